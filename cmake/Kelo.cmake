@@ -1,0 +1,89 @@
+# Build helpers shared by every folder.
+#
+# Sources are collected by glob so that adding a class is adding its files. Files named
+# *_test.cpp go to the folder's test executable, never into the library.
+
+set(KELO_WARNINGS -Wall -Wextra)
+
+function(kelo_collect_sources out_srcs out_tests)
+  set(srcs)
+  set(tests)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    foreach(f IN LISTS found)
+      if(f MATCHES "_test\\.cpp$")
+        list(APPEND tests "${f}")
+      else()
+        list(APPEND srcs "${f}")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out_srcs} "${srcs}" PARENT_SCOPE)
+  set(${out_tests} "${tests}" PARENT_SCOPE)
+endfunction()
+
+# kelo_library(NAME name DIRS dir... LIBS lib...)
+# A static library from the given folders (relative to the current one). The repository
+# root is the include root: #include "platform/foundation/base/NSObject.h".
+function(kelo_library)
+  cmake_parse_arguments(K "" "NAME" "DIRS;LIBS" ${ARGN})
+  kelo_collect_sources(srcs tests ${K_DIRS})
+  if(NOT srcs)
+    set(stub "${CMAKE_CURRENT_BINARY_DIR}/${K_NAME}_empty.cpp")
+    file(WRITE "${stub}" "// Placeholder until the first source of this library lands.\n")
+    set(srcs "${stub}")
+  endif()
+  add_library(${K_NAME} STATIC ${srcs})
+  target_include_directories(${K_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${K_NAME} PRIVATE ${KELO_WARNINGS})
+  target_link_libraries(${K_NAME} PUBLIC ${K_LIBS})
+  set_property(GLOBAL APPEND PROPERTY KELO_TESTS_${K_NAME} ${tests})
+endfunction()
+
+# kelo_tests(NAME name TESTS_OF library... LIBS lib...)
+# One GoogleTest executable for the *_test.cpp files of the given libraries, registered
+# with ctest. No executable is made while a library has no tests yet.
+function(kelo_tests)
+  if(NOT KELO_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(K "" "NAME" "TESTS_OF;LIBS" ${ARGN})
+  set(all)
+  foreach(lib IN LISTS K_TESTS_OF)
+    get_property(t GLOBAL PROPERTY KELO_TESTS_${lib})
+    list(APPEND all ${t})
+  endforeach()
+  if(NOT all)
+    return()
+  endif()
+  add_executable(${K_NAME} ${all})
+  target_compile_options(${K_NAME} PRIVATE ${KELO_WARNINGS})
+  target_link_libraries(${K_NAME} PRIVATE ${K_TESTS_OF} ${K_LIBS} kelo_test_support
+                        GTest::gtest_main GTest::gmock)
+  add_test(NAME ${K_NAME} COMMAND ${K_NAME} --gtest_brief=1)
+  set_tests_properties(${K_NAME} PROPERTIES
+    ENVIRONMENT "KELO_RESOURCES=${PROJECT_SOURCE_DIR}/resources;KELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    TIMEOUT 900)
+endfunction()
+
+# kelo_dir_tests(NAME name DIR dir LIBS lib...)
+# One GoogleTest executable for the *_test.cpp files under one folder whose sources
+# belong to a library made elsewhere (the subsystem folders share the app library).
+function(kelo_dir_tests)
+  if(NOT KELO_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(K "" "NAME;DIR" "LIBS" ${ARGN})
+  kelo_collect_sources(srcs tests ${K_DIR})
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${K_NAME} ${tests})
+  target_compile_options(${K_NAME} PRIVATE ${KELO_WARNINGS})
+  target_link_libraries(${K_NAME} PRIVATE ${K_LIBS} kelo_test_support GTest::gtest_main GTest::gmock)
+  add_test(NAME ${K_NAME} COMMAND ${K_NAME} --gtest_brief=1)
+  set_tests_properties(${K_NAME} PROPERTIES
+    ENVIRONMENT "KELO_RESOURCES=${PROJECT_SOURCE_DIR}/resources;KELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    TIMEOUT 900)
+endfunction()

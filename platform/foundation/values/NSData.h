@@ -1,0 +1,37 @@
+#pragma once
+// Bytes as a value type. Copies are cheap to reason about; share with shared_ptr if needed.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/base/NSRange.h"
+
+class NSData {
+public:
+    NSData() = default;
+    explicit NSData(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    NSData(const void* bytes, std::size_t length)
+        : bytes_(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + length) {}
+    static NSData fromString(std::string_view text) { return NSData(text.data(), text.size()); }
+
+    const std::uint8_t* bytes() const { return bytes_.data(); }
+    std::uint8_t* mutableBytes() { return bytes_.data(); }
+    std::size_t length() const { return bytes_.size(); }
+    bool empty() const { return bytes_.empty(); }
+    const std::vector<std::uint8_t>& vector() const { return bytes_; }
+    std::vector<std::uint8_t>& vector() { return bytes_; }
+    // The bytes as a std::string (no encoding implied).
+    std::string string() const { return std::string(bytes_.begin(), bytes_.end()); }
+
+    NSData subdataWithRange(NSRange range) const;
+    void appendData(const NSData& other) { bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end()); }
+    void appendBytes(const void* bytes, std::size_t length);
+
+    friend bool operator==(const NSData&, const NSData&) = default;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};

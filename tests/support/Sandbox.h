@@ -1,0 +1,22 @@
+#pragma once
+// A fresh, empty folder for one test, removed when the test ends.
+
+#include <string>
+
+namespace kelotest {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace kelotest
