@@ -75,19 +75,30 @@ HttpPeer::~HttpPeer() {
     }
 }
 
-void HttpPeer::start() {
+void HttpPeer::route(const std::string& method, const std::string& pattern, Handler handler) {
     auto shared = shared_;
-    server_->set_pre_routing_handler([shared](const httplib::Request& req, httplib::Response&) {
+    auto recorded = [shared, handler](const httplib::Request& req, httplib::Response& res) {
         RecordedRequest r;
         r.method = req.method;
         r.path = req.path;
         r.target = req.target;
         for (const auto& [name, value] : req.headers) r.headers.emplace_back(name, value);
         r.body = req.body;
-        std::lock_guard lock(shared->mutex);
-        shared->requests.push_back(std::move(r));
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->requests.push_back(std::move(r));
+        }
+        handler(req, res);
+    };
+    bool any = method == "*";
+    if (any || method == "GET") server_->Get(pattern, recorded);
+    if (any || method == "POST") server_->Post(pattern, recorded);
+    if (any || method == "PUT") server_->Put(pattern, recorded);
+    if (any || method == "DELETE") server_->Delete(pattern, recorded);
+}
+
+void HttpPeer::start() {
+    auto shared = shared_;
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the peer could not bind");
     thread_ = std::thread([this, shared] {
@@ -110,13 +121,17 @@ std::size_t HttpPeer::requestCount() const {
     return shared_->requests.size();
 }
 
-SilentPeer::SilentPeer() : fd_(boundSocket(true, port_)) {}
+SilentPeer::SilentPeer() {
+    fd_ = boundSocket(true, port_);
+}
 SilentPeer::~SilentPeer() { ::close(fd_); }
 std::string SilentPeer::url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
-ClosedPort::ClosedPort() : fd_(boundSocket(false, port_)) {}
+ClosedPort::ClosedPort() {
+    fd_ = boundSocket(false, port_);
+}
 ClosedPort::~ClosedPort() { ::close(fd_); }
 std::string ClosedPort::url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);

@@ -2,13 +2,15 @@
 // Real HTTP peers on 127.0.0.1 for integration tests.
 //
 //     kelotest::HttpPeer peer;
-//     peer.server().Post("/echo", [](const httplib::Request& req, httplib::Response& res) {...});
+//     peer.route("POST", "/echo", [](const httplib::Request& req, httplib::Response& res) {...});
 //     peer.start();
 //     ... NSURL::URLWithString(peer.url("/echo")) ...
 //
-// Routes are added (include <httplib.h>) before start(). Every request that reaches the peer
-// is recorded before it is routed, so a test that got its reply can read it at once.
+// Routes are added (include <httplib.h>) before start(); earlier routes are matched first.
+// A request that reaches a route is recorded (with its body) before the route's handler runs,
+// so a test that got its reply can read it at once.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +22,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace kelotest {
@@ -47,6 +51,11 @@ public:
     HttpPeer(const HttpPeer&) = delete;
     HttpPeer& operator=(const HttpPeer&) = delete;
 
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    // A recorded route: method "GET", "POST", "PUT", "DELETE" or "*" (all four); the pattern
+    // is a regular expression over the path.
+    void route(const std::string& method, const std::string& pattern, Handler handler);
+    // The server itself, for what routes cannot say (its requests are not recorded).
     httplib::Server& server() { return *server_; }
     // Binds an ephemeral port on 127.0.0.1 and serves until destroyed.
     void start();

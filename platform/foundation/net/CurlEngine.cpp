@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 #include "platform/foundation/net/URLError.h"
@@ -116,8 +117,7 @@ struct CurlEngine::Impl {
 
     Impl() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        multi = newMulti();
         noProxy = "localhost,127.0.0.1,::1";
         for (const char* name : {"no_proxy", "NO_PROXY"}) {
             if (const char* value = std::getenv(name); value && *value) noProxy = std::string(value) + "," + noProxy;
@@ -125,12 +125,18 @@ struct CurlEngine::Impl {
         worker = std::thread([this] { run(); });
     }
 
+    static CURLM* newMulti() {
+        CURLM* m = curl_multi_init();
+        curl_multi_setopt(m, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        return m;
+    }
+
     ~Impl() {
         {
             std::lock_guard lock(mutex);
             stopping = true;
+            curl_multi_wakeup(multi);
         }
-        curl_multi_wakeup(multi);
         worker.join();
         for (auto& [easy, t] : active) release(*t);
         active.clear();
@@ -138,10 +144,9 @@ struct CurlEngine::Impl {
     }
 
     void post(Command command) {
-        {
-            std::lock_guard lock(mutex);
-            commands.push_back(std::move(command));
-        }
+        // Under the lock: the worker may swap the multi handle (CancelAll).
+        std::lock_guard lock(mutex);
+        commands.push_back(std::move(command));
         curl_multi_wakeup(multi);
     }
 
@@ -233,6 +238,14 @@ struct CurlEngine::Impl {
                 t->client.reset();
             }
             active.clear();
+            // A fresh handle: idle connections are closed, so peers see them end now.
+            CURLM* fresh = newMulti();
+            CURLM* old;
+            {
+                std::lock_guard lock(mutex);
+                old = std::exchange(multi, fresh);
+            }
+            curl_multi_cleanup(old);
         }
     }
 

@@ -19,7 +19,7 @@ public:
     std::shared_ptr<URLLoad> failSoon(std::shared_ptr<URLLoadClient> client, NSErrorPtr error);
 
     void setAdditionalTrustedCertificates(std::string pem);
-    // Cancels every load (no further events).
+    // Cancels every load (no further events) and closes idle connections.
     void cancelAll();
 
     ~CurlEngine();
