@@ -1,12 +1,14 @@
 #include "tests/support/VirtualClockTest.h"
 
 #include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
 
 namespace kelotest {
 
 void resetRunLoopState() {
     platform::resetDispatchForTesting();
     platform::resetDispatchOnceForTesting();
+    NSNotificationCenter::defaultCenter()->resetForTesting();
 }
 
 void VirtualClockTest::SetUp() {
