@@ -19,23 +19,36 @@ using platform::icutime::toUtf8;
 // output, so it is passed on as literal text.
 constexpr std::string_view kFieldLetters = "ABDEFGHKLMOQSUVWXYZabcdeghklmqrsuvwxyz";
 
+// ICU's strict parser stops with success when the text ends before a literal at the end of the
+// pattern ("3月7" for "M月d日"). A control character that never occurs in dates ends both the
+// pattern and every text it reads, so the pattern's own last literal has to be matched; it is
+// taken off again after formatting.
+constexpr char16_t kEndMark = u'\u0003';
+constexpr std::string_view kEndMarkUtf8 = "\x03";
+
 bool isAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // The pattern with field letters kept and every run of literal text quoted, so that CJK text,
-// digits, punctuation and stray letters all print as written.
+// digits, punctuation and stray letters all print as written; the end mark closes it.
 std::string icuDatePattern(std::string_view pattern) {
     std::string out;
     std::string literal;
     auto flushLiteral = [&] {
         if (literal.empty()) return;
-        out += '\'';
-        for (char c : literal) {
-            out += c;
-            if (c == '\'') out += '\'';
+        if (literal.find_first_not_of('\'') == std::string::npos) {
+            // Quotes alone are written as a doubled quote each, outside quotes: a quoted
+            // quote would read as two.
+            for (std::size_t n = 0; n < literal.size(); ++n) out += "''";
+        } else {
+            out += '\'';
+            for (char c : literal) {
+                out += c;
+                if (c == '\'') out += '\'';
+            }
+            out += '\'';
         }
-        out += '\'';
         literal.clear();
     };
     for (std::size_t i = 0; i < pattern.size();) {
@@ -71,6 +84,7 @@ std::string icuDatePattern(std::string_view pattern) {
         }
         ++i;
     }
+    literal += kEndMarkUtf8;
     flushLiteral();
     return out;
 }
@@ -101,7 +115,8 @@ struct NSDateFormatter::Impl {
         const icu::Locale& icuLocale = platform::icutime::localeOf(*locale);
         const icu::TimeZone& icuZone = platform::icutime::zoneOf(*zone);
         UErrorCode status = U_ZERO_ERROR;
-        auto made = std::make_unique<icu::SimpleDateFormat>(toUnicode(icuDatePattern(format)), icuLocale, status);
+        auto made = std::make_unique<icu::SimpleDateFormat>(toUnicode(icuDatePattern(format)),
+                                                            icuLocale, status);
         if (U_FAILURE(status)) return nullptr;
         if (calendar) {
             auto icuCalendar = platform::icutime::makeCalendar(calendar->calendarIdentifier(), icuZone, icuLocale);
@@ -207,12 +222,14 @@ std::string NSDateFormatter::stringFromDate(NSDate date) const {
     if (!formatter) return {};
     icu::UnicodeString text;
     formatter->format(platform::icutime::toUDate(seconds), text);
+    if (text.endsWith(icu::UnicodeString(kEndMark))) text.truncate(text.length() - 1);
     return toUtf8(text);
 }
 
 std::optional<NSDate> NSDateFormatter::dateFromString(std::string_view text) const {
     if (text.empty()) return std::nullopt;
-    const icu::UnicodeString input = toUnicode(text);
+    icu::UnicodeString input = toUnicode(text);
+    input.append(kEndMark);
     std::lock_guard lock(impl_->mutex);
     icu::SimpleDateFormat* formatter = impl_->formatter();
     if (!formatter) return std::nullopt;
