@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,21 @@ public:
     void appendData(const NSData& other) { bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end()); }
     void appendBytes(const void* bytes, std::size_t length);
 
+    // "<0a1b2c3d 4e5f>": lower-case hex digit pairs, a space after every four bytes.
+    std::string description() const;
+
     friend bool operator==(const NSData&, const NSData&) = default;
 
 private:
     std::vector<std::uint8_t> bytes_;
 };
+
+namespace platform {
+
+// The bytes as hex digit pairs without separators.
+std::string hexString(const NSData& data, bool uppercase = false);
+// The bytes of a text of hex digit pairs (either case); nullopt on an odd length or a non-hex
+// character.
+std::optional<NSData> dataWithHexString(std::string_view hex);
+
+}  // namespace platform
