@@ -88,21 +88,33 @@ void verbose(FormatAt<std::type_identity_t<Args>...> format, Args&&... args) {
 
 }  // namespace platform::log
 
-// Values and objects print as their description ("%@" in the original formats).
+// Values and objects print as their description ("%@" in the original formats). No format
+// specification is taken ("{}" only).
+namespace platform::log::detail {
+struct DescriptionFormatter {
+    constexpr auto parse(fmt::format_parse_context& context) { return context.begin(); }
+    template <class Context>
+    auto write(std::string_view text, Context& context) const {
+        auto out = context.out();
+        for (char c : text) *out++ = c;
+        return out;
+    }
+};
+}  // namespace platform::log::detail
+
 template <>
-struct fmt::formatter<Value> : fmt::formatter<fmt::string_view> {
+struct fmt::formatter<Value> : platform::log::detail::DescriptionFormatter {
     template <class Context>
     auto format(const Value& value, Context& context) const {
-        return fmt::formatter<fmt::string_view>::format(value.description(), context);
+        return write(value.description(), context);
     }
 };
 
 template <class T>
 struct fmt::formatter<std::shared_ptr<T>, char, std::enable_if_t<std::is_base_of_v<NSObject, T>>>
-    : fmt::formatter<fmt::string_view> {
+    : platform::log::detail::DescriptionFormatter {
     template <class Context>
     auto format(const std::shared_ptr<T>& object, Context& context) const {
-        return fmt::formatter<fmt::string_view>::format(object ? object->description() : std::string("(null)"),
-                                                        context);
+        return write(object ? object->description() : std::string("(null)"), context);
     }
 };
