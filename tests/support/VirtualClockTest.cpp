@@ -14,9 +14,11 @@ void resetRunLoopState() {
 void VirtualClockTest::SetUp() {
     platform::VirtualClock::install();
     resetRunLoopState();
+    PlatformTest::SetUp();  // boot hooks then run on the virtual clock
 }
 
 void VirtualClockTest::TearDown() {
+    PlatformTest::TearDown();
     resetRunLoopState();
     platform::VirtualClock::uninstall();
 }
