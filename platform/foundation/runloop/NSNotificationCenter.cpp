@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSThread.h"
 
 namespace {
@@ -14,8 +15,7 @@ std::string NSNotification::description() const {
 }
 
 std::shared_ptr<NSNotificationCenter> NSNotificationCenter::defaultCenter() {
-    static auto* center = new std::shared_ptr<NSNotificationCenter>(std::make_shared<NSNotificationCenter>());
-    return *center;
+    return platform::Singleton<NSNotificationCenter>::shared();
 }
 
 void NSNotificationCenter::addObserver(const std::shared_ptr<NSObject>& observer, SEL selector,
@@ -122,8 +122,4 @@ void NSNotificationCenter::postNotification(const std::shared_ptr<NSNotification
 void NSNotificationCenter::postNotificationName(const std::string& name, const std::shared_ptr<NSObject>& object,
                                                 ValueDictionary userInfo) {
     postNotification(NSNotification::notificationWithName(name, object, std::move(userInfo)));
-}
-
-void NSNotificationCenter::resetForTesting() {
-    remove([](const Registration&) { return true; });
 }

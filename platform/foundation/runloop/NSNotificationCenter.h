@@ -64,9 +64,6 @@ public:
     void postNotificationName(const std::string& name, const std::shared_ptr<NSObject>& object,
                               ValueDictionary userInfo = {});
 
-    // Forgets every registration.
-    void resetForTesting();
-
 private:
     struct Registration {
         std::string name;
