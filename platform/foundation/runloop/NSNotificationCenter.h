@@ -78,6 +78,8 @@ private:
         bool removed = false;
     };
 
+    void add(Registration registration, const std::shared_ptr<NSObject>& observer, const std::string& name,
+             const std::shared_ptr<NSObject>& object);
     void remove(const std::function<bool(const Registration&)>& pick);
     static bool accepts(const Registration& registration, const NSNotification& notification);
 

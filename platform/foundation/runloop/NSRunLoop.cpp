@@ -26,6 +26,13 @@ void BlockTimerSource::runLoopTimerFired() {
     if (block) block();
 }
 
+std::int64_t RunLoopTimerSource::nextFireOnGrid(std::int64_t intervalNanos) const {
+    std::int64_t next = fireNanos_ + intervalNanos;
+    const std::int64_t now = Clock::monotonicNanos();
+    if (next <= now) next += ((now - next) / intervalNanos + 1) * intervalNanos;
+    return next;
+}
+
 bool isCommonMode(const std::string& mode) {
     return mode == NSDefaultRunLoopMode || mode == UITrackingRunLoopMode;
 }
