@@ -10,16 +10,14 @@
 #include "platform/foundation/time/NSLocale.h"
 #include "platform/foundation/time/NSTimeZone.h"
 #include "tests/support/Dates.h"
+#include "tests/support/PlatformTest.h"
 
 namespace {
 
 using kelotest::wallClock;
 
-class DateFormatterTest : public ::testing::Test {
+class DateFormatterTest : public kelotest::PlatformTest {
 protected:
-    void SetUp() override { platform::resetSettings(); }
-    void TearDown() override { platform::resetSettings(); }
-
     static std::shared_ptr<NSDateFormatter> formatter(const std::string& pattern, const char* zone = "Asia/Shanghai",
                                                       const char* locale = "zh_CN") {
         auto f = std::make_shared<NSDateFormatter>();
@@ -116,6 +114,38 @@ TEST_F(DateFormatterTest, TextThatDoesNotMatchTheWholePatternReadsAsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " <- " + c.text);
         EXPECT_FALSE(formatter(c.pattern)->dateFromString(c.text).has_value());
+    }
+}
+
+// Patterns made only of abutting digit fields are read by a quicker route; a literal in front
+// sends the same fields down ICU's own route, and both must agree on every text.
+TEST_F(DateFormatterTest, DigitRunsReadTheSameByBothRoutes) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+        std::optional<NSDate> date;
+    };
+    const Case cases[] = {
+        {"yyyyMMddHHmmss", "20160307083005", kMorning},
+        {"yyyyMMddHHmmss", "20160229235959", wallClock(2016, 2, 29, 23, 59, 59)},
+        {"yyyyMMddHHmmss", "20160230120000", std::nullopt},
+        {"yyyyMMddHHmmss", "20150229120000", std::nullopt},
+        {"yyyyMMddHHmmss", "20161301000000", std::nullopt},
+        {"yyyyMMddHHmmss", "20160307240000", std::nullopt},
+        {"yyyyMMddHHmmss", "20160307086000", std::nullopt},
+        {"yyyyMMddHHmmss", "2016030708300", std::nullopt},
+        {"yyyyMMddHHmmss", "2016030708300x", std::nullopt},
+        {"yyyyMMddHHmmss", "-2016030708300", std::nullopt},
+        {"yyyyMMdd", "20160307", wallClock(2016, 3, 7)},
+        {"yyyyMMdd", "00000000", std::nullopt},
+        {"yyMMdd", "160307", wallClock(2016, 3, 7)},
+        {"HHmm", "0830", wallClock(1970, 1, 1, 8, 30)},
+        {"HHmm", "2400", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " <- " + c.text);
+        EXPECT_EQ(formatter(c.pattern)->dateFromString(c.text), c.date);
+        EXPECT_EQ(formatter(std::string("'@'") + c.pattern)->dateFromString(std::string("@") + c.text), c.date);
     }
 }
 
