@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/time/DateFormatterCache.h"
@@ -167,6 +171,7 @@ TEST_F(DateFormatterTest, Iso8601UnderThePosixLocale) {
         SCOPED_TRACE(std::string(c.pattern) + " in " + c.zone);
         EXPECT_EQ(formatter(c.pattern, c.zone, "en_US_POSIX")->stringFromDate(date), c.text);
     }
+    EXPECT_EQ(platform::dateDescription(date), "2016-03-07 00:30:05 +0000");
 
     // The same instant however the offset is written, with or without its colon, whatever
     // zone the reading formatter is in.
@@ -336,6 +341,26 @@ TEST_F(DateFormatterTest, SharedFormattersAreKeptPerPatternZoneAndLocale) {
         EXPECT_EQ(platform::stringFromDate(kMorning, pattern), std::to_string(i) + " 2016");
     }
     EXPECT_EQ(platform::cachedDateFormatter("yyyyMMddHHmmss")->stringFromDate(kMorning), "20160307003005");
+}
+
+// One shared formatter serves threads that format and parse different instants at once.
+TEST_F(DateFormatterTest, SharedFormatterServesManyThreads) {
+    auto shared = platform::cachedDateFormatter("yyyy-MM-dd HH:mm:ss");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                const NSDate date = wallClock(2000 + t * 5, 1 + i % 12, 1 + i % 28, i % 24, i % 60, t);
+                char expected[32];
+                std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d", 2000 + t * 5, 1 + i % 12,
+                              1 + i % 28, i % 24, i % 60, t);
+                if (shared->stringFromDate(date) != expected || shared->dateFromString(expected) != date) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
