@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/foundation/runloop/VirtualClock.h"
+#include "tests/support/PlatformTest.h"
 
 namespace kelotest {
 
@@ -14,7 +15,8 @@ namespace kelotest {
 // singletons). Safe to call at any time on the main thread.
 void resetRunLoopState();
 
-class VirtualClockTest : public ::testing::Test {
+// Also a PlatformTest: fresh sandbox, settings and singletons.
+class VirtualClockTest : public PlatformTest {
 protected:
     void SetUp() override;
     void TearDown() override;

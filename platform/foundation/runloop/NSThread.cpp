@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/foundation/runloop/BackgroundExecutor.h"
+#include "platform/foundation/runloop/NSObject+Perform.h"
 
 namespace platform {
 
@@ -39,4 +40,8 @@ void assertMainThread(const char* what) {
 
 bool NSThread::isMainThread() {
     return platform::isMainSystemThread() && platform::BackgroundExecutor::currentQueue() == nullptr;
+}
+
+void NSThread::detachNewThreadSelector(SEL selector, const std::shared_ptr<NSObject>& target, Value argument) {
+    performSelectorInBackgroundWithObject(target, std::move(selector), std::move(argument));
 }
