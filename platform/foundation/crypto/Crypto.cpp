@@ -5,17 +5,6 @@
 
 namespace platform {
 
-std::string hexString(const NSData& bytes, bool upperCase) {
-    const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.length() * 2);
-    for (std::uint8_t b : bytes.vector()) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0x0F]);
-    }
-    return out;
-}
-
 NSData md5(std::string_view bytes) {
     NSData out{std::vector<std::uint8_t>(CC_MD5_DIGEST_LENGTH)};
     // CC_LONG is 32 bits; nothing the app digests comes near 4 GiB.

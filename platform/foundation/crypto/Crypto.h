@@ -15,9 +15,6 @@
 
 namespace platform {
 
-// Hex text of bytes, lower case unless asked ("d41d8cd9...").
-std::string hexString(const NSData& bytes, bool upperCase = false);
-
 NSData md5(std::string_view bytes);
 NSData md5(const NSData& bytes);
 // The lower-case hex of the MD5 digest, 32 characters.
