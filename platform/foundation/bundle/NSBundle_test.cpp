@@ -1,37 +1,49 @@
 #include "platform/foundation/bundle/NSBundle.h"
 
-#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
-#include "tests/support/TempSandbox.h"
+#include "platform/foundation/base/PlatformSettings.h"
+#include "tests/support/PlatformTest.h"
 
 namespace {
 
-class BundleTest : public ::testing::Test {
+// A bundle of its own in the test's data folder.
+class BundleTest : public kelotest::PlatformTest {
 protected:
     void SetUp() override {
-        sandbox.writeResource("Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+        PlatformTest::SetUp();
+        root = dataRoot() + "/bundle";
+        platform::settings().resourcesRoot = root;
+        writeResource("Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
 <key>CFBundleIdentifier</key><string>com.example.app</string>
 <key>CFBundleShortVersionString</key><string>4.4.0</string>
 <key>Build</key><integer>12</integer>
 </dict></plist>)");
-        sandbox.writeResource("strings/Localizable.json",
+        writeResource("strings/Localizable.json",
                               R"({"cancel": "取消", "ok": "确定", "E20_context_title_paid": "已支付", "number": 5})");
-        sandbox.writeResource("strings/Other.json", R"({"cancel": "算了"})");
-        sandbox.writeResource("main.js", "// script");
-        sandbox.writeResource("images/icon.png", "png");
-        sandbox.writeResource("data/EntranceItem.json", R"({"home_page_config_p": []})");
-        sandbox.writeResource("data/emoji.plist", R"(["\\ue415"])");
+        writeResource("strings/Other.json", R"({"cancel": "算了"})");
+        writeResource("main.js", "// script");
+        writeResource("images/icon.png", "png");
+        writeResource("data/EntranceItem.json", R"({"home_page_config_p": []})");
+        writeResource("data/emoji.plist", R"(["\\ue415"])");
     }
-    kelotest::TempSandbox sandbox;
+    void writeResource(const std::string& relative, const std::string& contents) const {
+        std::filesystem::path path = std::filesystem::path(root) / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << contents;
+    }
+
+    std::string root;
 };
 
 TEST_F(BundleTest, InfoDictionaryComesFromTheResourcesFolder) {
     auto bundle = NSBundle::mainBundle();
-    EXPECT_EQ(bundle->bundlePath(), sandbox.resources());
+    EXPECT_EQ(bundle->bundlePath(), root);
     EXPECT_EQ(bundle->bundleIdentifier(), "com.example.app");
     EXPECT_EQ(bundle->objectForInfoDictionaryKey("CFBundleShortVersionString"), Value("4.4.0"));
     EXPECT_EQ(bundle->objectForInfoDictionaryKey("Build"), Value(12));
@@ -41,11 +53,9 @@ TEST_F(BundleTest, InfoDictionaryComesFromTheResourcesFolder) {
 }
 
 TEST_F(BundleTest, TheRealBundleNamesVersionAndEnvironment) {
-    const char* resources = std::getenv("KELO_RESOURCES");
-    if (!resources) GTEST_SKIP() << "KELO_RESOURCES is set by ctest";
-    platform::settings().resourcesRoot = resources;
+    platform::settings().resourcesRoot = resourcePath();
     auto bundle = NSBundle::mainBundle();
-    EXPECT_NE(bundle->bundlePath(), sandbox.resources());
+    EXPECT_NE(bundle->bundlePath(), root);
     EXPECT_EQ(bundle->objectForInfoDictionaryKey("CFBundleShortVersionString"), Value("4.4.0"));
     EXPECT_TRUE(bundle->objectForInfoDictionaryKey("com.kelorusomi.Env").isString());
     EXPECT_FALSE(bundle->bundleIdentifier().empty());
@@ -70,14 +80,14 @@ TEST_F(BundleTest, ResourcesAreFoundAtTheTopOrOneLevelDown) {
     for (const auto& c : cases) {
         auto path = bundle->pathForResource(c.name, c.type);
         if (c.relative) {
-            EXPECT_EQ(path, sandbox.resources() + "/" + *c.relative) << c.name;
+            EXPECT_EQ(path, root + "/" + *c.relative) << c.name;
         } else {
             EXPECT_FALSE(path) << c.name;
         }
     }
-    EXPECT_EQ(bundle->pathForResource("icon", "png", "images"), sandbox.resources() + "/images/icon.png");
+    EXPECT_EQ(bundle->pathForResource("icon", "png", "images"), root + "/images/icon.png");
     EXPECT_FALSE(bundle->pathForResource("main", "js", "images"));
-    EXPECT_EQ(bundle->URLForResource("main", "js"), "file://" + sandbox.resources() + "/main.js");
+    EXPECT_EQ(bundle->URLForResource("main", "js"), "file://" + root + "/main.js");
     EXPECT_EQ(bundle->URLForResource("none", "js"), "");
 
     auto entrance = dictionaryWithContentsOfFile(*bundle->pathForResource("EntranceItem", "plist"));
@@ -86,7 +96,7 @@ TEST_F(BundleTest, ResourcesAreFoundAtTheTopOrOneLevelDown) {
 }
 
 TEST_F(BundleTest, BundleWithPathOpensAnyFolder) {
-    std::string folder = sandbox.scratch("jspatch.bundle");
+    std::string folder = sandboxPath("jspatch.bundle");
     EXPECT_FALSE(NSBundle::bundleWithPath(folder));
     ASSERT_TRUE(NSFileManager::defaultManager()->createDirectoryAtPath(folder, true));
     ASSERT_TRUE(NSFileManager::defaultManager()->createFileAtPath(folder + "/main.js", NSData::fromString("1")));

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
-#include <spdlog/spdlog.h>
+#include "platform/foundation/logging/Log.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,7 +112,7 @@ bool NSFileManager::moveItemAtPath(const std::string& source, const std::string&
     if (!copyItemAtPath(source, destination, error)) return false;
     std::error_code ec;
     fs::remove_all(source, ec);
-    if (ec) spdlog::warn("file: moved {} but could not remove the source: {}", source, ec.message());
+    if (ec) platform::log::warn("file: moved {} but could not remove the source: {}", source, ec.message());
     return true;
 }
 

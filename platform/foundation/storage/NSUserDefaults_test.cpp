@@ -6,23 +6,22 @@
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
 #include "platform/foundation/storage/Sandbox.h"
-#include "tests/support/TempSandbox.h"
+#include "platform/foundation/bundle/NSBundle.h"
+#include "tests/support/PlatformTest.h"
+#include "tests/support/VirtualClockTest.h"
 
 namespace {
 
 class Opaque : public NSObject {};
 
-class UserDefaultsTest : public ::testing::Test {
+class UserDefaultsTest : public kelotest::PlatformTest {
 protected:
-    void SetUp() override {
-        sandbox.writeResource("Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>CFBundleIdentifier</key><string>com.example.app</string></dict></plist>)");
-    }
-    std::string preferences(const std::string& file) const {
-        return sandbox.sandbox() + "/Library/Preferences/" + file;
-    }
-
-    kelotest::TempSandbox sandbox;
+    std::string preferences(const std::string& file) const { return sandboxPath("Library/Preferences/" + file); }
+    // The app's own file, named after the bundle identifier.
+    std::string appFile() const { return preferences(appId() + ".plist"); }
+    static std::string appId() { return NSBundle::mainBundle()->bundleIdentifier(); }
+    // What a relaunch does to defaults.
+    static void relaunch() { platform::resetUserDefaults(); }
 };
 
 TEST_F(UserDefaultsTest, ValuesSurviveARelaunch) {
@@ -34,9 +33,9 @@ TEST_F(UserDefaultsTest, ValuesSurviveARelaunch) {
     defaults->setObject(ValueDictionary{{"cid", "7"}, {"roles", ValueArray{1, 2}}}, "taxi.user");
     defaults->setDouble(0.25, "ratio");
     ASSERT_TRUE(defaults->synchronize());
-    EXPECT_EQ(defaults->filePath(), preferences("com.example.app.plist"));
+    EXPECT_EQ(defaults->filePath(), appFile());
 
-    sandbox.relaunch();
+    relaunch();
 
     auto again = NSUserDefaults::standardUserDefaults();
     EXPECT_NE(again.get(), defaults.get());
@@ -49,19 +48,19 @@ TEST_F(UserDefaultsTest, ValuesSurviveARelaunch) {
     EXPECT_EQ(again->objectForKey("guide_shown").type(), Value::Type::Bool);
 
     // The file is an XML property list.
-    std::string text = NSData::dataWithContentsOfFile(preferences("com.example.app.plist"))->string();
+    std::string text = NSData::dataWithContentsOfFile(appFile())->string();
     EXPECT_EQ(text.rfind("<?xml", 0), 0u);
 }
 
 TEST_F(UserDefaultsTest, PendingChangesAreWrittenByTheFlushHook) {
     NSUserDefaults::standardUserDefaults()->setObject("x", "k");
     platform::flushUserDefaults();  // going to the background
-    auto stored = dictionaryWithContentsOfFile(preferences("com.example.app.plist"));
+    auto stored = dictionaryWithContentsOfFile(appFile());
     ASSERT_TRUE(stored);
     EXPECT_EQ((*stored)["k"], Value("x"));
 
     NSUserDefaults::standardUserDefaults()->removeObjectForKey("k");
-    sandbox.relaunch();  // a relaunch writes what is pending first
+    relaunch();  // a relaunch writes what is pending first
     EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey("k").isNil());
 }
 
@@ -119,7 +118,7 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerButAreNeverSaved) {
 
     auto stored = dictionaryWithContentsOfFile(d->filePath());
     EXPECT_FALSE(stored && stored->contains("limit"));
-    sandbox.relaunch();
+    relaunch();
     EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey("limit").isNil());
 }
 
@@ -137,12 +136,12 @@ TEST_F(UserDefaultsTest, SuitesAreSeparateFilesSharedByTheirInstances) {
     ASSERT_TRUE(standard->synchronize());
     EXPECT_EQ(group->filePath(), preferences("group.com.example.app.plist"));
 
-    sandbox.relaunch();
+    relaunch();
     auto reopened = alloc<NSUserDefaults>()->initWithSuiteName("group.com.example.app");
     EXPECT_EQ(reopened->dictionaryForKey("taxi.order")->operator[]("oid"), Value(9));
 
     // The app's own identifier is the app's own file.
-    auto own = alloc<NSUserDefaults>()->initWithSuiteName("com.example.app");
+    auto own = alloc<NSUserDefaults>()->initWithSuiteName(appId());
     EXPECT_EQ(own->stringForKey("taxi.order"), "standard");
     for (const char* bad : {"../escape", "a/b", "NSGlobalDomain"})
         EXPECT_FALSE(alloc<NSUserDefaults>()->initWithSuiteName(bad)) << bad;
@@ -166,15 +165,15 @@ TEST_F(UserDefaultsTest, ValuesThatAreNotPropertyListsAreRefused) {
 }
 
 TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideNotLost) {
-    NSHomeDirectory();
+    platform::preferencesDirectory();
     ASSERT_TRUE(NSData::fromString("<plist><dict><key>broken").writeToFile(
-        platform::preferencesDirectory() + "/com.example.app.plist", true));
+        appFile(), true));
     auto d = NSUserDefaults::standardUserDefaults();
     EXPECT_TRUE(d->objectForKey("anything").isNil());
     d->setObject(1, "fresh");
     ASSERT_TRUE(d->synchronize());
-    EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(preferences("com.example.app.plist.corrupt")));
-    EXPECT_EQ(dictionaryWithContentsOfFile(preferences("com.example.app.plist")), (ValueDictionary{{"fresh", 1}}));
+    EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(preferences(appId() + ".plist.corrupt")));
+    EXPECT_EQ(dictionaryWithContentsOfFile(appFile()), (ValueDictionary{{"fresh", 1}}));
 }
 
 TEST_F(UserDefaultsTest, WritersOnSeveralThreadsLoseNothing) {
@@ -189,11 +188,31 @@ TEST_F(UserDefaultsTest, WritersOnSeveralThreadsLoseNothing) {
         });
     }
     for (auto& th : threads) th.join();
-    sandbox.relaunch();
+    relaunch();
     auto again = NSUserDefaults::standardUserDefaults();
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 50; ++i)
             ASSERT_EQ(again->integerForKey("t" + std::to_string(t) + "_" + std::to_string(i)), i);
+}
+
+using UserDefaultsTimingTest = kelotest::VirtualClockTest;
+
+TEST_F(UserDefaultsTimingTest, ABurstOfChangesIsWrittenOnceShortlyAfter) {
+    auto d = NSUserDefaults::standardUserDefaults();
+    auto stored = [&] { return dictionaryWithContentsOfFile(d->filePath()); };
+    d->setInteger(1, "a");
+    advance(0.3);
+    d->setInteger(2, "b");
+    EXPECT_FALSE(stored());
+    advance(0.25);  // half a second after the first change
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(*stored(), (ValueDictionary{{"a", 1}, {"b", 2}}));
+
+    d->setInteger(3, "a");
+    advance(0.4);
+    EXPECT_EQ((*stored())["a"], Value(1));
+    advance(0.2);
+    EXPECT_EQ((*stored())["a"], Value(3));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "platform/foundation/storage/Sandbox.h"
 
 #include <filesystem>
-#include <spdlog/spdlog.h>
+#include "platform/foundation/logging/Log.h"
 #include <system_error>
 
 #include "platform/foundation/base/PlatformSettings.h"
@@ -20,7 +20,7 @@ std::string withoutTrailingSlash(std::string path) {
 std::string ensureFolder(const std::string& path) {
     std::error_code ec;
     fs::create_directories(path, ec);
-    if (ec) spdlog::warn("sandbox: cannot create {}: {}", path, ec.message());
+    if (ec) platform::log::warn("sandbox: cannot create {}: {}", path, ec.message());
     return path;
 }
 
@@ -73,7 +73,7 @@ std::string deviceAreaDirectory() {
 
 std::string deviceAreaDirectory(std::string_view name) {
     if (!isSafePathComponent(name)) {
-        spdlog::warn("sandbox: refused an unsafe device area folder name");
+        platform::log::warn("sandbox: refused an unsafe device area folder name");
         return {};
     }
     return ensureFolder(deviceAreaDirectory() + "/" + std::string(name));
