@@ -63,6 +63,7 @@ TEST_F(FileManagerTest, MoveCopyAndRemoveFoldersAndFiles) {
     EXPECT_EQ(read("copy/index"), "idx");
     EXPECT_EQ(read("Documents/123/index"), "idx");
     EXPECT_EQ(fm->contentsOfDirectoryAtPath(path("copy")), (std::vector<std::string>{"img", "index"}));
+    EXPECT_EQ(fm->contentsOfDirectoryAtPath(path("copy/")), (std::vector<std::string>{"img", "index"}));
     EXPECT_EQ(fm->subpathsOfDirectoryAtPath(path("copy")),
               (std::vector<std::string>{"img", "img/a.png", "index"}));
 

@@ -132,7 +132,8 @@ void scheduleCoalescedWrite(const std::shared_ptr<NSUserDefaults::Domain>& domai
 
 std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults() {
     // Made again when the sandbox or the bundle changes (each test has its own sandbox).
-    std::string key = platform::settings().sandboxRoot + '\n' + platform::settings().resourcesRoot;
+    const auto& s = platform::settings();
+    std::string key = s.dataRoot + '\n' + s.sandboxRoot + '\n' + s.resourcesRoot;
     Registry& r = registry();
     {
         std::lock_guard lock(r.mutex);

@@ -24,12 +24,17 @@ std::string ensureFolder(const std::string& path) {
     return path;
 }
 
-std::string sandboxRoot() {
-    const std::string& root = platform::settings().sandboxRoot;
+// The configured folder, else <dataRoot>/<name>, else a folder of the temp folder (rather
+// than the working folder) for a run that set neither.
+std::string configuredRoot(const std::string& root, const char* name) {
     if (!root.empty()) return withoutTrailingSlash(root);
-    // Without a configured sandbox, keep the files of this run in one place of the temp folder
-    // rather than in the working folder.
-    return (fs::temp_directory_path() / "kelo-sandbox").string();
+    const std::string& data = platform::settings().dataRoot;
+    if (!data.empty()) return withoutTrailingSlash(data) + "/" + name;
+    return (fs::temp_directory_path() / (std::string("kelo-") + name)).string();
+}
+
+std::string sandboxRoot() {
+    return configuredRoot(platform::settings().sandboxRoot, "sandbox");
 }
 
 std::string inSandbox(const char* relative) {
@@ -66,9 +71,7 @@ std::string preferencesDirectory() { return inSandbox("Library/Preferences"); }
 std::string temporaryDirectory() { return inSandbox("tmp"); }
 
 std::string deviceAreaDirectory() {
-    const std::string& root = settings().deviceAreaRoot;
-    if (!root.empty()) return ensureFolder(withoutTrailingSlash(root));
-    return ensureFolder((fs::temp_directory_path() / "kelo-device").string());
+    return ensureFolder(configuredRoot(settings().deviceAreaRoot, "device"));
 }
 
 std::string deviceAreaDirectory(std::string_view name) {
