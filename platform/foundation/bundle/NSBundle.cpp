@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <spdlog/spdlog.h>
+#include "platform/foundation/logging/Log.h"
 #include <sys/stat.h>
 #include <vector>
 
@@ -41,7 +41,7 @@ NSBundle::NSBundle(std::string path) : path_(NSPath::standardized(path)) {
         if (auto info = dictionaryWithContentsOfFile(file)) {
             info_ = std::move(*info);
         } else {
-            spdlog::warn("bundle: {} is not a readable dictionary", file);
+            platform::log::warn("bundle: {} is not a readable dictionary", file);
         }
         break;
     }
@@ -116,7 +116,7 @@ std::string NSBundle::localizedStringForKey(std::string_view key, std::string_vi
                 auto path = findFile(tableName + ".json", "strings");
                 if (path) {
                     if (auto d = dictionaryWithContentsOfFile(*path)) entries = std::move(*d);
-                    else spdlog::warn("bundle: string table {} is unreadable", *path);
+                    else platform::log::warn("bundle: string table {} is unreadable", *path);
                 }
             }
             it = tables_.emplace(tableName, std::move(entries)).first;

@@ -1,11 +1,10 @@
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
-#include <spdlog/spdlog.h>
+#include "platform/foundation/logging/Log.h"
 #include <vector>
 
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
@@ -53,16 +52,6 @@ bool isPlainText(const std::string& s) {
 
 Value tagged(const char* tag) {
     return Value(ValueDictionary{{"$t", tag}});
-}
-
-std::mutex& registryMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::map<std::string, platform::CodingFactory, std::less<>>& registry() {
-    static std::map<std::string, platform::CodingFactory, std::less<>> r;
-    return r;
 }
 
 }  // namespace
@@ -218,10 +207,9 @@ Value NSCoder::Context::decodeObject(const ValueDictionary& node) {
     const std::string* className = node["c"].string();
     const ValueArray *keys = nullptr, *values = nullptr;
     if (!className || !keysAndValues(node, keys, values)) return fail("malformed object");
-    auto factory = platform::codingClassFactory(*className);
-    if (!factory) return fail("unknown class " + *className);
-    auto instance = factory();
-    auto coding = std::dynamic_pointer_cast<NSCoding>(instance);
+    Class cls = NSClassFromString(*className);
+    if (!cls) return fail("unknown class " + *className);
+    auto coding = std::dynamic_pointer_cast<NSCoding>(cls->create());
     if (!coding) return fail("class " + *className + " does not adopt NSCoding");
     NSCoder coder(*this, true);
     for (std::size_t i = 0; i < keys->size(); ++i) {
@@ -240,7 +228,7 @@ Value NSCoder::Context::decodeObject(const ValueDictionary& node) {
 
 void NSCoder::encodeObject(const Value& object, std::string_view key) {
     if (decoding_) {
-        spdlog::warn("archive: encodeObject called while decoding (key {})", key);
+        platform::log::warn("archive: encodeObject called while decoding (key {})", key);
         return;
     }
     if (object.isNil()) {
@@ -299,7 +287,7 @@ NSData NSKeyedArchiver::archivedDataWithRootObject(const Value& root, std::share
         if (!data) context.fail("property list refused");
     }
     if (context.failed) {
-        spdlog::warn("archive: cannot archive: {}", context.failure);
+        platform::log::warn("archive: cannot archive: {}", context.failure);
         if (error && !*error)
             *error = NSError::errorWithDomain(NSCocoaErrorDomain, NSPropertyListWriteInvalidError,
                                               "The value cannot be archived: " + context.failure);
@@ -323,13 +311,13 @@ Value NSKeyedUnarchiver::unarchiveObjectWithData(const NSData& data) {
     if (format != NSPropertyListBinaryFormat_v1_0 || !plist["$archiver"].isString() ||
         *plist["$archiver"].string() != kArchiverName || !plist["$version"].isNumber() ||
         plist["$version"].integerValue() > kVersion || top.isNil()) {
-        spdlog::warn("archive: data is not an archive");
+        platform::log::warn("archive: data is not an archive");
         return Value();
     }
     NSCoder::Context context;
     Value result = context.decode(top);
     if (context.failed) {
-        spdlog::warn("archive: cannot unarchive: {}", context.failure);
+        platform::log::warn("archive: cannot unarchive: {}", context.failure);
         return Value();
     }
     return result;
@@ -339,18 +327,3 @@ Value NSKeyedUnarchiver::unarchiveObjectWithFile(const std::string& path) {
     auto data = platform::readFile(path);
     return data ? unarchiveObjectWithData(*data) : Value();
 }
-
-namespace platform {
-
-void registerCodingClass(const std::string& name, CodingFactory factory) {
-    std::lock_guard lock(registryMutex());
-    registry()[name] = std::move(factory);
-}
-
-CodingFactory codingClassFactory(const std::string& name) {
-    std::lock_guard lock(registryMutex());
-    auto it = registry().find(name);
-    return it == registry().end() ? CodingFactory() : it->second;
-}
-
-}  // namespace platform

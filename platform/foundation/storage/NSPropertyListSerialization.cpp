@@ -8,7 +8,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <plist/plist.h>
-#include <spdlog/spdlog.h>
+#include "platform/foundation/logging/Log.h"
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/storage/FileIO.h"
@@ -287,7 +287,7 @@ std::optional<NSData> NSPropertyListSerialization::dataWithPropertyList(const Va
     std::string reason = invalidReason(plist, 0);
     if (reason.empty() && format == NSPropertyListOpenStepFormat) reason = "the old text format cannot be written";
     if (!reason.empty()) {
-        spdlog::warn("plist: not written: {}", reason);
+        platform::log::warn("plist: not written: {}", reason);
         if (error) *error = plistError(NSPropertyListWriteInvalidError, "Property list invalid for format: " + reason);
         return std::nullopt;
     }
@@ -355,13 +355,13 @@ Value propertyListWithContentsOfFile(const std::string& path) {
     if (i < bytes.size() && (bytes[i] == '{' || bytes[i] == '[')) {
         Json json = Json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), nullptr, false);
         if (json.is_discarded()) {
-            spdlog::warn("plist: {} holds malformed JSON", path);
+            platform::log::warn("plist: {} holds malformed JSON", path);
             return Value();
         }
         return Value::fromJson(json);
     }
     Value v = NSPropertyListSerialization::propertyListWithData(*data);
-    if (v.isNil()) spdlog::warn("plist: {} is not a property list", path);
+    if (v.isNil()) platform::log::warn("plist: {} is not a property list", path);
     return v;
 }
 

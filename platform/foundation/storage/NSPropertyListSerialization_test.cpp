@@ -4,7 +4,7 @@
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/storage/FileIO.h"
-#include "tests/support/TempSandbox.h"
+#include "tests/support/PlatformTest.h"
 
 namespace {
 
@@ -115,9 +115,10 @@ TEST(NSPropertyListSerialization, OldStyleQuotedStringsResolveTheirEscapes) {
     }
 }
 
-TEST(PropertyListFiles, ContainersWriteAsXmlAndNullsAreRefused) {
-    kelotest::TempSandbox sandbox;
-    std::string path = sandbox.scratch("_cach_maps.plist");
+using PropertyListFiles = kelotest::PlatformTest;
+
+TEST_F(PropertyListFiles, ContainersWriteAsXmlAndNullsAreRefused) {
+    std::string path = sandboxPath("_cach_maps.plist");
     ValueDictionary index{{"key", ValueDictionary{{"time", 1450000000}, {"file", "abc"}}}};
     ASSERT_TRUE(writeToFile(index, path, true));
     EXPECT_EQ(dictionaryWithContentsOfFile(path), index);
@@ -128,17 +129,16 @@ TEST(PropertyListFiles, ContainersWriteAsXmlAndNullsAreRefused) {
     ValueDictionary reply{{"data", ValueDictionary{{"name", Value::null()}}}};
     EXPECT_FALSE(writeToFile(reply, path, true));
     EXPECT_EQ(dictionaryWithContentsOfFile(path), index);
-    EXPECT_FALSE(writeToFile(ValueArray{Value::null()}, sandbox.scratch("list.plist"), true));
+    EXPECT_FALSE(writeToFile(ValueArray{Value::null()}, sandboxPath("list.plist"), true));
 
     ValueArray list{"a", 1, true};
-    ASSERT_TRUE(writeToFile(list, sandbox.scratch("list.plist"), false));
-    EXPECT_EQ(arrayWithContentsOfFile(sandbox.scratch("list.plist")), list);
-    EXPECT_FALSE(dictionaryWithContentsOfFile(sandbox.scratch("missing.plist")));
+    ASSERT_TRUE(writeToFile(list, sandboxPath("list.plist"), false));
+    EXPECT_EQ(arrayWithContentsOfFile(sandboxPath("list.plist")), list);
+    EXPECT_FALSE(dictionaryWithContentsOfFile(sandboxPath("missing.plist")));
 }
 
-TEST(PropertyListFiles, JsonFilesAreAcceptedByTheLoader) {
-    kelotest::TempSandbox sandbox;
-    std::string path = sandbox.scratch("EntranceItem.plist");
+TEST_F(PropertyListFiles, JsonFilesAreAcceptedByTheLoader) {
+    std::string path = sandboxPath("EntranceItem.plist");
     ASSERT_TRUE(NSData::fromString("\xEF\xBB\xBF  {\"home_page_config_p\": [{\"title\": \"拼车\", \"n\": 1.5, \"x\": null}]}")
                     .writeToFile(path, true));
     auto d = dictionaryWithContentsOfFile(path);
