@@ -62,9 +62,9 @@
 // strings are always present and arrays may be empty. Dates are written in the text form
 // above in the app's time zone.
 //
-// Archives (NSCoding) hold toJSONString() under the key "json". To be unarchived by name a
-// class must be registered: KL_MODEL_DEFINE does it; with KL_MODEL call
-// platform::registerCodingClass<Cls>() once (or override initWithCoder for older forms).
+// Archives (NSCoding) hold toJSONString() under the key "json". To be unarchived a class
+// must be in the class registry: KL_MODEL_DEFINE registers it; with KL_MODEL declare it with
+// KELO_CLASS(Cls) {} in a .cpp file. A class may override initWithCoder for older forms.
 //
 // Key-value coding (valueForKey / setValueForKey) reaches every field by property name with
 // the same conversions; records come out as objects, arrays as arrays of their elements.
@@ -89,6 +89,7 @@
 #include <vector>
 
 #include "platform/foundation/base/NSError.h"
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/storage/NSCoder.h"
 #include "platform/foundation/values/Json.h"
@@ -510,8 +511,8 @@ public:                                                                         
 
 #define KL_MODEL_DEFINE_EXTENDS(Cls, Base, ...)                                                    \
     namespace {                                                                                    \
-    [[maybe_unused]] const bool KL_MODEL_CONCAT_(klModelCodingRegistered_, __COUNTER__) =          \
-        (::platform::registerCodingClass<Cls>(), true);                                            \
+    [[maybe_unused]] const bool KL_MODEL_CONCAT_(klModelRegistered_, __COUNTER__) =                \
+        ::platform::ClassRegistry::add<Cls>(::demangledClassName(typeid(Cls)), [](auto&) {});      \
     }                                                                                              \
     const ::platform::model::ModelSchema& Cls::schema() KL_MODEL_SCHEMA_BODY_(Cls, Base, __VA_ARGS__)
 

@@ -117,6 +117,9 @@ public:
     KL_MODEL(Silent, KL_FIELD(text))
 };
 
+KELO_CLASS(Ride) {}
+KELO_CLASS(Silent) {}
+
 TEST(JSONModel, KeyMapsTable) {
     struct Case {
         Json input;
@@ -486,8 +489,6 @@ TEST(JSONModel, ArchiveTextAndDescription) {
 }
 
 TEST(JSONModel, ArchivedUnderJsonAndReadBackByClassName) {
-    platform::registerCodingClass<Ride>();
-    platform::registerCodingClass<Silent>();
     auto ride = Ride::fromDictionary(J(R"({"id": 9, "status": "paid", "order_list": [{"_id": 2}]})"));
     ASSERT_TRUE(ride);
     NSData data = NSKeyedArchiver::archivedDataWithRootObject(Value(ride));
