@@ -23,7 +23,9 @@ namespace {
 
 constexpr const char* kArchiverName = "KeloKeyedArchive";
 constexpr std::int64_t kVersion = 1;
-constexpr int kMaxDepth = 200;
+// Each level of values takes two levels of the property list (a tagged node and its array),
+// which must stay within what the property-list reader accepts.
+constexpr int kMaxDepth = 100;
 
 bool isPlainText(const std::string& s) {
     std::size_t i = 0, n = s.size();
