@@ -14,6 +14,7 @@
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/storage/FileIO.h"
+#include "platform/foundation/text/UTF16.h"
 
 namespace {
 
@@ -319,23 +320,6 @@ std::optional<std::string> openStepQuotedString(const std::string& s) {
     while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
     if (e - b < 2 || s[b] != '"' || s[e - 1] != '"') return std::nullopt;
     std::string out;
-    auto appendUtf8 = [&out](uint32_t cp) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    };
     auto hexUnit = [&s](std::size_t at, std::size_t end) -> std::optional<uint32_t> {
         if (at + 4 > end) return std::nullopt;
         uint32_t v = 0;
@@ -380,8 +364,7 @@ std::optional<std::string> openStepQuotedString(const std::string& s) {
                         i += 6;
                     }
                 }
-                if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;  // a lone surrogate
-                appendUtf8(cp);
+                platform::appendCodePoint(out, cp);  // a lone surrogate becomes U+FFFD
                 break;
             }
             default:
