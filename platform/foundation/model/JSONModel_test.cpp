@@ -117,9 +117,6 @@ public:
     KL_MODEL(Silent, KL_FIELD(text))
 };
 
-KELO_CLASS(Ride) {}
-KELO_CLASS(Silent) {}
-
 TEST(JSONModel, KeyMapsTable) {
     struct Case {
         Json input;
@@ -489,6 +486,8 @@ TEST(JSONModel, ArchiveTextAndDescription) {
 }
 
 TEST(JSONModel, ArchivedUnderJsonAndReadBackByClassName) {
+    platform::model::registerModelClass<Ride>();
+    platform::model::registerModelClass<Silent>();
     auto ride = Ride::fromDictionary(J(R"({"id": 9, "status": "paid", "order_list": [{"_id": 2}]})"));
     ASSERT_TRUE(ride);
     NSData data = NSKeyedArchiver::archivedDataWithRootObject(Value(ride));
