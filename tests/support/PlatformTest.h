@@ -4,8 +4,9 @@
 // boot hooks run; afterwards every singleton is forgotten and the settings are reset.
 //
 // Fixtures with more to prepare (a virtual clock, a scripted HTTP peer) derive from
-// PlatformTest and call its SetUp first and its TearDown last; PlatformEnvironment does the
-// same work for code that cannot derive (a parameterised mix-in, a benchmark).
+// PlatformTest; what the boot hooks rely on (the clock) they install before calling its SetUp,
+// and they undo it after its TearDown. PlatformEnvironment does the same work for code that
+// cannot derive (a parameterised mix-in, a benchmark).
 
 #include <gtest/gtest.h>
 

@@ -6,16 +6,15 @@ namespace kelotest {
 
 void resetRunLoopState() {
     platform::resetDispatchForTesting();
-    platform::resetDispatchOnceForTesting();
 }
 
 void VirtualClockTest::SetUp() {
     platform::VirtualClock::install();
-    resetRunLoopState();
+    PlatformTest::SetUp();  // empties the run loop; boot hooks then run on the virtual clock
 }
 
 void VirtualClockTest::TearDown() {
-    resetRunLoopState();
+    PlatformTest::TearDown();
     platform::VirtualClock::uninstall();
 }
 

@@ -1,20 +1,23 @@
 #pragma once
-// The base fixture of tests that involve time or queues: the virtual clock is installed, the
-// main run loop, the queues and once-flags start empty, and all is put back after the test.
+// The base fixture of tests that involve time or queues: the virtual clock is installed
+// (background queues deterministic), the main run loop, the queues, once-flags and the other
+// singletons start empty, and all is put back after the test.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "platform/foundation/runloop/VirtualClock.h"
+#include "tests/support/PlatformTest.h"
 
 namespace kelotest {
 
-// Empties the main run loop, the queues and the once-flags (and the other run-loop
-// singletons). Safe to call at any time on the main thread.
+// Empties the main run loop (queued blocks, timers, delayed work, modes) and the waiting
+// background work, leaving other singletons alone: for tables of cases inside one test.
 void resetRunLoopState();
 
-class VirtualClockTest : public ::testing::Test {
+// Also a PlatformTest: fresh sandbox, settings and singletons.
+class VirtualClockTest : public PlatformTest {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -1,6 +1,5 @@
 #include "platform/foundation/base/Singleton.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -9,8 +8,9 @@ namespace {
 struct Resets {
     std::mutex mutex;
     std::vector<std::function<void()>> singletons;
-    std::vector<OnceFlag*> flags;
 };
+
+std::atomic<std::uint64_t> g_onceGeneration{1};
 
 Resets& resets() {
     static auto* r = new Resets();
@@ -24,14 +24,8 @@ void detail::registerSingletonReset(std::function<void()> reset) {
     resets().singletons.push_back(std::move(reset));
 }
 
-OnceFlag::OnceFlag() {
-    std::lock_guard lock(resets().mutex);
-    resets().flags.push_back(this);
-}
-
-OnceFlag::~OnceFlag() {
-    std::lock_guard lock(resets().mutex);
-    std::erase(resets().flags, this);
+std::uint64_t detail::onceGeneration() {
+    return g_onceGeneration.load(std::memory_order_acquire);
 }
 
 void resetAllSingletons() {
@@ -40,8 +34,8 @@ void resetAllSingletons() {
     {
         std::lock_guard lock(resets().mutex);
         singletons.swap(resets().singletons);
-        for (OnceFlag* flag : resets().flags) flag->reset();
     }
+    g_onceGeneration.fetch_add(1, std::memory_order_acq_rel);
     for (auto it = singletons.rbegin(); it != singletons.rend(); ++it) (*it)();
 }
 

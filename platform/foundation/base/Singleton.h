@@ -10,6 +10,7 @@
 // A class whose construction is private, or that needs its init, passes a factory.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,8 @@ void resetAllSingletons();
 namespace detail {
 // Calls reset at the next resetAllSingletons (once; a singleton made again registers again).
 void registerSingletonReset(std::function<void()> reset);
+// Moves on at every resetAllSingletons; a once-flag that ran in an earlier one runs again.
+std::uint64_t onceGeneration();
 }  // namespace detail
 
 template <class T>
@@ -75,28 +78,25 @@ private:
 };
 
 // dispatch_once that tests can rearm: a static OnceFlag runs its work once until
-// resetAllSingletons() (or reset()).
+// resetAllSingletons() (or its own reset()).
 class OnceFlag {
 public:
-    OnceFlag();
-    ~OnceFlag();
-    OnceFlag(const OnceFlag&) = delete;
-    OnceFlag& operator=(const OnceFlag&) = delete;
-
-    // Runs fn unless it already ran; other threads calling meanwhile wait for it to finish.
-    // fn must not call its own flag again.
+    // Runs fn unless it already ran since the last reset; other threads calling meanwhile
+    // wait for it to finish. fn must not call its own flag again.
     template <class F>
     void call(F&& fn) {
-        if (done_.load(std::memory_order_acquire)) return;
+        const std::uint64_t generation = detail::onceGeneration();
+        if (done_.load(std::memory_order_acquire) == generation) return;
         std::lock_guard lock(mutex_);
-        if (done_.load(std::memory_order_relaxed)) return;
+        if (done_.load(std::memory_order_relaxed) == generation) return;
         std::forward<F>(fn)();
-        done_.store(true, std::memory_order_release);
+        done_.store(generation, std::memory_order_release);
     }
-    void reset() { done_.store(false, std::memory_order_release); }
+    void reset() { done_.store(0, std::memory_order_release); }
 
 private:
-    std::atomic<bool> done_{false};
+    // The reset generation in which fn last ran (generations start at 1).
+    std::atomic<std::uint64_t> done_{0};
     std::mutex mutex_;
 };
 

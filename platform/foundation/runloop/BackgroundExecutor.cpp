@@ -200,6 +200,10 @@ std::size_t BackgroundExecutor::runPending(const DispatchQueue* queue) {
     return runWaiting(queue, static_cast<std::size_t>(-1));
 }
 
+bool BackgroundExecutor::runNext() {
+    return runWaiting(nullptr, 1) == 1;
+}
+
 std::size_t BackgroundExecutor::runWaitingSnapshot() {
     return runWaiting(nullptr, pendingCount());
 }

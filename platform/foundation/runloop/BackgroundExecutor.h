@@ -36,6 +36,8 @@ public:
     // until none is left (of the given queue only, when one is given). Returns how many ran.
     static std::size_t runPending();
     static std::size_t runPending(const DispatchQueue* queue);
+    // Runs the first waiting block; false when there is none.
+    static bool runNext();
     // Runs the blocks that were waiting when called (not those they queue). For the run loop.
     static std::size_t runWaitingSnapshot();
     static std::size_t pendingCount();

@@ -9,14 +9,18 @@
 // run loop in its common modes and handed to their queue when due.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/base/NSObject.h"
+#include "platform/foundation/base/Singleton.h"
 
 using dispatch_block_t = std::function<void()>;
 
@@ -99,19 +103,98 @@ void dispatch_after(dispatch_time_t when, const dispatch_queue_t& queue, dispatc
 
 // ---- Once ----------------------------------------------------------------------------------
 
-// A once-flag. Tests may forget every flag at once with platform::resetDispatchOnceForTesting.
-struct dispatch_once_t {
-    std::atomic<std::uint64_t> doneGeneration{0};
-    std::mutex mutex;
-};
+// A once-flag; platform::resetAllSingletons() rearms every flag (for tests).
+using dispatch_once_t = platform::OnceFlag;
 // Runs the block the first time the flag is used (other callers wait until it finished).
 void dispatch_once(dispatch_once_t* token, const dispatch_block_t& block);
 
+// ---- Groups and semaphores ------------------------------------------------------------------
+//
+// Waiting: on real threads a wait blocks until the timeout. Under deterministic background
+// execution a wait runs the waiting background work instead (nothing else could make progress
+// meanwhile) and reports a timeout when that is not enough; no virtual time passes.
+
+class DispatchGroup : public NSObject {
+public:
+    void enter();
+    void leave();
+    void notify(const dispatch_queue_t& queue, dispatch_block_t block);
+    long wait(dispatch_time_t timeout);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    long count_ = 0;
+    std::vector<std::pair<dispatch_queue_t, dispatch_block_t>> notifications_;
+};
+using dispatch_group_t = std::shared_ptr<DispatchGroup>;
+
+dispatch_group_t dispatch_group_create();
+void dispatch_group_enter(const dispatch_group_t& group);
+// A leave without an enter is ignored (the original system crashes).
+void dispatch_group_leave(const dispatch_group_t& group);
+void dispatch_group_async(const dispatch_group_t& group, const dispatch_queue_t& queue, dispatch_block_t block);
+// Queues the block once the group is empty (at once when it is now).
+void dispatch_group_notify(const dispatch_group_t& group, const dispatch_queue_t& queue, dispatch_block_t block);
+// 0 once the group is empty, non-zero on timeout.
+long dispatch_group_wait(const dispatch_group_t& group, dispatch_time_t timeout);
+
+class DispatchSemaphore : public NSObject {
+public:
+    explicit DispatchSemaphore(long value) : value_(value) {}
+    long signal();
+    long wait(dispatch_time_t timeout);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    long value_;
+    long waiters_ = 0;
+};
+using dispatch_semaphore_t = std::shared_ptr<DispatchSemaphore>;
+
+dispatch_semaphore_t dispatch_semaphore_create(long value);
+// Non-zero when it woke a waiter.
+long dispatch_semaphore_signal(const dispatch_semaphore_t& semaphore);
+// 0 once it took the semaphore, non-zero on timeout.
+long dispatch_semaphore_wait(const dispatch_semaphore_t& semaphore, dispatch_time_t timeout);
+
+// ---- Timer sources --------------------------------------------------------------------------
+
+struct dispatch_source_type_s {
+    int kind;
+};
+using dispatch_source_type_t = const dispatch_source_type_s*;
+inline constexpr dispatch_source_type_s dispatch_source_type_timer_value{1};
+inline constexpr dispatch_source_type_t DISPATCH_SOURCE_TYPE_TIMER = &dispatch_source_type_timer_value;
+
+class DispatchSource;
+using dispatch_source_t = std::shared_ptr<DispatchSource>;
+
+// Created suspended: set the timer and the handler, then resume. Leeway is accepted and not
+// used: handlers run on time. A repeating interval is at least 1 ms.
+dispatch_source_t dispatch_source_create(dispatch_source_type_t type, std::uintptr_t handle, unsigned long mask,
+                                         const dispatch_queue_t& queue);
+// First event at `start` (DISPATCH_TIME_NOW: at once), then every `interval` nanoseconds
+// (DISPATCH_TIME_FOREVER: only once). Missed events are merged into one.
+void dispatch_source_set_timer(const dispatch_source_t& source, dispatch_time_t start, std::uint64_t interval,
+                               std::uint64_t leeway);
+void dispatch_source_set_event_handler(const dispatch_source_t& source, dispatch_block_t handler);
+void dispatch_source_set_cancel_handler(const dispatch_source_t& source, dispatch_block_t handler);
+void dispatch_resume(const dispatch_source_t& source);
+void dispatch_suspend(const dispatch_source_t& source);
+// Stops it for good, releases the event handler and queues the cancel handler.
+void dispatch_source_cancel(const dispatch_source_t& source);
+long dispatch_source_testcancel(const dispatch_source_t& source);
+
 namespace platform {
+// Waits (the lock held while checking) until `ready` or the timeout, in the manner described
+// above groups and semaphores. Returns whether it became ready.
+bool dispatchWait(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                  const std::function<bool()>& ready, dispatch_time_t timeout);
 // The deadline a dispatch time stands for, in monotonic nanoseconds (FOREVER: the largest).
 std::int64_t dispatchDeadlineNanos(dispatch_time_t when);
-// Every dispatch_once flag runs its block again on next use.
-void resetDispatchOnceForTesting();
-// The main queue, the background executor and delayed blocks back to empty.
+// The main run loop (queue, sources, modes), and waiting deterministic background work, back
+// to empty. platform::resetAllSingletons() does this too.
 void resetDispatchForTesting();
 }  // namespace platform

@@ -4,9 +4,9 @@
 #include <cassert>
 #include <thread>
 
-#include <spdlog/spdlog.h>
-
+#include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/runloop/BackgroundExecutor.h"
+#include "platform/foundation/runloop/NSObject+Perform.h"
 
 namespace platform {
 
@@ -31,7 +31,7 @@ void markMainThread() {
 
 void assertMainThread(const char* what) {
     if (NSThread::isMainThread()) return;
-    spdlog::error("{} called off the main thread", what ? what : "a main-thread operation");
+    logProblem(std::string(what ? what : "a main-thread operation") + " called off the main thread");
     assert(false && "main-thread operation called off the main thread");
 }
 
@@ -39,4 +39,8 @@ void assertMainThread(const char* what) {
 
 bool NSThread::isMainThread() {
     return platform::isMainSystemThread() && platform::BackgroundExecutor::currentQueue() == nullptr;
+}
+
+void NSThread::detachNewThreadSelector(SEL selector, const std::shared_ptr<NSObject>& target, Value argument) {
+    performSelectorInBackgroundWithObject(target, std::move(selector), std::move(argument));
 }

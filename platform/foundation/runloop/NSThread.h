@@ -5,12 +5,16 @@
 #include <string>
 
 #include "platform/foundation/base/NSObject.h"
+#include "platform/foundation/base/Selector.h"
 
 class NSThread : public NSObject {
 public:
     // True on the main thread, except while a background block runs there deterministically
     // (tests), so code that checks its thread sees what it would see in the app.
     static bool isMainThread();
+    // Sends the selector to the target on the background executor (a pooled thread in the app,
+    // deterministic under the virtual clock).
+    static void detachNewThreadSelector(SEL selector, const std::shared_ptr<NSObject>& target, Value argument);
 };
 
 namespace platform {

@@ -6,9 +6,9 @@
 // included, and text between single quotes is literal too ("''" is one quote). An ASCII
 // letter that names no field is taken as literal text rather than cutting the output short.
 //
-// Parsing is strict: the whole text must match the pattern, fields must lie in range
-// (no 30 February) and a mismatch gives nullopt. Numeric fields accept the digits ICU's
-// strict mode accepts.
+// Parsing is strict: the whole text must match the whole pattern, fields must lie in range
+// (no 30 February) and a mismatch gives nullopt. Digit counts follow ICU's strict rules
+// ("3" for "MM" and "8" for "HH" are read, "7" for "dd" is not).
 //
 // A formatter keeps its ICU formatter and rebuilds it only when the pattern, zone, locale or
 // calendar changes, so keep formatters and reuse them (see DateFormatterCache.h). Members may

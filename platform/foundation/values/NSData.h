@@ -38,8 +38,21 @@ public:
     // file as it was. False (and a log line) on failure.
     bool writeToFile(const std::string& path, bool atomically) const;
 
+    // "<0a1b2c3d 4e5f>": lower-case hex digit pairs, a space after every four bytes.
+    std::string description() const;
+
     friend bool operator==(const NSData&, const NSData&) = default;
 
 private:
     std::vector<std::uint8_t> bytes_;
 };
+
+namespace platform {
+
+// The bytes as hex digit pairs without separators.
+std::string hexString(const NSData& data, bool uppercase = false);
+// The bytes of a text of hex digit pairs (either case); nullopt on an odd length or a non-hex
+// character.
+std::optional<NSData> dataWithHexString(std::string_view hex);
+
+}  // namespace platform

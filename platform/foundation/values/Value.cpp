@@ -210,6 +210,7 @@ std::string Value::description() const {
         case Type::Integer:
         case Type::Double: return *stringValue();
         case Type::Object: return object()->description();
+        case Type::Data: return std::get<NSData>(v_).description();
         default: return toJson().dump();
     }
 }
