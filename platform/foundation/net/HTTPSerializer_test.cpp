@@ -21,6 +21,7 @@ TEST(HTTPRequestSerializer, FormEncodingKeepsOrderAndEscapes) {
         {R"({"n":null,"e":""})", "n&e="},
         {R"({"o":{"x":1,"y":[1,"b"]}})", "o[x]=1&o[y][]=1&o[y][]=b"},
         {R"({"k y":"~._-"})", "k%20y=~._-"},
+        {R"({"a.b":"[x].y"})", "a.b=[x].y"},
         {R"({})", ""},
         {"null", ""},
     };
