@@ -13,6 +13,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/foundation/logging/Log.h"
 #include "platform/foundation/net/URLError.h"
 
 namespace platform {
@@ -403,6 +404,12 @@ struct CurlEngine::Impl {
 
     void fail(Transfer& t, const NSErrorPtr& error) {
         if (t.cancelled) return;
+        // The method, the URL (masked by the log facility) and the code; never headers or bodies.
+        if (t.request && error) {
+            log::debug("{} {} failed: {} {}", t.request->HTTPMethod(),
+                       t.request->URL() ? t.request->URL()->absoluteString() : std::string("(no URL)"), error->code(),
+                       error->userInfo()["NSLocalizedFailureReason"].stringValue().value_or(""));
+        }
         if (auto client = std::move(t.client)) client->loadDidFail(error);
     }
 

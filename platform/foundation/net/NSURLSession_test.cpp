@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/BackgroundExecutor.h"
 #include "platform/foundation/runloop/NSThread.h"
@@ -203,6 +204,21 @@ TEST_F(NSURLSessionTest, TransportErrorsMapToURLErrorCodes) {
     NSURLSession::sharedSession()->dataTaskWithURL(NSURL::URLWithString(peer_.url("/loop/0")), redirects.handler())->resume();
     ASSERT_TRUE(wait(redirects));
     EXPECT_EQ(redirects.code(), NSURLErrorHTTPTooManyRedirects);
+}
+
+TEST_F(NSURLSessionTest, FailuresAreLoggedWithoutHeadersBodiesOrSecrets) {
+    platform::log::ScopedLogCapture logs;
+    kelotest::ClosedPort closed;
+    auto request = requestFor(closed.url("/V3/User/login?mpno=13800138000&sig=abcdef"), "POST");
+    request->setValueForHTTPHeaderField("DES-CLIENT-INFO", "klcinfo");
+    request->setHTTPBody(NSData::fromString("password=hunter2&token=tok-secret"));
+    Outcome outcome;
+    NSURLSession::sharedSession()->dataTaskWithRequest(request, outcome.handler())->resume();
+    ASSERT_TRUE(wait(outcome));
+    ASSERT_TRUE(logs->contains("/V3/User/login"));
+    for (const char* secret : {"13800138000", "abcdef", "DES-CLIENT-INFO", "hunter2", "tok-secret"}) {
+        EXPECT_FALSE(logs->contains(secret)) << secret;
+    }
 }
 
 TEST_F(NSURLSessionTest, OfflineFailsAtOnceWithoutSending) {
