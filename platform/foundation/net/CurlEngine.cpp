@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/net/URLError.h"
@@ -115,10 +116,17 @@ struct CurlEngine::Impl {
     std::string extraRoots;
     std::string noProxy;
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active;  // worker only
+    static constexpr std::size_t kSpareHandles = 8;
+    std::vector<CURL*> spare;  // worker only
+    // TLS sessions and DNS answers shared by every handle (all used on the worker only).
+    CURLSH* share = nullptr;
 
     Impl() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi = newMulti();
+        share = curl_share_init();
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         noProxy = "localhost,127.0.0.1,::1";
         for (const char* name : {"no_proxy", "NO_PROXY"}) {
             if (const char* value = std::getenv(name); value && *value) noProxy = std::string(value) + "," + noProxy;
@@ -141,7 +149,9 @@ struct CurlEngine::Impl {
         worker.join();
         for (auto& [easy, t] : active) release(*t);
         active.clear();
+        for (CURL* easy : spare) curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
+        curl_share_cleanup(share);
     }
 
     void post(Command command) {
@@ -151,10 +161,16 @@ struct CurlEngine::Impl {
         curl_multi_wakeup(multi);
     }
 
+    // Finished handles are kept for the next transfers: making one costs more than resetting.
     void release(Transfer& t) {
         if (t.easy) {
             curl_multi_remove_handle(multi, t.easy);
-            curl_easy_cleanup(t.easy);
+            if (spare.size() < kSpareHandles) {
+                curl_easy_reset(t.easy);
+                spare.push_back(t.easy);
+            } else {
+                curl_easy_cleanup(t.easy);
+            }
             t.easy = nullptr;
         }
         if (t.headerList) {
@@ -255,9 +271,15 @@ struct CurlEngine::Impl {
     bool configure(Transfer& t) {
         const NSURLRequest& r = *t.request;
         if (!r.URL()) return false;
-        t.easy = curl_easy_init();
+        if (!spare.empty()) {
+            t.easy = spare.back();
+            spare.pop_back();
+        } else {
+            t.easy = curl_easy_init();
+        }
         if (!t.easy) return false;
         CURL* e = t.easy;
+        curl_easy_setopt(e, CURLOPT_SHARE, share);
         curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
         curl_easy_setopt(e, CURLOPT_URL, r.URL()->absoluteString().c_str());
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
