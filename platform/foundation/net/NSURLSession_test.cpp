@@ -63,6 +63,15 @@ protected:
         p.route("GET", R"(/loop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             res.set_redirect("/loop/" + std::to_string(std::stoi(req.matches[1]) + 1));
         });
+        p.route("GET", R"(/chain/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            int n = std::stoi(req.matches[1]);
+            if (n < 5) res.set_redirect("/chain/" + std::to_string(n + 1));
+            else res.set_content("end of chain", "text/plain");
+        });
+        p.route("GET", "/cookie", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "session=abc; Path=/");
+            res.set_content("cookie set", "text/plain");
+        });
         p.route("GET", "/text", [](const httplib::Request&, httplib::Response& res) {
             std::string text;
             for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\n";
@@ -282,6 +291,11 @@ TEST_F(NSURLSessionTest, RedirectsAreFollowedAndCompressedRepliesDecoded) {
     EXPECT_EQ(redirected.response->URL()->absoluteString(), peer_.url("/final"));
     EXPECT_EQ(redirected.body(), "reply:GET:0");
 
+    Outcome chain;
+    NSURLSession::sharedSession()->dataTaskWithURL(NSURL::URLWithString(peer_.url("/chain/0")), chain.handler())->resume();
+    ASSERT_TRUE(wait(chain));
+    EXPECT_EQ(chain.body(), "end of chain");  // five redirects are allowed, a sixth is not (below)
+
     Outcome text;
     NSURLSession::sharedSession()->dataTaskWithURL(NSURL::URLWithString(peer_.url("/text")), text.handler())->resume();
     ASSERT_TRUE(wait(text));
@@ -291,6 +305,16 @@ TEST_F(NSURLSessionTest, RedirectsAreFollowedAndCompressedRepliesDecoded) {
     ASSERT_TRUE(text.data.has_value());
     EXPECT_EQ(text.body().substr(0, 14), "line 0\nline 1\n");
     EXPECT_EQ(text.body().substr(text.body().size() - 10), "line 1999\n");
+}
+
+TEST_F(NSURLSessionTest, CookiesAreNeitherKeptNorSent) {
+    Outcome first, second;
+    NSURLSession::sharedSession()->dataTaskWithURL(NSURL::URLWithString(peer_.url("/cookie")), first.handler())->resume();
+    ASSERT_TRUE(wait(first));
+    EXPECT_EQ(first.response->valueForHTTPHeaderField("Set-Cookie"), "session=abc; Path=/");
+    NSURLSession::sharedSession()->dataTaskWithURL(NSURL::URLWithString(peer_.url("/after")), second.handler())->resume();
+    ASSERT_TRUE(wait(second));
+    EXPECT_FALSE(peer_.requests().back().header("Cookie").has_value());
 }
 
 TEST_F(NSURLSessionTest, CancelGivesMinus999AndNothingLater) {
