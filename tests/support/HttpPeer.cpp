@@ -124,19 +124,15 @@ std::size_t HttpPeer::requestCount() const {
     return shared_->requests.size();
 }
 
-SilentPeer::SilentPeer() {
-    fd_ = boundSocket(true, port_);
-}
-SilentPeer::~SilentPeer() { ::close(fd_); }
-std::string SilentPeer::url(std::string_view path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+LoopbackPort::LoopbackPort(bool listening) {
+    fd_ = boundSocket(listening, port_);
 }
 
-ClosedPort::ClosedPort() {
-    fd_ = boundSocket(false, port_);
+LoopbackPort::~LoopbackPort() {
+    ::close(fd_);
 }
-ClosedPort::~ClosedPort() { ::close(fd_); }
-std::string ClosedPort::url(std::string_view path) const {
+
+std::string LoopbackPort::url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
