@@ -88,7 +88,6 @@ struct CurlEngine::Impl {
         Impl* impl = nullptr;
         NSURLRequestPtr request;
         std::shared_ptr<URLLoadClient> client;
-        NSErrorPtr immediateError;
         std::atomic<bool> cancelled{false};
 
         // Worker thread only.
@@ -229,10 +228,6 @@ struct CurlEngine::Impl {
         if (auto* add = std::get_if<Add>(&command)) {
             auto& t = add->transfer;
             if (t->cancelled) return;
-            if (t->immediateError) {
-                fail(*t, t->immediateError);
-                return;
-            }
             if (!configure(*t)) {
                 release(*t);
                 fail(*t, urlError(NSURLErrorBadURL, t->request->URL()));
@@ -435,13 +430,11 @@ struct CurlEngine::Impl {
         if (auto client = std::move(t.client)) client->loadDidFail(error);
     }
 
-    std::shared_ptr<URLLoad> enqueue(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client,
-                                     NSErrorPtr immediate) {
+    std::shared_ptr<URLLoad> enqueue(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client) {
         auto t = std::make_shared<Transfer>();
         t->impl = this;
         t->request = request;
         t->client = std::move(client);
-        t->immediateError = std::move(immediate);
         t->self = t;
         post(Add{t});
         return t;
@@ -457,11 +450,7 @@ CurlEngine& CurlEngine::shared() {
 }
 
 std::shared_ptr<URLLoad> CurlEngine::start(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client) {
-    return impl_->enqueue(request, std::move(client), nullptr);
-}
-
-std::shared_ptr<URLLoad> CurlEngine::failSoon(std::shared_ptr<URLLoadClient> client, NSErrorPtr error) {
-    return impl_->enqueue(nullptr, std::move(client), std::move(error));
+    return impl_->enqueue(request, std::move(client));
 }
 
 void CurlEngine::setAdditionalTrustedCertificates(std::string pem) {

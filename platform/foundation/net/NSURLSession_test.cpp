@@ -235,7 +235,8 @@ TEST_F(NSURLSessionTest, OfflineFailsAtOnceWithoutSending) {
     Outcome outcome;
     NSURLSession::sharedSession()->dataTaskWithURL(NSURL::URLWithString(peer_.url("/x")), outcome.handler())->resume();
     EXPECT_EQ(outcome.calls, 0);  // never inside resume
-    ASSERT_TRUE(wait(outcome));
+    runUntilIdle();               // no real I/O to wait for: the next turns of the loop decide
+    EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.code(), NSURLErrorNotConnectedToInternet);
     EXPECT_EQ(peer_.requestCount(), 0u);
 
@@ -243,7 +244,7 @@ TEST_F(NSURLSessionTest, OfflineFailsAtOnceWithoutSending) {
     scripted().on("GET", "/x").reply(200, "never");
     Outcome scriptedOutcome;
     NSURLSession::sharedSession()->dataTaskWithURL(NSURL::URLWithString("http://api.test/x"), scriptedOutcome.handler())->resume();
-    ASSERT_TRUE(wait(scriptedOutcome));
+    runUntilIdle();
     EXPECT_EQ(scriptedOutcome.code(), NSURLErrorNotConnectedToInternet);
     EXPECT_TRUE(scripted().requestLog().empty());
 }
