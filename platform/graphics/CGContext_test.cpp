@@ -150,7 +150,9 @@ TEST_F(GraphicsContextTest, BitmapLayoutsKeepTheCallersBytes) {
         CGContextSetRGBFillColor(c, 1, 0, 0, 1);
         CGContextFillRect(c, CGRectMake(0, 1, 1, 1));  // top-left pixel: memory offset 0
         for (int k = 0; k < 4; ++k) {
-            if (k != fc.skipped) EXPECT_EQ(buffer[k], fc.red[k]) << "byte " << k;
+            if (k != fc.skipped) {
+                EXPECT_EQ(buffer[k], fc.red[k]) << "byte " << k;
+            }
         }
         // Bytes written by the caller show up in later drawing and in the image.
         std::memcpy(&buffer[4], fc.blue, 4);
