@@ -462,7 +462,7 @@ Value propertyListWithContentsOfFile(const std::string& path) {
             platform::log::warn("plist: {} holds malformed JSON", path);
             return Value();
         }
-        return Value::fromJson(json);
+        return Value::fromJson(*json);
     }
     Value v = NSPropertyListSerialization::propertyListWithData(*data);
     if (v.isNil()) platform::log::warn("plist: {} is not a property list", path);
