@@ -17,6 +17,8 @@ public:
     NSData(const void* bytes, std::size_t length)
         : bytes_(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + length) {}
     static NSData fromString(std::string_view text) { return NSData(text.data(), text.size()); }
+    // The file's bytes; nullopt when it cannot be read (missing, a folder, no permission).
+    static std::optional<NSData> dataWithContentsOfFile(const std::string& path);
 
     const std::uint8_t* bytes() const { return bytes_.data(); }
     std::uint8_t* mutableBytes() { return bytes_.data(); }
@@ -30,6 +32,11 @@ public:
     NSData subdataWithRange(NSRange range) const;
     void appendData(const NSData& other) { bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end()); }
     void appendBytes(const void* bytes, std::size_t length);
+
+    // Writes the bytes to the file. Atomically: into a temporary file beside it, then renamed
+    // over it, so readers see the old file or the new one, and a failed write leaves the old
+    // file as it was. False (and a log line) on failure.
+    bool writeToFile(const std::string& path, bool atomically) const;
 
     // "<0a1b2c3d 4e5f>": lower-case hex digit pairs, a space after every four bytes.
     std::string description() const;
