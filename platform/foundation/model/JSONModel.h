@@ -64,7 +64,7 @@
 //
 // Archives (NSCoding) hold toJSONString() under the key "json". To be unarchived by name a
 // class must be registered: KL_MODEL_DEFINE does it; with KL_MODEL call
-// platform::registerCodingClass<Cls>() once (or override initWithCoder for older forms).
+// platform::model::registerModelClass<Cls>() once (or override initWithCoder for older forms).
 //
 // Key-value coding (valueForKey / setValueForKey) reaches every field by property name with
 // the same conversions; records come out as objects, arrays as arrays of their elements.
@@ -88,6 +88,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/storage/NSCoder.h"
@@ -505,13 +506,23 @@ public:                                                                         
     static const ::platform::model::ModelSchema& schema();                                         \
     KL_MODEL_COMMON_(Cls)
 
+namespace platform::model {
+// Registers a model class by name, so archives and NSClassFromString can make it. Models
+// declared with KL_MODEL_DEFINE register themselves; header-only ones call this once.
+template <class C>
+bool registerModelClass(std::string name = {}) {
+    if (name.empty()) name = demangledClassName(typeid(C));
+    return ClassRegistry::add<C>(std::move(name), [](auto&) {});
+}
+}  // namespace platform::model
+
 #define KL_MODEL_CONCAT2_(a, b) a##b
 #define KL_MODEL_CONCAT_(a, b) KL_MODEL_CONCAT2_(a, b)
 
 #define KL_MODEL_DEFINE_EXTENDS(Cls, Base, ...)                                                    \
     namespace {                                                                                    \
     [[maybe_unused]] const bool KL_MODEL_CONCAT_(klModelCodingRegistered_, __COUNTER__) =          \
-        (::platform::registerCodingClass<Cls>(), true);                                            \
+        ::platform::model::registerModelClass<Cls>(#Cls);                                            \
     }                                                                                              \
     const ::platform::model::ModelSchema& Cls::schema() KL_MODEL_SCHEMA_BODY_(Cls, Base, __VA_ARGS__)
 

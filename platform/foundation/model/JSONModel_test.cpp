@@ -486,8 +486,8 @@ TEST(JSONModel, ArchiveTextAndDescription) {
 }
 
 TEST(JSONModel, ArchivedUnderJsonAndReadBackByClassName) {
-    platform::registerCodingClass<Ride>();
-    platform::registerCodingClass<Silent>();
+    platform::model::registerModelClass<Ride>();
+    platform::model::registerModelClass<Silent>();
     auto ride = Ride::fromDictionary(J(R"({"id": 9, "status": "paid", "order_list": [{"_id": 2}]})"));
     ASSERT_TRUE(ride);
     NSData data = NSKeyedArchiver::archivedDataWithRootObject(Value(ride));
