@@ -1,5 +1,8 @@
 #include "platform/foundation/base/NSObject.h"
 
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/ObjectSideTable.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -15,8 +18,21 @@ std::string demangledClassName(const std::type_info& type) {
     return name;
 }
 
+NSObject::~NSObject() {
+    platform::ObjectSideTable::destroy(*this);
+}
+
 std::string NSObject::className() const {
+    if (Class cls = platform::classOf(*this)) return cls->name();
     return demangledClassName(typeid(*this));
+}
+
+bool NSObject::isKindOfClass(Class cls) const {
+    return cls && cls->isInstance(*this);
+}
+
+bool NSObject::isMemberOfClass(Class cls) const {
+    return cls && typeid(*this) == cls->type();
 }
 
 std::string NSObject::description() const {

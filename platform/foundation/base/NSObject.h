@@ -5,16 +5,28 @@
 // alloc<T>() makes the shared_ptr, an init... member finishes, so init code may already hand
 // out weak_from_this() as a delegate or target.
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
+
+class Value;
+namespace platform {
+class ClassInfo;
+class ObjectSideTable;
+}  // namespace platform
+
+// A class as NSClassFromString gives it: nullptr when no class has that name
+// (see ClassRegistry.h).
+using Class = const platform::ClassInfo*;
 
 class NSObject : public std::enable_shared_from_this<NSObject> {
 public:
     NSObject() = default;
-    virtual ~NSObject() = default;
+    virtual ~NSObject();
     NSObject(const NSObject&) = delete;
     NSObject& operator=(const NSObject&) = delete;
 
@@ -32,6 +44,16 @@ public:
         return dynamic_cast<const T*>(this) != nullptr;
     }
     bool isMemberOfClass(const std::type_info& type) const { return typeid(*this) == type; }
+    // The same questions for a class found by name; false for nullptr.
+    bool isKindOfClass(Class cls) const;
+    bool isMemberOfClass(Class cls) const;
+
+    // Key-value coding through the properties the class declares (ClassRegistry.h), with
+    // text read as numbers by NSString's rules. An unknown key, a read-only key or a value
+    // that fits no property is ignored and logged. A class may override either to answer
+    // keys its own way.
+    virtual Value valueForKey(std::string_view key) const;
+    virtual void setValueForKey(const Value& value, std::string_view key);
 
     // self as a shared_ptr of the given class (nullptr when the object is not one, or is not
     // owned by a shared_ptr).
@@ -47,6 +69,11 @@ public:
     std::weak_ptr<T> weakSelf() {
         return self<T>();
     }
+
+private:
+    friend class platform::ObjectSideTable;
+    // Associated values and the object's lock, made on first use and freed with the object.
+    mutable std::atomic<platform::ObjectSideTable*> sideTable_{nullptr};
 };
 
 using id = std::shared_ptr<NSObject>;

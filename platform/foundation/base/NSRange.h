@@ -7,6 +7,9 @@
 using NSUInteger = std::uint64_t;
 using NSInteger = std::int64_t;
 
+// The result of every ordering comparison (strings, numbers, dates).
+enum NSComparisonResult : NSInteger { NSOrderedAscending = -1, NSOrderedSame = 0, NSOrderedDescending = 1 };
+
 inline constexpr NSUInteger NSNotFound = static_cast<NSUInteger>(std::numeric_limits<NSInteger>::max());
 
 struct NSRange {

@@ -5,7 +5,10 @@
 // so one test can switch the OS version, the screen size or the in-call status bar.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -36,7 +39,9 @@ struct PlatformSettings {
     std::string localeIdentifier = "zh_CN";
 
     // Folders. The sandbox holds Documents/, Library/ and tmp/ and is wiped on a reinstall;
-    // the device area (keychain, named pasteboards, vendor id) survives that.
+    // the device area (keychain, named pasteboards, vendor id) survives that. Both are
+    // <dataRoot>/sandbox and <dataRoot>/device unless set apart.
+    std::string dataRoot;
     std::string sandboxRoot;
     std::string deviceAreaRoot;
     std::string resourcesRoot;    // the bundle: Info.plist, images, strings, fonts.conf
@@ -50,5 +55,34 @@ struct PlatformSettings {
 PlatformSettings& settings();
 // Back to the defaults above (folders are then empty until set).
 void resetSettings();
+
+// Reads an environment variable; nullopt when unset.
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
+std::optional<std::string> processEnvironment(const std::string& name);
+
+struct SettingsLoadResult {
+    std::vector<std::string> remaining;  // arguments that are not settings, left for the app
+    std::vector<std::string> errors;     // one line per setting that could not be used
+    bool ok() const { return errors.empty(); }
+};
+
+// Applies, over the settings in force and in rising precedence: the settings file (a JSON
+// object named by --settings or KELO_SETTINGS, whose keys are the option names without the
+// dashes; relative paths in it are taken from its folder), the environment (KELO_DATA_DIR,
+// KELO_RESOURCES), then the command line (`--name value` or `--name=value`; see
+// settingsUsage()). A bad value is reported and
+// leaves its setting as it was. Afterwards empty folders get their defaults: the data root
+// under $XDG_DATA_HOME/kelo (else ~/.local/share/kelo), the resources the nearest
+// resources/ folder above the executable.
+SettingsLoadResult loadSettings(const std::vector<std::string>& arguments,
+                                const EnvironmentLookup& environment = processEnvironment);
+// The same for main's arguments (argv[0] is skipped).
+SettingsLoadResult loadSettings(int argc, const char* const* argv);
+// One line per option, for --help.
+std::string settingsUsage();
+
+// NSFoundationVersionNumber of a system version ("7.1" -> 1047.25, "8.4" -> 1144.17,
+// "9.1" and later -> 1241.14).
+double foundationVersionForSystem(const std::string& systemVersion);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@ public:
     NSData(const void* bytes, std::size_t length)
         : bytes_(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + length) {}
     static NSData fromString(std::string_view text) { return NSData(text.data(), text.size()); }
+    // The file's bytes; nullopt when it cannot be read (missing, a folder, no permission).
+    static std::optional<NSData> dataWithContentsOfFile(const std::string& path);
 
     const std::uint8_t* bytes() const { return bytes_.data(); }
     std::uint8_t* mutableBytes() { return bytes_.data(); }
@@ -30,8 +33,28 @@ public:
     void appendData(const NSData& other) { bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end()); }
     void appendBytes(const void* bytes, std::size_t length);
 
+    // Writes the bytes to the file. Atomically: into a temporary file beside it, then renamed
+    // over it, so readers see the old file or the new one, and a failed write leaves the old
+    // file as it was. False (and a log line) on failure.
+    bool writeToFile(const std::string& path, bool atomically) const;
+
+    // "<0a1b2c3d 4e5f>": lower-case hex digit pairs, a space after every four bytes.
+    std::string description() const;
+
     friend bool operator==(const NSData&, const NSData&) = default;
 
 private:
     std::vector<std::uint8_t> bytes_;
 };
+
+namespace platform {
+
+// 0-15 for a hex digit of either case, -1 for anything else.
+int hexDigitValue(char c);
+// The bytes as hex digit pairs without separators.
+std::string hexString(const NSData& data, bool uppercase = false);
+// The bytes of a text of hex digit pairs (either case); nullopt on an odd length or a non-hex
+// character.
+std::optional<NSData> dataWithHexString(std::string_view hex);
+
+}  // namespace platform

@@ -1,0 +1,135 @@
+#include "platform/foundation/base/PlatformSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "tests/support/PlatformTest.h"
+
+namespace {
+
+using platform::settings;
+
+class PlatformSettingsTest : public kelotest::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        platform::resetSettings();  // as a fresh process starts
+    }
+    platform::SettingsLoadResult load(const std::vector<std::string>& args) {
+        return platform::loadSettings(args, [this](const std::string& name) -> std::optional<std::string> {
+            auto it = env.find(name);
+            if (it == env.end()) return std::nullopt;
+            return it->second;
+        });
+    }
+    void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+    std::map<std::string, std::string> env{{"HOME", "/home/rider"}};
+};
+
+TEST_F(PlatformSettingsTest, DataFolderGivesSandboxAndDeviceArea) {
+    auto result = load({"--data-dir", "/srv/kelo", "--headless", "--version", "trace.log"});
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(settings().dataRoot, "/srv/kelo");
+    EXPECT_EQ(settings().sandboxRoot, "/srv/kelo/sandbox");
+    EXPECT_EQ(settings().deviceAreaRoot, "/srv/kelo/device");
+    // What is not a setting is left for the app, in order.
+    EXPECT_EQ(result.remaining, (std::vector<std::string>{"--headless", "--version", "trace.log"}));
+}
+
+TEST_F(PlatformSettingsTest, DefaultDataFolderFollowsXdgThenHome) {
+    load({});
+    EXPECT_EQ(settings().sandboxRoot, "/home/rider/.local/share/kelo/sandbox");
+    platform::resetSettings();
+    env["XDG_DATA_HOME"] = "/xdg";
+    load({});
+    EXPECT_EQ(settings().sandboxRoot, "/xdg/kelo/sandbox");
+    EXPECT_EQ(settings().deviceAreaRoot, "/xdg/kelo/device");
+    // A sandbox set apart keeps its place under the default data folder.
+    platform::resetSettings();
+    load({"--sandbox=/tmp/box"});
+    EXPECT_EQ(settings().sandboxRoot, "/tmp/box");
+    EXPECT_EQ(settings().deviceAreaRoot, "/xdg/kelo/device");
+}
+
+TEST_F(PlatformSettingsTest, CommandLineOverridesEnvironmentOverridesFile) {
+    std::string file = dataRoot() + "/settings.json";
+    writeFile(file, R"({"data-dir": "data", "resources": "/file/res", "screen": "320x480@1", "simulator": true,
+                        "seed": 7, "keyboard-height": 253})");
+    env["KELO_SETTINGS"] = file;
+    env["KELO_DATA_DIR"] = "/env/data";
+    env["KELO_RESOURCES"] = "/env/res";
+    auto result = load({"--resources", "/cli/res", "--screen", "320x568"});
+    EXPECT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
+    EXPECT_EQ(settings().dataRoot, "/env/data");
+    EXPECT_EQ(settings().resourcesRoot, "/cli/res");
+    EXPECT_EQ(settings().screenWidth, 320);
+    EXPECT_EQ(settings().screenHeight, 568);
+    EXPECT_EQ(settings().screenScale, 1);  // from the file; the command line named no scale
+    EXPECT_TRUE(settings().isSimulator);
+    EXPECT_EQ(settings().randomSeed, 7u);
+    EXPECT_EQ(settings().keyboardHeight, 253);
+
+    // Without the environment, the file's relative data folder is taken from the file's folder.
+    platform::resetSettings();
+    env.erase("KELO_DATA_DIR");
+    env.erase("KELO_SETTINGS");
+    load({"--settings", file});
+    EXPECT_EQ(settings().dataRoot, dataRoot() + "/data");
+    EXPECT_EQ(settings().resourcesRoot, "/env/res");
+}
+
+TEST_F(PlatformSettingsTest, SystemVersionSelectsTheFoundationVersion) {
+    struct Case {
+        std::vector<std::string> args;
+        double expected;
+    };
+    const Case cases[] = {
+        {{"--system-version", "7.1"}, 1047.25},
+        {{"--system-version", "8.4"}, 1144.17},
+        {{"--system-version", "9.1"}, 1241.14},
+        {{"--foundation-version", "1200", "--system-version", "7.0"}, 1200},
+        {{"--system-version", "7.0", "--foundation-version=1100.5"}, 1100.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        platform::resetSettings();
+        EXPECT_TRUE(load(c.args).ok());
+        EXPECT_EQ(settings().foundationVersionNumber, c.expected);
+    }
+    EXPECT_EQ(settings().systemVersion, "7.0");
+}
+
+TEST_F(PlatformSettingsTest, BadValuesAreReportedAndChangeNothing) {
+    std::string file = dataRoot() + "/bad.json";
+    writeFile(file, R"({"screen": "wide", "colour": "red", "in-call": true})");
+    auto result = load({"--screen", "0x480", "--network", "cellular", "--seed=-3", "--simulator=maybe",
+                        "--settings", file, "--status-bar-height"});
+    std::string all;
+    for (const auto& line : result.errors) all += line + "\n";
+    EXPECT_EQ(result.errors.size(), 7u) << all;
+    EXPECT_EQ(settings().screenWidth, 375);
+    EXPECT_EQ(settings().screenHeight, 667);
+    EXPECT_EQ(settings().networkMode, platform::NetworkMode::Real);
+    EXPECT_EQ(settings().randomSeed, 0u);
+    EXPECT_FALSE(settings().isSimulator);
+    EXPECT_EQ(settings().statusBarHeight, 40);  // the file's good entry still applies
+
+    auto unreadable = load({"--settings", dataRoot() + "/missing.json"});
+    ASSERT_EQ(unreadable.errors.size(), 1u);
+    EXPECT_NE(unreadable.errors[0].find("cannot be read"), std::string::npos);
+    writeFile(file, "[1, 2");
+    EXPECT_EQ(load({"--settings", file}).errors.size(), 1u);
+}
+
+TEST_F(PlatformSettingsTest, UsageListsEveryOption) {
+    std::string usage = platform::settingsUsage();
+    for (const char* option : {"--data-dir DIR", "--resources DIR", "--screen WxH[@S]", "--system-version V",
+                               "--network MODE", "--settings FILE", "--in-call"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace

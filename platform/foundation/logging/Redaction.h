@@ -1,0 +1,35 @@
+#pragma once
+// Secrets never reach a log. Every message passes the redactor before any logger sees it.
+// The default one masks the values of the secret keys wherever a text names them
+// ("?mpno=138...&sig=ab" -> "?mpno=***&sig=***", "\"token\": \"x\"" -> "\"token\": \"***\"",
+// "password = abc;" -> "password = ***;") and every secret value registered by the app.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::log {
+
+inline constexpr std::string_view kRedactedMark = "***";
+
+// "mpno", "password", "token", "sig", "klcinfo", "key_sign".
+const std::vector<std::string>& defaultSecretKeys();
+
+// Masks the value after each key (case-insensitive, not inside a longer word such as
+// "signature") that is followed by "=" or ":" -- URL queries, JSON, dictionary and header
+// texts. A quoted value is masked up to its closing quote.
+std::string redactSecrets(std::string_view text, const std::vector<std::string>& keys = defaultSecretKeys());
+
+using Redactor = std::function<std::string(std::string_view)>;
+// Replaces the redactor for every message; an empty function restores the default.
+void setRedactor(Redactor redactor);
+// Literal secrets (app keys, passwords read from the bundle) masked wherever they appear.
+// Values shorter than 4 bytes are ignored: masking them would garble ordinary text.
+void addSecretValue(std::string value);
+void removeAllSecretValues();
+
+// What the facility applies to each message: the secret values, then the redactor.
+std::string redact(std::string_view text);
+
+}  // namespace platform::log

@@ -1,0 +1,116 @@
+#include "platform/foundation/runloop/VirtualClock.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/foundation/base/Diagnostics.h"
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/NSRunLoop.h"
+
+namespace platform {
+
+namespace {
+
+// Monotonic time at install: far from zero, so no deadline collides with DISPATCH_TIME_NOW.
+constexpr std::int64_t kMonotonicStart = 1000 * 1000000000LL;
+// A loop that never settles is a fault in the code under test; stop and say so.
+constexpr std::size_t kMaxPasses = 10000000;
+
+bool settle() {
+    auto loop = NSRunLoop::mainRunLoop();
+    bool any = false;
+    for (std::size_t pass = 0; loop->runReadyWork(); ++pass) {
+        any = true;
+        if (pass == kMaxPasses) {
+            logProblem("the main run loop does not settle: work keeps queueing more work");
+            break;
+        }
+    }
+    return any;
+}
+
+void advanceToNanos(std::int64_t target) {
+    auto loop = NSRunLoop::mainRunLoop();
+    settle();
+    for (;;) {
+        auto next = loop->nextDeadlineNanos();
+        if (!next || *next > target) break;
+        if (*next > Clock::monotonicNanos()) Clock::setVirtualNanos(*next);
+        settle();
+    }
+    if (target > Clock::monotonicNanos()) Clock::setVirtualNanos(target);
+    settle();
+}
+
+}  // namespace
+
+void VirtualClock::install(double wallStartSeconds) {
+    Clock::useVirtual(wallStartSeconds, kMonotonicStart);
+    BackgroundExecutor::setMode(BackgroundExecution::Automatic);
+}
+
+void VirtualClock::uninstall() {
+    Clock::useReal();
+    BackgroundExecutor::setMode(BackgroundExecution::Threads);
+}
+
+bool VirtualClock::isInstalled() {
+    return Clock::isVirtual();
+}
+
+double VirtualClock::elapsed() {
+    return nanosToSeconds(Clock::monotonicNanos() - kMonotonicStart);
+}
+
+void VirtualClock::advance(double seconds) {
+    if (!(seconds > 0)) {
+        settle();
+        return;
+    }
+    advanceToNanos(Clock::monotonicNanos() + secondsToNanos(seconds));
+}
+
+void VirtualClock::advanceTo(NSDate date) {
+    advance(date.timeIntervalSince1970() - Clock::wallTime());
+}
+
+bool VirtualClock::runUntilIdle() {
+    return settle();
+}
+
+bool VirtualClock::runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(realTimeoutSeconds));
+    auto loop = NSRunLoop::mainRunLoop();
+    for (;;) {
+        settle();
+        if (predicate()) return true;
+        const auto now = steady_clock::now();
+        if (now >= deadline) return false;
+        // Work handed to the main queue wakes the loop at once; state changed by other
+        // threads alone is looked at again after a short while.
+        loop->waitForWakeUp(std::min(0.02, duration<double>(deadline - now).count()));
+    }
+}
+
+void VirtualClock::setWallTime(double secondsSince1970) {
+    Clock::setVirtualWallTime(secondsSince1970);
+}
+
+void VirtualClock::setBackgroundExecution(BackgroundExecution mode) {
+    BackgroundExecutor::setMode(mode);
+}
+
+std::size_t VirtualClock::runBackground() {
+    return BackgroundExecutor::runPending();
+}
+
+std::size_t VirtualClock::runBackground(const dispatch_queue_t& queue) {
+    return BackgroundExecutor::runPending(queue.get());
+}
+
+std::size_t VirtualClock::pendingBackgroundWork() {
+    return BackgroundExecutor::pendingCount();
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+// The virtual clock for tests: time stands still until the test moves it, and moving it runs
+// what comes due on the main run loop in time order.
+//
+// Installing it also makes background queues deterministic (BackgroundExecution::Automatic:
+// their blocks run on the main thread whenever the main loop does its ready work). Real
+// threads (the URL loader) keep running; what they hand to the main queue wakes runUntil.
+// The main run loop and queues are not emptied by install/uninstall: the test fixture resets
+// them (kelotest::VirtualClockTest).
+
+#include <cstddef>
+#include <functional>
+
+#include "platform/foundation/runloop/BackgroundExecutor.h"
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/values/NSDate.h"
+
+namespace platform {
+
+class VirtualClock {
+public:
+    // 2026-12-01 10:00 in Asia/Shanghai (02:00 UTC).
+    static constexpr double kDefaultWallStart = 1796090400.0;
+
+    static void install(double wallStartSeconds = kDefaultWallStart);
+    // Back to the real clock and real background threads.
+    static void uninstall();
+    static bool isInstalled();
+
+    // Seconds the clock moved since install (setWallTime does not count).
+    static double elapsed();
+
+    // Moves the clock forward, firing everything that comes due on the way in time order and
+    // running the main queue (and deterministic background work) after each event. Work that
+    // a callback schedules inside the window fires too. Negative amounts are ignored.
+    static void advance(double seconds);
+    // Advances until NSDate::date() reads `date` (nothing when it is not later).
+    static void advanceTo(NSDate date);
+    // Runs queued blocks, zero-delay work and due timers until nothing is ready; no time passes.
+    // Returns whether anything ran.
+    static bool runUntilIdle();
+    // For real I/O: runs the main loop, waiting on real wake-ups, until the predicate holds or
+    // the real timeout passed. No virtual time passes. Returns whether the predicate held.
+    static bool runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds);
+    // Moves NSDate only (a day boundary, a wrong phone clock); fires nothing.
+    static void setWallTime(double secondsSince1970);
+    static void setWallTime(NSDate date) { setWallTime(date.timeIntervalSince1970()); }
+
+    // Background work (see BackgroundExecutor.h).
+    static void setBackgroundExecution(BackgroundExecution mode);
+    // Runs waiting background blocks FIFO until none is left (of one queue only, when given).
+    // Returns how many ran. Main-queue work they queue is not run.
+    static std::size_t runBackground();
+    static std::size_t runBackground(const dispatch_queue_t& queue);
+    static std::size_t pendingBackgroundWork();
+};
+
+}  // namespace platform

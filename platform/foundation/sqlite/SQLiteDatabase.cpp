@@ -1,0 +1,253 @@
+#include "platform/foundation/sqlite/SQLiteDatabase.h"
+
+#include <algorithm>
+#include <cmath>
+#include "platform/foundation/logging/Log.h"
+#include <sqlite3.h>
+
+#include "platform/foundation/base/NSError.h"
+#include "platform/foundation/sqlite/SQLiteStatement.h"
+
+static_assert(platform::SQLiteOpenReadOnly == SQLITE_OPEN_READONLY);
+static_assert(platform::SQLiteOpenReadWrite == SQLITE_OPEN_READWRITE);
+static_assert(platform::SQLiteOpenCreate == SQLITE_OPEN_CREATE);
+static_assert(platform::SQLiteOpenMemory == SQLITE_OPEN_MEMORY);
+
+namespace platform {
+
+namespace {
+
+std::shared_ptr<NSError> makeError(int code, std::string message) {
+    return NSError::errorWithDomain(SQLiteErrorDomain, code & 0xFF,
+                                    ValueDictionary{{NSLocalizedDescriptionKey, std::move(message)},
+                                                    {SQLiteExtendedResultCodeKey, code}});
+}
+
+void setError(SQLiteDatabase::ErrorOut out, std::shared_ptr<NSError> error) {
+    if (out) *out = std::move(error);
+}
+
+}  // namespace
+
+SQLiteDatabase::SQLiteDatabase(std::string path, sqlite3* db)
+    : path_(std::move(path)), db_(db), owner_(std::this_thread::get_id()) {}
+
+SQLiteDatabase::~SQLiteDatabase() {
+    close();
+}
+
+std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::string& path, ErrorOut error) {
+    return open(path, kDefaultFlags, kDefaultBusyTimeout, error);
+}
+
+std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::string& path, int flags, double busyTimeoutSeconds,
+                                                     ErrorOut error) {
+    sqlite3* db = nullptr;
+    // The connection is used by one thread at a time, so SQLite's own locking is not needed.
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        int code = db ? sqlite3_extended_errcode(db) : rc;
+        sqlite3_close_v2(db);
+        platform::log::warn("sqlite: cannot open {}: {}", path, message);
+        setError(error, makeError(code, "Cannot open database: " + message));
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    double ms = std::isfinite(busyTimeoutSeconds) ? std::max(0.0, busyTimeoutSeconds) * 1000.0 : 0.0;
+    sqlite3_busy_timeout(db, static_cast<int>(std::min(ms, 2147483647.0)));
+    return std::shared_ptr<SQLiteDatabase>(new SQLiteDatabase(path, db));
+}
+
+void SQLiteDatabase::close() {
+    if (!db_) return;
+    // The _v2 form keeps the connection alive until the last statement is finalized.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void SQLiteDatabase::transferToCurrentThread() {
+    owner_ = std::this_thread::get_id();
+}
+
+bool SQLiteDatabase::usable(ErrorOut error) const {
+    if (!db_) {
+        setError(error, makeError(SQLITE_MISUSE, "The database is closed"));
+        return false;
+    }
+    if (owner_ != std::this_thread::get_id()) {
+        platform::log::error("sqlite: connection to {} used from a thread that does not own it", path_);
+        setError(error, makeError(SQLITE_MISUSE, "The database connection belongs to another thread"));
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<NSError> SQLiteDatabase::errorFor(int code, std::string_view context) const {
+    std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    if (!context.empty()) message = std::string(context) + ": " + message;
+    return makeError(code, std::move(message));
+}
+
+bool SQLiteDatabase::exec(std::string_view sql, ErrorOut error) {
+    if (!usable(error)) return false;
+    std::string text(sql);
+    int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(error, errorFor(sqlite3_extended_errcode(db_), ""));
+        return false;
+    }
+    return true;
+}
+
+SQLiteStatement SQLiteDatabase::prepare(std::string_view sql, ErrorOut error) {
+    if (!usable(error)) return {};
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        setError(error, errorFor(sqlite3_extended_errcode(db_), ""));
+        return {};
+    }
+    if (!stmt) {
+        setError(error, makeError(SQLITE_MISUSE, "No SQL statement in the text"));
+        return {};
+    }
+    // Trailing text other than blanks, semicolons and comments would be silently ignored.
+    std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+    if (!rest.empty()) {
+        sqlite3_stmt* extra = nullptr;
+        int restRc = sqlite3_prepare_v2(db_, rest.data(), static_cast<int>(rest.size()), &extra, nullptr);
+        if (restRc != SQLITE_OK || extra) {
+            sqlite3_finalize(extra);
+            sqlite3_finalize(stmt);
+            setError(error, makeError(SQLITE_MISUSE, "More than one SQL statement; use exec() for scripts"));
+            return {};
+        }
+    }
+    return SQLiteStatement(shared_from_this(), stmt);
+}
+
+bool SQLiteDatabase::execute(std::string_view sql, const std::vector<Value>& params, ErrorOut error) {
+    SQLiteStatement stmt = prepare(sql, error);
+    if (!stmt) return false;
+    if (!stmt.bindAll(params)) {
+        setError(error, stmt.lastError());
+        return false;
+    }
+    return stmt.run(error);
+}
+
+std::optional<std::vector<ValueDictionary>> SQLiteDatabase::query(std::string_view sql, const std::vector<Value>& params,
+                                                                  ErrorOut error) {
+    SQLiteStatement stmt = prepare(sql, error);
+    if (!stmt) return std::nullopt;
+    if (!stmt.bindAll(params)) {
+        setError(error, stmt.lastError());
+        return std::nullopt;
+    }
+    std::vector<ValueDictionary> rows;
+    for (;;) {
+        switch (stmt.step(error)) {
+            case SQLiteStep::Row: rows.push_back(stmt.rowDictionary()); break;
+            case SQLiteStep::Done: return rows;
+            case SQLiteStep::Error: return std::nullopt;
+        }
+    }
+}
+
+bool SQLiteDatabase::transaction(const std::function<bool()>& body, ErrorOut error) {
+    SQLiteTransaction tx(*this);
+    if (!tx.isActive()) {
+        setError(error, tx.beginError());
+        return false;
+    }
+    if (!body()) {
+        tx.rollback();
+        return false;
+    }
+    return tx.commit(error);
+}
+
+bool SQLiteDatabase::inTransaction() const {
+    return db_ && sqlite3_get_autocommit(db_) == 0;
+}
+
+std::int64_t SQLiteDatabase::lastInsertRowId() const {
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+int SQLiteDatabase::changes() const {
+    return db_ ? sqlite3_changes(db_) : 0;
+}
+
+bool SQLiteDatabase::tableExists(std::string_view table) {
+    auto rows = query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {Value(table)});
+    return rows && !rows->empty();
+}
+
+std::optional<int> SQLiteDatabase::userVersion(ErrorOut error) {
+    auto rows = query("PRAGMA user_version", {}, error);
+    if (!rows || rows->empty()) return std::nullopt;
+    return static_cast<int>(rows->front()["user_version"].integerValue());
+}
+
+bool SQLiteDatabase::setUserVersion(int version, ErrorOut error) {
+    // Pragmas take no parameters; an integer printed by us is safe to paste.
+    return exec("PRAGMA user_version = " + std::to_string(version), error);
+}
+
+std::string SQLiteDatabase::nextSavepointName() {
+    return "kelo_sp_" + std::to_string(++savepoints_);
+}
+
+// SQLiteTransaction
+
+SQLiteTransaction::SQLiteTransaction(SQLiteDatabase& db, Mode mode) : db_(db) {
+    std::string sql;
+    if (db.inTransaction()) {
+        savepoint_ = db.nextSavepointName();
+        sql = "SAVEPOINT " + savepoint_;
+    } else {
+        sql = mode == Mode::Deferred ? "BEGIN DEFERRED" : mode == Mode::Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
+    }
+    active_ = db_.exec(sql, &beginError_);
+}
+
+SQLiteTransaction::~SQLiteTransaction() {
+    if (active_) rollback();
+}
+
+bool SQLiteTransaction::commit(ErrorOut error) {
+    if (!active_) {
+        setError(error, makeError(SQLITE_MISUSE, "The transaction is not active"));
+        return false;
+    }
+    if (savepoint_.empty() && !db_.inTransaction()) {
+        // SQLite already rolled it back (after a failure inside); nothing left to commit.
+        active_ = false;
+        setError(error, makeError(SQLITE_ABORT, "The transaction was rolled back"));
+        return false;
+    }
+    if (db_.exec(savepoint_.empty() ? "COMMIT" : "RELEASE " + savepoint_, error)) {
+        active_ = false;
+        return true;
+    }
+    rollback();
+    return false;
+}
+
+bool SQLiteTransaction::rollback(ErrorOut error) {
+    if (!active_) {
+        setError(error, makeError(SQLITE_MISUSE, "The transaction is not active"));
+        return false;
+    }
+    active_ = false;
+    if (savepoint_.empty()) {
+        if (!db_.inTransaction()) return true;
+        return db_.exec("ROLLBACK", error);
+    }
+    return db_.exec("ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_, error);
+}
+
+}  // namespace platform

@@ -1,0 +1,134 @@
+#pragma once
+// A small, strict wrapper of one SQLite connection, the base of the stores.
+//
+// Threads: one connection per thread. A connection belongs to the thread that opened it;
+// any use from another thread fails with an SQLITE_MISUSE error instead of racing. A store
+// that opens on one thread and works on another hands the connection over explicitly with
+// transferToCurrentThread(). Statements follow their connection.
+//
+// Values are bound, never pasted into SQL text. Errors are NSError values of
+// SQLiteErrorDomain whose code is SQLite's primary result code (extended code in the user
+// info under "SQLiteExtendedResultCode"); no call throws.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/values/Value.h"
+
+class NSError;
+struct sqlite3;
+
+namespace platform {
+
+inline constexpr const char* SQLiteErrorDomain = "SQLiteErrorDomain";
+inline constexpr const char* SQLiteExtendedResultCodeKey = "SQLiteExtendedResultCode";
+
+// Open flags (SQLite's own values).
+enum SQLiteOpenFlags : int {
+    SQLiteOpenReadOnly = 0x01,
+    SQLiteOpenReadWrite = 0x02,
+    SQLiteOpenCreate = 0x04,
+    SQLiteOpenMemory = 0x80,
+};
+
+class SQLiteStatement;
+
+class SQLiteDatabase : public std::enable_shared_from_this<SQLiteDatabase> {
+public:
+    using ErrorOut = std::shared_ptr<NSError>*;
+    static constexpr int kDefaultFlags = SQLiteOpenReadWrite | SQLiteOpenCreate;
+    static constexpr double kDefaultBusyTimeout = 5.0;
+
+    // Nullptr (and the error) when the file cannot be opened as a database. ":memory:"
+    // opens a private in-memory database.
+    static std::shared_ptr<SQLiteDatabase> open(const std::string& path, ErrorOut error = nullptr);
+    static std::shared_ptr<SQLiteDatabase> open(const std::string& path, int flags, double busyTimeoutSeconds,
+                                                ErrorOut error = nullptr);
+
+    ~SQLiteDatabase();
+    SQLiteDatabase(const SQLiteDatabase&) = delete;
+    SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool isOpen() const { return db_ != nullptr; }
+    // Later calls fail; statements still alive are finalized when they go.
+    void close();
+    void transferToCurrentThread();
+
+    // Runs SQL text of one or more statements that take no parameters (schema, pragmas).
+    bool exec(std::string_view sql, ErrorOut error = nullptr);
+    // One statement; an invalid statement (false in a condition) on error.
+    SQLiteStatement prepare(std::string_view sql, ErrorOut error = nullptr);
+    // One statement with positional parameters, run to its end (rows are skipped).
+    bool execute(std::string_view sql, const std::vector<Value>& params = {}, ErrorOut error = nullptr);
+    // One statement with positional parameters; every row as column name -> value (NULL is
+    // NSNull). Nullopt on error.
+    std::optional<std::vector<ValueDictionary>> query(std::string_view sql, const std::vector<Value>& params = {},
+                                                      ErrorOut error = nullptr);
+
+    // Runs the body in a transaction (a savepoint when one is already open): committed when
+    // the body returns true, rolled back when it returns false or a commit fails.
+    bool transaction(const std::function<bool()>& body, ErrorOut error = nullptr);
+    bool inTransaction() const;
+
+    std::int64_t lastInsertRowId() const;
+    int changes() const;
+    bool tableExists(std::string_view table);
+
+    // PRAGMA user_version: the schema version the stores keep.
+    std::optional<int> userVersion(ErrorOut error = nullptr);
+    bool setUserVersion(int version, ErrorOut error = nullptr);
+
+    // The connection (for the few calls this wrapper does not cover).
+    sqlite3* handle() const { return db_; }
+
+private:
+    friend class SQLiteStatement;
+    friend class SQLiteTransaction;
+    SQLiteDatabase(std::string path, sqlite3* db);
+
+    // False (with an error) when closed or called from a thread that does not own it.
+    bool usable(ErrorOut error) const;
+    std::shared_ptr<NSError> errorFor(int code, std::string_view context) const;
+    std::string nextSavepointName();
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    std::thread::id owner_;
+    std::uint64_t savepoints_ = 0;
+};
+
+// Begins on construction (a savepoint inside an open transaction); rolls back on
+// destruction unless committed.
+class SQLiteTransaction {
+public:
+    enum class Mode { Deferred, Immediate, Exclusive };
+    using ErrorOut = std::shared_ptr<NSError>*;
+
+    explicit SQLiteTransaction(SQLiteDatabase& db, Mode mode = Mode::Immediate);
+    ~SQLiteTransaction();
+    SQLiteTransaction(const SQLiteTransaction&) = delete;
+    SQLiteTransaction& operator=(const SQLiteTransaction&) = delete;
+
+    // True between a successful begin and commit/rollback.
+    bool isActive() const { return active_; }
+    // Why beginning failed (nullptr when it began).
+    const std::shared_ptr<NSError>& beginError() const { return beginError_; }
+
+    bool commit(ErrorOut error = nullptr);
+    bool rollback(ErrorOut error = nullptr);
+
+private:
+    SQLiteDatabase& db_;
+    std::string savepoint_;  // empty for a top-level transaction
+    bool active_ = false;
+    std::shared_ptr<NSError> beginError_;
+};
+
+}  // namespace platform

@@ -1,0 +1,181 @@
+#include "platform/foundation/storage/FileIO.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include "platform/foundation/logging/Log.h"
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/foundation/base/NSError.h"
+#include "platform/foundation/storage/NSPath.h"
+#include "platform/foundation/values/NSData.h"
+
+namespace {
+
+std::atomic<bool> renameFails{false};
+
+std::string describe(int err, const std::string& path, platform::FileAccess access) {
+    std::string name = NSPath::lastPathComponent(path);
+    bool reading = access == platform::FileAccess::Read;
+    switch (err) {
+        case ENOENT: return "The file \u201c" + name + "\u201d couldn\u2019t be " + (reading ? "opened" : "saved") +
+                            " because there is no such file.";
+        case EACCES:
+        case EPERM: return "You don\u2019t have permission to " + std::string(reading ? "open" : "save") +
+                           " the file \u201c" + name + "\u201d.";
+        case EEXIST: return "The file \u201c" + name + "\u201d already exists.";
+        case ENOSPC: return "The file \u201c" + name + "\u201d couldn\u2019t be saved because there isn\u2019t enough space.";
+        default: return "The file \u201c" + name + "\u201d couldn\u2019t be " + (reading ? "opened" : "saved") + ": " +
+                        std::strerror(err) + ".";
+    }
+}
+
+long cocoaCode(int err, platform::FileAccess access) {
+    bool reading = access == platform::FileAccess::Read;
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR: return reading ? NSFileReadNoSuchFileError : NSFileNoSuchFileError;
+        case EACCES:
+        case EPERM:
+        case EROFS: return reading ? NSFileReadNoPermissionError : NSFileWriteNoPermissionError;
+        case EEXIST:
+        case ENOTEMPTY: return NSFileWriteFileExistsError;
+        case ENOSPC:
+        case EDQUOT: return NSFileWriteOutOfSpaceError;
+        case ENAMETOOLONG: return NSFileWriteInvalidFileNameError;
+        default: return reading ? NSFileReadUnknownError : NSFileWriteUnknownError;
+    }
+}
+
+void setError(std::shared_ptr<NSError>* out, int err, const std::string& path, platform::FileAccess access) {
+    if (out) *out = platform::fileError(err, path, access);
+}
+
+bool writeAll(int fd, const void* bytes, std::size_t length) {
+    auto p = static_cast<const char*>(bytes);
+    while (length > 0) {
+        ssize_t n = ::write(fd, p, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace platform {
+
+std::shared_ptr<NSError> fileError(int posixError, const std::string& path, FileAccess access) {
+    auto underlying = NSError::errorWithDomain(NSPOSIXErrorDomain, posixError);
+    return NSError::errorWithDomain(NSCocoaErrorDomain, cocoaCode(posixError, access),
+                                    ValueDictionary{{NSLocalizedDescriptionKey, describe(posixError, path, access)},
+                                                    {NSFilePathErrorKey, path},
+                                                    {NSUnderlyingErrorKey, Value(underlying)}});
+}
+
+std::optional<NSData> readFile(const std::string& path, std::shared_ptr<NSError>* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, errno, path, FileAccess::Read);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        setError(error, err, path, FileAccess::Read);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            setError(error, err, path, FileAccess::Read);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return NSData(std::move(bytes));
+}
+
+bool writeFile(const std::string& path, const void* bytes, std::size_t length, bool atomically,
+               std::shared_ptr<NSError>* error) {
+    if (!atomically) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            setError(error, errno, path, FileAccess::Write);
+            return false;
+        }
+        bool ok = writeAll(fd, bytes, length);
+        int err = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            err = errno;
+        }
+        if (!ok) setError(error, err, path, FileAccess::Write);
+        return ok;
+    }
+
+    // The temporary file sits beside the target so that the rename stays on one file system.
+    std::string folder = NSPath::stringByDeletingLastPathComponent(path);
+    std::string temp = (folder.empty() ? std::string(".") : folder) + "/." + NSPath::lastPathComponent(path) +
+                       ".tmp-XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, errno, path, FileAccess::Write);
+        return false;
+    }
+    bool ok = writeAll(fd, bytes, length) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok) {
+        if (renameFails.load()) {
+            ok = false;
+            err = ENOSPC;
+        } else if (::rename(temp.c_str(), path.c_str()) != 0) {
+            ok = false;
+            err = errno;
+        }
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        platform::log::warn("file: atomic write of {} failed: {}", path, std::strerror(err));
+        setError(error, err, path, FileAccess::Write);
+    }
+    return ok;
+}
+
+bool writeFile(const std::string& path, const NSData& data, bool atomically, std::shared_ptr<NSError>* error) {
+    return writeFile(path, data.bytes(), data.length(), atomically, error);
+}
+
+void setAtomicRenameFailsForTesting(bool fails) {
+    renameFails.store(fails);
+}
+
+}  // namespace platform
+
+std::optional<NSData> NSData::dataWithContentsOfFile(const std::string& path) {
+    return platform::readFile(path);
+}
+
+bool NSData::writeToFile(const std::string& path, bool atomically) const {
+    return platform::writeFile(path, *this, atomically);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// File reading and writing under the Foundation classes, with errors as NSError values of
+// NSCocoaErrorDomain (the POSIX error rides along as NSUnderlyingError).
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+class NSData;
+class NSError;
+
+// NSCocoaErrorDomain codes for files.
+enum : long {
+    NSFileNoSuchFileError = 4,
+    NSFileReadUnknownError = 256,
+    NSFileReadNoPermissionError = 257,
+    NSFileReadCorruptFileError = 259,
+    NSFileReadNoSuchFileError = 260,
+    NSFileWriteUnknownError = 512,
+    NSFileWriteNoPermissionError = 513,
+    NSFileWriteInvalidFileNameError = 514,
+    NSFileWriteFileExistsError = 516,
+    NSFileWriteOutOfSpaceError = 640,
+    NSPropertyListReadCorruptError = 3840,
+    NSPropertyListWriteInvalidError = 3852,
+};
+
+inline constexpr const char* NSFilePathErrorKey = "NSFilePath";
+
+namespace platform {
+
+enum class FileAccess { Read, Write };
+
+// An NSCocoaErrorDomain error for a failed POSIX call on `path`.
+std::shared_ptr<NSError> fileError(int posixError, const std::string& path, FileAccess access);
+
+std::optional<NSData> readFile(const std::string& path, std::shared_ptr<NSError>* error = nullptr);
+
+// Atomic: a temporary file in the same folder is written, flushed to disk and renamed over
+// `path`; on any failure the temporary file is removed and `path` is untouched.
+bool writeFile(const std::string& path, const void* bytes, std::size_t length, bool atomically,
+               std::shared_ptr<NSError>* error = nullptr);
+bool writeFile(const std::string& path, const NSData& data, bool atomically,
+               std::shared_ptr<NSError>* error = nullptr);
+
+// Test hook: while set, the rename step of atomic writes fails as a full disk would.
+void setAtomicRenameFailsForTesting(bool fails);
+
+}  // namespace platform

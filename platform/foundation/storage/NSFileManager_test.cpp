@@ -1,0 +1,125 @@
+#include "platform/foundation/storage/NSFileManager.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/base/NSError.h"
+#include "platform/foundation/storage/FileIO.h"
+#include "platform/foundation/storage/Sandbox.h"
+#include "tests/support/PlatformTest.h"
+
+namespace {
+
+class FileManagerTest : public kelotest::PlatformTest {
+protected:
+    std::string path(const std::string& relative) const { return sandboxPath(relative); }
+    bool write(const std::string& relative, const std::string& text) const {
+        return fm->createFileAtPath(path(relative), NSData::fromString(text));
+    }
+    std::string read(const std::string& relative) const {
+        auto data = NSData::dataWithContentsOfFile(path(relative));
+        return data ? data->string() : "<missing>";
+    }
+
+    std::shared_ptr<NSFileManager> fm = NSFileManager::defaultManager();
+    std::shared_ptr<NSError> error;
+};
+
+TEST_F(FileManagerTest, CreateDirectoryHonoursTheIntermediateFlag) {
+    EXPECT_FALSE(fm->createDirectoryAtPath(path("chat/cid"), false, {}, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), NSCocoaErrorDomain);
+    EXPECT_EQ(error->code(), NSFileNoSuchFileError);
+    EXPECT_FALSE(fm->fileExistsAtPath(path("chat")));
+
+    EXPECT_TRUE(fm->createDirectoryAtPath(path("chat"), false, {}, &error));
+    EXPECT_TRUE(fm->createDirectoryAtPath(path("chat/cid"), false));
+    // An existing folder: an error without intermediates, fine with them.
+    EXPECT_FALSE(fm->createDirectoryAtPath(path("chat"), false, {}, &error));
+    EXPECT_EQ(error->code(), NSFileWriteFileExistsError);
+    EXPECT_TRUE(fm->createDirectoryAtPath(path("a/b/c"), true));
+    EXPECT_TRUE(fm->createDirectoryAtPath(path("a/b/c"), true));
+    // A file in the way is an error even with intermediates.
+    ASSERT_TRUE(write("file", "x"));
+    EXPECT_FALSE(fm->createDirectoryAtPath(path("file/sub"), true, {}, &error));
+}
+
+TEST_F(FileManagerTest, MoveCopyAndRemoveFoldersAndFiles) {
+    ASSERT_TRUE(fm->createDirectoryAtPath(path("Library/Caches/123/img"), true));
+    ASSERT_TRUE(write("Library/Caches/123/img/a.png", "png"));
+    ASSERT_TRUE(write("Library/Caches/123/index", "idx"));
+    ASSERT_TRUE(fm->createDirectoryAtPath(path("Documents"), true));
+
+    ASSERT_TRUE(fm->moveItemAtPath(path("Library/Caches/123"), path("Documents/123"), &error));
+    EXPECT_FALSE(fm->fileExistsAtPath(path("Library/Caches/123")));
+    EXPECT_EQ(read("Documents/123/img/a.png"), "png");
+
+    // The destination must not exist.
+    ASSERT_TRUE(fm->createDirectoryAtPath(path("Library/Caches/other"), true));
+    EXPECT_FALSE(fm->moveItemAtPath(path("Library/Caches/other"), path("Documents/123"), &error));
+    EXPECT_EQ(error->code(), NSFileWriteFileExistsError);
+    EXPECT_FALSE(fm->moveItemAtPath(path("nothing"), path("Documents/x"), &error));
+
+    ASSERT_TRUE(fm->copyItemAtPath(path("Documents/123"), path("copy"), &error));
+    EXPECT_EQ(read("copy/index"), "idx");
+    EXPECT_EQ(read("Documents/123/index"), "idx");
+    EXPECT_EQ(fm->contentsOfDirectoryAtPath(path("copy")), (std::vector<std::string>{"img", "index"}));
+    EXPECT_EQ(fm->contentsOfDirectoryAtPath(path("copy/")), (std::vector<std::string>{"img", "index"}));
+    EXPECT_EQ(fm->subpathsOfDirectoryAtPath(path("copy")),
+              (std::vector<std::string>{"img", "img/a.png", "index"}));
+
+    EXPECT_TRUE(fm->removeItemAtPath(path("copy"), &error));
+    EXPECT_FALSE(fm->fileExistsAtPath(path("copy")));
+    EXPECT_FALSE(fm->removeItemAtPath(path("copy"), &error));
+    EXPECT_EQ(error->code(), NSFileNoSuchFileError);
+    EXPECT_FALSE(fm->contentsOfDirectoryAtPath(path("copy"), &error).has_value());
+}
+
+TEST_F(FileManagerTest, ModificationDateAndSizeCanBeReadAndSet) {
+    ASSERT_TRUE(write("originCityList.json", "12345"));
+    auto attributes = fm->attributesOfItemAtPath(path("originCityList.json"), &error);
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ((*attributes)[NSFileSize], Value(5));
+    EXPECT_EQ((*attributes)[NSFileType], Value(NSFileTypeRegular));
+    ASSERT_TRUE((*attributes)[NSFileModificationDate].date());
+
+    // A day and a bit ago, with a fraction of a second.
+    NSDate old = NSDate::dateWithTimeIntervalSince1970(1700000000.25);
+    ASSERT_TRUE(fm->setAttributes({{NSFileModificationDate, old}}, path("originCityList.json"), &error));
+    attributes = fm->attributesOfItemAtPath(path("originCityList.json"));
+    EXPECT_NEAR((*attributes)[NSFileModificationDate].date()->timeIntervalSince1970(), 1700000000.25, 1e-6);
+
+    EXPECT_FALSE(fm->attributesOfItemAtPath(path("missing"), &error));
+    EXPECT_EQ(error->code(), NSFileReadNoSuchFileError);
+    EXPECT_FALSE(fm->setAttributes({{NSFileModificationDate, old}}, path("missing"), &error));
+}
+
+TEST_F(FileManagerTest, AtomicWriteKeepsTheOldFileWhenTheRenameFails) {
+    ASSERT_TRUE(NSData::fromString("old").writeToFile(path("index.plist"), true));
+    platform::setAtomicRenameFailsForTesting(true);
+    bool written = NSData::fromString("new").writeToFile(path("index.plist"), true);
+    platform::setAtomicRenameFailsForTesting(false);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(read("index.plist"), "old");
+    // No temporary file is left behind.
+    EXPECT_EQ(fm->contentsOfDirectoryAtPath(sandboxPath()), (std::vector<std::string>{"index.plist"}));
+
+    EXPECT_TRUE(NSData::fromString("new").writeToFile(path("index.plist"), true));
+    EXPECT_EQ(read("index.plist"), "new");
+    EXPECT_TRUE(NSData::fromString("plain").writeToFile(path("index.plist"), false));
+    EXPECT_EQ(read("index.plist"), "plain");
+}
+
+TEST_F(FileManagerTest, ReadingAndWritingFailCleanly) {
+    EXPECT_FALSE(NSData::dataWithContentsOfFile(path("missing")));
+    EXPECT_FALSE(NSData::dataWithContentsOfFile(sandboxPath()));  // a folder
+    EXPECT_FALSE(NSData::fromString("x").writeToFile(path("no/such/folder/file"), true));
+    EXPECT_FALSE(platform::writeFile(path("no/such/file"), NSData(), false, &error));
+    EXPECT_EQ(error->code(), NSFileNoSuchFileError);
+    EXPECT_EQ(error->userInfo()[NSFilePathErrorKey], Value(path("no/such/file")));
+
+    EXPECT_TRUE(fm->createFileAtPath(path("empty"), std::nullopt));
+    EXPECT_EQ(fm->contentsAtPath(path("empty")), NSData());
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// Reading and writing server replies and parameter tables as JSON.
+//
+// Parsing allows fragments (a bare number or text at the top level) and never throws: invalid
+// text, invalid UTF-8 inside strings, or nesting deeper than 512 levels give nullopt.
+// Serialising is deterministic (insertion order, shortest round-trip numbers, non-ASCII kept
+// as UTF-8, "/" not escaped) and never throws: ill-formed UTF-8 in a text is written as U+FFFD.
+//
+// Typed reads follow NSNumber/NSString: numbers convert, texts are read by their leading
+// number ("12abc" -> 12, "9.99" -> 9 for the integer reads), bool from true/non-zero/"YES"/
+// "true"/a leading non-zero digit. Null, absent keys, arrays and objects read as 0/false.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/values/Json.h"
+#include "platform/foundation/values/NSData.h"
+#include "platform/foundation/values/Value.h"
+
+namespace platform {
+
+std::optional<Json> parseJson(std::string_view text);
+std::optional<Json> parseJson(const NSData& data);
+std::string jsonString(const Json& json);
+// Two-space indentation, one member per line.
+std::string jsonPrettyString(const Json& json);
+NSData jsonData(const Json& json);
+
+// The member of an object, or nullptr (not an object, or no such key).
+const Json* jsonMember(const Json& object, std::string_view key);
+// The reply-reader test: the key is there, its value is not null and, when a text, not empty.
+// The number 0, an empty array and an empty object count as present. False for non-objects.
+bool hasKey(const Json& object, std::string_view key);
+bool hasKey(const Value& dictionary, std::string_view key);
+// The key is there and its value is null (absent is not null).
+bool isNull(const Json& object, std::string_view key);
+// The key is there, whatever its value.
+bool containsKey(const Json& object, std::string_view key);
+
+std::int32_t intValue(const Json& value);
+std::int64_t integerValue(const Json& value);
+long long longLongValue(const Json& value);
+double doubleValue(const Json& value);
+float floatValue(const Json& value);
+bool boolValue(const Json& value);
+// A text as it is, a number as NSNumber prints it ("1" for true); nullopt otherwise.
+std::optional<std::string> stringValue(const Json& value);
+
+// The same reads of an object's member (absent reads as null).
+std::int32_t intValue(const Json& object, std::string_view key);
+std::int64_t integerValue(const Json& object, std::string_view key);
+long long longLongValue(const Json& object, std::string_view key);
+double doubleValue(const Json& object, std::string_view key);
+float floatValue(const Json& object, std::string_view key);
+bool boolValue(const Json& object, std::string_view key);
+std::optional<std::string> stringValue(const Json& object, std::string_view key);
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+// The base fixture of tests that involve time or queues: the virtual clock is installed
+// (background queues deterministic), the main run loop, the queues, once-flags and the other
+// singletons start empty, and all is put back after the test.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/foundation/runloop/VirtualClock.h"
+#include "tests/support/PlatformTest.h"
+
+namespace kelotest {
+
+// Empties the main run loop (queued blocks, timers, delayed work, modes) and the waiting
+// background work, leaving other singletons alone: for tables of cases inside one test.
+void resetRunLoopState();
+
+// Also a PlatformTest: fresh sandbox, settings and singletons.
+class VirtualClockTest : public PlatformTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static void advance(double seconds) { platform::VirtualClock::advance(seconds); }
+    static bool runUntilIdle() { return platform::VirtualClock::runUntilIdle(); }
+    static double elapsed() { return platform::VirtualClock::elapsed(); }
+    // Waits on the main loop for real I/O, at most `realTimeoutSeconds`.
+    static bool runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds = 10) {
+        return platform::VirtualClock::runUntil(predicate, realTimeoutSeconds);
+    }
+};
+
+}  // namespace kelotest
