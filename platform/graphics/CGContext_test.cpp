@@ -15,6 +15,7 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
+#include "tests/support/PlatformTest.h"
 
 namespace {
 
@@ -40,15 +41,11 @@ CGContextRef rgbaContext(int w, int h) {
                                  kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host);
 }
 
-class GraphicsContextTest : public testing::Test {
+class GraphicsContextTest : public kelotest::PlatformTest {
 protected:
-    void SetUp() override {
-        platform::resetSettings();
-        platform::resetGraphicsContextStack();
-    }
     void TearDown() override {
         platform::resetGraphicsContextStack();
-        platform::resetSettings();
+        kelotest::PlatformTest::TearDown();
     }
 };
 

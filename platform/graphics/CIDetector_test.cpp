@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/PlatformTest.h"
+
 namespace {
 
-class FaceDetectionTest : public testing::Test {
+class FaceDetectionTest : public kelotest::PlatformTest {
 protected:
-    void TearDown() override { platform::FaceTable::reset(); }
 
     static std::size_t faceCount(const CGImageRef& image) {
         auto detector = CIDetector::detectorOfType(CIDetectorTypeFace, nullptr,

@@ -3,7 +3,7 @@
 // the stored bitmap is turned for display), cap insets for resizable drawing and a rendering
 // mode. Images are immutable; every operation returns a new one.
 //
-// Named images come from the bundle's images folder (settings().resourcesRoot + "/images"):
+// Named images come from the main bundle's images folder (NSBundle, resources/images):
 // "<name>@2x.png" and friends, the variant of the screen scale first, then the others, then
 // JPEG. A name without artwork that the image manifest (images/manifest.json, an object
 // {"name": {"width": w, "height": h}, ...} in points) lists gives a placeholder of that size:
@@ -126,7 +126,8 @@ namespace platform {
 using PlaceholderLabelPainter = std::function<void(const CGContextRef&, const CGRect&, const std::string& name)>;
 void setPlaceholderLabelPainter(PlaceholderLabelPainter painter);
 
-// Forgets cached named images and the manifest (after changing resourcesRoot).
+// Forgets cached named images and the manifest (a change of bundle does so by itself, and so
+// does resetAllSingletons).
 void purgeNamedImageCache();
 
 // EXIF orientation tag (1...8) <-> orientation.

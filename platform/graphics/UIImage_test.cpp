@@ -13,6 +13,7 @@
 #include "platform/graphics/ImageOperations.h"
 #include "platform/graphics/PixelFormat.h"
 #include "platform/graphics/UIGraphics.h"
+#include "tests/support/PlatformTest.h"
 #include "tests/support/Sandbox.h"
 
 namespace {
@@ -53,18 +54,12 @@ std::vector<OrientationCase> orientationTable() {
     };
 }
 
-class ImageTest : public testing::Test {
+class ImageTest : public kelotest::PlatformTest {
 protected:
-    void SetUp() override {
-        platform::resetSettings();
-        platform::resetGraphicsContextStack();
-        platform::purgeNamedImageCache();
-    }
     void TearDown() override {
         platform::setPlaceholderLabelPainter(nullptr);
-        platform::purgeNamedImageCache();
         platform::resetGraphicsContextStack();
-        platform::resetSettings();
+        kelotest::PlatformTest::TearDown();
     }
 };
 
@@ -272,6 +267,13 @@ TEST_F(ImageTest, ConstructionEdgeCases) {
     EXPECT_FALSE(UIImage::imageWithData(NSData()));
     EXPECT_FALSE(UIImage::imageWithContentsOfFile("/nonexistent/file.png"));
     EXPECT_FALSE(UIImagePNGRepresentation(nullptr));
+}
+
+TEST_F(ImageTest, TheRepositoryManifestIsReadableAndMissesGiveNil) {
+    std::ifstream in(resourcePath("images/manifest.json"));
+    ASSERT_TRUE(in.good());
+    EXPECT_FALSE(UIImage::imageNamed("an_image_nobody_ships"));
+    EXPECT_FALSE(UIImage::imageNamed("an_image_nobody_ships_gray"));
 }
 
 class NamedImageTest : public ImageTest {
