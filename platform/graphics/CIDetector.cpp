@@ -15,9 +15,7 @@ struct Table : NSObject {
     int defaultCount = 1;
 };
 
-std::shared_ptr<Table> table() {
-    return platform::Singleton<Table>::shared();
-}
+std::shared_ptr<Table> table() { return platform::Singleton<Table>::shared(); }
 
 }  // namespace
 
@@ -26,13 +24,9 @@ CIImageRef CIImage::imageWithCGImage(const CGImageRef& image) {
     return std::make_shared<CIImage>(image);
 }
 
-CGRect CIImage::extent() const {
-    return CGRectMake(0, 0, image_->width(), image_->height());
-}
+CGRect CIImage::extent() const { return CGRectMake(0, 0, image_->width(), image_->height()); }
 
-CIContextRef CIContext::contextWithOptions(const ValueDictionary&) {
-    return std::make_shared<CIContext>();
-}
+CIContextRef CIContext::contextWithOptions(const ValueDictionary&) { return std::make_shared<CIContext>(); }
 
 CIDetectorRef CIDetector::detectorOfType(const std::string& type, const CIContextRef&, const ValueDictionary&) {
     if (type != CIDetectorTypeFace) return nullptr;
@@ -93,8 +87,6 @@ std::vector<CGRect> FaceTable::facesFor(const CGImageRef& image) {
     return faces;
 }
 
-void FaceTable::reset() {
-    Singleton<Table>::reset();
-}
+void FaceTable::reset() { Singleton<Table>::reset(); }
 
 }  // namespace platform

@@ -17,8 +17,8 @@
 
 struct ImageNamedAccess {
     static void mark(UIImage& image, const std::string& name, bool placeholder) {
-        image.resourceName_ = name;
-        image.placeholder_ = placeholder;
+        image.attributes_.resourceName = name;
+        image.attributes_.placeholder = placeholder;
     }
 };
 
@@ -32,9 +32,7 @@ struct NamedImages : NSObject {
     std::optional<std::map<std::string, CGSize>> manifest;
 };
 
-std::shared_ptr<NamedImages> named() {
-    return platform::Singleton<NamedImages>::shared();
-}
+std::shared_ptr<NamedImages> named() { return platform::Singleton<NamedImages>::shared(); }
 
 // Installed once (by the text system), so it lives outside the resettable cache.
 struct Painter {
@@ -100,9 +98,12 @@ std::vector<int> scaleOrder() {
     double s = platform::settings().screenScale;
     int preferred = std::clamp(static_cast<int>(std::lround(std::isfinite(s) ? s : 1)), 1, 3);
     switch (preferred) {
-        case 3: return {3, 2, 1};
-        case 2: return {2, 3, 1};
-        default: return {1, 2, 3};
+        case 3:
+            return {3, 2, 1};
+        case 2:
+            return {2, 3, 1};
+        default:
+            return {1, 2, 3};
     }
 }
 
@@ -182,8 +183,6 @@ void setPlaceholderLabelPainter(PlaceholderLabelPainter painter) {
     purgeNamedImageCache();  // placeholders made before carry no label
 }
 
-void purgeNamedImageCache() {
-    Singleton<NamedImages>::reset();
-}
+void purgeNamedImageCache() { Singleton<NamedImages>::reset(); }
 
 }  // namespace platform
