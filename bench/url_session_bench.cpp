@@ -147,26 +147,33 @@ void BM_JSONReply20KB(benchmark::State& state) {
 }
 BENCHMARK(BM_JSONReply20KB);
 
-// Shows the usual table, then the session/easy ratio.
+// Shows the usual table, then the session/easy ratio: of the medians when run with
+// --benchmark_repetitions (steadier on a busy machine), else of the single runs.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred) continue;
+            std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_[name] = run.GetAdjustedRealTime();
+            } else if (run.run_type == Run::RT_Iteration) {
+                singles_[name] = run.GetAdjustedRealTime();
+            }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto session = times_.find("BM_NSURLSessionPost/real_time");
-        auto easy = times_.find("BM_CurlEasyPost/real_time");
-        if (session != times_.end() && easy != times_.end() && easy->second > 0)
+        const auto& times = medians_.empty() ? singles_ : medians_;
+        auto session = times.find("BM_NSURLSessionPost");
+        auto easy = times.find("BM_CurlEasyPost");
+        if (session != times.end() && easy != times.end() && easy->second > 0)
             std::printf("NSURLSession / libcurl easy round trip: %.2fx (target <= 1.3x)\n", session->second / easy->second);
     }
 
 private:
-    std::map<std::string, double> times_;
+    std::map<std::string, double> medians_, singles_;
 };
 
 }  // namespace
