@@ -3,18 +3,6 @@
 #include "platform/foundation/net/URLError.h"
 #include "platform/foundation/net/URLLoading.h"
 
-NSURLProtectionSpace::NSURLProtectionSpace(std::string host, int port, std::string protocol,
-                                           std::string authenticationMethod, SecTrustRef serverTrust)
-    : host_(std::move(host)),
-      port_(port),
-      protocol_(std::move(protocol)),
-      authenticationMethod_(std::move(authenticationMethod)),
-      serverTrust_(std::move(serverTrust)) {}
-
-std::shared_ptr<NSURLCredential> NSURLCredential::credentialForTrust(const SecTrustRef& trust) {
-    return std::make_shared<NSURLCredential>(trust);
-}
-
 void NSURLConnectionDataDelegate::connectionWillSendRequestForAuthenticationChallenge(
     const std::shared_ptr<NSURLConnection>&, const std::shared_ptr<NSURLAuthenticationChallenge>& challenge) {
     if (auto sender = challenge->sender()) sender->performDefaultHandlingForAuthenticationChallenge(challenge);
