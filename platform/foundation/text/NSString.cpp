@@ -102,12 +102,14 @@ icu::UnicodeString aliasing(const std::u16string& s) {
     return icu::UnicodeString(false, s.data(), static_cast<int32_t>(s.size()));
 }
 
+// The sequence holding the unit at index. ICU moves an offset inside a surrogate pair back to
+// the pair's start, so the boundaries are found from the next boundary after the index.
 NSRange sequenceAt(icu::BreakIterator& it, NSUInteger length, NSUInteger index) {
     if (index >= length) return {length, 0};
-    int32_t start = it.preceding(static_cast<int32_t>(index + 1));
-    if (start == icu::BreakIterator::DONE) start = 0;
     int32_t end = it.following(static_cast<int32_t>(index));
     if (end == icu::BreakIterator::DONE) end = static_cast<int32_t>(length);
+    int32_t start = it.previous();
+    if (start == icu::BreakIterator::DONE) start = 0;
     return {static_cast<NSUInteger>(start), static_cast<NSUInteger>(end - start)};
 }
 
@@ -438,15 +440,21 @@ bool NSString::boolValue(std::string_view s) {
 
 namespace platform {
 
+std::string foldedForComparison(std::string_view s, bool caseInsensitive, bool diacriticInsensitive) {
+    if (!caseInsensitive && !diacriticInsensitive) return sanitizedUTF8(s);
+    std::u16string u = utf16(s);
+    if (diacriticInsensitive) u = stripDiacritics(u);
+    if (caseInsensitive) u = foldCase(u);
+    return utf8(u);
+}
+
 std::string prefixOfComposedSequences(std::string_view s, NSUInteger maxLength) {
     std::u16string u = utf16(s);
     if (u.size() <= maxLength) return sanitizedUTF8(s);
     icu::UnicodeString text = aliasing(u);
-    icu::BreakIterator& it = characterIterator(text);
-    int32_t cut = it.isBoundary(static_cast<int32_t>(maxLength)) ? static_cast<int32_t>(maxLength)
-                                                                   : it.preceding(static_cast<int32_t>(maxLength));
-    if (cut == icu::BreakIterator::DONE) cut = 0;
-    return utf8(std::u16string_view(u).substr(0, static_cast<std::size_t>(cut)));
+    // The sequence holding the first unit past the limit starts at the cut.
+    NSRange over = sequenceAt(characterIterator(text), u.size(), maxLength);
+    return utf8(std::u16string_view(u).substr(0, over.location));
 }
 
 }  // namespace platform

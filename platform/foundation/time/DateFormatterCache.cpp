@@ -63,6 +63,12 @@ std::shared_ptr<const NSDateFormatter> cachedDateFormatter(std::string_view form
     return lookUp(format, locale ? locale : NSLocale::currentLocale(), zone ? zone : NSTimeZone::defaultTimeZone());
 }
 
+std::string dateDescription(NSDate date) {
+    static const auto posix = NSLocale::localeWithLocaleIdentifier("en_US_POSIX");
+    static const auto utc = NSTimeZone::timeZoneWithName("UTC");
+    return cachedDateFormatter("yyyy-MM-dd HH:mm:ss Z", posix, utc)->stringFromDate(date);
+}
+
 std::string stringFromDate(NSDate date, std::string_view format) {
     return cachedDateFormatter(format)->stringFromDate(date);
 }

@@ -26,6 +26,10 @@ std::shared_ptr<const NSDateFormatter> cachedDateFormatter(std::string_view form
                                                            std::shared_ptr<NSLocale> locale,
                                                            std::shared_ptr<NSTimeZone> zone = nullptr);
 
+// How an instant prints as an object ("%@", descriptions): "2016-03-07 00:30:05 +0000", in UTC
+// whatever the device's zone.
+std::string dateDescription(NSDate date);
+
 // Shorthands through cachedDateFormatter(format).
 std::string stringFromDate(NSDate date, std::string_view format);
 std::optional<NSDate> dateFromString(std::string_view text, std::string_view format);

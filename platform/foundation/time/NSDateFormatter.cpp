@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include <unicode/smpdtfmt.h>
 
@@ -89,6 +91,63 @@ std::string icuDatePattern(std::string_view pattern) {
     return out;
 }
 
+// ICU reads runs of abutting numeric fields ("yyyyMMddHHmmss", the server's time stamps) about
+// ten times slower than the same fields apart. For a pattern that is one such run, a text of
+// exactly its digits is read through a twin pattern with a separator between the fields; any
+// other text takes the ordinary path and gets ICU's own answer.
+constexpr char kFieldSeparator = '\x01';
+constexpr std::string_view kNumericLetters = "yYuMLdDHhKkmsS";
+
+// The digit count of each field when the pattern is a run of two or more numeric fields only;
+// empty otherwise.
+std::vector<std::size_t> abuttingDigitWidths(std::string_view pattern) {
+    std::vector<std::size_t> widths;
+    for (std::size_t i = 0; i < pattern.size();) {
+        const char letter = pattern[i];
+        if (!isAsciiLetter(letter) || kNumericLetters.find(letter) == std::string_view::npos) return {};
+        std::size_t count = 1;
+        while (i + count < pattern.size() && pattern[i + count] == letter) ++count;
+        if ((letter == 'M' || letter == 'L') && count > 2) return {};
+        widths.push_back(count);
+        i += count;
+    }
+    if (widths.size() < 2) return {};
+    return widths;
+}
+
+std::string separatedPattern(std::string_view pattern, const std::vector<std::size_t>& widths) {
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t width : widths) {
+        if (at > 0) out += kFieldSeparator;
+        out.append(pattern.substr(at, width));
+        at += width;
+    }
+    return out;
+}
+
+// The text cut into the given widths with the separator between, or nothing when the text is
+// not exactly that many ASCII digits.
+std::optional<std::string> separatedDigits(std::string_view text, const std::vector<std::size_t>& widths) {
+    std::size_t total = 0;
+    for (std::size_t width : widths) total += width;
+    if (text.size() != total) return std::nullopt;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    return separatedPattern(text, widths);
+}
+
+// Reads the whole text (the end mark is added here) or nothing.
+std::optional<NSDate> parseWhole(icu::SimpleDateFormat& parser, std::string_view text) {
+    icu::UnicodeString input = toUnicode(text);
+    input.append(kEndMark);
+    icu::ParsePosition position(0);
+    const UDate millis = parser.parse(input, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+    return NSDate::dateWithTimeIntervalSince1970(platform::icutime::fromUDate(millis));
+}
+
 }  // namespace
 
 struct NSDateFormatter::Impl {
@@ -100,22 +159,33 @@ struct NSDateFormatter::Impl {
 
     // Made on first use after any change; null while the pattern is empty or unusable.
     std::unique_ptr<icu::SimpleDateFormat> icu;
+    // For a pattern of abutting numeric fields: their widths, and the twin parser (made on
+    // the first parse).
+    std::vector<std::size_t> digitWidths;
+    std::unique_ptr<icu::SimpleDateFormat> separatedParser;
     bool stale = true;
 
     icu::SimpleDateFormat* formatter() {
         if (stale) {
-            icu = build();
+            icu = build(format);
+            digitWidths = abuttingDigitWidths(format);
+            separatedParser.reset();
             stale = false;
         }
         return icu.get();
     }
 
-    std::unique_ptr<icu::SimpleDateFormat> build() const {
-        if (format.empty()) return nullptr;
+    icu::SimpleDateFormat* parserForDigits() {
+        if (!separatedParser) separatedParser = build(separatedPattern(format, digitWidths));
+        return separatedParser.get();
+    }
+
+    std::unique_ptr<icu::SimpleDateFormat> build(std::string_view pattern) const {
+        if (pattern.empty()) return nullptr;
         const icu::Locale& icuLocale = platform::icutime::localeOf(*locale);
         const icu::TimeZone& icuZone = platform::icutime::zoneOf(*zone);
         UErrorCode status = U_ZERO_ERROR;
-        auto made = std::make_unique<icu::SimpleDateFormat>(toUnicode(icuDatePattern(format)),
+        auto made = std::make_unique<icu::SimpleDateFormat>(toUnicode(icuDatePattern(pattern)),
                                                             icuLocale, status);
         if (U_FAILURE(status)) return nullptr;
         if (calendar) {
@@ -228,15 +298,15 @@ std::string NSDateFormatter::stringFromDate(NSDate date) const {
 
 std::optional<NSDate> NSDateFormatter::dateFromString(std::string_view text) const {
     if (text.empty()) return std::nullopt;
-    icu::UnicodeString input = toUnicode(text);
-    input.append(kEndMark);
     std::lock_guard lock(impl_->mutex);
     icu::SimpleDateFormat* formatter = impl_->formatter();
     if (!formatter) return std::nullopt;
-    icu::ParsePosition position(0);
-    const UDate millis = formatter->parse(input, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
-    return NSDate::dateWithTimeIntervalSince1970(platform::icutime::fromUDate(millis));
+    if (!impl_->digitWidths.empty()) {
+        auto separated = separatedDigits(text, impl_->digitWidths);
+        icu::SimpleDateFormat* parser = separated ? impl_->parserForDigits() : nullptr;
+        if (parser) return parseWhole(*parser, *separated);
+    }
+    return parseWhole(*formatter, text);
 }
 
 std::string NSDateFormatter::description() const {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/time/DateFormatterCache.h"
@@ -10,16 +14,14 @@
 #include "platform/foundation/time/NSLocale.h"
 #include "platform/foundation/time/NSTimeZone.h"
 #include "tests/support/Dates.h"
+#include "tests/support/PlatformTest.h"
 
 namespace {
 
 using kelotest::wallClock;
 
-class DateFormatterTest : public ::testing::Test {
+class DateFormatterTest : public kelotest::PlatformTest {
 protected:
-    void SetUp() override { platform::resetSettings(); }
-    void TearDown() override { platform::resetSettings(); }
-
     static std::shared_ptr<NSDateFormatter> formatter(const std::string& pattern, const char* zone = "Asia/Shanghai",
                                                       const char* locale = "zh_CN") {
         auto f = std::make_shared<NSDateFormatter>();
@@ -119,6 +121,38 @@ TEST_F(DateFormatterTest, TextThatDoesNotMatchTheWholePatternReadsAsNothing) {
     }
 }
 
+// Patterns made only of abutting digit fields are read by a quicker route; a literal in front
+// sends the same fields down ICU's own route, and both must agree on every text.
+TEST_F(DateFormatterTest, DigitRunsReadTheSameByBothRoutes) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+        std::optional<NSDate> date;
+    };
+    const Case cases[] = {
+        {"yyyyMMddHHmmss", "20160307083005", kMorning},
+        {"yyyyMMddHHmmss", "20160229235959", wallClock(2016, 2, 29, 23, 59, 59)},
+        {"yyyyMMddHHmmss", "20160230120000", std::nullopt},
+        {"yyyyMMddHHmmss", "20150229120000", std::nullopt},
+        {"yyyyMMddHHmmss", "20161301000000", std::nullopt},
+        {"yyyyMMddHHmmss", "20160307240000", std::nullopt},
+        {"yyyyMMddHHmmss", "20160307086000", std::nullopt},
+        {"yyyyMMddHHmmss", "2016030708300", std::nullopt},
+        {"yyyyMMddHHmmss", "2016030708300x", std::nullopt},
+        {"yyyyMMddHHmmss", "-2016030708300", std::nullopt},
+        {"yyyyMMdd", "20160307", wallClock(2016, 3, 7)},
+        {"yyyyMMdd", "00000000", std::nullopt},
+        {"yyMMdd", "160307", wallClock(2016, 3, 7)},
+        {"HHmm", "0830", wallClock(1970, 1, 1, 8, 30)},
+        {"HHmm", "2400", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " <- " + c.text);
+        EXPECT_EQ(formatter(c.pattern)->dateFromString(c.text), c.date);
+        EXPECT_EQ(formatter(std::string("'@'") + c.pattern)->dateFromString(std::string("@") + c.text), c.date);
+    }
+}
+
 TEST_F(DateFormatterTest, Iso8601UnderThePosixLocale) {
     const NSDate date = wallClock(2016, 3, 7, 8, 30, 5);
     struct Format {
@@ -137,6 +171,7 @@ TEST_F(DateFormatterTest, Iso8601UnderThePosixLocale) {
         SCOPED_TRACE(std::string(c.pattern) + " in " + c.zone);
         EXPECT_EQ(formatter(c.pattern, c.zone, "en_US_POSIX")->stringFromDate(date), c.text);
     }
+    EXPECT_EQ(platform::dateDescription(date), "2016-03-07 00:30:05 +0000");
 
     // The same instant however the offset is written, with or without its colon, whatever
     // zone the reading formatter is in.
@@ -306,6 +341,26 @@ TEST_F(DateFormatterTest, SharedFormattersAreKeptPerPatternZoneAndLocale) {
         EXPECT_EQ(platform::stringFromDate(kMorning, pattern), std::to_string(i) + " 2016");
     }
     EXPECT_EQ(platform::cachedDateFormatter("yyyyMMddHHmmss")->stringFromDate(kMorning), "20160307003005");
+}
+
+// One shared formatter serves threads that format and parse different instants at once.
+TEST_F(DateFormatterTest, SharedFormatterServesManyThreads) {
+    auto shared = platform::cachedDateFormatter("yyyy-MM-dd HH:mm:ss");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                const NSDate date = wallClock(2000 + t * 5, 1 + i % 12, 1 + i % 28, i % 24, i % 60, t);
+                char expected[32];
+                std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d", 2000 + t * 5, 1 + i % 12,
+                              1 + i % 28, i % 24, i % 60, t);
+                if (shared->stringFromDate(date) != expected || shared->dateFromString(expected) != date) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -2,19 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/time/NSLocale.h"
 #include "tests/support/Dates.h"
+#include "tests/support/PlatformTest.h"
 
 namespace {
 
 using kelotest::wallClock;
 
-class TimeZoneTest : public ::testing::Test {
-protected:
-    void SetUp() override { platform::resetSettings(); }
-    void TearDown() override { platform::resetSettings(); }
-};
+using TimeZoneTest = kelotest::PlatformTest;
 
 TEST_F(TimeZoneTest, NamedZonesGiveTheirOffsetAtEachInstant) {
     struct Case {
