@@ -1,0 +1,883 @@
+#include "platform/graphics/text/TextLayout.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <list>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/foundation/text/UTF16.h"
+#include "platform/graphics/CGColor.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/text/CoreText.h"
+#include "platform/graphics/text/FontSystem.h"
+#include "platform/graphics/text/NSAttributedString.h"
+#include "platform/graphics/text/UIFont.h"
+
+namespace platform {
+namespace {
+
+constexpr double kScale = PANGO_SCALE;
+constexpr CGFloat kHugeSize = 1e7;
+
+int toPango(CGFloat points) { return static_cast<int>(std::lround(points * kScale)); }
+CGFloat fromPango(double units) { return units / kScale; }
+
+bool bounded(CGFloat v) { return std::isfinite(v) && v > 0 && v < kHugeSize; }
+
+bool isParagraphBreak(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == 0x0085 || c == 0x2028 || c == 0x2029;
+}
+
+// ---- Reading attributes -------------------------------------------------------------------
+
+std::optional<RGBA> colorValue(const Value& v) {
+    if (auto color = v.object<UIColor>()) return rgbaOfColor(color->CGColor());
+    if (auto color = v.object<CGColor>()) return rgbaOfColor(color);
+    return std::nullopt;
+}
+
+UIFontRef fontValue(const ValueDictionary& attributes) {
+    if (auto font = attributes[NSFontAttributeName].object<UIFont>()) return font;
+    return nullptr;
+}
+
+const UIFontRef& defaultFont() {
+    static const UIFontRef font = UIFont::systemFontOfSize(12);
+    return font;
+}
+
+UIFontRef fontOf(const ValueDictionary& attributes) {
+    UIFontRef font = fontValue(attributes);
+    return font ? font : defaultFont();
+}
+
+NSParagraphStyleRef styleOf(const ValueDictionary& attributes) {
+    if (auto style = attributes[NSParagraphStyleAttributeName].object<NSParagraphStyle>()) return style;
+    static const NSParagraphStyleRef plain = NSParagraphStyle::defaultParagraphStyle();
+    return plain;
+}
+
+std::optional<RGBA> foregroundOf(const ValueDictionary& attributes) {
+    if (auto c = colorValue(attributes[NSForegroundColorAttributeName])) return c;
+    return colorValue(attributes[kCTForegroundColorAttributeName]);
+}
+
+guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+
+void insertAttr(PangoAttrList* list, PangoAttribute* attr, std::size_t start, std::size_t end) {
+    attr->start_index = static_cast<guint>(start);
+    attr->end_index = static_cast<guint>(end);
+    pango_attr_list_insert(list, attr);
+}
+
+void insertColor(PangoAttrList* list, const RGBA& c, std::size_t start, std::size_t end) {
+    insertAttr(list, pango_attr_foreground_new(channel(c.r), channel(c.g), channel(c.b)), start, end);
+    // Pango reads alpha 0 as "unset": the faintest value stands for transparent.
+    insertAttr(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(c.a))), start, end);
+}
+
+PangoUnderline underlineOf(NSInteger style) {
+    switch (style & 0xFF) {
+        case 0: return PANGO_UNDERLINE_NONE;
+        case NSUnderlineStyleDouble: return PANGO_UNDERLINE_DOUBLE;
+        default: return PANGO_UNDERLINE_SINGLE;
+    }
+}
+
+void addRunAttributes(PangoAttrList* list, const ValueDictionary& a, std::size_t start, std::size_t end) {
+    const UIFontRef font = fontOf(a);
+    PangoFontDescription* desc = newPinnedFontDescription(font->face(), font->pointSize());
+    insertAttr(list, pango_attr_font_desc_new(desc), start, end);
+    pango_font_description_free(desc);
+
+    // Backgrounds are painted by the layout itself (drawBackgrounds), over whole line heights.
+    insertColor(list, foregroundOf(a).value_or(RGBA{0, 0, 0, 1}), start, end);
+
+    if (const Value& kern = a[NSKernAttributeName]; kern.isNumber() && kern.doubleValue() != 0) {
+        insertAttr(list, pango_attr_letter_spacing_new(toPango(kern.doubleValue())), start, end);
+    }
+    if (const Value& u = a[NSUnderlineStyleAttributeName]; u.isNumber() && (u.integerValue() & 0xFF)) {
+        insertAttr(list, pango_attr_underline_new(underlineOf(u.integerValue())), start, end);
+        std::optional<RGBA> c = colorValue(a[NSUnderlineColorAttributeName]);
+        if (!c) c = colorValue(a[kCTUnderlineColorAttributeName]);
+        if (c) insertAttr(list, pango_attr_underline_color_new(channel(c->r), channel(c->g), channel(c->b)), start, end);
+    }
+    if (const Value& s = a[NSStrikethroughStyleAttributeName]; s.isNumber() && (s.integerValue() & 0xFF)) {
+        insertAttr(list, pango_attr_strikethrough_new(TRUE), start, end);
+        if (auto c = colorValue(a[NSStrikethroughColorAttributeName])) {
+            insertAttr(list, pango_attr_strikethrough_color_new(channel(c->r), channel(c->g), channel(c->b)), start,
+                       end);
+        }
+    }
+    if (const Value& b = a[NSBaselineOffsetAttributeName]; b.isNumber() && b.doubleValue() != 0) {
+        insertAttr(list, pango_attr_rise_new(toPango(b.doubleValue())), start, end);
+    }
+    if (auto delegate = a[kCTRunDelegateAttributeName].object<CTRunDelegate>()) {
+        const CGFloat ascent = delegate->ascent();
+        const CGFloat descent = delegate->descent();
+        PangoRectangle box{0, -toPango(ascent), toPango(delegate->width()), toPango(ascent + descent)};
+        insertAttr(list, pango_attr_shape_new(&box, &box), start, end);
+    }
+}
+
+// ---- Paragraphs ---------------------------------------------------------------------------
+
+struct Paragraph {
+    NSUInteger start = 0;        // first character
+    NSUInteger length = 0;       // without the break
+    NSUInteger breakLength = 0;  // 0, 1 or 2 ("\r\n")
+    std::string utf8;
+    std::vector<std::size_t> unitToByte;  // length + 1 entries
+    std::vector<NSUInteger> byteToUnit;   // utf8.size() + 1 entries, relative units
+    std::vector<NSUInteger> clusterStart; // length + 1 entries: where each unit's grapheme starts
+    NSParagraphStyleRef style;
+    NSLineBreakMode mode = NSLineBreakByWordWrapping;
+    PangoLayout* layout = nullptr;
+};
+
+// The UTF-8 form of a paragraph and the maps between its bytes and its UTF-16 units. An
+// unpaired surrogate becomes U+FFFD (three bytes for one unit), as everywhere else.
+void encodeParagraph(const std::u16string& text, Paragraph& p) {
+    p.utf8.clear();
+    p.unitToByte.assign(p.length + 1, 0);
+    p.byteToUnit.clear();
+    for (NSUInteger u = 0; u < p.length;) {
+        const char16_t c = text[p.start + u];
+        char32_t cp = c;
+        NSUInteger units = 1;
+        if (c >= 0xD800 && c <= 0xDBFF && u + 1 < p.length) {
+            const char16_t low = text[p.start + u + 1];
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+                units = 2;
+            }
+        }
+        if (units == 1 && c >= 0xD800 && c <= 0xDFFF) cp = 0xFFFD;
+        const std::size_t byte = p.utf8.size();
+        appendCodePoint(p.utf8, cp);
+        for (NSUInteger k = 0; k < units; ++k) p.unitToByte[u + k] = byte;
+        p.byteToUnit.resize(p.utf8.size(), u);
+        u += units;
+    }
+    p.unitToByte[p.length] = p.utf8.size();
+    p.byteToUnit.push_back(p.length);
+}
+
+// Grapheme starts from Pango's cursor positions: a surrogate pair, a keycap, a ZWJ sequence
+// or a letter with its marks is one cluster.
+void findClusters(Paragraph& p) {
+    p.clusterStart.assign(p.length + 1, 0);
+    int count = 0;
+    const PangoLogAttr* log = pango_layout_get_log_attrs_readonly(p.layout, &count);
+    const char* text = p.utf8.c_str();
+    const char* at = text;
+    NSUInteger current = 0;
+    for (int c = 0; c < count - 1 && static_cast<std::size_t>(at - text) < p.utf8.size(); ++c) {
+        const char* next = g_utf8_next_char(at);
+        const NSUInteger u0 = p.byteToUnit[static_cast<std::size_t>(at - text)];
+        const NSUInteger u1 = p.byteToUnit[std::min(static_cast<std::size_t>(next - text), p.utf8.size())];
+        if (log[c].is_cursor_position) current = u0;
+        for (NSUInteger u = u0; u < u1; ++u) p.clusterStart[u] = current;
+        at = next;
+    }
+    p.clusterStart[p.length] = p.length;
+}
+
+std::vector<Paragraph> splitParagraphs(const std::u16string& text) {
+    std::vector<Paragraph> out;
+    NSUInteger start = 0;
+    for (NSUInteger i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isParagraphBreak(text[i])) continue;
+        Paragraph p;
+        p.start = start;
+        p.length = i - start;
+        if (i < text.size()) p.breakLength = (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
+        out.push_back(std::move(p));
+        if (i == text.size()) break;
+        i += out.back().breakLength - 1;
+        start = i + 1;
+    }
+    return out;
+}
+
+// Attributes of the part of a paragraph from a byte on, shifted to start at 0.
+PangoAttrList* paragraphAttributes(const NSAttributedString& text, const Paragraph& p, std::size_t fromByte) {
+    PangoAttrList* list = pango_attr_list_new();
+    // Lines never end in an added hyphen.
+    insertAttr(list, pango_attr_insert_hyphens_new(FALSE), 0, PANGO_ATTR_INDEX_TO_TEXT_END);
+    const NSUInteger fromUnit = p.byteToUnit[fromByte];
+    text.enumerateAttributesInRange(
+        NSMakeRange(p.start + fromUnit, p.length - fromUnit), {},
+        [&](const ValueDictionary& attributes, NSRange range, bool&) {
+            const std::size_t start = p.unitToByte[range.location - p.start] - fromByte;
+            const std::size_t end = p.unitToByte[NSMaxRange(range) - p.start] - fromByte;
+            addRunAttributes(list, attributes, start, end);
+        });
+    return list;
+}
+
+// The attributes that decide an empty paragraph's height: its break's, else the previous
+// character's.
+ValueDictionary attributesForParagraph(const NSAttributedString& text, const Paragraph& p) {
+    if (p.start < text.length()) return text.attributesAtIndex(p.start);
+    if (p.start > 0) return text.attributesAtIndex(p.start - 1);
+    return {};
+}
+
+struct LineBuild {
+    std::size_t paragraph = 0;
+    PangoLayout* owner = nullptr;  // the paragraph's layout, or a truncated tail (owned here)
+    PangoLayoutLine* line = nullptr;
+    std::size_t byteBase = 0;      // the owner's first byte within the paragraph
+    bool firstOfParagraph = false;
+    bool lastOfParagraph = false;
+    CGFloat pangoX = 0;            // the line's x within its owner (indent)
+    CGFloat lineX = 0;             // the line's logical x within the line itself
+    CGFloat width = 0;
+    CGFloat ascent = 0;
+    CGFloat descent = 0;
+    CGFloat drawX = 0;             // where the line's origin is drawn, in layout coordinates
+};
+
+}  // namespace
+
+// ---- The layout ---------------------------------------------------------------------------
+
+struct TextLayout::Impl {
+    std::shared_ptr<NSAttributedString> text;
+    std::vector<Paragraph> paragraphs;
+    std::vector<LineBuild> lines;
+    std::vector<PangoLayout*> tails;
+    std::optional<RGBA> shadowColor;
+    CGSize shadowOffset;
+
+    ~Impl() {
+        std::lock_guard lock(textLock());
+        for (LineBuild& l : lines) pango_layout_line_unref(l.line);
+        for (PangoLayout* t : tails) g_object_unref(t);
+        for (Paragraph& p : paragraphs) {
+            if (p.layout) g_object_unref(p.layout);
+        }
+    }
+
+    const Paragraph& paragraphOf(std::size_t line) const { return paragraphs[lines[line].paragraph]; }
+
+    // A character of the whole text as a byte of a line's owner (clamped to the owner's text);
+    // a unit inside a grapheme counts as the grapheme's start.
+    int byteInLine(std::size_t line, NSUInteger index) const {
+        const LineBuild& l = lines[line];
+        const Paragraph& p = paragraphs[l.paragraph];
+        const NSUInteger rel = p.clusterStart[index < p.start ? 0 : std::min<NSUInteger>(index - p.start, p.length)];
+        const std::size_t byte = std::max(p.unitToByte[rel], l.byteBase) - l.byteBase;
+        const std::size_t lo = static_cast<std::size_t>(l.line->start_index);
+        const std::size_t hi = lo + static_cast<std::size_t>(l.line->length);
+        return static_cast<int>(std::clamp(byte, lo, hi));
+    }
+
+    NSUInteger unitOfByte(std::size_t line, int byte) const {
+        const LineBuild& l = lines[line];
+        const Paragraph& p = paragraphs[l.paragraph];
+        const std::size_t b = std::min(static_cast<std::size_t>(std::max(byte, 0)) + l.byteBase, p.utf8.size());
+        return p.start + p.clusterStart[p.byteToUnit[b]];
+    }
+
+    // The end of the grapheme holding a character of a line's paragraph.
+    NSUInteger clusterEnd(std::size_t line, NSUInteger index) const {
+        const Paragraph& p = paragraphOf(line);
+        NSUInteger rel = std::min<NSUInteger>(index - std::min(index, p.start), p.length);
+        if (rel < p.length) ++rel;
+        while (rel < p.length && p.clusterStart[rel] != rel) ++rel;
+        return p.start + rel;
+    }
+
+    CGFloat xOfByte(std::size_t line, int byte) const {
+        const LineBuild& l = lines[line];
+        // After the last character: the line's end.
+        if (byte >= l.line->start_index + l.line->length) return l.drawX + l.lineX + l.width;
+        int x = 0;
+        pango_layout_line_index_to_x(l.line, byte, FALSE, &x);
+        return l.drawX + fromPango(x);
+    }
+};
+
+namespace {
+
+std::unique_ptr<TextLayout::Impl> build(const NSAttributedString& source, const TextLayoutOptions& o,
+                                        std::vector<TextLine>& outLines, CGRect& usedRect, CGFloat& layoutWidth) {
+    auto impl = std::make_unique<TextLayout::Impl>();
+    impl->text = std::make_shared<NSAttributedString>(source);
+    const NSAttributedString& text = *impl->text;
+    const std::u16string& units = text.utf16String();
+    if (units.empty()) return impl;
+
+    PangoContext* context = pinnedPangoContext();
+    const bool isBounded = bounded(o.width);
+    const CGFloat padding = std::isfinite(o.lineFragmentPadding) && o.lineFragmentPadding > 0 ? o.lineFragmentPadding : 0;
+    const CGFloat width = isBounded ? o.width : 0;
+
+    // The first shadowed run shadows the whole text.
+    for (const auto& run : text.runs()) {
+        if (auto shadow = run.attributes[NSShadowAttributeName].object<NSShadow>()) {
+            impl->shadowColor = rgbaOfColor(shadow->shadowColor()->CGColor());
+            impl->shadowOffset = shadow->shadowOffset();
+            break;
+        }
+    }
+
+    impl->paragraphs = splitParagraphs(units);
+    for (Paragraph& p : impl->paragraphs) {
+        encodeParagraph(units, p);
+        const ValueDictionary first = attributesForParagraph(text, p);
+        p.style = styleOf(first);
+        p.mode = o.lineBreakMode.value_or(p.style->lineBreakMode());
+
+        PangoLayout* layout = pango_layout_new(context);
+        p.layout = layout;
+        const UIFontRef font = fontOf(first);
+        PangoFontDescription* desc = newPinnedFontDescription(font->face(), font->pointSize());
+        pango_layout_set_font_description(layout, desc);
+        pango_font_description_free(desc);
+        pango_layout_set_text(layout, p.utf8.c_str(), static_cast<int>(p.utf8.size()));
+        PangoAttrList* attrs = paragraphAttributes(text, p, 0);
+        pango_layout_set_attributes(layout, attrs);
+
+        const NSParagraphStyle& s = *p.style;
+        const bool singleLine = o.singleLineTruncatingParagraphs && p.mode >= NSLineBreakByClipping;
+        if (isBounded) {
+            const CGFloat minIndent = std::min(s.firstLineHeadIndent(), s.headIndent());
+            const CGFloat right = s.tailIndent() > 0 ? padding + s.tailIndent() : width - padding + s.tailIndent();
+            const CGFloat available = std::max<CGFloat>(0, right - padding - minIndent);
+            if (singleLine) {
+                if (p.mode != NSLineBreakByClipping) {
+                    pango_layout_set_width(layout, toPango(available - (s.firstLineHeadIndent() - minIndent)));
+                    pango_layout_set_ellipsize(layout, p.mode == NSLineBreakByTruncatingHead     ? PANGO_ELLIPSIZE_START
+                                                       : p.mode == NSLineBreakByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                                  : PANGO_ELLIPSIZE_END);
+                }
+            } else {
+                pango_layout_set_width(layout, toPango(available));
+                pango_layout_set_wrap(layout, p.mode == NSLineBreakByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+                pango_layout_set_indent(layout, toPango(s.firstLineHeadIndent() - s.headIndent()));
+                if (s.alignment() == NSTextAlignmentJustified) pango_layout_set_justify(layout, TRUE);
+            }
+        }
+
+        if (o.shouldBreakBefore && isBounded && !singleLine) {
+            int count = 0;
+            const PangoLogAttr* log = pango_layout_get_log_attrs_readonly(layout, &count);
+            bool vetoed = false;
+            const char* chars = p.utf8.c_str();
+            // A fresh list: Pango ignores a list equal to the one it has.
+            PangoAttrList* withVetoes = pango_attr_list_copy(attrs);
+            pango_attr_list_unref(attrs);
+            attrs = withVetoes;
+            for (int c = 1; c < count - 1; ++c) {
+                if (!log[c].is_line_break) continue;
+                const std::size_t byte = static_cast<std::size_t>(g_utf8_offset_to_pointer(chars, c) - chars);
+                if (o.shouldBreakBefore(p.start + p.byteToUnit[byte])) continue;
+                const std::size_t before = static_cast<std::size_t>(g_utf8_offset_to_pointer(chars, c - 1) - chars);
+                const std::size_t after = static_cast<std::size_t>(g_utf8_offset_to_pointer(chars, c + 1) - chars);
+                insertAttr(attrs, pango_attr_allow_breaks_new(FALSE), before, after);
+                vetoed = true;
+            }
+            if (vetoed) pango_layout_set_attributes(layout, attrs);
+        }
+        pango_attr_list_unref(attrs);
+        findClusters(p);
+    }
+
+    // Every line of every paragraph, in order.
+    std::vector<LineBuild> all;
+    for (std::size_t pi = 0; pi < impl->paragraphs.size(); ++pi) {
+        PangoLayout* layout = impl->paragraphs[pi].layout;
+        const std::size_t firstOfParagraph = all.size();
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        do {
+            LineBuild l;
+            l.paragraph = pi;
+            l.owner = layout;
+            l.line = pango_layout_line_ref(pango_layout_iter_get_line_readonly(iter));
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            const int baseline = pango_layout_iter_get_baseline(iter);
+            PangoRectangle own;
+            pango_layout_line_get_extents(l.line, nullptr, &own);
+            l.pangoX = fromPango(logical.x);
+            l.lineX = fromPango(own.x);
+            l.width = fromPango(logical.width);
+            l.ascent = fromPango(baseline - logical.y);
+            l.descent = fromPango(logical.y + logical.height - baseline);
+            all.push_back(l);
+        } while (pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        all[firstOfParagraph].firstOfParagraph = true;
+        all.back().lastOfParagraph = true;
+    }
+
+    auto lineHeight = [&](const LineBuild& l) {
+        const NSParagraphStyle& s = *impl->paragraphs[l.paragraph].style;
+        CGFloat h = l.ascent + l.descent;
+        if (s.lineHeightMultiple() > 0) h *= s.lineHeightMultiple();
+        if (s.minimumLineHeight() > 0) h = std::max(h, s.minimumLineHeight());
+        if (s.maximumLineHeight() > 0) h = std::min(h, s.maximumLineHeight());
+        return h;
+    };
+
+    // How many lines are shown.
+    std::size_t shown = all.size();
+    if (o.maximumNumberOfLines > 0) shown = std::min<std::size_t>(shown, o.maximumNumberOfLines);
+    if (bounded(o.height)) {
+        CGFloat y = 0;
+        std::size_t fit = 0;
+        for (std::size_t i = 0; i < shown; ++i) {
+            const NSParagraphStyle& s = *impl->paragraphs[all[i].paragraph].style;
+            if (i > 0 && all[i].firstOfParagraph) y += s.paragraphSpacingBefore();
+            y += lineHeight(all[i]);
+            if (y > o.height + 1e-9 && i > 0) break;
+            fit = i + 1;
+            y += s.lineSpacing();
+            if (all[i].lastOfParagraph) y += s.paragraphSpacing();
+        }
+        shown = std::max<std::size_t>(1, fit);
+    }
+    for (std::size_t i = shown; i < all.size(); ++i) pango_layout_line_unref(all[i].line);
+    const bool cut = shown < all.size();
+    all.resize(shown);
+
+    // Truncate the last shown line: lay the rest of its paragraph out as one ellipsized line.
+    if (cut && !all.empty()) {
+        LineBuild& last = all.back();
+        Paragraph& p = impl->paragraphs[last.paragraph];
+        NSLineBreakMode mode = p.mode;
+        if (o.truncatesLastVisibleLine && mode < NSLineBreakByTruncatingHead) mode = NSLineBreakByTruncatingTail;
+        if (mode >= NSLineBreakByTruncatingHead) {
+            const std::size_t fromByte = static_cast<std::size_t>(last.line->start_index);
+            PangoLayout* tail = pango_layout_new(context);
+            impl->tails.push_back(tail);
+            pango_layout_set_font_description(tail, pango_layout_get_font_description(p.layout));
+            pango_layout_set_text(tail, p.utf8.c_str() + fromByte, static_cast<int>(p.utf8.size() - fromByte));
+            PangoAttrList* attrs = paragraphAttributes(text, p, fromByte);
+            pango_layout_set_attributes(tail, attrs);
+            pango_attr_list_unref(attrs);
+            const int available = pango_layout_get_width(p.layout);
+            if (available >= 0) {
+                pango_layout_set_width(tail, std::max(0, available - toPango(last.pangoX)));
+            }
+            pango_layout_set_ellipsize(tail, mode == NSLineBreakByTruncatingHead     ? PANGO_ELLIPSIZE_START
+                                             : mode == NSLineBreakByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                     : PANGO_ELLIPSIZE_END);
+            pango_layout_line_unref(last.line);
+            last.owner = tail;
+            last.byteBase = fromByte;
+            last.line = pango_layout_line_ref(pango_layout_get_line_readonly(tail, 0));
+            PangoRectangle own;
+            pango_layout_line_get_extents(last.line, nullptr, &own);
+            last.lineX = fromPango(own.x);
+            last.width = fromPango(own.width);
+            last.lastOfParagraph = true;
+        }
+    }
+
+    // Widths and alignment.
+    CGFloat widest = 0;
+    for (const LineBuild& l : all) {
+        const CGFloat indentBase = std::min(impl->paragraphs[l.paragraph].style->firstLineHeadIndent(),
+                                            impl->paragraphs[l.paragraph].style->headIndent());
+        widest = std::max(widest, padding + indentBase + l.pangoX + l.width + padding);
+    }
+    layoutWidth = isBounded ? width : widest;
+
+    CGFloat y = 0;
+    CGFloat minX = std::numeric_limits<CGFloat>::infinity();
+    CGFloat maxX = 0;
+    outLines.clear();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        LineBuild& l = all[i];
+        const Paragraph& p = impl->paragraphs[l.paragraph];
+        const NSParagraphStyle& s = *p.style;
+        const CGFloat indentBase = std::min(s.firstLineHeadIndent(), s.headIndent());
+        const CGFloat left = padding + indentBase + l.pangoX;
+        const CGFloat right = s.tailIndent() > 0 ? padding + s.tailIndent() : layoutWidth - padding + s.tailIndent();
+        CGFloat visibleWidth = l.width;
+        if (isBounded) visibleWidth = std::min(visibleWidth, std::max<CGFloat>(0, right - left));
+        CGFloat shift = 0;
+        const CGFloat room = std::max<CGFloat>(0, right - left - l.width);
+        switch (s.alignment()) {
+            case NSTextAlignmentCenter: shift = room / 2; break;
+            case NSTextAlignmentRight: shift = room; break;
+            default: break;
+        }
+        l.drawX = left + shift - l.lineX;
+
+        if (i > 0 && l.firstOfParagraph) y += s.paragraphSpacingBefore();
+        const CGFloat height = lineHeight(l);
+        TextLine line;
+        const NSUInteger startUnit = p.start + p.byteToUnit[l.byteBase + static_cast<std::size_t>(l.line->start_index)];
+        NSUInteger endUnit = p.start + p.byteToUnit[std::min(
+                                           p.utf8.size(), l.byteBase + static_cast<std::size_t>(l.line->start_index +
+                                                                                                l.line->length))];
+        if (l.owner != p.layout) endUnit = p.start + p.length;  // a truncated line stands for the rest
+        if (l.lastOfParagraph) endUnit = p.start + p.length + p.breakLength;
+        line.range = NSMakeRange(startUnit, endUnit - startUnit);
+        line.fragment = CGRectMake(0, y, layoutWidth, height);
+        line.used = CGRectMake(left + shift, y, visibleWidth, height);
+        line.ascent = l.ascent;
+        line.descent = l.descent;
+        line.baseline = y + (height - l.ascent - l.descent) + l.ascent;
+        line.truncated = l.owner != p.layout;
+        outLines.push_back(line);
+        minX = std::min(minX, line.used.origin.x);
+        maxX = std::max(maxX, line.used.origin.x + line.used.size.width);
+        y += height;
+        if (i + 1 < all.size()) {
+            y += s.lineSpacing();
+            if (l.lastOfParagraph) y += s.paragraphSpacing();
+        }
+    }
+    if (!outLines.empty()) {
+        if (!std::isfinite(minX)) minX = 0;
+        usedRect = CGRectMake(minX, 0, std::max<CGFloat>(0, maxX - minX), y);
+    }
+    impl->lines = std::move(all);
+    return impl;
+}
+
+}  // namespace
+
+TextLayout::TextLayout(std::unique_ptr<Impl> impl, std::vector<TextLine> lines, CGRect usedRect, CGFloat width,
+                       NSUInteger length)
+    : impl_(std::move(impl)), lines_(std::move(lines)), usedRect_(usedRect), width_(width), length_(length) {}
+TextLayout::~TextLayout() = default;
+
+const NSAttributedString& TextLayout::attributedString() const { return *impl_->text; }
+
+NSRange TextLayout::visibleRange() const {
+    if (lines_.empty()) return NSMakeRange(0, 0);
+    return NSMakeRange(0, NSMaxRange(lines_.back().range));
+}
+
+std::optional<std::size_t> TextLayout::lineIndexForCharacter(NSUInteger index) const {
+    if (lines_.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (index < NSMaxRange(lines_[i].range)) return i;
+    }
+    return lines_.size() - 1;
+}
+
+std::optional<std::size_t> TextLayout::lineIndexAtY(CGFloat y) const {
+    if (lines_.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const CGRect& f = lines_[i].fragment;
+        // The gap after a line (line spacing) belongs to it.
+        const CGFloat bottom = i + 1 < lines_.size() ? lines_[i + 1].fragment.origin.y : f.origin.y + f.size.height;
+        if (y < bottom) return i;
+    }
+    return lines_.size() - 1;
+}
+
+NSUInteger TextLayout::characterIndexAtPoint(CGPoint point, CGFloat* fraction) const {
+    if (fraction) *fraction = 0;
+    const auto li = lineIndexAtY(point.y);
+    if (!li) return NSNotFound;
+    std::lock_guard lock(textLock());
+    const LineBuild& l = impl_->lines[*li];
+    if (l.line->length == 0) return lines_[*li].range.location;
+    int byte = 0;
+    int trailing = 0;
+    pango_layout_line_x_to_index(l.line, toPango(point.x - l.drawX), &byte, &trailing);
+    const NSUInteger index = impl_->unitOfByte(*li, byte);
+    if (fraction) {
+        const CGFloat a = impl_->xOfByte(*li, impl_->byteInLine(*li, index));
+        const CGFloat b = impl_->xOfByte(*li, impl_->byteInLine(*li, impl_->clusterEnd(*li, index)));
+        *fraction = b > a ? std::clamp((point.x - a) / (b - a), 0.0, 1.0) : 0;
+    }
+    return index;
+}
+
+NSUInteger TextLayout::caretIndexInLine(std::size_t line, CGFloat x) const {
+    if (line >= lines_.size()) return NSNotFound;
+    std::lock_guard lock(textLock());
+    const LineBuild& l = impl_->lines[line];
+    const NSRange range = lines_[line].range;
+    if (l.line->length == 0) return range.location;
+    int byte = 0;
+    int trailing = 0;
+    pango_layout_line_x_to_index(l.line, toPango(x - l.drawX), &byte, &trailing);
+    if (trailing > 0) {
+        const char* text = pango_layout_get_text(l.owner);
+        byte = static_cast<int>(g_utf8_offset_to_pointer(text + byte, trailing) - text);
+    }
+    NSUInteger index = impl_->unitOfByte(line, byte);
+    // The caret stays before the line's paragraph break.
+    const Paragraph& p = impl_->paragraphOf(line);
+    index = std::min<NSUInteger>(index, std::min<NSUInteger>(NSMaxRange(range), p.start + p.length));
+    return std::max(index, range.location);
+}
+
+NSUInteger TextLayout::caretIndexAtPoint(CGPoint point) const {
+    const auto li = lineIndexAtY(point.y);
+    if (!li) return 0;
+    return caretIndexInLine(*li, point.x);
+}
+
+CGFloat TextLayout::offsetForCharacter(std::size_t line, NSUInteger index) const {
+    if (line >= lines_.size()) return 0;
+    std::lock_guard lock(textLock());
+    return impl_->xOfByte(line, impl_->byteInLine(line, index));
+}
+
+CGRect TextLayout::caretRect(NSUInteger index) const {
+    const auto li = lineIndexForCharacter(index);
+    if (!li) return CGRectZero;
+    const CGRect& f = lines_[*li].fragment;
+    return CGRectMake(offsetForCharacter(*li, index), f.origin.y, 0, f.size.height);
+}
+
+std::vector<CGRect> TextLayout::rectsForRange(NSRange range) const {
+    std::vector<CGRect> rects;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const NSRange r = NSIntersectionRange(range, lines_[i].range);
+        if (r.length == 0) continue;
+        const CGFloat x0 = offsetForCharacter(i, r.location);
+        const CGFloat x1 = offsetForCharacter(i, NSMaxRange(r));
+        const CGRect& f = lines_[i].fragment;
+        rects.push_back(CGRectMake(std::min(x0, x1), f.origin.y, std::abs(x1 - x0), f.size.height));
+    }
+    return rects;
+}
+
+CGRect TextLayout::boundingRectForRange(NSRange range) const {
+    CGRect out = CGRectNull;
+    for (const CGRect& r : rectsForRange(range)) out = CGRectUnion(out, r);
+    return CGRectIsNull(out) ? CGRectZero : out;
+}
+
+std::vector<TextRun> TextLayout::runsOfLine(std::size_t line) const {
+    std::vector<TextRun> runs;
+    if (line >= lines_.size()) return runs;
+    const Paragraph& p = impl_->paragraphOf(line);
+    const NSRange content = NSIntersectionRange(lines_[line].range, NSMakeRange(p.start, p.length));
+    impl_->text->enumerateAttributesInRange(content, {}, [&](const ValueDictionary& attributes, NSRange r, bool&) {
+        TextRun run;
+        run.range = r;
+        run.x = offsetForCharacter(line, r.location);
+        run.width = offsetForCharacter(line, NSMaxRange(r)) - run.x;
+        if (auto delegate = attributes[kCTRunDelegateAttributeName].object<CTRunDelegate>()) {
+            run.ascent = delegate->ascent();
+            run.descent = delegate->descent();
+        } else {
+            const UIFontRef font = fontOf(attributes);
+            run.ascent = font->ascender();
+            run.descent = -font->descender();
+        }
+        runs.push_back(run);
+    });
+    return runs;
+}
+
+std::vector<CGFloat> TextLayout::positionsForRange(std::size_t line, NSRange range) const {
+    std::vector<CGFloat> xs;
+    for (NSUInteger i = range.location; i < NSMaxRange(range); ++i) xs.push_back(offsetForCharacter(line, i));
+    return xs;
+}
+
+void TextLayout::drawLine(cairo_t* cr, std::size_t line, CGPoint baselineOrigin) const {
+    if (line >= lines_.size() || !cr) return;
+    std::lock_guard lock(textLock());
+    cairo_save(cr);
+    cairo_move_to(cr, baselineOrigin.x - impl_->lines[line].lineX, baselineOrigin.y);
+    pango_cairo_show_layout_line(cr, impl_->lines[line].line);
+    cairo_restore(cr);
+}
+
+void TextLayout::drawBackgrounds(cairo_t* cr, CGPoint origin, NSRange range) const {
+    if (!cr) return;
+    std::lock_guard lock(textLock());
+    cairo_save(cr);
+    impl_->text->enumerateAttribute(NSBackgroundColorAttributeName, range, {}, [&](const Value& v, NSRange r, bool&) {
+        const auto color = colorValue(v);
+        if (!color) return;
+        cairo_set_source_rgba(cr, color->r, color->g, color->b, color->a);
+        for (const CGRect& rect : rectsForRange(r)) {
+            cairo_rectangle(cr, origin.x + rect.origin.x, origin.y + rect.origin.y, rect.size.width, rect.size.height);
+        }
+        cairo_fill(cr);
+    });
+    cairo_restore(cr);
+}
+
+void TextLayout::drawLines(cairo_t* cr, CGPoint origin, std::size_t first, std::size_t last) const {
+    if (!cr) return;
+    std::lock_guard lock(textLock());
+    last = std::min(last, lines_.size());
+    auto paint = [&] {
+        for (std::size_t i = first; i < last; ++i) {
+            const LineBuild& l = impl_->lines[i];
+            cairo_move_to(cr, origin.x + l.drawX, origin.y + lines_[i].baseline);
+            pango_cairo_show_layout_line(cr, l.line);
+        }
+    };
+    cairo_save(cr);
+    if (impl_->shadowColor) {
+        cairo_push_group(cr);
+        paint();
+        cairo_pattern_t* drawn = cairo_pop_group(cr);
+        const RGBA& c = *impl_->shadowColor;
+        cairo_save(cr);
+        cairo_translate(cr, impl_->shadowOffset.width, impl_->shadowOffset.height);
+        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+        cairo_mask(cr, drawn);
+        cairo_restore(cr);
+        cairo_set_source(cr, drawn);
+        cairo_paint(cr);
+        cairo_pattern_destroy(drawn);
+    } else {
+        paint();
+    }
+    cairo_restore(cr);
+}
+
+void TextLayout::draw(cairo_t* cr, CGPoint origin) const {
+    drawBackgrounds(cr, origin, visibleRange());
+    drawLines(cr, origin, 0, lines_.size());
+}
+
+// ---- The cache ----------------------------------------------------------------------------
+
+namespace {
+
+void appendNumber(std::string& key, double v) {
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%.17g,", v);
+    key.append(buf, static_cast<std::size_t>(n));
+}
+
+void appendColor(std::string& key, const Value& v) {
+    if (auto c = colorValue(v)) {
+        for (double x : {c->r, c->g, c->b, c->a}) appendNumber(key, x);
+    }
+}
+
+// Everything about a text that can change its layout or its drawing.
+std::string layoutKey(const NSAttributedString& text, const TextLayoutOptions& o) {
+    std::string key;
+    for (double v : {o.width, o.height, o.lineFragmentPadding}) appendNumber(key, v);
+    appendNumber(key, static_cast<double>(o.maximumNumberOfLines));
+    appendNumber(key, o.lineBreakMode ? static_cast<int>(*o.lineBreakMode) : -1);
+    key += o.singleLineTruncatingParagraphs ? 'S' : 's';
+    key += o.truncatesLastVisibleLine ? 'T' : 't';
+    appendNumber(key, static_cast<double>(fontSetupGeneration()));
+    for (const auto& run : text.runs()) {
+        key += '|';
+        appendNumber(key, static_cast<double>(run.length));
+        const ValueDictionary& a = run.attributes;
+        const UIFontRef font = fontOf(a);
+        key += font->face() == PinnedFace::Bold ? 'B' : 'R';
+        appendNumber(key, font->pointSize());
+        appendColor(key, a[NSForegroundColorAttributeName]);
+        key += 'c';
+        appendColor(key, a[kCTForegroundColorAttributeName]);
+        key += 'b';
+        appendColor(key, a[NSBackgroundColorAttributeName]);
+        for (const char* name : {NSKernAttributeName, NSUnderlineStyleAttributeName, NSStrikethroughStyleAttributeName,
+                                 NSBaselineOffsetAttributeName}) {
+            const Value& v = a[name];
+            if (v.isNumber()) appendNumber(key, v.doubleValue());
+            key += ';';
+        }
+        appendColor(key, a[NSUnderlineColorAttributeName]);
+        appendColor(key, a[kCTUnderlineColorAttributeName]);
+        appendColor(key, a[NSStrikethroughColorAttributeName]);
+        if (auto style = a[NSParagraphStyleAttributeName].object<NSParagraphStyle>()) key += style->description();
+        if (auto shadow = a[NSShadowAttributeName].object<NSShadow>()) {
+            key += 'h';
+            appendNumber(key, shadow->shadowOffset().width);
+            appendNumber(key, shadow->shadowOffset().height);
+            appendColor(key, Value(shadow->shadowColor()));
+        }
+        if (auto delegate = a[kCTRunDelegateAttributeName].object<CTRunDelegate>()) {
+            key += 'd';
+            for (double v : {delegate->ascent(), delegate->descent(), delegate->width()}) appendNumber(key, v);
+        }
+    }
+    key += '#';
+    const std::u16string& units = text.utf16String();
+    key.append(reinterpret_cast<const char*>(units.data()), units.size() * sizeof(char16_t));
+    return key;
+}
+
+class LayoutCache {
+public:
+    static constexpr std::size_t kCapacity = 512;
+
+    TextLayoutRef find(const std::string& key) {
+        auto it = index_.find(key);
+        if (it == index_.end()) {
+            ++stats_.misses;
+            return nullptr;
+        }
+        ++stats_.hits;
+        order_.splice(order_.begin(), order_, it->second);
+        return it->second->second;
+    }
+
+    void insert(const std::string& key, TextLayoutRef layout) {
+        order_.emplace_front(key, std::move(layout));
+        index_[key] = order_.begin();
+        while (order_.size() > kCapacity) {
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+    }
+
+    void clear() {
+        index_.clear();
+        order_.clear();
+    }
+
+    TextLayoutCacheStats stats() const { return stats_; }
+
+private:
+    std::list<std::pair<std::string, TextLayoutRef>> order_;
+    std::unordered_map<std::string, std::list<std::pair<std::string, TextLayoutRef>>::iterator> index_;
+    TextLayoutCacheStats stats_;
+};
+
+LayoutCache& cache() {
+    static auto* c = new LayoutCache();
+    return *c;
+}
+
+}  // namespace
+
+TextLayoutRef textLayout(const NSAttributedString& text, const TextLayoutOptions& options) {
+    std::lock_guard lock(textLock());
+    std::string key;
+    if (!options.shouldBreakBefore) {
+        key = layoutKey(text, options);
+        if (TextLayoutRef hit = cache().find(key)) return hit;
+    }
+    std::vector<TextLine> lines;
+    CGRect used = CGRectZero;
+    CGFloat width = 0;
+    auto impl = build(text, options, lines, used, width);
+    auto layout = std::make_shared<TextLayout>(std::move(impl), std::move(lines), used, width, text.length());
+    if (!options.shouldBreakBefore) cache().insert(key, layout);
+    return layout;
+}
+
+void clearTextLayoutCache() {
+    std::lock_guard lock(textLock());
+    cache().clear();
+}
+
+TextLayoutCacheStats textLayoutCacheStats() {
+    std::lock_guard lock(textLock());
+    return cache().stats();
+}
+
+}  // namespace platform
