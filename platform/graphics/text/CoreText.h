@@ -47,12 +47,12 @@ inline constexpr const char* kCTForegroundColorAttributeName = "CTForegroundColo
 inline constexpr const char* kCTUnderlineColorAttributeName = "CTUnderlineColor";    // CGColor
 inline constexpr const char* kCTRunDelegateAttributeName = "CTRunDelegate";
 
-enum CTUnderlineStyle : std::int32_t {
-    kCTUnderlineStyleNone = 0x00,
-    kCTUnderlineStyleSingle = 0x01,
-    kCTUnderlineStyleThick = 0x02,
-    kCTUnderlineStyleDouble = 0x09,
-};
+// Plain numbers, so they go into attribute values as they are.
+using CTUnderlineStyle = std::int32_t;
+inline constexpr CTUnderlineStyle kCTUnderlineStyleNone = 0x00;
+inline constexpr CTUnderlineStyle kCTUnderlineStyleSingle = 0x01;
+inline constexpr CTUnderlineStyle kCTUnderlineStyleThick = 0x02;
+inline constexpr CTUnderlineStyle kCTUnderlineStyleDouble = 0x09;
 
 // ---- Fonts -------------------------------------------------------------------------------
 

@@ -37,13 +37,13 @@ inline constexpr const char* NSBaselineOffsetAttributeName = "NSBaselineOffset";
 inline constexpr const char* NSShadowAttributeName = "NSShadow";
 inline constexpr const char* NSObliquenessAttributeName = "NSObliqueness";
 
-// The underline and strikethrough styles: the low 8 bits are the line style.
-enum NSUnderlineStyle : NSInteger {
-    NSUnderlineStyleNone = 0x00,
-    NSUnderlineStyleSingle = 0x01,
-    NSUnderlineStyleThick = 0x02,
-    NSUnderlineStyleDouble = 0x09,
-};
+// The underline and strikethrough styles: the low 8 bits are the line style. Plain numbers,
+// so they go into attribute values as they are.
+using NSUnderlineStyle = NSInteger;
+inline constexpr NSUnderlineStyle NSUnderlineStyleNone = 0x00;
+inline constexpr NSUnderlineStyle NSUnderlineStyleSingle = 0x01;
+inline constexpr NSUnderlineStyle NSUnderlineStyleThick = 0x02;
+inline constexpr NSUnderlineStyle NSUnderlineStyleDouble = 0x09;
 
 enum NSAttributedStringEnumerationOptions : NSUInteger {
     NSAttributedStringEnumerationReverse = 1u << 1,
