@@ -55,31 +55,28 @@ using CGImageRef = std::shared_ptr<CGImage>;
 class CGGradient;
 using CGGradientRef = std::shared_ptr<CGGradient>;
 
+// Bitmap layout flags; plain integers so that an alpha info and a byte order combine with |.
 using CGBitmapInfo = std::uint32_t;
+using CGImageAlphaInfo = std::uint32_t;
 
-enum CGImageAlphaInfo : std::uint32_t {
-    kCGImageAlphaNone = 0,
-    kCGImageAlphaPremultipliedLast = 1,
-    kCGImageAlphaPremultipliedFirst = 2,
-    kCGImageAlphaLast = 3,
-    kCGImageAlphaFirst = 4,
-    kCGImageAlphaNoneSkipLast = 5,
-    kCGImageAlphaNoneSkipFirst = 6,
-    kCGImageAlphaOnly = 7,
-};
+inline constexpr CGImageAlphaInfo kCGImageAlphaNone = 0;
+inline constexpr CGImageAlphaInfo kCGImageAlphaPremultipliedLast = 1;
+inline constexpr CGImageAlphaInfo kCGImageAlphaPremultipliedFirst = 2;
+inline constexpr CGImageAlphaInfo kCGImageAlphaLast = 3;
+inline constexpr CGImageAlphaInfo kCGImageAlphaFirst = 4;
+inline constexpr CGImageAlphaInfo kCGImageAlphaNoneSkipLast = 5;
+inline constexpr CGImageAlphaInfo kCGImageAlphaNoneSkipFirst = 6;
+inline constexpr CGImageAlphaInfo kCGImageAlphaOnly = 7;
 
-enum : std::uint32_t {
-    kCGBitmapAlphaInfoMask = 0x1F,
-    kCGBitmapFloatComponents = 1u << 8,
-    kCGBitmapByteOrderMask = 0x7000,
-    kCGBitmapByteOrderDefault = 0u << 12,
-    kCGBitmapByteOrder16Little = 1u << 12,
-    kCGBitmapByteOrder32Little = 2u << 12,
-    kCGBitmapByteOrder16Big = 3u << 12,
-    kCGBitmapByteOrder32Big = 4u << 12,
-};
-
-inline constexpr std::uint32_t kCGBitmapByteOrder32Host =
+inline constexpr CGBitmapInfo kCGBitmapAlphaInfoMask = 0x1F;
+inline constexpr CGBitmapInfo kCGBitmapFloatComponents = 1u << 8;
+inline constexpr CGBitmapInfo kCGBitmapByteOrderMask = 0x7000;
+inline constexpr CGBitmapInfo kCGBitmapByteOrderDefault = 0u << 12;
+inline constexpr CGBitmapInfo kCGBitmapByteOrder16Little = 1u << 12;
+inline constexpr CGBitmapInfo kCGBitmapByteOrder32Little = 2u << 12;
+inline constexpr CGBitmapInfo kCGBitmapByteOrder16Big = 3u << 12;
+inline constexpr CGBitmapInfo kCGBitmapByteOrder32Big = 4u << 12;
+inline constexpr CGBitmapInfo kCGBitmapByteOrder32Host =
     (std::endian::native == std::endian::little) ? kCGBitmapByteOrder32Little : kCGBitmapByteOrder32Big;
 
 enum CGPathDrawingMode {
@@ -253,8 +250,8 @@ void CGContextSetShadowWithColor(const CGContextRef& c, CGSize offset, CGFloat b
 void CGContextBeginPath(const CGContextRef& c);
 void CGContextMoveToPoint(const CGContextRef& c, CGFloat x, CGFloat y);
 void CGContextAddLineToPoint(const CGContextRef& c, CGFloat x, CGFloat y);
-void CGContextAddCurveToPoint(const CGContextRef& c, CGFloat cp1x, CGFloat cp1y, CGFloat cp2x, CGFloat cp2y,
-                              CGFloat x, CGFloat y);
+void CGContextAddCurveToPoint(const CGContextRef& c, CGFloat cp1x, CGFloat cp1y, CGFloat cp2x, CGFloat cp2y, CGFloat x,
+                              CGFloat y);
 void CGContextAddQuadCurveToPoint(const CGContextRef& c, CGFloat cpx, CGFloat cpy, CGFloat x, CGFloat y);
 void CGContextClosePath(const CGContextRef& c);
 void CGContextAddLines(const CGContextRef& c, const CGPoint* points, std::size_t count);
@@ -262,8 +259,8 @@ void CGContextAddRect(const CGContextRef& c, const CGRect& rect);
 void CGContextAddRects(const CGContextRef& c, const CGRect* rects, std::size_t count);
 void CGContextAddEllipseInRect(const CGContextRef& c, const CGRect& rect);
 // clockwise as in CGPathAddArc (y-up sense).
-void CGContextAddArc(const CGContextRef& c, CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle,
-                     CGFloat endAngle, int clockwise);
+void CGContextAddArc(const CGContextRef& c, CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle, CGFloat endAngle,
+                     int clockwise);
 void CGContextAddArcToPoint(const CGContextRef& c, CGFloat x1, CGFloat y1, CGFloat x2, CGFloat y2, CGFloat radius);
 void CGContextAddPath(const CGContextRef& c, const CGPathRef& path);
 // The current path in the current user space.
@@ -340,6 +337,11 @@ CGContextRef makeImageContext(CGSize size, bool opaque, CGFloat scale);
 // A context drawing into an existing ARGB32/RGB24 Cairo image surface (the host's window or
 // screenshot surface), y down, `scale` pixels per point. The surface is referenced.
 CGContextRef makeSurfaceContext(cairo_surface_t* surface, CGFloat scale);
+
+// The line settings of the current state, and all of them at once (each checked as by its
+// own setter).
+StrokeStyle strokeStyle(const CGContextRef& c);
+void setStrokeStyle(const CGContextRef& c, const StrokeStyle& style);
 
 // A snapshot of the context's pixels as an image (top row first, scale 1).
 CGImageRef contextImage(const CGContextRef& c);
