@@ -88,6 +88,11 @@ PangoUnderline underlineOf(NSInteger style) {
     }
 }
 
+// A non-zero finite number (bad values change nothing).
+bool usableNumber(const Value& v) {
+    return v.isNumber() && std::isfinite(v.doubleValue()) && v.doubleValue() != 0 && std::abs(v.doubleValue()) < 1e6;
+}
+
 void addRunAttributes(PangoAttrList* list, const ValueDictionary& a, std::size_t start, std::size_t end) {
     const UIFontRef font = fontOf(a);
     PangoFontDescription* desc = newPinnedFontDescription(font->face(), font->pointSize());
@@ -97,7 +102,7 @@ void addRunAttributes(PangoAttrList* list, const ValueDictionary& a, std::size_t
     // Backgrounds are painted by the layout itself (drawBackgrounds), over whole line heights.
     insertColor(list, foregroundOf(a).value_or(RGBA{0, 0, 0, 1}), start, end);
 
-    if (const Value& kern = a[NSKernAttributeName]; kern.isNumber() && kern.doubleValue() != 0) {
+    if (const Value& kern = a[NSKernAttributeName]; usableNumber(kern)) {
         insertAttr(list, pango_attr_letter_spacing_new(toPango(kern.doubleValue())), start, end);
     }
     if (const Value& u = a[NSUnderlineStyleAttributeName]; u.isNumber() && (u.integerValue() & 0xFF)) {
@@ -113,7 +118,7 @@ void addRunAttributes(PangoAttrList* list, const ValueDictionary& a, std::size_t
                        end);
         }
     }
-    if (const Value& b = a[NSBaselineOffsetAttributeName]; b.isNumber() && b.doubleValue() != 0) {
+    if (const Value& b = a[NSBaselineOffsetAttributeName]; usableNumber(b)) {
         insertAttr(list, pango_attr_rise_new(toPango(b.doubleValue())), start, end);
     }
     if (auto delegate = a[kCTRunDelegateAttributeName].object<CTRunDelegate>()) {
@@ -121,6 +126,15 @@ void addRunAttributes(PangoAttrList* list, const ValueDictionary& a, std::size_t
         const CGFloat descent = delegate->descent();
         PangoRectangle box{0, -toPango(ascent), toPango(delegate->width()), toPango(ascent + descent)};
         insertAttr(list, pango_attr_shape_new(&box, &box), start, end);
+    }
+}
+
+PangoEllipsizeMode ellipsizeFor(NSLineBreakMode mode) {
+    switch (mode) {
+        case NSLineBreakByTruncatingHead: return PANGO_ELLIPSIZE_START;
+        case NSLineBreakByTruncatingMiddle: return PANGO_ELLIPSIZE_MIDDLE;
+        case NSLineBreakByTruncatingTail: return PANGO_ELLIPSIZE_END;
+        default: return PANGO_ELLIPSIZE_NONE;
     }
 }
 
@@ -306,36 +320,83 @@ struct TextLayout::Impl {
 
 namespace {
 
-std::unique_ptr<TextLayout::Impl> build(const NSAttributedString& source, const TextLayoutOptions& o,
-                                        std::vector<TextLine>& outLines, CGRect& usedRect, CGFloat& layoutWidth) {
-    auto impl = std::make_unique<TextLayout::Impl>();
-    impl->text = std::make_shared<NSAttributedString>(source);
-    const NSAttributedString& text = *impl->text;
-    const std::u16string& units = text.utf16String();
-    if (units.empty()) return impl;
+CGFloat styledLineHeight(const LineBuild& l, const NSParagraphStyle& s) {
+    CGFloat h = l.ascent + l.descent;
+    if (s.lineHeightMultiple() > 0) h *= s.lineHeightMultiple();
+    if (s.minimumLineHeight() > 0) h = std::max(h, s.minimumLineHeight());
+    if (s.maximumLineHeight() > 0) h = std::min(h, s.maximumLineHeight());
+    return h;
+}
 
-    PangoContext* context = pinnedPangoContext();
-    const bool isBounded = bounded(o.width);
-    const CGFloat padding = std::isfinite(o.lineFragmentPadding) && o.lineFragmentPadding > 0 ? o.lineFragmentPadding : 0;
-    const CGFloat width = isBounded ? o.width : 0;
+// Reads a line's extents: x and width within its owner, natural ascent and descent.
+void readLineExtents(LineBuild& l, PangoLayoutIter* iter) {
+    PangoRectangle own;
+    pango_layout_line_get_extents(l.line, nullptr, &own);
+    l.lineX = fromPango(own.x);
+    l.width = fromPango(own.width);
+    if (!iter) return;
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    const int baseline = pango_layout_iter_get_baseline(iter);
+    l.pangoX = fromPango(logical.x);
+    l.width = fromPango(logical.width);
+    l.ascent = fromPango(baseline - logical.y);
+    l.descent = fromPango(logical.y + logical.height - baseline);
+}
+
+// Makes a layout in steps: paragraphs, their lines, the lines shown, the truncated last line,
+// then the lines' places.
+class LayoutBuilder {
+public:
+    LayoutBuilder(const NSAttributedString& source, const TextLayoutOptions& o)
+        : impl_(std::make_unique<TextLayout::Impl>()),
+          o_(o),
+          context_(pinnedPangoContext()),
+          bounded_(bounded(o.width)),
+          padding_(std::isfinite(o.lineFragmentPadding) && o.lineFragmentPadding > 0 ? o.lineFragmentPadding : 0),
+          width_(bounded_ ? o.width : 0) {
+        impl_->text = std::make_shared<NSAttributedString>(source);
+    }
+
+    std::unique_ptr<TextLayout::Impl> build(std::vector<TextLine>& lines, CGRect& usedRect, CGFloat& layoutWidth) {
+        const NSAttributedString& text = *impl_->text;
+        if (text.length() == 0) return std::move(impl_);
+        findShadow();
+        impl_->paragraphs = splitParagraphs(text.utf16String());
+        for (Paragraph& p : impl_->paragraphs) prepareParagraph(p);
+        std::vector<LineBuild> all = collectLines();
+        const std::size_t shown = shownLineCount(all);
+        for (std::size_t i = shown; i < all.size(); ++i) pango_layout_line_unref(all[i].line);
+        const bool cut = shown < all.size();
+        all.resize(shown);
+        if (cut) truncate(all.back());
+        place(all, lines, usedRect, layoutWidth);
+        impl_->lines = std::move(all);
+        return std::move(impl_);
+    }
+
+private:
+    const Paragraph& paragraphOf(const LineBuild& l) const { return impl_->paragraphs[l.paragraph]; }
 
     // The first shadowed run shadows the whole text.
-    for (const auto& run : text.runs()) {
-        if (auto shadow = run.attributes[NSShadowAttributeName].object<NSShadow>()) {
-            impl->shadowColor = rgbaOfColor(shadow->shadowColor()->CGColor());
-            impl->shadowOffset = shadow->shadowOffset();
-            break;
+    void findShadow() {
+        for (const auto& run : impl_->text->runs()) {
+            if (auto shadow = run.attributes[NSShadowAttributeName].object<NSShadow>()) {
+                impl_->shadowColor = rgbaOfColor(shadow->shadowColor()->CGColor());
+                impl_->shadowOffset = shadow->shadowOffset();
+                return;
+            }
         }
     }
 
-    impl->paragraphs = splitParagraphs(units);
-    for (Paragraph& p : impl->paragraphs) {
-        encodeParagraph(units, p);
+    void prepareParagraph(Paragraph& p) {
+        const NSAttributedString& text = *impl_->text;
+        encodeParagraph(text.utf16String(), p);
         const ValueDictionary first = attributesForParagraph(text, p);
         p.style = styleOf(first);
-        p.mode = o.lineBreakMode.value_or(p.style->lineBreakMode());
+        p.mode = o_.lineBreakMode.value_or(p.style->lineBreakMode());
 
-        PangoLayout* layout = pango_layout_new(context);
+        PangoLayout* layout = pango_layout_new(context_);
         p.layout = layout;
         const UIFontRef font = fontOf(first);
         PangoFontDescription* desc = newPinnedFontDescription(font->face(), font->pointSize());
@@ -346,205 +407,176 @@ std::unique_ptr<TextLayout::Impl> build(const NSAttributedString& source, const 
         pango_layout_set_attributes(layout, attrs);
 
         const NSParagraphStyle& s = *p.style;
-        const bool singleLine = o.singleLineTruncatingParagraphs && p.mode >= NSLineBreakByClipping;
-        if (isBounded) {
+        const bool singleLine = o_.singleLineTruncatingParagraphs && p.mode >= NSLineBreakByClipping;
+        if (bounded_) {
             const CGFloat minIndent = std::min(s.firstLineHeadIndent(), s.headIndent());
-            const CGFloat right = s.tailIndent() > 0 ? padding + s.tailIndent() : width - padding + s.tailIndent();
-            const CGFloat available = std::max<CGFloat>(0, right - padding - minIndent);
+            const CGFloat available = std::max<CGFloat>(0, rightEdge(s, width_) - padding_ - minIndent);
             if (singleLine) {
                 if (p.mode != NSLineBreakByClipping) {
                     pango_layout_set_width(layout, toPango(available - (s.firstLineHeadIndent() - minIndent)));
-                    pango_layout_set_ellipsize(layout, p.mode == NSLineBreakByTruncatingHead     ? PANGO_ELLIPSIZE_START
-                                                       : p.mode == NSLineBreakByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
-                                                                                                  : PANGO_ELLIPSIZE_END);
+                    pango_layout_set_ellipsize(layout, ellipsizeFor(p.mode));
                 }
             } else {
                 pango_layout_set_width(layout, toPango(available));
                 pango_layout_set_wrap(layout, p.mode == NSLineBreakByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
                 pango_layout_set_indent(layout, toPango(s.firstLineHeadIndent() - s.headIndent()));
                 if (s.alignment() == NSTextAlignmentJustified) pango_layout_set_justify(layout, TRUE);
+                if (o_.shouldBreakBefore) applyBreakVetoes(p, attrs);
             }
-        }
-
-        if (o.shouldBreakBefore && isBounded && !singleLine) {
-            int count = 0;
-            const PangoLogAttr* log = pango_layout_get_log_attrs_readonly(layout, &count);
-            bool vetoed = false;
-            const char* chars = p.utf8.c_str();
-            // A fresh list: Pango ignores a list equal to the one it has.
-            PangoAttrList* withVetoes = pango_attr_list_copy(attrs);
-            pango_attr_list_unref(attrs);
-            attrs = withVetoes;
-            for (int c = 1; c < count - 1; ++c) {
-                if (!log[c].is_line_break) continue;
-                const std::size_t byte = static_cast<std::size_t>(g_utf8_offset_to_pointer(chars, c) - chars);
-                if (o.shouldBreakBefore(p.start + p.byteToUnit[byte])) continue;
-                const std::size_t before = static_cast<std::size_t>(g_utf8_offset_to_pointer(chars, c - 1) - chars);
-                const std::size_t after = static_cast<std::size_t>(g_utf8_offset_to_pointer(chars, c + 1) - chars);
-                insertAttr(attrs, pango_attr_allow_breaks_new(FALSE), before, after);
-                vetoed = true;
-            }
-            if (vetoed) pango_layout_set_attributes(layout, attrs);
         }
         pango_attr_list_unref(attrs);
         findClusters(p);
     }
 
-    // Every line of every paragraph, in order.
-    std::vector<LineBuild> all;
-    for (std::size_t pi = 0; pi < impl->paragraphs.size(); ++pi) {
-        PangoLayout* layout = impl->paragraphs[pi].layout;
-        const std::size_t firstOfParagraph = all.size();
-        PangoLayoutIter* iter = pango_layout_get_iter(layout);
-        do {
-            LineBuild l;
-            l.paragraph = pi;
-            l.owner = layout;
-            l.line = pango_layout_line_ref(pango_layout_iter_get_line_readonly(iter));
-            PangoRectangle logical;
-            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-            const int baseline = pango_layout_iter_get_baseline(iter);
-            PangoRectangle own;
-            pango_layout_line_get_extents(l.line, nullptr, &own);
-            l.pangoX = fromPango(logical.x);
-            l.lineX = fromPango(own.x);
-            l.width = fromPango(logical.width);
-            l.ascent = fromPango(baseline - logical.y);
-            l.descent = fromPango(logical.y + logical.height - baseline);
-            all.push_back(l);
-        } while (pango_layout_iter_next_line(iter));
-        pango_layout_iter_free(iter);
-        all[firstOfParagraph].firstOfParagraph = true;
-        all.back().lastOfParagraph = true;
+    // Forbids the breaks the veto refuses: no break between the characters around each.
+    void applyBreakVetoes(const Paragraph& p, PangoAttrList* attrs) {
+        int count = 0;
+        const PangoLogAttr* log = pango_layout_get_log_attrs_readonly(p.layout, &count);
+        // A fresh list: Pango ignores a list equal to the one it has.
+        PangoAttrList* withVetoes = pango_attr_list_copy(attrs);
+        bool vetoed = false;
+        const char* chars = p.utf8.c_str();
+        auto byteOf = [&](int c) { return static_cast<std::size_t>(g_utf8_offset_to_pointer(chars, c) - chars); };
+        for (int c = 1; c < count - 1; ++c) {
+            if (!log[c].is_line_break || o_.shouldBreakBefore(p.start + p.byteToUnit[byteOf(c)])) continue;
+            insertAttr(withVetoes, pango_attr_allow_breaks_new(FALSE), byteOf(c - 1), byteOf(c + 1));
+            vetoed = true;
+        }
+        if (vetoed) pango_layout_set_attributes(p.layout, withVetoes);
+        pango_attr_list_unref(withVetoes);
     }
 
-    auto lineHeight = [&](const LineBuild& l) {
-        const NSParagraphStyle& s = *impl->paragraphs[l.paragraph].style;
-        CGFloat h = l.ascent + l.descent;
-        if (s.lineHeightMultiple() > 0) h *= s.lineHeightMultiple();
-        if (s.minimumLineHeight() > 0) h = std::max(h, s.minimumLineHeight());
-        if (s.maximumLineHeight() > 0) h = std::min(h, s.maximumLineHeight());
-        return h;
-    };
+    // Where lines of a paragraph end on the right.
+    CGFloat rightEdge(const NSParagraphStyle& s, CGFloat layoutWidth) const {
+        return s.tailIndent() > 0 ? padding_ + s.tailIndent() : layoutWidth - padding_ + s.tailIndent();
+    }
 
-    // How many lines are shown.
-    std::size_t shown = all.size();
-    if (o.maximumNumberOfLines > 0) shown = std::min<std::size_t>(shown, o.maximumNumberOfLines);
-    if (bounded(o.height)) {
+    std::vector<LineBuild> collectLines() const {
+        std::vector<LineBuild> all;
+        for (std::size_t pi = 0; pi < impl_->paragraphs.size(); ++pi) {
+            PangoLayout* layout = impl_->paragraphs[pi].layout;
+            const std::size_t firstOfParagraph = all.size();
+            PangoLayoutIter* iter = pango_layout_get_iter(layout);
+            do {
+                LineBuild l;
+                l.paragraph = pi;
+                l.owner = layout;
+                l.line = pango_layout_line_ref(pango_layout_iter_get_line_readonly(iter));
+                readLineExtents(l, iter);
+                all.push_back(l);
+            } while (pango_layout_iter_next_line(iter));
+            pango_layout_iter_free(iter);
+            all[firstOfParagraph].firstOfParagraph = true;
+            all.back().lastOfParagraph = true;
+        }
+        return all;
+    }
+
+    // How many lines the line limit and the height leave (at least one).
+    std::size_t shownLineCount(const std::vector<LineBuild>& all) const {
+        std::size_t shown = all.size();
+        if (o_.maximumNumberOfLines > 0) shown = std::min<std::size_t>(shown, o_.maximumNumberOfLines);
+        if (!bounded(o_.height)) return shown;
         CGFloat y = 0;
         std::size_t fit = 0;
         for (std::size_t i = 0; i < shown; ++i) {
-            const NSParagraphStyle& s = *impl->paragraphs[all[i].paragraph].style;
+            const NSParagraphStyle& s = *paragraphOf(all[i]).style;
             if (i > 0 && all[i].firstOfParagraph) y += s.paragraphSpacingBefore();
-            y += lineHeight(all[i]);
-            if (y > o.height + 1e-9 && i > 0) break;
+            y += styledLineHeight(all[i], s);
+            if (y > o_.height + 1e-9 && i > 0) break;
             fit = i + 1;
             y += s.lineSpacing();
             if (all[i].lastOfParagraph) y += s.paragraphSpacing();
         }
-        shown = std::max<std::size_t>(1, fit);
+        return std::max<std::size_t>(1, fit);
     }
-    for (std::size_t i = shown; i < all.size(); ++i) pango_layout_line_unref(all[i].line);
-    const bool cut = shown < all.size();
-    all.resize(shown);
 
-    // Truncate the last shown line: lay the rest of its paragraph out as one ellipsized line.
-    if (cut && !all.empty()) {
-        LineBuild& last = all.back();
-        Paragraph& p = impl->paragraphs[last.paragraph];
+    // The last shown line of a cut text: the rest of its paragraph on one ellipsized line.
+    void truncate(LineBuild& last) {
+        Paragraph& p = impl_->paragraphs[last.paragraph];
         NSLineBreakMode mode = p.mode;
-        if (o.truncatesLastVisibleLine && mode < NSLineBreakByTruncatingHead) mode = NSLineBreakByTruncatingTail;
-        if (mode >= NSLineBreakByTruncatingHead) {
-            const std::size_t fromByte = static_cast<std::size_t>(last.line->start_index);
-            PangoLayout* tail = pango_layout_new(context);
-            impl->tails.push_back(tail);
-            pango_layout_set_font_description(tail, pango_layout_get_font_description(p.layout));
-            pango_layout_set_text(tail, p.utf8.c_str() + fromByte, static_cast<int>(p.utf8.size() - fromByte));
-            PangoAttrList* attrs = paragraphAttributes(text, p, fromByte);
-            pango_layout_set_attributes(tail, attrs);
-            pango_attr_list_unref(attrs);
-            const int available = pango_layout_get_width(p.layout);
-            if (available >= 0) {
-                pango_layout_set_width(tail, std::max(0, available - toPango(last.pangoX)));
-            }
-            pango_layout_set_ellipsize(tail, mode == NSLineBreakByTruncatingHead     ? PANGO_ELLIPSIZE_START
-                                             : mode == NSLineBreakByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
-                                                                                     : PANGO_ELLIPSIZE_END);
-            pango_layout_line_unref(last.line);
-            last.owner = tail;
-            last.byteBase = fromByte;
-            last.line = pango_layout_line_ref(pango_layout_get_line_readonly(tail, 0));
-            PangoRectangle own;
-            pango_layout_line_get_extents(last.line, nullptr, &own);
-            last.lineX = fromPango(own.x);
-            last.width = fromPango(own.width);
-            last.lastOfParagraph = true;
-        }
+        if (o_.truncatesLastVisibleLine && mode < NSLineBreakByTruncatingHead) mode = NSLineBreakByTruncatingTail;
+        if (mode < NSLineBreakByTruncatingHead) return;
+        const std::size_t fromByte = static_cast<std::size_t>(last.line->start_index);
+        PangoLayout* tail = pango_layout_new(context_);
+        impl_->tails.push_back(tail);
+        pango_layout_set_font_description(tail, pango_layout_get_font_description(p.layout));
+        pango_layout_set_text(tail, p.utf8.c_str() + fromByte, static_cast<int>(p.utf8.size() - fromByte));
+        PangoAttrList* attrs = paragraphAttributes(*impl_->text, p, fromByte);
+        pango_layout_set_attributes(tail, attrs);
+        pango_attr_list_unref(attrs);
+        const int available = pango_layout_get_width(p.layout);
+        if (available >= 0) pango_layout_set_width(tail, std::max(0, available - toPango(last.pangoX)));
+        pango_layout_set_ellipsize(tail, ellipsizeFor(mode));
+        pango_layout_line_unref(last.line);
+        last.owner = tail;
+        last.byteBase = fromByte;
+        last.line = pango_layout_line_ref(pango_layout_get_line_readonly(tail, 0));
+        readLineExtents(last, nullptr);
+        last.lastOfParagraph = true;
     }
 
-    // Widths and alignment.
-    CGFloat widest = 0;
-    for (const LineBuild& l : all) {
-        const CGFloat indentBase = std::min(impl->paragraphs[l.paragraph].style->firstLineHeadIndent(),
-                                            impl->paragraphs[l.paragraph].style->headIndent());
-        widest = std::max(widest, padding + indentBase + l.pangoX + l.width + padding);
-    }
-    layoutWidth = isBounded ? width : widest;
+    // Stacks the lines and aligns them.
+    void place(std::vector<LineBuild>& all, std::vector<TextLine>& out, CGRect& usedRect, CGFloat& layoutWidth) const {
+        auto leftOf = [&](const LineBuild& l) {
+            const NSParagraphStyle& s = *paragraphOf(l).style;
+            return padding_ + std::min(s.firstLineHeadIndent(), s.headIndent()) + l.pangoX;
+        };
+        CGFloat widest = 0;
+        for (const LineBuild& l : all) widest = std::max(widest, leftOf(l) + l.width + padding_);
+        layoutWidth = bounded_ ? width_ : widest;
 
-    CGFloat y = 0;
-    CGFloat minX = std::numeric_limits<CGFloat>::infinity();
-    CGFloat maxX = 0;
-    outLines.clear();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        LineBuild& l = all[i];
-        const Paragraph& p = impl->paragraphs[l.paragraph];
-        const NSParagraphStyle& s = *p.style;
-        const CGFloat indentBase = std::min(s.firstLineHeadIndent(), s.headIndent());
-        const CGFloat left = padding + indentBase + l.pangoX;
-        const CGFloat right = s.tailIndent() > 0 ? padding + s.tailIndent() : layoutWidth - padding + s.tailIndent();
-        CGFloat visibleWidth = l.width;
-        if (isBounded) visibleWidth = std::min(visibleWidth, std::max<CGFloat>(0, right - left));
-        CGFloat shift = 0;
-        const CGFloat room = std::max<CGFloat>(0, right - left - l.width);
-        switch (s.alignment()) {
-            case NSTextAlignmentCenter: shift = room / 2; break;
-            case NSTextAlignmentRight: shift = room; break;
-            default: break;
-        }
-        l.drawX = left + shift - l.lineX;
+        CGFloat y = 0;
+        CGFloat minX = std::numeric_limits<CGFloat>::infinity();
+        CGFloat maxX = 0;
+        out.clear();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            LineBuild& l = all[i];
+            const Paragraph& p = paragraphOf(l);
+            const NSParagraphStyle& s = *p.style;
+            const CGFloat left = leftOf(l);
+            const CGFloat right = rightEdge(s, layoutWidth);
+            const CGFloat room = std::max<CGFloat>(0, right - left - l.width);
+            const CGFloat shift = s.alignment() == NSTextAlignmentCenter  ? room / 2
+                                  : s.alignment() == NSTextAlignmentRight ? room
+                                                                          : 0;
+            l.drawX = left + shift - l.lineX;
+            // A clipped line shows only what fits.
+            const CGFloat visibleWidth = bounded_ ? std::min(l.width, std::max<CGFloat>(0, right - left)) : l.width;
 
-        if (i > 0 && l.firstOfParagraph) y += s.paragraphSpacingBefore();
-        const CGFloat height = lineHeight(l);
-        TextLine line;
-        const NSUInteger startUnit = p.start + p.byteToUnit[l.byteBase + static_cast<std::size_t>(l.line->start_index)];
-        NSUInteger endUnit = p.start + p.byteToUnit[std::min(
-                                           p.utf8.size(), l.byteBase + static_cast<std::size_t>(l.line->start_index +
-                                                                                                l.line->length))];
-        if (l.owner != p.layout) endUnit = p.start + p.length;  // a truncated line stands for the rest
-        if (l.lastOfParagraph) endUnit = p.start + p.length + p.breakLength;
-        line.range = NSMakeRange(startUnit, endUnit - startUnit);
-        line.fragment = CGRectMake(0, y, layoutWidth, height);
-        line.used = CGRectMake(left + shift, y, visibleWidth, height);
-        line.ascent = l.ascent;
-        line.descent = l.descent;
-        line.baseline = y + (height - l.ascent - l.descent) + l.ascent;
-        line.truncated = l.owner != p.layout;
-        outLines.push_back(line);
-        minX = std::min(minX, line.used.origin.x);
-        maxX = std::max(maxX, line.used.origin.x + line.used.size.width);
-        y += height;
-        if (i + 1 < all.size()) {
-            y += s.lineSpacing();
-            if (l.lastOfParagraph) y += s.paragraphSpacing();
+            if (i > 0 && l.firstOfParagraph) y += s.paragraphSpacingBefore();
+            const CGFloat height = styledLineHeight(l, s);
+            const bool truncated = l.owner != p.layout;
+            const std::size_t startByte = l.byteBase + static_cast<std::size_t>(l.line->start_index);
+            const std::size_t endByte = std::min(p.utf8.size(), startByte + static_cast<std::size_t>(l.line->length));
+            // A truncated line stands for the rest of its paragraph; a paragraph's last line holds its break.
+            NSUInteger end = truncated ? p.length : p.byteToUnit[endByte];
+            if (l.lastOfParagraph) end = p.length + p.breakLength;
+            TextLine line;
+            line.range = NSMakeRange(p.start + p.byteToUnit[startByte], end - p.byteToUnit[startByte]);
+            line.fragment = CGRectMake(0, y, layoutWidth, height);
+            line.used = CGRectMake(left + shift, y, visibleWidth, height);
+            line.ascent = l.ascent;
+            line.descent = l.descent;
+            // Extra height from the paragraph style goes above the glyphs.
+            line.baseline = y + height - l.descent;
+            line.truncated = truncated;
+            out.push_back(line);
+            minX = std::min(minX, line.used.origin.x);
+            maxX = std::max(maxX, line.used.origin.x + line.used.size.width);
+            y += height;
+            if (i + 1 < all.size()) y += s.lineSpacing() + (l.lastOfParagraph ? s.paragraphSpacing() : 0);
         }
+        if (!out.empty()) usedRect = CGRectMake(minX, 0, std::max<CGFloat>(0, maxX - minX), y);
     }
-    if (!outLines.empty()) {
-        if (!std::isfinite(minX)) minX = 0;
-        usedRect = CGRectMake(minX, 0, std::max<CGFloat>(0, maxX - minX), y);
-    }
-    impl->lines = std::move(all);
-    return impl;
-}
+
+    std::unique_ptr<TextLayout::Impl> impl_;
+    const TextLayoutOptions& o_;
+    PangoContext* context_;
+    const bool bounded_;
+    const CGFloat padding_;
+    const CGFloat width_;
+};
 
 }  // namespace
 
@@ -864,7 +896,7 @@ TextLayoutRef textLayout(const NSAttributedString& text, const TextLayoutOptions
     std::vector<TextLine> lines;
     CGRect used = CGRectZero;
     CGFloat width = 0;
-    auto impl = build(text, options, lines, used, width);
+    auto impl = LayoutBuilder(text, options).build(lines, used, width);
     auto layout = std::make_shared<TextLayout>(std::move(impl), std::move(lines), used, width, text.length());
     if (!options.shouldBreakBefore) cache().insert(key, layout);
     return layout;
