@@ -251,7 +251,8 @@ struct LineBuild {
     bool lastOfParagraph = false;
     CGFloat pangoX = 0;            // the line's x within its owner (indent)
     CGFloat lineX = 0;             // the line's logical x within the line itself
-    CGFloat width = 0;
+    CGFloat width = 0;             // what is printed (no hanging spaces)
+    CGFloat fullWidth = 0;         // with them: where the caret after the last character goes
     CGFloat ascent = 0;
     CGFloat descent = 0;
     CGFloat drawX = 0;             // where the line's origin is drawn, in layout coordinates
@@ -311,7 +312,7 @@ struct TextLayout::Impl {
     CGFloat xOfByte(std::size_t line, int byte) const {
         const LineBuild& l = lines[line];
         // After the last character: the line's end.
-        if (byte >= l.line->start_index + l.line->length) return l.drawX + l.lineX + l.width;
+        if (byte >= l.line->start_index + l.line->length) return l.drawX + l.lineX + l.fullWidth;
         int x = 0;
         pango_layout_line_index_to_x(l.line, byte, FALSE, &x);
         return l.drawX + fromPango(x);
@@ -334,14 +335,29 @@ void readLineExtents(LineBuild& l, PangoLayoutIter* iter) {
     pango_layout_line_get_extents(l.line, nullptr, &own);
     l.lineX = fromPango(own.x);
     l.width = fromPango(own.width);
+    l.fullWidth = l.width;
     if (!iter) return;
     PangoRectangle logical;
     pango_layout_iter_get_line_extents(iter, nullptr, &logical);
     const int baseline = pango_layout_iter_get_baseline(iter);
     l.pangoX = fromPango(logical.x);
     l.width = fromPango(logical.width);
+    l.fullWidth = l.width;
     l.ascent = fromPango(baseline - logical.y);
     l.descent = fromPango(logical.y + logical.height - baseline);
+}
+
+// Spaces at the end of a wrapped line hang past its end: they take no width, as a line's
+// used width shows only what is printed.
+void trimTrailingSpaces(LineBuild& l, const Paragraph& p) {
+    const std::size_t start = static_cast<std::size_t>(l.line->start_index);
+    std::size_t end = std::min(p.utf8.size(), start + static_cast<std::size_t>(l.line->length));
+    const std::size_t full = end;
+    while (end > start && (p.utf8[end - 1] == ' ' || p.utf8[end - 1] == '\t')) --end;
+    if (end == full) return;
+    int x = 0;
+    pango_layout_line_index_to_x(l.line, static_cast<int>(end), FALSE, &x);
+    l.width = std::max<CGFloat>(0, fromPango(x) - l.lineX);
 }
 
 // Makes a layout in steps: paragraphs, their lines, the lines shown, the truncated last line,
@@ -468,6 +484,7 @@ private:
             pango_layout_iter_free(iter);
             all[firstOfParagraph].firstOfParagraph = true;
             all.back().lastOfParagraph = true;
+            for (std::size_t i = firstOfParagraph; i + 1 < all.size(); ++i) trimTrailingSpaces(all[i], impl_->paragraphs[pi]);
         }
         return all;
     }

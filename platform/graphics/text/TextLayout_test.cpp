@@ -89,6 +89,10 @@ TEST_F(TextLayoutTest, WordWrapKeepsWordsCharWrapFillsTheLine) {
     charWrap.lineBreakMode = NSLineBreakByCharWrapping;
     auto chars = lay(text, width, 15, charWrap);
     EXPECT_EQ(lineTexts(words, text), (std::vector<std::string>{"hello ", "world"}));
+    // The space a line wraps after takes no width; spaces ending a paragraph do.
+    EXPECT_DOUBLE_EQ(words->lines()[0].used.size.width, widthOf("hello"));
+    EXPECT_DOUBLE_EQ(words->size().width, std::max(widthOf("hello"), widthOf("world")));
+    EXPECT_GT(widthOf("hello "), widthOf("hello"));
     EXPECT_EQ(lineTexts(chars, text), (std::vector<std::string>{"hello wor", "ld"}));
     // A word longer than the line is broken inside.
     auto longWord = lay("abcdefghijklmnop", widthOf("abcdefgh"));
@@ -302,6 +306,54 @@ TEST_F(TextLayoutTest, TheSameTextComesFromTheCache) {
     TextLayoutOptions o;
     o.width = 100;
     EXPECT_NE(platform::textLayout(NSAttributedString("缓存 cache", red), o).get(), a.get());
+}
+
+TEST_F(TextLayoutTest, OddTextsAndOptionsKeepLinesContiguous) {
+    // A lone high surrogate: half of an emoji cut off.
+    NSMutableAttributedString lone("x😀y", font(15));
+    lone.deleteCharactersInRange(NSMakeRange(2, 1));
+    const std::vector<std::string> texts = {"\n", "\r\n\r\n", "a\u2028b\u2029c\rd", "  ", "\t可\t",
+                                            "长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长"};
+    std::vector<TextLayoutOptions> options(6);
+    options[1].width = 0.001;
+    options[2].width = std::numeric_limits<double>::quiet_NaN();
+    options[2].height = -5;
+    options[3].width = 30;
+    options[3].maximumNumberOfLines = 1;
+    options[3].lineBreakMode = NSLineBreakByTruncatingMiddle;
+    options[4].width = 45;
+    options[4].height = 1;
+    options[4].singleLineTruncatingParagraphs = true;
+    options[4].lineBreakMode = NSLineBreakByTruncatingHead;
+    options[5].width = 50;
+    options[5].lineFragmentPadding = 30;  // no room left at all
+    std::vector<NSAttributedString> inputs;
+    for (const std::string& t : texts) inputs.emplace_back(t, font(15));
+    inputs.emplace_back(lone);
+    for (const NSAttributedString& text : inputs) {
+        for (const TextLayoutOptions& o : options) {
+            SCOPED_TRACE(text.string() + " width " + std::to_string(o.width));
+            auto l = platform::textLayout(text, o);
+            ASSERT_FALSE(l->lines().empty());
+            NSUInteger next = 0;
+            for (const auto& line : l->lines()) {
+                EXPECT_EQ(line.range.location, next);
+                EXPECT_GE(line.used.size.width, 0);
+                EXPECT_GT(line.fragment.size.height, 0);
+                next = NSMaxRange(line.range);
+            }
+            EXPECT_EQ(l->visibleRange(), NSMakeRange(0, next));
+            EXPECT_LE(next, text.length());
+            if (o.maximumNumberOfLines == 0 && !(o.height > 0)) {
+                EXPECT_EQ(next, text.length());
+            }
+            for (NSUInteger i = 0; i <= text.length(); ++i) {
+                const CGRect caret = l->caretRect(i);
+                EXPECT_TRUE(std::isfinite(caret.origin.x));
+                EXPECT_LE(l->caretIndexAtPoint(CGPointMake(caret.origin.x, caret.origin.y + 1)), text.length());
+            }
+        }
+    }
 }
 
 // Paints a layout into a transparent surface and returns the box of the painted pixels.
