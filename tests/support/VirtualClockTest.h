@@ -1,6 +1,7 @@
 #pragma once
-// The base fixture of tests that involve time or queues: the virtual clock is installed, the
-// main run loop, the queues and once-flags start empty, and all is put back after the test.
+// The base fixture of tests that involve time or queues: the virtual clock is installed
+// (background queues deterministic), the main run loop, the queues, once-flags and the other
+// singletons start empty, and all is put back after the test.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 
 namespace kelotest {
 
-// Empties the main run loop, the queues and the once-flags (and the other run-loop
-// singletons). Safe to call at any time on the main thread.
+// Empties the main run loop (queued blocks, timers, delayed work, modes) and the waiting
+// background work, leaving other singletons alone: for tables of cases inside one test.
 void resetRunLoopState();
 
 // Also a PlatformTest: fresh sandbox, settings and singletons.

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include <spdlog/spdlog.h>
+#include "platform/foundation/base/Diagnostics.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ bool SEL::canInvoke(const NSObject& target) const {
 
 bool SEL::invoke(NSObject& target, const Value& argument) const {
     if (invoker_ && invoker_(target, argument)) return true;
-    spdlog::error("{} does not answer the selector {}", target.className(), name());
+    platform::logProblem(target.className() + " does not answer the selector " + name());
     return false;
 }
 

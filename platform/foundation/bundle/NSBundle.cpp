@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <spdlog/spdlog.h>
+#include "platform/foundation/logging/Log.h"
 #include <sys/stat.h>
 #include <vector>
 
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
 
@@ -41,7 +42,7 @@ NSBundle::NSBundle(std::string path) : path_(NSPath::standardized(path)) {
         if (auto info = dictionaryWithContentsOfFile(file)) {
             info_ = std::move(*info);
         } else {
-            spdlog::warn("bundle: {} is not a readable dictionary", file);
+            platform::log::warn("bundle: {} is not a readable dictionary", file);
         }
         break;
     }
@@ -99,9 +100,9 @@ std::optional<std::string> NSBundle::pathForResource(std::string_view name, std:
     return std::nullopt;
 }
 
-std::string NSBundle::URLForResource(std::string_view name, std::string_view extension) const {
+std::shared_ptr<NSURL> NSBundle::URLForResource(std::string_view name, std::string_view extension) const {
     auto path = pathForResource(name, extension);
-    return path ? "file://" + *path : std::string();
+    return path ? NSURL::fileURLWithPath(*path) : nullptr;
 }
 
 std::string NSBundle::localizedStringForKey(std::string_view key, std::string_view value, std::string_view table) const {
@@ -116,7 +117,7 @@ std::string NSBundle::localizedStringForKey(std::string_view key, std::string_vi
                 auto path = findFile(tableName + ".json", "strings");
                 if (path) {
                     if (auto d = dictionaryWithContentsOfFile(*path)) entries = std::move(*d);
-                    else spdlog::warn("bundle: string table {} is unreadable", *path);
+                    else platform::log::warn("bundle: string table {} is unreadable", *path);
                 }
             }
             it = tables_.emplace(tableName, std::move(entries)).first;

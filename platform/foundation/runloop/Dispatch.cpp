@@ -114,26 +114,13 @@ void dispatch_after(dispatch_time_t when, const dispatch_queue_t& queue, dispatc
 
 // ---- Once -----------------------------------------------------------------------------------
 
-namespace {
-// A flag counts as done when it ran in the current generation; a reset starts a new one.
-std::atomic<std::uint64_t> g_onceGeneration{1};
-}  // namespace
-
 void dispatch_once(dispatch_once_t* token, const dispatch_block_t& block) {
-    if (!token) return;
-    const std::uint64_t generation = g_onceGeneration.load(std::memory_order_acquire);
-    if (token->doneGeneration.load(std::memory_order_acquire) == generation) return;
-    std::lock_guard lock(token->mutex);
-    if (token->doneGeneration.load(std::memory_order_relaxed) == generation) return;
-    if (block) block();
-    token->doneGeneration.store(generation, std::memory_order_release);
+    if (token) token->call([&] {
+        if (block) block();
+    });
 }
 
 namespace platform {
-
-void resetDispatchOnceForTesting() {
-    g_onceGeneration.fetch_add(1, std::memory_order_acq_rel);
-}
 
 void resetDispatchForTesting() {
     NSRunLoop::mainRunLoop()->resetForTesting();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/foundation/base/NSObject.h"
+#include "platform/foundation/base/Singleton.h"
 
 using dispatch_block_t = std::function<void()>;
 
@@ -102,11 +103,8 @@ void dispatch_after(dispatch_time_t when, const dispatch_queue_t& queue, dispatc
 
 // ---- Once ----------------------------------------------------------------------------------
 
-// A once-flag. Tests may forget every flag at once with platform::resetDispatchOnceForTesting.
-struct dispatch_once_t {
-    std::atomic<std::uint64_t> doneGeneration{0};
-    std::mutex mutex;
-};
+// A once-flag; platform::resetAllSingletons() rearms every flag (for tests).
+using dispatch_once_t = platform::OnceFlag;
 // Runs the block the first time the flag is used (other callers wait until it finished).
 void dispatch_once(dispatch_once_t* token, const dispatch_block_t& block);
 
@@ -196,8 +194,7 @@ bool dispatchWait(std::unique_lock<std::mutex>& lock, std::condition_variable& c
                   const std::function<bool()>& ready, dispatch_time_t timeout);
 // The deadline a dispatch time stands for, in monotonic nanoseconds (FOREVER: the largest).
 std::int64_t dispatchDeadlineNanos(dispatch_time_t when);
-// Every dispatch_once flag runs its block again on next use.
-void resetDispatchOnceForTesting();
-// The main queue, the background executor and delayed blocks back to empty.
+// The main run loop (queue, sources, modes), and waiting deterministic background work, back
+// to empty. platform::resetAllSingletons() does this too.
 void resetDispatchForTesting();
 }  // namespace platform

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 
@@ -84,11 +83,7 @@ protected:
             if (intervalNanos_ == kOnce) {
                 armed_ = false;
             } else {
-                // Stay on the grid; missed events merge into this one.
-                std::int64_t next = scheduledFireNanos() + intervalNanos_;
-                const std::int64_t now = platform::Clock::monotonicNanos();
-                if (next <= now) next += ((now - next) / intervalNanos_ + 1) * intervalNanos_;
-                nextFireNanos_ = next;
+                nextFireNanos_ = nextFireOnGrid(intervalNanos_);
             }
             handler = handler_;
         }

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include <spdlog/spdlog.h>
 
+#include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/runloop/BackgroundExecutor.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/Dispatch.h"
@@ -40,7 +40,7 @@ bool dispatchWait(std::unique_lock<std::mutex>& lock, std::condition_variable& c
             continue;
         }
         if (now >= deadline) {
-            if (forever) spdlog::error("a wait without timeout cannot end: nothing is left to run");
+            if (forever) logProblem("a wait without timeout cannot end: nothing is left to run");
             return ready();
         }
         if (deterministic) {
@@ -66,7 +66,7 @@ void DispatchGroup::leave() {
     {
         std::lock_guard lock(mutex_);
         if (count_ == 0) {
-            spdlog::error("dispatch_group_leave without a matching enter");
+            platform::logProblem("dispatch_group_leave without a matching enter");
             return;
         }
         if (--count_ > 0) return;

@@ -189,7 +189,7 @@ TEST_F(DispatchTest, OnceRunsOncePerReset) {
     int runs = 0;
     for (int i = 0; i < 3; ++i) dispatch_once(&token, [&] { ++runs; });
     EXPECT_EQ(runs, 1);
-    platform::resetDispatchOnceForTesting();
+    platform::resetAllSingletons();
     dispatch_once(&token, [&] { ++runs; });
     dispatch_once(&token, [&] { ++runs; });
     EXPECT_EQ(runs, 2);

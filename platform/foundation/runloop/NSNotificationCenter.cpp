@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSThread.h"
 
 namespace {
@@ -14,22 +15,27 @@ std::string NSNotification::description() const {
 }
 
 std::shared_ptr<NSNotificationCenter> NSNotificationCenter::defaultCenter() {
-    static auto* center = new std::shared_ptr<NSNotificationCenter>(std::make_shared<NSNotificationCenter>());
-    return *center;
+    return platform::Singleton<NSNotificationCenter>::shared();
+}
+
+void NSNotificationCenter::add(Registration registration, const std::shared_ptr<NSObject>& observer,
+                               const std::string& name, const std::shared_ptr<NSObject>& object) {
+    registration.name = name;
+    registration.objectIdentity = object.get();
+    registration.object = object;
+    registration.observerIdentity = observer.get();
+    registration.observer = observer;
+    auto shared = std::make_shared<Registration>(std::move(registration));
+    std::lock_guard lock(mutex_);
+    registrations_.push_back(std::move(shared));
 }
 
 void NSNotificationCenter::addObserver(const std::shared_ptr<NSObject>& observer, SEL selector,
                                        const std::string& name, const std::shared_ptr<NSObject>& object) {
     if (!observer || !selector) return;
-    auto registration = std::make_shared<Registration>();
-    registration->name = name;
-    registration->objectIdentity = object.get();
-    registration->object = object;
-    registration->observerIdentity = observer.get();
-    registration->observer = observer;
-    registration->selector = std::move(selector);
-    std::lock_guard lock(mutex_);
-    registrations_.push_back(std::move(registration));
+    Registration registration;
+    registration.selector = std::move(selector);
+    add(std::move(registration), observer, name, object);
 }
 
 std::shared_ptr<NSObject> NSNotificationCenter::addObserverForName(const std::string& name,
@@ -37,17 +43,11 @@ std::shared_ptr<NSObject> NSNotificationCenter::addObserverForName(const std::st
                                                                    const dispatch_queue_t& queue, Block block) {
     if (!block) return nullptr;
     auto token = std::make_shared<NotificationObserverToken>();
-    auto registration = std::make_shared<Registration>();
-    registration->name = name;
-    registration->objectIdentity = object.get();
-    registration->object = object;
-    registration->observerIdentity = token.get();
-    registration->observer = token;
-    registration->token = token;
-    registration->block = std::move(block);
-    registration->queue = queue;
-    std::lock_guard lock(mutex_);
-    registrations_.push_back(std::move(registration));
+    Registration registration;
+    registration.token = token;
+    registration.block = std::move(block);
+    registration.queue = queue;
+    add(std::move(registration), token, name, object);
     return token;
 }
 
@@ -122,8 +122,4 @@ void NSNotificationCenter::postNotification(const std::shared_ptr<NSNotification
 void NSNotificationCenter::postNotificationName(const std::string& name, const std::shared_ptr<NSObject>& object,
                                                 ValueDictionary userInfo) {
     postNotification(NSNotification::notificationWithName(name, object, std::move(userInfo)));
-}
-
-void NSNotificationCenter::resetForTesting() {
-    remove([](const Registration&) { return true; });
 }

@@ -64,9 +64,6 @@ public:
     void postNotificationName(const std::string& name, const std::shared_ptr<NSObject>& object,
                               ValueDictionary userInfo = {});
 
-    // Forgets every registration.
-    void resetForTesting();
-
 private:
     struct Registration {
         std::string name;
@@ -81,6 +78,8 @@ private:
         bool removed = false;
     };
 
+    void add(Registration registration, const std::shared_ptr<NSObject>& observer, const std::string& name,
+             const std::shared_ptr<NSObject>& object);
     void remove(const std::function<bool(const Registration&)>& pick);
     static bool accepts(const Registration& registration, const NSNotification& notification);
 

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/BackgroundExecutor.h"
 #include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSThread.h"
 
 namespace platform {
@@ -22,6 +24,13 @@ void BlockTimerSource::runLoopTimerFired() {
     auto block = std::move(block_);
     block_ = nullptr;
     if (block) block();
+}
+
+std::int64_t RunLoopTimerSource::nextFireOnGrid(std::int64_t intervalNanos) const {
+    std::int64_t next = fireNanos_ + intervalNanos;
+    const std::int64_t now = Clock::monotonicNanos();
+    if (next <= now) next += ((now - next) / intervalNanos + 1) * intervalNanos;
+    return next;
 }
 
 bool isCommonMode(const std::string& mode) {
@@ -41,9 +50,25 @@ NSRunLoop::~NSRunLoop() {
     }
 }
 
+namespace {
+
+// The main loop stays the same object for the whole process (sources and timers point at it);
+// a reset of every singleton empties it instead, as well as the deterministic background work.
+void emptyMainLoopAtEverySingletonReset() {
+    platform::detail::registerSingletonReset([] {
+        platform::resetDispatchForTesting();
+        emptyMainLoopAtEverySingletonReset();
+    });
+}
+
+}  // namespace
+
 std::shared_ptr<NSRunLoop> NSRunLoop::mainRunLoop() {
     // Never destroyed: blocks and timers may still reach it while the process exits.
-    static auto* loop = new std::shared_ptr<NSRunLoop>(std::make_shared<NSRunLoop>());
+    static auto* loop = [] {
+        emptyMainLoopAtEverySingletonReset();
+        return new std::shared_ptr<NSRunLoop>(std::make_shared<NSRunLoop>());
+    }();
     return *loop;
 }
 

@@ -49,6 +49,9 @@ public:
     // The deadline it was last scheduled for (monotonic nanoseconds); kept after it fired.
     std::int64_t scheduledFireNanos() const { return fireNanos_; }
     const std::vector<std::string>& modes() const { return modes_; }
+    // For repeating sources: the last scheduled fire plus the interval, moved on by whole
+    // intervals until it is after now (missed fires merge into one; the grid never drifts).
+    std::int64_t nextFireOnGrid(std::int64_t intervalNanos) const;
 
 protected:
     // Called on the loop's thread once the deadline passed in one of its modes. The source is

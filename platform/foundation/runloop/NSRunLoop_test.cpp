@@ -109,3 +109,30 @@ TEST_F(RunLoopTest, ResetDropsEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+// The app's loop: real clock, real worker threads.
+class RealClockRunLoopTest : public kelotest::PlatformTest {};
+
+TEST_F(RealClockRunLoopTest, WaitEndsOnWorkFromAnotherThreadAndOnADeadline) {
+    ASSERT_FALSE(platform::Clock::isVirtual());
+    auto loop = NSRunLoop::mainRunLoop();
+    std::atomic<bool> ran{false};
+    std::thread poster([&] { dispatch_async(dispatch_get_main_queue(), [&] { ran = true; }); });
+    // Returns as soon as the block ran, long before the limit.
+    const double start = platform::Clock::monotonicTime();
+    while (!ran && platform::Clock::monotonicTime() - start < 10) {
+        loop->runMode(NSDefaultRunLoopMode, NSDate::dateWithTimeIntervalSinceNow(10));
+    }
+    poster.join();
+    EXPECT_TRUE(ran);
+
+    bool fired = false;
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 2 * NSEC_PER_MSEC), dispatch_get_main_queue(), [&] { fired = true; });
+    EXPECT_TRUE(loop->runMode(NSDefaultRunLoopMode, NSDate::dateWithTimeIntervalSinceNow(10)));
+    EXPECT_TRUE(fired);
+    EXPECT_LT(platform::Clock::monotonicTime() - start, 10);
+}
+
+}  // namespace

@@ -4,8 +4,7 @@
 #include <cassert>
 #include <thread>
 
-#include <spdlog/spdlog.h>
-
+#include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/runloop/BackgroundExecutor.h"
 #include "platform/foundation/runloop/NSObject+Perform.h"
 
@@ -32,7 +31,7 @@ void markMainThread() {
 
 void assertMainThread(const char* what) {
     if (NSThread::isMainThread()) return;
-    spdlog::error("{} called off the main thread", what ? what : "a main-thread operation");
+    logProblem(std::string(what ? what : "a main-thread operation") + " called off the main thread");
     assert(false && "main-thread operation called off the main thread");
 }
 

@@ -61,11 +61,7 @@ void NSTimer::runLoopTimerFired() {
     auto keepAlive = self<NSTimer>();
     if (!valid_) return;
     if (repeats_) {
-        // Next fire on the timer's own grid, strictly after now.
-        std::int64_t next = scheduledFireNanos() + intervalNanos_;
-        const std::int64_t now = platform::Clock::monotonicNanos();
-        if (next <= now) next += ((now - next) / intervalNanos_ + 1) * intervalNanos_;
-        if (auto loop = runLoop_.lock()) loop->schedule(keepAlive, next);
+        if (auto loop = runLoop_.lock()) loop->schedule(keepAlive, nextFireOnGrid(intervalNanos_));
     }
     performAction();
     // A one-shot timer given a new fire date by its own action stays on.

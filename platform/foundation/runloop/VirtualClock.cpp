@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include <spdlog/spdlog.h>
-
+#include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 
@@ -23,7 +22,7 @@ bool settle() {
     for (std::size_t pass = 0; loop->runReadyWork(); ++pass) {
         any = true;
         if (pass == kMaxPasses) {
-            spdlog::error("the main run loop does not settle: work keeps queueing more work");
+            logProblem("the main run loop does not settle: work keeps queueing more work");
             break;
         }
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <spdlog/spdlog.h>
+#include "platform/foundation/logging/Log.h"
 #include <sqlite3.h>
 
 #include "platform/foundation/base/NSError.h"
@@ -49,7 +49,7 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::string& path, in
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
-        spdlog::warn("sqlite: cannot open {}: {}", path, message);
+        platform::log::warn("sqlite: cannot open {}: {}", path, message);
         setError(error, makeError(code, "Cannot open database: " + message));
         return nullptr;
     }
@@ -76,7 +76,7 @@ bool SQLiteDatabase::usable(ErrorOut error) const {
         return false;
     }
     if (owner_ != std::this_thread::get_id()) {
-        spdlog::error("sqlite: connection to {} used from a thread that does not own it", path_);
+        platform::log::error("sqlite: connection to {} used from a thread that does not own it", path_);
         setError(error, makeError(SQLITE_MISUSE, "The database connection belongs to another thread"));
         return false;
     }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <spdlog/spdlog.h>
+#include "platform/foundation/logging/Log.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,7 +156,7 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
     }
     if (!ok) {
         ::unlink(temp.c_str());
-        spdlog::warn("file: atomic write of {} failed: {}", path, std::strerror(err));
+        platform::log::warn("file: atomic write of {} failed: {}", path, std::strerror(err));
         setError(error, err, path, FileAccess::Write);
     }
     return ok;

@@ -1,10 +1,10 @@
 #pragma once
 // Keyed coding of objects: a class that adopts NSCoding writes its state into an NSCoder by
 // key (encodeWithCoder) and is rebuilt from one (initWithCoder). NSKeyedArchiver and
-// NSKeyedUnarchiver drive the coders; the classes are found again by their registered names.
+// NSKeyedUnarchiver drive the coders; a class is found again by its registered name, so it
+// is declared with KELO_CLASS (ClassRegistry.h) and can be made by its factory.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,18 +66,3 @@ private:
     bool decoding_;
     ValueDictionary fields_;  // key -> encoded form
 };
-
-namespace platform {
-
-using CodingFactory = std::function<std::shared_ptr<NSObject>()>;
-
-// Makes a class decodable under `name`, which must be what its className() returns.
-void registerCodingClass(const std::string& name, CodingFactory factory);
-template <class T>
-void registerCodingClass() {
-    registerCodingClass(demangledClassName(typeid(T)), [] { return std::static_pointer_cast<NSObject>(std::make_shared<T>()); });
-}
-// The factory of a registered class, or an empty function.
-CodingFactory codingClassFactory(const std::string& name);
-
-}  // namespace platform

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
-#include <spdlog/spdlog.h>
+#include "platform/foundation/logging/Log.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,7 +112,7 @@ bool NSFileManager::moveItemAtPath(const std::string& source, const std::string&
     if (!copyItemAtPath(source, destination, error)) return false;
     std::error_code ec;
     fs::remove_all(source, ec);
-    if (ec) spdlog::warn("file: moved {} but could not remove the source: {}", source, ec.message());
+    if (ec) platform::log::warn("file: moved {} but could not remove the source: {}", source, ec.message());
     return true;
 }
 
@@ -129,47 +129,36 @@ bool NSFileManager::copyItemAtPath(const std::string& source, const std::string&
     return true;
 }
 
+namespace {
+
+// The entries below a folder as paths relative to it, sorted; the iterator type decides
+// whether sub-folders are entered.
+template <class Iterator>
+std::optional<std::vector<std::string>> listFolder(const std::string& given, NSFileManager::ErrorOut error) {
+    const std::string path = NSPath::standardized(given);
+    std::error_code ec;
+    std::vector<std::string> entries;
+    for (Iterator it(path, ec); !ec && it != Iterator(); it.increment(ec)) {
+        entries.push_back(it->path().lexically_relative(path).string());
+    }
+    if (ec) {
+        fail(error, ec, path, FileAccess::Read);
+        return std::nullopt;
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> NSFileManager::contentsOfDirectoryAtPath(const std::string& path,
                                                                                  ErrorOut error) const {
-    std::error_code ec;
-    fs::directory_iterator it(path, ec);
-    if (ec) {
-        fail(error, ec, path, FileAccess::Read);
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        names.push_back(it->path().filename().string());
-    }
-    if (ec) {
-        fail(error, ec, path, FileAccess::Read);
-        return std::nullopt;
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return listFolder<fs::directory_iterator>(path, error);
 }
 
 std::optional<std::vector<std::string>> NSFileManager::subpathsOfDirectoryAtPath(const std::string& path,
                                                                                  ErrorOut error) const {
-    std::error_code ec;
-    fs::recursive_directory_iterator it(path, ec);
-    if (ec) {
-        fail(error, ec, path, FileAccess::Read);
-        return std::nullopt;
-    }
-    std::vector<std::string> paths;
-    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        paths.push_back(fs::relative(it->path(), path, ec).string());
-        if (ec) break;
-    }
-    if (ec) {
-        fail(error, ec, path, FileAccess::Read);
-        return std::nullopt;
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
+    return listFolder<fs::recursive_directory_iterator>(path, error);
 }
 
 std::optional<ValueDictionary> NSFileManager::attributesOfItemAtPath(const std::string& path, ErrorOut error) const {

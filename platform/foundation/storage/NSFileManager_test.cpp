@@ -5,14 +5,13 @@
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/storage/Sandbox.h"
-#include "tests/support/TempSandbox.h"
+#include "tests/support/PlatformTest.h"
 
 namespace {
 
-class FileManagerTest : public ::testing::Test {
+class FileManagerTest : public kelotest::PlatformTest {
 protected:
-    void SetUp() override { NSHomeDirectory(); }
-    std::string path(const std::string& relative) const { return sandbox.sandbox() + "/" + relative; }
+    std::string path(const std::string& relative) const { return sandboxPath(relative); }
     bool write(const std::string& relative, const std::string& text) const {
         return fm->createFileAtPath(path(relative), NSData::fromString(text));
     }
@@ -21,7 +20,6 @@ protected:
         return data ? data->string() : "<missing>";
     }
 
-    kelotest::TempSandbox sandbox;
     std::shared_ptr<NSFileManager> fm = NSFileManager::defaultManager();
     std::shared_ptr<NSError> error;
 };
@@ -65,6 +63,7 @@ TEST_F(FileManagerTest, MoveCopyAndRemoveFoldersAndFiles) {
     EXPECT_EQ(read("copy/index"), "idx");
     EXPECT_EQ(read("Documents/123/index"), "idx");
     EXPECT_EQ(fm->contentsOfDirectoryAtPath(path("copy")), (std::vector<std::string>{"img", "index"}));
+    EXPECT_EQ(fm->contentsOfDirectoryAtPath(path("copy/")), (std::vector<std::string>{"img", "index"}));
     EXPECT_EQ(fm->subpathsOfDirectoryAtPath(path("copy")),
               (std::vector<std::string>{"img", "img/a.png", "index"}));
 
@@ -103,7 +102,7 @@ TEST_F(FileManagerTest, AtomicWriteKeepsTheOldFileWhenTheRenameFails) {
     EXPECT_FALSE(written);
     EXPECT_EQ(read("index.plist"), "old");
     // No temporary file is left behind.
-    EXPECT_EQ(fm->contentsOfDirectoryAtPath(sandbox.sandbox()), (std::vector<std::string>{"index.plist"}));
+    EXPECT_EQ(fm->contentsOfDirectoryAtPath(sandboxPath()), (std::vector<std::string>{"index.plist"}));
 
     EXPECT_TRUE(NSData::fromString("new").writeToFile(path("index.plist"), true));
     EXPECT_EQ(read("index.plist"), "new");
@@ -113,7 +112,7 @@ TEST_F(FileManagerTest, AtomicWriteKeepsTheOldFileWhenTheRenameFails) {
 
 TEST_F(FileManagerTest, ReadingAndWritingFailCleanly) {
     EXPECT_FALSE(NSData::dataWithContentsOfFile(path("missing")));
-    EXPECT_FALSE(NSData::dataWithContentsOfFile(sandbox.sandbox()));  // a folder
+    EXPECT_FALSE(NSData::dataWithContentsOfFile(sandboxPath()));  // a folder
     EXPECT_FALSE(NSData::fromString("x").writeToFile(path("no/such/folder/file"), true));
     EXPECT_FALSE(platform::writeFile(path("no/such/file"), NSData(), false, &error));
     EXPECT_EQ(error->code(), NSFileNoSuchFileError);

@@ -1,14 +1,14 @@
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
-#include <spdlog/spdlog.h>
+#include "platform/foundation/logging/Log.h"
 #include <vector>
 
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
+#include "platform/foundation/text/UTF16.h"
 
 // The archive is a binary property list:
 //   { "$archiver": "KeloKeyedArchive", "$version": 1, "$top": <node> }
@@ -24,45 +24,17 @@ namespace {
 
 constexpr const char* kArchiverName = "KeloKeyedArchive";
 constexpr std::int64_t kVersion = 1;
-constexpr int kMaxDepth = 200;
+// Each level of values takes two levels of the property list (a tagged node and its array),
+// which must stay within what the property-list reader accepts.
+constexpr int kMaxDepth = 100;
 
+// Text a property-list string node carries unchanged.
 bool isPlainText(const std::string& s) {
-    std::size_t i = 0, n = s.size();
-    while (i < n) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c == 0) return false;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= n) return false;
-        std::uint32_t cp = c & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-            cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
-            return false;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
+    return s.find('\0') == std::string::npos && platform::isValidUTF8(s);
 }
 
 Value tagged(const char* tag) {
     return Value(ValueDictionary{{"$t", tag}});
-}
-
-std::mutex& registryMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::map<std::string, platform::CodingFactory, std::less<>>& registry() {
-    static std::map<std::string, platform::CodingFactory, std::less<>> r;
-    return r;
 }
 
 }  // namespace
@@ -218,10 +190,9 @@ Value NSCoder::Context::decodeObject(const ValueDictionary& node) {
     const std::string* className = node["c"].string();
     const ValueArray *keys = nullptr, *values = nullptr;
     if (!className || !keysAndValues(node, keys, values)) return fail("malformed object");
-    auto factory = platform::codingClassFactory(*className);
-    if (!factory) return fail("unknown class " + *className);
-    auto instance = factory();
-    auto coding = std::dynamic_pointer_cast<NSCoding>(instance);
+    Class cls = NSClassFromString(*className);
+    if (!cls) return fail("unknown class " + *className);
+    auto coding = std::dynamic_pointer_cast<NSCoding>(cls->create());
     if (!coding) return fail("class " + *className + " does not adopt NSCoding");
     NSCoder coder(*this, true);
     for (std::size_t i = 0; i < keys->size(); ++i) {
@@ -240,7 +211,7 @@ Value NSCoder::Context::decodeObject(const ValueDictionary& node) {
 
 void NSCoder::encodeObject(const Value& object, std::string_view key) {
     if (decoding_) {
-        spdlog::warn("archive: encodeObject called while decoding (key {})", key);
+        platform::log::warn("archive: encodeObject called while decoding (key {})", key);
         return;
     }
     if (object.isNil()) {
@@ -299,7 +270,7 @@ NSData NSKeyedArchiver::archivedDataWithRootObject(const Value& root, std::share
         if (!data) context.fail("property list refused");
     }
     if (context.failed) {
-        spdlog::warn("archive: cannot archive: {}", context.failure);
+        platform::log::warn("archive: cannot archive: {}", context.failure);
         if (error && !*error)
             *error = NSError::errorWithDomain(NSCocoaErrorDomain, NSPropertyListWriteInvalidError,
                                               "The value cannot be archived: " + context.failure);
@@ -323,13 +294,13 @@ Value NSKeyedUnarchiver::unarchiveObjectWithData(const NSData& data) {
     if (format != NSPropertyListBinaryFormat_v1_0 || !plist["$archiver"].isString() ||
         *plist["$archiver"].string() != kArchiverName || !plist["$version"].isNumber() ||
         plist["$version"].integerValue() > kVersion || top.isNil()) {
-        spdlog::warn("archive: data is not an archive");
+        platform::log::warn("archive: data is not an archive");
         return Value();
     }
     NSCoder::Context context;
     Value result = context.decode(top);
     if (context.failed) {
-        spdlog::warn("archive: cannot unarchive: {}", context.failure);
+        platform::log::warn("archive: cannot unarchive: {}", context.failure);
         return Value();
     }
     return result;
@@ -339,18 +310,3 @@ Value NSKeyedUnarchiver::unarchiveObjectWithFile(const std::string& path) {
     auto data = platform::readFile(path);
     return data ? unarchiveObjectWithData(*data) : Value();
 }
-
-namespace platform {
-
-void registerCodingClass(const std::string& name, CodingFactory factory) {
-    std::lock_guard lock(registryMutex());
-    registry()[name] = std::move(factory);
-}
-
-CodingFactory codingClassFactory(const std::string& name) {
-    std::lock_guard lock(registryMutex());
-    auto it = registry().find(name);
-    return it == registry().end() ? CodingFactory() : it->second;
-}
-
-}  // namespace platform

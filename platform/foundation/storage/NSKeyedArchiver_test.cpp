@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
-#include "tests/support/TempSandbox.h"
+#include "tests/support/PlatformTest.h"
 
 namespace {
 
@@ -81,13 +82,13 @@ public:
     }
 };
 
-class KeyedArchiverTest : public ::testing::Test {
+KELO_CLASS(ArchivedLocation) {}
+KELO_CLASS(ArchivedUser) {}
+KELO_CLASS(Node) {}
+KELO_CLASS(NotCoding) {}
+
+class KeyedArchiverTest : public kelotest::PlatformTest {
 protected:
-    static void SetUpTestSuite() {
-        platform::registerCodingClass<ArchivedLocation>();
-        platform::registerCodingClass<ArchivedUser>();
-        platform::registerCodingClass<Node>();
-    }
     static Value roundTrip(const Value& v) {
         return NSKeyedUnarchiver::unarchiveObjectWithData(NSKeyedArchiver::archivedDataWithRootObject(v));
     }
@@ -166,6 +167,17 @@ TEST_F(KeyedArchiverTest, DecodersConvertNumbersAndDefaultMissingKeys) {
     EXPECT_TRUE(back->extra.isNil());
 }
 
+TEST_F(KeyedArchiverTest, NestingIsBoundedOnBothSides) {
+    auto nested = [](int levels) {
+        Value v("leaf");
+        for (int i = 0; i < levels; ++i) v = Value(ValueDictionary{{"k", ValueArray{v}}});
+        return v;
+    };
+    Value deep = nested(45);  // 90 levels of values
+    EXPECT_EQ(roundTrip(deep), deep);
+    EXPECT_TRUE(NSKeyedArchiver::archivedDataWithRootObject(nested(60)).empty());
+}
+
 TEST_F(KeyedArchiverTest, InitWithCoderMayReplaceOrRefuseTheObject) {
     auto user = std::make_shared<ArchivedUser>();
     user->cid = "42";
@@ -212,6 +224,11 @@ TEST_F(KeyedArchiverTest, UnreadableDataGivesNil) {
         Value(ValueDictionary{{"$archiver", "KeloKeyedArchive"},
                               {"$version", 1},
                               {"$top", ValueDictionary{{"$t", "dict"}, {"k", ValueArray{1}}, {"v", ValueArray{}}}}}),
+        // A registered class that does not adopt NSCoding.
+        Value(ValueDictionary{
+            {"$archiver", "KeloKeyedArchive"},
+            {"$version", 1},
+            {"$top", ValueDictionary{{"$t", "obj"}, {"c", "NotCoding"}, {"k", ValueArray{}}, {"v", ValueArray{}}}}}),
     };
     for (const auto& plist : others) {
         auto data = NSPropertyListSerialization::dataWithPropertyList(plist, NSPropertyListBinaryFormat_v1_0);
@@ -222,13 +239,12 @@ TEST_F(KeyedArchiverTest, UnreadableDataGivesNil) {
 }
 
 TEST_F(KeyedArchiverTest, FilesHoldArchives) {
-    kelotest::TempSandbox sandbox;
-    std::string path = sandbox.scratch("baseUrl.archive");
+    std::string path = sandboxPath("baseUrl.archive");
     ASSERT_TRUE(NSKeyedArchiver::archiveRootObjectToFile(Value("http://127.0.0.1:8720"), path));
     EXPECT_EQ(NSKeyedUnarchiver::unarchiveObjectWithFile(path), Value("http://127.0.0.1:8720"));
     EXPECT_FALSE(NSKeyedArchiver::archiveRootObjectToFile(Value(std::make_shared<NotCoding>()), path));
     EXPECT_EQ(NSKeyedUnarchiver::unarchiveObjectWithFile(path), Value("http://127.0.0.1:8720"));
-    EXPECT_TRUE(NSKeyedUnarchiver::unarchiveObjectWithFile(sandbox.scratch("missing")).isNil());
+    EXPECT_TRUE(NSKeyedUnarchiver::unarchiveObjectWithFile(sandboxPath("missing")).isNil());
 }
 
 }  // namespace

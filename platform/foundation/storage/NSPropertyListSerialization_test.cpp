@@ -4,7 +4,7 @@
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/storage/FileIO.h"
-#include "tests/support/TempSandbox.h"
+#include "tests/support/PlatformTest.h"
 
 namespace {
 
@@ -95,6 +95,60 @@ TEST(NSPropertyListSerialization, CorruptDataReadsAsNil) {
     EXPECT_TRUE(NSPropertyListSerialization::propertyListWithData(NSData()).isNil());
 }
 
+// A binary property list of `levels` arrays, each holding the next one.
+NSData nestedBinaryList(std::uint32_t levels) {
+    std::string bytes = "bplist00";
+    std::vector<std::uint32_t> offsets;
+    auto bigEndian = [&bytes](std::uint64_t v, int size) {
+        for (int i = size - 1; i >= 0; --i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    for (std::uint32_t i = 0; i < levels; ++i) {
+        offsets.push_back(static_cast<std::uint32_t>(bytes.size()));
+        if (i + 1 < levels) {
+            bytes.push_back(static_cast<char>(0xA1));
+            bigEndian(i + 1, 4);
+        } else {
+            bytes.push_back(static_cast<char>(0xA0));
+        }
+    }
+    std::uint64_t table = bytes.size();
+    for (auto o : offsets) bigEndian(o, 4);
+    bytes.append(6, '\0');
+    bytes.push_back(4);  // offset size
+    bytes.push_back(4);  // reference size
+    bigEndian(levels, 8);
+    bigEndian(0, 8);
+    bigEndian(table, 8);
+    return NSData::fromString(bytes);
+}
+
+TEST(NSPropertyListSerialization, DeeplyNestedInputIsRefusedWithoutCrashing) {
+    // Shallow enough: read as it is.
+    Value shallow = NSPropertyListSerialization::propertyListWithData(nestedBinaryList(50));
+    ASSERT_TRUE(shallow.array());
+    EXPECT_TRUE(shallow.at(0).at(0).array());
+
+    std::shared_ptr<NSError> error;
+    EXPECT_TRUE(NSPropertyListSerialization::propertyListWithData(nestedBinaryList(300000), nullptr, &error).isNil());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), NSPropertyListReadCorruptError);
+
+    const int levels = 300000;
+    std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < levels; ++i) xml += "<array>";
+    for (int i = 0; i < levels; ++i) xml += "</array>";
+    xml += "</plist>";
+    EXPECT_TRUE(NSPropertyListSerialization::propertyListWithData(NSData::fromString(xml)).isNil());
+
+    // Self-closing and sibling containers do not count as nesting.
+    std::string wide = "<plist version=\"1.0\"><array>";
+    for (int i = 0; i < 1000; ++i) wide += "<array/><dict></dict>";
+    wide += "</array></plist>";
+    Value list = NSPropertyListSerialization::propertyListWithData(NSData::fromString(wide));
+    ASSERT_TRUE(list.array());
+    EXPECT_EQ(list.array()->size(), 2000u);
+}
+
 TEST(NSPropertyListSerialization, OldStyleQuotedStringsResolveTheirEscapes) {
     struct Case {
         std::string text;
@@ -115,9 +169,10 @@ TEST(NSPropertyListSerialization, OldStyleQuotedStringsResolveTheirEscapes) {
     }
 }
 
-TEST(PropertyListFiles, ContainersWriteAsXmlAndNullsAreRefused) {
-    kelotest::TempSandbox sandbox;
-    std::string path = sandbox.scratch("_cach_maps.plist");
+using PropertyListFiles = kelotest::PlatformTest;
+
+TEST_F(PropertyListFiles, ContainersWriteAsXmlAndNullsAreRefused) {
+    std::string path = sandboxPath("_cach_maps.plist");
     ValueDictionary index{{"key", ValueDictionary{{"time", 1450000000}, {"file", "abc"}}}};
     ASSERT_TRUE(writeToFile(index, path, true));
     EXPECT_EQ(dictionaryWithContentsOfFile(path), index);
@@ -128,17 +183,16 @@ TEST(PropertyListFiles, ContainersWriteAsXmlAndNullsAreRefused) {
     ValueDictionary reply{{"data", ValueDictionary{{"name", Value::null()}}}};
     EXPECT_FALSE(writeToFile(reply, path, true));
     EXPECT_EQ(dictionaryWithContentsOfFile(path), index);
-    EXPECT_FALSE(writeToFile(ValueArray{Value::null()}, sandbox.scratch("list.plist"), true));
+    EXPECT_FALSE(writeToFile(ValueArray{Value::null()}, sandboxPath("list.plist"), true));
 
     ValueArray list{"a", 1, true};
-    ASSERT_TRUE(writeToFile(list, sandbox.scratch("list.plist"), false));
-    EXPECT_EQ(arrayWithContentsOfFile(sandbox.scratch("list.plist")), list);
-    EXPECT_FALSE(dictionaryWithContentsOfFile(sandbox.scratch("missing.plist")));
+    ASSERT_TRUE(writeToFile(list, sandboxPath("list.plist"), false));
+    EXPECT_EQ(arrayWithContentsOfFile(sandboxPath("list.plist")), list);
+    EXPECT_FALSE(dictionaryWithContentsOfFile(sandboxPath("missing.plist")));
 }
 
-TEST(PropertyListFiles, JsonFilesAreAcceptedByTheLoader) {
-    kelotest::TempSandbox sandbox;
-    std::string path = sandbox.scratch("EntranceItem.plist");
+TEST_F(PropertyListFiles, JsonFilesAreAcceptedByTheLoader) {
+    std::string path = sandboxPath("EntranceItem.plist");
     ASSERT_TRUE(NSData::fromString("\xEF\xBB\xBF  {\"home_page_config_p\": [{\"title\": \"拼车\", \"n\": 1.5, \"x\": null}]}")
                     .writeToFile(path, true));
     auto d = dictionaryWithContentsOfFile(path);

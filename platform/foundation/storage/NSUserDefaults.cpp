@@ -1,12 +1,15 @@
 #include "platform/foundation/storage/NSUserDefaults.h"
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
-#include <spdlog/spdlog.h>
+#include "platform/foundation/logging/Log.h"
 
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
+#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPath.h"
@@ -22,6 +25,7 @@ struct NSUserDefaults::Domain {
     ValueDictionary values;
     bool loaded = false;
     bool dirty = false;
+    bool writeScheduled = false;
 
     // Callers hold the mutex.
     void loadIfNeeded() {
@@ -36,7 +40,7 @@ struct NSUserDefaults::Domain {
         // Keep an unreadable file aside rather than overwrite it with the next write.
         std::string aside = path + ".corrupt";
         std::rename(path.c_str(), aside.c_str());
-        spdlog::warn("defaults: {} is unreadable; moved aside to {}", path, aside);
+        platform::log::warn("defaults: {} is unreadable; moved aside to {}", path, aside);
     }
 
     // Callers hold the mutex.
@@ -44,7 +48,7 @@ struct NSUserDefaults::Domain {
         if (!dirty) return true;
         auto data = NSPropertyListSerialization::dataWithPropertyList(Value(values), NSPropertyListXMLFormat_v1_0);
         if (!data || !platform::writeFile(path, *data, true)) {
-            spdlog::warn("defaults: cannot write {}", path);
+            platform::log::warn("defaults: cannot write {}", path);
             return false;
         }
         dirty = false;
@@ -78,6 +82,17 @@ ValueDictionary& registrationDomain() {
     return d;
 }
 
+// Between tests everything in memory is forgotten, as after a relaunch.
+std::atomic<bool> resetRegistered{false};
+
+void registerResetOnce() {
+    if (resetRegistered.exchange(true)) return;
+    platform::detail::registerSingletonReset([] {
+        resetRegistered = false;
+        platform::resetUserDefaults();
+    });
+}
+
 std::string appDomainName() {
     std::string id = NSBundle::mainBundle()->bundleIdentifier();
     // Without an Info.plist (a bare test run) the app still gets a file of its own.
@@ -85,6 +100,7 @@ std::string appDomainName() {
 }
 
 std::shared_ptr<NSUserDefaults::Domain> domainFor(const std::string& path) {
+    registerResetOnce();
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     auto& slot = r.domains[path];
@@ -96,20 +112,28 @@ bool isPropertyList(const Value& v) {
     return NSPropertyListSerialization::propertyListIsValidForFormat(v, NSPropertyListXMLFormat_v1_0);
 }
 
-// The one place where a change schedules its write.
+// A burst of changes is written once, a short while after its first change, off the main
+// thread. Callers hold the domain's mutex.
 void scheduleCoalescedWrite(const std::shared_ptr<NSUserDefaults::Domain>& domain) {
-    // TODO(run loop): dispatch_after(kCoalescingDelaySeconds) on the main queue, once per
-    // burst of changes, calling writeIfDirty() under the domain's mutex. Until then changes
-    // reach the file on synchronize() and the flush hooks.
-    (void)domain;
-    (void)kCoalescingDelaySeconds;
+    if (domain->writeScheduled) return;
+    domain->writeScheduled = true;
+    std::weak_ptr<NSUserDefaults::Domain> weak = domain;
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(kCoalescingDelaySeconds * NSEC_PER_SEC)),
+                   dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_BACKGROUND, 0), [weak] {
+                       auto d = weak.lock();
+                       if (!d) return;
+                       std::lock_guard lock(d->mutex);
+                       d->writeScheduled = false;
+                       d->writeIfDirty();
+                   });
 }
 
 }  // namespace
 
 std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults() {
     // Made again when the sandbox or the bundle changes (each test has its own sandbox).
-    std::string key = platform::settings().sandboxRoot + '\n' + platform::settings().resourcesRoot;
+    const auto& s = platform::settings();
+    std::string key = s.dataRoot + '\n' + s.sandboxRoot + '\n' + s.resourcesRoot;
     Registry& r = registry();
     {
         std::lock_guard lock(r.mutex);
@@ -143,7 +167,7 @@ std::shared_ptr<NSUserDefaults> NSUserDefaults::init() {
 std::shared_ptr<NSUserDefaults> NSUserDefaults::initWithSuiteName(std::string_view suiteName) {
     if (suiteName.empty()) return init();
     if (suiteName == "NSGlobalDomain" || !platform::isSafePathComponent(suiteName)) {
-        spdlog::warn("defaults: refused suite name \"{}\"", suiteName);
+        platform::log::warn("defaults: refused suite name \"{}\"", suiteName);
         return nullptr;
     }
     return attach(std::string(suiteName) + ".plist");
@@ -218,7 +242,7 @@ std::optional<ValueDictionary> NSUserDefaults::dictionaryForKey(std::string_view
 void NSUserDefaults::setObject(const Value& value, std::string_view key) {
     if (!domain_) return;
     if (!value.isNil() && !isPropertyList(value)) {
-        spdlog::warn("defaults: refused a value that is not a property list for key \"{}\"", key);
+        platform::log::warn("defaults: refused a value that is not a property list for key \"{}\"", key);
         return;
     }
     {
@@ -230,15 +254,16 @@ void NSUserDefaults::setObject(const Value& value, std::string_view key) {
             domain_->values.set(key, value);
         }
         domain_->dirty = true;
+        scheduleCoalescedWrite(domain_);
     }
-    scheduleCoalescedWrite(domain_);
 }
 
 void NSUserDefaults::registerDefaults(const ValueDictionary& defaults) {
+    registerResetOnce();
     std::lock_guard lock(registrationMutex());
     for (const auto& [key, value] : defaults) {
         if (!isPropertyList(value)) {
-            spdlog::warn("defaults: refused to register a value that is not a property list for key \"{}\"", key);
+            platform::log::warn("defaults: refused to register a value that is not a property list for key \"{}\"", key);
             continue;
         }
         registrationDomain().set(key, value);

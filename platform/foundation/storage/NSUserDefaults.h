@@ -5,8 +5,9 @@
 // Every instance over the same file shares one in-memory copy, so a write through one is
 // seen at once through the others. Changes reach the file atomically on synchronize(), when
 // the application goes to the background or terminates (platform::flushUserDefaults), and
-// shortly after a change. The registration domain (registerDefaults) is shared by every
-// instance of the process and never written. All members are thread-safe.
+// half a second after the first change of a burst (on a background queue). The registration
+// domain (registerDefaults) is shared by every instance of the process and never written.
+// All members are thread-safe. resetAllSingletons() forgets everything, as a relaunch does.
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "platform/foundation/storage/Sandbox.h"
 
 #include <filesystem>
-#include <spdlog/spdlog.h>
+#include "platform/foundation/logging/Log.h"
 #include <system_error>
 
 #include "platform/foundation/base/PlatformSettings.h"
@@ -20,16 +20,21 @@ std::string withoutTrailingSlash(std::string path) {
 std::string ensureFolder(const std::string& path) {
     std::error_code ec;
     fs::create_directories(path, ec);
-    if (ec) spdlog::warn("sandbox: cannot create {}: {}", path, ec.message());
+    if (ec) platform::log::warn("sandbox: cannot create {}: {}", path, ec.message());
     return path;
 }
 
-std::string sandboxRoot() {
-    const std::string& root = platform::settings().sandboxRoot;
+// The configured folder, else <dataRoot>/<name>, else a folder of the temp folder (rather
+// than the working folder) for a run that set neither.
+std::string configuredRoot(const std::string& root, const char* name) {
     if (!root.empty()) return withoutTrailingSlash(root);
-    // Without a configured sandbox, keep the files of this run in one place of the temp folder
-    // rather than in the working folder.
-    return (fs::temp_directory_path() / "kelo-sandbox").string();
+    const std::string& data = platform::settings().dataRoot;
+    if (!data.empty()) return withoutTrailingSlash(data) + "/" + name;
+    return (fs::temp_directory_path() / (std::string("kelo-") + name)).string();
+}
+
+std::string sandboxRoot() {
+    return configuredRoot(platform::settings().sandboxRoot, "sandbox");
 }
 
 std::string inSandbox(const char* relative) {
@@ -66,14 +71,12 @@ std::string preferencesDirectory() { return inSandbox("Library/Preferences"); }
 std::string temporaryDirectory() { return inSandbox("tmp"); }
 
 std::string deviceAreaDirectory() {
-    const std::string& root = settings().deviceAreaRoot;
-    if (!root.empty()) return ensureFolder(withoutTrailingSlash(root));
-    return ensureFolder((fs::temp_directory_path() / "kelo-device").string());
+    return ensureFolder(configuredRoot(settings().deviceAreaRoot, "device"));
 }
 
 std::string deviceAreaDirectory(std::string_view name) {
     if (!isSafePathComponent(name)) {
-        spdlog::warn("sandbox: refused an unsafe device area folder name");
+        platform::log::warn("sandbox: refused an unsafe device area folder name");
         return {};
     }
     return ensureFolder(deviceAreaDirectory() + "/" + std::string(name));

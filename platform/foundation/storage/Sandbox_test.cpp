@@ -4,29 +4,30 @@
 
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPath.h"
-#include "tests/support/TempSandbox.h"
+#include "tests/support/PlatformTest.h"
 
 namespace {
 
-TEST(Sandbox, FoldersAreCreatedOnDemandUnderTheSandboxRoot) {
-    kelotest::TempSandbox sandbox;
+using Sandbox = kelotest::PlatformTest;
+
+TEST_F(Sandbox, FoldersAreCreatedOnDemandUnderTheSandboxRoot) {
     auto fm = NSFileManager::defaultManager();
-    EXPECT_FALSE(fm->fileExistsAtPath(sandbox.sandbox() + "/Documents"));
+    EXPECT_FALSE(fm->fileExistsAtPath(sandboxPath() + "/Documents"));
 
     struct Case {
         std::string path;
         std::string expected;
     };
     const Case cases[] = {
-        {NSHomeDirectory(), sandbox.sandbox()},
+        {NSHomeDirectory(), sandboxPath()},
         {NSSearchPathForDirectoriesInDomains(NSDocumentDirectory, NSUserDomainMask, true).at(0),
-         sandbox.sandbox() + "/Documents"},
+         sandboxPath() + "/Documents"},
         {NSSearchPathForDirectoriesInDomains(NSCachesDirectory, NSUserDomainMask, true).at(0),
-         sandbox.sandbox() + "/Library/Caches"},
+         sandboxPath() + "/Library/Caches"},
         {NSSearchPathForDirectoriesInDomains(NSLibraryDirectory, NSUserDomainMask, true).at(0),
-         sandbox.sandbox() + "/Library"},
-        {platform::preferencesDirectory(), sandbox.sandbox() + "/Library/Preferences"},
-        {NSTemporaryDirectory(), sandbox.sandbox() + "/tmp/"},
+         sandboxPath() + "/Library"},
+        {platform::preferencesDirectory(), sandboxPath() + "/Library/Preferences"},
+        {NSTemporaryDirectory(), sandboxPath() + "/tmp/"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.path, c.expected);
@@ -35,22 +36,21 @@ TEST(Sandbox, FoldersAreCreatedOnDemandUnderTheSandboxRoot) {
     }
 }
 
-TEST(Sandbox, DeviceAreaSurvivesAWipeOfTheSandbox) {
-    kelotest::TempSandbox sandbox;
+TEST_F(Sandbox, DeviceAreaSurvivesAWipeOfTheSandbox) {
     auto fm = NSFileManager::defaultManager();
     std::string keychain = platform::deviceAreaDirectory("keychain");
-    ASSERT_EQ(keychain, sandbox.deviceArea() + "/keychain");
+    ASSERT_EQ(keychain, devicePath() + "/keychain");
     ASSERT_TRUE(fm->createFileAtPath(keychain + "/item", NSData::fromString("secret")));
     ASSERT_TRUE(fm->createFileAtPath(platform::documentsDirectory() + "/doc", NSData::fromString("x")));
 
     ASSERT_TRUE(fm->removeItemAtPath(NSHomeDirectory()));  // a reinstall
 
-    EXPECT_FALSE(fm->fileExistsAtPath(sandbox.sandbox() + "/Documents/doc"));
+    EXPECT_FALSE(fm->fileExistsAtPath(sandboxPath() + "/Documents/doc"));
     EXPECT_EQ(fm->contentsAtPath(keychain + "/item"), NSData::fromString("secret"));
     EXPECT_EQ(platform::deviceAreaDirectory("../escape"), "");
 }
 
-TEST(Sandbox, SafePathComponents) {
+TEST(SafePathComponent, Table) {
     struct Case {
         std::string component;
         bool safe;

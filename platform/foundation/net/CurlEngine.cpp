@@ -1,0 +1,447 @@
+#include "platform/foundation/net/CurlEngine.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "platform/foundation/net/URLError.h"
+
+namespace platform {
+
+long urlErrorCodeForCurlCode(int curlCode) {
+    switch (static_cast<CURLcode>(curlCode)) {
+        case CURLE_OK: return 0;
+        case CURLE_UNSUPPORTED_PROTOCOL: return NSURLErrorUnsupportedURL;
+        case CURLE_URL_MALFORMAT: return NSURLErrorBadURL;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST: return NSURLErrorCannotFindHost;
+        case CURLE_COULDNT_CONNECT: return NSURLErrorCannotConnectToHost;
+        case CURLE_OPERATION_TIMEDOUT: return NSURLErrorTimedOut;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM: return NSURLErrorNetworkConnectionLost;
+        case CURLE_TOO_MANY_REDIRECTS: return NSURLErrorHTTPTooManyRedirects;
+        case CURLE_FILESIZE_EXCEEDED: return NSURLErrorDataLengthExceedsMaximum;
+        case CURLE_BAD_CONTENT_ENCODING: return NSURLErrorCannotDecodeContentData;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS: return NSURLErrorServerCertificateUntrusted;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_USE_SSL_FAILED:
+        case CURLE_SSL_SHUTDOWN_FAILED: return NSURLErrorSecureConnectionFailed;
+        case CURLE_WEIRD_SERVER_REPLY: return NSURLErrorBadServerResponse;
+        default: return NSURLErrorUnknown;
+    }
+}
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+double now() {
+    return std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count();
+}
+
+bool hasLineBreakOrNul(const std::string& s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
+}
+
+std::string trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+}  // namespace
+
+struct CurlEngine::Impl {
+    struct Transfer;
+    struct Add {
+        std::shared_ptr<Transfer> transfer;
+    };
+    struct Cancel {
+        std::shared_ptr<Transfer> transfer;
+    };
+    struct CancelAll {};
+    using Command = std::variant<Add, Cancel, CancelAll>;
+
+    struct Transfer : URLLoad {
+        Impl* impl = nullptr;
+        NSURLRequestPtr request;
+        std::shared_ptr<URLLoadClient> client;
+        NSErrorPtr immediateError;
+        std::atomic<bool> cancelled{false};
+
+        // Worker thread only.
+        CURL* easy = nullptr;
+        curl_slist* headerList = nullptr;
+        HTTPHeaderFields responseHeaders;
+        bool responseSent = false;
+        std::uint64_t bodyBytes = 0;
+        long failCode = 0;  // set by a callback that stops the transfer
+        double lastActivity = 0;
+        double idleTimeout = 60;
+        curl_off_t lastDown = 0, lastUp = 0;
+
+        void cancel() override {
+            if (!cancelled.exchange(true)) impl->post(Cancel{std::static_pointer_cast<Transfer>(self.lock())});
+        }
+        std::weak_ptr<URLLoad> self;
+    };
+
+    CURLM* multi = nullptr;
+    std::thread worker;
+    std::mutex mutex;
+    std::deque<Command> commands;
+    bool stopping = false;
+    std::string extraRoots;
+    std::string noProxy;
+    std::unordered_map<CURL*, std::shared_ptr<Transfer>> active;  // worker only
+
+    Impl() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi = newMulti();
+        noProxy = "localhost,127.0.0.1,::1";
+        for (const char* name : {"no_proxy", "NO_PROXY"}) {
+            if (const char* value = std::getenv(name); value && *value) noProxy = std::string(value) + "," + noProxy;
+        }
+        worker = std::thread([this] { run(); });
+    }
+
+    static CURLM* newMulti() {
+        CURLM* m = curl_multi_init();
+        curl_multi_setopt(m, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        return m;
+    }
+
+    ~Impl() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            curl_multi_wakeup(multi);
+        }
+        worker.join();
+        for (auto& [easy, t] : active) release(*t);
+        active.clear();
+        curl_multi_cleanup(multi);
+    }
+
+    void post(Command command) {
+        // Under the lock: the worker may swap the multi handle (CancelAll).
+        std::lock_guard lock(mutex);
+        commands.push_back(std::move(command));
+        curl_multi_wakeup(multi);
+    }
+
+    void release(Transfer& t) {
+        if (t.easy) {
+            curl_multi_remove_handle(multi, t.easy);
+            curl_easy_cleanup(t.easy);
+            t.easy = nullptr;
+        }
+        if (t.headerList) {
+            curl_slist_free_all(t.headerList);
+            t.headerList = nullptr;
+        }
+    }
+
+    void run() {
+        while (true) {
+            std::deque<Command> pending;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) return;
+                pending.swap(commands);
+            }
+            for (auto& command : pending) handle(command);
+
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int queued = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                auto it = active.find(msg->easy_handle);
+                if (it == active.end()) continue;
+                auto transfer = it->second;
+                CURLcode code = msg->data.result;
+                active.erase(it);
+                finish(*transfer, code);
+            }
+
+            // Idle time-outs (the request's timeoutInterval is time without progress).
+            double t = now();
+            double wait = 1.0;
+            std::vector<std::shared_ptr<Transfer>> expired;
+            for (auto& [easy, transfer] : active) {
+                double left = transfer->lastActivity + transfer->idleTimeout - t;
+                if (left <= 0) {
+                    expired.push_back(transfer);
+                } else {
+                    wait = std::min(wait, left);
+                }
+            }
+            for (auto& transfer : expired) {
+                active.erase(transfer->easy);
+                release(*transfer);
+                fail(*transfer, urlError(NSURLErrorTimedOut, transfer->request->URL()));
+            }
+            if (!expired.empty()) continue;
+            int waitMs = static_cast<int>(wait * 1000) + 1;
+            curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+        }
+    }
+
+    void handle(Command& command) {
+        if (auto* add = std::get_if<Add>(&command)) {
+            auto& t = add->transfer;
+            if (t->cancelled) return;
+            if (t->immediateError) {
+                fail(*t, t->immediateError);
+                return;
+            }
+            if (!configure(*t)) {
+                release(*t);
+                fail(*t, urlError(NSURLErrorBadURL, t->request->URL()));
+                return;
+            }
+            t->lastActivity = now();
+            active.emplace(t->easy, t);
+            curl_multi_add_handle(multi, t->easy);
+        } else if (auto* cancel = std::get_if<Cancel>(&command)) {
+            auto& t = cancel->transfer;
+            if (t->easy) {
+                active.erase(t->easy);
+                release(*t);
+            }
+            t->client.reset();
+        } else {
+            for (auto& [easy, t] : active) {
+                t->cancelled = true;
+                release(*t);
+                t->client.reset();
+            }
+            active.clear();
+            // A fresh handle: idle connections are closed, so peers see them end now.
+            CURLM* fresh = newMulti();
+            CURLM* old;
+            {
+                std::lock_guard lock(mutex);
+                old = std::exchange(multi, fresh);
+                // A command posted meanwhile woke the old handle; look at the queue again.
+                curl_multi_wakeup(fresh);
+            }
+            curl_multi_cleanup(old);
+        }
+    }
+
+    bool configure(Transfer& t) {
+        const NSURLRequest& r = *t.request;
+        if (!r.URL()) return false;
+        t.easy = curl_easy_init();
+        if (!t.easy) return false;
+        CURL* e = t.easy;
+        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+        curl_easy_setopt(e, CURLOPT_URL, r.URL()->absoluteString().c_str());
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str());
+        {
+            std::lock_guard lock(mutex);
+            if (!extraRoots.empty()) {
+                curl_blob blob{extraRoots.data(), extraRoots.size(), CURL_BLOB_COPY};
+                curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+            }
+        }
+
+        const std::string& method = r.HTTPMethod();
+        const auto& body = r.HTTPBody();
+        bool sendsBody = body && method != "GET" && method != "HEAD";
+        if (method == "GET") {
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        } else if (method == "HEAD") {
+            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        } else {
+            if (method.empty() || hasLineBreakOrNul(method) || method.find(' ') != std::string::npos) return false;
+            if (method == "POST" || sendsBody) {
+                curl_easy_setopt(e, CURLOPT_POST, 1L);
+                curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sendsBody ? body->length() : 0));
+                curl_easy_setopt(e, CURLOPT_POSTFIELDS, sendsBody ? reinterpret_cast<const char*>(body->bytes()) : "");
+            }
+            if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+
+        // No "Expect: 100-continue" round trip for larger bodies.
+        t.headerList = curl_slist_append(t.headerList, "Expect:");
+        for (const auto& [name, value] : r.allHTTPHeaderFields()) {
+            if (name.empty() || hasLineBreakOrNul(name) || hasLineBreakOrNul(value) ||
+                name.find(':') != std::string::npos)
+                continue;  // never let a field smuggle in another line
+            if (equalsIgnoringASCIICase(name, "Content-Length")) continue;  // libcurl counts the body itself
+            std::string line = value.empty() ? name + ";" : name + ": " + value;
+            t.headerList = curl_slist_append(t.headerList, line.c_str());
+        }
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+
+        const auto& limits = r.responseLimits();
+        if (limits.maximumBodyLength > 0)
+            curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maximumBodyLength));
+
+        t.idleTimeout = r.timeoutInterval() > 0 ? r.timeoutInterval() : NSURLRequestDefaultTimeoutInterval;
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        return true;
+    }
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+        auto& t = *static_cast<Transfer*>(user);
+        std::size_t n = size * count;
+        if (t.cancelled) return 0;
+        t.lastActivity = now();
+        std::string_view line(data, n);
+        if (line.starts_with("HTTP/")) {
+            t.responseHeaders.clear();  // a new response: redirect, 100 Continue, or the final one
+        } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            // Folded continuation of the previous field: ignored (obsolete form).
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            t.responseHeaders.add(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+        }
+        return n;
+    }
+
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+        auto& t = *static_cast<Transfer*>(user);
+        std::size_t n = size * count;
+        if (t.cancelled) return 0;
+        t.lastActivity = now();
+        if (!t.responseSent && !sendResponse(t)) return 0;
+        const auto& limits = t.request->responseLimits();
+        t.bodyBytes += n;
+        if (limits.maximumBodyLength > 0 && t.bodyBytes > limits.maximumBodyLength) {
+            t.failCode = NSURLErrorDataLengthExceedsMaximum;
+            return 0;
+        }
+        if (n > 0 && t.client) t.client->loadDidReceiveData(NSData(data, n));
+        return n;
+    }
+
+    static int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+        auto& t = *static_cast<Transfer*>(user);
+        if (t.cancelled) return 1;
+        if (down != t.lastDown || up != t.lastUp) {
+            t.lastDown = down;
+            t.lastUp = up;
+            t.lastActivity = now();
+        }
+        return 0;
+    }
+
+    // Hands the response over; false when the request's limits refuse it.
+    static bool sendResponse(Transfer& t) {
+        t.responseSent = true;
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (t.request->responseLimits().requiresSuccessStatus && (status < 200 || status > 299)) {
+            t.failCode = NSURLErrorBadServerResponse;
+            return false;
+        }
+        char* effective = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
+        NSURLPtr url = effective ? NSURL::URLWithString(effective) : nullptr;
+        if (!url) url = t.request->URL();
+        auto response = std::make_shared<NSHTTPURLResponse>(url, static_cast<int>(status), t.responseHeaders);
+        if (t.client) t.client->loadDidReceiveResponse(response);
+        return true;
+    }
+
+    void finish(Transfer& t, CURLcode code) {
+        if (t.cancelled) {
+            release(t);
+            return;
+        }
+        long failCode = t.failCode;
+        if (code == CURLE_OK && !t.responseSent && !sendResponse(t)) failCode = t.failCode;
+        std::string detail = code == CURLE_OK ? std::string() : curl_easy_strerror(code);
+        NSURLPtr url = t.request->URL();
+        release(t);
+        if (failCode != 0) {
+            fail(t, urlError(failCode, url));
+        } else if (code != CURLE_OK) {
+            fail(t, urlError(urlErrorCodeForCurlCode(code), url, detail));
+        } else if (auto client = std::move(t.client)) {
+            client->loadDidFinish();
+        }
+    }
+
+    void fail(Transfer& t, const NSErrorPtr& error) {
+        if (t.cancelled) return;
+        if (auto client = std::move(t.client)) client->loadDidFail(error);
+    }
+
+    std::shared_ptr<URLLoad> enqueue(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client,
+                                     NSErrorPtr immediate) {
+        auto t = std::make_shared<Transfer>();
+        t->impl = this;
+        t->request = request;
+        t->client = std::move(client);
+        t->immediateError = std::move(immediate);
+        t->self = t;
+        post(Add{t});
+        return t;
+    }
+};
+
+CurlEngine::CurlEngine() : impl_(std::make_unique<Impl>()) {}
+CurlEngine::~CurlEngine() = default;
+
+CurlEngine& CurlEngine::shared() {
+    static CurlEngine engine;
+    return engine;
+}
+
+std::shared_ptr<URLLoad> CurlEngine::start(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client) {
+    return impl_->enqueue(request, std::move(client), nullptr);
+}
+
+std::shared_ptr<URLLoad> CurlEngine::failSoon(std::shared_ptr<URLLoadClient> client, NSErrorPtr error) {
+    return impl_->enqueue(nullptr, std::move(client), std::move(error));
+}
+
+void CurlEngine::setAdditionalTrustedCertificates(std::string pem) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->extraRoots = std::move(pem);
+}
+
+void CurlEngine::cancelAll() {
+    impl_->post(Impl::CancelAll{});
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// libcurl's multi interface on one worker thread. Internal to the URL loading system; use
+// startURLLoad() (URLLoading.h).
+
+#include <memory>
+
+#include "platform/foundation/net/URLLoading.h"
+
+namespace platform {
+
+class CurlEngine {
+public:
+    static CurlEngine& shared();
+
+    // Loads a prepared request over HTTP/1.1: gzip, at most 5 redirects, no cookies, system
+    // roots, verification of peer and host always on; the request's time-out counts idle time.
+    std::shared_ptr<URLLoad> start(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client);
+    // Fails a load on the worker thread, after the caller has returned.
+    std::shared_ptr<URLLoad> failSoon(std::shared_ptr<URLLoadClient> client, NSErrorPtr error);
+
+    void setAdditionalTrustedCertificates(std::string pem);
+    // Cancels every load (no further events) and closes idle connections.
+    void cancelAll();
+
+    ~CurlEngine();
+    CurlEngine(const CurlEngine&) = delete;
+    CurlEngine& operator=(const CurlEngine&) = delete;
+
+private:
+    CurlEngine();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// libcurl's result code as an NSURLErrorDomain code.
+long urlErrorCodeForCurlCode(int curlCode);
+
+}  // namespace platform

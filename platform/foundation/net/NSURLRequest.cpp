@@ -1,0 +1,45 @@
+#include "platform/foundation/net/NSURLRequest.h"
+
+std::shared_ptr<NSURLRequest> NSURLRequest::requestWithURL(NSURLPtr url, NSURLRequestCachePolicy policy,
+                                                           double timeoutInterval) {
+    auto request = std::make_shared<NSURLRequest>();
+    request->url_ = std::move(url);
+    request->cachePolicy_ = policy;
+    request->timeoutInterval_ = timeoutInterval;
+    return request;
+}
+
+std::shared_ptr<NSMutableURLRequest> NSMutableURLRequest::requestWithURL(NSURLPtr url, NSURLRequestCachePolicy policy,
+                                                                         double timeoutInterval) {
+    auto request = std::make_shared<NSMutableURLRequest>();
+    request->setURL(std::move(url));
+    request->setCachePolicy(policy);
+    request->setTimeoutInterval(timeoutInterval);
+    return request;
+}
+
+void NSURLRequest::assignFrom(const NSURLRequest& other) {
+    url_ = other.url_;
+    method_ = other.method_;
+    headers_ = other.headers_;
+    body_ = other.body_;
+    timeoutInterval_ = other.timeoutInterval_;
+    cachePolicy_ = other.cachePolicy_;
+    limits_ = other.limits_;
+}
+
+std::shared_ptr<NSURLRequest> NSURLRequest::copy() const {
+    auto request = std::make_shared<NSURLRequest>();
+    request->assignFrom(*this);
+    return request;
+}
+
+std::shared_ptr<NSMutableURLRequest> NSURLRequest::mutableCopy() const {
+    auto request = std::make_shared<NSMutableURLRequest>();
+    request->assignFrom(*this);
+    return request;
+}
+
+std::string NSURLRequest::description() const {
+    return "<" + className() + ": " + method_ + " " + (url_ ? url_->absoluteString() : "(null)") + ">";
+}

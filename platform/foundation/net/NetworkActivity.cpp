@@ -1,0 +1,59 @@
+#include "platform/foundation/net/NetworkActivity.h"
+
+#include <mutex>
+
+#include "platform/foundation/base/Singleton.h"
+
+namespace platform {
+
+namespace {
+
+struct ActivityState {
+    std::mutex mutex;
+    int count = 0;
+    NetworkActivity::Observer observer;
+};
+
+ActivityState& state() {
+    return *Singleton<ActivityState>::shared();
+}
+
+void change(int delta) {
+    auto& s = state();
+    NetworkActivity::Observer observer;
+    int count;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.count + delta < 0) return;  // an unbalanced decrement is ignored
+        s.count += delta;
+        count = s.count;
+        observer = s.observer;
+    }
+    if (observer) observer(count);
+}
+
+}  // namespace
+
+int NetworkActivity::count() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.count;
+}
+
+void NetworkActivity::increment() { change(+1); }
+void NetworkActivity::decrement() { change(-1); }
+
+void NetworkActivity::setObserver(Observer observer) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.observer = std::move(observer);
+}
+
+void NetworkActivity::reset() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.count = 0;
+    s.observer = nullptr;
+}
+
+}  // namespace platform

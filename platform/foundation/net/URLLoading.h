@@ -1,0 +1,79 @@
+#pragma once
+// The URL loading system under NSURLSession, NSURLConnection and the HTTP request manager.
+//
+// A load goes to the first registered transport that takes the request (the scripted one in
+// tests), else to libcurl, driven by one worker thread. Events reach the load's client on the
+// transport's thread (the worker, or the main thread for scripted replies); clients hand them
+// to their own queue.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/base/NSError.h"
+#include "platform/foundation/net/NSHTTPURLResponse.h"
+#include "platform/foundation/net/NSURLRequest.h"
+
+namespace platform {
+
+// Receives the events of one load, in this order: the response (at most once), data chunks,
+// then exactly one of finish or fail. A failure may come without a response.
+class URLLoadClient {
+public:
+    virtual ~URLLoadClient() = default;
+    virtual void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) = 0;
+    virtual void loadDidReceiveData(const NSData& chunk) = 0;
+    virtual void loadDidFinish() = 0;
+    virtual void loadDidFail(const NSErrorPtr& error) = 0;
+};
+
+// A load under way. After cancel() the transport starts no further event; one that is already
+// running on another thread may still end, so clients keep their own "done" flag.
+class URLLoad {
+public:
+    virtual ~URLLoad() = default;
+    virtual void cancel() = 0;
+};
+
+// A source of replies consulted before the network (the URLProtocol idea).
+class URLTransport {
+public:
+    virtual ~URLTransport() = default;
+    virtual bool canHandleRequest(const NSURLRequest& request) = 0;
+    virtual std::shared_ptr<URLLoad> startLoad(const NSURLRequestPtr& request,
+                                               std::shared_ptr<URLLoadClient> client) = 0;
+};
+
+// Registered transports are asked newest first.
+void registerURLTransport(const std::shared_ptr<URLTransport>& transport);
+void unregisterURLTransport(const std::shared_ptr<URLTransport>& transport);
+
+// Starts a load of the prepared form of `request` (below): offline gives -1009 at once, then
+// the registered transports, the scripted transport when the network mode is Scripted, else
+// libcurl.
+std::shared_ptr<URLLoad> startURLLoad(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client);
+// The same without the transports: straight to libcurl (pass-through of scripted rules).
+std::shared_ptr<URLLoad> startNetworkLoad(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client);
+
+// What every request gets before it is sent: the default "User-Agent" when it has none, and
+// "Content-Type: application/x-www-form-urlencoded" when it has a body but no type. A copy;
+// the caller's request is not changed.
+NSURLRequestPtr prepareRequestForLoading(const NSURLRequest& request);
+
+// The process-wide "User-Agent" for requests that set none.
+void setDefaultUserAgent(std::string userAgent);
+std::string defaultUserAgent();
+
+// Whether the device has a network. When false every load fails with -1009 at once.
+void setNetworkReachable(bool reachable);
+bool isNetworkReachable();
+
+// Extra trusted root certificates (PEM) on top of the system's, for peers whose certificate a
+// test made. Verification of peer and host stays on either way. Empty text removes them.
+void setAdditionalTrustedCertificates(std::string pem);
+
+// Back to the defaults: reachable, default user agent, no extra roots, no transports, and
+// every libcurl load cancelled without further events.
+void resetURLLoading();
+
+}  // namespace platform

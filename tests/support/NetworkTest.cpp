@@ -1,0 +1,47 @@
+#include "tests/support/NetworkTest.h"
+
+#include "platform/foundation/net/URLLoading.h"
+#include "platform/foundation/runloop/VirtualClock.h"
+#include "tests/support/VirtualClockTest.h"
+
+namespace kelotest {
+
+void NetworkTest::SetUp() {
+    PlatformTest::SetUp();
+    platform::VirtualClock::install();
+    resetRunLoopState();
+    platform::resetURLLoading();
+}
+
+void NetworkTest::TearDown() {
+    auto transport = platform::ScriptedTransport::shared();
+    if (!allowMisses_) {
+        for (const auto& miss : transport->misses()) {
+            ADD_FAILURE() << "no scripted reply for " << miss.method << " " << miss.url;
+        }
+    }
+    platform::resetURLLoading();
+    resetRunLoopState();
+    platform::VirtualClock::uninstall();
+    PlatformTest::TearDown();
+}
+
+platform::ScriptedTransport& NetworkTest::scripted() {
+    auto transport = platform::ScriptedTransport::shared();
+    if (!transport->isInstalled()) transport->install();
+    return *transport;
+}
+
+void NetworkTest::advance(double seconds) {
+    platform::VirtualClock::advance(seconds);
+}
+
+bool NetworkTest::runUntilIdle() {
+    return platform::VirtualClock::runUntilIdle();
+}
+
+bool NetworkTest::runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds) {
+    return platform::VirtualClock::runUntil(predicate, realTimeoutSeconds);
+}
+
+}  // namespace kelotest

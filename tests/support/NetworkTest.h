@@ -1,0 +1,31 @@
+#pragma once
+// The fixture of tests that load URLs: a PlatformTest on the virtual clock whose URL loading
+// starts from its defaults (reachable, default user agent, no transports) and ends with every
+// load cancelled. Scripted replies come from scripted(), which is installed on first use; a
+// request no rule answered fails the test unless allowScriptedMisses() was called.
+
+#include <functional>
+
+#include "platform/foundation/net/ScriptedTransport.h"
+#include "tests/support/PlatformTest.h"
+
+namespace kelotest {
+
+class NetworkTest : public PlatformTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    platform::ScriptedTransport& scripted();
+    void allowScriptedMisses() { allowMisses_ = true; }
+
+    static void advance(double seconds);
+    static bool runUntilIdle();
+    // Waits on the main loop for real I/O, at most `realTimeoutSeconds`.
+    static bool runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds = 10);
+
+private:
+    bool allowMisses_ = false;
+};
+
+}  // namespace kelotest
