@@ -1,0 +1,97 @@
+#include "platform/services/device/ASIdentifierManager.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/storage/FileIO.h"
+#include "platform/foundation/storage/NSPath.h"
+#include "platform/foundation/storage/Sandbox.h"
+#include "platform/foundation/values/NSData.h"
+
+namespace {
+
+// Availability and tracking are test switches of the run, not device state.
+struct AdvertisingSwitches : NSObject {
+    std::atomic<bool> available{true};
+};
+
+std::shared_ptr<AdvertisingSwitches> switches() {
+    return platform::Singleton<AdvertisingSwitches>::shared();
+}
+
+std::mutex& fileMutex() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+
+std::string fileNamed(const char* name) {
+    std::string folder = platform::deviceAreaDirectory("adsupport");
+    return folder.empty() ? std::string() : NSPath::stringByAppendingPathComponent(folder, name);
+}
+
+void writeText(const char* name, const std::string& text) {
+    std::string path = fileNamed(name);
+    if (!path.empty()) platform::writeFile(path, NSData::fromString(text), true);
+}
+
+std::optional<std::string> readText(const char* name) {
+    std::string path = fileNamed(name);
+    if (path.empty()) return std::nullopt;
+    auto data = platform::readFile(path);
+    if (!data) return std::nullopt;
+    return data->string();
+}
+
+}  // namespace
+
+std::shared_ptr<ASIdentifierManager> ASIdentifierManager::sharedManager() {
+    if (!platform::advertising::isFrameworkAvailable()) return nullptr;
+    return platform::Singleton<ASIdentifierManager>::shared();
+}
+
+std::shared_ptr<NSUUID> ASIdentifierManager::advertisingIdentifier() const {
+    std::lock_guard lock(fileMutex());
+    if (auto text = readText("identifier")) {
+        if (auto uuid = NSUUID::initWithUUIDString(*text)) return uuid;
+    }
+    auto uuid = NSUUID::UUID();
+    writeText("identifier", uuid->UUIDString());
+    return uuid;
+}
+
+bool ASIdentifierManager::isAdvertisingTrackingEnabled() const {
+    std::lock_guard lock(fileMutex());
+    auto text = readText("tracking");
+    return !text || *text != "0";
+}
+
+namespace platform::advertising {
+
+bool setIdentifier(const std::string& uuidText) {
+    auto uuid = NSUUID::initWithUUIDString(uuidText);
+    if (!uuid) return false;
+    std::lock_guard lock(fileMutex());
+    writeText("identifier", uuid->UUIDString());
+    return true;
+}
+
+void resetIdentifier() {
+    std::lock_guard lock(fileMutex());
+    writeText("identifier", NSUUID::UUID()->UUIDString());
+}
+
+void setTrackingEnabled(bool enabled) {
+    std::lock_guard lock(fileMutex());
+    writeText("tracking", enabled ? "1" : "0");
+}
+
+void setFrameworkAvailable(bool available) {
+    switches()->available = available;
+}
+
+bool isFrameworkAvailable() {
+    return switches()->available;
+}
+
+}  // namespace platform::advertising
