@@ -14,6 +14,8 @@ namespace {
 // Availability and tracking are test switches of the run, not device state.
 struct AdvertisingSwitches : NSObject {
     std::atomic<bool> available{true};
+    // The identifier read last (the file is read again after a change through this API).
+    std::shared_ptr<NSUUID> cached;
 };
 
 std::shared_ptr<AdvertisingSwitches> switches() {
@@ -52,11 +54,15 @@ std::shared_ptr<ASIdentifierManager> ASIdentifierManager::sharedManager() {
 
 std::shared_ptr<NSUUID> ASIdentifierManager::advertisingIdentifier() const {
     std::lock_guard lock(fileMutex());
-    if (auto text = readText("identifier")) {
-        if (auto uuid = NSUUID::initWithUUIDString(*text)) return uuid;
+    auto s = switches();
+    if (s->cached) return s->cached;
+    std::shared_ptr<NSUUID> uuid;
+    if (auto text = readText("identifier")) uuid = NSUUID::initWithUUIDString(*text);
+    if (!uuid) {
+        uuid = NSUUID::UUID();
+        writeText("identifier", uuid->UUIDString());
     }
-    auto uuid = NSUUID::UUID();
-    writeText("identifier", uuid->UUIDString());
+    s->cached = uuid;
     return uuid;
 }
 
@@ -73,12 +79,15 @@ bool setIdentifier(const std::string& uuidText) {
     if (!uuid) return false;
     std::lock_guard lock(fileMutex());
     writeText("identifier", uuid->UUIDString());
+    switches()->cached = uuid;
     return true;
 }
 
 void resetIdentifier() {
     std::lock_guard lock(fileMutex());
-    writeText("identifier", NSUUID::UUID()->UUIDString());
+    auto uuid = NSUUID::UUID();
+    writeText("identifier", uuid->UUIDString());
+    switches()->cached = uuid;
 }
 
 void setTrackingEnabled(bool enabled) {
