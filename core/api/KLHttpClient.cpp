@@ -43,7 +43,9 @@ bool startsWithDottedQuad(const std::string& host) {
     return pattern && pattern->numberOfMatchesInString(host, {}, NSRange{0, NSString::length(host)}) == 1;
 }
 
-void dispatchReplied(const NSErrorPtr& error, const std::optional<NSData>& data) {
+}  // namespace
+
+void KLHttpClient::dispatchDidReply(const NSErrorPtr& error, const std::optional<NSData>& data) {
     if (error || !data) return;
     auto reply = platform::parseJson(*data);
     if (!reply || !reply->is_object()) return;
@@ -51,12 +53,18 @@ void dispatchReplied(const NSErrorPtr& error, const std::optional<NSData>& data)
     if (!platform::hasKey(*reply, "host")) return;
     auto host = platform::stringValue(*reply, "host");
     if (!host || !startsWithDottedQuad(*host)) return;
-    ValueDictionary record{{"host", *host}, {"Expired", NSDate::date().timeIntervalSince1970() + kHostLifetime}};
+    setHostRecord(*host, NSDate::date().timeIntervalSince1970() + kHostLifetime);
+}
+
+void KLHttpClient::setHostRecord(const std::string& host, double expired) {
+    ValueDictionary record{{"host", host}, {"Expired", expired}};
     NSData archive = NSKeyedArchiver::archivedDataWithRootObject(Value(record));
     auto defaults = NSUserDefaults::standardUserDefaults();
     defaults->setObject(Value(archive), kHostRecordKey);
     defaults->synchronize();
 }
+
+namespace {
 
 // host[:port] of a URL text, lower-cased, with the port the scheme implies when none is given.
 std::optional<std::string> authority(const NSURL& url) {
@@ -97,7 +105,7 @@ void KLHttpClient::load() {
 std::string KLHttpClient::host() {
     std::string answer = KLServerConfig::ApiHost();
     if (auto dispatched = recordedHost(true)) return *dispatched;
-    HttpClient::get(dispatchURL(), ValueDictionary{{"env", KLServerConfig::Enviroment()}}, dispatchReplied);
+    HttpClient::get(dispatchURL(), ValueDictionary{{"env", KLServerConfig::Enviroment()}}, dispatchDidReply);
     return answer;
 }
 

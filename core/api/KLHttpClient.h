@@ -44,4 +44,9 @@ public:
 
     // The IP-dispatch endpoint of the environment.
     static std::string dispatchURL();
+    // Takes a dispatch reply: {"code": 0, "host": "<dotted quad>[...]"} is kept for an hour;
+    // anything else is ignored.
+    static void dispatchDidReply(const NSErrorPtr& error, const std::optional<NSData>& data);
+    // Keeps a host record (what a dispatch reply does), valid until `expired`.
+    static void setHostRecord(const std::string& host, double expired);
 };
