@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         NetworkTest::SetUp();
         platform::VirtualClock::setWallTime(kFixedNow);
-        KLHttpClient::setHostRecord(peer.hostAndPort(), kFixedNow + 3600);
+        KLHttpClient::setHostRecord(peer.hostAndPort(), kFixedNow + 30 * 86400.0);  // outlives every test
         KLRootNavigation::setPopToRootHandler([this](bool animated) { pops.push_back(animated); });
     }
 
