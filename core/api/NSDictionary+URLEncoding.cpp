@@ -47,8 +47,8 @@ std::string formText(const Value& value) {
 
 std::string encodeString(const ValueDictionary& dictionary) {
     std::vector<std::string> keys = dictionary.keys();
-    std::sort(keys.begin(), keys.end(),
-              [](const std::string& a, const std::string& b) { return NSString::compare(a, b) == NSOrderedAscending; });
+    // UTF-8 bytes sort as code points, the order of a literal text comparison.
+    std::sort(keys.begin(), keys.end());
     std::string out;
     auto append = [&](const std::string& key, const Value& element) {
         if (!out.empty()) out += '&';

@@ -6,7 +6,7 @@
 #include "platform/foundation/crypto/Crypto.h"
 #include "platform/foundation/text/Base64.h"
 #include "platform/foundation/text/NSString.h"
-#include "platform/foundation/text/PercentEncoding.h"
+#include "platform/foundation/net/URLEncoding.h"
 #include "platform/foundation/text/UTF16.h"
 
 namespace {
@@ -81,8 +81,9 @@ std::optional<NSData> decode(const std::optional<std::string>& text) {
 }
 
 std::string ulrEncodeString(std::string_view text) {
-    auto escaped = CFURLCreateStringByAddingPercentEscapes(text, "[].", ":/?&=;+!@#$()',*");
-    return escaped ? *escaped : std::string();
+    // What the URL escaping with "[]." left as they are and ":/?&=;+!@#$()',*" escaped as well
+    // comes to: only letters, digits and "-._~[]" stay.
+    return platform::percentEscape(text, "[]");
 }
 
 std::optional<std::string> DESEncryptWithKey(std::string_view text, std::string_view key) {

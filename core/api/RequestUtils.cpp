@@ -126,15 +126,23 @@ ValueDictionary RequestUtils::filterParams(ValueDictionary& params) {
     return removed;
 }
 
-void RequestUtils::generalParametersEncapsulate(ValueDictionary& params, const std::string& ts) {
+namespace {
+
+void encapsulate(ValueDictionary& params, const std::string& ts, const std::string& vkey) {
     auto token = KLAuth::token();
     if (token) params.set("token", *token);
     else params.erase("token");
-    params.set("actid", getActId());
-    params.set("version", getVersion());
-    params.set("vkey", getVKey(getPram(ts)));
+    params.set("actid", RequestUtils::getActId());
+    params.set("version", RequestUtils::getVersion());
+    params.set("vkey", vkey);
     params.set("ts", ts);
-    params.set("mobiletype", getMobileType());
+    params.set("mobiletype", RequestUtils::getMobileType());
+}
+
+}  // namespace
+
+void RequestUtils::generalParametersEncapsulate(ValueDictionary& params, const std::string& ts) {
+    encapsulate(params, ts, getVKey(getPram(ts)));
 }
 
 void RequestUtils::signParameters(ValueDictionary& params) {
@@ -143,7 +151,7 @@ void RequestUtils::signParameters(ValueDictionary& params) {
     std::string vkey = getVKey(getPram(ts));
     auto sig = ToolHelper::signature(&params, vkey, 50);
     params.set("sig", sig && !sig->empty() ? *sig : KLBundleSettings::fallbackSignature());
-    generalParametersEncapsulate(params, ts);
+    encapsulate(params, ts, vkey);  // the key of step 3: one time stamp, one key
 }
 
 void RequestUtils::addSessionToken(ValueDictionary& params) {
