@@ -109,6 +109,9 @@ void HttpPeer::route(const std::string& method, const std::string& pattern, Hand
 
 void HttpPeer::start() {
     auto shared = shared_;
+    // One request per connection: a connection kept open by the client would hold the
+    // server's thread (and the test's end) for the whole keep-alive time.
+    server_->set_keep_alive_max_count(1);
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the peer could not bind");
     thread_ = std::thread([this, shared] {

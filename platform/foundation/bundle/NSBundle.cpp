@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
 
@@ -99,9 +100,9 @@ std::optional<std::string> NSBundle::pathForResource(std::string_view name, std:
     return std::nullopt;
 }
 
-std::string NSBundle::URLForResource(std::string_view name, std::string_view extension) const {
+std::shared_ptr<NSURL> NSBundle::URLForResource(std::string_view name, std::string_view extension) const {
     auto path = pathForResource(name, extension);
-    return path ? "file://" + *path : std::string();
+    return path ? NSURL::fileURLWithPath(*path) : nullptr;
 }
 
 std::string NSBundle::localizedStringForKey(std::string_view key, std::string_view value, std::string_view table) const {

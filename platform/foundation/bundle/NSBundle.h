@@ -15,6 +15,8 @@
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/Value.h"
 
+class NSURL;
+
 class NSBundle : public NSObject {
 public:
     explicit NSBundle(std::string path);
@@ -40,8 +42,8 @@ public:
     std::optional<std::string> pathForResource(std::string_view name, std::string_view type) const;
     std::optional<std::string> pathForResource(std::string_view name, std::string_view type,
                                                std::string_view directory) const;
-    // The same as a "file://" URL text, or empty.
-    std::string URLForResource(std::string_view name, std::string_view extension) const;
+    // The same as a file URL, or nullptr.
+    std::shared_ptr<NSURL> URLForResource(std::string_view name, std::string_view extension) const;
 
     // The table's text for the key. Missing: `value`, or the key when `value` is empty.
     std::string localizedStringForKey(std::string_view key, std::string_view value = {},

@@ -7,6 +7,7 @@
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/net/NSURL.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {
@@ -87,8 +88,11 @@ TEST_F(BundleTest, ResourcesAreFoundAtTheTopOrOneLevelDown) {
     }
     EXPECT_EQ(bundle->pathForResource("icon", "png", "images"), root + "/images/icon.png");
     EXPECT_FALSE(bundle->pathForResource("main", "js", "images"));
-    EXPECT_EQ(bundle->URLForResource("main", "js"), "file://" + root + "/main.js");
-    EXPECT_EQ(bundle->URLForResource("none", "js"), "");
+    auto url = bundle->URLForResource("main", "js");
+    ASSERT_TRUE(url);
+    EXPECT_TRUE(url->isFileURL());
+    EXPECT_EQ(url->path(), root + "/main.js");
+    EXPECT_FALSE(bundle->URLForResource("none", "js"));
 
     auto entrance = dictionaryWithContentsOfFile(*bundle->pathForResource("EntranceItem", "plist"));
     ASSERT_TRUE(entrance);

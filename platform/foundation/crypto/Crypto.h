@@ -1,6 +1,6 @@
 #pragma once
 // Byte-level helpers over CommonCrypto.h for the app's string and data crypto categories:
-// digests as hex text, HMAC, and the two CBC ciphers the server protocol uses. Keys and IVs
+// digests as hex text (hexString() of NSData.h for other bytes), HMAC, and the two CBC ciphers the server protocol uses. Keys and IVs
 // must have the cipher's exact sizes (fittedKey() makes one from a key text); the results
 // are nullopt on any failure instead of a status code.
 

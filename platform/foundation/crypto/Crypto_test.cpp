@@ -11,10 +11,7 @@
 namespace {
 
 NSData hex(std::string_view text) {
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-    return NSData(std::move(bytes));
+    return platform::dataWithHexString(text).value();
 }
 
 NSData repeated(std::uint8_t byte, std::size_t count) {

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
+#include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/logging/Logger.h"
 #include "platform/foundation/logging/Redaction.h"
 #include "platform/foundation/logging/SpdlogBridge.h"
@@ -37,6 +39,20 @@ Facility& facility() {
     return *f;
 }
 
+// Problems the layer absorbs (unknown keys, refused values) become warnings once there is a
+// logger to see them; before that they go where they went.
+void takeOverProblemReports() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto previous = std::make_shared<ProblemHandler>();
+        *previous = setProblemHandler([previous](std::string_view text) {
+            if (isEnabled(Level::Warn)) write(Level::Warn, text);
+            else if (*previous) (*previous)(text);
+            else std::fprintf(stderr, "kelo: %.*s\n", static_cast<int>(text.size()), text.data());
+        });
+    });
+}
+
 }  // namespace
 
 void addLogger(std::shared_ptr<Logger> logger, Level threshold) {
@@ -48,6 +64,7 @@ void addLogger(std::shared_ptr<Logger> logger, Level threshold) {
     f.fanOut->add_sink(logger->sink());
     f.loggers.push_back(std::move(logger));
     f.hasLoggers = true;
+    takeOverProblemReports();
 }
 
 void removeLogger(const std::shared_ptr<Logger>& logger) {

@@ -244,6 +244,8 @@ struct CurlEngine::Impl {
             {
                 std::lock_guard lock(mutex);
                 old = std::exchange(multi, fresh);
+                // A command posted meanwhile woke the old handle; look at the queue again.
+                curl_multi_wakeup(fresh);
             }
             curl_multi_cleanup(old);
         }

@@ -8,6 +8,7 @@
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
+#include "platform/foundation/text/UTF16.h"
 
 // The archive is a binary property list:
 //   { "$archiver": "KeloKeyedArchive", "$version": 1, "$top": <node> }
@@ -23,31 +24,13 @@ namespace {
 
 constexpr const char* kArchiverName = "KeloKeyedArchive";
 constexpr std::int64_t kVersion = 1;
-constexpr int kMaxDepth = 200;
+// Each level of values takes two levels of the property list (a tagged node and its array),
+// which must stay within what the property-list reader accepts.
+constexpr int kMaxDepth = 100;
 
+// Text a property-list string node carries unchanged.
 bool isPlainText(const std::string& s) {
-    std::size_t i = 0, n = s.size();
-    while (i < n) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c == 0) return false;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= n) return false;
-        std::uint32_t cp = c & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-            cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
-            return false;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
+    return s.find('\0') == std::string::npos && platform::isValidUTF8(s);
 }
 
 Value tagged(const char* tag) {

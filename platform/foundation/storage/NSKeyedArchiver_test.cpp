@@ -167,6 +167,17 @@ TEST_F(KeyedArchiverTest, DecodersConvertNumbersAndDefaultMissingKeys) {
     EXPECT_TRUE(back->extra.isNil());
 }
 
+TEST_F(KeyedArchiverTest, NestingIsBoundedOnBothSides) {
+    auto nested = [](int levels) {
+        Value v("leaf");
+        for (int i = 0; i < levels; ++i) v = Value(ValueDictionary{{"k", ValueArray{v}}});
+        return v;
+    };
+    Value deep = nested(45);  // 90 levels of values
+    EXPECT_EQ(roundTrip(deep), deep);
+    EXPECT_TRUE(NSKeyedArchiver::archivedDataWithRootObject(nested(60)).empty());
+}
+
 TEST_F(KeyedArchiverTest, InitWithCoderMayReplaceOrRefuseTheObject) {
     auto user = std::make_shared<ArchivedUser>();
     user->cid = "42";

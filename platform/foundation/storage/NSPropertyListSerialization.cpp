@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <vector>
 #include <nlohmann/json.hpp>
 #include <plist/plist.h>
 #include "platform/foundation/logging/Log.h"
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/storage/FileIO.h"
+#include "platform/foundation/text/UTF16.h"
+#include "platform/foundation/values/JsonValue.h"
 
 namespace {
 
@@ -188,6 +192,123 @@ Value fromNode(plist_t node, int depth) {
     }
 }
 
+// libplist parses and frees nested containers recursively, so a hostile file nested deeply
+// enough would exhaust the stack before fromNode() could refuse it. These scans look at the
+// nesting first, without recursion.
+
+// XML: counts open <array>/<dict> elements. Tags inside comments count too, which can only
+// refuse an odd file, never let a deep one through.
+bool xmlNestingWithin(const NSData& data, int maxDepth) {
+    const std::string_view text(reinterpret_cast<const char*>(data.bytes()), data.length());
+    int depth = 0;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        std::string_view tag = text.substr(at + 1);
+        bool closing = !tag.empty() && tag[0] == '/';
+        if (closing) tag.remove_prefix(1);
+        std::size_t nameLength = tag.rfind("array", 0) == 0 ? 5 : tag.rfind("dict", 0) == 0 ? 4 : 0;
+        if (nameLength == 0 || nameLength >= tag.size()) continue;
+        char after = tag[nameLength];
+        if (after != '>' && after != '/' && !std::isspace(static_cast<unsigned char>(after))) continue;
+        std::size_t end = tag.find('>');
+        bool selfClosing = end != std::string_view::npos && end > 0 && tag[end - 1] == '/';
+        if (closing) {
+            --depth;
+        } else if (!selfClosing && ++depth > maxDepth) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Binary: walks the object table (trailer, offsets, container references) depth first with
+// an explicit stack; false when malformed, cyclic or nested deeper than maxDepth.
+bool binaryNestingWithin(const NSData& data, int maxDepth) {
+    const uint8_t* d = data.bytes();
+    const std::size_t n = data.length();
+    if (n < 8 + 32) return false;
+    auto readInt = [&](std::size_t at, std::size_t size, uint64_t& out) {
+        if (size == 0 || size > 8 || at > n || size > n - at) return false;
+        out = 0;
+        for (std::size_t i = 0; i < size; ++i) out = (out << 8) | d[at + i];
+        return true;
+    };
+    const std::size_t trailer = n - 32;
+    const std::size_t offsetSize = d[trailer + 6], refSize = d[trailer + 7];
+    uint64_t count = 0, top = 0, table = 0;
+    readInt(trailer + 8, 8, count);
+    readInt(trailer + 16, 8, top);
+    readInt(trailer + 24, 8, table);
+    if (offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8 || top >= count || table > trailer ||
+        count > (trailer - table) / offsetSize)
+        return false;
+
+    // The references of a container object; empty for scalars. False when malformed.
+    auto children = [&](uint64_t object, std::vector<uint64_t>& refs) {
+        refs.clear();
+        uint64_t offset = 0;
+        if (!readInt(table + object * offsetSize, offsetSize, offset) || offset >= trailer) return false;
+        uint8_t marker = d[offset];
+        uint8_t kind = marker >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) return true;
+        uint64_t length = marker & 0x0F;
+        std::size_t at = offset + 1;
+        if (length == 0x0F) {  // the length follows as an integer object
+            if (at >= trailer || (d[at] >> 4) != 0x1) return false;
+            std::size_t size = std::size_t{1} << (d[at] & 0x0F);
+            if (!readInt(at + 1, size, length)) return false;
+            at += 1 + size;
+        }
+        uint64_t refCount = kind == 0xD ? length * 2 : length;
+        if (length > trailer || refCount > (trailer - std::min<std::size_t>(at, trailer)) / refSize) return false;
+        refs.reserve(static_cast<std::size_t>(refCount));
+        for (uint64_t i = 0; i < refCount; ++i) {
+            uint64_t ref = 0;
+            if (!readInt(at + i * refSize, refSize, ref) || ref >= count) return false;
+            refs.push_back(ref);
+        }
+        return true;
+    };
+
+    // 0 = unseen, 1 = on the current path, 2 = done; depth[] = levels at and below an object.
+    std::vector<uint8_t> state(static_cast<std::size_t>(count), 0);
+    std::vector<int> depth(static_cast<std::size_t>(count), 0);
+    struct Frame {
+        uint64_t object;
+        std::vector<uint64_t> refs;
+        std::size_t next = 0;
+    };
+    std::vector<Frame> path;
+    std::vector<uint64_t> refs;
+    if (!children(top, refs)) return false;
+    path.push_back({top, refs});
+    state[top] = 1;
+    while (!path.empty()) {
+        Frame& frame = path.back();
+        if (frame.next < frame.refs.size()) {
+            uint64_t child = frame.refs[frame.next++];
+            if (state[child] == 1) return false;  // a cycle
+            if (state[child] == 2) continue;
+            if (!children(child, refs)) return false;
+            if (refs.empty()) {
+                state[child] = 2;
+                depth[child] = 0;
+                continue;
+            }
+            if (static_cast<int>(path.size()) >= maxDepth) return false;
+            state[child] = 1;
+            path.push_back({child, refs});
+            continue;
+        }
+        int own = 0;
+        for (uint64_t r : frame.refs) own = std::max(own, depth[r]);
+        depth[frame.object] = own + 1;
+        state[frame.object] = 2;
+        if (depth[frame.object] > maxDepth) return false;
+        path.pop_back();
+    }
+    return true;
+}
+
 std::shared_ptr<NSError> plistError(long code, const std::string& text) {
     return NSError::errorWithDomain(NSCocoaErrorDomain, code, text);
 }
@@ -200,23 +321,6 @@ std::optional<std::string> openStepQuotedString(const std::string& s) {
     while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
     if (e - b < 2 || s[b] != '"' || s[e - 1] != '"') return std::nullopt;
     std::string out;
-    auto appendUtf8 = [&out](uint32_t cp) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    };
     auto hexUnit = [&s](std::size_t at, std::size_t end) -> std::optional<uint32_t> {
         if (at + 4 > end) return std::nullopt;
         uint32_t v = 0;
@@ -261,8 +365,7 @@ std::optional<std::string> openStepQuotedString(const std::string& s) {
                         i += 6;
                     }
                 }
-                if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;  // a lone surrogate
-                appendUtf8(cp);
+                platform::appendCodePoint(out, cp);  // a lone surrogate becomes U+FFFD
                 break;
             }
             default:
@@ -328,6 +431,7 @@ Value NSPropertyListSerialization::propertyListWithData(const NSData& data, NSPr
             return Value(std::move(*text));
         }
     }
+    if (binary ? !binaryNestingWithin(data, kMaxDepth) : !xmlNestingWithin(data, kMaxDepth)) return corrupt();
     plist_t node = nullptr;
     if (binary) {
         plist_from_bin(bytes, length, &node);
@@ -353,12 +457,12 @@ Value propertyListWithContentsOfFile(const std::string& path) {
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
     while (i < bytes.size() && std::isspace(bytes[i])) ++i;
     if (i < bytes.size() && (bytes[i] == '{' || bytes[i] == '[')) {
-        Json json = Json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), nullptr, false);
-        if (json.is_discarded()) {
+        auto json = platform::parseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()) + i, bytes.size() - i));
+        if (!json) {
             platform::log::warn("plist: {} holds malformed JSON", path);
             return Value();
         }
-        return Value::fromJson(json);
+        return Value::fromJson(*json);
     }
     Value v = NSPropertyListSerialization::propertyListWithData(*data);
     if (v.isNil()) platform::log::warn("plist: {} is not a property list", path);

@@ -95,6 +95,60 @@ TEST(NSPropertyListSerialization, CorruptDataReadsAsNil) {
     EXPECT_TRUE(NSPropertyListSerialization::propertyListWithData(NSData()).isNil());
 }
 
+// A binary property list of `levels` arrays, each holding the next one.
+NSData nestedBinaryList(std::uint32_t levels) {
+    std::string bytes = "bplist00";
+    std::vector<std::uint32_t> offsets;
+    auto bigEndian = [&bytes](std::uint64_t v, int size) {
+        for (int i = size - 1; i >= 0; --i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    for (std::uint32_t i = 0; i < levels; ++i) {
+        offsets.push_back(static_cast<std::uint32_t>(bytes.size()));
+        if (i + 1 < levels) {
+            bytes.push_back(static_cast<char>(0xA1));
+            bigEndian(i + 1, 4);
+        } else {
+            bytes.push_back(static_cast<char>(0xA0));
+        }
+    }
+    std::uint64_t table = bytes.size();
+    for (auto o : offsets) bigEndian(o, 4);
+    bytes.append(6, '\0');
+    bytes.push_back(4);  // offset size
+    bytes.push_back(4);  // reference size
+    bigEndian(levels, 8);
+    bigEndian(0, 8);
+    bigEndian(table, 8);
+    return NSData::fromString(bytes);
+}
+
+TEST(NSPropertyListSerialization, DeeplyNestedInputIsRefusedWithoutCrashing) {
+    // Shallow enough: read as it is.
+    Value shallow = NSPropertyListSerialization::propertyListWithData(nestedBinaryList(50));
+    ASSERT_TRUE(shallow.array());
+    EXPECT_TRUE(shallow.at(0).at(0).array());
+
+    std::shared_ptr<NSError> error;
+    EXPECT_TRUE(NSPropertyListSerialization::propertyListWithData(nestedBinaryList(300000), nullptr, &error).isNil());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), NSPropertyListReadCorruptError);
+
+    const int levels = 300000;
+    std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < levels; ++i) xml += "<array>";
+    for (int i = 0; i < levels; ++i) xml += "</array>";
+    xml += "</plist>";
+    EXPECT_TRUE(NSPropertyListSerialization::propertyListWithData(NSData::fromString(xml)).isNil());
+
+    // Self-closing and sibling containers do not count as nesting.
+    std::string wide = "<plist version=\"1.0\"><array>";
+    for (int i = 0; i < 1000; ++i) wide += "<array/><dict></dict>";
+    wide += "</array></plist>";
+    Value list = NSPropertyListSerialization::propertyListWithData(NSData::fromString(wide));
+    ASSERT_TRUE(list.array());
+    EXPECT_EQ(list.array()->size(), 2000u);
+}
+
 TEST(NSPropertyListSerialization, OldStyleQuotedStringsResolveTheirEscapes) {
     struct Case {
         std::string text;

@@ -14,6 +14,7 @@
 namespace {
 
 using platform::utf16;
+using platform::codePointAt;
 using platform::utf8;
 
 // A view of the text that is valid UTF-8: the text itself, or a repaired copy.
@@ -31,16 +32,6 @@ private:
     std::string copy_;
     std::string_view view_;
 };
-
-char32_t codePointAt(std::u16string_view s, std::size_t i, std::size_t* next) {
-    char32_t c = s[i];
-    if (U16_IS_LEAD(c) && i + 1 < s.size() && U16_IS_TRAIL(s[i + 1])) {
-        *next = i + 2;
-        return U16_GET_SUPPLEMENTARY(c, s[i + 1]);
-    }
-    *next = i + 1;
-    return c;
-}
 
 char32_t fold(char32_t c, bool caseInsensitive) {
     return caseInsensitive ? static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)) : c;
@@ -102,12 +93,14 @@ icu::UnicodeString aliasing(const std::u16string& s) {
     return icu::UnicodeString(false, s.data(), static_cast<int32_t>(s.size()));
 }
 
+// The sequence holding the unit at index. ICU moves an offset inside a surrogate pair back to
+// the pair's start, so the boundaries are found from the next boundary after the index.
 NSRange sequenceAt(icu::BreakIterator& it, NSUInteger length, NSUInteger index) {
     if (index >= length) return {length, 0};
-    int32_t start = it.preceding(static_cast<int32_t>(index + 1));
-    if (start == icu::BreakIterator::DONE) start = 0;
     int32_t end = it.following(static_cast<int32_t>(index));
     if (end == icu::BreakIterator::DONE) end = static_cast<int32_t>(length);
+    int32_t start = it.previous();
+    if (start == icu::BreakIterator::DONE) start = 0;
     return {static_cast<NSUInteger>(start), static_cast<NSUInteger>(end - start)};
 }
 
@@ -438,15 +431,21 @@ bool NSString::boolValue(std::string_view s) {
 
 namespace platform {
 
+std::string foldedForComparison(std::string_view s, bool caseInsensitive, bool diacriticInsensitive) {
+    if (!caseInsensitive && !diacriticInsensitive) return sanitizedUTF8(s);
+    std::u16string u = utf16(s);
+    if (diacriticInsensitive) u = stripDiacritics(u);
+    if (caseInsensitive) u = foldCase(u);
+    return utf8(u);
+}
+
 std::string prefixOfComposedSequences(std::string_view s, NSUInteger maxLength) {
     std::u16string u = utf16(s);
     if (u.size() <= maxLength) return sanitizedUTF8(s);
     icu::UnicodeString text = aliasing(u);
-    icu::BreakIterator& it = characterIterator(text);
-    int32_t cut = it.isBoundary(static_cast<int32_t>(maxLength)) ? static_cast<int32_t>(maxLength)
-                                                                   : it.preceding(static_cast<int32_t>(maxLength));
-    if (cut == icu::BreakIterator::DONE) cut = 0;
-    return utf8(std::u16string_view(u).substr(0, static_cast<std::size_t>(cut)));
+    // The sequence holding the first unit past the limit starts at the cut.
+    NSRange over = sequenceAt(characterIterator(text), u.size(), maxLength);
+    return utf8(std::u16string_view(u).substr(0, over.location));
 }
 
 }  // namespace platform

@@ -235,6 +235,10 @@ namespace platform {
 // UTF-16 units long: the way to cut a text to a limit without splitting an emoji.
 std::string prefixOfComposedSequences(std::string_view s, NSUInteger maxLength);
 
+// The text as ordering comparisons see it with the [c] and [d] options: case folded and/or
+// with its non-spacing marks removed after canonical decomposition.
+std::string foldedForComparison(std::string_view s, bool caseInsensitive, bool diacriticInsensitive);
+
 // GB18030 byte length (a Chinese character counts 2).
 inline NSUInteger gb18030Length(std::string_view s) {
     return NSString::lengthOfBytesUsingEncoding(s, kGB18030StringEncoding);

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale.h>
+#include <stdlib.h>
+#include <string>
 #include <limits>
 
 namespace platform {
@@ -62,8 +65,11 @@ double leadingDouble(std::string_view text) {
     auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
     if (ptr == rest.data()) return 0.0;
     if (ec == std::errc::result_out_of_range) {
-        // Overflow gives infinity, underflow zero, as strtod does.
-        value = std::fabs(value) < 1.0 ? 0.0 : std::numeric_limits<double>::infinity();
+        // from_chars leaves the value alone then; strtod in the C locale tells overflow
+        // (infinity) from underflow (zero or a denormal).
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+        std::string number(rest.data(), ptr);
+        value = std::fabs(strtod_l(number.c_str(), nullptr, cLocale));
     }
     // Text forms like "inf" and "nan" are not numbers to NSString.
     if (!std::isfinite(value) && ec != std::errc::result_out_of_range) return 0.0;

@@ -1,0 +1,529 @@
+#pragma once
+// Server records as C++ classes filled from JSON objects.
+//
+// A record is a JSONModel subclass with plain public members and one field table:
+//
+//   class VoiceMsgEntity : public JSONModel {
+//   public:
+//       std::string url;
+//       std::int32_t duration_seconds = 0;
+//       static bool propertyIsOptional(std::string_view) { return false; }  // all required
+//       KL_MODEL(VoiceMsgEntity, KL_FIELD(url), KL_FIELD(duration_seconds))
+//   };
+//
+//   class RideEntity : public JSONModel {
+//   public:
+//       std::int32_t _id = 0;
+//       std::string status;
+//       std::shared_ptr<VoiceMsgEntity> voice_msg;
+//       std::vector<std::shared_ptr<OrderEntity>> order_list;
+//       static JSONKeyMapper keyMapper() { return {{"id", "_id"}}; }
+//       KL_MODEL(RideEntity, KL_FIELD(_id), KL_FIELD(status), KL_FIELD(voice_msg), KL_FIELD(order_list))
+//   };
+//
+//   auto ride = RideEntity::fromDictionary(json, &error);   // nullptr + error on failure
+//
+// Keys. A property reads the JSON key of its own name unless keyMapper() has an entry
+// {json key, property} naming it, or the field says KL_FIELD(name).key("json key"). Entries
+// naming no property change nothing. Keys match exactly.
+//
+// Required fields. Every field is optional unless propertyIsOptional(name) says false or the
+// field says .required(). A required value that is absent, null, or of a kind that cannot be
+// read (an object for a number, a nested record that fails) makes the record fail. An
+// optional one in that state keeps the member's initial value; a failed nested record in an
+// optional field leaves it nil while the outer record parses.
+//
+// Member types and what they take:
+//   integers (int32_t, int64_t, any integral)  a number (fraction cut toward zero, saturated
+//                                              at the type's limits), a numeric text by
+//                                              NSString rules ("12abc" -> 12), a bool
+//   double, float                              a number or a numeric text; beyond the type's
+//                                              range saturates to its largest finite value
+//   bool                                       a bool, a number (non-zero), a text ("true",
+//                                              "YES", "1" -> true; "false", "0" -> false)
+//   std::string                                a text, or a number as NSNumber prints it
+//                                              (12 -> "12", 0.5 -> "0.5", true -> "1")
+//   NSDate                                     seconds since 1970, or a text
+//                                              "yyyy-MM-dd'T'HH:mm:ssZZZ" (colons optional)
+//   std::shared_ptr<M>, M a JSONModel          an object, read by M's own table
+//   std::vector<T>                             an array; each element read as T, elements
+//                                              that cannot be read are skipped
+//   Value, std::vector<Value>, ValueDictionary any value / an array / an object, kept as is
+//   std::shared_ptr<Json>                      any value, kept as is
+//   std::optional<T> for any T above           nullopt when absent, null or unreadable
+// Plain members cannot tell "absent" from "empty": use std::optional<T> (or a shared_ptr)
+// where that matters.
+//
+// JSON text is read with platform::parseJson: text that does not parse, or nests deeper than
+// it allows, is refused as bad JSON.
+//
+// Writing back (toDictionary, toJSONString) uses the same keys. Members that can be nil
+// (nullopt, a null shared_ptr, a nil Value) are left out; everything else is written, so
+// strings are always present and arrays may be empty. Dates are written in the text form
+// above in the app's time zone.
+//
+// Archives (NSCoding) hold toJSONString() under the key "json". To be unarchived by name a
+// class must be registered: KL_MODEL_DEFINE does it; with KL_MODEL call
+// platform::model::registerModelClass<Cls>() once (or override initWithCoder for older forms).
+//
+// Key-value coding (valueForKey / setValueForKey) reaches every field by property name with
+// the same conversions; records come out as objects, arrays as arrays of their elements.
+//
+// In headers that many files include, KL_MODEL_DECLARE(Cls) in the class and
+// KL_MODEL_DEFINE(Cls, fields...) in its .cpp keep the field table out of every includer.
+// A record that extends another uses KL_MODEL_EXTENDS(Cls, Base, fields...) (or
+// KL_MODEL_DEFINE_EXTENDS); it inherits the base's fields. The macros leave the class in
+// public access.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/NSError.h"
+#include "platform/foundation/base/NSObject.h"
+#include "platform/foundation/storage/NSCoder.h"
+#include "platform/foundation/values/Json.h"
+#include "platform/foundation/values/NSDate.h"
+#include "platform/foundation/values/Value.h"
+
+class JSONModel;
+
+// Pairs of JSON key and property name.
+class JSONKeyMapper {
+public:
+    JSONKeyMapper() = default;
+    JSONKeyMapper(std::initializer_list<std::pair<std::string, std::string>> jsonKeyToProperty)
+        : entries_(jsonKeyToProperty) {}
+
+    // The JSON key of the first entry that names the property.
+    std::optional<std::string> jsonKeyForProperty(std::string_view property) const;
+    const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+inline constexpr const char* JSONModelErrorDomain = "JSONModelErrorDomain";
+enum : long {
+    JSONModelErrorInvalidData = 1,  // not an object, or required values missing (user info "missingKeys")
+    JSONModelErrorBadJSON = 3,      // text that does not parse as JSON
+    JSONModelErrorNilInput = 5,     // null input
+};
+
+namespace platform::model {
+
+enum class FieldKind { Integer, Real, Boolean, Text, Date, Record, Array, Dictionary, Any };
+
+// The conversions, done where the JSON library is included. read() returns false when the
+// value cannot be used for the type (null included); write() stores into a null Json.
+namespace io {
+bool read(const Json& json, std::int64_t& out);
+bool read(const Json& json, double& out);
+bool read(const Json& json, float& out);
+bool read(const Json& json, bool& out);
+bool read(const Json& json, std::string& out);
+bool read(const Json& json, NSDate& out);
+bool read(const Json& json, Value& out);
+bool read(const Json& json, ValueDictionary& out);
+bool read(const Json& json, std::shared_ptr<Json>& out);
+bool readRecord(const Json& json, JSONModel& record);
+void write(Json& json, std::int64_t value);
+void writeUnsigned(Json& json, std::uint64_t value);
+void write(Json& json, double value);
+void write(Json& json, float value);
+void write(Json& json, bool value);
+void write(Json& json, const std::string& value);
+void write(Json& json, const NSDate& value);
+void write(Json& json, const Value& value);
+void write(Json& json, const ValueDictionary& value);
+void write(Json& json, const Json& value);
+void writeRecord(Json& json, const JSONModel& record);
+double widened(float value);
+Value toValue(const Json& json);
+// Calls use with the JSON form of a value (records inside it give their dictionaries).
+bool withJson(const Value& value, const std::function<bool(const Json&)>& use);
+bool isArray(const Json& json);
+std::size_t size(const Json& json);
+const Json& element(const Json& json, std::size_t index);
+void makeArray(Json& json);
+Json& append(Json& array);
+}  // namespace io
+
+// How one C++ member type reads and writes.
+template <class T, class = void>
+struct Codec;
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static constexpr FieldKind kind = FieldKind::Integer;
+    static bool read(const Json& json, T& out) {
+        std::int64_t wide = 0;
+        if (!io::read(json, wide)) return false;
+        if constexpr (std::is_signed_v<T>) {
+            if (wide < static_cast<std::int64_t>(std::numeric_limits<T>::min())) wide = std::numeric_limits<T>::min();
+            if (wide > static_cast<std::int64_t>(std::numeric_limits<T>::max())) wide = std::numeric_limits<T>::max();
+        } else {
+            if (wide < 0) wide = 0;
+            if (static_cast<std::uint64_t>(wide) > std::numeric_limits<T>::max()) wide = std::numeric_limits<T>::max();
+        }
+        out = static_cast<T>(wide);
+        return true;
+    }
+    static bool write(Json& json, T value) {
+        if constexpr (std::is_signed_v<T>) io::write(json, static_cast<std::int64_t>(value));
+        else io::writeUnsigned(json, static_cast<std::uint64_t>(value));
+        return true;
+    }
+    static Value toValue(T value) {
+        if constexpr (std::is_signed_v<T>) return Value(static_cast<std::int64_t>(value));
+        else return Value(static_cast<std::int64_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::int64_t>::max())));
+    }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_same_v<T, double> || std::is_same_v<T, float> || std::is_same_v<T, bool> ||
+                                 std::is_same_v<T, std::string> || std::is_same_v<T, NSDate> ||
+                                 std::is_same_v<T, Value> || std::is_same_v<T, ValueDictionary> ||
+                                 std::is_same_v<T, std::shared_ptr<Json>>>> {
+    static constexpr FieldKind kind = std::is_floating_point_v<T>             ? FieldKind::Real
+                                      : std::is_same_v<T, bool>               ? FieldKind::Boolean
+                                      : std::is_same_v<T, std::string>        ? FieldKind::Text
+                                      : std::is_same_v<T, NSDate>             ? FieldKind::Date
+                                      : std::is_same_v<T, ValueDictionary>    ? FieldKind::Dictionary
+                                                                              : FieldKind::Any;
+    static bool read(const Json& json, T& out) { return io::read(json, out); }
+    static bool write(Json& json, const T& value) {
+        if constexpr (std::is_same_v<T, Value>) {
+            if (value.isNil()) return false;
+        }
+        if constexpr (std::is_same_v<T, std::shared_ptr<Json>>) {
+            if (!value) return false;
+            io::write(json, *value);
+        } else {
+            io::write(json, value);
+        }
+        return true;
+    }
+    static Value toValue(const T& value) {
+        if constexpr (std::is_same_v<T, float>) return Value(io::widened(value));
+        else if constexpr (std::is_same_v<T, std::shared_ptr<Json>>) return value ? io::toValue(*value) : Value();
+        else return Value(value);
+    }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+    static constexpr FieldKind kind = Codec<T>::kind;
+    static bool read(const Json& json, std::optional<T>& out) {
+        T value{};
+        if (!Codec<T>::read(json, value)) return false;
+        out = std::move(value);
+        return true;
+    }
+    static bool write(Json& json, const std::optional<T>& value) { return value && Codec<T>::write(json, *value); }
+    static Value toValue(const std::optional<T>& value) { return value ? Codec<T>::toValue(*value) : Value(); }
+    static bool fromValue(const Value& value, std::optional<T>& out);
+};
+
+// (Json is excluded first: it is incomplete here and has a codec of its own.)
+template <class M>
+struct Codec<std::shared_ptr<M>,
+             std::enable_if_t<std::conjunction_v<std::negation<std::is_same<M, Json>>, std::is_base_of<JSONModel, M>>>> {
+    static constexpr FieldKind kind = FieldKind::Record;
+    static bool read(const Json& json, std::shared_ptr<M>& out) {
+        auto record = std::make_shared<M>();
+        if (!io::readRecord(json, *record)) return false;
+        out = std::move(record);
+        return true;
+    }
+    static bool write(Json& json, const std::shared_ptr<M>& value) {
+        if (!value) return false;
+        io::writeRecord(json, *value);
+        return true;
+    }
+    static Value toValue(const std::shared_ptr<M>& value) { return Value(value); }
+    // A record object of the class is taken as it is; a dictionary is read as one.
+    static bool fromValue(const Value& value, std::shared_ptr<M>& out) {
+        if (auto record = value.object<M>()) {
+            out = std::move(record);
+            return true;
+        }
+        if (value.object()) return false;  // an object of another class
+        return io::withJson(value, [&](const Json& json) { return read(json, out); });
+    }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+    static constexpr FieldKind kind = FieldKind::Array;
+    static bool read(const Json& json, std::vector<T>& out) {
+        if (!io::isArray(json)) return false;
+        std::vector<T> elements;
+        std::size_t count = io::size(json);
+        elements.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            T element{};
+            if (Codec<T>::read(io::element(json, i), element)) elements.push_back(std::move(element));
+        }
+        out = std::move(elements);
+        return true;
+    }
+    static bool write(Json& json, const std::vector<T>& value) {
+        io::makeArray(json);
+        for (const auto& element : value) Codec<T>::write(io::append(json), element);  // nil stays null
+        return true;
+    }
+    static Value toValue(const std::vector<T>& value) {
+        ValueArray out;
+        out.reserve(value.size());
+        for (const auto& element : value) out.push_back(Codec<T>::toValue(element));
+        return Value(std::move(out));
+    }
+    static bool fromValue(const Value& value, std::vector<T>& out);
+};
+
+// Key-value coding sets: through the JSON form unless the type takes the value directly.
+template <class T>
+bool setFromValue(const Value& value, T& out) {
+    if constexpr (requires { Codec<T>::fromValue(value, out); }) {
+        return Codec<T>::fromValue(value, out);
+    } else {
+        return io::withJson(value, [&](const Json& json) { return Codec<T>::read(json, out); });
+    }
+}
+
+template <class T>
+bool Codec<std::vector<T>>::fromValue(const Value& value, std::vector<T>& out) {
+    const ValueArray* array = value.array();
+    if (!array) return false;
+    std::vector<T> elements;
+    for (const auto& element : *array) {
+        T item{};
+        if (setFromValue(element, item)) elements.push_back(std::move(item));
+    }
+    out = std::move(elements);
+    return true;
+}
+
+template <class T>
+bool Codec<std::optional<T>>::fromValue(const Value& value, std::optional<T>& out) {
+    T item{};
+    if (!setFromValue(value, item)) return false;
+    out = std::move(item);
+    return true;
+}
+
+// One row of a field table. The builder calls refine it: KL_FIELD(x).key("y").required().
+struct Field {
+    std::string property;
+    std::optional<std::string> explicitKey;
+    std::optional<bool> explicitRequired;
+    FieldKind kind = FieldKind::Any;
+    bool scalar = false;  // a plain number or bool: has no empty value apart from 0
+    std::function<bool(JSONModel&, const Json&)> read;
+    std::function<bool(const JSONModel&, Json&)> write;
+    std::function<Value(const JSONModel&)> get;
+    // false when the value does not fit the member (the member is then unchanged).
+    std::function<bool(JSONModel&, const Value&)> set;
+    std::function<void(JSONModel&)> clear;  // to the type's empty value
+
+    Field key(std::string jsonKey) && {
+        explicitKey = std::move(jsonKey);
+        return std::move(*this);
+    }
+    Field required() && {
+        explicitRequired = true;
+        return std::move(*this);
+    }
+    Field optional() && {
+        explicitRequired = false;
+        return std::move(*this);
+    }
+};
+
+template <class C, class M>
+Field field(const char* property, M C::*member) {
+    static_assert(std::is_base_of_v<JSONModel, C>, "fields belong to JSONModel subclasses");
+    Field f;
+    f.property = property;
+    f.kind = Codec<M>::kind;
+    f.scalar = std::is_arithmetic_v<M>;
+    f.read = [member](JSONModel& record, const Json& json) {
+        return Codec<M>::read(json, static_cast<C&>(record).*member);
+    };
+    f.write = [member](const JSONModel& record, Json& json) {
+        return Codec<M>::write(json, static_cast<const C&>(record).*member);
+    };
+    f.get = [member](const JSONModel& record) { return Codec<M>::toValue(static_cast<const C&>(record).*member); };
+    f.set = [member](JSONModel& record, const Value& value) {
+        return setFromValue(value, static_cast<C&>(record).*member);
+    };
+    f.clear = [member](JSONModel& record) { static_cast<C&>(record).*member = M{}; };
+    return f;
+}
+
+// A class's resolved field table: inherited fields first, then its own, each with its JSON
+// key and whether it is required.
+class ModelSchema {
+public:
+    struct Entry {
+        Field field;
+        std::string key;
+        bool required = false;
+    };
+
+    ModelSchema() = default;
+    ModelSchema(std::string className, const ModelSchema* parent, std::vector<Field> own, const JSONKeyMapper& mapper,
+                const std::function<bool(std::string_view)>& isOptional);
+
+    template <class C>
+    static ModelSchema make(const char* className, const ModelSchema* parent, std::vector<Field> own) {
+        return ModelSchema(className, parent, std::move(own), C::keyMapper(),
+                           [](std::string_view property) { return C::propertyIsOptional(property); });
+    }
+
+    const std::string& className() const { return className_; }
+    const std::vector<Entry>& entries() const { return entries_; }
+    const Entry* entryForProperty(std::string_view property) const;
+
+private:
+    std::string className_;
+    std::vector<Entry> entries_;
+};
+
+// Factories behind the per-class statics (KL_MODEL).
+std::vector<std::shared_ptr<JSONModel>> arrayOfModels(const Json& array,
+                                                      const std::function<std::shared_ptr<JSONModel>()>& make,
+                                                      NSErrorPtr* error);
+
+template <class C>
+std::shared_ptr<C> makeModel(const Json& dictionary, NSErrorPtr* error) {
+    auto record = std::make_shared<C>();
+    if (!record->initWithDictionary(dictionary, error)) return nullptr;
+    return record;
+}
+
+template <class C>
+std::shared_ptr<C> makeModelFromText(std::string_view text, NSErrorPtr* error) {
+    auto record = std::make_shared<C>();
+    if (!record->initWithString(text, error)) return nullptr;
+    return record;
+}
+
+template <class C>
+std::vector<std::shared_ptr<C>> makeModels(const Json& array, NSErrorPtr* error) {
+    std::vector<std::shared_ptr<C>> out;
+    for (auto& record : arrayOfModels(array, [] { return std::make_shared<C>(); }, error))
+        out.push_back(std::static_pointer_cast<C>(std::move(record)));
+    return out;
+}
+
+}  // namespace platform::model
+
+// The archive key under which a record's JSON text is kept.
+inline constexpr std::string_view kJSONModelArchiveKey = "json";
+
+class JSONModel : public NSObject, public NSCoding {
+public:
+    // Fills the fields from a JSON object. False (and *error) when the input is not an object
+    // or a required value is missing; fields read so far keep their values then.
+    bool initWithDictionary(const Json& dictionary, NSErrorPtr* error = nullptr);
+    // The same from JSON text (UTF-8).
+    bool initWithString(std::string_view jsonText, NSErrorPtr* error = nullptr);
+
+    Json toDictionary() const;
+    // Only the named properties, in the order given (unknown names are skipped).
+    Json toDictionary(const std::vector<std::string>& propertyNames) const;
+    // Compact JSON text, UTF-8 unescaped.
+    std::string toJSONString() const;
+    std::string toJSONString(const std::vector<std::string>& propertyNames) const;
+
+    // What an archive keeps under kJSONModelArchiveKey, and reading it back.
+    std::string archiveText() const { return toJSONString(); }
+    bool initWithArchiveText(std::string_view text) { return initWithString(text); }
+    void encodeWithCoder(NSCoder& coder) override;
+    // self, or nullptr when the archive holds no JSON text that makes this record.
+    std::shared_ptr<NSObject> initWithCoder(NSCoder& coder) override;
+
+    // Fields by property name; other keys go to NSObject's tables. nil or null empties a
+    // text, a container or a record, and is refused (logged) for numbers and bools.
+    Value valueForKey(std::string_view key) const override;
+    void setValueForKey(const Value& value, std::string_view key) override;
+
+    // "<ClassName> {json}".
+    std::string description() const override;
+
+    // Per-class hooks; a subclass hides them with its own static members of the same names.
+    static JSONKeyMapper keyMapper() { return {}; }
+    static bool propertyIsOptional(std::string_view) { return true; }
+
+    static const platform::model::ModelSchema& schema();
+    virtual const platform::model::ModelSchema& modelSchema() const { return schema(); }
+};
+
+#define KL_FIELD(name) ::platform::model::field(#name, &KLModelSelf_::name)
+
+#define KL_MODEL_SCHEMA_BODY_(Cls, Base, ...)                                                      \
+    {                                                                                              \
+        using KLModelSelf_ [[maybe_unused]] = Cls;                                                 \
+        static const ::platform::model::ModelSchema built =                                        \
+            ::platform::model::ModelSchema::make<Cls>(#Cls, &Base::schema(), {__VA_ARGS__});       \
+        return built;                                                                              \
+    }
+
+#define KL_MODEL_COMMON_(Cls)                                                                      \
+    const ::platform::model::ModelSchema& modelSchema() const override { return schema(); }        \
+    static std::shared_ptr<Cls> fromDictionary(const ::Json& dictionary, ::NSErrorPtr* error = nullptr) { \
+        return ::platform::model::makeModel<Cls>(dictionary, error);                               \
+    }                                                                                              \
+    static std::shared_ptr<Cls> fromJSONString(std::string_view text, ::NSErrorPtr* error = nullptr) { \
+        return ::platform::model::makeModelFromText<Cls>(text, error);                             \
+    }                                                                                              \
+    static std::vector<std::shared_ptr<Cls>> arrayOfModelsFromDictionaries(const ::Json& array,   \
+                                                                           ::NSErrorPtr* error = nullptr) { \
+        return ::platform::model::makeModels<Cls>(array, error);                                   \
+    }
+
+#define KL_MODEL_EXTENDS(Cls, Base, ...)                                                           \
+public:                                                                                            \
+    static const ::platform::model::ModelSchema& schema() KL_MODEL_SCHEMA_BODY_(Cls, Base, __VA_ARGS__) \
+    KL_MODEL_COMMON_(Cls)
+
+#define KL_MODEL(Cls, ...) KL_MODEL_EXTENDS(Cls, ::JSONModel __VA_OPT__(, ) __VA_ARGS__)
+
+#define KL_MODEL_DECLARE(Cls)                                                                      \
+public:                                                                                            \
+    static const ::platform::model::ModelSchema& schema();                                         \
+    KL_MODEL_COMMON_(Cls)
+
+namespace platform::model {
+// Registers a model class by name, so archives and NSClassFromString can make it. Models
+// declared with KL_MODEL_DEFINE register themselves; header-only ones call this once.
+template <class C>
+bool registerModelClass(std::string name = {}) {
+    if (name.empty()) name = demangledClassName(typeid(C));
+    return ClassRegistry::add<C>(std::move(name), [](auto&) {});
+}
+}  // namespace platform::model
+
+#define KL_MODEL_CONCAT2_(a, b) a##b
+#define KL_MODEL_CONCAT_(a, b) KL_MODEL_CONCAT2_(a, b)
+
+#define KL_MODEL_DEFINE_EXTENDS(Cls, Base, ...)                                                    \
+    namespace {                                                                                    \
+    [[maybe_unused]] const bool KL_MODEL_CONCAT_(klModelCodingRegistered_, __COUNTER__) =          \
+        ::platform::model::registerModelClass<Cls>(#Cls);                                            \
+    }                                                                                              \
+    const ::platform::model::ModelSchema& Cls::schema() KL_MODEL_SCHEMA_BODY_(Cls, Base, __VA_ARGS__)
+
+#define KL_MODEL_DEFINE(Cls, ...) KL_MODEL_DEFINE_EXTENDS(Cls, ::JSONModel __VA_OPT__(, ) __VA_ARGS__)

@@ -1,0 +1,152 @@
+#include "platform/foundation/values/JsonValue.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using platform::parseJson;
+
+TEST(JsonValue, ParsesFragmentsAndRefusesBadText) {
+    EXPECT_EQ(parseJson("123"), Json(123));
+    EXPECT_EQ(parseJson(" \"abc\" "), Json("abc"));
+    EXPECT_EQ(parseJson("null"), Json(nullptr));
+    EXPECT_EQ(parseJson("{\"a\":[1,{\"b\":null}]}")->at("a")[1]["b"], Json(nullptr));
+    const char* bad[] = {"", "   ", "[1,", "{\"a\":1} x", "{'a':1}", "nul", "\"\xFF\"", "[1,]", "{\"a\" 1}"};
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parseJson(text));
+    }
+    // Nesting deep enough to exhaust a stack is refused; ordinary depth is fine.
+    EXPECT_FALSE(parseJson(std::string(100000, '[') + std::string(100000, ']')));
+    EXPECT_TRUE(parseJson(std::string(500, '[') + std::string(500, ']')));
+    // Brackets inside texts are not nesting.
+    EXPECT_TRUE(parseJson("\"" + std::string(1000, '[') + "\""));
+    EXPECT_EQ(parseJson(NSData::fromString("[true]")), Json::array({true}));
+}
+
+TEST(JsonValue, SerialisesDeterministically) {
+    auto parsed = parseJson("{\"b\":1,\"a\":{\"z\":0.1,\"y\":[1e20,-0.5]},\"c\":\"中/文\\n\"}");
+    ASSERT_TRUE(parsed);
+    // Member order is the order of the text, numbers are shortest round-trip, non-ASCII stays.
+    EXPECT_EQ(platform::jsonString(*parsed), "{\"b\":1,\"a\":{\"z\":0.1,\"y\":[1e+20,-0.5]},\"c\":\"中/文\\n\"}");
+    EXPECT_EQ(platform::jsonString(*parsed), platform::jsonString(*parseJson(platform::jsonString(*parsed))));
+    EXPECT_EQ(platform::jsonPrettyString(Json::parse("{\"a\":[1,2],\"b\":{}}")),
+              "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {}\n}");
+    // Bad UTF-8 in a text is written as U+FFFD rather than failing.
+    EXPECT_EQ(platform::jsonString(Json("a\xFF")), "\"a\xEF\xBF\xBD\"");
+    EXPECT_EQ(platform::jsonData(Json::array({1})).string(), "[1]");
+}
+
+TEST(JsonValue, HasKeyIsNullAndAbsent) {
+    const Json reply = Json::parse(R"({"a":"","b":" ","c":0,"d":null,"e":[],"f":{},"g":false})");
+    struct Case {
+        const char* key;
+        bool hasKey, isNull, contains;
+    };
+    const Case cases[] = {
+        {"a", false, false, true}, {"b", true, false, true}, {"c", true, false, true},
+        {"d", false, true, true},  {"e", true, false, true}, {"f", true, false, true},
+        {"g", true, false, true},  {"missing", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(platform::hasKey(reply, c.key), c.hasKey);
+        EXPECT_EQ(platform::isNull(reply, c.key), c.isNull);
+        EXPECT_EQ(platform::containsKey(reply, c.key), c.contains);
+    }
+    // Not an object: nothing is there, and nothing throws.
+    EXPECT_FALSE(platform::hasKey(Json(nullptr), "a"));
+    EXPECT_FALSE(platform::hasKey(Json::array({1}), "a"));
+    EXPECT_FALSE(platform::isNull(Json("text"), "a"));
+    EXPECT_EQ(platform::jsonMember(Json(5), "a"), nullptr);
+
+    const Value dict = Value::fromJson(reply);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(platform::hasKey(dict, c.key), c.hasKey);
+    }
+}
+
+TEST(JsonValue, TypedReadsFollowNSStringRules) {
+    struct Case {
+        const char* json;
+        std::int32_t intValue;
+        std::int64_t integerValue;
+        double doubleValue;
+        bool boolValue;
+        std::optional<std::string> stringValue;
+    };
+    const Case cases[] = {
+        {"12", 12, 12, 12, true, "12"},
+        {"\"12abc\"", 12, 12, 12, true, "12abc"},
+        {"\"9.99\"", 9, 9, 9.99, true, "9.99"},
+        {"9.99", 9, 9, 9.99, true, "9.99"},
+        {"-3.7", -3, -3, -3.7, true, "-3.7"},
+        {"\" 42 \"", 42, 42, 42, true, " 42 "},
+        {"true", 1, 1, 1, true, "1"},
+        {"false", 0, 0, 0, false, "0"},
+        {"null", 0, 0, 0, false, std::nullopt},
+        {"\"\"", 0, 0, 0, false, ""},
+        {"\"YES\"", 0, 0, 0, true, "YES"},
+        {"\"abc\"", 0, 0, 0, false, "abc"},
+        {"[1]", 0, 0, 0, false, std::nullopt},
+        {"{\"a\":1}", 0, 0, 0, false, std::nullopt},
+        // A number keeps its low 32 bits for intValue; a text saturates.
+        {"1453795200000", 2096253952, 1453795200000, 1453795200000.0, true, "1453795200000"},
+        {"\"1453795200000\"", std::numeric_limits<std::int32_t>::max(), 1453795200000, 1453795200000.0, true,
+         "1453795200000"},
+        {"18446744073709551615", -1, std::numeric_limits<std::int64_t>::max(), 18446744073709551615.0, true,
+         "1.8446744073709552e+19"},  // beyond int64: a double
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const Json v = Json::parse(c.json);
+        EXPECT_EQ(platform::intValue(v), c.intValue);
+        EXPECT_EQ(platform::integerValue(v), c.integerValue);
+        EXPECT_EQ(platform::longLongValue(v), c.integerValue);
+        EXPECT_DOUBLE_EQ(platform::doubleValue(v), c.doubleValue);
+        EXPECT_FLOAT_EQ(platform::floatValue(v), static_cast<float>(c.doubleValue));
+        EXPECT_EQ(platform::boolValue(v), c.boolValue);
+        EXPECT_EQ(platform::stringValue(v), c.stringValue);
+    }
+    // Member reads: an absent key reads like null.
+    const Json reply = Json::parse(R"({"code":"0","price":"12.5","count":3})");
+    EXPECT_EQ(platform::intValue(reply, "code"), 0);
+    EXPECT_FLOAT_EQ(platform::floatValue(reply, "price"), 12.5f);
+    EXPECT_EQ(platform::integerValue(reply, "count"), 3);
+    EXPECT_EQ(platform::intValue(reply, "missing"), 0);
+    EXPECT_FALSE(platform::boolValue(reply, "missing"));
+    EXPECT_EQ(platform::stringValue(reply, "count"), "3");
+    EXPECT_EQ(platform::stringValue(reply, "missing"), std::nullopt);
+    EXPECT_EQ(platform::intValue(Json::array({1}), "x"), 0);
+}
+
+TEST(NSDataText, DescriptionAndHex) {
+    struct Case {
+        std::string bytes, description, lower, upper;
+    };
+    const Case cases[] = {
+        {"", "<>", "", ""},
+        {"\x0a\x1b\x2c\x3d", "<0a1b2c3d>", "0a1b2c3d", "0A1B2C3D"},
+        {"\x0a\x1b\x2c\x3d\x4e\x5f", "<0a1b2c3d 4e5f>", "0a1b2c3d4e5f", "0A1B2C3D4E5F"},
+        {std::string("\0\x01\x02\x03\x04\x05\x06\x07\xff", 9), "<00010203 04050607 ff>", "0001020304050607ff",
+         "0001020304050607FF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        NSData data = NSData::fromString(c.bytes);
+        EXPECT_EQ(data.description(), c.description);
+        EXPECT_EQ(Value(data).description(), c.description);
+        EXPECT_EQ(platform::hexString(data), c.lower);
+        EXPECT_EQ(platform::hexString(data, true), c.upper);
+        EXPECT_EQ(platform::dataWithHexString(c.upper), data);
+        EXPECT_EQ(platform::dataWithHexString(c.lower), data);
+    }
+    EXPECT_FALSE(platform::dataWithHexString("abc"));
+    EXPECT_FALSE(platform::dataWithHexString("zz"));
+}
+
+}  // namespace
