@@ -53,6 +53,13 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
     return std::nullopt;
 }
 
+const RecordedPart* RecordedRequest::part(std::string_view name) const {
+    for (const auto& p : parts) {
+        if (p.name == name) return &p;
+    }
+    return nullptr;
+}
+
 struct HttpPeer::Shared {
     std::mutex mutex;
     std::vector<RecordedRequest> requests;
@@ -84,6 +91,9 @@ void HttpPeer::route(const std::string& method, const std::string& pattern, Hand
         r.target = req.target;
         for (const auto& [name, value] : req.headers) r.headers.emplace_back(name, value);
         r.body = req.body;
+        for (const auto& [name, file] : req.files) {
+            r.parts.push_back({file.name, file.filename, file.content_type, file.content});
+        }
         {
             std::lock_guard lock(shared->mutex);
             shared->requests.push_back(std::move(r));

@@ -30,15 +30,25 @@ namespace kelotest {
 
 class TlsIdentity;
 
+struct RecordedPart {
+    std::string name;
+    std::string filename;
+    std::string contentType;
+    std::string content;
+};
+
 struct RecordedRequest {
     std::string method;
     std::string path;
     std::string target;  // path and query as sent
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
+    std::string body;  // empty for a multipart body, which is read into `parts`
+    std::vector<RecordedPart> parts;
 
     // The first value of a header (names without case), or nullopt.
     std::optional<std::string> header(std::string_view name) const;
+    // The multipart part of that name, or nullptr.
+    const RecordedPart* part(std::string_view name) const;
 };
 
 class HttpPeer {
