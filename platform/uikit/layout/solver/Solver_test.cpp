@@ -661,7 +661,7 @@ TEST_P(RandomSystems, IncrementalChangesReachTheFreshOptimum) {
     Solver solver;
     std::vector<Constraint> live;
     std::vector<Spec> liveSpecs;
-    for (int step = 0; step < 60; ++step) {
+    for (int step = 0; step < 150; ++step) {
         int action = std::uniform_int_distribution<int>(0, 9)(random);
         if (action < 5 || live.empty()) {
             Spec s = randomSpec();
@@ -704,6 +704,19 @@ TEST_P(RandomSystems, IncrementalChangesReachTheFreshOptimum) {
     EXPECT_TRUE(held);
     ASSERT_EQ(incremental.size(), expected.size());
     for (const auto& [priority, miss] : expected) EXPECT_NEAR(incremental[priority], miss, 1e-6) << priority;
+
+    // Emptied, the solver must act like a new one: nothing of the old system may linger.
+    for (const Constraint& c : live) ASSERT_EQ(solver.removeConstraint(c), Status::Ok);
+    EXPECT_EQ(solver.constraintCount(), 0u);
+    auto pinned = [&](Solver& target, const std::vector<Variable>& vs) {
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(target.addConstraint(eq(vs[static_cast<std::size_t>(i)], (i == 0 ? Expression(0) : Expression(vs[0])) + 3 * i)), Status::Ok);
+        ASSERT_EQ(target.addConstraint(eq(vs[0], 11, 500)), Status::Ok);
+    };
+    pinned(solver, vars);
+    Solver again;
+    pinned(again, freshVars);
+    EXPECT_EQ(valuesOf(solver, vars), valuesOf(again, freshVars));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomSystems, ::testing::Range(1u, 41u));
