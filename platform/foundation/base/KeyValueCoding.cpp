@@ -54,7 +54,7 @@ void logUnknownKey(const NSObject& obj, std::string_view key) {
 
 }  // namespace
 
-bool hasKey(const NSObject& obj, std::string_view key) {
+bool hasProperty(const NSObject& obj, std::string_view key) {
     return lookUp(obj, key).property != nullptr;
 }
 

@@ -16,7 +16,7 @@ class ValueDictionary;
 namespace platform {
 
 // Whether the object's classes declare the key (what "responds to the key's getter" asks).
-bool hasKey(const NSObject& obj, std::string_view key);
+bool hasProperty(const NSObject& obj, std::string_view key);
 // Every declared key of the object, its own class's first, each once.
 std::vector<std::string> keysOf(const NSObject& obj);
 

@@ -205,7 +205,7 @@ TEST(KeyValueCoding, UnknownAndReadOnlyKeysAreIgnoredAndLogged) {
     undeclared->setValueForKey(Value(1), "type");
     EXPECT_TRUE(undeclared->valueForKey("type").isNil());
     EXPECT_EQ(log.lines.size(), 5u);
-    EXPECT_FALSE(platform::hasKey(*undeclared, "type"));
+    EXPECT_FALSE(platform::hasProperty(*undeclared, "type"));
 }
 
 TEST(KeyValueCoding, OutsideInputSetsOnlyAllowedKeys) {
@@ -231,8 +231,8 @@ TEST(KeyValueCoding, OutsideInputSetsOnlyAllowedKeys) {
 
 TEST(KeyValueCoding, SubclassesInheritAndShadowDeclaredKeys) {
     auto order = alloc<KvcCarpoolOrder>();
-    EXPECT_TRUE(platform::hasKey(*order, "type"));
-    EXPECT_TRUE(platform::hasKey(*order, "seats"));
+    EXPECT_TRUE(platform::hasProperty(*order, "type"));
+    EXPECT_TRUE(platform::hasProperty(*order, "seats"));
     order->setValueForKey(Value("5"), "type");
     order->setValueForKey(Value(3), "seats");
     EXPECT_EQ(order->type(), 5);
@@ -246,7 +246,7 @@ TEST(KeyValueCoding, SubclassesInheritAndShadowDeclaredKeys) {
     EXPECT_EQ(keys[1], "short_address");
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "short_address"), 1);
     // The base class is unaffected by the subclass's declarations.
-    EXPECT_FALSE(platform::hasKey(*alloc<KvcOrder>(), "seats"));
+    EXPECT_FALSE(platform::hasProperty(*alloc<KvcOrder>(), "seats"));
 }
 
 TEST(KeyValueCoding, ClassesMayAnswerReadsThemselves) {

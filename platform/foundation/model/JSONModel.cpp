@@ -106,6 +106,14 @@ bool readRecord(const Json& json, JSONModel& record) {
     return json.is_object() && record.initWithDictionary(json);
 }
 
+std::shared_ptr<JSONModel> copyRecord(const JSONModel& record) {
+    return record.copy();
+}
+
+std::shared_ptr<Json> copyJson(const Json& json) {
+    return std::make_shared<Json>(json);
+}
+
 void write(Json& json, std::int64_t value) {
     json = value;
 }
@@ -363,6 +371,12 @@ void JSONModel::setValueForKey(const Value& value, std::string_view key) {
     }
     if (value.isNothing() || !entry->field.set(*this, value))
         platform::logProblem(className() + "." + std::string(key) + " cannot take " + value.description() + ".");
+}
+
+std::shared_ptr<JSONModel> JSONModel::copy() const {
+    auto out = newModel();
+    for (const auto& entry : modelSchema().entries()) entry.field.copy(*out, *this);
+    return out;
 }
 
 std::string JSONModel::description() const {

@@ -396,6 +396,42 @@ TEST(JSONModel, RoundTrip) {
     EXPECT_EQ(Empty().toJSONString(), "{}");
 }
 
+TEST(JSONModel, CopyIsDeepAndKeepsTheClass) {
+    auto ride = Ride::fromDictionary(J(R"({
+        "id": 5, "status": "paid", "remark": "", "from_poi": {"lat": 31.2, "short_address": "A"},
+        "voice_msg": {"url": "v", "duration_seconds": 3}, "order_list": [{"_id": 1, "pay_time": 1433131200.5}],
+        "tags": ["t"], "photos": [{"u": 1}], "extra": {"k": 1}, "raw": [1, 2]
+    })"));
+    ASSERT_TRUE(ride);
+    std::shared_ptr<Ride> twin = ride->copy();
+    ASSERT_TRUE(twin);
+    EXPECT_NE(twin, ride);
+    EXPECT_EQ(twin->toDictionary(), ride->toDictionary());
+    // Fractions of a second survive, which a trip through the text form would lose.
+    EXPECT_EQ(twin->order_list[0]->pay_time, ride->order_list[0]->pay_time);
+    EXPECT_EQ(twin->remark, std::string());
+    // Nested records and kept JSON are copies, not shared.
+    EXPECT_NE(twin->from_poi, ride->from_poi);
+    EXPECT_NE(twin->order_list[0], ride->order_list[0]);
+    EXPECT_NE(twin->raw, ride->raw);
+    twin->from_poi->short_address = "B";
+    twin->order_list[0]->_id = 9;
+    *twin->raw = Json::array();
+    EXPECT_EQ(ride->from_poi->short_address, "A");
+    EXPECT_EQ(ride->order_list[0]->_id, 1);
+    EXPECT_EQ(*ride->raw, J("[1, 2]"));
+
+    // Through the base, the copy is still of the record's own class, with every field.
+    std::shared_ptr<JSONModel> base = DetailedRide::fromDictionary(J(R"({"ride_id": 4, "driver_name": "Li"})"));
+    ASSERT_TRUE(base);
+    auto copied = std::dynamic_pointer_cast<DetailedRide>(base->copy());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->_id, 4);
+    EXPECT_EQ(copied->driver, "Li");
+    // Empty members stay empty.
+    EXPECT_EQ(Ride().copy()->toDictionary(), Ride().toDictionary());
+}
+
 TEST(JSONModel, RestrictedSerialisation) {
     auto ride = Ride::fromDictionary(J(R"({"id": 3, "status": "new", "tags": ["a", "b"]})"));
     ASSERT_TRUE(ride);

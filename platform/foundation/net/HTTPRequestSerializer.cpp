@@ -6,13 +6,18 @@
 #include <cstdio>
 #include <random>
 
-#include "platform/foundation/net/URLEncoding.h"
 #include "platform/foundation/net/URLError.h"
+#include "platform/foundation/text/PercentEncoding.h"
 #include "platform/foundation/values/Value.h"
 
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The legal URL characters minus the ones that separate or mean something in a form.
+std::string formEscaped(std::string_view text, std::string_view keep) {
+    return CFURLCreateStringByAddingPercentEscapes(text, keep, ":/?&=;+!@#$()',*").value_or(std::string());
+}
 
 void flatten(const std::string& key, const Json& value, Pairs& out) {
     switch (value.type()) {
@@ -98,10 +103,10 @@ std::string HTTPRequestSerializer::queryStringFromParameters(const Json& paramet
     std::string out;
     for (const auto& [key, value] : flattenParameters(parameters)) {
         if (!out.empty()) out += '&';
-        out += platform::percentEscape(key, "[]");
+        out += formEscaped(key, "[].");
         if (value) {
             out += '=';
-            out += platform::percentEscape(*value);
+            out += formEscaped(*value, "");
         }
     }
     return out;

@@ -3,9 +3,10 @@
 // time-out, parameters form-encoded in their own order (into the URL for GET, HEAD and
 // DELETE, else into an "application/x-www-form-urlencoded" body), and multipart bodies.
 //
-// Form encoding: "key=value" pairs joined by "&", both percent-escaped in UTF-8 (keys keep
-// "[" and "]"); a nested object gives "key[sub]=value", a list "key[]=value" per element, a
-// null value the bare key. Numbers are written as NSNumber prints them, true/false as 1/0.
+// Form encoding: "key=value" pairs joined by "&", percent-escaped in UTF-8: everything but
+// letters, digits, "-._~" and "[]" is escaped ("." also stays in keys); a nested object gives
+// "key[sub]=value", a list "key[]=value" per element, a null value the bare key. Numbers are
+// written as NSNumber prints them, true/false as 1/0.
 
 #include <functional>
 #include <memory>

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/net/URLError.h"
+#include "platform/foundation/values/JsonValue.h"
 
 namespace {
 
@@ -83,16 +84,16 @@ Json JSONResponseSerializer::responseObjectForResponse(const NSHTTPURLResponsePt
                                                        NSErrorPtr& error) const {
     error = validateResponse(response, data);
     if (error || onlyWhitespace(data)) return Json();
-    const char* begin = reinterpret_cast<const char*>(data.bytes());
-    Json object = Json::parse(begin, begin + data.length(), nullptr, false);
-    if (object.is_discarded() || !(object.is_object() || object.is_array())) {
+    // The shared parser refuses hostile nesting that would exhaust the stack.
+    std::optional<Json> parsed = platform::parseJson(data);
+    if (!parsed || !(parsed->is_object() || parsed->is_array())) {
         error = NSError::errorWithDomain(
             NSCocoaErrorDomain, NSPropertyListReadCorruptError,
             ValueDictionary{{NSLocalizedDescriptionKey, Value("The reply is not a JSON object or list.")},
                             {HTTPResponseSerializationDataKey, Value(data)}});
         return Json();
     }
-    return object;
+    return std::move(*parsed);
 }
 
 std::shared_ptr<HTTPResponseSerializer> JSONResponseSerializer::clone() const {

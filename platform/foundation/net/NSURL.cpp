@@ -1,10 +1,12 @@
 #include "platform/foundation/net/NSURL.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
 #include "platform/foundation/net/HTTPHeaderFields.h"
-#include "platform/foundation/net/URLEncoding.h"
+#include "platform/foundation/text/NSCharacterSet.h"
+#include "platform/foundation/text/NSString.h"
 
 namespace {
 
@@ -36,6 +38,10 @@ bool validRun(std::string_view s, const std::function<bool(char)>& allowed) {
         }
     }
     return true;
+}
+
+std::string pathEscaped(std::string_view text) {
+    return NSString::stringByAddingPercentEncodingWithAllowedCharacters(text, NSCharacterSet::URLPathAllowedCharacterSet());
 }
 
 bool validHost(std::string_view host) {
@@ -160,7 +166,7 @@ std::optional<std::string> NSURL::host() const {
     if (hostPos_ == npos) return std::nullopt;
     std::string host = part(hostPos_, hostLen_);
     if (host.size() >= 2 && host.front() == '[') return host.substr(1, host.size() - 2);
-    if (auto decoded = platform::percentUnescape(host)) return decoded;
+    if (auto decoded = NSString::stringByRemovingPercentEncoding(host)) return decoded;
     return host;
 }
 
@@ -183,7 +189,7 @@ std::optional<std::string> NSURL::fragment() const {
 std::string NSURL::path() const {
     std::string raw = percentEncodedPath();
     if (raw.size() > 1 && raw.back() == '/') raw.pop_back();
-    if (auto decoded = platform::percentUnescape(raw)) return *decoded;
+    if (auto decoded = NSString::stringByRemovingPercentEncoding(raw)) return *decoded;
     return raw;
 }
 
@@ -198,7 +204,7 @@ std::vector<std::string> NSURL::pathComponents() const {
         if (slash == npos) slash = raw.size();
         if (slash > start) {
             std::string seg = raw.substr(start, slash - start);
-            out.push_back(platform::percentUnescape(seg).value_or(seg));
+            out.push_back(NSString::stringByRemovingPercentEncoding(seg).value_or(seg));
         }
         start = slash + 1;
     }
@@ -227,7 +233,7 @@ bool NSURL::isFileURL() const {
 
 std::shared_ptr<NSURL> NSURL::URLByAppendingPathComponent(std::string_view component, bool isDirectory) const {
     std::string path = percentEncodedPath();
-    std::string escaped = platform::percentEscape(component, "!$&'()*+,;=:@/");
+    std::string escaped = pathEscaped(component);
     if (path.empty() || path.back() != '/') {
         if (!(hostPos_ == npos && path.empty())) path += '/';
     }
@@ -260,7 +266,7 @@ std::shared_ptr<NSURL> NSURL::fileURLWithPath(const std::string& path) {
     if (p.is_relative()) p = fs::current_path(ec) / p;
     std::string text = p.lexically_normal().string();
     if (fs::is_directory(p, ec) && (text.empty() || text.back() != '/')) text += '/';
-    return URLWithString("file://" + platform::percentEscape(text, "!$&'()*+,;=:@/"));
+    return URLWithString("file://" + pathEscaped(text));
 }
 
 namespace platform {
@@ -274,7 +280,9 @@ std::vector<NSURLQueryItem> parseQuery(std::string_view query, bool plusAsSpace)
         if (amp == std::string_view::npos) amp = query.size();
         std::string_view pair = query.substr(start, amp - start);
         auto decode = [&](std::string_view raw) {
-            return percentUnescape(raw, plusAsSpace).value_or(std::string(raw));
+            std::string text(raw);
+            if (plusAsSpace) std::replace(text.begin(), text.end(), '+', ' ');
+            return NSString::stringByRemovingPercentEncoding(text).value_or(text);
         };
         if (auto eq = pair.find('='); eq != std::string_view::npos) {
             items.push_back({decode(pair.substr(0, eq)), decode(pair.substr(eq + 1))});

@@ -15,6 +15,7 @@
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/text/UTF16.h"
+#include "platform/foundation/values/JsonValue.h"
 
 namespace {
 
@@ -456,12 +457,12 @@ Value propertyListWithContentsOfFile(const std::string& path) {
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
     while (i < bytes.size() && std::isspace(bytes[i])) ++i;
     if (i < bytes.size() && (bytes[i] == '{' || bytes[i] == '[')) {
-        Json json = Json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), nullptr, false);
-        if (json.is_discarded()) {
+        auto json = platform::parseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()) + i, bytes.size() - i));
+        if (!json) {
             platform::log::warn("plist: {} holds malformed JSON", path);
             return Value();
         }
-        return Value::fromJson(json);
+        return Value::fromJson(*json);
     }
     Value v = NSPropertyListSerialization::propertyListWithData(*data);
     if (v.isNil()) platform::log::warn("plist: {} is not a property list", path);

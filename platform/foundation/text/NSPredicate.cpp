@@ -378,6 +378,17 @@ private:
             case Token::Type::Keyword:
                 if (t.text == "SELF") {
                     e.kind = Expr::Kind::Self;
+                    // "SELF.name" reads the key path from the object itself: the same as "name".
+                    if (isSymbol(".")) {
+                        take();
+                        const Token first = take();
+                        if (first.type != Token::Type::Identifier) {
+                            fail("expected a key after \"SELF.\"");
+                            return false;
+                        }
+                        --pos_;
+                        return parseExpression(e);
+                    }
                     return true;
                 }
                 if (t.text == "TRUE" || t.text == "YES" || t.text == "FALSE" || t.text == "NO") {
@@ -672,8 +683,9 @@ private:
             case Expr::Kind::Self: return column("SELF");
             case Expr::Kind::Constant:
                 if (e.constant.isNothing()) return "NULL";
-                if (e.constant.type() == Value::Type::Array || e.constant.type() == Value::Type::Dictionary) {
-                    error = "a collection cannot be compared in SQL";
+                if (e.constant.type() == Value::Type::Array || e.constant.type() == Value::Type::Dictionary ||
+                    e.constant.type() == Value::Type::Object) {
+                    error = "a collection or an object cannot be compared in SQL";
                     return std::nullopt;
                 }
                 parameters.push_back(asText && e.constant.isNumber() ? Value(*e.constant.stringValue()) : e.constant);

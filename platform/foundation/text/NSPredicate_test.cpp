@@ -310,6 +310,7 @@ TEST(NSPredicateEvaluate, SelfMatchesAndGetters) {
         EXPECT_EQ(upper->evaluateWithObject(Value(text)), expected);
     }
     EXPECT_TRUE(NSPredicate::predicateWithFormat("SELF MATCHES '^[A-Z]'")->evaluateWithObject(Value("B")));
+    EXPECT_TRUE(NSPredicate::predicateWithFormat("SELF.name == 'x'")->evaluateWithObject(Value(ValueDictionary{{"name", "x"}})));
     EXPECT_TRUE(NSPredicate::predicateWithFormat("SELF MATCHES[c] '^[A-Z]'")->evaluateWithObject(Value("b")));
     EXPECT_FALSE(upper->evaluateWithObject(Value(5)));
     EXPECT_FALSE(upper->evaluateWithObject(Value()));

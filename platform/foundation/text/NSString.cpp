@@ -14,6 +14,7 @@
 namespace {
 
 using platform::utf16;
+using platform::codePointAt;
 using platform::utf8;
 
 // A view of the text that is valid UTF-8: the text itself, or a repaired copy.
@@ -31,16 +32,6 @@ private:
     std::string copy_;
     std::string_view view_;
 };
-
-char32_t codePointAt(std::u16string_view s, std::size_t i, std::size_t* next) {
-    char32_t c = s[i];
-    if (U16_IS_LEAD(c) && i + 1 < s.size() && U16_IS_TRAIL(s[i + 1])) {
-        *next = i + 2;
-        return U16_GET_SUPPLEMENTARY(c, s[i + 1]);
-    }
-    *next = i + 1;
-    return c;
-}
 
 char32_t fold(char32_t c, bool caseInsensitive) {
     return caseInsensitive ? static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)) : c;

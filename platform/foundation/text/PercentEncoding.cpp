@@ -22,8 +22,9 @@ std::optional<std::string> escape(std::string_view text, NSStringEncoding encodi
     std::string out;
     out.reserve(text.size() * 3 / 2);
     for (std::size_t i = 0; i < units.size();) {
-        std::size_t len = (i + 1 < units.size() && (units[i] & 0xFC00) == 0xD800 && (units[i + 1] & 0xFC00) == 0xDC00) ? 2 : 1;
-        char32_t c = len == 2 ? 0x10000 + ((units[i] - 0xD800) << 10) + (units[i + 1] - 0xDC00) : units[i];
+        std::size_t next;
+        char32_t c = platform::codePointAt(units, i, &next);
+        const std::size_t len = next - i;
         if (keep(c)) {
             platform::appendCodePoint(out, c);
         } else {
@@ -40,13 +41,6 @@ std::optional<std::string> escape(std::string_view text, NSStringEncoding encodi
         i += len;
     }
     return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // Replaces escapes: runs of escaped bytes are read in the encoding, the text between them is
@@ -66,7 +60,7 @@ std::optional<std::string> unescape(std::string_view text, NSStringEncoding enco
         std::string bytes;
         while (i < text.size() && text[i] == '%') {
             if (i + 2 >= text.size()) return std::nullopt;
-            int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+            int hi = platform::hexDigitValue(text[i + 1]), lo = platform::hexDigitValue(text[i + 2]);
             if (hi < 0 || lo < 0) return std::nullopt;
             bytes += static_cast<char>(hi << 4 | lo);
             i += 3;

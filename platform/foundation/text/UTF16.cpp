@@ -1,6 +1,7 @@
 #include "platform/foundation/text/UTF16.h"
 
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -74,6 +75,16 @@ bool isValidUTF8(std::string_view text) {
 std::string sanitizedUTF8(std::string_view bytes) {
     if (isValidUTF8(bytes)) return std::string(bytes);
     return utf8(utf16(bytes));
+}
+
+char32_t codePointAt(std::u16string_view s, std::size_t i, std::size_t* next) {
+    char32_t c = s[i];
+    if (U16_IS_LEAD(c) && i + 1 < s.size() && U16_IS_TRAIL(s[i + 1])) {
+        *next = i + 2;
+        return U16_GET_SUPPLEMENTARY(c, s[i + 1]);
+    }
+    *next = i + 1;
+    return c;
 }
 
 void appendCodePoint(std::string& out, char32_t c) {

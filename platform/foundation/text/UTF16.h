@@ -24,6 +24,9 @@ bool isValidUTF8(std::string_view bytes);
 // The text itself when it is valid UTF-8, else a copy with U+FFFD in place of bad bytes.
 std::string sanitizedUTF8(std::string_view bytes);
 
+// The code point at a UTF-16 index (a lone surrogate as itself); *next is the index after it.
+char32_t codePointAt(std::u16string_view s, std::size_t index, std::size_t* next);
+
 // Appends the UTF-8 form of one code point (U+FFFD for surrogates and values out of range).
 void appendCodePoint(std::string& out, char32_t codePoint);
 

@@ -49,6 +49,8 @@ private:
 
 namespace platform {
 
+// 0-15 for a hex digit of either case, -1 for anything else.
+int hexDigitValue(char c);
 // The bytes as hex digit pairs without separators.
 std::string hexString(const NSData& data, bool uppercase = false);
 // The bytes of a text of hex digit pairs (either case); nullopt on an odd length or a non-hex

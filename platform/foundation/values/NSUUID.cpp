@@ -1,6 +1,8 @@
 #include "platform/foundation/values/NSUUID.h"
 
-#include <functional>
+#include <algorithm>
+
+#include "platform/foundation/values/NSData.h"
 
 #include "platform/foundation/values/Random.h"
 
@@ -14,26 +16,16 @@ std::shared_ptr<NSUUID> NSUUID::UUID() {
 
 std::shared_ptr<NSUUID> NSUUID::initWithUUIDString(std::string_view text) {
     if (text.size() != 36) return nullptr;
-    Bytes bytes{};
-    std::size_t b = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (text[i] != '-') return nullptr;
-            ++i;
-            continue;
-        }
-        int value = 0;
-        for (int k = 0; k < 2; ++k, ++i) {
-            char c = text[i];
-            int digit = (c >= '0' && c <= '9') ? c - '0'
-                        : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                 : -1;
-            if (digit < 0) return nullptr;
-            value = value * 16 + digit;
-        }
-        bytes[b++] = static_cast<std::uint8_t>(value);
+    std::string hex;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash != (text[i] == '-')) return nullptr;
+        if (!dash) hex += text[i];
     }
+    auto data = platform::dataWithHexString(hex);
+    if (!data) return nullptr;
+    Bytes bytes{};
+    std::copy(data->vector().begin(), data->vector().end(), bytes.begin());
     return std::make_shared<NSUUID>(bytes);
 }
 

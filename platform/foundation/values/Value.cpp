@@ -123,6 +123,14 @@ double Value::doubleValue() const {
     }
 }
 
+float Value::floatValue() const {
+    double d = doubleValue();
+    constexpr double max = std::numeric_limits<float>::max();
+    if (d > max) return std::numeric_limits<float>::infinity();
+    if (d < -max) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
+}
+
 std::optional<std::string> Value::stringValue() const {
     switch (type()) {
         case Type::String: return std::get<std::string>(v_);

@@ -115,7 +115,8 @@ public:
     std::int64_t integerValue() const;
     std::int64_t longLongValue() const { return integerValue(); }
     double doubleValue() const;
-    float floatValue() const { return static_cast<float>(doubleValue()); }
+    // Out-of-range doubles saturate to the float range instead of overflowing.
+    float floatValue() const;
     // Text of a string; numbers as NSNumber prints them; nil otherwise.
     std::optional<std::string> stringValue() const;
 

@@ -100,3 +100,15 @@ TEST(Value, JsonRoundTripKeepsOrderAndNull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Value, HostileNumbersReadWithoutOverflow) {
+    EXPECT_EQ(Value(1e300).floatValue(), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(Value(-1e300).floatValue(), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(Value(1e300).integerValue(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(Value(std::nan("")).integerValue(), 0);
+    EXPECT_EQ(Value(1.5).floatValue(), 1.5f);
+}
+
+}  // namespace

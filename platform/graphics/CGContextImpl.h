@@ -1,0 +1,95 @@
+#pragma once
+// The state behind a CGContext (private to this layer's sources).
+
+#include <cairo.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/CairoSupport.h"
+#include "platform/graphics/PixelFormat.h"
+
+namespace platform::detail {
+
+struct GState {
+    CGAffineTransform ctm;
+    RGBA fill{0, 0, 0, 1};
+    RGBA stroke{0, 0, 0, 1};
+    CGColorSpaceRef fillSpace;
+    CGColorSpaceRef strokeSpace;
+    StrokeStyle line;
+    CGFloat alpha = 1;
+    CGBlendMode blend = kCGBlendModeNormal;
+    bool shadowOn = false;
+    CGSize shadowOffset;
+    CGFloat shadowBlur = 0;
+    RGBA shadowColor;
+    bool antialias = true;
+    bool allowsAntialias = true;
+    CGInterpolationQuality interpolation = kCGInterpolationDefault;
+    CGTextDrawingMode textMode = kCGTextFill;
+};
+
+// A device-pixel rectangle.
+struct Region {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+};
+
+enum class PathAfter { Keep, Clear };
+
+}  // namespace platform::detail
+
+struct CGContext::Impl {
+    using GState = platform::detail::GState;
+    using Region = platform::detail::Region;
+
+    Kind kind = Kind::Bitmap;
+    platform::cairo::SurfacePtr surface;
+    platform::cairo::ContextPtr cr;
+    int width = 0;
+    int height = 0;
+    CGFloat scale = 1;
+    bool opaque = false;
+    CGAffineTransform base;
+    GState st;
+    struct Saved {
+        GState state;
+        bool layer;
+    };
+    std::vector<Saved> stack;
+    bool degenerate = false;  // the CTM cannot be inverted: nothing is drawn
+    CGAffineTransform textMatrix;
+
+    // Raw bitmap contexts.
+    std::optional<platform::pixels::Layout> layout;
+    CGColorSpaceRef space;
+    CGBitmapInfo info = 0;
+    std::uint8_t* data = nullptr;
+    std::size_t bytesPerRow = 0;
+    std::vector<std::uint8_t> owned;
+    bool native = true;
+
+    // Sets Cairo's matrix from st.ctm (user space to Cairo's top-left pixel space).
+    void applyMatrix();
+    // Bring the caller's buffer into the working surface, and back.
+    void pull();
+    void push();
+
+    // One drawing call: alpha, blend mode, shadow and clip apply.
+    void render(platform::PaintSource source, const std::function<void(cairo_t*)>& paint,
+                const std::function<void(cairo_t*)>& shape, platform::detail::PathAfter after);
+    // Source colour and stroke parameters of the state on a context.
+    void prepare(cairo_t* c, platform::PaintSource source, bool opaqueBlack) const;
+
+    CGImageRef snapshot();
+
+private:
+    Region clipRegion() const;
+    void general(platform::PaintSource source, const std::function<void(cairo_t*)>& paint,
+                 const std::function<void(cairo_t*)>& shape);
+    void composite(cairo_surface_t* src, double sx, double sy, cairo_surface_t* mask, double mx, double my,
+                   const Region& work);
+};

@@ -1,0 +1,93 @@
+#pragma once
+// Immutable bitmaps. Pixels are stored in the working format of this layer (premultiplied
+// ARGB32 in native 32-bit words, top row first, rows of width * 4 bytes; see CGContext.h), and
+// the CGImageGet... queries describe exactly that storage: 8 bits per component, 32 bits per
+// pixel, device RGB, kCGImageAlphaPremultipliedFirst (kCGImageAlphaNoneSkipFirst for an opaque
+// image) | kCGBitmapByteOrder32Little on little-endian machines.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/foundation/values/NSData.h"
+#include "platform/graphics/CGContext.h"
+
+class CGDataProvider : public NSObject {
+public:
+    explicit CGDataProvider(NSData data) : data_(std::move(data)) {}
+    const NSData& data() const { return data_; }
+
+private:
+    NSData data_;
+};
+
+using CGDataProviderRef = std::shared_ptr<CGDataProvider>;
+
+CGDataProviderRef CGDataProviderCreateWithCFData(const NSData& data);
+// A copy of the provider's bytes (empty for a null provider).
+NSData CGDataProviderCopyData(const CGDataProviderRef& provider);
+
+class CGImage : public NSObject {
+public:
+    // pixels: width * height premultiplied ARGB32 words, top row first.
+    CGImage(int width, int height, std::vector<std::uint32_t> pixels, bool opaque);
+    ~CGImage() override;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool opaque() const { return opaque_; }
+    const std::vector<std::uint32_t>& pixels() const { return pixels_; }
+    std::uint32_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+
+    // A Cairo surface over the pixels (owned by the image; never draw into it).
+    cairo_surface_t* cairoSurface() const;
+
+private:
+    int width_;
+    int height_;
+    bool opaque_;
+    std::vector<std::uint32_t> pixels_;
+    mutable std::once_flag surfaceOnce_;
+    mutable cairo_surface_t* surface_ = nullptr;
+};
+
+std::size_t CGImageGetWidth(const CGImageRef& image);
+std::size_t CGImageGetHeight(const CGImageRef& image);
+std::size_t CGImageGetBitsPerComponent(const CGImageRef& image);
+std::size_t CGImageGetBitsPerPixel(const CGImageRef& image);
+std::size_t CGImageGetBytesPerRow(const CGImageRef& image);
+CGColorSpaceRef CGImageGetColorSpace(const CGImageRef& image);
+CGBitmapInfo CGImageGetBitmapInfo(const CGImageRef& image);
+CGImageAlphaInfo CGImageGetAlphaInfo(const CGImageRef& image);
+// The stored pixel bytes, in the layout the queries above describe.
+CGDataProviderRef CGImageGetDataProvider(const CGImageRef& image);
+
+// The part of the image inside rect (pixels, top-left origin): the rectangle is made integral
+// and clamped to the image; nullptr when nothing is left.
+CGImageRef CGImageCreateWithImageInRect(const CGImageRef& image, const CGRect& rect);
+// An image from bytes in any layout a bitmap context accepts, plus straight alpha and 24-bit
+// RGB. decode, shouldInterpolate and intent are accepted and ignored. nullptr on bad input.
+CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bitsPerComponent, std::size_t bitsPerPixel,
+                         std::size_t bytesPerRow, const CGColorSpaceRef& space, CGBitmapInfo bitmapInfo,
+                         const CGDataProviderRef& provider, const CGFloat* decode, bool shouldInterpolate, int intent);
+CGImageRef CGImageCreateCopy(const CGImageRef& image);
+
+namespace platform {
+
+// A pixel with straight (un-premultiplied) components.
+struct PixelRGBA {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    friend bool operator==(const PixelRGBA&, const PixelRGBA&) = default;
+};
+
+// The pixel at (x, y), top-left origin; transparent black outside the image.
+PixelRGBA pixelAt(const CGImageRef& image, int x, int y);
+
+// A hash of the size and pixels (FNV-1a, 64 bits): equal images hash equal.
+std::uint64_t contentHash(const CGImageRef& image);
+
+// An image of one colour (straight components).
+CGImageRef makeSolidImage(int width, int height, PixelRGBA color);
+
+}  // namespace platform

@@ -1,0 +1,232 @@
+#include "platform/graphics/ImageCodecs.h"
+
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/PixelFormat.h"
+
+namespace platform {
+
+namespace {
+
+constexpr bool kLittle = std::endian::native == std::endian::little;
+
+struct TjDeleter {
+    void operator()(void* h) const { tjDestroy(h); }
+};
+using TjHandle = std::unique_ptr<void, TjDeleter>;
+
+constexpr int kMaxDimension = 32767;
+
+}  // namespace
+
+ImageFormat sniffImageFormat(const NSData& data) {
+    const std::uint8_t* b = data.bytes();
+    if (data.length() >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) return ImageFormat::PNG;
+    if (data.length() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return ImageFormat::JPEG;
+    return ImageFormat::Unknown;
+}
+
+int readExifOrientation(const NSData& jpeg) {
+    const std::uint8_t* b = jpeg.bytes();
+    std::size_t n = jpeg.length();
+    if (n < 4 || b[0] != 0xFF || b[1] != 0xD8) return 1;
+    std::size_t pos = 2;
+    while (pos + 4 <= n) {
+        if (b[pos] != 0xFF) return 1;
+        std::uint8_t marker = b[pos + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++pos;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) return 1;  // image data starts: no Exif before it
+        std::size_t len = (std::size_t(b[pos + 2]) << 8) | b[pos + 3];
+        if (len < 2 || pos + 2 + len > n) return 1;
+        const std::uint8_t* seg = b + pos + 4;
+        std::size_t segLen = len - 2;
+        if (marker == 0xE1 && segLen >= 14 && std::memcmp(seg, "Exif\0\0", 6) == 0) {
+            const std::uint8_t* t = seg + 6;
+            std::size_t tl = segLen - 6;
+            bool le;
+            if (t[0] == 'I' && t[1] == 'I') {
+                le = true;
+            } else if (t[0] == 'M' && t[1] == 'M') {
+                le = false;
+            } else {
+                return 1;
+            }
+            auto u16 = [&](std::size_t o) -> unsigned {
+                return le ? (t[o] | (t[o + 1] << 8)) : ((t[o] << 8) | t[o + 1]);
+            };
+            auto u32 = [&](std::size_t o) -> std::size_t {
+                return le ? (std::size_t(t[o]) | std::size_t(t[o + 1]) << 8 | std::size_t(t[o + 2]) << 16 |
+                             std::size_t(t[o + 3]) << 24)
+                          : (std::size_t(t[o]) << 24 | std::size_t(t[o + 1]) << 16 | std::size_t(t[o + 2]) << 8 |
+                             std::size_t(t[o + 3]));
+            };
+            if (u16(2) != 42) return 1;
+            std::size_t ifd = u32(4);
+            if (ifd + 2 > tl) return 1;
+            unsigned count = u16(ifd);
+            for (unsigned i = 0; i < count; ++i) {
+                std::size_t e = ifd + 2 + std::size_t(i) * 12;
+                if (e + 12 > tl) return 1;
+                if (u16(e) == 0x0112 && u16(e + 2) == 3) {
+                    unsigned v = u16(e + 8);
+                    return (v >= 1 && v <= 8) ? static_cast<int>(v) : 1;
+                }
+            }
+            return 1;
+        }
+        pos += 2 + len;
+    }
+    return 1;
+}
+
+namespace {
+
+std::optional<DecodedImage> decodeJPEG(const NSData& data) {
+    TjHandle tj(tjInitDecompress());
+    if (!tj) return std::nullopt;
+    int w = 0, h = 0, subsamp = 0, colorspace = 0;
+    auto* src = const_cast<unsigned char*>(data.bytes());
+    auto len = static_cast<unsigned long>(data.length());
+    if (tjDecompressHeader3(tj.get(), src, len, &w, &h, &subsamp, &colorspace) != 0) return std::nullopt;
+    if (w <= 0 || h <= 0 || w > kMaxDimension || h > kMaxDimension) return std::nullopt;
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    int format = kLittle ? TJPF_BGRA : TJPF_ARGB;
+    if (tjDecompress2(tj.get(), src, len, reinterpret_cast<unsigned char*>(px.data()), w, w * 4, h, format,
+                      TJFLAG_ACCURATEDCT) != 0) {
+        // Warnings (e.g. extraneous bytes) still give an image; errors do not.
+        if (tjGetErrorCode(tj.get()) != TJERR_WARNING) return std::nullopt;
+    }
+    for (auto& p : px) p |= 0xFF000000u;
+    return DecodedImage{std::make_shared<CGImage>(w, h, std::move(px), true), readExifOrientation(data)};
+}
+
+std::optional<DecodedImage> decodePNG(const NSData& data) {
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, data.bytes(), data.length())) return std::nullopt;
+    if (img.width == 0 || img.height == 0 || img.width > kMaxDimension || img.height > kMaxDimension) {
+        png_image_free(&img);
+        return std::nullopt;
+    }
+    bool opaque = !(img.format & PNG_FORMAT_FLAG_ALPHA);
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr)) {
+        png_image_free(&img);
+        return std::nullopt;
+    }
+    int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        const std::uint8_t* p = &rgba[i * 4];
+        px[i] = pixels::premultiply(p[0], p[1], p[2], p[3]);
+    }
+    return DecodedImage{std::make_shared<CGImage>(w, h, std::move(px), opaque), 1};
+}
+
+}  // namespace
+
+std::optional<DecodedImage> decodeImage(const NSData& data) {
+    switch (sniffImageFormat(data)) {
+        case ImageFormat::PNG:
+            return decodePNG(data);
+        case ImageFormat::JPEG:
+            return decodeJPEG(data);
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<NSData> encodePNG(const CGImageRef& image) {
+    if (!image) return std::nullopt;
+    int w = image->width(), h = image->height();
+    bool opaque = image->opaque();
+    int channels = opaque ? 3 : 4;
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(w) * h * channels);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i) {
+        std::uint8_t s[4];
+        pixels::unpremultiply(image->pixels()[i], s);
+        std::memcpy(&raw[i * channels], s, channels);
+    }
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    img.width = static_cast<png_uint_32>(w);
+    img.height = static_cast<png_uint_32>(h);
+    img.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&img, nullptr, &size, 0, raw.data(), 0, nullptr)) return std::nullopt;
+    std::vector<std::uint8_t> out(size);
+    if (!png_image_write_to_memory(&img, out.data(), &size, 0, raw.data(), 0, nullptr)) return std::nullopt;
+    out.resize(size);
+    return NSData(std::move(out));
+}
+
+namespace {
+
+// An APP1 segment with a big-endian TIFF header and one IFD entry: the orientation.
+std::vector<std::uint8_t> exifSegment(int orientation) {
+    std::vector<std::uint8_t> s = {
+        0xFF, 0xE1,
+        0x00, 0x22,  // APP1, length 34
+        'E',  'x',
+        'i',  'f',
+        0,    0,  // Exif header
+        'M',  'M',
+        0x00, 0x2A,
+        0,    0,
+        0,    8,     // TIFF header, IFD at 8
+        0x00, 0x01,  // one entry
+        0x01, 0x12,
+        0x00, 0x03,
+        0,    0,
+        0,    1,  // orientation, SHORT, count 1
+        0x00, static_cast<std::uint8_t>(orientation),
+        0,    0,
+        0,    0,
+        0,    0,  // no next IFD
+    };
+    return s;
+}
+
+}  // namespace
+
+std::optional<NSData> encodeJPEG(const CGImageRef& image, int quality, int exifOrientation) {
+    if (!image) return std::nullopt;
+    TjHandle tj(tjInitCompress());
+    if (!tj) return std::nullopt;
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    int format = kLittle ? TJPF_BGRX : TJPF_XRGB;
+    // Premultiplied colour without alpha is the image drawn over black.
+    int rc = tjCompress2(tj.get(), reinterpret_cast<const unsigned char*>(image->pixels().data()), image->width(),
+                         image->width() * 4, image->height(), format, &buf, &size, TJSAMP_420,
+                         std::clamp(quality, 1, 100), TJFLAG_ACCURATEDCT);
+    if (rc != 0 || !buf) {
+        if (buf) tjFree(buf);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> out(buf, buf + size);
+    tjFree(buf);
+    if (exifOrientation >= 2 && exifOrientation <= 8 && out.size() > 4) {
+        // After SOI and the JFIF segment when there is one.
+        std::size_t at = 2;
+        if (out[2] == 0xFF && out[3] == 0xE0 && out.size() > 6) at = 4 + ((std::size_t(out[4]) << 8) | out[5]);
+        auto seg = exifSegment(exifOrientation);
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), seg.begin(), seg.end());
+    }
+    return NSData(std::move(out));
+}
+
+}  // namespace platform
