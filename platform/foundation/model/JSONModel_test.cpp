@@ -615,6 +615,21 @@ TEST(JSONModel, SchemaLists) {
     EXPECT_EQ(Ride::schema().entryForProperty("from_poi")->field.kind, platform::model::FieldKind::Record);
     EXPECT_EQ(Ride::schema().entryForProperty("order_list")->field.kind, platform::model::FieldKind::Array);
     EXPECT_FALSE(Ride::schema().entryForProperty("no_such_property"));
+    // Records and arrays of records name the table of their class; other fields none.
+    struct Nested {
+        const char* property;
+        const platform::model::ModelSchema* schema;
+    };
+    const Nested nested[] = {{"from_poi", &Point::schema()}, {"order_list", &Order::schema()},
+                             {"voice_msg", &VoiceMsg::schema()}, {"tags", nullptr},
+                             {"photos", nullptr},                 {"raw", nullptr},
+                             {"remark", nullptr},                 {"_id", nullptr}};
+    for (const auto& n : nested) {
+        SCOPED_TRACE(n.property);
+        auto make = Ride::schema().entryForProperty(n.property)->field.recordSchema;
+        EXPECT_EQ(make ? &make() : nullptr, n.schema);
+    }
+    EXPECT_EQ(&Comment::schema().entryForProperty("replies")->field.recordSchema(), &Comment::schema());
     EXPECT_TRUE(VoiceMsg::schema().entryForProperty("url")->required);
     EXPECT_FALSE(Wrapper::schema().entryForProperty("code")->required);
     EXPECT_TRUE(Wrapper::schema().entryForProperty("info")->required);
