@@ -298,12 +298,22 @@ TEST(JSONModel, DatesFromTextOrSecondsNameTheSameInstant) {
         EXPECT_EQ(*order->pay_time, instant);
     }
     const Json bad[] = {"2015-06-01", "2015-06-01 12:00:00", "2015-13-01T12:00:00+0800", "2015-06-01T12:00:00+0800x",
-                        "yesterday", "", Json::object(), true};
+                        "yesterday", "", Json::object(), true,
+                        // Seconds beyond the years the text form can write.
+                        1e308, -1e308, 253402300800.0, -62135596801.0, 18446744073709551615ULL};
     for (const auto& form : bad) {
         SCOPED_TRACE(form.dump());
         auto order = Order::fromDictionary({{"pay_time", form}});
         ASSERT_TRUE(order);
         EXPECT_FALSE(order->pay_time);
+    }
+    // The ends of that range write and read back.
+    for (double seconds : {253402300799.0, -62135596800.0}) {
+        auto order = Order::fromDictionary({{"pay_time", seconds}});
+        ASSERT_TRUE(order && order->pay_time);
+        auto again = Order::fromJSONString(order->toJSONString());
+        ASSERT_TRUE(again && again->pay_time);
+        EXPECT_EQ(*again->pay_time, *order->pay_time);
     }
 }
 
