@@ -6,7 +6,6 @@
 #include "platform/foundation/crypto/Crypto.h"
 #include "platform/foundation/text/Base64.h"
 #include "platform/foundation/text/NSString.h"
-#include "platform/foundation/net/URLEncoding.h"
 #include "platform/foundation/text/UTF16.h"
 
 namespace {
@@ -83,7 +82,22 @@ std::optional<NSData> decode(const std::optional<std::string>& text) {
 std::string ulrEncodeString(std::string_view text) {
     // What the URL escaping with "[]." left as they are and ":/?&=;+!@#$()',*" escaped as well
     // comes to: only letters, digits and "-._~[]" stay.
-    return platform::percentEscape(text, "[]");
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '_' || c == '.' || c == '~' || c == '[' || c == ']';
+        if (keep) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
 }
 
 std::optional<std::string> DESEncryptWithKey(std::string_view text, std::string_view key) {
