@@ -3,6 +3,7 @@
 // client does, posts them to its address, turns the reply (or the failure) into a result and
 // hands the descriptor back to the dispatcher. It lives until its request has finished.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
