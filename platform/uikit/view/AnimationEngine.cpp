@@ -118,7 +118,7 @@ void AnimationEngine::add(CALayer& layer, const std::shared_ptr<CAAnimation>& an
     requestViewCommit();
 }
 
-void AnimationEngine::stopEarly(CALayer& layer, const std::shared_ptr<RunningAnimation>& record) {
+void AnimationEngine::stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation> record) {
     std::erase(layer.animations_, record);
     if (record->stopped) return;
     record->stopped = true;

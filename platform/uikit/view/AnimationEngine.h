@@ -76,7 +76,7 @@ public:
     static void add(CALayer& layer, const std::shared_ptr<CAAnimation>& animation, const std::string& key,
                     const std::shared_ptr<AnimationCompletionGroup>& group, bool blocksInteraction);
     // Stops a record before its end (finished = NO, told on the next turn).
-    static void stopEarly(CALayer& layer, const std::shared_ptr<RunningAnimation>& record);
+    static void stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation> record);
     // The record's begin (the delegate hears animationDidStart) and natural end.
     static void start(const std::shared_ptr<RunningAnimation>& record);
     static void finish(const std::shared_ptr<RunningAnimation>& record);
