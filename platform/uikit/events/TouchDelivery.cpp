@@ -254,6 +254,8 @@ public:
         }
         g.state_ = s;
         g.pending_.reset();
+        // The views lose the touches first, so that nothing held back reaches them.
+        if (g.cancelsTouchesInView_) cancelViewTouches(g);
         auto active = state().active;
         for (const auto& o : active) {
             if (o.get() == &g || o->state_ != UIGestureRecognizerStatePossible) continue;
@@ -265,7 +267,6 @@ public:
         for (const auto& o : active) {
             if (o.get() != &g && o->pending_ && mustWaitFor(*o, g)) fail(*o);
         }
-        if (g.cancelsTouchesInView_) cancelViewTouches(g);
         sendActions(g);
         reevaluate();
     }
@@ -385,19 +386,7 @@ public:
         for (const auto& t : touches) {
             if (t->phase() != UITouchPhaseBegan) continue;
             t->recognizers_.clear();
-            for (auto v = t->view(); v; v = v->superview()) {
-                auto list = v->gestureRecognizers();
-                for (const auto& g : list) {
-                    if (!g->enabled_ || isFinished(g->state_)) continue;
-                    if (auto d = g->delegate()) {
-                        if (!d->gestureRecognizerShouldReceiveTouch(g, t).value_or(true)) continue;
-                    }
-                    t->recognizers_.push_back(g);
-                    g->touches_.push_back(t);
-                    g->gestureTouches_.push_back(t);
-                    if (!isActive(*g)) st.active.push_back(g);
-                }
-            }
+            assign(t);
             if (!contains(st.pending, t)) st.pending.push_back(t);
         }
         // Recognisers first.
@@ -440,7 +429,44 @@ public:
         }
         flush(touches, event);
         --st.depth;
-        if (st.depth == 0) cleanup();
+        if (st.depth == 0) {
+            cleanup();
+            // Recognisers that finished their gesture because of a new touch (a double tap
+            // given up for a tap elsewhere) start again with that touch.
+            for (const auto& t : touches) {
+                if (t->phase() != UITouchPhaseBegan) continue;
+                for (const auto& g : assign(t)) {
+                    if (g->enabled_ && g->state_ == UIGestureRecognizerStatePossible) {
+                        ++st.depth;
+                        g->touchesBegan(UITouchSet{t}, event);
+                        --st.depth;
+                    }
+                }
+            }
+            cleanup();
+        }
+    }
+
+    // Gives the touch to the recognisers of its view and the view's ancestors that take part
+    // in no decided gesture and accept it; returns those that took it now.
+    static std::vector<RecognizerRef> assign(const std::shared_ptr<UITouch>& t) {
+        std::vector<RecognizerRef> added;
+        for (auto v = t->view(); v; v = v->superview()) {
+            auto list = v->gestureRecognizers();
+            for (const auto& g : list) {
+                if (!g->enabled_ || isFinished(g->state_) || g->pending_) continue;
+                if (contains(g->touches_, t)) continue;
+                if (auto d = g->delegate()) {
+                    if (!d->gestureRecognizerShouldReceiveTouch(g, t).value_or(true)) continue;
+                }
+                t->recognizers_.push_back(g);
+                g->touches_.push_back(t);
+                g->gestureTouches_.push_back(t);
+                if (!isActive(*g)) state().active.push_back(g);
+                added.push_back(g);
+            }
+        }
+        return added;
     }
 
     static void stop(UIGestureRecognizer& g) {
