@@ -75,7 +75,12 @@ bool read(const Json& json, std::string& out) {
 
 bool read(const Json& json, NSDate& out) {
     if (json.is_number()) {
-        out = NSDate::dateWithTimeIntervalSince1970(json.get<double>());
+        // Only instants of the years 1 to 9999, which the text form can write back.
+        constexpr double earliest = -62135596800.0;  // 0001-01-01T00:00:00Z
+        constexpr double latest = 253402300799.0;    // 9999-12-31T23:59:59Z
+        double seconds = json.get<double>();
+        if (!(seconds >= earliest && seconds <= latest)) return false;
+        out = NSDate::dateWithTimeIntervalSince1970(seconds);
         return true;
     }
     if (!json.is_string()) return false;
@@ -104,6 +109,14 @@ bool read(const Json& json, std::shared_ptr<Json>& out) {
 
 bool readRecord(const Json& json, JSONModel& record) {
     return json.is_object() && record.initWithDictionary(json);
+}
+
+std::shared_ptr<JSONModel> copyRecord(const JSONModel& record) {
+    return record.copy();
+}
+
+std::shared_ptr<Json> copyJson(const Json& json) {
+    return std::make_shared<Json>(json);
 }
 
 void write(Json& json, std::int64_t value) {
@@ -363,6 +376,12 @@ void JSONModel::setValueForKey(const Value& value, std::string_view key) {
     }
     if (value.isNothing() || !entry->field.set(*this, value))
         platform::logProblem(className() + "." + std::string(key) + " cannot take " + value.description() + ".");
+}
+
+std::shared_ptr<JSONModel> JSONModel::copy() const {
+    auto out = newModel();
+    for (const auto& entry : modelSchema().entries()) entry.field.copy(*out, *this);
+    return out;
 }
 
 std::string JSONModel::description() const {

@@ -69,6 +69,9 @@
 // Key-value coding (valueForKey / setValueForKey) reaches every field by property name with
 // the same conversions; records come out as objects, arrays as arrays of their elements.
 //
+// copy() makes a deep copy (NSCopying): a new record of the same class whose fields hold
+// copies of this one's, nested records and arrays of them copied in turn.
+//
 // In headers that many files include, KL_MODEL_DECLARE(Cls) in the class and
 // KL_MODEL_DEFINE(Cls, fields...) in its .cpp keep the field table out of every includer.
 // A record that extends another uses KL_MODEL_EXTENDS(Cls, Base, fields...) (or
@@ -137,6 +140,8 @@ bool read(const Json& json, Value& out);
 bool read(const Json& json, ValueDictionary& out);
 bool read(const Json& json, std::shared_ptr<Json>& out);
 bool readRecord(const Json& json, JSONModel& record);
+std::shared_ptr<JSONModel> copyRecord(const JSONModel& record);
+std::shared_ptr<Json> copyJson(const Json& json);
 void write(Json& json, std::int64_t value);
 void writeUnsigned(Json& json, std::uint64_t value);
 void write(Json& json, double value);
@@ -188,6 +193,7 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
         if constexpr (std::is_signed_v<T>) return Value(static_cast<std::int64_t>(value));
         else return Value(static_cast<std::int64_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::int64_t>::max())));
     }
+    static T copy(T value) { return value; }
 };
 
 template <class T>
@@ -219,6 +225,10 @@ struct Codec<T, std::enable_if_t<std::is_same_v<T, double> || std::is_same_v<T, 
         else if constexpr (std::is_same_v<T, std::shared_ptr<Json>>) return value ? io::toValue(*value) : Value();
         else return Value(value);
     }
+    static T copy(const T& value) {
+        if constexpr (std::is_same_v<T, std::shared_ptr<Json>>) return value ? io::copyJson(*value) : nullptr;
+        else return value;
+    }
 };
 
 template <class T>
@@ -233,6 +243,10 @@ struct Codec<std::optional<T>> {
     static bool write(Json& json, const std::optional<T>& value) { return value && Codec<T>::write(json, *value); }
     static Value toValue(const std::optional<T>& value) { return value ? Codec<T>::toValue(*value) : Value(); }
     static bool fromValue(const Value& value, std::optional<T>& out);
+    static std::optional<T> copy(const std::optional<T>& value) {
+        if (!value) return std::nullopt;
+        return Codec<T>::copy(*value);
+    }
 };
 
 // (Json is excluded first: it is incomplete here and has a codec of its own.)
@@ -260,6 +274,10 @@ struct Codec<std::shared_ptr<M>,
         }
         if (value.object()) return false;  // an object of another class
         return io::withJson(value, [&](const Json& json) { return read(json, out); });
+    }
+    // The copy keeps the dynamic class of the record.
+    static std::shared_ptr<M> copy(const std::shared_ptr<M>& value) {
+        return value ? std::static_pointer_cast<M>(io::copyRecord(*value)) : nullptr;
     }
 };
 
@@ -290,6 +308,12 @@ struct Codec<std::vector<T>> {
         return Value(std::move(out));
     }
     static bool fromValue(const Value& value, std::vector<T>& out);
+    static std::vector<T> copy(const std::vector<T>& value) {
+        std::vector<T> out;
+        out.reserve(value.size());
+        for (const auto& element : value) out.push_back(Codec<T>::copy(element));
+        return out;
+    }
 };
 
 // Key-value coding sets: through the JSON form unless the type takes the value directly.
@@ -323,6 +347,24 @@ bool Codec<std::optional<T>>::fromValue(const Value& value, std::optional<T>& ou
     return true;
 }
 
+class ModelSchema;
+
+// The record class a member holds: M for std::shared_ptr<M> and for arrays or optionals of
+// it; void for every other member type.
+template <class T, class = void>
+struct RecordOf {
+    using type = void;
+};
+template <class M>
+struct RecordOf<std::shared_ptr<M>,
+                std::enable_if_t<std::conjunction_v<std::negation<std::is_same<M, Json>>, std::is_base_of<JSONModel, M>>>> {
+    using type = M;
+};
+template <class T>
+struct RecordOf<std::vector<T>> : RecordOf<T> {};
+template <class T>
+struct RecordOf<std::optional<T>> : RecordOf<T> {};
+
 // One row of a field table. The builder calls refine it: KL_FIELD(x).key("y").required().
 struct Field {
     std::string property;
@@ -330,12 +372,16 @@ struct Field {
     std::optional<bool> explicitRequired;
     FieldKind kind = FieldKind::Any;
     bool scalar = false;  // a plain number or bool: has no empty value apart from 0
+    // The table of the record class the field holds (a record, or an array of records);
+    // nullptr for other fields.
+    const ModelSchema& (*recordSchema)() = nullptr;
     std::function<bool(JSONModel&, const Json&)> read;
     std::function<bool(const JSONModel&, Json&)> write;
     std::function<Value(const JSONModel&)> get;
     // false when the value does not fit the member (the member is then unchanged).
     std::function<bool(JSONModel&, const Value&)> set;
     std::function<void(JSONModel&)> clear;  // to the type's empty value
+    std::function<void(JSONModel& to, const JSONModel& from)> copy;  // deep
 
     Field key(std::string jsonKey) && {
         explicitKey = std::move(jsonKey);
@@ -358,6 +404,7 @@ Field field(const char* property, M C::*member) {
     f.property = property;
     f.kind = Codec<M>::kind;
     f.scalar = std::is_arithmetic_v<M>;
+    if constexpr (!std::is_void_v<typename RecordOf<M>::type>) f.recordSchema = &RecordOf<M>::type::schema;
     f.read = [member](JSONModel& record, const Json& json) {
         return Codec<M>::read(json, static_cast<C&>(record).*member);
     };
@@ -369,6 +416,9 @@ Field field(const char* property, M C::*member) {
         return setFromValue(value, static_cast<C&>(record).*member);
     };
     f.clear = [member](JSONModel& record) { static_cast<C&>(record).*member = M{}; };
+    f.copy = [member](JSONModel& to, const JSONModel& from) {
+        static_cast<C&>(to).*member = Codec<M>::copy(static_cast<const C&>(from).*member);
+    };
     return f;
 }
 
@@ -463,6 +513,11 @@ public:
     // "<ClassName> {json}".
     std::string description() const override;
 
+    // A deep copy of the same class. Members outside the field table are not copied.
+    std::shared_ptr<JSONModel> copy() const;
+    // A new empty record of this object's class.
+    virtual std::shared_ptr<JSONModel> newModel() const { return std::make_shared<JSONModel>(); }
+
     // Per-class hooks; a subclass hides them with its own static members of the same names.
     static JSONKeyMapper keyMapper() { return {}; }
     static bool propertyIsOptional(std::string_view) { return true; }
@@ -483,6 +538,8 @@ public:
 
 #define KL_MODEL_COMMON_(Cls)                                                                      \
     const ::platform::model::ModelSchema& modelSchema() const override { return schema(); }        \
+    std::shared_ptr<::JSONModel> newModel() const override { return std::make_shared<Cls>(); }     \
+    std::shared_ptr<Cls> copy() const { return std::static_pointer_cast<Cls>(::JSONModel::copy()); } \
     static std::shared_ptr<Cls> fromDictionary(const ::Json& dictionary, ::NSErrorPtr* error = nullptr) { \
         return ::platform::model::makeModel<Cls>(dictionary, error);                               \
     }                                                                                              \

@@ -298,12 +298,22 @@ TEST(JSONModel, DatesFromTextOrSecondsNameTheSameInstant) {
         EXPECT_EQ(*order->pay_time, instant);
     }
     const Json bad[] = {"2015-06-01", "2015-06-01 12:00:00", "2015-13-01T12:00:00+0800", "2015-06-01T12:00:00+0800x",
-                        "yesterday", "", Json::object(), true};
+                        "yesterday", "", Json::object(), true,
+                        // Seconds beyond the years the text form can write.
+                        1e308, -1e308, 253402300800.0, -62135596801.0, 18446744073709551615ULL};
     for (const auto& form : bad) {
         SCOPED_TRACE(form.dump());
         auto order = Order::fromDictionary({{"pay_time", form}});
         ASSERT_TRUE(order);
         EXPECT_FALSE(order->pay_time);
+    }
+    // The ends of that range write and read back.
+    for (double seconds : {253402300799.0, -62135596800.0}) {
+        auto order = Order::fromDictionary({{"pay_time", seconds}});
+        ASSERT_TRUE(order && order->pay_time);
+        auto again = Order::fromJSONString(order->toJSONString());
+        ASSERT_TRUE(again && again->pay_time);
+        EXPECT_EQ(*again->pay_time, *order->pay_time);
     }
 }
 
@@ -394,6 +404,42 @@ TEST(JSONModel, RoundTrip) {
               J(R"({"id": 0, "type": 0, "status": "", "price": 0.0, "description": "", "jointime": 0,
                     "order_list": [], "tags": [], "photos": [], "extra": {}})"));
     EXPECT_EQ(Empty().toJSONString(), "{}");
+}
+
+TEST(JSONModel, CopyIsDeepAndKeepsTheClass) {
+    auto ride = Ride::fromDictionary(J(R"({
+        "id": 5, "status": "paid", "remark": "", "from_poi": {"lat": 31.2, "short_address": "A"},
+        "voice_msg": {"url": "v", "duration_seconds": 3}, "order_list": [{"_id": 1, "pay_time": 1433131200.5}],
+        "tags": ["t"], "photos": [{"u": 1}], "extra": {"k": 1}, "raw": [1, 2]
+    })"));
+    ASSERT_TRUE(ride);
+    std::shared_ptr<Ride> twin = ride->copy();
+    ASSERT_TRUE(twin);
+    EXPECT_NE(twin, ride);
+    EXPECT_EQ(twin->toDictionary(), ride->toDictionary());
+    // Fractions of a second survive, which a trip through the text form would lose.
+    EXPECT_EQ(twin->order_list[0]->pay_time, ride->order_list[0]->pay_time);
+    EXPECT_EQ(twin->remark, std::string());
+    // Nested records and kept JSON are copies, not shared.
+    EXPECT_NE(twin->from_poi, ride->from_poi);
+    EXPECT_NE(twin->order_list[0], ride->order_list[0]);
+    EXPECT_NE(twin->raw, ride->raw);
+    twin->from_poi->short_address = "B";
+    twin->order_list[0]->_id = 9;
+    *twin->raw = Json::array();
+    EXPECT_EQ(ride->from_poi->short_address, "A");
+    EXPECT_EQ(ride->order_list[0]->_id, 1);
+    EXPECT_EQ(*ride->raw, J("[1, 2]"));
+
+    // Through the base, the copy is still of the record's own class, with every field.
+    std::shared_ptr<JSONModel> base = DetailedRide::fromDictionary(J(R"({"ride_id": 4, "driver_name": "Li"})"));
+    ASSERT_TRUE(base);
+    auto copied = std::dynamic_pointer_cast<DetailedRide>(base->copy());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->_id, 4);
+    EXPECT_EQ(copied->driver, "Li");
+    // Empty members stay empty.
+    EXPECT_EQ(Ride().copy()->toDictionary(), Ride().toDictionary());
 }
 
 TEST(JSONModel, RestrictedSerialisation) {
@@ -579,6 +625,21 @@ TEST(JSONModel, SchemaLists) {
     EXPECT_EQ(Ride::schema().entryForProperty("from_poi")->field.kind, platform::model::FieldKind::Record);
     EXPECT_EQ(Ride::schema().entryForProperty("order_list")->field.kind, platform::model::FieldKind::Array);
     EXPECT_FALSE(Ride::schema().entryForProperty("no_such_property"));
+    // Records and arrays of records name the table of their class; other fields none.
+    struct Nested {
+        const char* property;
+        const platform::model::ModelSchema* schema;
+    };
+    const Nested nested[] = {{"from_poi", &Point::schema()}, {"order_list", &Order::schema()},
+                             {"voice_msg", &VoiceMsg::schema()}, {"tags", nullptr},
+                             {"photos", nullptr},                 {"raw", nullptr},
+                             {"remark", nullptr},                 {"_id", nullptr}};
+    for (const auto& n : nested) {
+        SCOPED_TRACE(n.property);
+        auto make = Ride::schema().entryForProperty(n.property)->field.recordSchema;
+        EXPECT_EQ(make ? &make() : nullptr, n.schema);
+    }
+    EXPECT_EQ(&Comment::schema().entryForProperty("replies")->field.recordSchema(), &Comment::schema());
     EXPECT_TRUE(VoiceMsg::schema().entryForProperty("url")->required);
     EXPECT_FALSE(Wrapper::schema().entryForProperty("code")->required);
     EXPECT_TRUE(Wrapper::schema().entryForProperty("info")->required);

@@ -1,0 +1,3 @@
+#include "core/model/RidePassengerReviewEntity.h"
+
+KL_MODEL_DEFINE_EXTENDS(RidePassengerReviewEntity, RideReviewEntity)

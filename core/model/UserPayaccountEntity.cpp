@@ -1,0 +1,9 @@
+#include "core/model/UserPayaccountEntity.h"
+
+#include "payment/wallet/AliapydrawEntity.h"
+#include "payment/wallet/WithdrawEntity.h"
+
+KL_MODEL_DEFINE(UserPayaccountEntity, KL_FIELD(user_cid), KL_FIELD(total_balance), KL_FIELD(user_balance),
+                KL_FIELD(driver_balance), KL_FIELD(coupon_count), KL_FIELD(billing_income),
+                KL_FIELD(total_withdrawl_money), KL_FIELD(as_driver_sum_income), KL_FIELD(withdrawInfo),
+                KL_FIELD(alipayWithdrawInfo), KL_FIELD(todayIncome), KL_FIELD(total_payout))

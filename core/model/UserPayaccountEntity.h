@@ -1,0 +1,29 @@
+#pragma once
+// A user's wallet, in yuan, with the two withdrawal accounts.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/model/JSONModel.h"
+
+class AliapydrawEntity;
+class WithdrawEntity;
+
+class UserPayaccountEntity : public JSONModel {
+public:
+    std::string user_cid;
+    float total_balance = 0;
+    float user_balance = 0;    // passenger balance
+    float driver_balance = 0;  // driver balance
+    std::int32_t coupon_count = 0;
+    float billing_income = 0;
+    float total_withdrawl_money = 0;
+    float as_driver_sum_income = 0;
+    std::shared_ptr<WithdrawEntity> withdrawInfo;         // bank card
+    std::shared_ptr<AliapydrawEntity> alipayWithdrawInfo;  // Alipay
+    float todayIncome = 0;
+    float total_payout = 0;
+
+    KL_MODEL_DECLARE(UserPayaccountEntity)
+};

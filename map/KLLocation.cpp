@@ -1,0 +1,5 @@
+#include "map/KLLocation.h"
+
+std::shared_ptr<KLLocation> KLLocation::initWithCoordinate(CLLocationCoordinate2D coordinate) {
+    return alloc<KLLocation>(coordinate);
+}

@@ -1,0 +1,3 @@
+#include "payment/wallet/KLDrawSuccessMessageEntity.h"
+
+KL_MODEL_DEFINE(KLDrawSuccessMessageEntity, KL_FIELD(suc_message))

@@ -1,0 +1,5 @@
+#include "payment/wallet/UserAccontEntity.h"
+
+#include "core/model/UserPayaccountEntity.h"
+
+KL_MODEL_DEFINE(UserAccontEntity, KL_FIELD(info))

@@ -1,0 +1,15 @@
+#pragma once
+// Reply of the wallet query.
+
+#include <memory>
+
+#include "platform/foundation/model/JSONModel.h"
+
+class UserPayaccountEntity;
+
+class UserAccontEntity : public JSONModel {
+public:
+    std::shared_ptr<UserPayaccountEntity> info;
+
+    KL_MODEL_DECLARE(UserAccontEntity)
+};
