@@ -18,9 +18,7 @@ CATransform3D fromArray(const Matrix& m) {
 
 }  // namespace
 
-bool CATransform3DIsIdentity(const CATransform3D& t) {
-    return t == CATransform3DIdentity;
-}
+bool CATransform3DIsIdentity(const CATransform3D& t) { return t == CATransform3DIdentity; }
 
 CATransform3D CATransform3DMakeTranslation(CGFloat tx, CGFloat ty, CGFloat tz) {
     CATransform3D t;

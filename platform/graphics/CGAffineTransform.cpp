@@ -9,12 +9,8 @@ CGAffineTransform CGAffineTransformMakeRotation(CGFloat angle) {
 }
 
 CGAffineTransform CGAffineTransformConcat(const CGAffineTransform& t1, const CGAffineTransform& t2) {
-    return {t1.a * t2.a + t1.b * t2.c,
-            t1.a * t2.b + t1.b * t2.d,
-            t1.c * t2.a + t1.d * t2.c,
-            t1.c * t2.b + t1.d * t2.d,
-            t1.tx * t2.a + t1.ty * t2.c + t2.tx,
-            t1.tx * t2.b + t1.ty * t2.d + t2.ty};
+    return {t1.a * t2.a + t1.b * t2.c, t1.a * t2.b + t1.b * t2.d,           t1.c * t2.a + t1.d * t2.c,
+            t1.c * t2.b + t1.d * t2.d, t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
 }
 
 CGAffineTransform CGAffineTransformTranslate(const CGAffineTransform& t, CGFloat tx, CGFloat ty) {
@@ -30,9 +26,7 @@ CGAffineTransform CGAffineTransformRotate(const CGAffineTransform& t, CGFloat an
 }
 
 namespace platform {
-CGFloat determinant(const CGAffineTransform& t) {
-    return t.a * t.d - t.b * t.c;
-}
+CGFloat determinant(const CGAffineTransform& t) { return t.a * t.d - t.b * t.c; }
 }  // namespace platform
 
 CGAffineTransform CGAffineTransformInvert(const CGAffineTransform& t) {
@@ -42,9 +36,7 @@ CGAffineTransform CGAffineTransformInvert(const CGAffineTransform& t) {
     return {a, b, c, d, -(t.tx * a + t.ty * c), -(t.tx * b + t.ty * d)};
 }
 
-bool CGAffineTransformIsIdentity(const CGAffineTransform& t) {
-    return t == CGAffineTransformIdentity;
-}
+bool CGAffineTransformIsIdentity(const CGAffineTransform& t) { return t == CGAffineTransformIdentity; }
 
 CGPoint CGPointApplyAffineTransform(CGPoint p, const CGAffineTransform& t) {
     return {t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty};

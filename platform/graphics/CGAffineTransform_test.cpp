@@ -41,8 +41,8 @@ TEST(CGAffineTransform, ComposeTable) {
 }
 
 TEST(CGAffineTransform, InvertRoundTripsAndSingularStaysPut) {
-    CGAffineTransform t = CGAffineTransformRotate(
-        CGAffineTransformScale(CGAffineTransformMakeTranslation(7, -3), 2, 0.5), 0.3);
+    CGAffineTransform t =
+        CGAffineTransformRotate(CGAffineTransformScale(CGAffineTransformMakeTranslation(7, -3), 2, 0.5), 0.3);
     CGAffineTransform inv = CGAffineTransformInvert(t);
     CGAffineTransform both = CGAffineTransformConcat(t, inv);
     EXPECT_NEAR(both.a, 1, 1e-12);
@@ -68,8 +68,7 @@ TEST(CGAffineTransform, RectApplyGivesBoundingBox) {
     CGRect d = CGRectApplyAffineTransform(CGRectMake(-1, -1, 2, 2), CGAffineTransformMakeRotation(kPi / 4));
     EXPECT_NEAR(d.size.width, 2 * std::sqrt(2.0), 1e-12);
     EXPECT_TRUE(CGRectIsNull(CGRectApplyAffineTransform(CGRectNull, CGAffineTransformMakeScale(2, 2))));
-    EXPECT_EQ(CGSizeApplyAffineTransform(CGSizeMake(2, 3), CGAffineTransformMakeTranslation(10, 10)),
-              CGSizeMake(2, 3));
+    EXPECT_EQ(CGSizeApplyAffineTransform(CGSizeMake(2, 3), CGAffineTransformMakeTranslation(10, 10)), CGSizeMake(2, 3));
 }
 
 TEST(CATransform3D, PerspectiveFlipInvertsAndIsNotIdentity) {

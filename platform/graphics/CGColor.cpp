@@ -16,9 +16,12 @@ RGBA rgbaOfColor(const CGColorRef& color) {
     if (!color) return {};
     const auto& c = color->components();
     switch (CGColorSpaceGetModel(color->colorSpace())) {
-        case kCGColorSpaceModelMonochrome: return {c[0], c[0], c[0], c[1]};
-        case kCGColorSpaceModelRGB: return {c[0], c[1], c[2], c[3]};
-        default: return {0, 0, 0, color->alpha()};
+        case kCGColorSpaceModelMonochrome:
+            return {c[0], c[0], c[0], c[1]};
+        case kCGColorSpaceModelRGB:
+            return {c[0], c[1], c[2], c[3]};
+        default:
+            return {0, 0, 0, color->alpha()};
     }
 }
 
@@ -74,21 +77,13 @@ CGColorRef CGColorCreateCopyWithAlpha(const CGColorRef& color, CGFloat alpha) {
     return std::make_shared<CGColor>(color->colorSpace(), std::move(comps));
 }
 
-CGColorSpaceRef CGColorGetColorSpace(const CGColorRef& color) {
-    return color ? color->colorSpace() : nullptr;
-}
+CGColorSpaceRef CGColorGetColorSpace(const CGColorRef& color) { return color ? color->colorSpace() : nullptr; }
 
-std::size_t CGColorGetNumberOfComponents(const CGColorRef& color) {
-    return color ? color->components().size() : 0;
-}
+std::size_t CGColorGetNumberOfComponents(const CGColorRef& color) { return color ? color->components().size() : 0; }
 
-const CGFloat* CGColorGetComponents(const CGColorRef& color) {
-    return color ? color->components().data() : nullptr;
-}
+const CGFloat* CGColorGetComponents(const CGColorRef& color) { return color ? color->components().data() : nullptr; }
 
-CGFloat CGColorGetAlpha(const CGColorRef& color) {
-    return color ? color->alpha() : 0;
-}
+CGFloat CGColorGetAlpha(const CGColorRef& color) { return color ? color->alpha() : 0; }
 
 bool CGColorEqualToColor(const CGColorRef& a, const CGColorRef& b) {
     if (!a || !b) return a == b;

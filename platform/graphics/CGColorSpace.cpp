@@ -2,11 +2,16 @@
 
 std::size_t CGColorSpace::numberOfComponents() const {
     switch (model_) {
-        case kCGColorSpaceModelMonochrome: return 1;
-        case kCGColorSpaceModelRGB: return 3;
-        case kCGColorSpaceModelCMYK: return 4;
-        case kCGColorSpaceModelLab: return 3;
-        default: return 0;
+        case kCGColorSpaceModelMonochrome:
+            return 1;
+        case kCGColorSpaceModelRGB:
+            return 3;
+        case kCGColorSpaceModelCMYK:
+            return 4;
+        case kCGColorSpaceModelLab:
+            return 3;
+        default:
+            return 0;
     }
 }
 
@@ -17,9 +22,12 @@ bool CGColorSpace::isEqual(const NSObject* other) const {
 
 std::string CGColorSpace::description() const {
     switch (model_) {
-        case kCGColorSpaceModelMonochrome: return "<CGColorSpace: kCGColorSpaceDeviceGray>";
-        case kCGColorSpaceModelRGB: return "<CGColorSpace: kCGColorSpaceDeviceRGB>";
-        default: return "<CGColorSpace: unknown>";
+        case kCGColorSpaceModelMonochrome:
+            return "<CGColorSpace: kCGColorSpaceDeviceGray>";
+        case kCGColorSpaceModelRGB:
+            return "<CGColorSpace: kCGColorSpaceDeviceRGB>";
+        default:
+            return "<CGColorSpace: unknown>";
     }
 }
 

@@ -26,34 +26,62 @@ struct Blend {
 
 Blend blendFor(CGBlendMode mode) {
     switch (mode) {
-        case kCGBlendModeNormal: return {CAIRO_OPERATOR_OVER, BlendKind::Bounded};
-        case kCGBlendModeMultiply: return {CAIRO_OPERATOR_MULTIPLY, BlendKind::Bounded};
-        case kCGBlendModeScreen: return {CAIRO_OPERATOR_SCREEN, BlendKind::Bounded};
-        case kCGBlendModeOverlay: return {CAIRO_OPERATOR_OVERLAY, BlendKind::Bounded};
-        case kCGBlendModeDarken: return {CAIRO_OPERATOR_DARKEN, BlendKind::Bounded};
-        case kCGBlendModeLighten: return {CAIRO_OPERATOR_LIGHTEN, BlendKind::Bounded};
-        case kCGBlendModeColorDodge: return {CAIRO_OPERATOR_COLOR_DODGE, BlendKind::Bounded};
-        case kCGBlendModeColorBurn: return {CAIRO_OPERATOR_COLOR_BURN, BlendKind::Bounded};
-        case kCGBlendModeSoftLight: return {CAIRO_OPERATOR_SOFT_LIGHT, BlendKind::Bounded};
-        case kCGBlendModeHardLight: return {CAIRO_OPERATOR_HARD_LIGHT, BlendKind::Bounded};
-        case kCGBlendModeDifference: return {CAIRO_OPERATOR_DIFFERENCE, BlendKind::Bounded};
-        case kCGBlendModeExclusion: return {CAIRO_OPERATOR_EXCLUSION, BlendKind::Bounded};
-        case kCGBlendModeHue: return {CAIRO_OPERATOR_HSL_HUE, BlendKind::Bounded};
-        case kCGBlendModeSaturation: return {CAIRO_OPERATOR_HSL_SATURATION, BlendKind::Bounded};
-        case kCGBlendModeColor: return {CAIRO_OPERATOR_HSL_COLOR, BlendKind::Bounded};
-        case kCGBlendModeLuminosity: return {CAIRO_OPERATOR_HSL_LUMINOSITY, BlendKind::Bounded};
-        case kCGBlendModeClear: return {CAIRO_OPERATOR_CLEAR, BlendKind::Bounded};
-        case kCGBlendModeCopy: return {CAIRO_OPERATOR_SOURCE, BlendKind::Bounded};
-        case kCGBlendModeSourceIn: return {CAIRO_OPERATOR_IN, BlendKind::Unbounded};
-        case kCGBlendModeSourceOut: return {CAIRO_OPERATOR_OUT, BlendKind::Unbounded};
-        case kCGBlendModeSourceAtop: return {CAIRO_OPERATOR_ATOP, BlendKind::Bounded};
-        case kCGBlendModeDestinationOver: return {CAIRO_OPERATOR_DEST_OVER, BlendKind::Bounded};
-        case kCGBlendModeDestinationIn: return {CAIRO_OPERATOR_DEST_IN, BlendKind::Unbounded};
-        case kCGBlendModeDestinationOut: return {CAIRO_OPERATOR_DEST_OUT, BlendKind::Bounded};
-        case kCGBlendModeDestinationAtop: return {CAIRO_OPERATOR_DEST_ATOP, BlendKind::Unbounded};
-        case kCGBlendModeXOR: return {CAIRO_OPERATOR_XOR, BlendKind::Bounded};
-        case kCGBlendModePlusDarker: return {CAIRO_OPERATOR_OVER, BlendKind::Software};
-        case kCGBlendModePlusLighter: return {CAIRO_OPERATOR_ADD, BlendKind::Bounded};
+        case kCGBlendModeNormal:
+            return {CAIRO_OPERATOR_OVER, BlendKind::Bounded};
+        case kCGBlendModeMultiply:
+            return {CAIRO_OPERATOR_MULTIPLY, BlendKind::Bounded};
+        case kCGBlendModeScreen:
+            return {CAIRO_OPERATOR_SCREEN, BlendKind::Bounded};
+        case kCGBlendModeOverlay:
+            return {CAIRO_OPERATOR_OVERLAY, BlendKind::Bounded};
+        case kCGBlendModeDarken:
+            return {CAIRO_OPERATOR_DARKEN, BlendKind::Bounded};
+        case kCGBlendModeLighten:
+            return {CAIRO_OPERATOR_LIGHTEN, BlendKind::Bounded};
+        case kCGBlendModeColorDodge:
+            return {CAIRO_OPERATOR_COLOR_DODGE, BlendKind::Bounded};
+        case kCGBlendModeColorBurn:
+            return {CAIRO_OPERATOR_COLOR_BURN, BlendKind::Bounded};
+        case kCGBlendModeSoftLight:
+            return {CAIRO_OPERATOR_SOFT_LIGHT, BlendKind::Bounded};
+        case kCGBlendModeHardLight:
+            return {CAIRO_OPERATOR_HARD_LIGHT, BlendKind::Bounded};
+        case kCGBlendModeDifference:
+            return {CAIRO_OPERATOR_DIFFERENCE, BlendKind::Bounded};
+        case kCGBlendModeExclusion:
+            return {CAIRO_OPERATOR_EXCLUSION, BlendKind::Bounded};
+        case kCGBlendModeHue:
+            return {CAIRO_OPERATOR_HSL_HUE, BlendKind::Bounded};
+        case kCGBlendModeSaturation:
+            return {CAIRO_OPERATOR_HSL_SATURATION, BlendKind::Bounded};
+        case kCGBlendModeColor:
+            return {CAIRO_OPERATOR_HSL_COLOR, BlendKind::Bounded};
+        case kCGBlendModeLuminosity:
+            return {CAIRO_OPERATOR_HSL_LUMINOSITY, BlendKind::Bounded};
+        case kCGBlendModeClear:
+            return {CAIRO_OPERATOR_CLEAR, BlendKind::Bounded};
+        case kCGBlendModeCopy:
+            return {CAIRO_OPERATOR_SOURCE, BlendKind::Bounded};
+        case kCGBlendModeSourceIn:
+            return {CAIRO_OPERATOR_IN, BlendKind::Unbounded};
+        case kCGBlendModeSourceOut:
+            return {CAIRO_OPERATOR_OUT, BlendKind::Unbounded};
+        case kCGBlendModeSourceAtop:
+            return {CAIRO_OPERATOR_ATOP, BlendKind::Bounded};
+        case kCGBlendModeDestinationOver:
+            return {CAIRO_OPERATOR_DEST_OVER, BlendKind::Bounded};
+        case kCGBlendModeDestinationIn:
+            return {CAIRO_OPERATOR_DEST_IN, BlendKind::Unbounded};
+        case kCGBlendModeDestinationOut:
+            return {CAIRO_OPERATOR_DEST_OUT, BlendKind::Bounded};
+        case kCGBlendModeDestinationAtop:
+            return {CAIRO_OPERATOR_DEST_ATOP, BlendKind::Unbounded};
+        case kCGBlendModeXOR:
+            return {CAIRO_OPERATOR_XOR, BlendKind::Bounded};
+        case kCGBlendModePlusDarker:
+            return {CAIRO_OPERATOR_OVER, BlendKind::Software};
+        case kCGBlendModePlusLighter:
+            return {CAIRO_OPERATOR_ADD, BlendKind::Bounded};
     }
     return {CAIRO_OPERATOR_OVER, BlendKind::Bounded};
 }
@@ -130,9 +158,7 @@ Region unite(const Region& a, const Region& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void setColor(cairo_t* c, const platform::RGBA& color) {
-    cairo_set_source_rgba(c, color.r, color.g, color.b, color.a);
-}
+void setColor(cairo_t* c, const platform::RGBA& color) { cairo_set_source_rgba(c, color.r, color.g, color.b, color.a); }
 
 }  // namespace
 
@@ -229,16 +255,16 @@ CGImageRef CGContext::Impl::snapshot() {
 void CGContext::Impl::prepare(cairo_t* c, PaintSource source, bool opaqueBlack) const {
     cairo_set_antialias(c, st.antialias && st.allowsAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     if (source == PaintSource::Stroke) {
-        cairo_set_line_width(c, st.lineWidth);
-        cairo_set_line_cap(c, st.cap == kCGLineCapRound    ? CAIRO_LINE_CAP_ROUND
-                              : st.cap == kCGLineCapSquare ? CAIRO_LINE_CAP_SQUARE
-                                                           : CAIRO_LINE_CAP_BUTT);
-        cairo_set_line_join(c, st.join == kCGLineJoinRound    ? CAIRO_LINE_JOIN_ROUND
-                               : st.join == kCGLineJoinBevel ? CAIRO_LINE_JOIN_BEVEL
-                                                             : CAIRO_LINE_JOIN_MITER);
-        cairo_set_miter_limit(c, st.miterLimit);
-        cairo_set_dash(c, st.dash.empty() ? nullptr : st.dash.data(), static_cast<int>(st.dash.size()),
-                       st.dashPhase);
+        cairo_set_line_width(c, st.line.lineWidth);
+        cairo_set_line_cap(c, st.line.cap == kCGLineCapRound    ? CAIRO_LINE_CAP_ROUND
+                              : st.line.cap == kCGLineCapSquare ? CAIRO_LINE_CAP_SQUARE
+                                                                : CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(c, st.line.join == kCGLineJoinRound   ? CAIRO_LINE_JOIN_ROUND
+                               : st.line.join == kCGLineJoinBevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                  : CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(c, st.line.miterLimit);
+        cairo_set_dash(c, st.line.dash.empty() ? nullptr : st.line.dash.data(), static_cast<int>(st.line.dash.size()),
+                       st.line.dashPhase);
     }
     if (opaqueBlack) {
         cairo_set_source_rgba(c, 0, 0, 0, 1);
@@ -380,8 +406,8 @@ void CGContext::Impl::general(PaintSource source, const std::function<void(cairo
     composite(S.surface.get(), 0, 0, M.surface.get(), 0, 0, work);
 }
 
-void CGContext::Impl::composite(cairo_surface_t* src, double sx, double sy, cairo_surface_t* mask, double mx,
-                                double my, const Region& work) {
+void CGContext::Impl::composite(cairo_surface_t* src, double sx, double sy, cairo_surface_t* mask, double mx, double my,
+                                const Region& work) {
     cairo_t* c = cr.get();
     Blend bl = blendFor(st.blend);
     if (bl.kind == BlendKind::Bounded) {
@@ -417,7 +443,8 @@ void CGContext::Impl::composite(cairo_surface_t* src, double sx, double sy, cair
                 int sa = px::alphaOf(s[x]), da = px::alphaOf(d[x]);
                 int ra = std::min(255, sa + da);
                 auto ch = [&](int sc, int dc) { return std::max(0, ra - (da - dc) - (sa - sc)); };
-                d[x] = px::pack(static_cast<std::uint32_t>(ra), static_cast<std::uint32_t>(ch(px::redOf(s[x]), px::redOf(d[x]))),
+                d[x] = px::pack(static_cast<std::uint32_t>(ra),
+                                static_cast<std::uint32_t>(ch(px::redOf(s[x]), px::redOf(d[x]))),
                                 static_cast<std::uint32_t>(ch(px::greenOf(s[x]), px::greenOf(d[x]))),
                                 static_cast<std::uint32_t>(ch(px::blueOf(s[x]), px::blueOf(d[x]))));
             }
@@ -499,8 +526,8 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
     }
     impl->native = layout->cairoNative() && bytesPerRow % 4 == 0;
     cairo_format_t format = layout->kind == px::Layout::Kind::Alpha8 ? CAIRO_FORMAT_A8
-                            : layout->hasAlpha()                       ? CAIRO_FORMAT_ARGB32
-                                                                       : CAIRO_FORMAT_RGB24;
+                            : layout->hasAlpha()                     ? CAIRO_FORMAT_ARGB32
+                                                                     : CAIRO_FORMAT_RGB24;
     if (impl->native) {
         impl->surface.reset(cairo_image_surface_create_for_data(impl->data, format, impl->width, impl->height,
                                                                 static_cast<int>(bytesPerRow)));
@@ -551,9 +578,17 @@ CGContextRef makeSurfaceContext(cairo_surface_t* surface, CGFloat scale) {
     return wrap(std::move(impl));
 }
 
-CGImageRef contextImage(const CGContextRef& c) {
-    return c ? c->impl().snapshot() : nullptr;
+StrokeStyle strokeStyle(const CGContextRef& c) { return c ? c->impl().st.line : StrokeStyle{}; }
+
+void setStrokeStyle(const CGContextRef& c, const StrokeStyle& style) {
+    CGContextSetLineWidth(c, style.lineWidth);
+    CGContextSetLineCap(c, style.cap);
+    CGContextSetLineJoin(c, style.join);
+    CGContextSetMiterLimit(c, style.miterLimit);
+    CGContextSetLineDash(c, style.dashPhase, style.dash.empty() ? nullptr : style.dash.data(), style.dash.size());
 }
+
+CGImageRef contextImage(const CGContextRef& c) { return c ? c->impl().snapshot() : nullptr; }
 
 void drawWithCairo(const CGContextRef& c, PaintSource source, const std::function<void(cairo_t*)>& paint,
                    const std::function<void(cairo_t*)>& shape) {
@@ -601,9 +636,7 @@ CGImageAlphaInfo CGBitmapContextGetAlphaInfo(const CGContextRef& c) {
     return static_cast<CGImageAlphaInfo>(CGBitmapContextGetBitmapInfo(c) & kCGBitmapAlphaInfoMask);
 }
 
-CGImageRef CGBitmapContextCreateImage(const CGContextRef& c) {
-    return platform::contextImage(c);
-}
+CGImageRef CGBitmapContextCreateImage(const CGContextRef& c) { return platform::contextImage(c); }
 
 // ---- Graphics state ----------------------------------------------------------------------
 
@@ -643,13 +676,9 @@ void CGContextRotateCTM(const CGContextRef& c, CGFloat angle) {
     CGContextConcatCTM(c, CGAffineTransformMakeRotation(angle));
 }
 
-CGAffineTransform CGContextGetCTM(const CGContextRef& c) {
-    return c ? c->impl().st.ctm : CGAffineTransformIdentity;
-}
+CGAffineTransform CGContextGetCTM(const CGContextRef& c) { return c ? c->impl().st.ctm : CGAffineTransformIdentity; }
 
-CGAffineTransform CGContextGetUserSpaceToDeviceSpaceTransform(const CGContextRef& c) {
-    return CGContextGetCTM(c);
-}
+CGAffineTransform CGContextGetUserSpaceToDeviceSpaceTransform(const CGContextRef& c) { return CGContextGetCTM(c); }
 
 CGPoint CGContextConvertPointToDeviceSpace(const CGContextRef& c, CGPoint p) {
     return CGPointApplyAffineTransform(p, CGContextGetCTM(c));
@@ -668,27 +697,27 @@ CGRect CGContextConvertRectToUserSpace(const CGContextRef& c, const CGRect& r) {
 }
 
 void CGContextSetLineWidth(const CGContextRef& c, CGFloat width) {
-    if (c && std::isfinite(width)) c->impl().st.lineWidth = std::max(0.0, width);
+    if (c && std::isfinite(width)) c->impl().st.line.lineWidth = std::max(0.0, width);
 }
 
 void CGContextSetLineCap(const CGContextRef& c, CGLineCap cap) {
-    if (c) c->impl().st.cap = cap;
+    if (c) c->impl().st.line.cap = cap;
 }
 
 void CGContextSetLineJoin(const CGContextRef& c, CGLineJoin join) {
-    if (c) c->impl().st.join = join;
+    if (c) c->impl().st.line.join = join;
 }
 
 void CGContextSetMiterLimit(const CGContextRef& c, CGFloat limit) {
-    if (c && std::isfinite(limit)) c->impl().st.miterLimit = std::max(1.0, limit);
+    if (c && std::isfinite(limit)) c->impl().st.line.miterLimit = std::max(1.0, limit);
 }
 
 void CGContextSetLineDash(const CGContextRef& c, CGFloat phase, const CGFloat* lengths, std::size_t count) {
     if (!c) return;
     auto& st = c->impl().st;
     if (!lengths || count == 0) {
-        st.dash.clear();
-        st.dashPhase = 0;
+        st.line.dash.clear();
+        st.line.dashPhase = 0;
         return;
     }
     std::vector<CGFloat> dash(lengths, lengths + count);
@@ -699,12 +728,12 @@ void CGContextSetLineDash(const CGContextRef& c, CGFloat phase, const CGFloat* l
     }
     if (!std::isfinite(phase)) return;
     if (total == 0) {
-        st.dash.clear();
-        st.dashPhase = 0;
+        st.line.dash.clear();
+        st.line.dashPhase = 0;
         return;
     }
-    st.dash = std::move(dash);
-    st.dashPhase = phase;
+    st.line.dash = std::move(dash);
+    st.line.dashPhase = phase;
 }
 
 void CGContextSetFlatness(const CGContextRef&, CGFloat) {}
@@ -817,9 +846,7 @@ void appendToContext(const CGContextRef& c, const CGPath& path) {
 }
 
 // A path object aliasing a local one (no ownership), for the CGPath... builders.
-CGMutablePathRef borrow(CGPath& p) {
-    return CGMutablePathRef(CGMutablePathRef(), &p);
-}
+CGMutablePathRef borrow(CGPath& p) { return CGMutablePathRef(CGMutablePathRef(), &p); }
 
 // Builds with CGPath's own rules, continuing the context's current subpath.
 template <class F>
@@ -852,8 +879,8 @@ void CGContextAddLineToPoint(const CGContextRef& c, CGFloat x, CGFloat y) {
     if (cr && pc::finite(x, y) && cairo_has_current_point(cr)) cairo_line_to(cr, x, y);
 }
 
-void CGContextAddCurveToPoint(const CGContextRef& c, CGFloat cp1x, CGFloat cp1y, CGFloat cp2x, CGFloat cp2y,
-                              CGFloat x, CGFloat y) {
+void CGContextAddCurveToPoint(const CGContextRef& c, CGFloat cp1x, CGFloat cp1y, CGFloat cp2x, CGFloat cp2y, CGFloat x,
+                              CGFloat y) {
     cairo_t* cr = pathTarget(c);
     if (cr && pc::finite(cp1x, cp1y, cp2x, cp2y, x, y) && cairo_has_current_point(cr)) {
         cairo_curve_to(cr, cp1x, cp1y, cp2x, cp2y, x, y);
@@ -893,9 +920,10 @@ void CGContextAddEllipseInRect(const CGContextRef& c, const CGRect& rect) {
     appendToContext(c, p);
 }
 
-void CGContextAddArc(const CGContextRef& c, CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle,
-                     CGFloat endAngle, int clockwise) {
-    buildPath(c, [&](CGPath& p) { CGPathAddArc(borrow(p), nullptr, x, y, radius, startAngle, endAngle, clockwise != 0); });
+void CGContextAddArc(const CGContextRef& c, CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle, CGFloat endAngle,
+                     int clockwise) {
+    buildPath(c,
+              [&](CGPath& p) { CGPathAddArc(borrow(p), nullptr, x, y, radius, startAngle, endAngle, clockwise != 0); });
 }
 
 void CGContextAddArcToPoint(const CGContextRef& c, CGFloat x1, CGFloat y1, CGFloat x2, CGFloat y2, CGFloat radius) {
@@ -915,15 +943,7 @@ CGPathRef CGContextCopyPath(const CGContextRef& c) {
 void CGContextReplacePathWithStrokedPath(const CGContextRef& c) {
     cairo_t* cr = pathTarget(c);
     if (!cr) return;
-    const auto& st = c->impl().st;
-    platform::StrokeStyle style;
-    style.lineWidth = st.lineWidth;
-    style.cap = st.cap;
-    style.join = st.join;
-    style.miterLimit = st.miterLimit;
-    style.dash = st.dash;
-    style.dashPhase = st.dashPhase;
-    auto outline = platform::strokedOutline(*pc::copyPath(cr), style);
+    auto outline = platform::strokedOutline(*pc::copyPath(cr), c->impl().st.line);
     cairo_new_path(cr);
     pc::appendPath(cr, *outline);
 }
@@ -973,9 +993,7 @@ PathHolder holdPath(cairo_path_t* p) {
     return PathHolder(p, [](cairo_path_t* q) { cairo_path_destroy(q); });
 }
 
-PathHolder currentPath(const CGContextRef& c) {
-    return holdPath(cairo_copy_path(c->impl().cr.get()));
-}
+PathHolder currentPath(const CGContextRef& c) { return holdPath(cairo_copy_path(c->impl().cr.get())); }
 
 PathHolder pathOf(const CGContextRef& c, const CGPath& path) {
     cairo_t* cr = c->impl().cr.get();
@@ -1014,9 +1032,7 @@ void strokeWith(const CGContextRef& c, const PathHolder& path, PathAfter after) 
         {}, after);
 }
 
-bool usable(const CGContextRef& c) {
-    return c && !c->impl().degenerate;
-}
+bool usable(const CGContextRef& c) { return c && !c->impl().degenerate; }
 
 CGMutablePathRef rectPath(const CGRect& rect) {
     auto p = CGPathCreateMutable();
@@ -1036,9 +1052,15 @@ void CGContextDrawPath(const CGContextRef& c, CGPathDrawingMode mode) {
     if (!usable(c)) return;
     PathHolder path = currentPath(c);
     switch (mode) {
-        case kCGPathFill: fillWith(c, path, false, PathAfter::Clear); break;
-        case kCGPathEOFill: fillWith(c, path, true, PathAfter::Clear); break;
-        case kCGPathStroke: strokeWith(c, path, PathAfter::Clear); break;
+        case kCGPathFill:
+            fillWith(c, path, false, PathAfter::Clear);
+            break;
+        case kCGPathEOFill:
+            fillWith(c, path, true, PathAfter::Clear);
+            break;
+        case kCGPathStroke:
+            strokeWith(c, path, PathAfter::Clear);
+            break;
         case kCGPathFillStroke:
         case kCGPathEOFillStroke:
             fillWith(c, path, mode == kCGPathEOFillStroke, PathAfter::Clear);
@@ -1114,10 +1136,14 @@ namespace {
 
 cairo_filter_t filterFor(CGInterpolationQuality q) {
     switch (q) {
-        case kCGInterpolationNone: return CAIRO_FILTER_NEAREST;
-        case kCGInterpolationLow: return CAIRO_FILTER_BILINEAR;
-        case kCGInterpolationHigh: return CAIRO_FILTER_BEST;
-        default: return CAIRO_FILTER_GOOD;
+        case kCGInterpolationNone:
+            return CAIRO_FILTER_NEAREST;
+        case kCGInterpolationLow:
+            return CAIRO_FILTER_BILINEAR;
+        case kCGInterpolationHigh:
+            return CAIRO_FILTER_BEST;
+        default:
+            return CAIRO_FILTER_GOOD;
     }
 }
 
@@ -1225,12 +1251,12 @@ void CGContextDrawLinearGradient(const CGContextRef& c, const CGGradientRef& gra
         // Only one side extends: keep the half-plane on that side of the other end's normal.
         double x1, y1, x2, y2;
         cairo_clip_extents(c->impl().cr.get(), &x1, &y1, &x2, &y2);
-        double big = std::hypot(x2 - x1, y2 - y1) + std::hypot(end.x - start.x, end.y - start.y) +
-                     std::fabs(start.x) + std::fabs(start.y) + std::fabs(end.x) + std::fabs(end.y) + 1;
+        double big = std::hypot(x2 - x1, y2 - y1) + std::hypot(end.x - start.x, end.y - start.y) + std::fabs(start.x) +
+                     std::fabs(start.y) + std::fabs(end.x) + std::fabs(end.y) + 1;
         double len = std::hypot(end.x - start.x, end.y - start.y);
         double ux = (end.x - start.x) / len, uy = (end.y - start.y) / len;
-        CGPoint edge = before ? end : start;        // the side that stops
-        double dir = before ? -1 : 1;               // towards the drawn side
+        CGPoint edge = before ? end : start;  // the side that stops
+        double dir = before ? -1 : 1;         // towards the drawn side
         limit = [edge, ux, uy, dir, big](cairo_t* cr) {
             double nx = -uy, ny = ux;
             cairo_new_path(cr);
@@ -1247,13 +1273,13 @@ void CGContextDrawLinearGradient(const CGContextRef& c, const CGGradientRef& gra
 void CGContextDrawRadialGradient(const CGContextRef& c, const CGGradientRef& gradient, CGPoint startCenter,
                                  CGFloat startRadius, CGPoint endCenter, CGFloat endRadius,
                                  CGGradientDrawingOptions options) {
-    if (!usable(c) || !gradient || !pc::finite(startCenter.x, startCenter.y, startRadius, endCenter.x, endCenter.y,
-                                               endRadius)) {
+    if (!usable(c) || !gradient ||
+        !pc::finite(startCenter.x, startCenter.y, startRadius, endCenter.x, endCenter.y, endRadius)) {
         return;
     }
     std::shared_ptr<cairo_pattern_t> pattern(
-        cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(0.0, startRadius), endCenter.x,
-                                    endCenter.y, std::max(0.0, endRadius)),
+        cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(0.0, startRadius), endCenter.x, endCenter.y,
+                                    std::max(0.0, endRadius)),
         cairo_pattern_destroy);
     addStops(pattern.get(), gradient);
     // Either extension option extends both ways (Cairo extends radial gradients symmetrically).
@@ -1294,9 +1320,7 @@ void CGContextClipToRects(const CGContextRef& c, const CGRect* rects, std::size_
     if (saved && saved->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, saved.get());
 }
 
-void CGContextClipToRect(const CGContextRef& c, const CGRect& rect) {
-    CGContextClipToRects(c, &rect, 1);
-}
+void CGContextClipToRect(const CGContextRef& c, const CGRect& rect) { CGContextClipToRects(c, &rect, 1); }
 
 CGRect CGContextGetClipBoundingBox(const CGContextRef& c) {
     if (!usable(c)) return CGRectNull;
@@ -1349,9 +1373,7 @@ void CGContextFlush(const CGContextRef& c) {
     if (c) c->impl().push();
 }
 
-void CGContextSynchronize(const CGContextRef& c) {
-    CGContextFlush(c);
-}
+void CGContextSynchronize(const CGContextRef& c) { CGContextFlush(c); }
 
 void CGContextSetTextMatrix(const CGContextRef& c, const CGAffineTransform& t) {
     if (c) c->setTextMatrix(t);

@@ -250,8 +250,8 @@ void CGContextSetShadowWithColor(const CGContextRef& c, CGSize offset, CGFloat b
 void CGContextBeginPath(const CGContextRef& c);
 void CGContextMoveToPoint(const CGContextRef& c, CGFloat x, CGFloat y);
 void CGContextAddLineToPoint(const CGContextRef& c, CGFloat x, CGFloat y);
-void CGContextAddCurveToPoint(const CGContextRef& c, CGFloat cp1x, CGFloat cp1y, CGFloat cp2x, CGFloat cp2y,
-                              CGFloat x, CGFloat y);
+void CGContextAddCurveToPoint(const CGContextRef& c, CGFloat cp1x, CGFloat cp1y, CGFloat cp2x, CGFloat cp2y, CGFloat x,
+                              CGFloat y);
 void CGContextAddQuadCurveToPoint(const CGContextRef& c, CGFloat cpx, CGFloat cpy, CGFloat x, CGFloat y);
 void CGContextClosePath(const CGContextRef& c);
 void CGContextAddLines(const CGContextRef& c, const CGPoint* points, std::size_t count);
@@ -259,8 +259,8 @@ void CGContextAddRect(const CGContextRef& c, const CGRect& rect);
 void CGContextAddRects(const CGContextRef& c, const CGRect* rects, std::size_t count);
 void CGContextAddEllipseInRect(const CGContextRef& c, const CGRect& rect);
 // clockwise as in CGPathAddArc (y-up sense).
-void CGContextAddArc(const CGContextRef& c, CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle,
-                     CGFloat endAngle, int clockwise);
+void CGContextAddArc(const CGContextRef& c, CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle, CGFloat endAngle,
+                     int clockwise);
 void CGContextAddArcToPoint(const CGContextRef& c, CGFloat x1, CGFloat y1, CGFloat x2, CGFloat y2, CGFloat radius);
 void CGContextAddPath(const CGContextRef& c, const CGPathRef& path);
 // The current path in the current user space.
@@ -337,6 +337,11 @@ CGContextRef makeImageContext(CGSize size, bool opaque, CGFloat scale);
 // A context drawing into an existing ARGB32/RGB24 Cairo image surface (the host's window or
 // screenshot surface), y down, `scale` pixels per point. The surface is referenced.
 CGContextRef makeSurfaceContext(cairo_surface_t* surface, CGFloat scale);
+
+// The line settings of the current state, and all of them at once (each checked as by its
+// own setter).
+StrokeStyle strokeStyle(const CGContextRef& c);
+void setStrokeStyle(const CGContextRef& c, const StrokeStyle& style);
 
 // A snapshot of the context's pixels as an image (top row first, scale 1).
 CGImageRef contextImage(const CGContextRef& c);

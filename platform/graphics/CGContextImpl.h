@@ -19,12 +19,7 @@ struct GState {
     RGBA stroke{0, 0, 0, 1};
     CGColorSpaceRef fillSpace;
     CGColorSpaceRef strokeSpace;
-    CGFloat lineWidth = 1;
-    CGLineCap cap = kCGLineCapButt;
-    CGLineJoin join = kCGLineJoinMiter;
-    CGFloat miterLimit = 10;
-    std::vector<CGFloat> dash;
-    CGFloat dashPhase = 0;
+    StrokeStyle line;
     CGFloat alpha = 1;
     CGBlendMode blend = kCGBlendModeNormal;
     bool shadowOn = false;

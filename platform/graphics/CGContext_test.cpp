@@ -15,14 +15,13 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
+#include "tests/support/PlatformTest.h"
 
 namespace {
 
 using platform::PixelRGBA;
 
-PixelRGBA pixel(const CGContextRef& c, int x, int y) {
-    return platform::pixelAt(platform::contextImage(c), x, y);
-}
+PixelRGBA pixel(const CGContextRef& c, int x, int y) { return platform::pixelAt(platform::contextImage(c), x, y); }
 
 void expectPixel(PixelRGBA got, PixelRGBA want, int tolerance = 0) {
     EXPECT_NEAR(got.r, want.r, tolerance) << "r";
@@ -40,15 +39,11 @@ CGContextRef rgbaContext(int w, int h) {
                                  kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host);
 }
 
-class GraphicsContextTest : public testing::Test {
+class GraphicsContextTest : public kelotest::PlatformTest {
 protected:
-    void SetUp() override {
-        platform::resetSettings();
-        platform::resetGraphicsContextStack();
-    }
     void TearDown() override {
         platform::resetGraphicsContextStack();
-        platform::resetSettings();
+        kelotest::PlatformTest::TearDown();
     }
 };
 
@@ -130,16 +125,28 @@ struct FormatCase {
 
 TEST_F(GraphicsContextTest, BitmapLayoutsKeepTheCallersBytes) {
     const FormatCase cases[] = {
-        {"ARGB little (BGRA bytes)", kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little, {0, 0, 255, 255},
-         {255, 0, 0, 255}, -1},
-        {"RGBA little (ABGR bytes)", kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Little, {255, 0, 0, 255},
-         {255, 255, 0, 0}, -1},
+        {"ARGB little (BGRA bytes)",
+         kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little,
+         {0, 0, 255, 255},
+         {255, 0, 0, 255},
+         -1},
+        {"RGBA little (ABGR bytes)",
+         kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Little,
+         {255, 0, 0, 255},
+         {255, 255, 0, 0},
+         -1},
         {"RGBA default (RGBA bytes)", kCGImageAlphaPremultipliedLast, {255, 0, 0, 255}, {0, 0, 255, 255}, -1},
-        {"ARGB big (ARGB bytes)", kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Big, {255, 255, 0, 0},
-         {255, 0, 0, 255}, -1},
+        {"ARGB big (ARGB bytes)",
+         kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Big,
+         {255, 255, 0, 0},
+         {255, 0, 0, 255},
+         -1},
         {"RGBX default", kCGImageAlphaNoneSkipLast, {255, 0, 0, 255}, {0, 0, 255, 0}, 3},
-        {"XRGB little (BGRX bytes)", kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little, {0, 0, 255, 255},
-         {255, 0, 0, 0}, 3},
+        {"XRGB little (BGRX bytes)",
+         kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Little,
+         {0, 0, 255, 255},
+         {255, 0, 0, 0},
+         3},
     };
     for (const auto& fc : cases) {
         SCOPED_TRACE(fc.name);
@@ -210,9 +217,9 @@ TEST_F(GraphicsContextTest, UnsupportedBitmapParametersGiveNoContext) {
     EXPECT_FALSE(CGBitmapContextCreate(nullptr, 4, 4, 8, 8, rgb, kCGImageAlphaPremultipliedLast));  // short rows
     EXPECT_FALSE(CGBitmapContextCreate(nullptr, 40000, 4, 8, 0, rgb, kCGImageAlphaPremultipliedLast));
     EXPECT_TRUE(CGBitmapContextCreate(nullptr, 3, 3, 8, 0, rgb, kCGImageAlphaPremultipliedLast));
-    EXPECT_EQ(CGBitmapContextGetBytesPerRow(CGBitmapContextCreate(nullptr, 3, 3, 8, 0, rgb,
-                                                                  kCGImageAlphaPremultipliedLast)),
-              12u);
+    EXPECT_EQ(
+        CGBitmapContextGetBytesPerRow(CGBitmapContextCreate(nullptr, 3, 3, 8, 0, rgb, kCGImageAlphaPremultipliedLast)),
+        12u);
 }
 
 TEST_F(GraphicsContextTest, StateSaveRestoreAndTransforms) {
@@ -434,8 +441,8 @@ TEST_F(GraphicsContextTest, TransparencyLayerCompositesAsOne) {
 
 TEST_F(GraphicsContextTest, LinearGradientAndItsExtensions) {
     auto space = CGColorSpaceCreateDeviceRGB();
-    auto gradient = CGGradientCreateWithColors(space, {UIColor::redColor()->CGColor(), UIColor::blueColor()->CGColor()},
-                                               nullptr);
+    auto gradient =
+        CGGradientCreateWithColors(space, {UIColor::redColor()->CGColor(), UIColor::blueColor()->CGColor()}, nullptr);
     auto draw = [&](CGGradientDrawingOptions options) {
         auto c = rgbaContext(10, 1);
         CGContextDrawLinearGradient(c, gradient, {2, 0}, {8, 0}, options);

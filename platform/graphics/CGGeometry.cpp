@@ -12,17 +12,11 @@ const CGRect CGRectNull = {{std::numeric_limits<CGFloat>::infinity(), std::numer
                            {0, 0}};
 const CGRect CGRectInfinite = {{-DBL_MAX / 2, -DBL_MAX / 2}, {DBL_MAX, DBL_MAX}};
 
-bool CGRectIsNull(const CGRect& r) {
-    return std::isinf(r.origin.x) || std::isinf(r.origin.y);
-}
+bool CGRectIsNull(const CGRect& r) { return std::isinf(r.origin.x) || std::isinf(r.origin.y); }
 
-bool CGRectIsInfinite(const CGRect& r) {
-    return r == CGRectInfinite;
-}
+bool CGRectIsInfinite(const CGRect& r) { return r == CGRectInfinite; }
 
-bool CGRectIsEmpty(const CGRect& r) {
-    return CGRectIsNull(r) || r.size.width == 0 || r.size.height == 0;
-}
+bool CGRectIsEmpty(const CGRect& r) { return CGRectIsNull(r) || r.size.width == 0 || r.size.height == 0; }
 
 CGRect CGRectStandardize(const CGRect& r) {
     if (CGRectIsNull(r)) return CGRectNull;
@@ -131,9 +125,7 @@ bool CGRectContainsRect(const CGRect& a, const CGRect& b) {
            t.origin.y + t.size.height <= s.origin.y + s.size.height;
 }
 
-bool CGRectIntersectsRect(const CGRect& a, const CGRect& b) {
-    return !CGRectIsEmpty(CGRectIntersection(a, b));
-}
+bool CGRectIntersectsRect(const CGRect& a, const CGRect& b) { return !CGRectIsEmpty(CGRectIntersection(a, b)); }
 
 void CGRectDivide(const CGRect& r, CGRect* slice, CGRect* remainder, CGFloat amount, CGRectEdge edge) {
     CGRect s = CGRectStandardize(r);

@@ -46,9 +46,7 @@ extern const CGRect CGRectInfinite;
 constexpr CGPoint CGPointMake(CGFloat x, CGFloat y) { return {x, y}; }
 constexpr CGSize CGSizeMake(CGFloat width, CGFloat height) { return {width, height}; }
 constexpr CGVector CGVectorMake(CGFloat dx, CGFloat dy) { return {dx, dy}; }
-constexpr CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height) {
-    return {{x, y}, {width, height}};
-}
+constexpr CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height) { return {{x, y}, {width, height}}; }
 
 inline bool CGPointEqualToPoint(CGPoint a, CGPoint b) { return a == b; }
 inline bool CGSizeEqualToSize(CGSize a, CGSize b) { return a == b; }

@@ -70,8 +70,8 @@ TEST(CGGeometry, IntersectionAndUnionTable) {
          CGRectMake(0, 0, 10, 10), true},
         {"negative size", CGRectMake(10, 10, -10, -10), CGRectMake(5, 5, 10, 10), CGRectMake(5, 5, 5, 5),
          CGRectMake(0, 0, 15, 15), true},
-        {"empty joins union", CGRectMake(0, 0, 10, 10), CGRectMake(20, 20, 0, 0), CGRectNull,
-         CGRectMake(0, 0, 20, 20), false},
+        {"empty joins union", CGRectMake(0, 0, 10, 10), CGRectMake(20, 20, 0, 0), CGRectNull, CGRectMake(0, 0, 20, 20),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

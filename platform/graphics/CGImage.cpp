@@ -7,13 +7,9 @@
 
 #include "platform/graphics/PixelFormat.h"
 
-CGDataProviderRef CGDataProviderCreateWithCFData(const NSData& data) {
-    return std::make_shared<CGDataProvider>(data);
-}
+CGDataProviderRef CGDataProviderCreateWithCFData(const NSData& data) { return std::make_shared<CGDataProvider>(data); }
 
-NSData CGDataProviderCopyData(const CGDataProviderRef& provider) {
-    return provider ? provider->data() : NSData();
-}
+NSData CGDataProviderCopyData(const CGDataProviderRef& provider) { return provider ? provider->data() : NSData(); }
 
 CGImage::CGImage(int width, int height, std::vector<std::uint32_t> pixels, bool opaque)
     : width_(width), height_(height), opaque_(opaque), pixels_(std::move(pixels)) {
@@ -28,8 +24,8 @@ cairo_surface_t* CGImage::cairoSurface() const {
     std::call_once(surfaceOnce_, [this] {
         // Cairo only reads from a surface used as a source; the pixels stay immutable.
         auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels_.data()));
-        surface_ = cairo_image_surface_create_for_data(data, opaque_ ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                                       width_, height_, width_ * 4);
+        surface_ = cairo_image_surface_create_for_data(data, opaque_ ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width_,
+                                                       height_, width_ * 4);
     });
     return surface_;
 }
@@ -67,15 +63,15 @@ CGImageRef CGImageCreateWithImageInRect(const CGImageRef& image, const CGRect& r
     int w = static_cast<int>(r.size.width), h = static_cast<int>(r.size.height);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
-        std::memcpy(&out[static_cast<std::size_t>(y) * w], &image->pixels()[(y0 + y) * std::size_t(image->width()) + x0],
-                    static_cast<std::size_t>(w) * 4);
+        std::memcpy(&out[static_cast<std::size_t>(y) * w],
+                    &image->pixels()[(y0 + y) * std::size_t(image->width()) + x0], static_cast<std::size_t>(w) * 4);
     }
     return std::make_shared<CGImage>(w, h, std::move(out), image->opaque());
 }
 
-CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bitsPerComponent,
-                         std::size_t bitsPerPixel, std::size_t bytesPerRow, const CGColorSpaceRef& space,
-                         CGBitmapInfo bitmapInfo, const CGDataProviderRef& provider, const CGFloat*, bool, int) {
+CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bitsPerComponent, std::size_t bitsPerPixel,
+                         std::size_t bytesPerRow, const CGColorSpaceRef& space, CGBitmapInfo bitmapInfo,
+                         const CGDataProviderRef& provider, const CGFloat*, bool, int) {
     if (!provider || width == 0 || height == 0 || width > 32767 || height > 32767) return nullptr;
     auto layout = platform::pixels::layoutFor(bitsPerComponent, bitsPerPixel, space, bitmapInfo, false);
     if (!layout) return nullptr;
@@ -85,7 +81,8 @@ CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bits
     std::vector<std::uint32_t> px(width * height);
     for (std::size_t y = 0; y < height; ++y) {
         const std::uint8_t* row = data.bytes() + y * bytesPerRow;
-        for (std::size_t x = 0; x < width; ++x) px[y * width + x] = platform::pixels::load(*layout, row + x * layout->bytesPerPixel);
+        for (std::size_t x = 0; x < width; ++x)
+            px[y * width + x] = platform::pixels::load(*layout, row + x * layout->bytesPerPixel);
     }
     return std::make_shared<CGImage>(static_cast<int>(width), static_cast<int>(height), std::move(px),
                                      !layout->hasAlpha());

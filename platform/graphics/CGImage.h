@@ -68,10 +68,9 @@ CGDataProviderRef CGImageGetDataProvider(const CGImageRef& image);
 CGImageRef CGImageCreateWithImageInRect(const CGImageRef& image, const CGRect& rect);
 // An image from bytes in any layout a bitmap context accepts, plus straight alpha and 24-bit
 // RGB. decode, shouldInterpolate and intent are accepted and ignored. nullptr on bad input.
-CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bitsPerComponent,
-                         std::size_t bitsPerPixel, std::size_t bytesPerRow, const CGColorSpaceRef& space,
-                         CGBitmapInfo bitmapInfo, const CGDataProviderRef& provider, const CGFloat* decode,
-                         bool shouldInterpolate, int intent);
+CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bitsPerComponent, std::size_t bitsPerPixel,
+                         std::size_t bytesPerRow, const CGColorSpaceRef& space, CGBitmapInfo bitmapInfo,
+                         const CGDataProviderRef& provider, const CGFloat* decode, bool shouldInterpolate, int intent);
 CGImageRef CGImageCreateCopy(const CGImageRef& image);
 
 namespace platform {

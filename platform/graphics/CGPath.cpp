@@ -10,9 +10,7 @@ namespace {
 
 constexpr CGFloat kPi = std::numbers::pi;
 
-CGPoint apply(const CGAffineTransform* m, CGPoint p) {
-    return m ? CGPointApplyAffineTransform(p, *m) : p;
-}
+CGPoint apply(const CGAffineTransform* m, CGPoint p) { return m ? CGPointApplyAffineTransform(p, *m) : p; }
 
 }  // namespace
 
@@ -66,11 +64,21 @@ void CGPath::append(const CGPath& other, const CGAffineTransform* m) {
     for (const auto& e : other.elements_) {
         const auto& p = e.points;
         switch (e.type) {
-            case kCGPathElementMoveToPoint: moveTo(apply(m, p[0])); break;
-            case kCGPathElementAddLineToPoint: lineTo(apply(m, p[0])); break;
-            case kCGPathElementAddQuadCurveToPoint: quadTo(apply(m, p[0]), apply(m, p[1])); break;
-            case kCGPathElementAddCurveToPoint: curveTo(apply(m, p[0]), apply(m, p[1]), apply(m, p[2])); break;
-            case kCGPathElementCloseSubpath: close(); break;
+            case kCGPathElementMoveToPoint:
+                moveTo(apply(m, p[0]));
+                break;
+            case kCGPathElementAddLineToPoint:
+                lineTo(apply(m, p[0]));
+                break;
+            case kCGPathElementAddQuadCurveToPoint:
+                quadTo(apply(m, p[0]), apply(m, p[1]));
+                break;
+            case kCGPathElementAddCurveToPoint:
+                curveTo(apply(m, p[0]), apply(m, p[1]), apply(m, p[2]));
+                break;
+            case kCGPathElementCloseSubpath:
+                close();
+                break;
         }
     }
 }
@@ -164,9 +172,7 @@ void appendRoundedRect(CGPath& path, const CGAffineTransform* m, const CGRect& r
 
 // ---- CG path functions -------------------------------------------------------------------
 
-CGMutablePathRef CGPathCreateMutable() {
-    return std::make_shared<CGPath>();
-}
+CGMutablePathRef CGPathCreateMutable() { return std::make_shared<CGPath>(); }
 
 CGMutablePathRef CGPathCreateMutableCopy(const CGPathRef& path) {
     auto out = CGPathCreateMutable();
@@ -280,8 +286,8 @@ void CGPathAddRelativeArc(const CGMutablePathRef& path, const CGAffineTransform*
     platform::appendArc(*path, m, x, y, radius, radius, startAngle, delta);
 }
 
-void CGPathAddArcToPoint(const CGMutablePathRef& path, const CGAffineTransform* m, CGFloat x1, CGFloat y1,
-                         CGFloat x2, CGFloat y2, CGFloat radius) {
+void CGPathAddArcToPoint(const CGMutablePathRef& path, const CGAffineTransform* m, CGFloat x1, CGFloat y1, CGFloat x2,
+                         CGFloat y2, CGFloat radius) {
     if (!path || !platform::cairo::finite(x1, y1, x2, y2, radius) || radius < 0) return;
     if (!path->hasCurrentPoint()) {
         path->moveTo(apply(m, {x1, y1}));
@@ -330,13 +336,9 @@ void CGPathAddPath(const CGMutablePathRef& path, const CGAffineTransform* m, con
     if (path && other) path->append(*other, m);
 }
 
-bool CGPathIsEmpty(const CGPathRef& path) {
-    return !path || path->empty();
-}
+bool CGPathIsEmpty(const CGPathRef& path) { return !path || path->empty(); }
 
-CGPoint CGPathGetCurrentPoint(const CGPathRef& path) {
-    return path ? path->currentPoint() : CGPointZero;
-}
+CGPoint CGPathGetCurrentPoint(const CGPathRef& path) { return path ? path->currentPoint() : CGPointZero; }
 
 namespace {
 
@@ -420,7 +422,8 @@ CGRect CGPathGetPathBoundingBox(const CGPathRef& path) {
                 last = end;
                 break;
             }
-            case kCGPathElementCloseSubpath: break;
+            case kCGPathElementCloseSubpath:
+                break;
         }
     }
     return box.rect();
@@ -522,7 +525,8 @@ std::vector<Polyline> flatten(const CGPath& path) {
                 if (out.empty()) out.push_back({});
                 addPoint({d[1].point.x, d[1].point.y});
                 break;
-            case CAIRO_PATH_CURVE_TO: break;  // never in a flat path
+            case CAIRO_PATH_CURVE_TO:
+                break;  // never in a flat path
             case CAIRO_PATH_CLOSE_PATH:
                 if (!out.empty()) {
                     auto& pl = out.back();
@@ -700,7 +704,9 @@ private:
             CGPoint d = unit(from, end);
             CGPoint n{-d.y * hw_, d.x * hw_};
             CGPoint f{end.x + d.x * hw_, end.y + d.y * hw_};
-            polygon({{end.x + n.x, end.y + n.y}, {f.x + n.x, f.y + n.y}, {f.x - n.x, f.y - n.y},
+            polygon({{end.x + n.x, end.y + n.y},
+                     {f.x + n.x, f.y + n.y},
+                     {f.x - n.x, f.y - n.y},
                      {end.x - n.x, end.y - n.y}});
         }
     }

@@ -92,8 +92,7 @@ void CGPathCloseSubpath(const CGMutablePathRef& path);
 // A closed subpath: (minX, minY), (maxX, minY), (maxX, maxY), (minX, maxY).
 void CGPathAddRect(const CGMutablePathRef& path, const CGAffineTransform* m, const CGRect& rect);
 void CGPathAddRects(const CGMutablePathRef& path, const CGAffineTransform* m, const CGRect* rects, std::size_t count);
-void CGPathAddLines(const CGMutablePathRef& path, const CGAffineTransform* m, const CGPoint* points,
-                    std::size_t count);
+void CGPathAddLines(const CGMutablePathRef& path, const CGAffineTransform* m, const CGPoint* points, std::size_t count);
 // A closed subpath starting at (maxX, midY), angles increasing.
 void CGPathAddEllipseInRect(const CGMutablePathRef& path, const CGAffineTransform* m, const CGRect& rect);
 // A line from the current point (if any) to the arc's start, then the arc. A sweep of a full
@@ -103,8 +102,8 @@ void CGPathAddArc(const CGMutablePathRef& path, const CGAffineTransform* m, CGFl
 void CGPathAddRelativeArc(const CGMutablePathRef& path, const CGAffineTransform* m, CGFloat x, CGFloat y,
                           CGFloat radius, CGFloat startAngle, CGFloat delta);
 // The arc of the radius tangent to the lines current point -> (x1, y1) -> (x2, y2).
-void CGPathAddArcToPoint(const CGMutablePathRef& path, const CGAffineTransform* m, CGFloat x1, CGFloat y1,
-                         CGFloat x2, CGFloat y2, CGFloat radius);
+void CGPathAddArcToPoint(const CGMutablePathRef& path, const CGAffineTransform* m, CGFloat x1, CGFloat y1, CGFloat x2,
+                         CGFloat y2, CGFloat radius);
 // Corner radii are clamped to half the rectangle's width and height.
 void CGPathAddRoundedRect(const CGMutablePathRef& path, const CGAffineTransform* m, const CGRect& rect,
                           CGFloat cornerWidth, CGFloat cornerHeight);

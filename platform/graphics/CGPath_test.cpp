@@ -75,10 +75,10 @@ TEST(CGPath, RoundedRectCornersAreClampedAndSelective) {
     EXPECT_TRUE(all->containsPoint({20, 1}));
     auto top = UIBezierPath::bezierPathWithRoundedRect(CGRectMake(0, 0, 100, 40),
                                                        UIRectCornerTopLeft | UIRectCornerTopRight, {10, 10});
-    EXPECT_FALSE(top->containsPoint({1, 1}));    // top-left rounded (y down)
-    EXPECT_FALSE(top->containsPoint({99, 1}));   // top-right rounded
-    EXPECT_TRUE(top->containsPoint({1, 39}));    // bottom-left square
-    EXPECT_TRUE(top->containsPoint({99, 39}));   // bottom-right square
+    EXPECT_FALSE(top->containsPoint({1, 1}));   // top-left rounded (y down)
+    EXPECT_FALSE(top->containsPoint({99, 1}));  // top-right rounded
+    EXPECT_TRUE(top->containsPoint({1, 39}));   // bottom-left square
+    EXPECT_TRUE(top->containsPoint({99, 39}));  // bottom-right square
     CGRect box;
     EXPECT_TRUE(CGPathIsRect(CGPathCreateWithRect(CGRectMake(1, 2, 3, 4), nullptr), &box));
     EXPECT_EQ(box, CGRectMake(1, 2, 3, 4));

@@ -4,18 +4,18 @@
 #include <map>
 #include <mutex>
 
+#include "platform/foundation/base/Singleton.h"
+
 namespace {
 
-struct Table {
+// A resettable shared instance: every test starts with an empty table.
+struct Table : NSObject {
     std::mutex mutex;
     std::map<std::uint64_t, std::vector<CGRect>> faces;
     int defaultCount = 1;
 };
 
-Table& table() {
-    static Table t;
-    return t;
-}
+std::shared_ptr<Table> table() { return platform::Singleton<Table>::shared(); }
 
 }  // namespace
 
@@ -24,13 +24,9 @@ CIImageRef CIImage::imageWithCGImage(const CGImageRef& image) {
     return std::make_shared<CIImage>(image);
 }
 
-CGRect CIImage::extent() const {
-    return CGRectMake(0, 0, image_->width(), image_->height());
-}
+CGRect CIImage::extent() const { return CGRectMake(0, 0, image_->width(), image_->height()); }
 
-CIContextRef CIContext::contextWithOptions(const ValueDictionary&) {
-    return std::make_shared<CIContext>();
-}
+CIContextRef CIContext::contextWithOptions(const ValueDictionary&) { return std::make_shared<CIContext>(); }
 
 CIDetectorRef CIDetector::detectorOfType(const std::string& type, const CIContextRef&, const ValueDictionary&) {
     if (type != CIDetectorTypeFace) return nullptr;
@@ -57,29 +53,33 @@ void FaceTable::setFaces(const CGImageRef& image, std::vector<CGRect> faces) {
 }
 
 void FaceTable::setFaces(std::uint64_t hash, std::vector<CGRect> faces) {
-    std::lock_guard lock(table().mutex);
-    table().faces[hash] = std::move(faces);
+    auto t = table();
+    std::lock_guard lock(t->mutex);
+    t->faces[hash] = std::move(faces);
 }
 
 void FaceTable::setDefaultFaceCount(int count) {
-    std::lock_guard lock(table().mutex);
-    table().defaultCount = std::max(0, count);
+    auto t = table();
+    std::lock_guard lock(t->mutex);
+    t->defaultCount = std::max(0, count);
 }
 
 int FaceTable::defaultFaceCount() {
-    std::lock_guard lock(table().mutex);
-    return table().defaultCount;
+    auto t = table();
+    std::lock_guard lock(t->mutex);
+    return t->defaultCount;
 }
 
 std::vector<CGRect> FaceTable::facesFor(const CGImageRef& image) {
     if (!image) return {};
     std::uint64_t hash = contentHash(image);
-    std::lock_guard lock(table().mutex);
-    if (auto it = table().faces.find(hash); it != table().faces.end()) return it->second;
+    auto t = table();
+    std::lock_guard lock(t->mutex);
+    if (auto it = t->faces.find(hash); it != t->faces.end()) return it->second;
     // Default faces: squares of a third of the shorter side, side by side around the centre.
     std::vector<CGRect> faces;
     double side = std::min(image->width(), image->height()) / 3.0;
-    int n = table().defaultCount;
+    int n = t->defaultCount;
     for (int i = 0; i < n; ++i) {
         double x = image->width() / 2.0 - side / 2 + (i - (n - 1) / 2.0) * side / n;
         faces.push_back(CGRectMake(x, image->height() / 2.0 - side / 2, side, side));
@@ -87,10 +87,6 @@ std::vector<CGRect> FaceTable::facesFor(const CGImageRef& image) {
     return faces;
 }
 
-void FaceTable::reset() {
-    std::lock_guard lock(table().mutex);
-    table().faces.clear();
-    table().defaultCount = 1;
-}
+void FaceTable::reset() { Singleton<Table>::reset(); }
 
 }  // namespace platform

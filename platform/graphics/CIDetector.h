@@ -87,7 +87,7 @@ public:
     static void setDefaultFaceCount(int count);
     static int defaultFaceCount();
     static std::vector<CGRect> facesFor(const CGImageRef& image);
-    // Empty table, default 1.
+    // Empty table, default 1 (resetAllSingletons does the same).
     static void reset();
 };
 

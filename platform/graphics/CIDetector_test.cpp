@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/PlatformTest.h"
+
 namespace {
 
-class FaceDetectionTest : public testing::Test {
+class FaceDetectionTest : public kelotest::PlatformTest {
 protected:
-    void TearDown() override { platform::FaceTable::reset(); }
-
     static std::size_t faceCount(const CGImageRef& image) {
         auto detector = CIDetector::detectorOfType(CIDetectorTypeFace, nullptr,
                                                    ValueDictionary{{CIDetectorAccuracy, CIDetectorAccuracyHigh}});
@@ -20,8 +20,8 @@ TEST_F(FaceDetectionTest, FacesComeFromTheTableByContent) {
     auto crowd = platform::makeSolidImage(30, 30, {10, 20, 30, 255});
     EXPECT_EQ(faceCount(plain), 1u);  // the default
 
-    platform::FaceTable::setFaces(crowd, {CGRectMake(0, 0, 5, 5), CGRectMake(10, 0, 5, 5), CGRectMake(20, 0, 5, 5),
-                                          CGRectMake(0, 20, 5, 5)});
+    platform::FaceTable::setFaces(
+        crowd, {CGRectMake(0, 0, 5, 5), CGRectMake(10, 0, 5, 5), CGRectMake(20, 0, 5, 5), CGRectMake(0, 20, 5, 5)});
     EXPECT_EQ(faceCount(crowd), 4u);
     // Same pixels in a new bitmap: same faces.
     EXPECT_EQ(faceCount(platform::makeSolidImage(30, 30, {10, 20, 30, 255})), 4u);

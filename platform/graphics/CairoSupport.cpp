@@ -8,9 +8,7 @@ cairo_matrix_t toMatrix(const CGAffineTransform& t) {
     return m;
 }
 
-CGAffineTransform fromMatrix(const cairo_matrix_t& m) {
-    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
-}
+CGAffineTransform fromMatrix(const cairo_matrix_t& m) { return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}; }
 
 void appendPath(cairo_t* cr, const CGPath& path, bool continueSubpath) {
     CGPoint last{};
@@ -61,12 +59,15 @@ CGMutablePathRef copyPath(cairo_t* cr) {
                     out->moveTo({d[1].point.x, d[1].point.y});
                 }
                 break;
-            case CAIRO_PATH_LINE_TO: out->lineTo({d[1].point.x, d[1].point.y}); break;
-            case CAIRO_PATH_CURVE_TO:
-                out->curveTo({d[1].point.x, d[1].point.y}, {d[2].point.x, d[2].point.y},
-                             {d[3].point.x, d[3].point.y});
+            case CAIRO_PATH_LINE_TO:
+                out->lineTo({d[1].point.x, d[1].point.y});
                 break;
-            case CAIRO_PATH_CLOSE_PATH: out->close(); break;
+            case CAIRO_PATH_CURVE_TO:
+                out->curveTo({d[1].point.x, d[1].point.y}, {d[2].point.x, d[2].point.y}, {d[3].point.x, d[3].point.y});
+                break;
+            case CAIRO_PATH_CLOSE_PATH:
+                out->close();
+                break;
         }
         justClosed = d->header.type == CAIRO_PATH_CLOSE_PATH;
     }

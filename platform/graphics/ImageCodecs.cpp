@@ -139,9 +139,12 @@ std::optional<DecodedImage> decodePNG(const NSData& data) {
 
 std::optional<DecodedImage> decodeImage(const NSData& data) {
     switch (sniffImageFormat(data)) {
-        case ImageFormat::PNG: return decodePNG(data);
-        case ImageFormat::JPEG: return decodeJPEG(data);
-        default: return std::nullopt;
+        case ImageFormat::PNG:
+            return decodePNG(data);
+        case ImageFormat::JPEG:
+            return decodeJPEG(data);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -175,13 +178,24 @@ namespace {
 // An APP1 segment with a big-endian TIFF header and one IFD entry: the orientation.
 std::vector<std::uint8_t> exifSegment(int orientation) {
     std::vector<std::uint8_t> s = {
-        0xFF, 0xE1, 0x00, 0x22,                  // APP1, length 34
-        'E', 'x', 'i', 'f', 0, 0,                // Exif header
-        'M', 'M', 0x00, 0x2A, 0, 0, 0, 8,        // TIFF header, IFD at 8
-        0x00, 0x01,                              // one entry
-        0x01, 0x12, 0x00, 0x03, 0, 0, 0, 1,      // orientation, SHORT, count 1
-        0x00, static_cast<std::uint8_t>(orientation), 0, 0,
-        0, 0, 0, 0,                              // no next IFD
+        0xFF, 0xE1,
+        0x00, 0x22,  // APP1, length 34
+        'E',  'x',
+        'i',  'f',
+        0,    0,  // Exif header
+        'M',  'M',
+        0x00, 0x2A,
+        0,    0,
+        0,    8,     // TIFF header, IFD at 8
+        0x00, 0x01,  // one entry
+        0x01, 0x12,
+        0x00, 0x03,
+        0,    0,
+        0,    1,  // orientation, SHORT, count 1
+        0x00, static_cast<std::uint8_t>(orientation),
+        0,    0,
+        0,    0,
+        0,    0,  // no next IFD
     };
     return s;
 }

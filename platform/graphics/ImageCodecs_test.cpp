@@ -28,10 +28,9 @@ CGImageRef texturedImage(int w, int h) {
 
 TEST(ImageCodecs, PngRoundTripIsExact) {
     // Opaque, translucent and clear pixels.
-    std::vector<std::uint32_t> px = {platform::pixels::premultiply(255, 0, 0, 255),
-                                     platform::pixels::premultiply(10, 200, 30, 255),
-                                     platform::pixels::premultiply(255, 255, 255, 128),
-                                     platform::pixels::premultiply(0, 0, 0, 0)};
+    std::vector<std::uint32_t> px = {
+        platform::pixels::premultiply(255, 0, 0, 255), platform::pixels::premultiply(10, 200, 30, 255),
+        platform::pixels::premultiply(255, 255, 255, 128), platform::pixels::premultiply(0, 0, 0, 0)};
     auto image = UIImage::imageWithCGImage(std::make_shared<CGImage>(2, 2, px, false));
     auto png = UIImagePNGRepresentation(image);
     ASSERT_TRUE(png);

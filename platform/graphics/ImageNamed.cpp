@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -10,43 +9,40 @@
 #include <optional>
 
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/bundle/NSBundle.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
 
 struct ImageNamedAccess {
     static void mark(UIImage& image, const std::string& name, bool placeholder) {
-        image.resourceName_ = name;
-        image.placeholder_ = placeholder;
+        image.attributes_.resourceName = name;
+        image.attributes_.placeholder = placeholder;
     }
 };
 
 namespace {
 
-struct NamedImages {
+// The cache of one bundle; a resettable shared instance, so every test starts empty.
+struct NamedImages : NSObject {
     std::mutex mutex;
     std::string root;
     std::map<std::string, UIImageRef> cache;
     std::optional<std::map<std::string, CGSize>> manifest;
+};
+
+std::shared_ptr<NamedImages> named() { return platform::Singleton<NamedImages>::shared(); }
+
+// Installed once (by the text system), so it lives outside the resettable cache.
+struct Painter {
+    std::mutex mutex;
     platform::PlaceholderLabelPainter painter;
 };
 
-NamedImages& named() {
-    static NamedImages n;
-    return n;
-}
-
-bool safeName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos) return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == ".." || part == ".") return false;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return true;
+Painter& painterSlot() {
+    static Painter p;
+    return p;
 }
 
 std::string lower(std::string s) {
@@ -102,31 +98,31 @@ std::vector<int> scaleOrder() {
     double s = platform::settings().screenScale;
     int preferred = std::clamp(static_cast<int>(std::lround(std::isfinite(s) ? s : 1)), 1, 3);
     switch (preferred) {
-        case 3: return {3, 2, 1};
-        case 2: return {2, 3, 1};
-        default: return {1, 2, 3};
+        case 3:
+            return {3, 2, 1};
+        case 2:
+            return {2, 3, 1};
+        default:
+            return {1, 2, 3};
     }
 }
 
 }  // namespace
 
 UIImageRef UIImage::imageNamed(const std::string& name) {
-    if (!safeName(name)) return nullptr;
-    const std::string root = platform::settings().resourcesRoot;
-    if (root.empty()) return nullptr;
-    auto& n = named();
-    platform::PlaceholderLabelPainter painter;
+    if (name.empty() || platform::settings().resourcesRoot.empty()) return nullptr;
+    auto bundle = NSBundle::mainBundle();
+    const std::string root = bundle->bundlePath();
+    auto n = named();
     {
-        std::lock_guard lock(n.mutex);
-        if (n.root != root) {
-            n.root = root;
-            n.cache.clear();
-            n.manifest.reset();
+        std::lock_guard lock(n->mutex);
+        if (n->root != root) {
+            n->root = root;
+            n->cache.clear();
+            n->manifest.reset();
         }
-        if (auto it = n.cache.find(name); it != n.cache.end()) return it->second;
-        painter = n.painter;
+        if (auto it = n->cache.find(name); it != n->cache.end()) return it->second;
     }
-    const std::string dir = root + "/images/";
     std::string base = name;
     std::vector<std::string> exts = {"png", "jpg"};
     if (auto dot = name.find_last_of('.'); dot != std::string::npos && name.find('/', dot) == std::string::npos) {
@@ -139,10 +135,10 @@ UIImageRef UIImage::imageNamed(const std::string& name) {
     UIImageRef image;
     for (const auto& ext : exts) {
         for (int scale : scaleOrder()) {
-            std::string file = dir + base + (scale > 1 ? "@" + std::to_string(scale) + "x" : "") + "." + ext;
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(file, ec)) continue;
-            image = UIImage::imageWithContentsOfFile(file);
+            std::string file = base + (scale > 1 ? "@" + std::to_string(scale) + "x" : "");
+            auto path = bundle->pathForResource(file, ext, "images");
+            if (!path) continue;
+            image = UIImage::imageWithContentsOfFile(*path);
             if (image) break;
         }
         if (image) break;
@@ -152,38 +148,41 @@ UIImageRef UIImage::imageNamed(const std::string& name) {
     } else {
         std::optional<CGSize> declared;
         {
-            std::lock_guard lock(n.mutex);
-            if (!n.manifest) n.manifest = loadManifest(dir + "manifest.json");
-            if (auto it = n.manifest->find(name); it != n.manifest->end()) {
+            std::lock_guard lock(n->mutex);
+            if (!n->manifest) {
+                auto path = bundle->pathForResource("manifest", "json", "images");
+                n->manifest = path ? loadManifest(*path) : std::map<std::string, CGSize>{};
+            }
+            if (auto it = n->manifest->find(name); it != n->manifest->end()) {
                 declared = it->second;
-            } else if (auto it2 = n.manifest->find(base); it2 != n.manifest->end()) {
+            } else if (auto it2 = n->manifest->find(base); it2 != n->manifest->end()) {
                 declared = it2->second;
             }
         }
         if (!declared) return nullptr;
+        platform::PlaceholderLabelPainter painter;
+        {
+            std::lock_guard lock(painterSlot().mutex);
+            painter = painterSlot().painter;
+        }
         image = placeholder(name, *declared, painter);
         if (!image) return nullptr;
     }
-    std::lock_guard lock(n.mutex);
-    if (n.root == root) n.cache.emplace(name, image);
+    std::lock_guard lock(n->mutex);
+    if (n->root == root) n->cache.emplace(name, image);
     return image;
 }
 
 namespace platform {
 
 void setPlaceholderLabelPainter(PlaceholderLabelPainter painter) {
-    auto& n = named();
-    std::lock_guard lock(n.mutex);
-    n.painter = std::move(painter);
-    n.cache.clear();
+    {
+        std::lock_guard lock(painterSlot().mutex);
+        painterSlot().painter = std::move(painter);
+    }
+    purgeNamedImageCache();  // placeholders made before carry no label
 }
 
-void purgeNamedImageCache() {
-    auto& n = named();
-    std::lock_guard lock(n.mutex);
-    n.cache.clear();
-    n.manifest.reset();
-    n.root.clear();
-}
+void purgeNamedImageCache() { Singleton<NamedImages>::reset(); }
 
 }  // namespace platform

@@ -36,7 +36,8 @@ UIImageRef imageWithColor(const UIColorRef& color, CGSize size, CGFloat scale) {
 
 UIImageRef scaledImage(const UIImageRef& image, CGSize size, CGFloat scale) {
     if (!image) return nullptr;
-    return render(size, false, scale, [&](const CGContextRef&) { image->drawInRect(CGRectMake(0, 0, size.width, size.height)); });
+    return render(size, false, scale,
+                  [&](const CGContextRef&) { image->drawInRect(CGRectMake(0, 0, size.width, size.height)); });
 }
 
 UIImageRef croppedImage(const UIImageRef& image, const CGRect& rect) {

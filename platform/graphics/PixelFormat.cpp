@@ -10,9 +10,12 @@ constexpr bool kNativeLittle = std::endian::native == std::endian::little;
 
 CGColorSpaceModel Layout::colorModel() const {
     switch (kind) {
-        case Kind::Gray8: return kCGColorSpaceModelMonochrome;
-        case Kind::Alpha8: return kCGColorSpaceModelUnknown;
-        default: return kCGColorSpaceModelRGB;
+        case Kind::Gray8:
+            return kCGColorSpaceModelMonochrome;
+        case Kind::Alpha8:
+            return kCGColorSpaceModelUnknown;
+        default:
+            return kCGColorSpaceModelRGB;
     }
 }
 
@@ -20,8 +23,10 @@ bool Layout::hasAlpha() const {
     switch (alpha) {
         case kCGImageAlphaNone:
         case kCGImageAlphaNoneSkipFirst:
-        case kCGImageAlphaNoneSkipLast: return false;
-        default: return true;
+        case kCGImageAlphaNoneSkipLast:
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -31,8 +36,8 @@ bool Layout::cairoNative() const {
     return alpha == kCGImageAlphaPremultipliedFirst || alpha == kCGImageAlphaNoneSkipFirst;
 }
 
-std::optional<Layout> layoutFor(std::size_t bitsPerComponent, std::size_t bitsPerPixel,
-                                const CGColorSpaceRef& space, CGBitmapInfo info, bool forContext) {
+std::optional<Layout> layoutFor(std::size_t bitsPerComponent, std::size_t bitsPerPixel, const CGColorSpaceRef& space,
+                                CGBitmapInfo info, bool forContext) {
     if (bitsPerComponent != 8 || (info & kCGBitmapFloatComponents)) return std::nullopt;
     auto alpha = static_cast<CGImageAlphaInfo>(info & kCGBitmapAlphaInfoMask);
     std::uint32_t order = info & kCGBitmapByteOrderMask;
@@ -63,12 +68,14 @@ std::optional<Layout> layoutFor(std::size_t bitsPerComponent, std::size_t bitsPe
         case kCGImageAlphaPremultipliedFirst:
         case kCGImageAlphaPremultipliedLast:
         case kCGImageAlphaNoneSkipFirst:
-        case kCGImageAlphaNoneSkipLast: break;
+        case kCGImageAlphaNoneSkipLast:
+            break;
         case kCGImageAlphaFirst:
         case kCGImageAlphaLast:
             if (forContext) return std::nullopt;
             break;
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
     if (order == kCGBitmapByteOrder32Little) {
         l.little = true;
@@ -134,54 +141,77 @@ std::uint32_t clampPremultiplied(std::uint32_t a, std::uint32_t r, std::uint32_t
 
 std::uint32_t load(const Layout& l, const std::uint8_t* p) {
     switch (l.kind) {
-        case Layout::Kind::Alpha8: return std::uint32_t(p[0]) << 24;
-        case Layout::Kind::Gray8: return pack(255, p[0], p[0], p[0]);
-        case Layout::Kind::RGB24: return pack(255, p[0], p[1], p[2]);
-        case Layout::Kind::RGBA32: break;
+        case Layout::Kind::Alpha8:
+            return std::uint32_t(p[0]) << 24;
+        case Layout::Kind::Gray8:
+            return pack(255, p[0], p[0], p[0]);
+        case Layout::Kind::RGB24:
+            return pack(255, p[0], p[1], p[2]);
+        case Layout::Kind::RGBA32:
+            break;
     }
     std::uint32_t w = readWord(p, l.little);
     std::uint32_t b0 = w >> 24, b1 = (w >> 16) & 0xFF, b2 = (w >> 8) & 0xFF, b3 = w & 0xFF;
     switch (l.alpha) {
-        case kCGImageAlphaPremultipliedFirst: return clampPremultiplied(b0, b1, b2, b3);
-        case kCGImageAlphaPremultipliedLast: return clampPremultiplied(b3, b0, b1, b2);
-        case kCGImageAlphaNoneSkipFirst: return pack(255, b1, b2, b3);
-        case kCGImageAlphaNoneSkipLast: return pack(255, b0, b1, b2);
+        case kCGImageAlphaPremultipliedFirst:
+            return clampPremultiplied(b0, b1, b2, b3);
+        case kCGImageAlphaPremultipliedLast:
+            return clampPremultiplied(b3, b0, b1, b2);
+        case kCGImageAlphaNoneSkipFirst:
+            return pack(255, b1, b2, b3);
+        case kCGImageAlphaNoneSkipLast:
+            return pack(255, b0, b1, b2);
         case kCGImageAlphaFirst:
             return premultiply(std::uint8_t(b1), std::uint8_t(b2), std::uint8_t(b3), std::uint8_t(b0));
         case kCGImageAlphaLast:
             return premultiply(std::uint8_t(b0), std::uint8_t(b1), std::uint8_t(b2), std::uint8_t(b3));
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
 void store(const Layout& l, std::uint32_t px, std::uint8_t* p) {
     std::uint32_t a = alphaOf(px), r = redOf(px), g = greenOf(px), b = blueOf(px);
     switch (l.kind) {
-        case Layout::Kind::Alpha8: p[0] = std::uint8_t(a); return;
-        case Layout::Kind::Gray8: p[0] = std::uint8_t((77 * r + 150 * g + 29 * b + 128) >> 8); return;
+        case Layout::Kind::Alpha8:
+            p[0] = std::uint8_t(a);
+            return;
+        case Layout::Kind::Gray8:
+            p[0] = std::uint8_t((77 * r + 150 * g + 29 * b + 128) >> 8);
+            return;
         case Layout::Kind::RGB24:
             p[0] = std::uint8_t(r);
             p[1] = std::uint8_t(g);
             p[2] = std::uint8_t(b);
             return;
-        case Layout::Kind::RGBA32: break;
+        case Layout::Kind::RGBA32:
+            break;
     }
     std::uint32_t w = 0;
     switch (l.alpha) {
-        case kCGImageAlphaPremultipliedFirst: w = px; break;
-        case kCGImageAlphaPremultipliedLast: w = (r << 24) | (g << 16) | (b << 8) | a; break;
-        case kCGImageAlphaNoneSkipFirst: w = pack(255, r, g, b); break;
-        case kCGImageAlphaNoneSkipLast: w = (r << 24) | (g << 16) | (b << 8) | 255; break;
+        case kCGImageAlphaPremultipliedFirst:
+            w = px;
+            break;
+        case kCGImageAlphaPremultipliedLast:
+            w = (r << 24) | (g << 16) | (b << 8) | a;
+            break;
+        case kCGImageAlphaNoneSkipFirst:
+            w = pack(255, r, g, b);
+            break;
+        case kCGImageAlphaNoneSkipLast:
+            w = (r << 24) | (g << 16) | (b << 8) | 255;
+            break;
         case kCGImageAlphaFirst:
         case kCGImageAlphaLast: {
             std::uint8_t s[4];
             unpremultiply(px, s);
-            w = l.alpha == kCGImageAlphaFirst ? pack(s[3], s[0], s[1], s[2])
-                                              : (std::uint32_t(s[0]) << 24) | (std::uint32_t(s[1]) << 16) |
-                                                    (std::uint32_t(s[2]) << 8) | s[3];
+            w = l.alpha == kCGImageAlphaFirst
+                    ? pack(s[3], s[0], s[1], s[2])
+                    : (std::uint32_t(s[0]) << 24) | (std::uint32_t(s[1]) << 16) | (std::uint32_t(s[2]) << 8) | s[3];
             break;
         }
-        default: break;
+        default:
+            break;
     }
     writeWord(w, p, l.little);
 }

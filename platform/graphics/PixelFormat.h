@@ -26,8 +26,8 @@ struct Layout {
 
 // The layout for these parameters, or nullopt when unsupported. Contexts accept only
 // premultiplied or skipped alpha; images also accept straight alpha and 24-bit RGB.
-std::optional<Layout> layoutFor(std::size_t bitsPerComponent, std::size_t bitsPerPixel,
-                                const CGColorSpaceRef& space, CGBitmapInfo info, bool forContext);
+std::optional<Layout> layoutFor(std::size_t bitsPerComponent, std::size_t bitsPerPixel, const CGColorSpaceRef& space,
+                                CGBitmapInfo info, bool forContext);
 
 // One pixel to the working format and back.
 std::uint32_t load(const Layout& layout, const std::uint8_t* p);

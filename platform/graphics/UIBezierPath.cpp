@@ -8,9 +8,7 @@
 
 UIBezierPath::UIBezierPath() : path_(CGPathCreateMutable()) {}
 
-UIBezierPathRef UIBezierPath::bezierPath() {
-    return std::make_shared<UIBezierPath>();
-}
+UIBezierPathRef UIBezierPath::bezierPath() { return std::make_shared<UIBezierPath>(); }
 
 UIBezierPathRef UIBezierPath::bezierPathWithRect(const CGRect& rect) {
     auto p = bezierPath();
@@ -26,8 +24,8 @@ UIBezierPathRef UIBezierPath::bezierPathWithOvalInRect(const CGRect& rect) {
 
 UIBezierPathRef UIBezierPath::bezierPathWithRoundedRect(const CGRect& rect, CGFloat cornerRadius) {
     CGRect r = CGRectStandardize(rect);
-    CGFloat radius = std::clamp(std::isnan(cornerRadius) ? 0.0 : cornerRadius, 0.0,
-                                std::min(r.size.width, r.size.height) / 2);
+    CGFloat radius =
+        std::clamp(std::isnan(cornerRadius) ? 0.0 : cornerRadius, 0.0, std::min(r.size.width, r.size.height) / 2);
     return bezierPathWithRoundedRect(rect, UIRectCornerAllCorners, {radius, radius});
 }
 
@@ -81,29 +79,20 @@ void UIBezierPath::appendPath(const UIBezierPathRef& other) {
     if (other) path_->append(*other->path_);
 }
 
-void UIBezierPath::applyTransform(const CGAffineTransform& t) {
-    path_->transform(t);
-}
+void UIBezierPath::applyTransform(const CGAffineTransform& t) { path_->transform(t); }
 
 UIBezierPathRef UIBezierPath::copy() const {
     auto p = std::make_shared<UIBezierPath>();
     p->path_ = CGPathCreateMutableCopy(path_);
-    p->lineWidth_ = lineWidth_;
-    p->cap_ = cap_;
-    p->join_ = join_;
-    p->miterLimit_ = miterLimit_;
+    p->style_ = style_;
     p->flatness_ = flatness_;
     p->evenOdd_ = evenOdd_;
-    p->dash_ = dash_;
-    p->dashPhase_ = dashPhase_;
     return p;
 }
 
 CGPathRef UIBezierPath::CGPath() const { return CGPathCreateCopy(path_); }
 
-void UIBezierPath::setCGPath(const CGPathRef& path) {
-    path_ = CGPathCreateMutableCopy(path);
-}
+void UIBezierPath::setCGPath(const CGPathRef& path) { path_ = CGPathCreateMutableCopy(path); }
 
 bool UIBezierPath::isEmpty() const { return path_->empty(); }
 CGPoint UIBezierPath::currentPoint() const { return path_->currentPoint(); }
@@ -113,79 +102,43 @@ CGRect UIBezierPath::bounds() const {
     return CGRectIsNull(b) ? CGRectNull : b;
 }
 
-bool UIBezierPath::containsPoint(CGPoint p) const {
-    return CGPathContainsPoint(path_, nullptr, p, evenOdd_);
-}
+bool UIBezierPath::containsPoint(CGPoint p) const { return CGPathContainsPoint(path_, nullptr, p, evenOdd_); }
 
 void UIBezierPath::setLineDash(const CGFloat* pattern, std::size_t count, CGFloat phase) {
     if (!pattern || count == 0) {
-        dash_.clear();
-        dashPhase_ = 0;
+        style_.dash.clear();
+        style_.dashPhase = 0;
         return;
     }
-    dash_.assign(pattern, pattern + count);
-    dashPhase_ = phase;
+    style_.dash.assign(pattern, pattern + count);
+    style_.dashPhase = phase;
 }
 
 void UIBezierPath::getLineDash(CGFloat* pattern, std::size_t* count, CGFloat* phase) const {
-    if (pattern) std::copy(dash_.begin(), dash_.end(), pattern);
-    if (count) *count = dash_.size();
-    if (phase) *phase = dashPhase_;
+    if (pattern) std::copy(style_.dash.begin(), style_.dash.end(), pattern);
+    if (count) *count = style_.dash.size();
+    if (phase) *phase = style_.dashPhase;
 }
 
-void UIBezierPath::applyStrokeSettings(const CGContextRef& c) const {
-    CGContextSetLineWidth(c, lineWidth_);
-    CGContextSetLineCap(c, cap_);
-    CGContextSetLineJoin(c, join_);
-    CGContextSetMiterLimit(c, miterLimit_);
-    CGContextSetLineDash(c, dashPhase_, dash_.empty() ? nullptr : dash_.data(), dash_.size());
-}
-
-void UIBezierPath::fillWithBlendMode(CGBlendMode mode, CGFloat alpha) const {
+void UIBezierPath::paint(bool stroke, bool ownBlend, CGBlendMode mode, CGFloat alpha) const {
     CGContextRef c = UIGraphicsGetCurrentContext();
     if (!c) return;
     CGContextSaveGState(c);
-    CGContextSetBlendMode(c, mode);
-    CGContextSetAlpha(c, alpha);
+    if (ownBlend) {
+        CGContextSetBlendMode(c, mode);
+        CGContextSetAlpha(c, alpha);
+    }
+    if (stroke) platform::setStrokeStyle(c, style_);
     CGContextBeginPath(c);
     CGContextAddPath(c, path_);
-    CGContextDrawPath(c, evenOdd_ ? kCGPathEOFill : kCGPathFill);
+    CGContextDrawPath(c, stroke ? kCGPathStroke : evenOdd_ ? kCGPathEOFill : kCGPathFill);
     CGContextRestoreGState(c);
 }
 
-void UIBezierPath::strokeWithBlendMode(CGBlendMode mode, CGFloat alpha) const {
-    CGContextRef c = UIGraphicsGetCurrentContext();
-    if (!c) return;
-    CGContextSaveGState(c);
-    CGContextSetBlendMode(c, mode);
-    CGContextSetAlpha(c, alpha);
-    applyStrokeSettings(c);
-    CGContextBeginPath(c);
-    CGContextAddPath(c, path_);
-    CGContextStrokePath(c);
-    CGContextRestoreGState(c);
-}
-
-void UIBezierPath::fill() const {
-    CGContextRef c = UIGraphicsGetCurrentContext();
-    if (!c) return;
-    CGContextSaveGState(c);
-    CGContextBeginPath(c);
-    CGContextAddPath(c, path_);
-    CGContextDrawPath(c, evenOdd_ ? kCGPathEOFill : kCGPathFill);
-    CGContextRestoreGState(c);
-}
-
-void UIBezierPath::stroke() const {
-    CGContextRef c = UIGraphicsGetCurrentContext();
-    if (!c) return;
-    CGContextSaveGState(c);
-    applyStrokeSettings(c);
-    CGContextBeginPath(c);
-    CGContextAddPath(c, path_);
-    CGContextStrokePath(c);
-    CGContextRestoreGState(c);
-}
+void UIBezierPath::fill() const { paint(false, false, kCGBlendModeNormal, 1); }
+void UIBezierPath::stroke() const { paint(true, false, kCGBlendModeNormal, 1); }
+void UIBezierPath::fillWithBlendMode(CGBlendMode mode, CGFloat alpha) const { paint(false, true, mode, alpha); }
+void UIBezierPath::strokeWithBlendMode(CGBlendMode mode, CGFloat alpha) const { paint(true, true, mode, alpha); }
 
 void UIBezierPath::addClip() const {
     CGContextRef c = UIGraphicsGetCurrentContext();

@@ -26,8 +26,8 @@ public:
     // Only the given corners rounded, with radii clamped to half the width and height.
     static UIBezierPathRef bezierPathWithRoundedRect(const CGRect& rect, unsigned byRoundingCorners,
                                                      CGSize cornerRadii);
-    static UIBezierPathRef bezierPathWithArcCenter(CGPoint center, CGFloat radius, CGFloat startAngle,
-                                                   CGFloat endAngle, bool clockwise);
+    static UIBezierPathRef bezierPathWithArcCenter(CGPoint center, CGFloat radius, CGFloat startAngle, CGFloat endAngle,
+                                                   bool clockwise);
     static UIBezierPathRef bezierPathWithCGPath(const CGPathRef& path);
 
     void moveToPoint(CGPoint p);
@@ -51,14 +51,14 @@ public:
     // Uses the path's fill rule.
     bool containsPoint(CGPoint p) const;
 
-    CGFloat lineWidth() const { return lineWidth_; }
-    void setLineWidth(CGFloat w) { lineWidth_ = w; }
-    CGLineCap lineCapStyle() const { return cap_; }
-    void setLineCapStyle(CGLineCap cap) { cap_ = cap; }
-    CGLineJoin lineJoinStyle() const { return join_; }
-    void setLineJoinStyle(CGLineJoin join) { join_ = join; }
-    CGFloat miterLimit() const { return miterLimit_; }
-    void setMiterLimit(CGFloat limit) { miterLimit_ = limit; }
+    CGFloat lineWidth() const { return style_.lineWidth; }
+    void setLineWidth(CGFloat w) { style_.lineWidth = w; }
+    CGLineCap lineCapStyle() const { return style_.cap; }
+    void setLineCapStyle(CGLineCap cap) { style_.cap = cap; }
+    CGLineJoin lineJoinStyle() const { return style_.join; }
+    void setLineJoinStyle(CGLineJoin join) { style_.join = join; }
+    CGFloat miterLimit() const { return style_.miterLimit; }
+    void setMiterLimit(CGFloat limit) { style_.miterLimit = limit; }
     CGFloat flatness() const { return flatness_; }
     void setFlatness(CGFloat f) { flatness_ = f; }
     bool usesEvenOddFillRule() const { return evenOdd_; }
@@ -76,15 +76,11 @@ public:
     void addClip() const;
 
 private:
-    void applyStrokeSettings(const CGContextRef& c) const;
+    // Fills or strokes into the current context, in the given mode and alpha when asked.
+    void paint(bool stroke, bool ownBlend, CGBlendMode mode, CGFloat alpha) const;
 
     CGMutablePathRef path_;
-    CGFloat lineWidth_ = 1;
-    CGLineCap cap_ = kCGLineCapButt;
-    CGLineJoin join_ = kCGLineJoinMiter;
-    CGFloat miterLimit_ = 10;
+    platform::StrokeStyle style_;
     CGFloat flatness_ = 0.6;
     bool evenOdd_ = false;
-    std::vector<CGFloat> dash_;
-    CGFloat dashPhase_ = 0;
 };

@@ -28,12 +28,24 @@ UIColorRef UIColor::colorWithHue(CGFloat hue, CGFloat saturation, CGFloat bright
     CGFloat p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     CGFloat r = v, g = t, b = p;
     switch (i) {
-        case 0: r = v, g = t, b = p; break;
-        case 1: r = q, g = v, b = p; break;
-        case 2: r = p, g = v, b = t; break;
-        case 3: r = p, g = q, b = v; break;
-        case 4: r = t, g = p, b = v; break;
-        default: r = v, g = p, b = q; break;
+        case 0:
+            r = v, g = t, b = p;
+            break;
+        case 1:
+            r = q, g = v, b = p;
+            break;
+        case 2:
+            r = p, g = v, b = t;
+            break;
+        case 3:
+            r = p, g = q, b = v;
+            break;
+        case 4:
+            r = t, g = p, b = v;
+            break;
+        default:
+            r = v, g = p, b = q;
+            break;
     }
     return colorWithRed(r, g, b, alpha);
 }
@@ -117,22 +129,16 @@ void UIColor::set() const {
     setStroke();
 }
 
-void UIColor::setFill() const {
-    CGContextSetFillColorWithColor(UIGraphicsGetCurrentContext(), color_);
-}
+void UIColor::setFill() const { CGContextSetFillColorWithColor(UIGraphicsGetCurrentContext(), color_); }
 
-void UIColor::setStroke() const {
-    CGContextSetStrokeColorWithColor(UIGraphicsGetCurrentContext(), color_);
-}
+void UIColor::setStroke() const { CGContextSetStrokeColorWithColor(UIGraphicsGetCurrentContext(), color_); }
 
 bool UIColor::isEqual(const NSObject* other) const {
     auto* o = dynamic_cast<const UIColor*>(other);
     return o && color_->isEqual(o->color_.get());
 }
 
-std::size_t UIColor::hash() const {
-    return color_->hash();
-}
+std::size_t UIColor::hash() const { return color_->hash(); }
 
 std::string UIColor::description() const {
     bool mono = CGColorSpaceGetModel(color_->colorSpace()) == kCGColorSpaceModelMonochrome;

@@ -56,7 +56,7 @@ struct HsbCase {
 
 TEST(UIColor, HueSaturationBrightnessTable) {
     const HsbCase cases[] = {
-        {0, 1, 1, 1, 0, 0},       {1.0 / 3, 1, 1, 0, 1, 0}, {2.0 / 3, 1, 1, 0, 0, 1},
+        {0, 1, 1, 1, 0, 0},       {1.0 / 3, 1, 1, 0, 1, 0},       {2.0 / 3, 1, 1, 0, 0, 1},
         {1.0 / 6, 1, 1, 1, 1, 0}, {0.5, 0.5, 0.8, 0.4, 0.8, 0.8}, {0.25, 0, 0.6, 0.6, 0.6, 0.6},
     };
     for (const auto& c : cases) {

@@ -37,9 +37,7 @@ void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat sc
     stack().push_back({platform::makeImageContext(size, opaque, scale), true});
 }
 
-void UIGraphicsBeginImageContext(CGSize size) {
-    UIGraphicsBeginImageContextWithOptions(size, false, 1);
-}
+void UIGraphicsBeginImageContext(CGSize size) { UIGraphicsBeginImageContextWithOptions(size, false, 1); }
 
 std::shared_ptr<UIImage> UIGraphicsGetImageFromCurrentImageContext() {
     auto& s = stack();
@@ -62,9 +60,7 @@ void UIRectFillUsingBlendMode(const CGRect& rect, CGBlendMode mode) {
     CGContextRestoreGState(c);
 }
 
-void UIRectFill(const CGRect& rect) {
-    UIRectFillUsingBlendMode(rect, kCGBlendModeCopy);
-}
+void UIRectFill(const CGRect& rect) { UIRectFillUsingBlendMode(rect, kCGBlendModeCopy); }
 
 void UIRectFrameUsingBlendMode(const CGRect& rect, CGBlendMode mode) {
     CGContextRef c = UIGraphicsGetCurrentContext();
@@ -87,16 +83,10 @@ void UIRectFrameUsingBlendMode(const CGRect& rect, CGBlendMode mode) {
     CGContextRestoreGState(c);
 }
 
-void UIRectFrame(const CGRect& rect) {
-    UIRectFrameUsingBlendMode(rect, kCGBlendModeCopy);
-}
+void UIRectFrame(const CGRect& rect) { UIRectFrameUsingBlendMode(rect, kCGBlendModeCopy); }
 
-void UIRectClip(const CGRect& rect) {
-    CGContextClipToRect(UIGraphicsGetCurrentContext(), rect);
-}
+void UIRectClip(const CGRect& rect) { CGContextClipToRect(UIGraphicsGetCurrentContext(), rect); }
 
 namespace platform {
-void resetGraphicsContextStack() {
-    stack().clear();
-}
+void resetGraphicsContextStack() { stack().clear(); }
 }  // namespace platform

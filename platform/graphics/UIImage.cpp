@@ -13,42 +13,66 @@ namespace platform {
 
 int exifOrientation(UIImageOrientation o) {
     switch (o) {
-        case UIImageOrientationUp: return 1;
-        case UIImageOrientationUpMirrored: return 2;
-        case UIImageOrientationDown: return 3;
-        case UIImageOrientationDownMirrored: return 4;
-        case UIImageOrientationLeftMirrored: return 5;
-        case UIImageOrientationRight: return 6;
-        case UIImageOrientationRightMirrored: return 7;
-        case UIImageOrientationLeft: return 8;
+        case UIImageOrientationUp:
+            return 1;
+        case UIImageOrientationUpMirrored:
+            return 2;
+        case UIImageOrientationDown:
+            return 3;
+        case UIImageOrientationDownMirrored:
+            return 4;
+        case UIImageOrientationLeftMirrored:
+            return 5;
+        case UIImageOrientationRight:
+            return 6;
+        case UIImageOrientationRightMirrored:
+            return 7;
+        case UIImageOrientationLeft:
+            return 8;
     }
     return 1;
 }
 
 UIImageOrientation orientationFromExif(int exif) {
     switch (exif) {
-        case 2: return UIImageOrientationUpMirrored;
-        case 3: return UIImageOrientationDown;
-        case 4: return UIImageOrientationDownMirrored;
-        case 5: return UIImageOrientationLeftMirrored;
-        case 6: return UIImageOrientationRight;
-        case 7: return UIImageOrientationRightMirrored;
-        case 8: return UIImageOrientationLeft;
-        default: return UIImageOrientationUp;
+        case 2:
+            return UIImageOrientationUpMirrored;
+        case 3:
+            return UIImageOrientationDown;
+        case 4:
+            return UIImageOrientationDownMirrored;
+        case 5:
+            return UIImageOrientationLeftMirrored;
+        case 6:
+            return UIImageOrientationRight;
+        case 7:
+            return UIImageOrientationRightMirrored;
+        case 8:
+            return UIImageOrientationLeft;
+        default:
+            return UIImageOrientationUp;
     }
 }
 
 CGAffineTransform orientationTransform(UIImageOrientation o, CGFloat w, CGFloat h) {
     // x' = a x + c y + tx, y' = b x + d y + ty; (x, y) in the y-up drawing of the bitmap.
     switch (o) {
-        case UIImageOrientationUp: return {1, 0, 0, -1, 0, h};
-        case UIImageOrientationDown: return {-1, 0, 0, 1, w, 0};
-        case UIImageOrientationLeft: return {0, -1, -1, 0, h, w};
-        case UIImageOrientationRight: return {0, 1, 1, 0, 0, 0};
-        case UIImageOrientationUpMirrored: return {-1, 0, 0, -1, w, h};
-        case UIImageOrientationDownMirrored: return {1, 0, 0, 1, 0, 0};
-        case UIImageOrientationLeftMirrored: return {0, 1, -1, 0, h, 0};
-        case UIImageOrientationRightMirrored: return {0, -1, 1, 0, 0, w};
+        case UIImageOrientationUp:
+            return {1, 0, 0, -1, 0, h};
+        case UIImageOrientationDown:
+            return {-1, 0, 0, 1, w, 0};
+        case UIImageOrientationLeft:
+            return {0, -1, -1, 0, h, w};
+        case UIImageOrientationRight:
+            return {0, 1, 1, 0, 0, 0};
+        case UIImageOrientationUpMirrored:
+            return {-1, 0, 0, -1, w, h};
+        case UIImageOrientationDownMirrored:
+            return {1, 0, 0, 1, 0, 0};
+        case UIImageOrientationLeftMirrored:
+            return {0, 1, -1, 0, h, 0};
+        case UIImageOrientationRightMirrored:
+            return {0, -1, 1, 0, 0, w};
     }
     return {1, 0, 0, -1, 0, h};
 }
@@ -62,9 +86,7 @@ bool turned(UIImageOrientation o) {
            o == UIImageOrientationRightMirrored;
 }
 
-bool validOrientation(int o) {
-    return o >= UIImageOrientationUp && o <= UIImageOrientationRightMirrored;
-}
+bool validOrientation(int o) { return o >= UIImageOrientationUp && o <= UIImageOrientationRightMirrored; }
 
 }  // namespace
 
@@ -82,9 +104,7 @@ UIImageRef UIImage::imageWithCGImage(const CGImageRef& image, CGFloat scale, UII
     return std::make_shared<UIImage>(image, scale, orientation);
 }
 
-UIImageRef UIImage::imageWithData(const NSData& data) {
-    return imageWithData(data, 1);
-}
+UIImageRef UIImage::imageWithData(const NSData& data) { return imageWithData(data, 1); }
 
 UIImageRef UIImage::imageWithData(const NSData& data, CGFloat scale) {
     auto decoded = platform::decodeImage(data);
@@ -113,13 +133,7 @@ CGSize UIImage::size() const {
 
 UIImageRef UIImage::copyWith() const {
     auto copy = std::make_shared<UIImage>(image_, scale_, orientation_);
-    copy->capInsets_ = capInsets_;
-    copy->resizingMode_ = resizingMode_;
-    copy->leftCapWidth_ = leftCapWidth_;
-    copy->topCapHeight_ = topCapHeight_;
-    copy->renderingMode_ = renderingMode_;
-    copy->resourceName_ = resourceName_;
-    copy->placeholder_ = placeholder_;
+    copy->attributes_ = attributes_;
     return copy;
 }
 
@@ -130,10 +144,11 @@ UIImageRef UIImage::resizableImageWithCapInsets(const UIEdgeInsets& insets) cons
 UIImageRef UIImage::resizableImageWithCapInsets(const UIEdgeInsets& insets, UIImageResizingMode mode) const {
     auto copy = copyWith();
     auto clean = [](CGFloat v) { return std::isfinite(v) && v > 0 ? v : 0.0; };
-    copy->capInsets_ = {clean(insets.top), clean(insets.left), clean(insets.bottom), clean(insets.right)};
-    copy->resizingMode_ = mode == UIImageResizingModeStretch ? UIImageResizingModeStretch : UIImageResizingModeTile;
-    copy->leftCapWidth_ = 0;
-    copy->topCapHeight_ = 0;
+    copy->attributes_.capInsets = {clean(insets.top), clean(insets.left), clean(insets.bottom), clean(insets.right)};
+    copy->attributes_.resizingMode =
+        mode == UIImageResizingModeStretch ? UIImageResizingModeStretch : UIImageResizingModeTile;
+    copy->attributes_.leftCapWidth = 0;
+    copy->attributes_.topCapHeight = 0;
     return copy;
 }
 
@@ -144,22 +159,21 @@ UIImageRef UIImage::stretchableImageWithLeftCapWidth(long leftCapWidth, long top
     UIEdgeInsets insets{top, left, top > 0 ? std::max(0.0, s.height - top - 1) : 0,
                         left > 0 ? std::max(0.0, s.width - left - 1) : 0};
     auto copy = resizableImageWithCapInsets(insets, UIImageResizingModeStretch);
-    copy->leftCapWidth_ = std::max(0L, leftCapWidth);
-    copy->topCapHeight_ = std::max(0L, topCapHeight);
+    copy->attributes_.leftCapWidth = std::max(0L, leftCapWidth);
+    copy->attributes_.topCapHeight = std::max(0L, topCapHeight);
     return copy;
 }
 
 UIImageRef UIImage::imageWithRenderingMode(UIImageRenderingMode mode) const {
     auto copy = copyWith();
-    copy->renderingMode_ = (mode >= UIImageRenderingModeAutomatic && mode <= UIImageRenderingModeAlwaysTemplate)
-                               ? mode
-                               : UIImageRenderingModeAutomatic;
+    copy->attributes_.renderingMode =
+        (mode >= UIImageRenderingModeAutomatic && mode <= UIImageRenderingModeAlwaysTemplate)
+            ? mode
+            : UIImageRenderingModeAutomatic;
     return copy;
 }
 
-void UIImage::drawInRect(const CGRect& rect) const {
-    drawInContext(UIGraphicsGetCurrentContext(), rect);
-}
+void UIImage::drawInRect(const CGRect& rect) const { drawInContext(UIGraphicsGetCurrentContext(), rect); }
 
 void UIImage::drawInRect(const CGRect& rect, CGBlendMode mode, CGFloat alpha) const {
     CGContextRef c = UIGraphicsGetCurrentContext();
@@ -171,9 +185,7 @@ void UIImage::drawInRect(const CGRect& rect, CGBlendMode mode, CGFloat alpha) co
     CGContextRestoreGState(c);
 }
 
-void UIImage::drawAtPoint(CGPoint point) const {
-    drawInRect({point, size()});
-}
+void UIImage::drawAtPoint(CGPoint point) const { drawInRect({point, size()}); }
 
 void UIImage::drawAtPoint(CGPoint point, CGBlendMode mode, CGFloat alpha) const {
     drawInRect({point, size()}, mode, alpha);
@@ -222,7 +234,8 @@ void UIImage::drawSliced(const CGContextRef& c, const CGRect& rect) const {
     const CGFloat s = scale_;
     const CGFloat W = src->width(), H = src->height();
     // Caps in source pixels, never more than the image.
-    CGFloat L = capInsets_.left * s, R = capInsets_.right * s, T = capInsets_.top * s, B = capInsets_.bottom * s;
+    CGFloat L = attributes_.capInsets.left * s, R = attributes_.capInsets.right * s, T = attributes_.capInsets.top * s,
+            B = attributes_.capInsets.bottom * s;
     if (L + R > W) {
         CGFloat k = W / (L + R);
         L *= k;
@@ -248,7 +261,7 @@ void UIImage::drawSliced(const CGContextRef& c, const CGRect& rect) const {
     const CGFloat sx[4] = {0, L, W - R, W}, sy[4] = {0, T, H - B, H};
     const CGFloat x0 = rect.origin.x, y0 = rect.origin.y, x1 = x0 + rect.size.width, y1 = y0 + rect.size.height;
     const CGFloat dx[4] = {x0, x0 + dl, x1 - dr, x1}, dy[4] = {y0, y0 + dt, y1 - db, y1};
-    bool tile = resizingMode_ == UIImageResizingModeTile;
+    bool tile = attributes_.resizingMode == UIImageResizingModeTile;
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
             CGRect from = CGRectMake(sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]);

@@ -3,7 +3,7 @@
 // the stored bitmap is turned for display), cap insets for resizable drawing and a rendering
 // mode. Images are immutable; every operation returns a new one.
 //
-// Named images come from the bundle's images folder (settings().resourcesRoot + "/images"):
+// Named images come from the main bundle's images folder (NSBundle, resources/images):
 // "<name>@2x.png" and friends, the variant of the screen scale first, then the others, then
 // JPEG. A name without artwork that the image manifest (images/manifest.json, an object
 // {"name": {"width": w, "height": h}, ...} in points) lists gives a placeholder of that size:
@@ -22,13 +22,13 @@
 
 enum UIImageOrientation {
     UIImageOrientationUp = 0,
-    UIImageOrientationDown = 1,          // turned 180 degrees
-    UIImageOrientationLeft = 2,          // turned 90 degrees counter-clockwise for display
-    UIImageOrientationRight = 3,         // turned 90 degrees clockwise for display
-    UIImageOrientationUpMirrored = 4,    // flipped horizontally
-    UIImageOrientationDownMirrored = 5,  // flipped vertically
-    UIImageOrientationLeftMirrored = 6,  // mirrored, then turned counter-clockwise (transposed)
-    UIImageOrientationRightMirrored = 7, // mirrored, then turned clockwise
+    UIImageOrientationDown = 1,           // turned 180 degrees
+    UIImageOrientationLeft = 2,           // turned 90 degrees counter-clockwise for display
+    UIImageOrientationRight = 3,          // turned 90 degrees clockwise for display
+    UIImageOrientationUpMirrored = 4,     // flipped horizontally
+    UIImageOrientationDownMirrored = 5,   // flipped vertically
+    UIImageOrientationLeftMirrored = 6,   // mirrored, then turned counter-clockwise (transposed)
+    UIImageOrientationRightMirrored = 7,  // mirrored, then turned clockwise
 };
 
 enum UIImageResizingMode { UIImageResizingModeTile = 0, UIImageResizingModeStretch = 1 };
@@ -69,14 +69,14 @@ public:
     // Caps left/top; the right and bottom caps leave a one-point middle; 0 stretches that
     // whole direction.
     UIImageRef stretchableImageWithLeftCapWidth(long leftCapWidth, long topCapHeight) const;
-    const UIEdgeInsets& capInsets() const { return capInsets_; }
-    UIImageResizingMode resizingMode() const { return resizingMode_; }
-    long leftCapWidth() const { return leftCapWidth_; }
-    long topCapHeight() const { return topCapHeight_; }
-    bool isResizable() const { return capInsets_ != UIEdgeInsetsZero; }
+    const UIEdgeInsets& capInsets() const { return attributes_.capInsets; }
+    UIImageResizingMode resizingMode() const { return attributes_.resizingMode; }
+    long leftCapWidth() const { return attributes_.leftCapWidth; }
+    long topCapHeight() const { return attributes_.topCapHeight; }
+    bool isResizable() const { return attributes_.capInsets != UIEdgeInsetsZero; }
 
     UIImageRef imageWithRenderingMode(UIImageRenderingMode mode) const;
-    UIImageRenderingMode renderingMode() const { return renderingMode_; }
+    UIImageRenderingMode renderingMode() const { return attributes_.renderingMode; }
 
     // Into the current context, y down, honouring orientation and cap insets (caps shrink
     // proportionally when the rectangle is smaller than they are).
@@ -89,8 +89,8 @@ public:
 
     // Test aid: the name the image was loaded by ("" otherwise) and whether it is a
     // manifest placeholder.
-    const std::string& resourceName() const { return resourceName_; }
-    bool isPlaceholder() const { return placeholder_; }
+    const std::string& resourceName() const { return attributes_.resourceName; }
+    bool isPlaceholder() const { return attributes_.placeholder; }
 
     std::string description() const override;
 
@@ -99,16 +99,21 @@ private:
     void drawPlain(const CGContextRef& c, const CGRect& rect) const;
     void drawSliced(const CGContextRef& c, const CGRect& rect) const;
 
+    // What derived images (resizable, other rendering mode) carry over.
+    struct Attributes {
+        UIEdgeInsets capInsets;
+        UIImageResizingMode resizingMode = UIImageResizingModeTile;
+        long leftCapWidth = 0;
+        long topCapHeight = 0;
+        UIImageRenderingMode renderingMode = UIImageRenderingModeAutomatic;
+        std::string resourceName;
+        bool placeholder = false;
+    };
+
     CGImageRef image_;
     CGFloat scale_ = 1;
     UIImageOrientation orientation_ = UIImageOrientationUp;
-    UIEdgeInsets capInsets_;
-    UIImageResizingMode resizingMode_ = UIImageResizingModeTile;
-    long leftCapWidth_ = 0;
-    long topCapHeight_ = 0;
-    UIImageRenderingMode renderingMode_ = UIImageRenderingModeAutomatic;
-    std::string resourceName_;
-    bool placeholder_ = false;
+    Attributes attributes_;
 
     friend struct ImageNamedAccess;
 };
@@ -126,7 +131,8 @@ namespace platform {
 using PlaceholderLabelPainter = std::function<void(const CGContextRef&, const CGRect&, const std::string& name)>;
 void setPlaceholderLabelPainter(PlaceholderLabelPainter painter);
 
-// Forgets cached named images and the manifest (after changing resourcesRoot).
+// Forgets cached named images and the manifest (a change of bundle does so by itself, and so
+// does resetAllSingletons).
 void purgeNamedImageCache();
 
 // EXIF orientation tag (1...8) <-> orientation.

@@ -13,6 +13,7 @@
 #include "platform/graphics/ImageOperations.h"
 #include "platform/graphics/PixelFormat.h"
 #include "platform/graphics/UIGraphics.h"
+#include "tests/support/PlatformTest.h"
 #include "tests/support/Sandbox.h"
 
 namespace {
@@ -41,30 +42,55 @@ struct OrientationCase {
 
 std::vector<OrientationCase> orientationTable() {
     return {
-        {UIImageOrientationUp, {3, 2}, [](int u, int v, int, int) { return std::pair{u, v}; }},
-        {UIImageOrientationDown, {3, 2}, [](int u, int v, int w, int h) { return std::pair{w - 1 - u, h - 1 - v}; }},
-        {UIImageOrientationLeft, {2, 3}, [](int u, int v, int w, int) { return std::pair{v, w - 1 - u}; }},
-        {UIImageOrientationRight, {2, 3}, [](int u, int v, int, int h) { return std::pair{h - 1 - v, u}; }},
-        {UIImageOrientationUpMirrored, {3, 2}, [](int u, int v, int w, int) { return std::pair{w - 1 - u, v}; }},
-        {UIImageOrientationDownMirrored, {3, 2}, [](int u, int v, int, int h) { return std::pair{u, h - 1 - v}; }},
-        {UIImageOrientationLeftMirrored, {2, 3}, [](int u, int v, int, int) { return std::pair{v, u}; }},
-        {UIImageOrientationRightMirrored, {2, 3},
-         [](int u, int v, int w, int h) { return std::pair{h - 1 - v, w - 1 - u}; }},
+        {UIImageOrientationUp,
+         {3, 2},
+         [](int u, int v, int, int) {
+             return std::pair{u, v};
+         }},
+        {UIImageOrientationDown,
+         {3, 2},
+         [](int u, int v, int w, int h) {
+             return std::pair{w - 1 - u, h - 1 - v};
+         }},
+        {UIImageOrientationLeft,
+         {2, 3},
+         [](int u, int v, int w, int) {
+             return std::pair{v, w - 1 - u};
+         }},
+        {UIImageOrientationRight,
+         {2, 3},
+         [](int u, int v, int, int h) {
+             return std::pair{h - 1 - v, u};
+         }},
+        {UIImageOrientationUpMirrored,
+         {3, 2},
+         [](int u, int v, int w, int) {
+             return std::pair{w - 1 - u, v};
+         }},
+        {UIImageOrientationDownMirrored,
+         {3, 2},
+         [](int u, int v, int, int h) {
+             return std::pair{u, h - 1 - v};
+         }},
+        {UIImageOrientationLeftMirrored,
+         {2, 3},
+         [](int u, int v, int, int) {
+             return std::pair{v, u};
+         }},
+        {UIImageOrientationRightMirrored,
+         {2, 3},
+         [](int u, int v, int w, int h) {
+             return std::pair{h - 1 - v, w - 1 - u};
+         }},
     };
 }
 
-class ImageTest : public testing::Test {
+class ImageTest : public kelotest::PlatformTest {
 protected:
-    void SetUp() override {
-        platform::resetSettings();
-        platform::resetGraphicsContextStack();
-        platform::purgeNamedImageCache();
-    }
     void TearDown() override {
         platform::setPlaceholderLabelPainter(nullptr);
-        platform::purgeNamedImageCache();
         platform::resetGraphicsContextStack();
-        platform::resetSettings();
+        kelotest::PlatformTest::TearDown();
     }
 };
 
@@ -113,7 +139,8 @@ CGImageRef repairedWithDrawingCalls(const UIImageRef& image) {
         case UIImageOrientationRightMirrored:
             t = CGAffineTransformRotate(CGAffineTransformTranslate(t, 0, h), -pi / 2);
             break;
-        default: break;
+        default:
+            break;
     }
     switch (o) {
         case UIImageOrientationUpMirrored:
@@ -124,15 +151,16 @@ CGImageRef repairedWithDrawingCalls(const UIImageRef& image) {
         case UIImageOrientationRightMirrored:
             t = CGAffineTransformScale(CGAffineTransformTranslate(t, h, 0), -1, 1);
             break;
-        default: break;
+        default:
+            break;
     }
     CGImageRef cg = image->CGImage();
-    auto c = CGBitmapContextCreate(nullptr, static_cast<std::size_t>(w), static_cast<std::size_t>(h),
-                                   CGImageGetBitsPerComponent(cg), 0, CGImageGetColorSpace(cg),
-                                   CGImageGetBitmapInfo(cg));
+    auto c =
+        CGBitmapContextCreate(nullptr, static_cast<std::size_t>(w), static_cast<std::size_t>(h),
+                              CGImageGetBitsPerComponent(cg), 0, CGImageGetColorSpace(cg), CGImageGetBitmapInfo(cg));
     CGContextConcatCTM(c, t);
-    bool turned = o == UIImageOrientationLeft || o == UIImageOrientationLeftMirrored ||
-                  o == UIImageOrientationRight || o == UIImageOrientationRightMirrored;
+    bool turned = o == UIImageOrientationLeft || o == UIImageOrientationLeftMirrored || o == UIImageOrientationRight ||
+                  o == UIImageOrientationRightMirrored;
     CGContextDrawImage(c, turned ? CGRectMake(0, 0, h, w) : CGRectMake(0, 0, w, h), cg);
     return CGBitmapContextCreateImage(c);
 }
@@ -165,8 +193,8 @@ TEST_F(ImageTest, GreyscaleThroughAnAlphaLastLittleEndianBuffer) {
     auto viaHelper = platform::grayscaleImage(UIImage::imageWithCGImage(image))->CGImage();
     const int expected[] = {76, 150, 28};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(platform::pixelAt(viaBuffer, i, 0), (PixelRGBA{std::uint8_t(expected[i]), std::uint8_t(expected[i]),
-                                                                 std::uint8_t(expected[i]), 255}));
+        EXPECT_EQ(platform::pixelAt(viaBuffer, i, 0),
+                  (PixelRGBA{std::uint8_t(expected[i]), std::uint8_t(expected[i]), std::uint8_t(expected[i]), 255}));
     }
     EXPECT_EQ(platform::pixelAt(viaBuffer, 3, 0).a, 128);
     EXPECT_EQ(viaBuffer->pixels(), viaHelper->pixels());
@@ -228,7 +256,7 @@ TEST_F(ImageTest, ResizableCornersStayPutInTwoDimensions) {
 
 TEST_F(ImageTest, CropScaleRoundCornersAndTint) {
     auto image = UIImage::imageWithCGImage(codedImage(), 1, UIImageOrientationRight);  // shown 2 x 3
-    auto crop = platform::croppedImage(image, CGRectMake(1, 1, 5, 5));                    // clamped to 1 x 2
+    auto crop = platform::croppedImage(image, CGRectMake(1, 1, 5, 5));                 // clamped to 1 x 2
     ASSERT_TRUE(crop);
     EXPECT_EQ(crop->size(), CGSizeMake(1, 2));
     // Displayed (1, 1) of a Right image is stored (1, 0).
@@ -245,6 +273,11 @@ TEST_F(ImageTest, CropScaleRoundCornersAndTint) {
     EXPECT_EQ(scaled->size(), CGSizeMake(7, 3));
     EXPECT_EQ(CGImageGetWidth(scaled->CGImage()), 14u);
     EXPECT_EQ(CGImageGetHeight(scaled->CGImage()), 6u);
+
+    auto dot = platform::imageWithColor(UIColor::colorWithRed(0, 0.5, 1, 0.5), CGSizeMake(1, 1));
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(CGImageGetWidth(dot->CGImage()), 1u);
+    EXPECT_EQ(platform::pixelAt(dot->CGImage(), 0, 0), (PixelRGBA{0, 128, 255, 128}));
 
     auto red = platform::imageWithColor(UIColor::redColor(), CGSizeMake(20, 20));
     EXPECT_EQ(red->scale(), 1);
@@ -272,6 +305,13 @@ TEST_F(ImageTest, ConstructionEdgeCases) {
     EXPECT_FALSE(UIImage::imageWithData(NSData()));
     EXPECT_FALSE(UIImage::imageWithContentsOfFile("/nonexistent/file.png"));
     EXPECT_FALSE(UIImagePNGRepresentation(nullptr));
+}
+
+TEST_F(ImageTest, TheRepositoryManifestIsReadableAndMissesGiveNil) {
+    std::ifstream in(resourcePath("images/manifest.json"));
+    ASSERT_TRUE(in.good());
+    EXPECT_FALSE(UIImage::imageNamed("an_image_nobody_ships"));
+    EXPECT_FALSE(UIImage::imageNamed("an_image_nobody_ships_gray"));
 }
 
 class NamedImageTest : public ImageTest {

@@ -53,6 +53,13 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
     return std::nullopt;
 }
 
+const RecordedPart* RecordedRequest::part(std::string_view name) const {
+    for (const auto& p : parts) {
+        if (p.name == name) return &p;
+    }
+    return nullptr;
+}
+
 struct HttpPeer::Shared {
     std::mutex mutex;
     std::vector<RecordedRequest> requests;
@@ -84,6 +91,9 @@ void HttpPeer::route(const std::string& method, const std::string& pattern, Hand
         r.target = req.target;
         for (const auto& [name, value] : req.headers) r.headers.emplace_back(name, value);
         r.body = req.body;
+        for (const auto& [name, file] : req.files) {
+            r.parts.push_back({file.name, file.filename, file.content_type, file.content});
+        }
         {
             std::lock_guard lock(shared->mutex);
             shared->requests.push_back(std::move(r));
@@ -124,19 +134,15 @@ std::size_t HttpPeer::requestCount() const {
     return shared_->requests.size();
 }
 
-SilentPeer::SilentPeer() {
-    fd_ = boundSocket(true, port_);
-}
-SilentPeer::~SilentPeer() { ::close(fd_); }
-std::string SilentPeer::url(std::string_view path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+LoopbackPort::LoopbackPort(bool listening) {
+    fd_ = boundSocket(listening, port_);
 }
 
-ClosedPort::ClosedPort() {
-    fd_ = boundSocket(false, port_);
+LoopbackPort::~LoopbackPort() {
+    ::close(fd_);
 }
-ClosedPort::~ClosedPort() { ::close(fd_); }
-std::string ClosedPort::url(std::string_view path) const {
+
+std::string LoopbackPort::url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 

@@ -30,15 +30,25 @@ namespace kelotest {
 
 class TlsIdentity;
 
+struct RecordedPart {
+    std::string name;
+    std::string filename;
+    std::string contentType;
+    std::string content;
+};
+
 struct RecordedRequest {
     std::string method;
     std::string path;
     std::string target;  // path and query as sent
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
+    std::string body;  // empty for a multipart body, which is read into `parts`
+    std::vector<RecordedPart> parts;
 
     // The first value of a header (names without case), or nullopt.
     std::optional<std::string> header(std::string_view name) const;
+    // The multipart part of that name, or nullptr.
+    const RecordedPart* part(std::string_view name) const;
 };
 
 class HttpPeer {
@@ -78,34 +88,33 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-// A peer that takes connections (the system completes them) but never reads or answers.
-class SilentPeer {
+// A TCP port on 127.0.0.1 held for the life of the object.
+class LoopbackPort {
 public:
-    SilentPeer();
-    ~SilentPeer();
-    SilentPeer(const SilentPeer&) = delete;
-    SilentPeer& operator=(const SilentPeer&) = delete;
+    ~LoopbackPort();
+    LoopbackPort(const LoopbackPort&) = delete;
+    LoopbackPort& operator=(const LoopbackPort&) = delete;
     int port() const { return port_; }
     std::string url(std::string_view path) const;
+
+protected:
+    explicit LoopbackPort(bool listening);
 
 private:
     int fd_ = -1;
     int port_ = 0;
 };
 
-// A port on 127.0.0.1 that refuses connections while this object lives (bound, not listening).
-class ClosedPort {
+// A peer that takes connections (the system completes them) but never reads or answers.
+class SilentPeer : public LoopbackPort {
 public:
-    ClosedPort();
-    ~ClosedPort();
-    ClosedPort(const ClosedPort&) = delete;
-    ClosedPort& operator=(const ClosedPort&) = delete;
-    int port() const { return port_; }
-    std::string url(std::string_view path) const;
+    SilentPeer() : LoopbackPort(true) {}
+};
 
-private:
-    int fd_ = -1;
-    int port_ = 0;
+// A port that refuses connections (bound, not listening).
+class ClosedPort : public LoopbackPort {
+public:
+    ClosedPort() : LoopbackPort(false) {}
 };
 
 }  // namespace kelotest

@@ -1,8 +1,9 @@
 #pragma once
 // The fixture of tests that load URLs: a PlatformTest on the virtual clock whose URL loading
 // starts from its defaults (reachable, default user agent, no transports) and ends with every
-// load cancelled. Scripted replies come from scripted(), which is installed on first use; a
-// request no rule answered fails the test unless allowScriptedMisses() was called.
+// load cancelled. Scripted replies come from scripted(), which is installed on first use: from
+// then on every request of the test goes to it (setPassThroughBase sends the unanswered ones to
+// a peer). A request no rule answered fails the test unless allowScriptedMisses() was called.
 
 #include <functional>
 

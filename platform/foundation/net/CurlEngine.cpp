@@ -12,7 +12,9 @@
 #include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "platform/foundation/logging/Log.h"
 #include "platform/foundation/net/URLError.h"
 
 namespace platform {
@@ -86,7 +88,6 @@ struct CurlEngine::Impl {
         Impl* impl = nullptr;
         NSURLRequestPtr request;
         std::shared_ptr<URLLoadClient> client;
-        NSErrorPtr immediateError;
         std::atomic<bool> cancelled{false};
 
         // Worker thread only.
@@ -114,10 +115,17 @@ struct CurlEngine::Impl {
     std::string extraRoots;
     std::string noProxy;
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active;  // worker only
+    static constexpr std::size_t kSpareHandles = 8;
+    std::vector<CURL*> spare;  // worker only
+    // TLS sessions and DNS answers shared by every handle (all used on the worker only).
+    CURLSH* share = nullptr;
 
     Impl() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi = newMulti();
+        share = curl_share_init();
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         noProxy = "localhost,127.0.0.1,::1";
         for (const char* name : {"no_proxy", "NO_PROXY"}) {
             if (const char* value = std::getenv(name); value && *value) noProxy = std::string(value) + "," + noProxy;
@@ -140,7 +148,9 @@ struct CurlEngine::Impl {
         worker.join();
         for (auto& [easy, t] : active) release(*t);
         active.clear();
+        for (CURL* easy : spare) curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
+        curl_share_cleanup(share);
     }
 
     void post(Command command) {
@@ -150,10 +160,16 @@ struct CurlEngine::Impl {
         curl_multi_wakeup(multi);
     }
 
+    // Finished handles are kept for the next transfers: making one costs more than resetting.
     void release(Transfer& t) {
         if (t.easy) {
             curl_multi_remove_handle(multi, t.easy);
-            curl_easy_cleanup(t.easy);
+            if (spare.size() < kSpareHandles) {
+                curl_easy_reset(t.easy);
+                spare.push_back(t.easy);
+            } else {
+                curl_easy_cleanup(t.easy);
+            }
             t.easy = nullptr;
         }
         if (t.headerList) {
@@ -212,10 +228,6 @@ struct CurlEngine::Impl {
         if (auto* add = std::get_if<Add>(&command)) {
             auto& t = add->transfer;
             if (t->cancelled) return;
-            if (t->immediateError) {
-                fail(*t, t->immediateError);
-                return;
-            }
             if (!configure(*t)) {
                 release(*t);
                 fail(*t, urlError(NSURLErrorBadURL, t->request->URL()));
@@ -254,9 +266,15 @@ struct CurlEngine::Impl {
     bool configure(Transfer& t) {
         const NSURLRequest& r = *t.request;
         if (!r.URL()) return false;
-        t.easy = curl_easy_init();
+        if (!spare.empty()) {
+            t.easy = spare.back();
+            spare.pop_back();
+        } else {
+            t.easy = curl_easy_init();
+        }
         if (!t.easy) return false;
         CURL* e = t.easy;
+        curl_easy_setopt(e, CURLOPT_SHARE, share);
         curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
         curl_easy_setopt(e, CURLOPT_URL, r.URL()->absoluteString().c_str());
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -403,16 +421,20 @@ struct CurlEngine::Impl {
 
     void fail(Transfer& t, const NSErrorPtr& error) {
         if (t.cancelled) return;
+        // The method, the URL (masked by the log facility) and the code; never headers or bodies.
+        if (t.request && error) {
+            log::debug("{} {} failed: {} {}", t.request->HTTPMethod(),
+                       t.request->URL() ? t.request->URL()->absoluteString() : std::string("(no URL)"), error->code(),
+                       error->userInfo()["NSLocalizedFailureReason"].stringValue().value_or(""));
+        }
         if (auto client = std::move(t.client)) client->loadDidFail(error);
     }
 
-    std::shared_ptr<URLLoad> enqueue(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client,
-                                     NSErrorPtr immediate) {
+    std::shared_ptr<URLLoad> enqueue(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client) {
         auto t = std::make_shared<Transfer>();
         t->impl = this;
         t->request = request;
         t->client = std::move(client);
-        t->immediateError = std::move(immediate);
         t->self = t;
         post(Add{t});
         return t;
@@ -428,11 +450,7 @@ CurlEngine& CurlEngine::shared() {
 }
 
 std::shared_ptr<URLLoad> CurlEngine::start(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client) {
-    return impl_->enqueue(request, std::move(client), nullptr);
-}
-
-std::shared_ptr<URLLoad> CurlEngine::failSoon(std::shared_ptr<URLLoadClient> client, NSErrorPtr error) {
-    return impl_->enqueue(nullptr, std::move(client), std::move(error));
+    return impl_->enqueue(request, std::move(client));
 }
 
 void CurlEngine::setAdditionalTrustedCertificates(std::string pem) {

@@ -15,8 +15,6 @@ public:
     // Loads a prepared request over HTTP/1.1: gzip, at most 5 redirects, no cookies, system
     // roots, verification of peer and host always on; the request's time-out counts idle time.
     std::shared_ptr<URLLoad> start(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client);
-    // Fails a load on the worker thread, after the caller has returned.
-    std::shared_ptr<URLLoad> failSoon(std::shared_ptr<URLLoadClient> client, NSErrorPtr error);
 
     void setAdditionalTrustedCertificates(std::string pem);
     // Cancels every load (no further events) and closes idle connections.

@@ -23,20 +23,6 @@ const Json& nullJson() {
 
 }  // namespace
 
-class HTTPRequestOperation::Client : public platform::URLLoadClient {
-public:
-    explicit Client(std::shared_ptr<HTTPRequestOperation> operation) : operation_(std::move(operation)) {}
-    void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override { response_ = response; }
-    void loadDidReceiveData(const NSData& chunk) override { data_.appendData(chunk); }
-    void loadDidFinish() override { operation_->loadEnded(response_, std::move(data_), nullptr); }
-    void loadDidFail(const NSErrorPtr& error) override { operation_->loadEnded(response_, std::nullopt, error); }
-
-private:
-    std::shared_ptr<HTTPRequestOperation> operation_;
-    NSHTTPURLResponsePtr response_;
-    NSData data_;
-};
-
 HTTPRequestOperation::HTTPRequestOperation(NSURLRequestPtr request, HTTPResponseSerializerPtr responseSerializer)
     : request_(std::move(request)),
       serializer_(responseSerializer ? responseSerializer->clone() : HTTPResponseSerializer::serializer()),
@@ -62,7 +48,12 @@ void HTTPRequestOperation::start() {
         executing_ = true;
     }
     platform::NetworkActivity::increment();
-    auto load = platform::startURLLoad(request_, std::make_shared<Client>(self<HTTPRequestOperation>()));
+    auto operation = self<HTTPRequestOperation>();
+    auto load = platform::startURLLoad(
+        request_, std::make_shared<platform::CollectingLoadClient>(
+                      [operation](NSHTTPURLResponsePtr response, std::optional<NSData> body, NSErrorPtr error) {
+                          operation->loadEnded(std::move(response), std::move(body), std::move(error));
+                      }));
     std::lock_guard lock(mutex_);
     if (cancelled_) {
         load->cancel();

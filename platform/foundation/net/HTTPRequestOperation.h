@@ -50,8 +50,6 @@ public:
     void setFinishedHandler(std::function<void(const std::shared_ptr<HTTPRequestOperation>&)> handler);
 
 private:
-    class Client;
-    friend class Client;
     void loadEnded(NSHTTPURLResponsePtr response, std::optional<NSData> data, NSErrorPtr error);
     void finish(bool cancelled);
 

@@ -3,59 +3,24 @@
 #include "platform/foundation/net/URLError.h"
 #include "platform/foundation/net/URLLoading.h"
 
-NSURLProtectionSpace::NSURLProtectionSpace(std::string host, int port, std::string protocol,
-                                           std::string authenticationMethod, SecTrustRef serverTrust)
-    : host_(std::move(host)),
-      port_(port),
-      protocol_(std::move(protocol)),
-      authenticationMethod_(std::move(authenticationMethod)),
-      serverTrust_(std::move(serverTrust)) {}
-
-std::shared_ptr<NSURLCredential> NSURLCredential::credentialForTrust(const SecTrustRef& trust) {
-    return std::make_shared<NSURLCredential>(trust);
-}
-
 void NSURLConnectionDataDelegate::connectionWillSendRequestForAuthenticationChallenge(
     const std::shared_ptr<NSURLConnection>&, const std::shared_ptr<NSURLAuthenticationChallenge>& challenge) {
     if (auto sender = challenge->sender()) sender->performDefaultHandlingForAuthenticationChallenge(challenge);
 }
 
-namespace {
-
-// Collects a whole reply for sendAsynchronousRequest.
-class OneShotClient : public platform::URLLoadClient {
-public:
-    OneShotClient(dispatch_queue_t queue, NSURLConnection::CompletionHandler completion)
-        : queue_(std::move(queue)), completion_(std::move(completion)) {}
-
-    void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override { response_ = response; }
-    void loadDidReceiveData(const NSData& chunk) override { data_.appendData(chunk); }
-    void loadDidFinish() override { finish(response_, std::move(data_), nullptr); }
-    void loadDidFail(const NSErrorPtr& error) override { finish(response_, std::nullopt, error); }
-
-private:
-    void finish(NSHTTPURLResponsePtr response, std::optional<NSData> data, NSErrorPtr error) {
-        auto completion = std::move(completion_);
-        if (!completion) return;
-        dispatch_async(queue_, [completion = std::move(completion), response = std::move(response),
-                                data = std::move(data), error = std::move(error)] {
-            completion(response, data, error);
-        });
-    }
-
-    dispatch_queue_t queue_;
-    NSURLConnection::CompletionHandler completion_;
-    NSHTTPURLResponsePtr response_;
-    NSData data_;
-};
-
-}  // namespace
-
 void NSURLConnection::sendAsynchronousRequest(const NSURLRequestPtr& request, dispatch_queue_t queue,
                                               CompletionHandler completion) {
     if (!queue) queue = dispatch_get_main_queue();
     auto copy = request ? request->copy() : std::make_shared<NSURLRequest>();
-    platform::startURLLoad(copy, std::make_shared<OneShotClient>(std::move(queue), std::move(completion)));
+    platform::startURLLoad(
+        copy, std::make_shared<platform::CollectingLoadClient>(
+                  [queue = std::move(queue), completion = std::move(completion)](
+                      NSHTTPURLResponsePtr response, std::optional<NSData> body, NSErrorPtr error) {
+                      dispatch_async(queue, [completion, response = std::move(response), body = std::move(body),
+                                             error = std::move(error)] {
+                          if (completion) completion(response, body, error);
+                      });
+                  }));
 }
 
 // Passes the load's events to the delegate queue, in order.

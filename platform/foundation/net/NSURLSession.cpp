@@ -15,33 +15,6 @@ std::uint64_t nextTaskIdentifier() {
 
 }  // namespace
 
-// Collects one load's reply and hands it to the task.
-class NSURLSessionTask::Client : public platform::URLLoadClient {
-public:
-    explicit Client(std::shared_ptr<NSURLSessionTask> task) : task_(std::move(task)) {}
-
-    void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override {
-        std::lock_guard lock(task_->mutex_);
-        task_->response_ = response;
-    }
-    void loadDidReceiveData(const NSData& chunk) override { data_.appendData(chunk); }
-    void loadDidFinish() override {
-        NSHTTPURLResponsePtr response;
-        {
-            std::lock_guard lock(task_->mutex_);
-            response = task_->response_;
-        }
-        if (task_->claimCompletion()) task_->complete(std::move(data_), response, nullptr);
-    }
-    void loadDidFail(const NSErrorPtr& error) override {
-        if (task_->claimCompletion()) task_->complete(std::nullopt, nullptr, error);
-    }
-
-private:
-    std::shared_ptr<NSURLSessionTask> task_;
-    NSData data_;
-};
-
 NSURLSessionTask::NSURLSessionTask(std::shared_ptr<NSURLSession> session, NSURLRequestPtr request,
                                    CompletionHandler completion)
     : identifier_(nextTaskIdentifier()),
@@ -72,7 +45,12 @@ void NSURLSessionTask::resume() {
         if (state_ != NSURLSessionTaskState::Suspended || claimed_) return;
         state_ = NSURLSessionTaskState::Running;
     }
-    auto load = platform::startURLLoad(request_, std::make_shared<Client>(self<NSURLSessionTask>()));
+    auto task = self<NSURLSessionTask>();
+    auto client = std::make_shared<platform::CollectingLoadClient>(
+        [task](NSHTTPURLResponsePtr response, std::optional<NSData> body, NSErrorPtr error) {
+            if (task->claimCompletion()) task->complete(std::move(body), std::move(response), std::move(error));
+        });
+    auto load = platform::startURLLoad(request_, client);
     bool cancelled = false;
     {
         std::lock_guard lock(mutex_);

@@ -68,8 +68,6 @@ public:
     ~NSURLSessionTask() override;
 
 private:
-    class Client;
-    friend class Client;
     // Takes the one completion; false when it was already taken (by the load or by cancel).
     bool claimCompletion();
     void complete(std::optional<NSData> data, NSHTTPURLResponsePtr response, NSErrorPtr error);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/BackgroundExecutor.h"
 #include "platform/foundation/runloop/NSThread.h"
@@ -61,6 +62,15 @@ protected:
         p.route("GET", "/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/final"); });
         p.route("GET", R"(/loop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             res.set_redirect("/loop/" + std::to_string(std::stoi(req.matches[1]) + 1));
+        });
+        p.route("GET", R"(/chain/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            int n = std::stoi(req.matches[1]);
+            if (n < 5) res.set_redirect("/chain/" + std::to_string(n + 1));
+            else res.set_content("end of chain", "text/plain");
+        });
+        p.route("GET", "/cookie", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "session=abc; Path=/");
+            res.set_content("cookie set", "text/plain");
         });
         p.route("GET", "/text", [](const httplib::Request&, httplib::Response& res) {
             std::string text;
@@ -205,12 +215,28 @@ TEST_F(NSURLSessionTest, TransportErrorsMapToURLErrorCodes) {
     EXPECT_EQ(redirects.code(), NSURLErrorHTTPTooManyRedirects);
 }
 
+TEST_F(NSURLSessionTest, FailuresAreLoggedWithoutHeadersBodiesOrSecrets) {
+    platform::log::ScopedLogCapture logs;
+    kelotest::ClosedPort closed;
+    auto request = requestFor(closed.url("/V3/User/login?mpno=13800138000&sig=abcdef"), "POST");
+    request->setValueForHTTPHeaderField("DES-CLIENT-INFO", "klcinfo");
+    request->setHTTPBody(NSData::fromString("password=hunter2&token=tok-secret"));
+    Outcome outcome;
+    NSURLSession::sharedSession()->dataTaskWithRequest(request, outcome.handler())->resume();
+    ASSERT_TRUE(wait(outcome));
+    ASSERT_TRUE(logs->contains("/V3/User/login"));
+    for (const char* secret : {"13800138000", "abcdef", "DES-CLIENT-INFO", "hunter2", "tok-secret"}) {
+        EXPECT_FALSE(logs->contains(secret)) << secret;
+    }
+}
+
 TEST_F(NSURLSessionTest, OfflineFailsAtOnceWithoutSending) {
     platform::setNetworkReachable(false);
     Outcome outcome;
     NSURLSession::sharedSession()->dataTaskWithURL(NSURL::URLWithString(peer_.url("/x")), outcome.handler())->resume();
     EXPECT_EQ(outcome.calls, 0);  // never inside resume
-    ASSERT_TRUE(wait(outcome));
+    runUntilIdle();               // no real I/O to wait for: the next turns of the loop decide
+    EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.code(), NSURLErrorNotConnectedToInternet);
     EXPECT_EQ(peer_.requestCount(), 0u);
 
@@ -218,7 +244,7 @@ TEST_F(NSURLSessionTest, OfflineFailsAtOnceWithoutSending) {
     scripted().on("GET", "/x").reply(200, "never");
     Outcome scriptedOutcome;
     NSURLSession::sharedSession()->dataTaskWithURL(NSURL::URLWithString("http://api.test/x"), scriptedOutcome.handler())->resume();
-    ASSERT_TRUE(wait(scriptedOutcome));
+    runUntilIdle();
     EXPECT_EQ(scriptedOutcome.code(), NSURLErrorNotConnectedToInternet);
     EXPECT_TRUE(scripted().requestLog().empty());
 }
@@ -266,6 +292,11 @@ TEST_F(NSURLSessionTest, RedirectsAreFollowedAndCompressedRepliesDecoded) {
     EXPECT_EQ(redirected.response->URL()->absoluteString(), peer_.url("/final"));
     EXPECT_EQ(redirected.body(), "reply:GET:0");
 
+    Outcome chain;
+    NSURLSession::sharedSession()->dataTaskWithURL(NSURL::URLWithString(peer_.url("/chain/0")), chain.handler())->resume();
+    ASSERT_TRUE(wait(chain));
+    EXPECT_EQ(chain.body(), "end of chain");  // five redirects are allowed, a sixth is not (below)
+
     Outcome text;
     NSURLSession::sharedSession()->dataTaskWithURL(NSURL::URLWithString(peer_.url("/text")), text.handler())->resume();
     ASSERT_TRUE(wait(text));
@@ -275,6 +306,16 @@ TEST_F(NSURLSessionTest, RedirectsAreFollowedAndCompressedRepliesDecoded) {
     ASSERT_TRUE(text.data.has_value());
     EXPECT_EQ(text.body().substr(0, 14), "line 0\nline 1\n");
     EXPECT_EQ(text.body().substr(text.body().size() - 10), "line 1999\n");
+}
+
+TEST_F(NSURLSessionTest, CookiesAreNeitherKeptNorSent) {
+    Outcome first, second;
+    NSURLSession::sharedSession()->dataTaskWithURL(NSURL::URLWithString(peer_.url("/cookie")), first.handler())->resume();
+    ASSERT_TRUE(wait(first));
+    EXPECT_EQ(first.response->valueForHTTPHeaderField("Set-Cookie"), "session=abc; Path=/");
+    NSURLSession::sharedSession()->dataTaskWithURL(NSURL::URLWithString(peer_.url("/after")), second.handler())->resume();
+    ASSERT_TRUE(wait(second));
+    EXPECT_FALSE(peer_.requests().back().header("Cookie").has_value());
 }
 
 TEST_F(NSURLSessionTest, CancelGivesMinus999AndNothingLater) {

@@ -8,6 +8,7 @@
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/logging/Log.h"
 #include "platform/foundation/net/URLError.h"
 
 namespace platform {
@@ -299,6 +300,8 @@ std::shared_ptr<URLLoad> ScriptedTransport::startLoad(const NSURLRequestPtr& req
         return load;
     }
     if (!pending->rule) {
+        log::warn("no scripted reply for {} {}", request->HTTPMethod(),
+                  request->URL() ? request->URL()->absoluteString() : std::string("(no URL)"));
         pending->reply.errorCode = NSURLErrorResourceUnavailable;
         afterSeconds(0, [pending] { if (auto c = pending->claim()) answer(*pending, c); });
         return pending;

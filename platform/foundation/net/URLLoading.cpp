@@ -10,6 +10,7 @@
 #include "platform/foundation/net/CurlEngine.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLError.h"
+#include "platform/foundation/runloop/Dispatch.h"
 
 namespace platform {
 
@@ -25,6 +26,22 @@ struct LoadingState {
 // A singleton, so that each test starts reachable, with the default agent and no transports.
 LoadingState& state() {
     return *Singleton<LoadingState>::shared();
+}
+
+// A load that only fails, on the main queue's next turn (so that, on the virtual clock, the
+// failure comes in order with the rest of the main queue's work).
+class FailingLoad : public URLLoad {
+public:
+    void cancel() override { cancelled_ = true; }
+    std::atomic<bool> cancelled_{false};
+};
+
+std::shared_ptr<URLLoad> failSoon(std::shared_ptr<URLLoadClient> client, NSErrorPtr error) {
+    auto load = std::make_shared<FailingLoad>();
+    dispatch_async(dispatch_get_main_queue(), [load, client = std::move(client), error = std::move(error)] {
+        if (!load->cancelled_) client->loadDidFail(error);
+    });
+    return load;
 }
 
 }  // namespace
@@ -45,10 +62,7 @@ void unregisterURLTransport(const std::shared_ptr<URLTransport>& transport) {
 
 std::shared_ptr<URLLoad> startURLLoad(const NSURLRequestPtr& original, std::shared_ptr<URLLoadClient> client) {
     NSURLRequestPtr request = prepareRequestForLoading(*original);
-    if (!isNetworkReachable()) {
-        return CurlEngine::shared().failSoon(std::move(client),
-                                             urlError(NSURLErrorNotConnectedToInternet, request->URL()));
-    }
+    if (!isNetworkReachable()) return failSoon(std::move(client), urlError(NSURLErrorNotConnectedToInternet, request->URL()));
     std::vector<std::shared_ptr<URLTransport>> transports;
     {
         auto& s = state();

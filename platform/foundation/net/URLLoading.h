@@ -6,6 +6,7 @@
 // transport's thread (the worker, or the main thread for scripted replies); clients hand them
 // to their own queue.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,27 @@ public:
     virtual void loadDidReceiveData(const NSData& chunk) = 0;
     virtual void loadDidFinish() = 0;
     virtual void loadDidFail(const NSErrorPtr& error) = 0;
+};
+
+// Collects a whole reply and hands it over once, on the transport's thread: the response (if
+// one came), the body (nullopt on failure) and the error.
+class CollectingLoadClient : public URLLoadClient {
+public:
+    using Completion = std::function<void(NSHTTPURLResponsePtr response, std::optional<NSData> body, NSErrorPtr error)>;
+    explicit CollectingLoadClient(Completion completion) : completion_(std::move(completion)) {}
+
+    void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override { response_ = response; }
+    void loadDidReceiveData(const NSData& chunk) override { body_.appendData(chunk); }
+    void loadDidFinish() override { end(std::move(body_), nullptr); }
+    void loadDidFail(const NSErrorPtr& error) override { end(std::nullopt, error); }
+
+private:
+    void end(std::optional<NSData> body, NSErrorPtr error) {
+        if (auto completion = std::move(completion_)) completion(std::move(response_), std::move(body), std::move(error));
+    }
+    Completion completion_;
+    NSHTTPURLResponsePtr response_;
+    NSData body_;
 };
 
 // A load under way. After cancel() the transport starts no further event; one that is already

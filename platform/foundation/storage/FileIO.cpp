@@ -113,9 +113,9 @@ std::optional<NSData> readFile(const std::string& path, std::shared_ptr<NSError>
 }
 
 bool writeFile(const std::string& path, const void* bytes, std::size_t length, bool atomically,
-               std::shared_ptr<NSError>* error) {
+               std::shared_ptr<NSError>* error, unsigned mode) {
     if (!atomically) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd < 0) {
             setError(error, errno, path, FileAccess::Write);
             return false;
@@ -139,7 +139,7 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
         setError(error, errno, path, FileAccess::Write);
         return false;
     }
-    bool ok = writeAll(fd, bytes, length) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, bytes, length) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -162,8 +162,9 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
     return ok;
 }
 
-bool writeFile(const std::string& path, const NSData& data, bool atomically, std::shared_ptr<NSError>* error) {
-    return writeFile(path, data.bytes(), data.length(), atomically, error);
+bool writeFile(const std::string& path, const NSData& data, bool atomically, std::shared_ptr<NSError>* error,
+               unsigned mode) {
+    return writeFile(path, data.bytes(), data.length(), atomically, error, mode);
 }
 
 void setAtomicRenameFailsForTesting(bool fails) {

@@ -38,11 +38,12 @@ std::shared_ptr<NSError> fileError(int posixError, const std::string& path, File
 std::optional<NSData> readFile(const std::string& path, std::shared_ptr<NSError>* error = nullptr);
 
 // Atomic: a temporary file in the same folder is written, flushed to disk and renamed over
-// `path`; on any failure the temporary file is removed and `path` is untouched.
+// `path`; on any failure the temporary file is removed and `path` is untouched. `mode` is the
+// file's permission bits (0600 for files only the owner may read, such as keychain items).
 bool writeFile(const std::string& path, const void* bytes, std::size_t length, bool atomically,
-               std::shared_ptr<NSError>* error = nullptr);
+               std::shared_ptr<NSError>* error = nullptr, unsigned mode = 0644);
 bool writeFile(const std::string& path, const NSData& data, bool atomically,
-               std::shared_ptr<NSError>* error = nullptr);
+               std::shared_ptr<NSError>* error = nullptr, unsigned mode = 0644);
 
 // Test hook: while set, the rename step of atomic writes fails as a full disk would.
 void setAtomicRenameFailsForTesting(bool fails);

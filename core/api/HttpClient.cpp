@@ -1,0 +1,116 @@
+#include "core/api/HttpClient.h"
+
+#include <mutex>
+
+#include "core/api/KLBundleSettings.h"
+#include "core/api/KLHttpClient.h"
+#include "core/api/NSDictionary+URLEncoding.h"
+#include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/net/NSURLSession.h"
+#include "platform/foundation/net/URLError.h"
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/NSThread.h"
+#include "platform/foundation/text/NSString.h"
+
+namespace {
+
+class CommonHeaderTable : public NSObject {
+public:
+    std::mutex mutex;
+    platform::HTTPHeaderFields fields;
+};
+
+std::shared_ptr<CommonHeaderTable> table() {
+    return platform::Singleton<CommonHeaderTable>::shared();
+}
+
+std::string withQuery(const std::string& url, const std::optional<ValueDictionary>& query) {
+    if (!query || query->empty()) return url;
+    return url + "?" + NSDictionary_URLEncoding::encodeString(*query);
+}
+
+void sendWithBody(const std::string& url, const char* method, const std::optional<NSData>& body,
+                  HttpClient::Completion completion) {
+    auto request = HttpClient::generatRequest(url, method);
+    if (request && body) request->setHTTPBody(*body);
+    HttpClient::send(request, url, std::move(completion));
+}
+
+}  // namespace
+
+void HttpClient::setCommonHeaders(const platform::HTTPHeaderFields& headers) {
+    auto t = table();
+    std::lock_guard lock(t->mutex);
+    for (const auto& [name, value] : headers) t->fields.set(name, value);
+}
+
+platform::HTTPHeaderFields HttpClient::commonHeaders() {
+    auto t = table();
+    std::lock_guard lock(t->mutex);
+    return t->fields;
+}
+
+NSMutableURLRequestPtr HttpClient::generatRequest(const std::string& url, const std::string& method) {
+    auto nsurl = NSURL::URLWithString(url);
+    if (!nsurl) return nullptr;
+    auto request = NSMutableURLRequest::requestWithURL(nsurl);
+    request->setHTTPMethod(method);
+    const bool apiServer = KLHttpClient::isApiServerURL(*nsurl);
+    for (const auto& [name, value] : commonHeaders()) {
+        if (!apiServer && platform::equalsIgnoringASCIICase(name, kClientInfoHeader)) continue;
+        request->setValueForHTTPHeaderField(value, name);
+    }
+    return request;
+}
+
+void HttpClient::get(const std::string& url, const std::optional<ValueDictionary>& query, Completion completion) {
+    std::string full = withQuery(url, query);
+    send(generatRequest(full, "GET"), full, std::move(completion));
+}
+
+void HttpClient::post(const std::string& url, const std::optional<NSData>& body, Completion completion) {
+    sendWithBody(url, "POST", body, std::move(completion));
+}
+
+void HttpClient::upload(const std::string& url, const NSData& body, Completion completion) {
+    auto request = generatRequest(url, "POST");
+    if (request) {
+        request->setHTTPBody(body);
+        request->setValueForHTTPHeaderField(
+            NSString::stringWithFormat("multipart/form-data; boundary=%@", KLBundleSettings::multipartBoundary()),
+            "Content-Type");
+        request->setValueForHTTPHeaderField(NSString::stringWithFormat("%ld", static_cast<long>(body.length())),
+                                            "Content-Length");
+    }
+    send(request, url, std::move(completion));
+}
+
+void HttpClient::del(const std::string& url, const std::optional<ValueDictionary>& query, Completion completion) {
+    std::string full = withQuery(url, query);
+    send(generatRequest(full, "DELETE"), full, std::move(completion));
+}
+
+void HttpClient::put(const std::string& url, const std::optional<NSData>& body, Completion completion) {
+    sendWithBody(url, "PUT", body, std::move(completion));
+}
+
+void HttpClient::send(const NSURLRequestPtr& request, const std::string& url, Completion completion) {
+    if (!request) {
+        // Not a URL: the same report a loader gives, after the call returned.
+        auto error = platform::urlError(NSURLErrorBadURL, nullptr, url);
+        dispatch_async(dispatch_get_main_queue(), [completion = std::move(completion), error] {
+            if (completion) completion(error, std::nullopt);
+        });
+        return;
+    }
+    auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
+        request, [completion = std::move(completion)](const std::optional<NSData>& data, const NSHTTPURLResponsePtr&,
+                                                      const NSErrorPtr& error) {
+            auto deliver = [&] {
+                if (completion) completion(error, error ? std::nullopt : data);
+            };
+            if (NSThread::isMainThread()) deliver();
+            else dispatch_sync(dispatch_get_main_queue(), deliver);
+        });
+    task->resume();
+}

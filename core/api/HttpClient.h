@@ -1,0 +1,48 @@
+#pragma once
+// The HTTP transport of the API road: GET, POST, multipart upload, DELETE and PUT on the shared
+// URL session, each request carrying the process-wide common headers, each result handed back
+// on the main thread as (error, data). The status and the reply's headers are not examined.
+//
+// The common headers are "User-Agent" and the encrypted client information "klcinfo". The
+// client information describes the device and the user, so it goes only to the API server (the
+// configured API host and the host the dispatch endpoint named); requests to any other host
+// carry the common headers without it.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/base/NSError.h"
+#include "platform/foundation/net/HTTPHeaderFields.h"
+#include "platform/foundation/net/NSURLRequest.h"
+#include "platform/foundation/values/Value.h"
+
+inline constexpr const char* kClientInfoHeader = "klcinfo";
+
+class HttpClient {
+public:
+    // data: the body received (empty data for an empty body), nullopt on a transport failure.
+    using Completion = std::function<void(const NSErrorPtr& error, const std::optional<NSData>& data)>;
+
+    // Copies every entry into the common headers, replacing entries of the same name.
+    static void setCommonHeaders(const platform::HTTPHeaderFields& headers);
+    static platform::HTTPHeaderFields commonHeaders();
+
+    // A request for the URL with the method and the common headers ("klcinfo" only for the API
+    // server). nullptr when the text is not a URL.
+    static NSMutableURLRequestPtr generatRequest(const std::string& url, const std::string& method);
+
+    // The query (form-encoded, sorted by key) follows "?" when given and not empty.
+    static void get(const std::string& url, const std::optional<ValueDictionary>& query, Completion completion);
+    // No content type is set: the loader sends a body as a form body.
+    static void post(const std::string& url, const std::optional<NSData>& body, Completion completion);
+    // POST with "Content-Type: multipart/form-data; boundary=..." and "Content-Length".
+    static void upload(const std::string& url, const NSData& body, Completion completion);
+    static void del(const std::string& url, const std::optional<ValueDictionary>& query, Completion completion);
+    static void put(const std::string& url, const std::optional<NSData>& body, Completion completion);
+
+    // Starts a prepared request on the shared session; the completion runs on the main thread
+    // (synchronously handed over from the loader's thread).
+    static void send(const NSURLRequestPtr& request, const std::string& url, Completion completion);
+};

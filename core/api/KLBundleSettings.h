@@ -1,0 +1,19 @@
+#pragma once
+// The keys and fixed texts of the API protocol, read from the bundle's settings (Info.plist),
+// never built into the code: the request key's "actid", the client-information key, the
+// key-derivation salt, the fallback signature and the multipart boundary. Each secret is handed
+// to the log redactor the first time it is read.
+
+#include <string>
+
+class KLBundleSettings {
+public:
+    static std::string apiActId();
+    static std::string clientInfoKey();
+    static std::string keyDerivationSalt();
+    static std::string fallbackSignature();
+    static std::string multipartBoundary();
+
+    // A text of the main bundle's settings; empty when absent.
+    static std::string infoString(const char* key);
+};

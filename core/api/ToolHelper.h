@@ -1,0 +1,23 @@
+#pragma once
+// The request signature: the lower-case MD5 of the parameters' "key=value" pairs, sorted by
+// their UTF-16 units and joined without separators, followed by the key. Texts longer than the
+// limit (in UTF-16 units) are cut for the signature only.
+
+#include <optional>
+#include <string>
+
+#include "platform/foundation/values/Value.h"
+
+class ToolHelper {
+public:
+    // params nullptr or key nullopt: md5 of the key alone (nullopt without a key).
+    static std::optional<std::string> signature(const ValueDictionary* params, const std::optional<std::string>& key,
+                                                long valueLenLimit);
+
+    // The text a value is signed as: a text (cut to the limit), a number in decimal as the
+    // body writes it, data as "<0a1b2c3d 4e5f>", a list or a dictionary as its JSON text.
+    static std::string signedValueText(const Value& value, long valueLenLimit);
+    // A text cut to at most `limit` UTF-16 units for the signature, never splitting a
+    // surrogate pair (see the signing rules).
+    static std::string cutForSignature(const std::string& text, long limit);
+};

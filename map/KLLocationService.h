@@ -1,0 +1,20 @@
+#pragma once
+// The shared location service: the last known location of the device, nil before the first fix.
+
+#include <memory>
+
+#include "platform/foundation/base/NSObject.h"
+
+class KLLocation;
+
+class KLLocationService : public NSObject {
+public:
+    static std::shared_ptr<KLLocationService> defaultService();
+
+    std::shared_ptr<KLLocation> currentLocation() const { return currentLocation_; }
+    // A new fix (what the map service's location callback ends with).
+    void setCurrentLocation(std::shared_ptr<KLLocation> location) { currentLocation_ = std::move(location); }
+
+private:
+    std::shared_ptr<KLLocation> currentLocation_;
+};

@@ -1,0 +1,385 @@
+#include "platform/services/managedstore/NSManagedObjectContext.h"
+
+#include <algorithm>
+
+#include "platform/foundation/base/Diagnostics.h"
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/NSThread.h"
+#include "platform/foundation/text/NSPredicate.h"
+#include "platform/services/managedstore/NSEntityDescription.h"
+#include "platform/services/managedstore/NSFetchRequest.h"
+#include "platform/services/managedstore/NSManagedObject.h"
+#include "platform/services/managedstore/NSManagedObjectModel.h"
+#include "platform/services/managedstore/NSPersistentStoreCoordinator.h"
+#include "platform/services/managedstore/SQLStore.h"
+
+using platform::managedstore::SQLStore;
+using platform::managedstore::StoreFetch;
+using platform::managedstore::StoreWrite;
+
+namespace {
+
+template <class T>
+void eraseObject(std::vector<std::shared_ptr<T>>& list, const T* object) {
+    std::erase_if(list, [&](const std::shared_ptr<T>& o) { return o.get() == object; });
+}
+
+bool failWith(NSErrorPtr* error, long code, const std::string& message, const NSErrorPtr& underlying = nullptr) {
+    platform::logProblem("NSManagedObjectContext: " + message);
+    if (error) {
+        ValueDictionary info{{NSLocalizedDescriptionKey, Value(message)}};
+        if (underlying) info.set(NSUnderlyingErrorKey, Value(underlying));
+        *error = NSError::errorWithDomain(ManagedStoreErrorDomain, code, std::move(info));
+    }
+    return false;
+}
+
+// A fetch made ready for the store: the entity, the compiled predicate and the sort.
+struct PreparedFetch {
+    std::shared_ptr<NSEntityDescription> entity;
+    StoreFetch store;
+    std::vector<std::pair<int, bool>> sort;  // attribute index, ascending
+};
+
+}  // namespace
+
+NSManagedObjectContext::NSManagedObjectContext(NSManagedObjectContextConcurrencyType type) : type_(type) {}
+
+NSManagedObjectContext::~NSManagedObjectContext() = default;
+
+void NSManagedObjectContext::setPersistentStoreCoordinator(std::shared_ptr<NSPersistentStoreCoordinator> coordinator) {
+    coordinator_ = std::move(coordinator);
+}
+
+void NSManagedObjectContext::performBlock(std::function<void()> block) {
+    if (!block) return;
+    // The context stays alive until its work has run.
+    dispatch_async(dispatch_get_main_queue(), [self = self<NSManagedObjectContext>(), block = std::move(block)] {
+        block();
+    });
+}
+
+void NSManagedObjectContext::performBlockAndWait(const std::function<void()>& block) {
+    if (!block) return;
+    if (platform::isMainSystemThread()) {
+        block();
+        return;
+    }
+    dispatch_sync(dispatch_get_main_queue(), block);
+}
+
+// ---- Fetching --------------------------------------------------------------------------------
+
+namespace {
+
+std::optional<PreparedFetch> prepare(const std::shared_ptr<NSPersistentStoreCoordinator>& coordinator,
+                                     const NSFetchRequest& request, NSErrorPtr* error) {
+    if (!coordinator || !coordinator->sqlStore()) {
+        failWith(error, ManagedStoreNoStoreError, "the context has no store");
+        return std::nullopt;
+    }
+    PreparedFetch fetch;
+    fetch.entity = coordinator->managedObjectModel()->entityNamed(request.entityName());
+    if (!fetch.entity) {
+        failWith(error, ManagedStoreUnknownEntityError, "no such entity: " + request.entityName());
+        return std::nullopt;
+    }
+    const NSEntityDescription& entity = *fetch.entity;
+    fetch.store.entity = &entity;
+    if (request.predicateError()) {
+        failWith(error, ManagedStoreInvalidFetchError, "the predicate cannot be read", request.predicateError());
+        return std::nullopt;
+    }
+    if (const auto& predicate = request.predicate()) {
+        NSPredicateSQLOptions options;
+        options.columnForKey = [&entity](const std::string& key) -> std::optional<std::string> {
+            if (entity.indexOfAttribute(key) < 0) return std::nullopt;
+            return platform::quotedSQLName(key);
+        };
+        // Texts of digits (millisecond times) compare with numbers by value.
+        options.comparesAsNumber = [&entity](const std::string& key) {
+            auto attribute = entity.attributeNamed(key);
+            return attribute && attribute->attributeType() == NSStringAttributeType;
+        };
+        NSErrorPtr e;
+        auto sql = predicate->sqlWhere(options, &e);
+        if (!sql) {
+            failWith(error, ManagedStoreInvalidFetchError,
+                     "the predicate \"" + predicate->predicateFormat() + "\" cannot run on " + entity.name(), e);
+            return std::nullopt;
+        }
+        fetch.store.where = std::move(sql->where);
+        fetch.store.parameters = std::move(sql->parameters);
+    }
+    for (const auto& descriptor : request.sortDescriptors()) {
+        const int i = descriptor ? entity.indexOfAttribute(descriptor->key()) : -1;
+        if (i < 0) {
+            failWith(error, ManagedStoreInvalidFetchError,
+                     entity.name() + " cannot be sorted by '" + (descriptor ? descriptor->key() : "") + "'");
+            return std::nullopt;
+        }
+        fetch.sort.emplace_back(i, descriptor->ascending());
+        fetch.store.orderBy += platform::quotedSQLName(descriptor->key()) + (descriptor->ascending() ? " ASC, " : " DESC, ");
+    }
+    return fetch;
+}
+
+}  // namespace
+
+std::shared_ptr<NSManagedObject> NSManagedObjectContext::registeredObject(const std::shared_ptr<NSEntityDescription>& entity,
+                                                                          std::int64_t rowid, std::vector<Value> values) {
+    auto& slot = registered_[{entity.get(), rowid}];
+    if (auto existing = slot.lock()) {
+        // Unchanged objects follow the store; pending changes are kept.
+        if (existing->state_ == NSManagedObject::State::Stored && !existing->isUpdated()) {
+            existing->values_ = values;
+            existing->committed_ = std::move(values);
+        }
+        return existing;
+    }
+    auto object = NSManagedObject::instantiate(entity);
+    object->context_ = self<NSManagedObjectContext>();
+    object->rowid_ = rowid;
+    object->state_ = NSManagedObject::State::Stored;
+    object->values_ = values;
+    object->committed_ = std::move(values);
+    slot = object;
+    pruneRegistered();
+    return object;
+}
+
+void NSManagedObjectContext::pruneRegistered() {
+    if (registered_.size() < pruneAt_) return;
+    std::erase_if(registered_, [](const auto& entry) { return entry.second.expired(); });
+    pruneAt_ = std::max<std::size_t>(64, registered_.size() * 2);
+}
+
+std::optional<std::vector<std::shared_ptr<NSManagedObject>>> NSManagedObjectContext::executeFetchRequest(
+    const NSFetchRequest& request, NSErrorPtr* error) {
+    auto fetch = prepare(coordinator_, request, error);
+    if (!fetch) return std::nullopt;
+    SQLStore& store = *coordinator_->sqlStore();
+    if (!store.claim(error)) return std::nullopt;
+
+    const bool pending = request.includesPendingChanges();
+    // Changed and deleted objects are judged by what the context holds, not by their rows.
+    std::vector<std::shared_ptr<NSManagedObject>> local;
+    if (pending) {
+        for (const auto& o : deleted_) {
+            if (o->entity_ == fetch->entity) fetch->store.excluded.push_back(o->rowid_);
+        }
+        for (const auto& o : updated_) {
+            if (o->entity_ != fetch->entity) continue;
+            fetch->store.excluded.push_back(o->rowid_);
+            local.push_back(o);
+        }
+        for (const auto& o : inserted_) {
+            if (o->entity_ == fetch->entity) local.push_back(o);
+        }
+    }
+    if (request.fetchLimit() > 0)
+        fetch->store.limit = static_cast<std::int64_t>(request.fetchOffset() + request.fetchLimit());
+
+    NSErrorPtr e;
+    auto rows = store.fetch(fetch->store, &e);
+    if (!rows) {
+        failWith(error, ManagedStoreInvalidFetchError, "reading " + fetch->entity->name() + " failed", e);
+        return std::nullopt;
+    }
+    struct Candidate {
+        std::shared_ptr<NSManagedObject> object;
+        std::size_t order;  // stored rows first, in the store's order, then the context's
+    };
+    std::vector<Candidate> candidates;
+    for (auto& row : *rows)
+        candidates.push_back({registeredObject(fetch->entity, row.rowid, std::move(row.values)), candidates.size()});
+    if (!local.empty()) {
+        const auto& predicate = request.predicate();
+        for (const auto& object : local) {
+            auto getter = [&object](const std::string& key) -> Value {
+                const int i = object->entity_->indexOfAttribute(key);
+                return i < 0 ? Value() : object->values_[static_cast<std::size_t>(i)];
+            };
+            if (!predicate || predicate->evaluateWithObject(getter))
+                candidates.push_back({object, rows->size() + candidates.size()});
+        }
+        std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+            for (const auto& [i, ascending] : fetch->sort) {
+                const auto index = static_cast<std::size_t>(i);
+                int c = platform::compareStoredValues(a.object->values_[index], b.object->values_[index]);
+                if (c != 0) return ascending ? c < 0 : c > 0;
+            }
+            if ((a.object->rowid_ == 0) != (b.object->rowid_ == 0)) return a.object->rowid_ != 0;
+            if (a.object->rowid_ != b.object->rowid_ && a.object->rowid_ && b.object->rowid_)
+                return a.object->rowid_ < b.object->rowid_;
+            return a.order < b.order;
+        });
+    }
+    std::vector<std::shared_ptr<NSManagedObject>> results;
+    const std::size_t start = std::min(request.fetchOffset(), candidates.size());
+    std::size_t end = candidates.size();
+    if (request.fetchLimit() > 0) end = std::min(end, start + request.fetchLimit());
+    for (std::size_t i = start; i < end; ++i) results.push_back(std::move(candidates[i].object));
+    return results;
+}
+
+std::optional<std::size_t> NSManagedObjectContext::countForFetchRequest(const NSFetchRequest& request,
+                                                                         NSErrorPtr* error) {
+    auto results = executeFetchRequest(request, error);
+    if (!results) return std::nullopt;
+    return results->size();
+}
+
+// ---- Changes ---------------------------------------------------------------------------------
+
+void NSManagedObjectContext::insertObject(const std::shared_ptr<NSManagedObject>& object) {
+    if (!object || !object->entity_) {
+        platform::logProblem("NSManagedObjectContext: inserting nil");
+        return;
+    }
+    auto owner = object->context_.lock();
+    if (owner && owner.get() != this) {
+        platform::logProblem("NSManagedObjectContext: an object of another context cannot be inserted");
+        return;
+    }
+    switch (object->state_) {
+        case NSManagedObject::State::Detached:
+            object->state_ = NSManagedObject::State::Inserted;
+            object->context_ = self<NSManagedObjectContext>();
+            inserted_.push_back(object);
+            break;
+        case NSManagedObject::State::Deleted:
+            // Inserting a deleted object takes the deletion back.
+            eraseObject(deleted_, object.get());
+            object->state_ = NSManagedObject::State::Stored;
+            objectDidChange(*object);
+            break;
+        default: break;
+    }
+}
+
+void NSManagedObjectContext::deleteObject(const std::shared_ptr<NSManagedObject>& object) {
+    if (!object) return;
+    if (object->context_.lock().get() != this) {
+        platform::logProblem("NSManagedObjectContext: only an object of this context can be deleted");
+        return;
+    }
+    switch (object->state_) {
+        case NSManagedObject::State::Inserted:
+            eraseObject(inserted_, object.get());
+            object->state_ = NSManagedObject::State::Detached;
+            object->context_.reset();
+            break;
+        case NSManagedObject::State::Stored:
+            eraseObject(updated_, object.get());
+            object->state_ = NSManagedObject::State::Deleted;
+            deleted_.push_back(object);
+            break;
+        default: break;
+    }
+}
+
+void NSManagedObjectContext::objectDidChange(NSManagedObject& object) {
+    if (object.state_ != NSManagedObject::State::Stored) return;
+    const bool listed = std::any_of(updated_.begin(), updated_.end(), [&](const auto& o) { return o.get() == &object; });
+    if (!listed) {
+        if (auto shared = object.self<NSManagedObject>()) updated_.push_back(shared);
+    }
+}
+
+bool NSManagedObjectContext::hasChanges() const {
+    return !inserted_.empty() || !deleted_.empty() ||
+           std::any_of(updated_.begin(), updated_.end(), [](const auto& o) { return o->isUpdated(); });
+}
+
+bool NSManagedObjectContext::save(NSErrorPtr* error) {
+    if (!hasChanges()) {
+        updated_.clear();
+        return true;
+    }
+    if (!coordinator_ || !coordinator_->sqlStore()) return failWith(error, ManagedStoreNoStoreError, "the context has no store");
+    SQLStore& store = *coordinator_->sqlStore();
+    if (!store.claim(error)) return false;
+
+    // A required attribute without a value stops the whole save, as validation does.
+    auto validate = [&](const NSManagedObject& object) {
+        const auto& attributes = object.entity_->attributes();
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            if (attributes[i]->isOptional() || !object.values_[i].isNil()) continue;
+            const std::string message = attributes[i]->name() + " is a required value.";
+            platform::logProblem("NSManagedObjectContext: " + message);
+            if (error)
+                *error = NSError::errorWithDomain(NSCocoaErrorDomain, NSValidationMissingMandatoryPropertyError,
+                                                  ValueDictionary{{NSLocalizedDescriptionKey, Value(message)},
+                                                                  {"NSValidationErrorKey", Value(attributes[i]->name())}});
+            return false;
+        }
+        return true;
+    };
+    std::vector<StoreWrite> deletes, inserts, updates;
+    for (const auto& o : deleted_) deletes.push_back({o->entity_.get(), o->rowid_, {}, {}});
+    for (const auto& o : inserted_) {
+        if (!validate(*o)) return false;
+        inserts.push_back({o->entity_.get(), 0, o->values_, {}});
+    }
+    std::vector<std::shared_ptr<NSManagedObject>> written;
+    for (const auto& o : updated_) {
+        if (!o->isUpdated()) continue;
+        if (!validate(*o)) return false;
+        StoreWrite w{o->entity_.get(), o->rowid_, o->values_, {}};
+        for (std::size_t i = 0; i < o->values_.size(); ++i) {
+            if (o->values_[i] != o->committed_[i]) w.changed.push_back(static_cast<int>(i));
+        }
+        updates.push_back(std::move(w));
+        written.push_back(o);
+    }
+    NSErrorPtr e;
+    if (!store.save(deletes, inserts, updates, &e)) {
+        if (error) *error = e;
+        return false;
+    }
+    for (std::size_t i = 0; i < inserted_.size(); ++i) {
+        auto& o = inserted_[i];
+        o->rowid_ = inserts[i].rowid;
+        o->state_ = NSManagedObject::State::Stored;
+        o->committed_ = o->values_;
+        registered_[{o->entity_.get(), o->rowid_}] = o;
+    }
+    for (auto& o : written) o->committed_ = o->values_;
+    for (auto& o : deleted_) {
+        o->state_ = NSManagedObject::State::Detached;
+        o->context_.reset();
+        registered_.erase({o->entity_.get(), o->rowid_});
+    }
+    inserted_.clear();
+    updated_.clear();
+    deleted_.clear();
+    pruneRegistered();
+    return true;
+}
+
+void NSManagedObjectContext::rollback() {
+    for (auto& o : inserted_) {
+        o->state_ = NSManagedObject::State::Detached;
+        o->context_.reset();
+    }
+    for (auto& o : updated_) o->values_ = o->committed_;
+    for (auto& o : deleted_) {
+        o->state_ = NSManagedObject::State::Stored;
+        o->values_ = o->committed_;
+    }
+    inserted_.clear();
+    updated_.clear();
+    deleted_.clear();
+}
+
+void NSManagedObjectContext::reset() {
+    rollback();
+    for (auto& [key, weak] : registered_) {
+        if (auto o = weak.lock()) {
+            o->state_ = NSManagedObject::State::Detached;
+            o->context_.reset();
+        }
+    }
+    registered_.clear();
+}

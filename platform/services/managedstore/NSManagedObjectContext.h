@@ -1,0 +1,84 @@
+#pragma once
+// A scratch pad of managed objects over a store. Fetches read the store and, by default,
+// the context's own unsaved changes (inserted and changed objects that match, not deleted
+// ones); save writes every change in one SQLite transaction.
+//
+// Contexts work on the main queue: performBlock runs the block there later, in call order;
+// performBlockAndWait runs it there now. A private-queue context is served the same way
+// (the store has one connection, owned by the main thread).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/base/NSError.h"
+#include "platform/foundation/base/NSObject.h"
+#include "platform/foundation/values/Value.h"
+
+class NSEntityDescription;
+class NSFetchRequest;
+class NSManagedObject;
+class NSPersistentStoreCoordinator;
+
+enum NSManagedObjectContextConcurrencyType : unsigned long {
+    NSConfinementConcurrencyType = 0,
+    NSPrivateQueueConcurrencyType = 1,
+    NSMainQueueConcurrencyType = 2,
+};
+
+class NSManagedObjectContext : public NSObject {
+public:
+    explicit NSManagedObjectContext(NSManagedObjectContextConcurrencyType type = NSMainQueueConcurrencyType);
+    ~NSManagedObjectContext() override;
+
+    NSManagedObjectContextConcurrencyType concurrencyType() const { return type_; }
+    const std::shared_ptr<NSPersistentStoreCoordinator>& persistentStoreCoordinator() const { return coordinator_; }
+    void setPersistentStoreCoordinator(std::shared_ptr<NSPersistentStoreCoordinator> coordinator);
+
+    void performBlock(std::function<void()> block);
+    void performBlockAndWait(const std::function<void()>& block);
+
+    // The matching objects; nullopt and the error when the entity, a key or the predicate is
+    // unknown or bad, there is no store, or reading fails. No match is an empty array.
+    std::optional<std::vector<std::shared_ptr<NSManagedObject>>> executeFetchRequest(const NSFetchRequest& request,
+                                                                                     NSErrorPtr* error = nullptr);
+    std::optional<std::size_t> countForFetchRequest(const NSFetchRequest& request, NSErrorPtr* error = nullptr);
+
+    // Inserts an object made without a context (objectWithEntity with none).
+    void insertObject(const std::shared_ptr<NSManagedObject>& object);
+    // Marks the object deleted (an object inserted and not saved just leaves the context).
+    void deleteObject(const std::shared_ptr<NSManagedObject>& object);
+    // Writes every change in one transaction; on failure nothing is written, the changes
+    // stay pending and the error is returned.
+    bool save(NSErrorPtr* error = nullptr);
+    bool hasChanges() const;
+    std::vector<std::shared_ptr<NSManagedObject>> insertedObjects() const { return inserted_; }
+    std::vector<std::shared_ptr<NSManagedObject>> updatedObjects() const { return updated_; }
+    std::vector<std::shared_ptr<NSManagedObject>> deletedObjects() const { return deleted_; }
+    // Drops every unsaved change: inserted objects leave, changed ones take their stored
+    // values again, deleted ones come back.
+    void rollback();
+    // Rollback, and forgets every object it knew.
+    void reset();
+
+private:
+    friend class NSManagedObject;
+    void objectDidChange(NSManagedObject& object);
+    std::shared_ptr<NSManagedObject> registeredObject(const std::shared_ptr<NSEntityDescription>& entity,
+                                                      std::int64_t rowid, std::vector<Value> values);
+    void pruneRegistered();
+
+    NSManagedObjectContextConcurrencyType type_;
+    std::shared_ptr<NSPersistentStoreCoordinator> coordinator_;
+    std::vector<std::shared_ptr<NSManagedObject>> inserted_;
+    std::vector<std::shared_ptr<NSManagedObject>> updated_;
+    std::vector<std::shared_ptr<NSManagedObject>> deleted_;
+    // Objects read from the store, one per row while anyone holds them.
+    std::map<std::pair<const NSEntityDescription*, std::int64_t>, std::weak_ptr<NSManagedObject>> registered_;
+    std::size_t pruneAt_ = 64;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// The SQLite side of a persistent store coordinator (not for the app): a table per entity, a
+// column per attribute, the row id as the object's id. Values are always bound; the entity
+// and attribute names reach SQL text only after they passed isValidSQLName.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/base/NSError.h"
+#include "platform/foundation/values/Value.h"
+#include "platform/services/sqlstore/SQLTable.h"
+
+class NSEntityDescription;
+class NSManagedObjectModel;
+enum NSAttributeType : unsigned long;
+
+namespace platform {
+class SQLiteDatabase;
+}
+
+namespace platform::managedstore {
+
+StoredType storedTypeOf(NSAttributeType type);
+
+struct FetchedRow {
+    std::int64_t rowid = 0;
+    std::vector<Value> values;  // by attribute index
+};
+
+struct StoreFetch {
+    const NSEntityDescription* entity = nullptr;
+    std::string where;  // "" for every row
+    std::vector<Value> parameters;
+    std::string orderBy;  // "" or "a ASC, b DESC, "
+    std::vector<std::int64_t> excluded;
+    std::int64_t limit = -1;
+};
+
+struct StoreWrite {
+    const NSEntityDescription* entity = nullptr;
+    std::int64_t rowid = 0;  // given for updates and deletes, set for inserts
+    std::vector<Value> values;
+    std::vector<int> changed;  // for updates: the attributes written
+};
+
+class SQLStore {
+public:
+    // Opens the file against the model (":memory:" for an in-memory store). With migrate,
+    // missing tables and columns are added with their defaults; otherwise any difference is
+    // an error. Errors are of NSCocoaErrorDomain.
+    static std::unique_ptr<SQLStore> open(const NSManagedObjectModel& model, const std::string& path, bool migrate,
+                                          NSErrorPtr* error);
+    ~SQLStore();
+
+    // Takes the connection over when the main thread uses a store added on another one.
+    bool claim(NSErrorPtr* error);
+
+    std::optional<std::vector<FetchedRow>> fetch(const StoreFetch& fetch, NSErrorPtr* error);
+    std::optional<std::size_t> count(const StoreFetch& fetch, NSErrorPtr* error);
+    // Deletes, inserts (setting their row ids) and updates in one transaction.
+    bool save(const std::vector<StoreWrite>& deletes, std::vector<StoreWrite>& inserts,
+              const std::vector<StoreWrite>& updates, NSErrorPtr* error);
+
+private:
+    SQLStore() = default;
+    std::string whereClause(const StoreFetch& fetch, std::vector<Value>& parameters) const;
+
+    std::shared_ptr<SQLiteDatabase> db_;
+    std::unique_ptr<StatementCache> statements_;
+    std::thread::id owner_;
+};
+
+}  // namespace platform::managedstore
