@@ -5,8 +5,14 @@
 #include "platform/foundation/text/NSString.h"
 
 void KLLogPacker::start() {
-    using platform::log::Level;
     auto console = platform::log::ConsoleLogger::sharedInstance();
+    configure(console);
+    platform::log::addLogger(console, platform::log::Level::Verbose);
+}
+
+void KLLogPacker::configure(const std::shared_ptr<platform::log::ConsoleLogger>& console) {
+    using platform::log::Level;
+    if (!console) return;
     console->setLogFormatter(alloc<KLLogPacker>());
     console->setColorsEnabled(true);
     console->setForegroundColor(196, 26, 22, Level::Error);
@@ -14,7 +20,6 @@ void KLLogPacker::start() {
     console->setForegroundColor(0, 116, 0, Level::Info);
     console->setForegroundColor(14, 14, 255, Level::Debug);
     console->setForegroundColor(101, 101, 101, Level::Verbose);
-    platform::log::addLogger(console, Level::Verbose);
 }
 
 std::optional<std::string> KLLogPacker::formatLogMessage(const platform::log::LogMessage& message) {
