@@ -1,11 +1,15 @@
 // The kelo executable: the carpool client "可洛拼车".
 
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/bundle/NSBundle.h"
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/NSRunLoop.h"
 
 namespace {
 
@@ -17,6 +21,21 @@ void printUsage() {
 std::string infoText(const char* key) {
     auto text = NSBundle::mainBundle()->objectForInfoDictionaryKey(key).stringValue();
     return text ? *text : std::string("unknown");
+}
+
+// SIGINT and SIGTERM end the main run loop from the main thread: a watcher thread waits for
+// them (blocked everywhere else) and hands the stop to the main queue.
+void stopOnTerminationSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals] {
+        int received = 0;
+        sigwait(&signals, &received);
+        dispatch_async(dispatch_get_main_queue(), [] { NSRunLoop::mainRunLoop()->stop(); });
+    }).detach();
 }
 
 }  // namespace
@@ -35,12 +54,13 @@ int main(int argc, char** argv) {
         for (const std::string& error : loaded.errors) std::fprintf(stderr, "kelo: %s\n", error.c_str());
         return 2;
     }
-    if (showVersion) {
-        std::printf("可洛拼车 (kelo) %s, environment %s\n", infoText("CFBundleShortVersionString").c_str(),
-                    infoText("com.kelorusomi.Env").c_str());
-        return 0;
-    }
+    std::printf("可洛拼车 (kelo) %s, environment %s\n", infoText("CFBundleShortVersionString").c_str(),
+                infoText("com.kelorusomi.Env").c_str());
+    if (showVersion) return 0;
+
+    stopOnTerminationSignals();
     platform::runBootHooks();
-    printUsage();
+    std::fflush(stdout);
+    NSRunLoop::mainRunLoop()->run();
     return 0;
 }

@@ -88,8 +88,8 @@ void verbose(FormatAt<std::type_identity_t<Args>...> format, Args&&... args) {
 
 }  // namespace platform::log
 
-// Values and objects print as their description ("%@" in the original formats). No format
-// specification is taken ("{}" only).
+// Values and objects print as their description ("%@" in printf-style formats). Only a
+// plain "{}" is accepted, with no format options.
 namespace platform::log::detail {
 struct DescriptionFormatter {
     constexpr auto parse(fmt::format_parse_context& context) { return context.begin(); }

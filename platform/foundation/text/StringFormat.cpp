@@ -35,13 +35,13 @@ private:
 };
 
 template <class... T>
-std::string cformat(const std::string& spec, T... values) {
+std::string cformat(const std::string& directive, T... values) {
     char small[128];
-    int n = std::snprintf(small, sizeof small, spec.c_str(), values...);
+    int n = std::snprintf(small, sizeof small, directive.c_str(), values...);
     if (n < 0) return {};
     if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
     std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), values...);
+    std::snprintf(big.data(), big.size(), directive.c_str(), values...);
     big.resize(static_cast<std::size_t>(n));
     return big;
 }
@@ -104,7 +104,7 @@ std::string pad(std::string text, int width, bool left) {
     return left ? text + fill : fill + text;
 }
 
-struct Spec {
+struct Directive {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -112,7 +112,7 @@ struct Spec {
     char conversion = 0;
 };
 
-std::string cSpec(const Spec& s, const char* lengthAndConversion) {
+std::string cDirective(const Directive& s, const char* lengthAndConversion) {
     std::string out = "%";
     for (char f : s.flags)
         if (f != '\'') out += f;
@@ -176,17 +176,17 @@ std::string NSString::stringWithFormat(std::string_view format, std::span<const 
                 i = k + 1;
             }
         }
-        Spec spec;
+        Directive directive;
         while (i < format.size() && std::string_view("-+ #0'").find(format[i]) != std::string_view::npos)
-            spec.flags += format[i++];
+            directive.flags += format[i++];
         if (i < format.size() && format[i] == '*') {
             ++i;
             std::int64_t w = std::visit(Reader{}, takeArg().storage());
             if (w < 0) {
-                spec.flags += '-';
+                directive.flags += '-';
                 w = -w;
             }
-            spec.width = static_cast<int>(std::min<std::int64_t>(w, 4096));
+            directive.width = static_cast<int>(std::min<std::int64_t>(w, 4096));
         } else {
             int w = 0;
             bool any = false;
@@ -194,24 +194,24 @@ std::string NSString::stringWithFormat(std::string_view format, std::span<const 
                 w = std::min(w * 10 + (format[i++] - '0'), 4096);
                 any = true;
             }
-            if (any) spec.width = w;
+            if (any) directive.width = w;
         }
         if (i < format.size() && format[i] == '.') {
             ++i;
             if (i < format.size() && format[i] == '*') {
                 ++i;
                 std::int64_t p = std::visit(Reader{}, takeArg().storage());
-                spec.precision = p < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(p, 4096));
+                directive.precision = p < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(p, 4096));
             } else {
                 int p = 0;
                 while (i < format.size() && isDigit(format[i])) p = std::min(p * 10 + (format[i++] - '0'), 4096);
-                spec.precision = p;
+                directive.precision = p;
             }
         }
         for (const char* len : {"hh", "ll", "h", "l", "q", "L", "z", "t", "j"}) {
             std::string_view l(len);
             if (format.substr(i, l.size()) == l) {
-                spec.length = l == "q" ? "ll" : std::string(l);
+                directive.length = l == "q" ? "ll" : std::string(l);
                 i += l.size();
                 break;
             }
@@ -220,24 +220,24 @@ std::string NSString::stringWithFormat(std::string_view format, std::span<const 
             out.append(format.substr(specStart));
             break;
         }
-        spec.conversion = format[i++];
-        const bool left = spec.flags.find('-') != std::string::npos;
+        directive.conversion = format[i++];
+        const bool left = directive.flags.find('-') != std::string::npos;
         auto arg = [&]() -> const FormatArg& { return position ? argAt(*position) : takeArg(); };
 
-        switch (spec.conversion) {
+        switch (directive.conversion) {
             case 'd':
             case 'i': {
-                std::int64_t v = signedForLength(std::visit(Reader{}, arg().storage()), spec.length);
-                out += cformat(cSpec(spec, spec.conversion == 'd' ? "lld" : "lli"), static_cast<long long>(v));
+                std::int64_t v = signedForLength(std::visit(Reader{}, arg().storage()), directive.length);
+                out += cformat(cDirective(directive, directive.conversion == 'd' ? "lld" : "lli"), static_cast<long long>(v));
                 break;
             }
             case 'u':
             case 'o':
             case 'x':
             case 'X': {
-                std::uint64_t v = unsignedForLength(std::visit(Reader{}, arg().storage()), spec.length);
-                const char conv[] = {'l', 'l', spec.conversion, '\0'};
-                out += cformat(cSpec(spec, conv), static_cast<unsigned long long>(v));
+                std::uint64_t v = unsignedForLength(std::visit(Reader{}, arg().storage()), directive.length);
+                const char conv[] = {'l', 'l', directive.conversion, '\0'};
+                out += cformat(cDirective(directive, conv), static_cast<unsigned long long>(v));
                 break;
             }
             case 'D':
@@ -245,10 +245,10 @@ std::string NSString::stringWithFormat(std::string_view format, std::span<const 
             case 'O': {
                 // The old upper-case forms always read a long.
                 std::int64_t v = std::visit(Reader{}, arg().storage());
-                if (spec.conversion == 'D') {
-                    out += cformat(cSpec(spec, "lld"), static_cast<long long>(v));
+                if (directive.conversion == 'D') {
+                    out += cformat(cDirective(directive, "lld"), static_cast<long long>(v));
                 } else {
-                    out += cformat(cSpec(spec, spec.conversion == 'U' ? "llu" : "llo"),
+                    out += cformat(cDirective(directive, directive.conversion == 'U' ? "llu" : "llo"),
                                    static_cast<unsigned long long>(v));
                 }
                 break;
@@ -262,18 +262,18 @@ std::string NSString::stringWithFormat(std::string_view format, std::span<const 
             case 'a':
             case 'A': {
                 double v = std::visit(DoubleReader{}, arg().storage());
-                const char conv[] = {spec.conversion, '\0'};
-                out += cformat(cSpec(spec, conv), v);
+                const char conv[] = {directive.conversion, '\0'};
+                out += cformat(cDirective(directive, conv), v);
                 break;
             }
             case 'c':
             case 'C': {
                 std::int64_t v = std::visit(Reader{}, arg().storage());
-                auto cp = static_cast<char32_t>(spec.conversion == 'c' ? static_cast<unsigned char>(v)
+                auto cp = static_cast<char32_t>(directive.conversion == 'c' ? static_cast<unsigned char>(v)
                                                                        : static_cast<char16_t>(v));
                 std::string one;
                 platform::appendCodePoint(one, cp);
-                out += pad(std::move(one), spec.width, left);
+                out += pad(std::move(one), directive.width, left);
                 break;
             }
             case 's':
@@ -281,9 +281,9 @@ std::string NSString::stringWithFormat(std::string_view format, std::span<const 
             case '@': {
                 const FormatArg& a = arg();
                 std::string text = std::visit(DescriptionReader{}, a.storage());
-                if (spec.conversion != '@' && isNil(a)) text = "(null)";
-                if (spec.precision >= 0) text = platform::prefixOfComposedSequences(text, static_cast<NSUInteger>(spec.precision));
-                out += pad(std::move(text), spec.width, left);
+                if (directive.conversion != '@' && isNil(a)) text = "(null)";
+                if (directive.precision >= 0) text = platform::prefixOfComposedSequences(text, static_cast<NSUInteger>(directive.precision));
+                out += pad(std::move(text), directive.width, left);
                 break;
             }
             case 'p': {
@@ -293,7 +293,7 @@ std::string NSString::stringWithFormat(std::string_view format, std::span<const 
                     address = reinterpret_cast<std::uintptr_t>(o->get());
                 else
                     address = static_cast<std::uint64_t>(std::visit(Reader{}, a.storage()));
-                out += pad(cformat("0x%llx", static_cast<unsigned long long>(address)), spec.width, left);
+                out += pad(cformat("0x%llx", static_cast<unsigned long long>(address)), directive.width, left);
                 break;
             }
             case 'n':

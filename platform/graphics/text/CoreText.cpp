@@ -145,7 +145,7 @@ void CTParagraphStyle::applySetting(const CTParagraphStyleSetting& setting) {
         std::memcpy(&v, setting.value, sizeof v);
         return std::isfinite(v) ? std::optional<CGFloat>(v) : std::nullopt;
     };
-    switch (setting.spec) {
+    switch (setting.specifier) {
         case kCTParagraphStyleSpecifierAlignment:
             if (auto v = byte()) setAlignment(NSTextAlignmentFromCTTextAlignment(static_cast<CTTextAlignment>(*v)));
             break;
@@ -198,7 +198,7 @@ CTParagraphStyleRef CTParagraphStyleCreate(const CTParagraphStyleSetting* settin
     return style;
 }
 
-bool CTParagraphStyleGetValueForSpecifier(const CTParagraphStyleRef& style, CTParagraphStyleSpecifier spec,
+bool CTParagraphStyleGetValueForSpecifier(const CTParagraphStyleRef& style, CTParagraphStyleSpecifier specifier,
                                           std::size_t valueBufferSize, void* valueBuffer) {
     const NSParagraphStyle& s = style ? *style : *NSParagraphStyle::defaultParagraphStyle();
     const auto* ct = dynamic_cast<const CTParagraphStyle*>(&s);
@@ -212,7 +212,7 @@ bool CTParagraphStyleGetValueForSpecifier(const CTParagraphStyleRef& style, CTPa
         std::memcpy(valueBuffer, &v, sizeof v);
         return true;
     };
-    switch (spec) {
+    switch (specifier) {
         case kCTParagraphStyleSpecifierAlignment: return putByte(CTTextAlignmentFromNSTextAlignment(s.alignment()));
         case kCTParagraphStyleSpecifierLineBreakMode: return putByte(static_cast<std::uint8_t>(s.lineBreakMode()));
         case kCTParagraphStyleSpecifierFirstLineHeadIndent: return putNumber(s.firstLineHeadIndent());

@@ -131,7 +131,7 @@ enum CTParagraphStyleSpecifier : std::uint32_t {
 };
 
 struct CTParagraphStyleSetting {
-    CTParagraphStyleSpecifier spec;
+    CTParagraphStyleSpecifier specifier;
     std::size_t valueSize;
     const void* value;
 };
@@ -158,7 +158,7 @@ using CTParagraphStyleRef = std::shared_ptr<NSParagraphStyle>;
 CTParagraphStyleRef CTParagraphStyleCreate(const CTParagraphStyleSetting* settings, std::size_t count);
 // Copies the value for a specifier (the style's value, or the default) into the buffer; false
 // when the buffer size does not fit the specifier's type.
-bool CTParagraphStyleGetValueForSpecifier(const CTParagraphStyleRef& style, CTParagraphStyleSpecifier spec,
+bool CTParagraphStyleGetValueForSpecifier(const CTParagraphStyleRef& style, CTParagraphStyleSpecifier specifier,
                                           std::size_t valueBufferSize, void* valueBuffer);
 
 CTTextAlignment CTTextAlignmentFromNSTextAlignment(NSTextAlignment alignment);

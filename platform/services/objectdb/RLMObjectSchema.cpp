@@ -79,11 +79,14 @@ std::optional<std::string> RLMObjectSchema::validate(const std::function<bool(st
 // ---- Builder -------------------------------------------------------------------------------
 
 RLMSchemaBuilder& RLMSchemaBuilder::add(RLMProperty property) {
-    if (RLMProperty* existing = find(property.name)) {
-        *existing = std::move(property);
-    } else {
-        schema_.properties_.push_back(std::move(property));
+    // A new property is the usual case here: look it up without reporting it missing.
+    for (auto& existing : schema_.properties_) {
+        if (existing.name == property.name) {
+            existing = std::move(property);
+            return *this;
+        }
     }
+    schema_.properties_.push_back(std::move(property));
     return *this;
 }
 
