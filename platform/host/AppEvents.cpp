@@ -13,6 +13,13 @@ namespace platform {
 
 namespace {
 
+constexpr const char* kWillResignActive = "UIApplicationWillResignActiveNotification";
+constexpr const char* kDidEnterBackground = "UIApplicationDidEnterBackgroundNotification";
+constexpr const char* kWillEnterForeground = "UIApplicationWillEnterForegroundNotification";
+constexpr const char* kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
+constexpr const char* kWillTerminate = "UIApplicationWillTerminateNotification";
+constexpr const char* kDidReceiveMemoryWarning = "UIApplicationDidReceiveMemoryWarningNotification";
+
 struct State {
     AppEventHandler handler;
     bool background = false;
@@ -36,20 +43,20 @@ void postNotifications(AppEvent event) {
         case AppEvent::Background:
             if (s.background) return;
             s.background = true;
-            post(UIApplicationWillResignActiveNotification);
-            post(UIApplicationDidEnterBackgroundNotification);
+            post(kWillResignActive);
+            post(kDidEnterBackground);
             break;
         case AppEvent::Foreground:
             if (!s.background) return;
             s.background = false;
-            post(UIApplicationWillEnterForegroundNotification);
-            post(UIApplicationDidBecomeActiveNotification);
+            post(kWillEnterForeground);
+            post(kDidBecomeActive);
             break;
         case AppEvent::Terminate:
             postNotifications(AppEvent::Background);
-            post(UIApplicationWillTerminateNotification);
+            post(kWillTerminate);
             break;
-        case AppEvent::MemoryWarning: post(UIApplicationDidReceiveMemoryWarningNotification); break;
+        case AppEvent::MemoryWarning: post(kDidReceiveMemoryWarning); break;
     }
 }
 

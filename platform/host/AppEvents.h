@@ -12,15 +12,6 @@
 
 #include <functional>
 
-inline constexpr const char UIApplicationWillResignActiveNotification[] = "UIApplicationWillResignActiveNotification";
-inline constexpr const char UIApplicationDidEnterBackgroundNotification[] = "UIApplicationDidEnterBackgroundNotification";
-inline constexpr const char UIApplicationWillEnterForegroundNotification[] =
-    "UIApplicationWillEnterForegroundNotification";
-inline constexpr const char UIApplicationDidBecomeActiveNotification[] = "UIApplicationDidBecomeActiveNotification";
-inline constexpr const char UIApplicationWillTerminateNotification[] = "UIApplicationWillTerminateNotification";
-inline constexpr const char UIApplicationDidReceiveMemoryWarningNotification[] =
-    "UIApplicationDidReceiveMemoryWarningNotification";
-
 namespace platform {
 
 enum class AppEvent { Background, Foreground, Terminate, MemoryWarning };

@@ -182,8 +182,8 @@ TEST_F(SdlInputTest, TypingAndCompositionReachTheFirstResponder) {
 TEST_F(SdlInputTest, ControlKeysDriveTheDevice) {
     std::vector<std::string> posted;
     std::vector<std::shared_ptr<NSObject>> tokens;
-    for (const char* name : {UIApplicationDidEnterBackgroundNotification, UIApplicationDidBecomeActiveNotification,
-                             UIApplicationDidReceiveMemoryWarningNotification}) {
+    for (const char* name : {"UIApplicationDidEnterBackgroundNotification", "UIApplicationDidBecomeActiveNotification",
+                             "UIApplicationDidReceiveMemoryWarningNotification"}) {
         tokens.push_back(NSNotificationCenter::defaultCenter()->addObserverForName(
             name, nullptr, nullptr, [&](const std::shared_ptr<NSNotification>& n) { posted.push_back(n->name()); }));
     }
@@ -192,9 +192,9 @@ TEST_F(SdlInputTest, ControlKeysDriveTheDevice) {
     input.handle(keyDown(SDLK_b, KMOD_LCTRL));
     input.handle(keyDown(SDLK_f, KMOD_RCTRL));
     input.handle(keyDown(SDLK_m, KMOD_LCTRL));
-    EXPECT_EQ(posted, (std::vector<std::string>{UIApplicationDidEnterBackgroundNotification,
-                                                UIApplicationDidBecomeActiveNotification,
-                                                UIApplicationDidReceiveMemoryWarningNotification}));
+    EXPECT_EQ(posted, (std::vector<std::string>{"UIApplicationDidEnterBackgroundNotification",
+                                                "UIApplicationDidBecomeActiveNotification",
+                                                "UIApplicationDidReceiveMemoryWarningNotification"}));
 }
 
 }  // namespace

@@ -266,9 +266,9 @@ TEST_F(DriverTest, SettleWaitsForFiniteAnimationsWithinItsBound) {
 TEST_F(DriverTest, DeviceEventsPostTheApplicationNotificationsInOrder) {
     std::vector<std::string> posted;
     std::vector<std::shared_ptr<NSObject>> tokens;
-    for (const char* name : {UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification,
-                             UIApplicationWillEnterForegroundNotification, UIApplicationDidBecomeActiveNotification,
-                             UIApplicationWillTerminateNotification, UIApplicationDidReceiveMemoryWarningNotification}) {
+    for (const char* name : {"UIApplicationWillResignActiveNotification", "UIApplicationDidEnterBackgroundNotification",
+                             "UIApplicationWillEnterForegroundNotification", "UIApplicationDidBecomeActiveNotification",
+                             "UIApplicationWillTerminateNotification", "UIApplicationDidReceiveMemoryWarningNotification"}) {
         tokens.push_back(NSNotificationCenter::defaultCenter()->addObserverForName(
             name, nullptr, nullptr, [&](const std::shared_ptr<NSNotification>& n) { posted.push_back(n->name()); }));
     }
@@ -278,11 +278,11 @@ TEST_F(DriverTest, DeviceEventsPostTheApplicationNotificationsInOrder) {
     ui.memoryWarning();
     platform::sendAppEvent(platform::AppEvent::Terminate);
     EXPECT_EQ(posted,
-              (std::vector<std::string>{UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification,
-                                        UIApplicationWillEnterForegroundNotification, UIApplicationDidBecomeActiveNotification,
-                                        UIApplicationDidReceiveMemoryWarningNotification,
-                                        UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification,
-                                        UIApplicationWillTerminateNotification}));
+              (std::vector<std::string>{"UIApplicationWillResignActiveNotification", "UIApplicationDidEnterBackgroundNotification",
+                                        "UIApplicationWillEnterForegroundNotification", "UIApplicationDidBecomeActiveNotification",
+                                        "UIApplicationDidReceiveMemoryWarningNotification",
+                                        "UIApplicationWillResignActiveNotification", "UIApplicationDidEnterBackgroundNotification",
+                                        "UIApplicationWillTerminateNotification"}));
 
     std::vector<platform::AppEvent> handled;
     platform::setAppEventHandler([&](platform::AppEvent e) { handled.push_back(e); });
