@@ -12,6 +12,7 @@
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/LayerRendering.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/host/StatusBar.h"
 #include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
@@ -25,11 +26,6 @@ namespace platform {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-Renderer::OverlayPainter& overlayPainter() {
-    static Renderer::OverlayPainter painter;
-    return painter;
-}
 
 bool finiteTransform(const CGAffineTransform& t) { return cairo::finite(t.a, t.b, t.c, t.d, t.tx, t.ty); }
 
@@ -471,7 +467,7 @@ void Renderer::renderScreen(const CGContextRef& context) {
     CGContextSetRGBFillColor(context, 0, 0, 0, 1);
     CGContextFillRect(context, screen);
     for (const auto& window : UIWindow::visibleWindows()) drawTree(context, window->layer(), true, now);
-    if (const auto& painter = overlayPainter()) painter(context, screen);
+    drawStatusBar(context, screen);
     CGContextRestoreGState(context);
 }
 
@@ -496,8 +492,6 @@ CGImageRef Renderer::viewImage(const std::shared_ptr<UIView>& view, CGFloat scal
 void Renderer::install() {
     if (!hasLayerRenderer()) setLayerRenderer(&Renderer::renderLayer);
 }
-
-void Renderer::setOverlayPainter(OverlayPainter painter) { overlayPainter() = std::move(painter); }
 
 std::shared_ptr<NSError> writePNGFile(const CGImageRef& image, const std::string& path) {
     if (!image) return NSError::errorWithDomain("KeloHost", 1, "no image to write to " + path);

@@ -37,8 +37,8 @@ public:
     static void renderLayer(const std::shared_ptr<CALayer>& layer, const CGContextRef& context);
 
     // Draws the screen into a context whose user space is the screen in points (y down): black,
-    // then every visible window with its own position and transform. A pending commit of the
-    // view tree runs first, so what is drawn is current.
+    // then every visible window with its own position and transform, then the status bar
+    // (StatusBar.h). A pending commit of the view tree runs first, so what is drawn is current.
     static void renderScreen(const CGContextRef& context);
     // The screen as an image of the screen's size at `scale` pixels per point (0: the screen's
     // scale).
@@ -49,10 +49,6 @@ public:
     // Makes renderInContext: (and anything else asking the graphics layer for layer drawing)
     // use this renderer. Idempotent.
     static void install();
-
-    // Things drawn over every window (the status bar and other chrome), in screen points.
-    using OverlayPainter = std::function<void(const CGContextRef& context, const CGRect& screen)>;
-    static void setOverlayPainter(OverlayPainter painter);
 };
 
 // Writes the image as a PNG file (the folder must exist); nullptr on success.

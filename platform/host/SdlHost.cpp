@@ -12,6 +12,7 @@
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/host/AppEvents.h"
 #include "platform/host/Renderer.h"
+#include "platform/host/StatusBar.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/ViewCommit.h"
 
@@ -139,6 +140,7 @@ void SdlHost::run() {
     });
     bool dirty = true;
     double lastFrame = -1;
+    double shownMinute = std::floor(Clock::wallTime() / 60);
     bool quit = false;
     while (!quit && !stopRequested_) {
         const double now = Clock::monotonicTime();
@@ -147,6 +149,7 @@ void SdlHost::run() {
         if (auto deadline = loop->nextDeadline()) wait = std::min(wait, *deadline - now);
         if (auto deadline = input_.nextDeadline()) wait = std::min(wait, *deadline - now);
         if (dirty || animating) wait = std::min(wait, lastFrame + kFrameInterval - now);
+        wait = std::min(wait, secondsUntilStatusBarChanges());
         wait = std::max(0.0, wait);
 
         SDL_Event event;
@@ -169,6 +172,10 @@ void SdlHost::run() {
         if (input_.tick(Clock::monotonicTime())) dirty = true;
         if (loop->runMode(loop->currentMode(), NSDate::distantPast())) dirty = true;
         if (viewCommitRequested()) dirty = true;
+        if (const auto minute = std::floor(Clock::wallTime() / 60); minute != shownMinute) {
+            shownMinute = minute;
+            dirty = true;  // the status bar's time
+        }
         updateTextInput();
 
         const double t = Clock::monotonicTime();
