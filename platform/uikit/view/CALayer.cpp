@@ -119,6 +119,7 @@ CALayer::CALayer() : borderColor_(opaqueBlack()), shadowColor_(opaqueBlack()) {}
 CALayer::~CALayer() = default;
 
 void CALayer::changeProperty(const char* key, const std::function<void()>& apply) {
+    platform::requestViewCommit();
     if (!platform::AnimationEngine::mayAnimate(*this)) {
         apply();
         return;
@@ -220,7 +221,26 @@ void CALayer::setFrame(const CGRect& frame) {
 
 // ---- Look --------------------------------------------------------------------------------------
 
-void CALayer::setHidden(bool hidden) { hidden_ = hidden; }
+// Changes that only show on screen still ask for a commit, after which the screen is drawn.
+void CALayer::setHidden(bool hidden) {
+    hidden_ = hidden;
+    platform::requestViewCommit();
+}
+
+void CALayer::setMasksToBounds(bool on) {
+    masksToBounds_ = on;
+    platform::requestViewCommit();
+}
+
+void CALayer::setDoubleSided(bool on) {
+    doubleSided_ = on;
+    platform::requestViewCommit();
+}
+
+void CALayer::setContentsGravity(const std::string& g) {
+    contentsGravity_ = g;
+    platform::requestViewCommit();
+}
 
 void CALayer::setOpacity(float opacity) {
     changeProperty("opacity", [&] { opacity_ = opacity; });
@@ -266,6 +286,7 @@ void CALayer::setMask(CALayerRef mask) {
     if (mask.get() == this) return;
     if (mask) mask->removeFromSuperlayer();
     mask_ = std::move(mask);
+    platform::requestViewCommit();
 }
 
 void CALayer::setContents(std::shared_ptr<NSObject> contents) {

@@ -99,7 +99,7 @@ public:
     CGFloat cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(CGFloat r);
     bool masksToBounds() const { return masksToBounds_; }
-    void setMasksToBounds(bool on) { masksToBounds_ = on; }
+    void setMasksToBounds(bool on);
     CGFloat borderWidth() const { return borderWidth_; }
     void setBorderWidth(CGFloat w);
     // Opaque black by default.
@@ -120,7 +120,7 @@ public:
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool on) { opaque_ = on; }
     bool isDoubleSided() const { return doubleSided_; }
-    void setDoubleSided(bool on) { doubleSided_ = on; }
+    void setDoubleSided(bool on);
     bool shouldRasterize() const { return shouldRasterize_; }
     void setShouldRasterize(bool on) { shouldRasterize_ = on; }
     CGFloat rasterizationScale() const { return rasterizationScale_; }
@@ -145,7 +145,7 @@ public:
     const CGRect& contentsCenter() const { return contentsCenter_; }
     void setContentsCenter(const CGRect& r) { contentsCenter_ = r; }
     const std::string& contentsGravity() const { return contentsGravity_; }
-    void setContentsGravity(const std::string& g) { contentsGravity_ = g; }
+    void setContentsGravity(const std::string& g);
     CGFloat contentsScale() const { return contentsScale_; }
     void setContentsScale(CGFloat s) { contentsScale_ = s; }
     bool needsDisplayOnBoundsChange() const { return needsDisplayOnBoundsChange_; }

@@ -121,6 +121,13 @@ void commitViewTree() {
         markCommitted(*window->layer());
     }
     s.committing = false;
+    auto& after = afterCommitHooks();
+    if (!after.empty()) after.run();
+}
+
+HookList<>& afterCommitHooks() {
+    static auto* hooks = new HookList<>();
+    return *hooks;
 }
 
 std::size_t viewCommitCount() { return state().count; }
