@@ -59,34 +59,23 @@ NSAttributedStringRef UIButton::attributedTitleForState(UIControlState state) co
     return lookup(attributedTitles_, state);
 }
 
-void UIButton::setTitle(const std::string& title, UIControlState state) {
-    titles_[state] = title;
+template <class T>
+void UIButton::setForState(PerState<T>& values, T value, UIControlState state) {
+    values[state] = std::move(value);
     updateContent();
 }
 
-void UIButton::setTitleColor(UIColorRef color, UIControlState state) {
-    titleColors_[state] = std::move(color);
-    updateContent();
-}
-
+void UIButton::setTitle(const std::string& title, UIControlState state) { setForState(titles_, title, state); }
+void UIButton::setTitleColor(UIColorRef color, UIControlState state) { setForState(titleColors_, color, state); }
 void UIButton::setTitleShadowColor(UIColorRef color, UIControlState state) {
-    titleShadowColors_[state] = std::move(color);
-    updateContent();
+    setForState(titleShadowColors_, color, state);
 }
-
-void UIButton::setImage(UIImageRef image, UIControlState state) {
-    images_[state] = std::move(image);
-    updateContent();
-}
-
+void UIButton::setImage(UIImageRef image, UIControlState state) { setForState(images_, image, state); }
 void UIButton::setBackgroundImage(UIImageRef image, UIControlState state) {
-    backgroundImages_[state] = std::move(image);
-    updateContent();
+    setForState(backgroundImages_, image, state);
 }
-
 void UIButton::setAttributedTitle(NSAttributedStringRef title, UIControlState state) {
-    attributedTitles_[state] = title ? title->copy() : nullptr;
-    updateContent();
+    setForState(attributedTitles_, title ? title->copy() : nullptr, state);
 }
 
 const std::shared_ptr<UILabel>& UIButton::titleLabel() const {

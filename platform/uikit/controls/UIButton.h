@@ -98,6 +98,8 @@ private:
     using PerState = std::map<UIControlState, T>;
     template <class T>
     static T lookup(const PerState<T>& values, UIControlState state);
+    template <class T>
+    void setForState(PerState<T>& values, T value, UIControlState state);
     // The title label and image view show the current state's content.
     void updateContent();
     CGSize titleSize() const;
