@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "core/api/ErrorEntity.h"
+#include "core/api/HttpManager.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/Value.h"
-
-class ErrorEntity;
 
 class DataControlRender : public NSObject {
 public:
@@ -61,6 +61,9 @@ public:
     // When storing, first remove the cached rows of the same address.
     bool clearCache() const { return clearCache_; }
     void setClearCache(bool clear) { clearCache_ = clear; }
+    // The server record the reply's JSON object is parsed into; none: the value stays nil.
+    const HttpModelClass& modelClass() const { return modelClass_; }
+    void setModelClass(HttpModelClass cls) { modelClass_ = std::move(cls); }
     // Kept for callers; the layer never reads it.
     const std::optional<ValueDictionary>& returnCheckParameters() const { return returnCheckParameters_; }
     void setReturnCheckParameters(std::optional<ValueDictionary> params) { returnCheckParameters_ = std::move(params); }
@@ -90,6 +93,7 @@ private:
     std::int32_t pushedCacheOperation_ = 0;
     Value updateDataSouce_;
     bool saveCache_ = true;
+    HttpModelClass modelClass_;
     bool clearCache_ = false;
     std::optional<ValueDictionary> returnCheckParameters_;
     bool isResponseSuccess_ = false;

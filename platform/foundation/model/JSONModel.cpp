@@ -75,7 +75,12 @@ bool read(const Json& json, std::string& out) {
 
 bool read(const Json& json, NSDate& out) {
     if (json.is_number()) {
-        out = NSDate::dateWithTimeIntervalSince1970(json.get<double>());
+        // Only instants of the years 1 to 9999, which the text form can write back.
+        constexpr double earliest = -62135596800.0;  // 0001-01-01T00:00:00Z
+        constexpr double latest = 253402300799.0;    // 9999-12-31T23:59:59Z
+        double seconds = json.get<double>();
+        if (!(seconds >= earliest && seconds <= latest)) return false;
+        out = NSDate::dateWithTimeIntervalSince1970(seconds);
         return true;
     }
     if (!json.is_string()) return false;

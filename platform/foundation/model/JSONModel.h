@@ -347,6 +347,24 @@ bool Codec<std::optional<T>>::fromValue(const Value& value, std::optional<T>& ou
     return true;
 }
 
+class ModelSchema;
+
+// The record class a member holds: M for std::shared_ptr<M> and for arrays or optionals of
+// it; void for every other member type.
+template <class T, class = void>
+struct RecordOf {
+    using type = void;
+};
+template <class M>
+struct RecordOf<std::shared_ptr<M>,
+                std::enable_if_t<std::conjunction_v<std::negation<std::is_same<M, Json>>, std::is_base_of<JSONModel, M>>>> {
+    using type = M;
+};
+template <class T>
+struct RecordOf<std::vector<T>> : RecordOf<T> {};
+template <class T>
+struct RecordOf<std::optional<T>> : RecordOf<T> {};
+
 // One row of a field table. The builder calls refine it: KL_FIELD(x).key("y").required().
 struct Field {
     std::string property;
@@ -354,6 +372,9 @@ struct Field {
     std::optional<bool> explicitRequired;
     FieldKind kind = FieldKind::Any;
     bool scalar = false;  // a plain number or bool: has no empty value apart from 0
+    // The table of the record class the field holds (a record, or an array of records);
+    // nullptr for other fields.
+    const ModelSchema& (*recordSchema)() = nullptr;
     std::function<bool(JSONModel&, const Json&)> read;
     std::function<bool(const JSONModel&, Json&)> write;
     std::function<Value(const JSONModel&)> get;
@@ -383,6 +404,7 @@ Field field(const char* property, M C::*member) {
     f.property = property;
     f.kind = Codec<M>::kind;
     f.scalar = std::is_arithmetic_v<M>;
+    if constexpr (!std::is_void_v<typename RecordOf<M>::type>) f.recordSchema = &RecordOf<M>::type::schema;
     f.read = [member](JSONModel& record, const Json& json) {
         return Codec<M>::read(json, static_cast<C&>(record).*member);
     };

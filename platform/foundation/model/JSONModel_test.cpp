@@ -298,12 +298,22 @@ TEST(JSONModel, DatesFromTextOrSecondsNameTheSameInstant) {
         EXPECT_EQ(*order->pay_time, instant);
     }
     const Json bad[] = {"2015-06-01", "2015-06-01 12:00:00", "2015-13-01T12:00:00+0800", "2015-06-01T12:00:00+0800x",
-                        "yesterday", "", Json::object(), true};
+                        "yesterday", "", Json::object(), true,
+                        // Seconds beyond the years the text form can write.
+                        1e308, -1e308, 253402300800.0, -62135596801.0, 18446744073709551615ULL};
     for (const auto& form : bad) {
         SCOPED_TRACE(form.dump());
         auto order = Order::fromDictionary({{"pay_time", form}});
         ASSERT_TRUE(order);
         EXPECT_FALSE(order->pay_time);
+    }
+    // The ends of that range write and read back.
+    for (double seconds : {253402300799.0, -62135596800.0}) {
+        auto order = Order::fromDictionary({{"pay_time", seconds}});
+        ASSERT_TRUE(order && order->pay_time);
+        auto again = Order::fromJSONString(order->toJSONString());
+        ASSERT_TRUE(again && again->pay_time);
+        EXPECT_EQ(*again->pay_time, *order->pay_time);
     }
 }
 
@@ -615,6 +625,21 @@ TEST(JSONModel, SchemaLists) {
     EXPECT_EQ(Ride::schema().entryForProperty("from_poi")->field.kind, platform::model::FieldKind::Record);
     EXPECT_EQ(Ride::schema().entryForProperty("order_list")->field.kind, platform::model::FieldKind::Array);
     EXPECT_FALSE(Ride::schema().entryForProperty("no_such_property"));
+    // Records and arrays of records name the table of their class; other fields none.
+    struct Nested {
+        const char* property;
+        const platform::model::ModelSchema* schema;
+    };
+    const Nested nested[] = {{"from_poi", &Point::schema()}, {"order_list", &Order::schema()},
+                             {"voice_msg", &VoiceMsg::schema()}, {"tags", nullptr},
+                             {"photos", nullptr},                 {"raw", nullptr},
+                             {"remark", nullptr},                 {"_id", nullptr}};
+    for (const auto& n : nested) {
+        SCOPED_TRACE(n.property);
+        auto make = Ride::schema().entryForProperty(n.property)->field.recordSchema;
+        EXPECT_EQ(make ? &make() : nullptr, n.schema);
+    }
+    EXPECT_EQ(&Comment::schema().entryForProperty("replies")->field.recordSchema(), &Comment::schema());
     EXPECT_TRUE(VoiceMsg::schema().entryForProperty("url")->required);
     EXPECT_FALSE(Wrapper::schema().entryForProperty("code")->required);
     EXPECT_TRUE(Wrapper::schema().entryForProperty("info")->required);

@@ -15,29 +15,44 @@ std::vector<Cell>::const_iterator lowerBound(const std::vector<Cell>& cells, Sym
 
 }  // namespace
 
+void Occurrences::removed(const Cell& cell) {
+    std::vector<std::uint32_t>& column = columns[cell.symbol];
+    const std::uint32_t moved = column.back();
+    column.pop_back();
+    if (cell.place == column.size()) return;
+    column[cell.place] = moved;
+    slots_[moved].find(cell.symbol)->place = cell.place;
+}
+
+std::vector<Cell>::iterator Row::find(Symbol s) {
+    return cells_.begin() + (lowerBound(cells_, s) - cells_.cbegin());
+}
+
 double Row::coefficientFor(Symbol s) const {
-    if (!mayContain(s)) return 0;
     auto it = lowerBound(cells_, s);
     return it != cells_.end() && it->symbol == s ? it->coefficient : 0;
 }
 
-void Row::add(Symbol s, double coefficient) {
-    auto it = cells_.begin() + (lowerBound(cells_, s) - cells_.cbegin());
+void Row::add(Symbol s, double coefficient, Occurrences* occurrences) {
+    auto it = find(s);
     if (it != cells_.end() && it->symbol == s) {
         it->coefficient += coefficient;
-        if (nearZero(it->coefficient)) cells_.erase(it);
+        if (nearZero(it->coefficient)) {
+            if (occurrences) occurrences->removed(*it);
+            cells_.erase(it);
+        }
         return;
     }
     if (nearZero(coefficient)) return;
-    cells_.insert(it, Cell{s, coefficient});
-    mask_ |= bit(s);
+    it = cells_.insert(it, Cell{s, 0, coefficient});
+    if (occurrences) occurrences->added(*it);
 }
 
-void Row::add(const Row& other, double factor) {
+void Row::add(const Row& other, double factor, Occurrences* occurrences) {
     constant += factor * other.constant;
     snapConstant();
     if (other.cells_.size() == 1) {
-        add(other.cells_[0].symbol, factor * other.cells_[0].coefficient);
+        add(other.cells_[0].symbol, factor * other.cells_[0].coefficient, occurrences);
         return;
     }
     if (other.cells_.empty()) return;
@@ -46,36 +61,39 @@ void Row::add(const Row& other, double factor) {
     static thread_local std::vector<Cell> merged;
     merged.clear();
     merged.reserve(cells_.size() + other.cells_.size());
-    std::uint64_t mask = 0;
     auto a = cells_.cbegin();
     auto b = other.cells_.cbegin();
     const auto aEnd = cells_.cend();
     const auto bEnd = other.cells_.cend();
     while (a != aEnd || b != bEnd) {
-        Cell cell;
         if (b == bEnd || (a != aEnd && a->symbol < b->symbol)) {
-            cell = *a++;
+            merged.push_back(*a++);
         } else if (a == aEnd || b->symbol < a->symbol) {
-            cell = Cell{b->symbol, factor * b->coefficient};
+            const double c = factor * b->coefficient;
+            if (!nearZero(c)) {
+                merged.push_back(Cell{b->symbol, 0, c});
+                if (occurrences) occurrences->added(merged.back());
+            }
             ++b;
         } else {
-            cell = Cell{a->symbol, a->coefficient + factor * b->coefficient};
+            const double c = a->coefficient + factor * b->coefficient;
+            if (nearZero(c)) {
+                if (occurrences) occurrences->removed(*a);
+            } else {
+                merged.push_back(Cell{a->symbol, a->place, c});
+            }
             ++a;
             ++b;
         }
-        if (nearZero(cell.coefficient)) continue;
-        merged.push_back(cell);
-        mask |= bit(cell.symbol);
     }
     cells_.swap(merged);
-    mask_ = mask;
 }
 
-double Row::remove(Symbol s) {
-    if (!mayContain(s)) return 0;
-    auto it = cells_.begin() + (lowerBound(cells_, s) - cells_.cbegin());
+double Row::remove(Symbol s, Occurrences* occurrences) {
+    auto it = find(s);
     if (it == cells_.end() || it->symbol != s) return 0;
     double c = it->coefficient;
+    if (occurrences) occurrences->removed(*it);
     cells_.erase(it);
     return c;
 }
@@ -94,13 +112,6 @@ void Row::solveFor(Symbol s) {
 void Row::solveFor(Symbol basic, Symbol s) {
     add(basic, -1.0);
     solveFor(s);
-}
-
-bool Row::substitute(Symbol s, const Row& row) {
-    double c = remove(s);
-    if (c == 0) return false;
-    add(row, c);
-    return true;
 }
 
 Objective::Objective(int levels) : levels_(levels), order_(static_cast<std::size_t>(levels)) {

@@ -17,9 +17,46 @@ inline constexpr Symbol kNoSymbol = UINT32_MAX;
 inline constexpr double kEpsilon = 1e-8;
 inline bool nearZero(double v) { return v < kEpsilon && v > -kEpsilon; }
 
+// An index into a pool: the last one released if any (so reuse is deterministic), else a new
+// one at the end, for which `grow` makes room.
+template <class Index, class Grow>
+Index reuseOrGrow(std::vector<Index>& released, std::size_t size, Grow&& grow) {
+    if (!released.empty()) {
+        Index i = released.back();
+        released.pop_back();
+        return i;
+    }
+    grow();
+    return static_cast<Index>(size);
+}
+
+class Row;
+
 struct Cell {
     Symbol symbol;
+    std::uint32_t place;  // in a tableau row: this cell's index in its symbol's column
     double coefficient;
+};
+
+// The tableau's columns: for each symbol, the row slots holding it, exactly. Each tableau
+// cell knows its place in its column, so a cell leaves its column in constant time. The
+// tableau points `current` at the slot it edits.
+class Occurrences {
+public:
+    explicit Occurrences(std::vector<Row>& slots) : slots_(slots) {}
+
+    std::vector<std::vector<std::uint32_t>> columns;  // by symbol
+    std::uint32_t current = UINT32_MAX;
+
+    void added(Cell& cell) {
+        std::vector<std::uint32_t>& column = columns[cell.symbol];
+        cell.place = static_cast<std::uint32_t>(column.size());
+        column.push_back(current);
+    }
+    void removed(const Cell& cell);
+
+private:
+    std::vector<Row>& slots_;
 };
 
 // A linear form `constant + sum(coefficient * symbol)`. As a tableau row it reads
@@ -30,30 +67,28 @@ public:
 
     const std::vector<Cell>& cells() const { return cells_; }
     bool empty() const { return cells_.empty(); }
-    // A cheap pre-test: false means the symbol is certainly absent.
-    bool mayContain(Symbol s) const { return (mask_ & bit(s)) != 0; }
     double coefficientFor(Symbol s) const;
 
-    void add(Symbol s, double coefficient);
-    void add(const Row& other, double factor);  // this += factor * other
-    double remove(Symbol s);                    // returns the coefficient it had (0 if none)
+    // The tableau passes its Occurrences when it edits one of its own rows.
+    void add(Symbol s, double coefficient, Occurrences* occurrences = nullptr);
+    void add(const Row& other, double factor, Occurrences* occurrences = nullptr);  // this += factor * other
+    double remove(Symbol s, Occurrences* occurrences = nullptr);  // the coefficient it had (0 if none)
     void scale(double factor);
 
     // `0 = constant + cells` becomes `s = ...` (s must be present).
     void solveFor(Symbol s);
     // `basic = constant + cells` becomes `s = ...` (s must be present).
     void solveFor(Symbol basic, Symbol s);
-    // Replaces s by `row`; false when s was absent.
-    bool substitute(Symbol s, const Row& row);
 
 private:
-    static std::uint64_t bit(Symbol s) { return std::uint64_t{1} << (s & 63U); }
+    friend class Occurrences;
+    friend class Tableau;
+    std::vector<Cell>::iterator find(Symbol s);
     void snapConstant() {
         if (nearZero(constant)) constant = 0;
     }
 
     std::vector<Cell> cells_;
-    std::uint64_t mask_ = 0;  // one bit per symbol modulo 64; may keep bits of removed symbols
 };
 
 // The objective: a sum over symbols of coefficient vectors, one component per priority

@@ -87,8 +87,6 @@ struct Solver::Impl {
 
     void releaseSymbol(Symbol s) {
         if (s == kNoSymbol) return;
-        if (tableau.isBasic(s)) tableau.takeRow(s);
-        tableau.purge(s);
         owner[s] = -1;
         tableau.releaseSymbol(s);
     }
@@ -101,13 +99,7 @@ struct Solver::Impl {
         if (found != variableIndex.end()) {
             index = found->second;
         } else {
-            if (!freeVariables.empty()) {
-                index = freeVariables.back();
-                freeVariables.pop_back();
-            } else {
-                index = static_cast<int>(variables.size());
-                variables.emplace_back();
-            }
+            index = detail::reuseOrGrow(freeVariables, variables.size(), [&] { variables.emplace_back(); });
             variables[index].variable = v;
             variables[index].symbol = newSymbol(Kind::External);
             variableIndex.emplace(key(v), index);
@@ -172,14 +164,7 @@ struct Solver::Impl {
     // ---- records
 
     int newRecord(const Constraint& c) {
-        int index;
-        if (!freeRecords.empty()) {
-            index = freeRecords.back();
-            freeRecords.pop_back();
-        } else {
-            index = static_cast<int>(records.size());
-            records.emplace_back();
-        }
+        const int index = detail::reuseOrGrow(freeRecords, records.size(), [&] { records.emplace_back(); });
         records[index] = Record{};
         records[index].constraint = c;
         records[index].order = nextOrder++;
@@ -310,8 +295,14 @@ struct Solver::Impl {
     // An external symbol if any (it takes any value); else a fresh slack or error that
     // comes out non-negative as the basic symbol.
     Symbol chooseSubject(const Row& row, const Record& rec) const {
-        for (const detail::Cell& c : row.cells())
-            if (tableau.kind(c.symbol) == Kind::External) return c.symbol;
+        // Among externals, the one in the fewest rows: least to substitute.
+        Symbol external = kNoSymbol;
+        for (const detail::Cell& c : row.cells()) {
+            if (tableau.kind(c.symbol) != Kind::External) continue;
+            if (external == kNoSymbol || tableau.rowsHolding(c.symbol) < tableau.rowsHolding(external))
+                external = c.symbol;
+        }
+        if (external != kNoSymbol) return external;
         for (Symbol s : {rec.marker, rec.other}) {
             if (s == kNoSymbol || tableau.kind(s) == Kind::Dummy) continue;
             if (row.coefficientFor(s) < 0) return s;
@@ -406,7 +397,8 @@ struct Solver::Impl {
         std::vector<Symbol> broken;
         tableau.shift(rec.marker, shift, &broken);
         if (!broken.empty()) {
-            collectConflict(tableau.row(broken.front()), broken.front(), index);
+            const Symbol row = *std::min_element(broken.begin(), broken.end());
+            collectConflict(tableau.row(row), row, index);
             tableau.shift(rec.marker, -shift, nullptr);
             tableau.clearInfeasible();
             return Status::Unsatisfiable;

@@ -16,6 +16,16 @@
 // systems included (a variable left free is 0; ties go to the earliest symbol).
 //
 // Every operation reports a Status; a refused operation leaves the solver exactly as it was.
+//
+//     Variable left("label.left"), width("label.width");
+//     Constraint pin(left, Relation::Equal, 15);                    // left == 15
+//     Constraint fit(left + width, Relation::LessOrEqual, 320);     // right <= 320
+//     Constraint wish(width, Relation::Equal, 400, 750);            // width == 400 @750
+//     Solver solver;
+//     for (const Constraint& c : {pin, fit, wish})
+//         if (solver.addConstraint(c) != Status::Ok) report(solver.conflict());
+//     solver.updateVariables();                                      // width.value() == 305
+//     (void)solver.setConstant(pin, -20);                            // left == 20 now
 
 #include <cstddef>
 #include <memory>

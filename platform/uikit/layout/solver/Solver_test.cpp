@@ -603,14 +603,14 @@ TEST(LayoutSolverStability, ThousandsOfSuggestionsDoNotDrift) {
 // same (values may differ where the optimum is not unique).
 class RandomSystems : public ::testing::TestWithParam<unsigned> {};
 
-struct Spec {
+struct Case {
     std::vector<std::pair<int, double>> terms;
     Relation relation;
     double constant;
     double priority;
 };
 
-Constraint makeConstraint(const Spec& s, const std::vector<Variable>& vars) {
+Constraint makeConstraint(const Case& s, const std::vector<Variable>& vars) {
     Expression e(s.constant);
     for (const auto& [v, k] : s.terms) e += k * vars[static_cast<std::size_t>(v)];
     return Constraint(e, s.relation, 0, s.priority);
@@ -639,8 +639,8 @@ TEST_P(RandomSystems, IncrementalChangesReachTheFreshOptimum) {
     std::vector<double> point;  // a point every required constraint passes through
     for (int i = 0; i < n; ++i) point.push_back(std::uniform_int_distribution<int>(-50, 50)(random));
     const double priorities[] = {1000, 1000, 1000, 900, 750, 750, 250, 100};
-    auto randomSpec = [&]() {
-        Spec s;
+    auto randomCase = [&]() {
+        Case s;
         int count = std::uniform_int_distribution<int>(1, 3)(random);
         for (int t = 0; t < count; ++t)
             s.terms.emplace_back(std::uniform_int_distribution<int>(0, n - 1)(random),
@@ -660,29 +660,29 @@ TEST_P(RandomSystems, IncrementalChangesReachTheFreshOptimum) {
     for (int i = 0; i < n; ++i) vars.emplace_back("v" + std::to_string(i));
     Solver solver;
     std::vector<Constraint> live;
-    std::vector<Spec> liveSpecs;
-    for (int step = 0; step < 60; ++step) {
+    std::vector<Case> liveCases;
+    for (int step = 0; step < 150; ++step) {
         int action = std::uniform_int_distribution<int>(0, 9)(random);
         if (action < 5 || live.empty()) {
-            Spec s = randomSpec();
+            Case s = randomCase();
             Constraint c = makeConstraint(s, vars);
             Status status = solver.addConstraint(c);
             ASSERT_TRUE(status == Status::Ok || (status == Status::Unsatisfiable && c.isRequired()));
             if (status == Status::Ok) {
                 live.push_back(c);
-                liveSpecs.push_back(s);
+                liveCases.push_back(s);
             }
         } else if (action < 7) {
             std::size_t i = std::uniform_int_distribution<std::size_t>(0, live.size() - 1)(random);
             ASSERT_EQ(solver.removeConstraint(live[i]), Status::Ok);
             live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
-            liveSpecs.erase(liveSpecs.begin() + static_cast<std::ptrdiff_t>(i));
+            liveCases.erase(liveCases.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             std::size_t i = std::uniform_int_distribution<std::size_t>(0, live.size() - 1)(random);
             double constant = live[i].expression().constant() + std::uniform_int_distribution<int>(-30, 30)(random);
             Status status = solver.setConstant(live[i], constant);
             ASSERT_TRUE(status == Status::Ok || (status == Status::Unsatisfiable && live[i].isRequired()));
-            if (status == Status::Ok) liveSpecs[i].constant = constant;
+            if (status == Status::Ok) liveCases[i].constant = constant;
         }
     }
 
@@ -695,7 +695,7 @@ TEST_P(RandomSystems, IncrementalChangesReachTheFreshOptimum) {
     for (int i = 0; i < n; ++i) freshVars.emplace_back("v" + std::to_string(i));
     Solver fresh;
     std::vector<Constraint> freshConstraints;
-    for (const Spec& s : liveSpecs) {
+    for (const Case& s : liveCases) {
         freshConstraints.push_back(makeConstraint(s, freshVars));
         ASSERT_EQ(fresh.addConstraint(freshConstraints.back()), Status::Ok);
     }
@@ -704,6 +704,19 @@ TEST_P(RandomSystems, IncrementalChangesReachTheFreshOptimum) {
     EXPECT_TRUE(held);
     ASSERT_EQ(incremental.size(), expected.size());
     for (const auto& [priority, miss] : expected) EXPECT_NEAR(incremental[priority], miss, 1e-6) << priority;
+
+    // Emptied, the solver must act like a new one: nothing of the old system may linger.
+    for (const Constraint& c : live) ASSERT_EQ(solver.removeConstraint(c), Status::Ok);
+    EXPECT_EQ(solver.constraintCount(), 0u);
+    auto pinned = [&](Solver& target, const std::vector<Variable>& vs) {
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(target.addConstraint(eq(vs[static_cast<std::size_t>(i)], (i == 0 ? Expression(0) : Expression(vs[0])) + 3 * i)), Status::Ok);
+        ASSERT_EQ(target.addConstraint(eq(vs[0], 11, 500)), Status::Ok);
+    };
+    pinned(solver, vars);
+    Solver again;
+    pinned(again, freshVars);
+    EXPECT_EQ(valuesOf(solver, vars), valuesOf(again, freshVars));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomSystems, ::testing::Range(1u, 41u));

@@ -12,62 +12,95 @@ namespace {
 // Bland's rule terminates; the cap only guards against rounding gone wild.
 std::size_t pivotLimit(std::size_t symbols) { return 1000 + 50 * symbols; }
 
+// Whether candidate row b with `ratio` beats the best so far (ties: smallest symbol).
+bool better(double ratio, Symbol b, double best, Symbol bestRow) {
+    return ratio < best || (ratio == best && b < bestRow);
+}
+
 }  // namespace
 
-Symbol Tableau::newSymbol(Kind kind) {
-    Symbol s;
-    if (!free_.empty()) {
-        s = free_.back();
-        free_.pop_back();
-        kinds_[s] = kind;
-    } else {
-        s = static_cast<Symbol>(kinds_.size());
-        kinds_.push_back(kind);
-        rows_.emplace_back();
-        basic_.push_back(0);
+template <class F>
+void Tableau::forEachRowWith(Symbol s, F&& f) {
+    // Back to front: when f takes s out of a row, that row's entry is the last one left
+    // (every later row has lost s already), so nothing unvisited moves.
+    std::vector<Slot>& column = occurrences_.columns[s];
+    for (std::size_t i = column.size(); i-- > 0;) {
+        const Slot slot = column[i];
+        f(basicOf_[slot], slot);
     }
+}
+
+Symbol Tableau::newSymbol(Kind kind) {
+    const Symbol s = reuseOrGrow(free_, kinds_.size(), [&] {
+        kinds_.emplace_back();
+        slotOf_.push_back(kNoSlot);
+        occurrences_.columns.emplace_back();
+    });
+    kinds_[s] = kind;
     return s;
 }
 
 void Tableau::releaseSymbol(Symbol s) {
-    if (basic_[s]) takeRow(s);
+    if (isBasic(s)) takeRow(s);
+    purge(s);
     free_.push_back(s);
 }
 
 void Tableau::addRow(Symbol basic, Row row) {
-    rows_[basic] = std::move(row);
-    basic_[basic] = 1;
+    const Slot slot = reuseOrGrow(freeSlots_, slots_.size(), [&] {
+        slots_.emplace_back();
+        basicOf_.push_back(kNoSymbol);
+    });
+    slots_[slot] = std::move(row);
+    Occurrences* occurrences = editing(slot);
+    for (Cell& c : slots_[slot].cells_) occurrences->added(c);
+    basicOf_[slot] = basic;
+    slotOf_[basic] = slot;
 }
 
 Row Tableau::takeRow(Symbol basic) {
-    basic_[basic] = 0;
-    return std::move(rows_[basic]);
+    const Slot slot = slotOf_[basic];
+    slotOf_[basic] = kNoSlot;
+    basicOf_[slot] = kNoSymbol;
+    freeSlots_.push_back(slot);
+    for (const Cell& c : slots_[slot].cells()) occurrences_.removed(c);
+    return std::move(slots_[slot]);
 }
 
 void Tableau::noteChanged(Symbol basic) {
-    if (kinds_[basic] != Kind::External && rows_[basic].constant < 0) infeasible_.push_back(basic);
+    if (kinds_[basic] != Kind::External && row(basic).constant < 0) infeasible_.push_back(basic);
 }
 
-void Tableau::substitute(Symbol s, const Row& row) {
-    for (Symbol b = 0; b < basic_.size(); ++b) {
-        if (!basic_[b] || !rows_[b].mayContain(s)) continue;
-        if (rows_[b].substitute(s, row)) noteChanged(b);
-    }
-    objective.substitute(s, row);
-    if (artificial_ != nullptr) artificial_->substitute(s, row);
+void Tableau::substitute(Symbol s, const Row& replacement) {
+    forEachRowWith(s, [&](Symbol b, Slot slot) {
+        Row& r = slots_[slot];
+        const double a = r.remove(s, editing(slot));
+        r.add(replacement, a, editing(slot));
+        noteChanged(b);
+    });
+    objective.substitute(s, replacement);
+    if (artificial_ != nullptr) artificial_->substitute(s, replacement);
 }
 
 void Tableau::pivot(Symbol entering, Symbol leaving) {
-    Row r = takeRow(leaving);
-    r.solveFor(leaving, entering);
+    // The row stays in its slot: only the entering cell goes and the leaving one comes.
+    const Slot slot = slotOf_[leaving];
+    slotOf_[leaving] = kNoSlot;
+    Row& r = slots_[slot];
+    r.add(leaving, -1.0, editing(slot));
+    const double a = r.remove(entering, editing(slot));
+    r.scale(-1.0 / a);
+    basicOf_[slot] = entering;
+    slotOf_[entering] = slot;
     substitute(entering, r);
-    addRow(entering, std::move(r));
     if (journaling_) journal_.emplace_back(entering, leaving);
 }
 
 void Tableau::purge(Symbol s) {
-    for (Symbol b = 0; b < basic_.size(); ++b)
-        if (basic_[b] && rows_[b].remove(s) != 0) noteChanged(b);
+    forEachRowWith(s, [&](Symbol b, Slot slot) {
+        slots_[slot].remove(s, editing(slot));
+        noteChanged(b);
+    });
     objective.remove(s);
 }
 
@@ -86,16 +119,16 @@ bool Tableau::optimize(Objective& goal) {
 
         Symbol leaving = kNoSymbol;
         double best = std::numeric_limits<double>::infinity();
-        for (Symbol b = 0; b < basic_.size(); ++b) {
-            if (!basic_[b] || kinds_[b] == Kind::External) continue;
-            double a = rows_[b].coefficientFor(entering);
-            if (a > -kEpsilon) continue;
-            double ratio = -rows_[b].constant / a;
-            if (ratio < best) {
+        forEachRowWith(entering, [&](Symbol b, Slot slot) {
+            if (kinds_[b] == Kind::External) return;
+            const double a = slots_[slot].coefficientFor(entering);
+            if (a > -kEpsilon) return;
+            double ratio = -slots_[slot].constant / a;
+            if (better(ratio, b, best, leaving)) {
                 best = ratio;
                 leaving = b;
             }
-        }
+        });
         if (leaving == kNoSymbol) {
             logProblem("layout solver: objective unbounded; optimisation stopped");
             return false;
@@ -114,7 +147,7 @@ bool Tableau::dualOptimize() {
         Symbol leaving = kNoSymbol;
         std::size_t kept = 0;
         for (Symbol s : infeasible_) {
-            if (!basic_[s] || rows_[s].constant > -kEpsilon) continue;
+            if (!isBasic(s) || row(s).constant > -kEpsilon) continue;
             infeasible_[kept++] = s;
             if (s < leaving) leaving = s;
         }
@@ -123,7 +156,7 @@ bool Tableau::dualOptimize() {
 
         // Entering: smallest ratio objective weight / coefficient over the cells that can
         // raise the row, so that the objective stays optimal.
-        const Row& r = rows_[leaving];
+        const Row& r = row(leaving);
         Symbol entering = kNoSymbol;
         const double* bestWeights = nullptr;
         double bestCoefficient = 1;
@@ -148,7 +181,7 @@ bool Tableau::dualOptimize() {
 
 void Tableau::shift(Symbol marker, double delta, std::vector<Symbol>* brokenDummies) {
     auto check = [&](Symbol b) {
-        Row& r = rows_[b];
+        Row& r = mutableRow(b);
         if (nearZero(r.constant)) r.constant = 0;
         if (kinds_[b] == Kind::Dummy) {
             if (r.constant != 0 && brokenDummies != nullptr) brokenDummies->push_back(b);
@@ -156,53 +189,50 @@ void Tableau::shift(Symbol marker, double delta, std::vector<Symbol>* brokenDumm
             noteChanged(b);
         }
     };
-    if (basic_[marker]) {
-        rows_[marker].constant -= delta;
+    if (isBasic(marker)) {
+        mutableRow(marker).constant -= delta;
         check(marker);
         return;
     }
-    for (Symbol b = 0; b < basic_.size(); ++b) {
-        if (!basic_[b]) continue;
-        double a = rows_[b].coefficientFor(marker);
-        if (a == 0) continue;
-        rows_[b].constant += a * delta;
+    forEachRowWith(marker, [&](Symbol b, Slot slot) {
+        slots_[slot].constant += slots_[slot].coefficientFor(marker) * delta;
         check(b);
-    }
+    });
 }
 
-Symbol Tableau::markerLeavingRow(Symbol marker) const {
+Symbol Tableau::markerLeavingRow(Symbol marker) {
     // A dummy row holding the marker first: pivoting there rewrites the marker in dummies
     // only, so no other row's constant moves and dummy rows stay all-dummy.
-    Symbol negative = kNoSymbol, positive = kNoSymbol, external = kNoSymbol;
+    Symbol dummy = kNoSymbol, negative = kNoSymbol, positive = kNoSymbol, external = kNoSymbol;
     double bestNegative = std::numeric_limits<double>::infinity();
     double bestPositive = bestNegative;
-    for (Symbol b = 0; b < basic_.size(); ++b) {
-        if (!basic_[b]) continue;
-        const Row& r = rows_[b];
-        double a = r.coefficientFor(marker);
-        if (a == 0) continue;
+    forEachRowWith(marker, [&](Symbol b, Slot slot) {
+        const Row& r = slots_[slot];
+        const double a = r.coefficientFor(marker);
         switch (kinds_[b]) {
             case Kind::Dummy:
-                return b;
+                dummy = std::min(dummy, b);
+                break;
             case Kind::External:
-                if (external == kNoSymbol) external = b;
+                external = std::min(external, b);
                 break;
             default:
                 if (a < 0) {
                     double ratio = -r.constant / a;
-                    if (ratio < bestNegative) {
+                    if (better(ratio, b, bestNegative, negative)) {
                         bestNegative = ratio;
                         negative = b;
                     }
                 } else {
                     double ratio = r.constant / a;
-                    if (ratio < bestPositive) {
+                    if (better(ratio, b, bestPositive, positive)) {
                         bestPositive = ratio;
                         positive = b;
                     }
                 }
         }
-    }
+    });
+    if (dummy != kNoSymbol) return dummy;
     if (negative != kNoSymbol) return negative;
     if (positive != kNoSymbol) return positive;
     return external;

@@ -1,5 +1,6 @@
 #pragma once
-// The simplex tableau under the solver: rows by basic symbol, the objective, primal and dual
+// The simplex tableau under the solver: rows by basic symbol, columns telling which rows hold
+// a symbol (so a substitution touches only those rows), the objective, primal and dual
 // simplex, and a journal of pivots so that a refused change can be undone exactly.
 //
 // Invariants kept by the solver above:
@@ -10,7 +11,8 @@
 // - a row whose basic symbol is a dummy holds only dummies and a zero constant (dummies
 //   stand for required equalities and must stay at zero).
 // Ties are broken by the smallest symbol (Bland's rule), which both prevents cycling on the
-// many degenerate pivots of a layout and keeps results independent of history.
+// many degenerate pivots of a layout and makes results depend on nothing but the calls
+// made (never on addresses or on the order inside a column).
 
 #include <cstdint>
 #include <utility>
@@ -29,16 +31,21 @@ enum class Kind : std::uint8_t {
 
 class Tableau {
 public:
+    Tableau() : occurrences_(slots_) {}
+    Tableau(const Tableau&) = delete;
+    Tableau& operator=(const Tableau&) = delete;
+
     Objective objective;
 
     Symbol newSymbol(Kind kind);
-    void releaseSymbol(Symbol s);  // must be absent from every row
+    void releaseSymbol(Symbol s);  // drops its row and any occurrence left
     Kind kind(Symbol s) const { return kinds_[s]; }
     std::size_t symbolCapacity() const { return kinds_.size(); }
 
-    bool isBasic(Symbol s) const { return s < basic_.size() && basic_[s] != 0; }
-    const Row& row(Symbol basic) const { return rows_[basic]; }
-    double valueOf(Symbol s) const { return isBasic(s) ? rows_[s].constant : 0.0; }
+    bool isBasic(Symbol s) const { return s < slotOf_.size() && slotOf_[s] != kNoSlot; }
+    std::size_t rowsHolding(Symbol s) const { return occurrences_.columns[s].size(); }
+    const Row& row(Symbol basic) const { return slots_[slotOf_[basic]]; }
+    double valueOf(Symbol s) const { return isBasic(s) ? row(s).constant : 0.0; }
 
     void addRow(Symbol basic, Row row);
     Row takeRow(Symbol basic);
@@ -66,7 +73,7 @@ public:
 
     // The row to pivot a parametric marker into before dropping it, keeping every restricted
     // row feasible; kNoSymbol if the marker appears nowhere.
-    Symbol markerLeavingRow(Symbol marker) const;
+    Symbol markerLeavingRow(Symbol marker);
 
     // A second objective updated by every pivot while set (the artificial phase).
     void setArtificial(Objective* objective) { artificial_ = objective; }
@@ -76,19 +83,31 @@ public:
     void commitJournal();
     void rollbackJournal();
 
-    // Basic symbols in ascending order.
+private:
+    // Rows live in slots; a pivot hands the leaving row's slot to the entering symbol, so
+    // the column entries of the row's other cells stay valid.
+    using Slot = std::uint32_t;
+    static constexpr Slot kNoSlot = UINT32_MAX;
+
+    Row& mutableRow(Symbol basic) { return slots_[slotOf_[basic]]; }
+    void noteChanged(Symbol basic);
+    // Calls f(basic, slot) for each row holding s, in no particular order
+    // (callers that pick one row break ties by symbol). f may take s out of the row it is
+    // given, but must not add s anywhere.
     template <class F>
-    void forEachBasic(F&& f) const {
-        for (Symbol s = 0; s < basic_.size(); ++s)
-            if (basic_[s]) f(s);
+    void forEachRowWith(Symbol s, F&& f);
+    // Edits of tableau rows go through this so that the columns follow.
+    Occurrences* editing(Slot slot) {
+        occurrences_.current = slot;
+        return &occurrences_;
     }
 
-private:
-    void noteChanged(Symbol basic);
-
-    std::vector<Row> rows_;            // by symbol; meaningful where basic_
-    std::vector<std::uint8_t> basic_;  // by symbol
-    std::vector<Kind> kinds_;          // by symbol
+    std::vector<Row> slots_;
+    std::vector<Symbol> basicOf_;  // by slot; kNoSymbol when free
+    std::vector<Slot> freeSlots_;
+    std::vector<Slot> slotOf_;     // by symbol; kNoSlot unless basic
+    std::vector<Kind> kinds_;      // by symbol
+    Occurrences occurrences_;      // by symbol: the slots of the rows holding it
     std::vector<Symbol> free_;         // released symbols, reused last-in first-out
     std::vector<Symbol> infeasible_;
     Objective* artificial_ = nullptr;

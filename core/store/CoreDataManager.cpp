@@ -1,0 +1,178 @@
+#include "core/store/CoreDataManager.h"
+
+#include <mutex>
+
+#include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/logging/Log.h"
+#include "platform/foundation/storage/NSPath.h"
+#include "platform/foundation/storage/Sandbox.h"
+#include "platform/services/managedstore/NSEntityDescription.h"
+#include "platform/services/managedstore/NSFetchRequest.h"
+#include "platform/services/managedstore/NSManagedObject.h"
+#include "platform/services/managedstore/NSManagedObjectContext.h"
+#include "platform/services/managedstore/NSManagedObjectModel.h"
+#include "platform/services/managedstore/NSPersistentStoreCoordinator.h"
+
+namespace {
+
+// The one manager and the one context of the process, forgotten with the singletons.
+class SharedStore : public NSObject {
+public:
+    std::recursive_mutex mutex;
+    std::shared_ptr<CoreDataManager> manager;
+    std::shared_ptr<NSManagedObjectContext> context;
+};
+
+std::shared_ptr<SharedStore> sharedStore() { return platform::Singleton<SharedStore>::shared(); }
+
+std::shared_ptr<NSManagedObjectContext> makeContext(const std::string& fileName, const std::string& modelName) {
+    auto context = alloc<NSManagedObjectContext>(NSMainQueueConcurrencyType);
+    auto model = NSManagedObjectModel::modelNamed(modelName);
+    if (!model) {
+        platform::log::error("message store: no model named {}", modelName);
+        return context;
+    }
+    auto coordinator = alloc<NSPersistentStoreCoordinator>(model);
+    if (!platform::isSafePathComponent(fileName)) {
+        platform::log::error("message store: refused the store file name {}", fileName);
+    } else {
+        const std::string path = NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), fileName);
+        const ValueDictionary options{{NSMigratePersistentStoresAutomaticallyOption, true},
+                                      {NSInferMappingModelAutomaticallyOption, true}};
+        NSErrorPtr error;
+        if (!coordinator->addPersistentStoreWithType(NSSQLiteStoreType, "", path, options, &error)) {
+            // Without a store every operation ends in its failure block; the app goes on.
+            platform::log::error("message store: the store cannot be opened: {}",
+                                 error ? error->description() : std::string());
+        }
+    }
+    context->setPersistentStoreCoordinator(coordinator);
+    return context;
+}
+
+NSErrorPtr noRequestError() {
+    return NSError::errorWithDomain(ManagedStoreErrorDomain, ManagedStoreInvalidFetchError, "No fetch request");
+}
+
+// The fetch of an operation; nullopt after the failure block was called.
+std::optional<std::vector<std::shared_ptr<NSManagedObject>>> fetch(NSManagedObjectContext& context,
+                                                                   const std::shared_ptr<NSFetchRequest>& request,
+                                                                   const CoreDataManager::FailureBlock& failed) {
+    NSErrorPtr error;
+    auto results = request ? context.executeFetchRequest(*request, &error) : std::nullopt;
+    if (!request) error = noRequestError();
+    if (!results && failed) failed(error);
+    return results;
+}
+
+// Saves the operation's changes. A failed save leaves nothing behind for later operations.
+void save(NSManagedObjectContext& context, const CoreDataManager::SuccessBlock& success,
+          const CoreDataManager::FailureBlock& failed) {
+    NSErrorPtr error;
+    if (context.save(&error)) {
+        if (success) success();
+        return;
+    }
+    platform::log::error("message store: save failed: {}", error ? error->description() : std::string());
+    context.rollback();
+    if (failed) failed(error);
+}
+
+}  // namespace
+
+std::shared_ptr<CoreDataManager> CoreDataManager::shareInstanceWithFileName(const std::string& fileName,
+                                                                            const std::string& modelName) {
+    auto shared = sharedStore();
+    std::lock_guard lock(shared->mutex);
+    if (!shared->manager) shared->manager = alloc<CoreDataManager>()->initWithFileName(fileName, modelName);
+    return shared->manager;
+}
+
+std::shared_ptr<NSManagedObjectContext> CoreDataManager::shareContrextWithFileName(const std::string& fileName,
+                                                                                   const std::string& modelName) {
+    auto shared = sharedStore();
+    std::lock_guard lock(shared->mutex);
+    if (!shared->context) shared->context = makeContext(fileName, modelName);
+    return shared->context;
+}
+
+std::shared_ptr<CoreDataManager> CoreDataManager::initWithFileName(const std::string& fileName,
+                                                                   const std::string& modelName) {
+    cdManagerQueue_ = dispatch_queue_create(CoreDataManagerQueueLabel, DISPATCH_QUEUE_SERIAL);
+    fileName_ = fileName;
+    modelName_ = modelName;
+    context_ = shareContrextWithFileName(fileName, modelName);
+    return self<CoreDataManager>();
+}
+
+void CoreDataManager::perform(ContextBlock work) {
+    dispatch_async(cdManagerQueue_, [context = context_, work = std::move(work)] {
+        context->performBlock([context, work] { work(context); });
+    });
+}
+
+void CoreDataManager::insertObject(ObjectBlock fill, const std::string& entityName, SuccessBlock success,
+                                   FailureBlock failed) {
+    perform([=](const std::shared_ptr<NSManagedObjectContext>& context) {
+        NSErrorPtr error;
+        auto object =
+            NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext(entityName, context, &error);
+        if (!object) {
+            if (failed) failed(error);
+            return;
+        }
+        if (fill) fill(object);
+        save(*context, success, failed);
+    });
+}
+
+void CoreDataManager::updateObject(ObjectBlock change, std::shared_ptr<NSFetchRequest> request, SuccessBlock success,
+                                   FailureBlock failed) {
+    perform([=](const std::shared_ptr<NSManagedObjectContext>& context) {
+        auto results = fetch(*context, request, failed);
+        if (!results) return;
+        if (change) {
+            for (const auto& object : *results) change(object);
+        }
+        save(*context, success, failed);
+    });
+}
+
+void CoreDataManager::deleteObject(std::shared_ptr<NSFetchRequest> request, SuccessBlock success,
+                                   FailureBlock failed) {
+    perform([=](const std::shared_ptr<NSManagedObjectContext>& context) {
+        auto results = fetch(*context, request, failed);
+        if (!results) return;
+        for (const auto& object : *results) context->deleteObject(object);
+        save(*context, success, failed);
+    });
+}
+
+void CoreDataManager::retriveObject(std::shared_ptr<NSFetchRequest> request, ResultsBlock success,
+                                    FailureBlock failed) {
+    perform([=](const std::shared_ptr<NSManagedObjectContext>& context) {
+        auto results = fetch(*context, request, failed);
+        if (results && success) success(*results);
+    });
+}
+
+void CoreDataManager::insertBatchObjects(ContextBlock batch, SuccessBlock success, FailureBlock failed) {
+    perform([=](const std::shared_ptr<NSManagedObjectContext>& context) {
+        if (batch) batch(context);
+        save(*context, success, failed);
+    });
+}
+
+void CoreDataManager::updateObjectWithDelete(std::shared_ptr<NSFetchRequest> request, ObjectBlock fill,
+                                             const std::string& entityName, SuccessBlock success,
+                                             FailureBlock failed) {
+    perform([=](const std::shared_ptr<NSManagedObjectContext>& context) {
+        auto results = fetch(*context, request, failed);
+        if (!results) return;
+        for (const auto& object : *results) context->deleteObject(object);
+        // An entity the model does not have inserts nothing; the deletion is still saved.
+        auto object = NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext(entityName, context);
+        if (object && fill) fill(object);
+        save(*context, success, failed);
+    });
+}

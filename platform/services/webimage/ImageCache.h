@@ -1,0 +1,51 @@
+#pragma once
+// The image cache of the image download facility: images by key in memory, and their bytes
+// on disk in Library/Caches/"ImageCache" (one file per key, named by the key's MD5), so a key
+// survives a relaunch. Disk writes run on a serial queue of their own; reads are synchronous.
+// Keys are usually image URLs but may be any text.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/base/NSObject.h"
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/values/NSData.h"
+
+class NSCache;
+class UIImage;
+
+class ImageCache : public NSObject {
+public:
+    static std::shared_ptr<ImageCache> sharedImageCache();
+    // A cache whose disk part lives in Library/Caches/<folderName>.
+    explicit ImageCache(const std::string& folderName = "ImageCache");
+    ~ImageCache() override;
+
+    // Keeps the image in memory and, with toDisk, its bytes on disk: `data` as downloaded
+    // when given, else the image's PNG form.
+    void storeImage(const std::shared_ptr<UIImage>& image, const std::string& key, bool toDisk);
+    void storeImage(const std::shared_ptr<UIImage>& image, const std::optional<NSData>& data, const std::string& key,
+                    bool toDisk);
+
+    std::shared_ptr<UIImage> imageFromMemoryCacheForKey(const std::string& key) const;
+    // From memory, else from disk (and then kept in memory); nullptr when neither has it.
+    std::shared_ptr<UIImage> imageFromDiskCacheForKey(const std::string& key);
+    bool diskImageExistsWithKey(const std::string& key) const;
+
+    void removeImageForKey(const std::string& key, bool fromDisk);
+    void clearMemory();
+    // Removes every file of the disk part (queued after pending writes).
+    void clearDisk();
+
+    // The file that holds a key's bytes.
+    std::string defaultCachePathForKey(const std::string& key) const;
+    const std::string& diskCachePath() const { return diskPath_; }
+    // The queue the disk writes run on (tests wait for it).
+    const dispatch_queue_t& ioQueue() const { return ioQueue_; }
+
+private:
+    std::shared_ptr<NSCache> memory_;
+    std::string diskPath_;
+    dispatch_queue_t ioQueue_;
+};

@@ -1,0 +1,99 @@
+#include "platform/services/webimage/WebImageManager.h"
+
+#include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/net/NSHTTPURLResponse.h"
+#include "platform/foundation/net/NSURL.h"
+#include "platform/foundation/net/NSURLSession.h"
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/services/webimage/ImageCache.h"
+
+namespace {
+
+NSErrorPtr imageError(long code, const std::string& description) {
+    return NSError::errorWithDomain(NSURLErrorDomain, code, description);
+}
+
+// Failures that say nothing about the URL itself: asking again later may work.
+bool isTransient(const NSErrorPtr& error) {
+    if (!error || error->domain() != NSURLErrorDomain) return false;
+    switch (error->code()) {
+        case NSURLErrorCancelled:
+        case NSURLErrorTimedOut:
+        case NSURLErrorNotConnectedToInternet:
+        case NSURLErrorNetworkConnectionLost:
+        case NSURLErrorCannotConnectToHost:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<WebImageManager> WebImageManager::sharedManager() {
+    return platform::Singleton<WebImageManager>::shared(
+        [] { return std::make_shared<WebImageManager>(ImageCache::sharedImageCache()); });
+}
+
+WebImageManager::WebImageManager(std::shared_ptr<ImageCache> cache) : cache_(std::move(cache)) {}
+
+bool WebImageManager::isFailedURL(const std::string& url) const {
+    std::lock_guard lock(mutex_);
+    return failedURLs_.count(url) != 0;
+}
+
+void WebImageManager::finished(const std::string& url, bool failed) {
+    std::lock_guard lock(mutex_);
+    if (failed) {
+        failedURLs_.insert(url);
+    } else {
+        failedURLs_.erase(url);
+    }
+}
+
+void WebImageManager::downloadImageWithURL(const std::string& url, unsigned options, Completed completed) {
+    auto reply = [completed](std::shared_ptr<UIImage> image, NSErrorPtr error, ImageCacheType type, std::string url) {
+        dispatch_async(dispatch_get_main_queue(), [=] {
+            if (completed) completed(image, error, type, url);
+        });
+    };
+    auto nsurl = url.empty() ? nullptr : NSURL::URLWithString(url);
+    if (!nsurl || !nsurl->scheme() || nsurl->scheme()->empty()) {
+        reply(nullptr, imageError(NSURLErrorBadURL, "Not an image URL"), ImageCacheType::None, url);
+        return;
+    }
+    if (!(options & WebImageRetryFailed) && isFailedURL(url)) {
+        reply(nullptr, imageError(NSURLErrorResourceUnavailable, "The URL failed before"), ImageCacheType::None, url);
+        return;
+    }
+    const std::string key = cacheKeyForURL(url);
+    if (auto image = cache_->imageFromMemoryCacheForKey(key)) {
+        reply(image, nullptr, ImageCacheType::Memory, url);
+        return;
+    }
+    if (auto image = cache_->imageFromDiskCacheForKey(key)) {
+        reply(image, nullptr, ImageCacheType::Disk, url);
+        return;
+    }
+    auto self = this->self<WebImageManager>();
+    auto task = NSURLSession::sharedSession()->dataTaskWithURL(
+        nsurl, [self, key, url, options, reply](const std::optional<NSData>& data, const NSHTTPURLResponsePtr& response,
+                                                  const NSErrorPtr& error) {
+            std::shared_ptr<UIImage> image;
+            NSErrorPtr failure = error;
+            if (!failure && response && response->statusCode() >= 400) {
+                failure = imageError(NSURLErrorBadServerResponse, "The server has no image there");
+            }
+            if (!failure && data) image = UIImage::imageWithData(*data);
+            if (!failure && !image) failure = imageError(NSURLErrorCannotDecodeContentData, "Not an image");
+            if (image) self->cache_->storeImage(image, data, key, !(options & WebImageCacheMemoryOnly));
+            if (failure && isTransient(failure)) {
+                reply(nullptr, failure, ImageCacheType::None, url);
+                return;
+            }
+            self->finished(url, failure != nullptr);
+            reply(image, failure, ImageCacheType::None, url);
+        });
+    task->resume();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The image download facility: an image by URL from the image cache (memory, then disk) or,
+// failing that, downloaded, decoded (PNG or JPEG) and kept in the cache under the URL. A URL
+// that failed to give an image is remembered and not asked again unless the caller asks for
+// a retry. Completions run on the main queue, after the call returned.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/foundation/base/NSError.h"
+#include "platform/foundation/base/NSObject.h"
+
+class ImageCache;
+class UIImage;
+
+enum WebImageOptions : unsigned {
+    // Ask again for a URL that failed before.
+    WebImageRetryFailed = 1u << 0,
+    // Only memory: the download is not written to disk.
+    WebImageCacheMemoryOnly = 1u << 1,
+};
+
+enum class ImageCacheType { None, Disk, Memory };
+
+class WebImageManager : public NSObject {
+public:
+    using Completed = std::function<void(const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
+                                         ImageCacheType cacheType, const std::string& imageURL)>;
+
+    static std::shared_ptr<WebImageManager> sharedManager();
+    explicit WebImageManager(std::shared_ptr<ImageCache> cache);
+
+    // The image of the URL; exactly one completion. A URL that is not one, or one that failed
+    // before (without WebImageRetryFailed), ends with an error and no download.
+    void downloadImageWithURL(const std::string& url, unsigned options, Completed completed);
+
+    // The key a URL's image is cached under (the URL text).
+    std::string cacheKeyForURL(const std::string& url) const { return url; }
+    bool isFailedURL(const std::string& url) const;
+    const std::shared_ptr<ImageCache>& imageCache() const { return cache_; }
+
+private:
+    void finished(const std::string& url, bool failed);
+
+    std::shared_ptr<ImageCache> cache_;
+    mutable std::mutex mutex_;
+    std::set<std::string> failedURLs_;
+};
