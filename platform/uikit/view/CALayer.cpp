@@ -133,6 +133,10 @@ void CALayer::changeProperty(const char* key, const std::function<void()>& apply
 // ---- Geometry ----------------------------------------------------------------------------------
 
 void CALayer::setBounds(const CGRect& bounds) {
+    if (!finiteRect(bounds)) {
+        platform::logProblem("CALayer setBounds: bounds with non-finite numbers are ignored");
+        return;
+    }
     const CGRect old = bounds_;
     changeProperty("bounds", [&] { bounds_ = bounds; });
     if (old == bounds_) return;
@@ -141,6 +145,10 @@ void CALayer::setBounds(const CGRect& bounds) {
 }
 
 void CALayer::setPosition(CGPoint position) {
+    if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
+        platform::logProblem("CALayer setPosition: a position with non-finite numbers is ignored");
+        return;
+    }
     changeProperty("position", [&] { position_ = position; });
 }
 
@@ -315,14 +323,15 @@ void CALayer::display() {
     const CGSize size = bounds_.size;
     auto context = platform::makeImageContext(size, false, contentsScale_ > 0 ? contentsScale_ : 1);
     if (!context) {
-        contents_.reset();
+        if (!owner_) contents_.reset();
         return;
     }
     // The bounds origin maps to the bitmap's top-left corner.
     CGContextTranslateCTM(context, -bounds_.origin.x, -bounds_.origin.y);
     UIGraphicsPushContext(context);
+    bool ownDrawing = true;
     if (owner_) {
-        owner_->layerDrawInContext(context);
+        ownDrawing = owner_->layerDrawInContext(context);
     } else {
         drawInContext(context);
     }
@@ -339,6 +348,7 @@ void CALayer::display() {
             }
         }
     }
+    if (empty && !ownDrawing) return;
     contents_ = empty ? nullptr : std::shared_ptr<NSObject>(image);
 }
 

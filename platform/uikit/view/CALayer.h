@@ -55,8 +55,9 @@ class LayerOwner {
 public:
     virtual ~LayerOwner() = default;
     virtual void layerBoundsChanged(const CGRect& oldBounds) = 0;
-    // Draws the layer's content (a view's drawRect:) into the context.
-    virtual void layerDrawInContext(const CGContextRef& context) = 0;
+    // Draws the layer's content (a view's drawRect:) into the context; false when only the
+    // base drawing ran (the class draws nothing of its own).
+    virtual bool layerDrawInContext(const CGContextRef& context) = 0;
 };
 }  // namespace platform
 
@@ -159,7 +160,8 @@ public:
     // Draws now if marked.
     void displayIfNeeded();
     // Draws now: contents become a bitmap of the bounds at contentsScale, or nil when the
-    // drawing left it empty.
+    // drawing left it empty. A view whose class draws nothing of its own keeps the contents
+    // it was given.
     virtual void display();
     virtual void drawInContext(const CGContextRef& context);
     // The layer tree drawn into the context (through the renderer the host installs).
