@@ -266,8 +266,8 @@ private:
     std::string name_;
     CALayerRef mask_;
     std::shared_ptr<NSObject> contents_;
-    CGRect contentsRect_{0, 0, 1, 1};
-    CGRect contentsCenter_{0, 0, 1, 1};
+    CGRect contentsRect_{{0, 0}, {1, 1}};
+    CGRect contentsCenter_{{0, 0}, {1, 1}};
     std::string contentsGravity_ = kCAGravityResize;
     CGFloat contentsScale_ = 1;
     bool needsDisplayOnBoundsChange_ = false;
