@@ -8,6 +8,7 @@
 #include "core/model/UserPayaccountEntity.h"
 #include "core/model/UserProfileEntity.h"
 #include "core/model/UserStatEntity.h"
+#include "core/store/UserInfoEntity+Activity.h"
 #include "home/DriverTripEntity.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/storage/NSCoder.h"
@@ -45,6 +46,10 @@ void UserInfoEntity::userInfoInitWithZero() {
     driverInfo.reset();
     driverTriplist.clear();
     passengerTriplist.clear();
+}
+
+void UserInfoEntity::refreshActivityTime() {
+    UserInfoEntity_Activity::refreshActivityTime();
 }
 
 namespace {

@@ -64,6 +64,10 @@ public:
     // and counts); statistics, wallet, profile, personality and invite code stay.
     void userInfoInitWithZero();
 
+    // Reports the current user's activity through the data-control layer (nothing without a
+    // current cid).
+    static void refreshActivityTime();
+
     // The texts of the personality and the profile settings; nil when that record is absent.
     std::optional<std::string> getHomeTownForShow() const;
     std::optional<std::string> getAgeLevelForShow() const;
