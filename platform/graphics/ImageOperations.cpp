@@ -9,26 +9,20 @@
 
 namespace platform {
 
-namespace {
-
-// Runs the drawing in a fresh image context and returns its image.
-template <class F>
-UIImageRef render(CGSize size, bool opaque, CGFloat scale, F&& draw) {
+UIImageRef renderImage(CGSize size, bool opaque, CGFloat scale, const std::function<void(const CGContextRef&)>& draw) {
     UIGraphicsBeginImageContextWithOptions(size, opaque, scale);
     CGContextRef c = UIGraphicsGetCurrentContext();
     UIImageRef out;
     if (c) {
-        draw(c);
+        if (draw) draw(c);
         out = UIGraphicsGetImageFromCurrentImageContext();
     }
     UIGraphicsEndImageContext();
     return out;
 }
 
-}  // namespace
-
 UIImageRef imageWithColor(const UIColorRef& color, CGSize size, CGFloat scale) {
-    return render(size, false, scale, [&](const CGContextRef& c) {
+    return renderImage(size, false, scale, [&](const CGContextRef& c) {
         if (color) CGContextSetFillColorWithColor(c, color->CGColor());
         CGContextFillRect(c, CGRectMake(0, 0, size.width, size.height));
     });
@@ -36,7 +30,7 @@ UIImageRef imageWithColor(const UIColorRef& color, CGSize size, CGFloat scale) {
 
 UIImageRef scaledImage(const UIImageRef& image, CGSize size, CGFloat scale) {
     if (!image) return nullptr;
-    return render(size, false, scale,
+    return renderImage(size, false, scale,
                   [&](const CGContextRef&) { image->drawInRect(CGRectMake(0, 0, size.width, size.height)); });
 }
 
@@ -58,7 +52,7 @@ UIImageRef imageWithFixedOrientation(const UIImageRef& image) {
 
 UIImageRef roundedCornerImage(const UIImageRef& image, CGFloat radius, CGSize size, CGFloat scale) {
     if (!image) return nullptr;
-    return render(size, false, scale, [&](const CGContextRef&) {
+    return renderImage(size, false, scale, [&](const CGContextRef&) {
         CGRect bounds = CGRectMake(0, 0, size.width, size.height);
         UIBezierPath::bezierPathWithRoundedRect(bounds, radius)->addClip();
         image->drawInRect(bounds);
@@ -80,7 +74,7 @@ UIImageRef grayscaleImage(const UIImageRef& image) {
 UIImageRef tintedImage(const UIImageRef& image, const UIColorRef& color) {
     if (!image) return nullptr;
     CGSize size = image->size();
-    return render(size, false, image->scale(), [&](const CGContextRef& c) {
+    return renderImage(size, false, image->scale(), [&](const CGContextRef& c) {
         CGRect bounds = CGRectMake(0, 0, size.width, size.height);
         image->drawInRect(bounds);
         if (color) CGContextSetFillColorWithColor(c, color->CGColor());

@@ -2,10 +2,16 @@
 // Everyday image operations, each returning a new image (the source is left alone).
 // Sizes are in points; a scale of 0 means the screen's scale.
 
+#include <functional>
+
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 
 namespace platform {
+
+// The image of a fresh image context (UIGraphicsBeginImageContextWithOptions) after draw ran in
+// it; nullptr when no context could be made (an empty or oversized size).
+UIImageRef renderImage(CGSize size, bool opaque, CGFloat scale, const std::function<void(const CGContextRef&)>& draw);
 
 // An image of the size filled with the colour.
 UIImageRef imageWithColor(const UIColorRef& color, CGSize size, CGFloat scale = 1);

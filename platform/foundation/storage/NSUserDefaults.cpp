@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+
+#include <unicode/uloc.h>
+
 #include "platform/foundation/logging/Log.h"
 
 #include "platform/foundation/base/PlatformSettings.h"
@@ -91,6 +94,34 @@ void registerResetOnce() {
         resetRegistered = false;
         platform::resetUserDefaults();
     });
+}
+
+// The device's language as the system lists it: a BCP 47 tag with the region, and the script
+// where the language is written in more than one ("zh_CN" -> "zh-Hans-CN", "en_US" -> "en-US").
+std::string preferredLanguageTag(const std::string& localeIdentifier) {
+    UErrorCode status = U_ZERO_ERROR;
+    char language[ULOC_LANG_CAPACITY] = {};
+    uloc_getLanguage(localeIdentifier.c_str(), language, sizeof language, &status);
+    std::string identifier = localeIdentifier;
+    if (U_SUCCESS(status) && std::string(language) == "zh") {
+        char full[ULOC_FULLNAME_CAPACITY] = {};
+        status = U_ZERO_ERROR;
+        uloc_addLikelySubtags(localeIdentifier.c_str(), full, sizeof full, &status);
+        if (U_SUCCESS(status)) identifier = full;
+    }
+    char tag[ULOC_FULLNAME_CAPACITY] = {};
+    status = U_ZERO_ERROR;
+    uloc_toLanguageTag(identifier.c_str(), tag, sizeof tag, false, &status);
+    if (U_FAILURE(status) || tag[0] == 0) return "en";
+    return tag;
+}
+
+// The settings every app reads besides its own (the global domain).
+Value globalDomainValue(std::string_view key) {
+    const std::string& locale = platform::settings().localeIdentifier;
+    if (key == "AppleLanguages") return Value(ValueArray{Value(preferredLanguageTag(locale))});
+    if (key == "AppleLocale") return Value(locale);
+    return {};
 }
 
 std::string appDomainName() {
@@ -188,6 +219,7 @@ Value NSUserDefaults::lookup(std::string_view key) const {
         domain_->loadIfNeeded();
         if (const Value* v = domain_->values.find(key)) return *v;
     }
+    if (Value global = globalDomainValue(key); !global.isNil()) return global;
     std::lock_guard lock(registrationMutex());
     return registrationDomain()[key];
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
 #include "platform/foundation/storage/Sandbox.h"
@@ -23,6 +24,24 @@ protected:
     // What a relaunch does to defaults.
     static void relaunch() { platform::resetUserDefaults(); }
 };
+
+TEST_F(UserDefaultsTest, PreferredLanguagesOfTheDevice) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"zh_CN", "zh-Hans-CN"}, {"zh_TW", "zh-Hant-TW"}, {"en_US", "en-US"}, {"fr", "fr"}};
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    for (const auto& [locale, tag] : cases) {
+        platform::settings().localeIdentifier = locale;
+        auto languages = defaults->arrayForKey("AppleLanguages");
+        ASSERT_TRUE(languages) << locale;
+        EXPECT_EQ(*languages, (ValueArray{tag})) << locale;
+        EXPECT_EQ(defaults->stringForKey("AppleLocale"), locale);
+    }
+    // The app's own value comes first.
+    defaults->setObject(ValueArray{"ja-JP"}, "AppleLanguages");
+    EXPECT_EQ(*defaults->arrayForKey("AppleLanguages"), (ValueArray{"ja-JP"}));
+    defaults->removeObjectForKey("AppleLanguages");
+    EXPECT_EQ(*defaults->arrayForKey("AppleLanguages"), (ValueArray{"fr"}));
+}
 
 TEST_F(UserDefaultsTest, ValuesSurviveARelaunch) {
     auto defaults = NSUserDefaults::standardUserDefaults();

@@ -90,6 +90,7 @@ std::optional<std::string> RLMObjectSchema::validate(const std::function<bool(st
 // ---- Builder -------------------------------------------------------------------------------
 
 RLMSchemaBuilder& RLMSchemaBuilder::add(RLMProperty property) {
+    // A new property is the usual case here: look it up without reporting it missing.
     for (auto& existing : schema_.properties_) {
         if (existing.name == property.name) {
             existing = std::move(property);

@@ -1,0 +1,511 @@
+#include "core/api/ApiTestFixture_test.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/api/KLPhpClient.h"
+#include "core/model/DriverEntity.h"
+#include "core/model/PersonalityEntity.h"
+#include "core/model/UserInfoEntity.h"
+#include "core/util/ApplicationUtils.h"
+#include "core/util/KLPhoneCall.h"
+#include "map/LocationManager.h"
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/Selector.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/graphics/CGImage.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/services/analytics/UsageAnalytics.h"
+#include "platform/services/contacts/ABAddressBook.h"
+#include "platform/services/device/ASIdentifierManager.h"
+#include "platform/services/device/Reachability.h"
+#include "platform/services/location/CLLocationManager.h"
+#include "platform/services/system/OpenURLRecorder.h"
+#include "shell/GlobalObj.h"
+#include "shell/KLAuth.h"
+#include "shell/KLUser.h"
+#include "shell/PushNotificationCenter.h"
+
+// A screen made by class name in the tests of the class registry path.
+class ScreenOpeningTestController : public NSObject {
+public:
+    bool toValidatePhoto = false;
+    std::int64_t style = 0;
+};
+
+KELO_CLASS(ScreenOpeningTestController) {
+    cls.property("toValidatePhoto", &Self::toValidatePhoto);
+    cls.property("style", &Self::style);
+}
+
+// The car information editor: only its "next" matters here.
+class CarInfoEditTestController : public NSObject {
+public:
+    std::shared_ptr<NSObject> next;
+};
+
+KELO_CLASS(CarInfoEditTestController) {
+    cls.property("next", &Self::next);
+}
+
+namespace {
+
+using kelotest::ApiTest;
+
+// A screen of a storyboard, as the registry hook makes it.
+class NamedScreen : public NSObject {
+public:
+    NamedScreen(std::string s, std::string i) : storyboard(std::move(s)), identifier(std::move(i)) {}
+    std::string storyboard;
+    std::string identifier;
+};
+
+class ApplicationUtilsSessionTest : public ApiTest {
+protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        ScreenOpening::setStoryboardFactory([](const std::string& storyboard, const std::string& identifier) {
+            if (storyboard == "CarInfo" && identifier == "carInfoEdit") return ScreenControllerRef(alloc<CarInfoEditTestController>());
+            return ScreenControllerRef(alloc<NamedScreen>(storyboard, identifier));
+        });
+        ScreenOpening::setPusher([this](const ScreenControllerRef& from, const ScreenControllerRef& screen, bool animated) {
+            pushes.push_back({from, screen, animated});
+        });
+    }
+
+    // A logged-in user: session, record, driver and personality.
+    std::shared_ptr<UserInfoEntity> logIn(const std::string& cid = "1001", std::int64_t role = 2) {
+        KLAuth::saveSession(cid, "tok-" + cid);
+        auto user = alloc<UserInfoEntity>();
+        user->cid = cid;
+        user->role = role;
+        user->driverInfo = alloc<DriverEntity>();
+        user->personality = alloc<PersonalityEntity>();
+        auto& p = *user->personality;
+        p.ageSection = "80后";
+        p.appearArea = "徐汇";
+        p.homeTown = "江苏|南京";
+        p.profession = "工程师";
+        p.stylishes = "[]";
+        GlobalObj::setUserInfoEntity(user);
+        return user;
+    }
+
+    struct Push {
+        ScreenControllerRef from;
+        ScreenControllerRef screen;
+        bool animated;
+    };
+    std::vector<Push> pushes;
+    ScreenControllerRef from = alloc<NSObject>();
+};
+
+TEST_F(ApplicationUtilsSessionTest, LoggedInAndOut) {
+    EXPECT_FALSE(ApplicationUtils::isLogIn());
+    GlobalObj::setUserInfoEntity(alloc<UserInfoEntity>());  // a record without a cid
+    EXPECT_FALSE(ApplicationUtils::isLogIn());
+    logIn();
+    EXPECT_TRUE(ApplicationUtils::isLogIn());
+}
+
+TEST_F(ApplicationUtilsSessionTest, DriverRole) {
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    EXPECT_FALSE(ApplicationUtils::isCurrentRoleDriver());  // missing
+    const std::pair<Value, bool> cases[] = {{0, false}, {1, false}, {3, false}, {2, true}, {"2", true}, {"x", false}};
+    for (const auto& [stored, driver] : cases) {
+        defaults->setObject(stored, "role_type");
+        EXPECT_EQ(ApplicationUtils::isCurrentRoleDriver(), driver) << stored.description();
+    }
+}
+
+TEST_F(ApplicationUtilsSessionTest, NewInfoTips) {
+    EXPECT_FALSE(ApplicationUtils::checkWhetherNewInfo());  // logged out
+    auto user = logIn();
+    EXPECT_FALSE(ApplicationUtils::checkWhetherNewInfo());  // everything filled in
+
+    using Field = std::string PersonalityEntity::*;
+    for (Field field : {&PersonalityEntity::ageSection, &PersonalityEntity::appearArea, &PersonalityEntity::homeTown,
+                        &PersonalityEntity::profession, &PersonalityEntity::stylishes}) {
+        std::string kept = std::exchange(user->personality.get()->*field, "");
+        EXPECT_TRUE(ApplicationUtils::checkWhetherNewInfo());
+        user->personality.get()->*field = kept;
+    }
+    user->personality = nullptr;
+    EXPECT_TRUE(ApplicationUtils::checkWhetherNewInfo());
+
+    NSUserDefaults::standardUserDefaults()->setObject(false, "key4InfoTips1001");  // any object counts
+    EXPECT_FALSE(ApplicationUtils::checkWhetherNewInfo());
+}
+
+TEST_F(ApplicationUtilsSessionTest, EmptyCarInformation) {
+    EXPECT_TRUE(ApplicationUtils::carInfoIsEmpty());  // no driver record at all
+    auto driver = logIn()->driverInfo;
+    struct Case {
+        const char* type;
+        const char* colour;
+        const char* plate;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"", "", "", true},     {"", "0", "", true},      {"", "0", "京A12345", false},
+        {"", "3", "", false},   {"大众 朗逸", "0", "", false},
+    };
+    for (const auto& c : cases) {
+        driver->carTypeName = c.type;
+        driver->carColor = c.colour;
+        driver->carPlate = c.plate;
+        EXPECT_EQ(ApplicationUtils::carInfoIsEmpty(), c.empty) << c.type << "/" << c.colour << "/" << c.plate;
+    }
+}
+
+TEST_F(ApplicationUtilsSessionTest, CarInformationScreens) {
+    auto driver = logIn()->driverInfo;
+    auto named = [](const ScreenControllerRef& screen) {
+        auto s = std::dynamic_pointer_cast<NamedScreen>(screen);
+        return s ? s->storyboard + "/" + s->identifier : std::string("?");
+    };
+
+    driver->allVerified = 3;
+    ApplicationUtils::gotoDriverInfoSettingInCurrentViewController(from);
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(pushes[0].from, from);
+    EXPECT_TRUE(pushes[0].animated);
+    EXPECT_EQ(named(pushes[0].screen), "KLPersonalHomePage/CarInfoCertify");
+
+    driver->allVerified = 1;
+    ApplicationUtils::gotoDriverInfoSettingInCurrentViewController(from);
+    ASSERT_EQ(pushes.size(), 2u);
+    auto edit = std::dynamic_pointer_cast<CarInfoEditTestController>(pushes[1].screen);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(named(edit->next), "CarInfo/");  // editing leads on to the car information
+
+    driver->carPlate = "京A12345";
+    ApplicationUtils::gotoDriverInfoSettingInCurrentViewController(from);
+    ASSERT_EQ(pushes.size(), 3u);
+    EXPECT_EQ(named(pushes[2].screen), "CarInfo/");
+
+    // Without the storyboards nothing is pushed.
+    ScreenOpening::setStoryboardFactory(nullptr);
+    ApplicationUtils::gotoDriverInfoSettingInCurrentViewController(from);
+    EXPECT_EQ(pushes.size(), 3u);
+}
+
+TEST_F(ApplicationUtilsSessionTest, CertificationEntrances) {
+    std::vector<std::pair<std::string, ValueDictionary>> made;
+    ScreenOpening::setClassFactory([&made](const std::string& name, const ValueDictionary& arguments) {
+        made.emplace_back(name, arguments);
+        return ScreenControllerRef(alloc<NSObject>());
+    });
+    struct Case {
+        Value fastVerified;
+        std::int32_t infoState;
+        std::int32_t allVerified;
+        const char* event;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {"1", 0, 0, "taxi_driver_reg", "KLAuthenticationPhotoViewController"},
+        {1, 1, 3, "taxi_driver_reg", "KLAuthenticationPhotoViewController"},
+        {Value(), 0, 0, "taxi_d_certificate_fast", "KLFastVerifiedApproachController"},
+        {"0", 0, 2, "taxi_d_certificate_fast", "KLFastVerifiedApproachController"},
+        {Value(), 0, 3, "taxi_driver_reg", "KLAuthenticationPhotoViewController"},
+        {"2", 1, 0, "taxi_driver_reg", "KLAuthenticationPhotoViewController"},
+    };
+    auto driver = logIn("2002")->driverInfo;
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fastVerified.description() + " " + std::to_string(c.infoState) + " " + std::to_string(c.allVerified));
+        defaults->setObject(c.fastVerified, "fastVerified_2002");
+        driver->driver_info_state = c.infoState;
+        driver->allVerified = c.allVerified;
+        made.clear();
+        pushes.clear();
+        UsageAnalytics::primary()->clearReports();
+        ApplicationUtils::gotoDriverValidateInViewController(from);
+        EXPECT_EQ(UsageAnalytics::primary()->events(), std::vector<std::string>{c.event});
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].first, c.screen);
+        if (made[0].first == "KLFastVerifiedApproachController") {
+            EXPECT_EQ(made[0].second, (ValueDictionary{{"style", 1}, {"toValidatePhoto", true}}));
+        }
+        ASSERT_EQ(pushes.size(), 1u);
+        EXPECT_TRUE(pushes[0].animated);
+    }
+}
+
+TEST_F(ApplicationUtilsSessionTest, ScreensByClassName) {
+    auto screen = std::dynamic_pointer_cast<ScreenOpeningTestController>(
+        ScreenOpening::controllerOfClass("ScreenOpeningTestController", {{"style", 1}, {"toValidatePhoto", true}}));
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->toValidatePhoto);
+    EXPECT_EQ(screen->style, 1);
+    EXPECT_EQ(ScreenOpening::controllerOfClass("NoSuchControllerAnywhere"), nullptr);
+    ScreenOpening::push(from, nullptr, true);
+    EXPECT_TRUE(pushes.empty());
+}
+
+TEST_F(ApplicationUtilsSessionTest, DeviceReport) {
+    auto user = logIn("1001", 2);
+    PushNotificationCenter::setDeviceToken("devtok");
+    ASSERT_TRUE(platform::advertising::setIdentifier("11111111-2222-3333-4444-555555555555"));
+    platform::location::setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
+    LocationManager::sharedInstance()->setFix({31.2, 121.4}, {0, 0});  // not converted: the raw fix is sent
+
+    ApplicationUtils::updateCurrentInfo(std::string("action_confirm_book"));
+    ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/updateCurrentInfo").size() == 1; }));
+    ValueDictionary sent = form(peer.requestsTo("/V3/User/updateCurrentInfo")[0]);
+    EXPECT_EQ(sent["user_cid"], Value("1001"));
+    EXPECT_EQ(sent["token"], Value("tok-1001"));
+    EXPECT_EQ(sent["role"], Value("2"));
+    EXPECT_EQ(sent["trigger_source"], Value("action_confirm_book"));
+    EXPECT_EQ(sent["deviceToken"], Value("devtok"));
+    EXPECT_EQ(sent["idfa"], Value("11111111-2222-3333-4444-555555555555"));
+    EXPECT_EQ(sent["model"], Value("iPhone7,2"));
+    EXPECT_EQ(sent["os_info"].string()->rfind("iPhone OS_9.1;v", 0), 0u);
+    EXPECT_EQ(sent["longitude"], Value("121.400000"));
+    EXPECT_EQ(sent["latitude"], Value("31.200000"));
+    EXPECT_FALSE(sent.contains("openUDID"));
+    EXPECT_TRUE(sent.contains("sig"));
+
+    // Converted fix; an older system adds the shared device identifier; no trigger, no token.
+    LocationManager::sharedInstance()->setFix({31.2, 121.4}, {31.205, 121.41});
+    PushNotificationCenter::setDeviceToken(std::nullopt);
+    platform::settings().systemVersion = "6.1";
+    ApplicationUtils::updateCurrentInfo(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/updateCurrentInfo").size() == 2; }));
+    sent = form(peer.requestsTo("/V3/User/updateCurrentInfo")[1]);
+    EXPECT_EQ(sent["longitude"], Value("121.410000"));
+    EXPECT_EQ(sent["latitude"], Value("31.205000"));
+    EXPECT_FALSE(sent.contains("trigger_source"));
+    EXPECT_FALSE(sent.contains("deviceToken"));
+    EXPECT_TRUE(sent["openUDID"].string() && !sent["openUDID"].string()->empty());
+
+    // Without location permission (or with location services off) there is no position.
+    for (auto [enabled, status] : {std::pair{true, kCLAuthorizationStatusDenied},
+                                   {true, kCLAuthorizationStatusNotDetermined},
+                                   {false, kCLAuthorizationStatusAuthorizedAlways}}) {
+        platform::location::setServicesEnabled(enabled);
+        platform::location::setAuthorizationStatus(status);
+        const std::size_t before = peer.requestsTo("/V3/User/updateCurrentInfo").size();
+        ApplicationUtils::updateCurrentInfo(std::string("t"));
+        ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/updateCurrentInfo").size() == before + 1; }));
+        sent = form(peer.requestsTo("/V3/User/updateCurrentInfo").back());
+        EXPECT_FALSE(sent.contains("longitude"));
+        EXPECT_FALSE(sent.contains("latitude"));
+    }
+}
+
+TEST_F(ApplicationUtilsSessionTest, NoDeviceReportWithoutAUser) {
+    ApplicationUtils::updateCurrentInfo(std::string("action_confirm_book"));  // logged out: nothing
+    logIn("3003");
+    KLAuth::logoutCompletion(nullptr);  // a record but no session: nothing either
+    ApplicationUtils::updateCurrentInfo(std::string("action_confirm_book"));
+    logIn("3003");
+    ApplicationUtils::updateCurrentInfo(std::string("sent"));
+    ASSERT_TRUE(waitFor([&] { return !peer.requestsTo("/V3/User/updateCurrentInfo").empty(); }));
+    runUntilIdle();
+    auto sent = peer.requestsTo("/V3/User/updateCurrentInfo");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(form(sent[0])["trigger_source"], Value("sent"));
+}
+
+// Counts the current user's "User_Update" events.
+class UpdateListener : public NSObject {
+public:
+    void updated() { ++count; }
+    int count = 0;
+};
+
+TEST_F(ApplicationUtilsSessionTest, UserReloadedFromTheServer) {
+    peer.answer("/V3/User/userInfoGet", 200,
+                R"({"code":0,"message":"ok","userinfo":{"cid":"1001","name":"张三","token":"fresh","currentrole":2}})");
+    ApplicationUtils::updateUserInfo();  // logged out: nothing is asked
+    logIn("1001", 1);
+    auto listener = alloc<UpdateListener>();
+    KLUser::currentUser()->on(kUserUpdateEvent, listener, SEL("updated", &UpdateListener::updated));
+
+    ApplicationUtils::updateUserInfo();
+    ApplicationUtils::updateUserInfo();  // a reload is under way: not asked twice
+    ASSERT_TRUE(waitFor([&] { return listener->count == 1; }));
+    auto sent = peer.requestsTo("/V3/User/userInfoGet");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(form(sent[0])["cid"], Value("1001"));
+    EXPECT_EQ(form(sent[0])["usercid"], Value("1001"));
+    EXPECT_EQ(GlobalObj::userInfoEntity()->name, "张三");
+    EXPECT_EQ(GlobalObj::userInfoEntity()->role, 2);
+    EXPECT_EQ(KLPhpClient::commonParams()["token"], Value("fresh"));
+    EXPECT_FALSE(KLUser::currentUser()->isSyncing());
+
+    // A failed reply changes nothing.
+    peer.answer("/V3/User/userInfoGet", 200, R"({"code":3,"message":"busy"})");
+    ApplicationUtils::updateUserInfo();
+    ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/userInfoGet").size() == 2 && !KLUser::currentUser()->isSyncing(); }));
+    EXPECT_EQ(listener->count, 1);
+    EXPECT_EQ(GlobalObj::userInfoEntity()->name, "张三");
+}
+
+TEST_F(ApplicationUtilsSessionTest, DeviceFacts) {
+    platform::reachability::setNetwork(platform::reachability::Network::None);
+    EXPECT_FALSE(ApplicationUtils::connectedToNetwork());
+    platform::reachability::setNetwork(platform::reachability::Network::WWAN);
+    EXPECT_TRUE(ApplicationUtils::connectedToNetwork());
+    platform::reachability::setAddressFlags(kSCNetworkReachabilityFlagsReachable |
+                                            kSCNetworkReachabilityFlagsConnectionRequired);
+    EXPECT_FALSE(ApplicationUtils::connectedToNetwork());
+    platform::reachability::setAddressFlags(std::nullopt);
+    EXPECT_FALSE(ApplicationUtils::connectedToNetwork());
+    platform::reachability::reset();
+
+    EXPECT_EQ(ApplicationUtils::getCurrentVersion(), "4.4.0");
+    EXPECT_EQ(ApplicationUtils::getPreferredLanguage(), "zh-Hans-CN");
+
+    platform::settings().deviceModel = "iPhone Simulator";
+    EXPECT_TRUE(ApplicationUtils::isSimulatorPlatform());
+    platform::settings().deviceModel = "iPhone";
+    EXPECT_TRUE(ApplicationUtils::isSimulatorPlatform());  // read once
+    platform::resetAllSingletons();
+    EXPECT_FALSE(ApplicationUtils::isSimulatorPlatform());
+    platform::settings().deviceModel = "iPad Simulator";
+    platform::resetAllSingletons();
+    EXPECT_TRUE(ApplicationUtils::isSimulatorPlatform());
+
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    EXPECT_FALSE(ApplicationUtils::getSaveFlowStatus());
+    defaults->setBool(true, "saveFlowMode");
+    EXPECT_TRUE(ApplicationUtils::getSaveFlowStatus());  // read from the defaults until written
+    ApplicationUtils::setSaveFlowStatus(false);
+    EXPECT_FALSE(defaults->boolForKey("saveFlowMode"));
+    defaults->setBool(true, "saveFlowMode");
+    EXPECT_FALSE(ApplicationUtils::getSaveFlowStatus());  // the written value is kept
+}
+
+TEST_F(ApplicationUtilsSessionTest, DialingKeepsOnlyPhoneCharacters) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"13800138000", "tel://13800138000"},
+        {"+86 138-0013-8000", "tel://+86%20138-0013-8000"},
+        {"(010) 8888", "tel://010%208888"},
+        {"10086?body=x#1", "tel://100861"},
+        {"400/800//evil.example", "tel://400800"},
+        {"１３８", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& [number, url] : cases) {
+        platform::OpenURLRecorder::reset();
+        ApplicationUtils::callPhone(number);
+        auto opened = platform::OpenURLRecorder::openedURLs();
+        if (url) {
+            EXPECT_EQ(opened, std::vector<std::string>{url}) << number;
+        } else {
+            EXPECT_TRUE(opened.empty()) << number;
+        }
+    }
+}
+
+TEST_F(ApplicationUtilsSessionTest, CallOrMessageSheet) {
+    std::string title;
+    std::vector<KLPhoneCall::SheetAction> actions;
+    int dismissed = 0;
+    KLPhoneCall::call("138 0013 8000");  // no sheet yet: nothing
+    KLPhoneCall::setSheetPresenter(
+        [&](const std::string& t, const std::vector<KLPhoneCall::SheetAction>& a) {
+            title = t;
+            actions = a;
+        },
+        [&] { ++dismissed; });
+
+    KLPhoneCall::call(std::nullopt);
+    EXPECT_TRUE(actions.empty());
+
+    KLPhoneCall::call("138 0013 8000");
+    EXPECT_EQ(title, "选择操作");
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0].title, "打电话");
+    EXPECT_EQ(actions[1].title, "发短信");
+    EXPECT_TRUE(platform::OpenURLRecorder::openedURLs().empty());  // nothing before a tap
+    actions[0].handler();
+    actions[1].handler();
+    EXPECT_EQ(platform::OpenURLRecorder::openedURLs(),
+              (std::vector<std::string>{"tel://138%200013%208000", "sms:138%200013%208000"}));
+    EXPECT_EQ(dismissed, 2);
+
+    KLPhoneCall::onlyCall("400-820-8820");
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].title, "打电话");
+    actions[0].handler();
+    EXPECT_EQ(platform::OpenURLRecorder::openedURLs().back(), "tel://400-820-8820");
+    EXPECT_EQ(dismissed, 3);
+}
+
+class ContactsTest : public ApplicationUtilsSessionTest {
+protected:
+    ValueDictionary read(bool* deliveredInsideCall = nullptr) {
+        std::optional<ValueDictionary> result;
+        ApplicationUtils::getContactsList([&result](const ValueDictionary& contacts) { result = contacts; });
+        if (deliveredInsideCall) *deliveredInsideCall = result.has_value();
+        runUntilIdle();
+        EXPECT_TRUE(result);
+        return result.value_or(ValueDictionary{});
+    }
+    static NSData photo() {
+        return *UIImagePNGRepresentation(UIImage::imageWithCGImage(platform::makeSolidImage(2, 2, {255, 0, 0, 255})));
+    }
+};
+
+TEST_F(ContactsTest, DigitsOnlyNumbersOfEveryone) {
+    platform::addressbook::setContacts({
+        {"三", "张", {{kABPersonPhoneMobileLabel, "138-0013-8000"}, {kABHomeLabel, "010 8888"}, {kABWorkLabel, "6666"}},
+         photo()},
+        {"Tom", "Lee", {{kABPersonPhoneMobileLabel, "+8613900139000"}, {kABHomeLabel, "-"}, {kABWorkLabel, "call me"}},
+         std::nullopt},
+        {"", "", {{kABPersonPhoneMobileLabel, "12345"}}, std::nullopt},
+        {"四", "李", {{kABPersonPhoneMobileLabel, "１３８００"}}, std::nullopt},
+    });
+    bool inside = true;
+    ValueDictionary contacts = read(&inside);
+    EXPECT_FALSE(inside);  // never answered while the caller waits
+    EXPECT_EQ(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusAuthorized);
+
+    const ValueArray* list = contacts["list"].array();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 4u);
+    EXPECT_EQ((*list)[0]["contactName"], Value("张三"));
+    EXPECT_EQ((*list)[0]["phone"], Value("13800138000"));
+    ASSERT_TRUE((*list)[0]["image"].object<UIImage>());
+    EXPECT_EQ((*list)[0]["image"].object<UIImage>()->size(), CGSizeMake(2, 2));
+    EXPECT_EQ((*list)[1]["contactName"], Value("张三"));
+    EXPECT_EQ((*list)[1]["phone"], Value("6666"));
+    // Tom Lee has no number of digits only; a person without a name keeps the number.
+    EXPECT_TRUE((*list)[2]["contactName"].isNil());
+    EXPECT_EQ((*list)[2]["phone"], Value("12345"));
+    EXPECT_TRUE((*list)[2]["image"].isNil());
+    EXPECT_EQ((*list)[3]["contactName"], Value("李四"));
+    EXPECT_EQ((*list)[3]["phone"], Value("１３８００"));  // digits of any script count
+    EXPECT_EQ(contacts["phones"], Value("13800138000,6666,12345,１３８００"));
+}
+
+TEST_F(ContactsTest, RefusedOrMissingBook) {
+    platform::addressbook::setContacts({{"三", "张", {{kABPersonPhoneMobileLabel, "13800138000"}}, std::nullopt}});
+    const ValueDictionary empty{{"list", ValueArray{}}, {"phones", ""}};
+
+    platform::addressbook::setUserAnswer(false);
+    EXPECT_EQ(read(), empty);
+    EXPECT_EQ(platform::addressbook::accessRequestCount(), 1);
+
+    platform::addressbook::setAuthorizationStatus(kABAuthorizationStatusAuthorized);
+    platform::addressbook::setAvailable(false);
+    bool inside = true;
+    EXPECT_EQ(read(&inside), empty);
+    EXPECT_FALSE(inside);
+
+    // Older systems open the book without asking.
+    platform::addressbook::setAvailable(true);
+    platform::settings().systemVersion = "5.1";
+    ValueDictionary contacts = read(&inside);
+    EXPECT_FALSE(inside);
+    EXPECT_EQ(contacts["phones"], Value("13800138000"));
+    EXPECT_EQ(platform::addressbook::accessRequestCount(), 1);
+}
+
+}  // namespace

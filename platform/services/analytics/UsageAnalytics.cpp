@@ -1,0 +1,86 @@
+#include "platform/services/analytics/UsageAnalytics.h"
+
+#include "platform/foundation/base/Singleton.h"
+
+namespace {
+
+// Two services of one class: a tag type each, so that each has its own shared instance.
+struct PrimaryService : UsageAnalytics {};
+struct SecondaryService : UsageAnalytics {};
+
+}  // namespace
+
+std::shared_ptr<UsageAnalytics> UsageAnalytics::primary() {
+    return platform::Singleton<PrimaryService>::shared();
+}
+
+std::shared_ptr<UsageAnalytics> UsageAnalytics::secondary() {
+    return platform::Singleton<SecondaryService>::shared();
+}
+
+void UsageAnalytics::startWithAppKey(const std::string& appKey) {
+    std::lock_guard lock(mutex_);
+    appKey_ = appKey;
+    started_ = true;
+}
+
+void UsageAnalytics::setAppVersion(const std::string& version) {
+    std::lock_guard lock(mutex_);
+    appVersion_ = version;
+}
+
+bool UsageAnalytics::isStarted() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+}
+
+std::string UsageAnalytics::appKey() const {
+    std::lock_guard lock(mutex_);
+    return appKey_;
+}
+
+std::string UsageAnalytics::appVersion() const {
+    std::lock_guard lock(mutex_);
+    return appVersion_;
+}
+
+void UsageAnalytics::event(const std::string& eventId) {
+    record(Kind::Event, eventId, std::nullopt);
+}
+
+void UsageAnalytics::event(const std::string& eventId, const std::string& label) {
+    record(Kind::Event, eventId, label);
+}
+
+void UsageAnalytics::beginLogPageView(const std::string& pageName) {
+    record(Kind::PageBegin, pageName, std::nullopt);
+}
+
+void UsageAnalytics::endLogPageView(const std::string& pageName) {
+    record(Kind::PageEnd, pageName, std::nullopt);
+}
+
+std::vector<UsageAnalytics::Report> UsageAnalytics::reports() const {
+    std::lock_guard lock(mutex_);
+    return reports_;
+}
+
+std::vector<std::string> UsageAnalytics::events() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> ids;
+    for (const auto& report : reports_) {
+        if (report.kind == Kind::Event) ids.push_back(report.name);
+    }
+    return ids;
+}
+
+void UsageAnalytics::clearReports() {
+    std::lock_guard lock(mutex_);
+    reports_.clear();
+}
+
+void UsageAnalytics::record(Kind kind, const std::string& name, std::optional<std::string> label) {
+    Report report{kind, name, std::move(label), NSDate::date()};
+    std::lock_guard lock(mutex_);
+    reports_.push_back(std::move(report));
+}
