@@ -197,27 +197,30 @@ void UIButton::placeParts(const CGRect& content, CGRect* imageRect, CGRect* titl
 
 namespace {
 
-// Moves a part by its own insets as the alignment reads them.
+enum class Placement { Start, End, Fill, Centre };
+
+// Moves one axis of a part by the insets at its two ends, as its alignment reads them.
+void shiftAxis(CGFloat& origin, CGFloat& length, CGFloat startInset, CGFloat endInset, Placement placement) {
+    switch (placement) {
+        case Placement::Start: origin += startInset; break;
+        case Placement::End: origin -= endInset; break;
+        case Placement::Fill:
+            origin += startInset;
+            length = std::max<CGFloat>(0, length - startInset - endInset);
+            break;
+        case Placement::Centre: origin += (startInset - endInset) / 2; break;
+    }
+}
+
 CGRect shifted(CGRect r, const UIEdgeInsets& i, UIControlContentHorizontalAlignment h,
                UIControlContentVerticalAlignment v) {
-    switch (h) {
-        case UIControlContentHorizontalAlignmentLeft: r.origin.x += i.left; break;
-        case UIControlContentHorizontalAlignmentRight: r.origin.x -= i.right; break;
-        case UIControlContentHorizontalAlignmentFill:
-            r.origin.x += i.left;
-            r.size.width = std::max<CGFloat>(0, r.size.width - i.left - i.right);
-            break;
-        default: r.origin.x += (i.left - i.right) / 2; break;
-    }
-    switch (v) {
-        case UIControlContentVerticalAlignmentTop: r.origin.y += i.top; break;
-        case UIControlContentVerticalAlignmentBottom: r.origin.y -= i.bottom; break;
-        case UIControlContentVerticalAlignmentFill:
-            r.origin.y += i.top;
-            r.size.height = std::max<CGFloat>(0, r.size.height - i.top - i.bottom);
-            break;
-        default: r.origin.y += (i.top - i.bottom) / 2; break;
-    }
+    auto placement = [](int alignment) {
+        // Both alignment enums read Centre, Start (left/top), End (right/bottom), Fill.
+        static const Placement byValue[] = {Placement::Centre, Placement::Start, Placement::End, Placement::Fill};
+        return byValue[alignment & 3];
+    };
+    shiftAxis(r.origin.x, r.size.width, i.left, i.right, placement(h));
+    shiftAxis(r.origin.y, r.size.height, i.top, i.bottom, placement(v));
     return r;
 }
 
