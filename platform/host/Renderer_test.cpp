@@ -13,6 +13,7 @@
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIWindow.h"
@@ -41,6 +42,20 @@ constexpr PixelRGBA kClear{0, 0, 0, 0};
                                              << ", " << int(expected.a) << ")";
     }
     return ::testing::AssertionSuccess();
+}
+
+// Pixels with ink (alpha of a quarter or more) inside a box of points (half a point of slack)
+// and outside it, in an image of `scale` pixels per point.
+std::pair<int, int> inkAroundBox(const CGImageRef& image, const CGRect& box, double scale) {
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image->height(); ++y) {
+        for (int x = 0; x < image->width(); ++x) {
+            if (platform::pixelAt(image, x, y).a < 64) continue;
+            const CGPoint p{(x + 0.5) / scale, (y + 0.5) / scale};
+            (CGRectContainsPoint(CGRectInset(box, -0.5, -0.5), p) ? inside : outside) += 1;
+        }
+    }
+    return {inside, outside};
 }
 
 class RendererTest : public kelotest::UIKitTest {
@@ -315,14 +330,21 @@ TEST_F(RendererTest, TextIsDrawnWhereItWasMeasured) {
     ASSERT_GT(box.size.width, 20);
     stage->setBackgroundColor(nullptr);
     auto image = Renderer::viewImage(view, 2);
-    int inside = 0, outside = 0;
-    for (int y = 0; y < image->height(); ++y) {
-        for (int x = 0; x < image->width(); ++x) {
-            if (at(image, x, y).a < 64) continue;
-            const CGPoint p{(x + 0.5) / 2, (y + 0.5) / 2};
-            (CGRectContainsPoint(CGRectInset(box, -0.5, -0.5), p) ? inside : outside) += 1;
-        }
-    }
+    const auto [inside, outside] = inkAroundBox(image, box, 2);
+    EXPECT_GT(inside, 50) << "glyphs are drawn";
+    EXPECT_EQ(outside, 0) << "no glyph pixel outside the measured rectangle";
+}
+
+TEST_F(RendererTest, LabelsDrawTheirTextInTheRectTheyMeasured) {
+    auto label = addView<UILabel>({0, 0, 100, 40}, stage);
+    label->setText("拼车 OK");
+    label->setFont(UIFont::systemFontOfSize(17));
+    const CGRect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 1);
+    // Drawn at the left, centred vertically.
+    const CGRect box{{0, (40 - textRect.size.height) / 2}, textRect.size};
+    stage->setBackgroundColor(nullptr);
+    auto image = Renderer::viewImage(label, 2);
+    const auto [inside, outside] = inkAroundBox(image, box, 2);
     EXPECT_GT(inside, 50) << "glyphs are drawn";
     EXPECT_EQ(outside, 0) << "no glyph pixel outside the measured rectangle";
 }

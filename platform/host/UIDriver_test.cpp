@@ -12,6 +12,9 @@
 #include "platform/host/AppEvents.h"
 #include "platform/host/TextInput.h"
 #include "platform/host/VisibleText.h"
+#include "platform/graphics/text/NSAttributedString.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/events/UILongPressGestureRecognizer.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
@@ -162,6 +165,29 @@ TEST_F(DriverTest, TapsGoThroughHitTesting) {
     error = ui.tap(ViewQuery::any("登录", 1));
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->localizedDescription(), "only 1 visible views match \"登录\" #2");
+}
+
+TEST_F(DriverTest, ButtonsAndLabelsAreFoundByTheirTextsAndTapped) {
+    auto phone = addView<UILabel>({20, 40, 200, 30});
+    phone->setText("手机号");
+    auto bold = addView<UILabel>({20, 80, 200, 30});
+    bold->setAttributedText(NSAttributedString::attributedStringWithString("验证码", {}));
+    auto signIn = UIButton::buttonWithType(UIButtonTypeSystem);
+    signIn->setFrame({20, 200, 335, 44});
+    signIn->setTitle("登录", UIControlStateNormal);
+    window->addSubview(signIn);
+    int taps = 0;
+    signIn->addAction([&](const std::shared_ptr<UIControl>&, const UIEventRef&) { ++taps; }, UIControlEventTouchUpInside);
+
+    EXPECT_EQ(ui.visibleTexts(), (std::vector<std::string>{"手机号", "验证码", "登录"}));
+    EXPECT_EQ(ui.find(ViewQuery::text("登录")), signIn->titleLabel());
+    tap("登录");
+    EXPECT_EQ(taps, 1);
+    signIn->setEnabled(false);
+    tap("登录");
+    EXPECT_EQ(taps, 1) << "a disabled button ignores the tap";
+    signIn->setTitle("", UIControlStateNormal);
+    EXPECT_EQ(ui.visibleTexts(), (std::vector<std::string>{"手机号", "验证码"})) << "an empty title shows nothing";
 }
 
 TEST_F(DriverTest, TapsReachTheVisiblePartOfAView) {

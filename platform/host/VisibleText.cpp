@@ -1,13 +1,31 @@
 #include "platform/host/VisibleText.h"
 
+#include "platform/graphics/text/NSAttributedString.h"
 #include "platform/host/NamedProviders.h"
+#include "platform/uikit/controls/UILabel.h"
 
 namespace platform {
 
 namespace {
 
-NamedProviders<std::optional<std::string>, const UIView&>& providers() {
-    static NamedProviders<std::optional<std::string>, const UIView&> list;
+using Providers = NamedProviders<std::optional<std::string>, const UIView&>;
+
+// The view layer's own text-showing views (buttons show theirs through a label).
+void addBuiltIns(Providers& list) {
+    list.add("UILabel", [](const UIView& view) -> std::optional<std::string> {
+        auto label = dynamic_cast<const UILabel*>(&view);
+        if (!label) return std::nullopt;
+        auto text = label->attributedText();
+        return text ? text->string() : std::string();
+    });
+}
+
+Providers& providers() {
+    static Providers list = [] {
+        Providers built;
+        addBuiltIns(built);
+        return built;
+    }();
     return list;
 }
 
