@@ -1,9 +1,9 @@
 // What a frame of the screen costs the renderer: a full screen (375 x 667 points at scale 2)
-// of a 20-row list, each row a rounded avatar image, a title and a subtitle in text views that
-// draw through the text system, a price tag with a border and a hairline separator.
+// of a 20-row list, each row a rounded avatar image view, a title and a subtitle label, a
+// price label in a bordered tag and a hairline separator.
 //
-// Steady: frames of an unchanged tree (text bitmaps already drawn), what scrolling and
-// animations pay. TextChanged: every text view redrawn before the frame (the commit draws the
+// Steady: frames of an unchanged tree (label bitmaps already drawn), what scrolling and
+// animations pay. TextChanged: every label redrawn before the frame (the commit draws the
 // text, the renderer composites); TextShare is the part of that frame spent in the commit's
 // text drawing. Run with --benchmark_repetitions=N to read the median.
 
@@ -18,24 +18,19 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIImage.h"
-#include "platform/graphics/text/NSString+Drawing.h"
+#include "platform/graphics/text/UIFont.h"
 #include "platform/host/Renderer.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
 
 namespace {
 
-class TextLine : public UIView {
-public:
-    std::string text;
-    ValueDictionary attributes;
-    void drawRect(const CGRect&) override { NSStringDrawing::drawAtPoint(text, {0, 0}, attributes); }
-};
-
 struct ListScreen {
     std::shared_ptr<UIWindow> window;
-    std::vector<std::shared_ptr<TextLine>> texts;
+    std::vector<std::shared_ptr<UILabel>> texts;
 
     ListScreen() {
         if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
@@ -44,17 +39,16 @@ struct ListScreen {
         window->setBackgroundColor(UIColor::whiteColor());
         auto avatar = UIImage::imageWithCGImage(platform::makeSolidImage(80, 80, {230, 120, 40, 255}), 2,
                                                 UIImageOrientationUp);
-        const ValueDictionary title{{NSFontAttributeName, UIFont::systemFontOfSize(16)},
-                                    {NSForegroundColorAttributeName, UIColor::blackColor()}};
-        const ValueDictionary detail{{NSFontAttributeName, UIFont::systemFontOfSize(13)},
-                                     {NSForegroundColorAttributeName, UIColor::grayColor()}};
+        const auto title = UIFont::systemFontOfSize(16), detail = UIFont::systemFontOfSize(13);
         auto list = add(window, {0, 64, 375, 603});
         list->setClipsToBounds(true);
         for (int i = 0; i < 20; ++i) {
             auto row = add(list, {0, i * 60.0, 375, 60});
             row->setBackgroundColor(UIColor::whiteColor());
-            auto image = add(row, {12, 10, 40, 40});
-            image->layer()->setContents(avatar);
+            auto image = alloc<UIImageView>();
+            image->initWithImage(avatar);
+            image->setFrame({12, 10, 40, 40});
+            row->addSubview(image);
             image->layer()->setCornerRadius(20);
             image->setClipsToBounds(true);
             texts.push_back(line(row, {62, 10, 220, 22}, "王师傅 " + std::to_string(i + 1) + " 号车 北京西站", title));
@@ -76,12 +70,12 @@ struct ListScreen {
         parent->addSubview(v);
         return v;
     }
-    static std::shared_ptr<TextLine> line(const UIViewRef& parent, const CGRect& frame, std::string text,
-                                          const ValueDictionary& attributes) {
-        auto v = alloc<TextLine>();
+    static std::shared_ptr<UILabel> line(const UIViewRef& parent, const CGRect& frame, const std::string& text,
+                                         const UIFontRef& font) {
+        auto v = alloc<UILabel>();
         v->initWithFrame(frame);
-        v->text = std::move(text);
-        v->attributes = attributes;
+        v->setText(text);
+        v->setFont(font);
         parent->addSubview(v);
         return v;
     }
