@@ -87,6 +87,7 @@ constexpr VerbName kVerbs[] = {
     {"return", Verb::Return},
     {"drag", Verb::Drag},
     {"swipe", Verb::Swipe},
+    {"pinch", Verb::Pinch},
     {"wait", Verb::Wait},
     {"settle", Verb::Settle},
     {"waitfor", Verb::WaitFor},
@@ -227,6 +228,7 @@ bool parseArguments(LineParser& p, Verb verb) {
         case Verb::Drag:
             return p.target(true) && p.numbers(2, 2, "dx and dy", -1e6) && p.numbers(2, 3, "seconds") && p.end();
         case Verb::Swipe: return p.target(false) && p.direction() && p.end();
+        case Verb::Pinch: return p.target(false) && p.numbers(1, 2, "a scale and seconds", 0.01) && p.end();
         case Verb::Wait: return p.numbers(1, 1, "seconds") && p.end();
         case Verb::Settle: return p.numbers(0, 1, "seconds") && p.end();
         case Verb::WaitFor: return p.target(false) && p.numbers(0, 1, "seconds") && p.end();
@@ -329,6 +331,7 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
             return failed(driver_.drag(*step.query, delta, seconds));
         }
         case Verb::Swipe: return failed(driver_.swipe(*step.query, step.direction));
+        case Verb::Pinch: return failed(driver_.pinch(*step.query, step.numbers[0], number(1, 0.3)));
         case Verb::Wait: driver_.advance(step.numbers[0]); return {};
         case Verb::Settle:
             if (!driver_.settle(number(0, 10))) return "still busy after " + formatCGFloat(number(0, 10)) + " s";

@@ -14,6 +14,8 @@
 //     return
 //     drag "列表" 0 -200 0.5      by (dx, dy) points over seconds (default 0.3)
 //     swipe "列表" up             up, down, left or right
+//     pinch "地图" 2 0.5           two fingers spread to twice their distance over seconds
+//                                (default 0.3); below 1 pinches in
 //     wait 1.5                   move the clock
 //     settle 5                   until idle and animations are done (default 10 s)
 //     waitfor "提示" 10           until a view matches, real seconds (default 10)
@@ -40,7 +42,7 @@ namespace platform {
 
 struct ScriptStep {
     enum class Verb {
-        Tap, DoubleTap, LongPress, Type, Compose, Commit, Delete, Return, Drag, Swipe, Wait, Settle, WaitFor,
+        Tap, DoubleTap, LongPress, Type, Compose, Commit, Delete, Return, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
         Expect, ExpectNot, Texts, Tree, Shot, Background, Foreground, MemoryWarning, Shake,
     };
     int line = 0;

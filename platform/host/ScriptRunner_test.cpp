@@ -27,6 +27,7 @@ TEST(ScriptParseTest, ReadsEveryStepWithItsArguments) {
         "type \"138\\\"0\"\n"
         "drag class UITableView 0 -200\n"
         "swipe \"列表\" left\n"
+        "pinch id \"map\" 2.5\n"
         "wait 0.25\n"
         "settle\n"
         "waitfor text \"提示\" 3\n"
@@ -36,7 +37,7 @@ TEST(ScriptParseTest, ReadsEveryStepWithItsArguments) {
     auto parsed = platform::parseScript(text, "s.kelo");
     ASSERT_TRUE(parsed.script) << parsed.error;
     const auto& steps = parsed.script->steps;
-    ASSERT_EQ(steps.size(), 13u);
+    ASSERT_EQ(steps.size(), 14u);
     EXPECT_EQ(steps[0].verb, Verb::Tap);
     EXPECT_EQ(steps[0].line, 3);
     EXPECT_EQ(steps[0].query->by, platform::ViewQuery::By::Any);
@@ -50,12 +51,14 @@ TEST(ScriptParseTest, ReadsEveryStepWithItsArguments) {
     EXPECT_EQ(steps[5].query->by, platform::ViewQuery::By::ClassName);
     EXPECT_EQ(steps[5].numbers, (std::vector<double>{0, -200}));
     EXPECT_EQ(steps[6].direction, platform::SwipeDirection::Left);
-    EXPECT_EQ(steps[7].numbers, std::vector<double>{0.25});
-    EXPECT_EQ(steps[8].verb, Verb::Settle);
-    EXPECT_EQ(steps[9].query->by, platform::ViewQuery::By::Text);
-    EXPECT_EQ(steps[10].verb, Verb::ExpectNot);
-    EXPECT_EQ(steps[11].text, "out/home.png");
-    EXPECT_EQ(steps[12].verb, Verb::Delete);
+    EXPECT_EQ(steps[7].verb, Verb::Pinch);
+    EXPECT_EQ(steps[7].numbers, std::vector<double>{2.5});
+    EXPECT_EQ(steps[8].numbers, std::vector<double>{0.25});
+    EXPECT_EQ(steps[9].verb, Verb::Settle);
+    EXPECT_EQ(steps[10].query->by, platform::ViewQuery::By::Text);
+    EXPECT_EQ(steps[11].verb, Verb::ExpectNot);
+    EXPECT_EQ(steps[12].text, "out/home.png");
+    EXPECT_EQ(steps[13].verb, Verb::Delete);
 }
 
 TEST(ScriptParseTest, BadLinesSayWhereAndWhy) {
@@ -82,6 +85,8 @@ TEST(ScriptParseTest, BadLinesSayWhereAndWhy) {
         {"drag \"x\" 10", "drag expects dx and dy"},
         {"swipe \"x\" sideways", "swipe expects a direction: up, down, left or right, not sideways"},
         {"delete 0", "delete expects a count of at least 1"},
+        {"pinch \"map\"", "pinch expects a scale and seconds"},
+        {"pinch \"map\" 0", "pinch expects a scale and seconds of at least 0.01"},
         {"shot", "shot expects a file name"},
         {"texts now", "texts has more than it takes: now"},
     };

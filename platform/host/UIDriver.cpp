@@ -358,6 +358,35 @@ NSErrorRef UIDriver::swipe(const UIViewRef& view, SwipeDirection direction) {
     return nullptr;
 }
 
+NSErrorRef UIDriver::pinch(const ViewQuery& query, CGFloat scale, double seconds) {
+    UIViewRef view;
+    if (auto error = resolve(query, view)) return error;
+    return pinch(view, scale, seconds);
+}
+
+NSErrorRef UIDriver::pinch(const UIViewRef& view, CGFloat scale, double seconds) {
+    if (!view) return driverError(2, "no view to pinch");
+    const CGRect r = visibleScreenRect(*view);
+    if (CGRectIsNull(r) || !isVisible(*view)) return driverError(2, view->className() + " is not visible");
+    if (!(scale > 0) || !std::isfinite(scale)) return driverError(4, "a pinch needs a positive scale");
+    // The fingers start apart by 40% of the smaller side (at least 40 points), on a horizontal.
+    const CGPoint c{CGRectGetMidX(r), CGRectGetMidY(r)};
+    const double from = std::max(40.0, 0.4 * std::min(r.size.width, r.size.height)) / 2;
+    const double to = from * scale;
+    auto fingers = fingers_.down(std::vector<CGPoint>{{c.x - from, c.y}, {c.x + from, c.y}});
+    runUntilIdle();
+    const int steps = std::max(4, static_cast<int>(std::ceil(seconds * 60)));
+    for (int i = 1; i <= steps; ++i) {
+        advance(std::max(0.0, seconds) / steps);
+        const double half = from + (to - from) * i / steps;
+        fingers_.move({{fingers[0], {c.x - half, c.y}}, {fingers[1], {c.x + half, c.y}}});
+        runUntilIdle();
+    }
+    fingers_.up(fingers);
+    runUntilIdle();
+    return nullptr;
+}
+
 // ---- Keyboard --------------------------------------------------------------------------------
 
 namespace {

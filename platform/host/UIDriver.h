@@ -93,6 +93,11 @@ public:
     NSErrorRef swipe(const ViewQuery& query, SwipeDirection direction);
     NSErrorRef swipe(const UIViewRef& view, SwipeDirection direction);
 
+    // Two fingers on the view's centre, spread apart (scale > 1) or pinched together (< 1)
+    // over `seconds`, then lifted.
+    NSErrorRef pinch(const ViewQuery& query, CGFloat scale, double seconds = 0.3);
+    NSErrorRef pinch(const UIViewRef& view, CGFloat scale, double seconds = 0.3);
+
     // ---- Keyboard (the first responder's text input) ----
     NSErrorRef type(const std::string& text);
     // An input method's composition (marked text) and its commit.

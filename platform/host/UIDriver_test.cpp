@@ -18,6 +18,7 @@
 #include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/events/UILongPressGestureRecognizer.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
+#include "platform/uikit/events/UIPinchGestureRecognizer.h"
 #include "platform/uikit/events/UISwipeGestureRecognizer.h"
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/view/CAAnimation.h"
@@ -246,6 +247,18 @@ TEST_F(DriverTest, GestureRecognisersSeeTapsPressesDragsAndSwipes) {
     EXPECT_TRUE(seen.empty());
     check(ui.swipe(pad, SwipeDirection::Left));
     EXPECT_EQ(seen, (std::vector<std::string>{"swipe left"}));
+
+    auto pinch = alloc<UIPinchGestureRecognizer>();
+    CGFloat scale = 1;
+    pinch->addAction([&](const UIGestureRecognizerRef&) { scale = pinch->scale(); });
+    pad->addGestureRecognizer(pinch);
+    pad->setMultipleTouchEnabled(true);
+    advance(1);
+    check(ui.pinch(pad, 2.5));
+    EXPECT_NEAR(scale, 2.5, 1e-9);
+    check(ui.pinch(pad, 0.5));
+    EXPECT_NEAR(scale, 0.5, 1e-9);
+    EXPECT_NE(ui.pinch(pad, 0), nullptr);
 }
 
 TEST_F(DriverTest, TypingReachesTheFocusedField) {
