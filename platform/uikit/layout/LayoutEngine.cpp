@@ -1,6 +1,7 @@
 #include "platform/uikit/layout/LayoutEngine.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -257,26 +258,31 @@ UIView* anchorViewOf(NSObject* item) {
 
 }  // namespace
 
-void viewDidMove(UIView& view, UIView* oldSuperview) {
-    structureChanged();
-    if (ViewLayoutState* state = view.layoutStateIfAny(); state && state->engine && view.superview()) {
-        retiredEngines().push_back(std::move(state->engine));
-    }
-    if (!oldSuperview) return;
-    // Constraints held above the old place that tie the subtree to the rest go with the move.
-    for (UIViewRef up = oldSuperview->self<UIView>(); up; up = up->superview()) {
+void removeConstraintsAbove(UIView* from, const std::function<bool(NSObject* item)>& touches) {
+    if (!from) return;
+    for (UIViewRef up = from->self<UIView>(); up; up = up->superview()) {
         ViewLayoutState* state = up->layoutStateIfAny();
         if (!state || state->constraints.empty()) continue;
         std::vector<NSLayoutConstraintRef> doomed;
         for (const auto& c : state->constraints) {
             const id first = c->firstItem();
             const id second = c->secondItem();
-            UIView* a = anchorViewOf(first.get());
-            UIView* b = anchorViewOf(second.get());
-            if ((a && a->isDescendantOfView(&view)) || (b && b->isDescendantOfView(&view))) doomed.push_back(c);
+            if ((first && touches(first.get())) || (second && touches(second.get()))) doomed.push_back(c);
         }
         for (const auto& c : doomed) up->removeConstraint(c);
     }
+}
+
+void viewDidMove(UIView& view, UIView* oldSuperview) {
+    structureChanged();
+    if (ViewLayoutState* state = view.layoutStateIfAny(); state && state->engine && view.superview()) {
+        retiredEngines().push_back(std::move(state->engine));
+    }
+    // Constraints held above the old place that tie the subtree to the rest go with the move.
+    removeConstraintsAbove(oldSuperview, [&](NSObject* item) {
+        UIView* anchor = anchorViewOf(item);
+        return anchor && anchor->isDescendantOfView(&view);
+    });
 }
 
 CGSize fittingSize(UIView& view, CGSize target, UILayoutPriority horizontal, UILayoutPriority vertical) {
@@ -729,6 +735,8 @@ void Engine::sync() {
     ++stamp_;
     std::vector<NSLayoutConstraintRef> fresh;
     collect(*root_, fresh);
+    // Constraints tried again go in before the new ones: they are older.
+    std::vector<NSLayoutConstraintRef> again;
     bool removed = false;
     const std::size_t count = records_.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -738,11 +746,10 @@ void Engine::sync() {
             uninstall(r);
             removed = true;
         } else if (r.invalid || r.priority != r.constraint->priority()) {
-            // Tried again: the items may have joined the tree; the priority is rebuilt.
+            // The items may have joined the tree; a priority is rebuilt.
             removed = removed || !r.invalid;
-            NSLayoutConstraintRef c = r.constraint;
+            again.push_back(r.constraint);
             uninstall(r);
-            fresh.push_back(std::move(c));
         }
     }
     if (refreshSettings()) removed = true;
@@ -751,11 +758,11 @@ void Engine::sync() {
         for (std::size_t i = 0; i < count; ++i) {
             ConstraintRecord& r = *records_[i];
             if (r.dead || !r.broken) continue;
-            NSLayoutConstraintRef c = r.constraint;
+            again.push_back(r.constraint);
             uninstall(r);
-            fresh.push_back(std::move(c));
         }
     }
+    for (const auto& c : again) install(c);
     for (const auto& c : fresh) install(c);
     orderDirty_ = true;
 }

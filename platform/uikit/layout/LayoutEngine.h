@@ -19,6 +19,7 @@
 // changes no frame and leaves the tree's own engine alone.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -72,6 +73,10 @@ void updateTree(UIView& view);
 // none): constraints that tied the moved subtree to views outside it are removed, and an
 // engine the view owned as a root is dropped.
 void viewDidMove(UIView& view, UIView* oldSuperview);
+
+// Removes the constraints held by `from` and its ancestors that name an item for which
+// `touches` is true.
+void removeConstraintsAbove(UIView* from, const std::function<bool(NSObject* item)>& touches);
 
 // Base layoutSubviews: solves again when constraints changed since the pass began.
 void layoutSubviewsOf(UIView& view);

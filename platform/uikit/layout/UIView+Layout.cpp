@@ -127,6 +127,8 @@ void UIView::removeLayoutGuide(const std::shared_ptr<UILayoutGuide>& guide) {
     if (it == list.end()) return;
     list.erase(it);
     guide->owningView_.reset();
+    // Constraints naming the guide go with it.
+    platform::layout::removeConstraintsAbove(this, [&](NSObject* item) { return item == guide.get(); });
     platform::layout::structureChanged();
 }
 
