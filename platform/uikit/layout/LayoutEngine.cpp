@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "platform/foundation/base/Diagnostics.h"
-#include "platform/foundation/base/PlatformSettings.h"
 #include "platform/uikit/layout/UILayoutGuide.h"
+#include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIView.h"
 #include "platform/uikit/view/ViewCommit.h"
 
@@ -121,8 +121,8 @@ CGRect layoutRectOf(const UIView& view) {
 }
 
 CGFloat pixelScale() {
-    const double scale = platform::settings().screenScale;
-    return scale > 0 && std::isfinite(scale) ? scale : 1;
+    const CGFloat scale = UIScreen::mainScreen()->scale();
+    return std::isfinite(scale) ? scale : 1;
 }
 
 void report(const std::string& text) { platform::logProblem(text); }
@@ -180,7 +180,8 @@ ViewLayoutState::ViewLayoutState() = default;
 
 ViewLayoutState::~ViewLayoutState() {
     engine.reset();
-    if (!constraints.empty()) structureChanged();
+    // Only the counter: this may run late at exit, after the commit state is gone.
+    if (!constraints.empty()) ++generation();
 }
 
 void structureChanged() {
