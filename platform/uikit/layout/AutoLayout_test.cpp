@@ -575,6 +575,39 @@ TEST_F(AutoLayout, AutoresizingInsideAConstrainedViewSettlesInOnePass) {
     EXPECT_EQ(platform::layoutConflictCount(), 0u);
 }
 
+TEST_F(AutoLayout, ConstraintsFromInsideAScrollingViewMeasureItsContent) {
+    class Scroller : public UIView {
+    public:
+        bool layoutMeasuresContentArea() const override { return true; }
+        void contentSizeFromLayout(std::optional<CGFloat> width, std::optional<CGFloat> height) override {
+            ++reports;
+            contentSize = CGSizeMake(width.value_or(-1), height.value_or(-1));
+        }
+        CGSize contentSize{};
+        int reports = 0;
+    };
+    auto scroller = addView<Scroller>(CGRectMake(0, 0, 300, 400), container);
+    auto content = placed(scroller);
+    // Edges to the content area; the width from the frame; at least one point taller than
+    // the frame, so that it always scrolls.
+    for (auto a : {Left, Top, Right, Bottom}) equal(content, a, scroller, a);
+    equal(content, Width, scroller, Width);
+    relate(content, Height, GE, scroller, Height, 1, 1);
+    size(content, Height, 0, NSLayoutRelationEqual, UILayoutPriorityDefaultLow);
+    commit();
+    EXPECT_EQ(content->frame(), CGRectMake(0, 0, 300, 401));
+    EXPECT_EQ(scroller->contentSize, CGSizeMake(300, 401));
+    EXPECT_EQ(scroller->reports, 1);
+
+    // Taller content makes the content area taller; the frame stays.
+    size(content, Height, 900);
+    commit();
+    EXPECT_EQ(scroller->contentSize, CGSizeMake(300, 900));
+    EXPECT_EQ(scroller->frame(), CGRectMake(0, 0, 300, 400));
+    commit();
+    EXPECT_EQ(scroller->reports, 2);
+}
+
 // ---- Tree changes --------------------------------------------------------------------------------
 
 TEST_F(AutoLayout, RemovingAViewDropsTheConstraintsThatTiedItToTheRest) {

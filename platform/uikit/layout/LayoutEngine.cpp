@@ -154,6 +154,12 @@ struct ItemRecord {
     bool intrinsicDirty = false;
     bool applied = false;
     CGRect lastApplied{};
+    // The content area of a view that measures it (scroll views), made when a constraint
+    // from inside reaches its far edges.
+    std::optional<sv::Variable> contentWidth;
+    std::optional<sv::Variable> contentHeight;
+    std::optional<CGFloat> lastContentWidth;
+    std::optional<CGFloat> lastContentHeight;
 
     std::shared_ptr<NSObject> lock() const { return item.lock(); }
 };
@@ -646,12 +652,22 @@ void Engine::install(const NSLayoutConstraintRef& c) {
             ItemRecord* r = use(chain[k]);
             s.expression += info.axis == Axis::X ? r->x : r->y;
         }
+        // Seen from inside, a view that measures its content area ends where its content does.
+        const auto* view = dynamic_cast<UIView*>(item);
+        const bool content = path == 0 && view && view->layoutMeasuresContentArea();
+        const auto far = [&](Axis axis) -> sv::Expression {
+            ItemRecord* r = use(item);
+            if (!content) return axis == Axis::X ? r->w : r->h;
+            std::optional<sv::Variable>& v = axis == Axis::X ? r->contentWidth : r->contentHeight;
+            if (!v) v.emplace();
+            return *v;
+        };
         switch (attribute) {
             case NSLayoutAttributeRight:
-            case NSLayoutAttributeTrailing: s.expression += use(item)->w; break;
-            case NSLayoutAttributeBottom: s.expression += use(item)->h; break;
-            case NSLayoutAttributeCenterX: s.expression += 0.5 * sv::Expression(use(item)->w); break;
-            case NSLayoutAttributeCenterY: s.expression += 0.5 * sv::Expression(use(item)->h); break;
+            case NSLayoutAttributeTrailing: s.expression += far(Axis::X); break;
+            case NSLayoutAttributeBottom: s.expression += far(Axis::Y); break;
+            case NSLayoutAttributeCenterX: s.expression += 0.5 * far(Axis::X); break;
+            case NSLayoutAttributeCenterY: s.expression += 0.5 * far(Axis::Y); break;
             case NSLayoutAttributeLastBaseline:
             case NSLayoutAttributeFirstBaseline: {
                 ItemRecord* r = use(item);
@@ -847,9 +863,11 @@ void Engine::applyFrames() {
     const auto snap = [scale](double v) { return std::round(v * scale) / scale; };
     for (std::size_t i = 0; i < order_.size(); ++i) {
         ItemRecord* r = order_[i];
-        if (r->dead || r->root || r->translates) continue;
+        if (r->dead) continue;
         auto alive = r->lock();
         if (!alive) continue;
+        if (r->view && (r->contentWidth || r->contentHeight)) applyContentSize(*r);
+        if (r->root || r->translates) continue;
         const double left = snap(r->x.value());
         const double top = snap(r->y.value());
         const double right = snap(r->x.value() + r->w.value());
@@ -887,6 +905,20 @@ void Engine::applyFrames() {
         }
         if (moved && superview) superview->setNeedsLayout();
     }
+}
+
+void Engine::applyContentSize(ItemRecord& r) {
+    const CGFloat scale = pixelScale();
+    const auto snap = [scale](const std::optional<sv::Variable>& v) -> std::optional<CGFloat> {
+        if (!v) return std::nullopt;
+        return std::max(std::round(v->value() * scale) / scale, 0.0) + 0.0;
+    };
+    const std::optional<CGFloat> width = snap(r.contentWidth);
+    const std::optional<CGFloat> height = snap(r.contentHeight);
+    if (width == r.lastContentWidth && height == r.lastContentHeight) return;
+    r.lastContentWidth = width;
+    r.lastContentHeight = height;
+    r.view->contentSizeFromLayout(width, height);
 }
 
 void Engine::update() {

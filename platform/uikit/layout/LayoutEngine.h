@@ -128,6 +128,7 @@ private:
     bool refresh();
     void orderItems();
     void applyFrames();
+    void applyContentSize(ItemRecord& record);
 
     // The solver, with conflicts resolved by breaking the latest added of the set.
     bool add(const solver::Constraint& constraint);

@@ -313,6 +313,14 @@ public:
     // The first line's baseline, down from the top, for Baseline constraints; nullopt (the
     // default) puts the baseline at the bottom edge.
     virtual std::optional<CGFloat> firstBaselineOffsetFromTop() const { return std::nullopt; }
+    // Scroll views answer true: constraints between the view and views inside it then measure
+    // its content area (its right and bottom edges and centres are the content's; widths and
+    // heights stay the frame's), and each solved content length is handed back here.
+    virtual bool layoutMeasuresContentArea() const { return false; }
+    virtual void contentSizeFromLayout(std::optional<CGFloat> width, std::optional<CGFloat> height) {
+        (void)width;
+        (void)height;
+    }
     // The size the constraints of the view's subtree give it, pulled towards target at the
     // fitting-size priority (or at the given priority per axis: Required fixes that side).
     // Constraints are updated first; no frame changes.
