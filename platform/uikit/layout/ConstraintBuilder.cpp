@@ -206,11 +206,11 @@ void Constraint::build(bool update) {
                 break;
             default:
                 // A size equals the value; a position is counted from the superview's.
-                if (!isSize(a)) {
+                if (!isSize(a) || target_.kind_ == Target::Kind::Superview) {
                     second = view ? std::static_pointer_cast<NSObject>(view->superview()) : nullptr;
                     secondAttribute = a;
                     if (!second) {
-                        platform::logProblem("cb: a position relative to the superview needs a superview; ignored");
+                        platform::logProblem("cb: a relation to the superview needs a superview; ignored");
                         continue;
                     }
                 }

@@ -2,7 +2,7 @@
 // The constraint builder: constraints written as sentences about one view.
 //
 //     cb::make(avatar, [&](cb::Maker& m) {
-//         m.left().top().equalTo(cell).offset(15);       // left and top, 15 inside the cell
+//         m.left().top().equalToSuperview().offset(15);  // left and top, 15 inside the cell
 //         m.size().equalTo(CGSizeMake(40, 40));
 //     });
 //     cb::make(title, [&](cb::Maker& m) {
@@ -19,12 +19,12 @@
 //
 // Each maker attribute (left, ..., baseline, or the groups edges, size, center; attributes
 // chain: m.left().right()) relates to a target:
-// - a view or guide: the same attribute of it;
+// - a view or guide: the same attribute of it (equalToSuperview: of the view's superview);
 // - an attribute of one: cb::attr(view).bottom();
 // - a number, size, point or insets: a size attribute equals it; a position is counted from
 //   the same attribute of the view's superview (m.left().equalTo(15) is 15 inside it);
-// and is adjusted by offset (added to each constant), insets (left and top add, right and
-// bottom subtract), sizeOffset, centerOffset, multipliedBy / dividedBy, and a priority (the
+// and is adjusted by offset (added to each constant), insets / inset (left and top add, right
+// and bottom subtract), sizeOffset, centerOffset, multipliedBy / dividedBy, and a priority (the
 // last constant modifier wins). The constraints are installed on the nearest common ancestor
 // of their items when the block returns; the view stops translating its autoresizing mask.
 //
@@ -84,7 +84,7 @@ ItemAttributes attr(const std::shared_ptr<T>& item) {
 // What a maker attribute relates to (built implicitly from each kind).
 class Target {
 public:
-    enum class Kind { Item, Attribute, Number, Size, Point, Insets };
+    enum class Kind { Item, Attribute, Number, Size, Point, Insets, Superview };
 
     template <class T>
         requires std::derived_from<T, UIView> || std::derived_from<T, UILayoutGuide>
@@ -97,6 +97,11 @@ public:
     Target(CGSize size) : kind_(Kind::Size), size_(size) {}                          // NOLINT
     Target(CGPoint point) : kind_(Kind::Point), point_(point) {}                     // NOLINT
     Target(const UIEdgeInsets& insets) : kind_(Kind::Insets), insets_(insets) {}     // NOLINT
+    static Target superview() {
+        Target t(0);
+        t.kind_ = Kind::Superview;
+        return t;
+    }
 
 private:
     friend class Constraint;
@@ -131,10 +136,16 @@ public:
     Constraint& equalTo(const Target& target) { return relate(NSLayoutRelationEqual, target); }
     Constraint& greaterThanOrEqualTo(const Target& target) { return relate(NSLayoutRelationGreaterThanOrEqual, target); }
     Constraint& lessThanOrEqualTo(const Target& target) { return relate(NSLayoutRelationLessThanOrEqual, target); }
+    // The same attribute of the view's superview.
+    Constraint& equalToSuperview() { return relate(NSLayoutRelationEqual, Target::superview()); }
+    Constraint& greaterThanOrEqualToSuperview() { return relate(NSLayoutRelationGreaterThanOrEqual, Target::superview()); }
+    Constraint& lessThanOrEqualToSuperview() { return relate(NSLayoutRelationLessThanOrEqual, Target::superview()); }
 
     // Constant modifiers; on an installed constraint they change its constants in place.
     Constraint& offset(CGFloat offset);
     Constraint& insets(const UIEdgeInsets& insets);
+    // The same inset on every side.
+    Constraint& inset(CGFloat inset) { return insets(UIEdgeInsets{inset, inset, inset, inset}); }
     Constraint& sizeOffset(CGSize offset);
     Constraint& centerOffset(CGPoint offset);
     // Before installation only (a multiplier is fixed once installed).

@@ -30,6 +30,16 @@ TEST_F(ConstraintBuilder, AttributesTargetsAndModifiersPlaceTheView) {
         {"edges with insets",
          [](cb::Maker& m, auto& c, auto&) { m.edges().equalTo(c).insets(UIEdgeInsetsMake(10, 20, 30, 40)); },
          CGRectMake(20, 10, 240, 360)},
+        {"edges to the superview with one inset",
+         [](cb::Maker& m, auto&, auto&) { m.edges().equalToSuperview().inset(5); },
+         CGRectMake(5, 5, 290, 390)},
+        {"sizes bounded by the superview's",
+         [](cb::Maker& m, auto&, auto&) {
+             m.left().top().equalToSuperview();
+             m.size().lessThanOrEqualToSuperview().sizeOffset(CGSizeMake(-20, -30));
+             m.size().equalTo(CGSizeMake(1000, 1000)).priorityLow();
+         },
+         CGRectMake(0, 0, 280, 370)},
         {"edges equal to insets",
          [](cb::Maker& m, auto&, auto&) { m.edges().equalTo(UIEdgeInsetsMake(1, 2, 3, 4)); },
          CGRectMake(2, 1, 294, 396)},
@@ -278,13 +288,15 @@ TEST_F(ConstraintBuilder, IncompleteDescriptionsAreReportedAndSkipped) {
     auto made = cb::make(loose, [&](cb::Maker& m) {
         m.left();                  // no target
         m.top().equalTo(5);        // a position needs a superview
+        m.height().equalToSuperview();
         m.width().equalTo(40);     // fine
     });
-    ASSERT_EQ(made.size(), 3u);
+    ASSERT_EQ(made.size(), 4u);
     EXPECT_TRUE(made[0]->layoutConstraints().empty());
     EXPECT_TRUE(made[1]->layoutConstraints().empty());
-    EXPECT_EQ(made[2]->layoutConstraints().size(), 1u);
-    EXPECT_EQ(problems.size(), 2u);
+    EXPECT_TRUE(made[2]->layoutConstraints().empty());
+    EXPECT_EQ(made[3]->layoutConstraints().size(), 1u);
+    EXPECT_EQ(problems.size(), 3u);
     loose->layoutIfNeeded();
     EXPECT_EQ(loose->systemLayoutSizeFittingSize(UILayoutFittingCompressedSize).width, 40);
 }
