@@ -170,9 +170,7 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
 }
 
 void UIScrollView::setContentSize(CGSize size) {
-    if (size == contentSize_) return;
     contentSize_ = size;
-    setNeedsLayout();
 }
 
 void UIScrollView::setContentInset(const UIEdgeInsets& insets) {
