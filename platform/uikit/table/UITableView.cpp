@@ -38,8 +38,7 @@ struct UITableView::Model {
 };
 
 struct UITableView::Update {
-    enum Kind { InsertRows, DeleteRows, ReloadRows, InsertSections, DeleteSections, ReloadSections };
-    Kind kind;
+    platform::ListChanges::Kind kind;
     std::vector<NSIndexPath> rows;
     std::vector<NSInteger> sections;
 };
@@ -80,9 +79,7 @@ std::string describe(const NSIndexPath& ip) {
 
 UITableView::UITableView() = default;
 
-UITableView::~UITableView() {
-    if (highlightTimer_) NSRunLoop::mainRunLoop()->unschedule(*highlightTimer_);
-}
+UITableView::~UITableView() = default;
 
 void UITableView::initWithFrameStyle(const CGRect& frame, UITableViewStyle style) {
     style_ = style;
@@ -888,23 +885,20 @@ void UITableView::touchesBegan(const UITouchSet& touches, const UIEventRef&) {
         return;
     }
     pressStart_ = touch->locationInView(self<UIView>());
-    pressedRow_ = rowAtTouch(touch);
-    if (!pressedRow_) return;
+    auto row = rowAtTouch(touch);
+    if (!row) return;
     std::weak_ptr<UITableView> weak = me();
-    highlightTimer_ = std::make_shared<platform::BlockTimerSource>([weak] {
+    press_.begin(*row, [weak] {
         if (auto t = weak.lock()) t->highlightPressedRow();
     });
-    NSRunLoop::mainRunLoop()->schedule(highlightTimer_,
-                                       platform::Clock::monotonicNanos() + platform::secondsToNanos(platform::kRowHighlightDelay),
-                                       {NSRunLoopCommonModes});
 }
 
 void UITableView::touchesMoved(const UITouchSet& touches, const UIEventRef&) {
-    if (touches.empty() || !pressedRow_ || swipeConsumed_) return;
+    if (touches.empty() || !press_.row() || swipeConsumed_) return;
     const CGPoint p = touches.front()->locationInView(self<UIView>());
     const CGFloat dx = p.x - pressStart_.x, dy = p.y - pressStart_.y;
     if (dx <= -platform::kSwipeToDeleteDistance && std::fabs(dy) < std::fabs(dx)) {
-        const NSIndexPath row = *pressedRow_;
+        const NSIndexPath row = *press_.row();
         cancelPress();
         swipeConsumed_ = true;
         showDeleteConfirmation(row);
@@ -926,11 +920,11 @@ void UITableView::touchesEnded(const UITouchSet& touches, const UIEventRef&) {
         hideDeleteConfirmation();
         return;
     }
-    if (!pressedRow_ || swipeConsumed_) {
+    if (!press_.row() || swipeConsumed_) {
         cancelPress();
         return;
     }
-    const NSIndexPath row = *pressedRow_;
+    const NSIndexPath row = *press_.row();
     const bool inside = rowAtTouch(touch) == row;
     auto cell = cellForRowAtIndexPath(row);
     // A tap on a detail button goes to the delegate instead of selecting.
@@ -944,46 +938,35 @@ void UITableView::touchesEnded(const UITouchSet& touches, const UIEventRef&) {
             return;
         }
     }
-    if (!pressedHighlighted_) highlightPressedRow();
-    unhighlightPressedRow();
+    press_.highlightNow();
     cancelPress();
     if (inside) selectByTouch(row);
 }
 
 void UITableView::touchesCancelled(const UITouchSet&, const UIEventRef&) {
     hideSwipeOnLift_ = false;
-    unhighlightPressedRow();
     cancelPress();
 }
 
 void UITableView::cancelPress() {
-    if (highlightTimer_) {
-        NSRunLoop::mainRunLoop()->unschedule(*highlightTimer_);
-        highlightTimer_.reset();
-    }
-    if (pressedHighlighted_) unhighlightPressedRow();
-    pressedRow_.reset();
+    std::weak_ptr<UITableView> weak = me();
+    press_.end([weak](const NSIndexPath& row) {
+        auto t = weak.lock();
+        if (!t) return;
+        if (auto cell = t->cellForRowAtIndexPath(row)) cell->setHighlighted(false, false);
+        if (auto d = t->delegate()) d->tableViewDidUnhighlightRowAtIndexPath(t, row);
+    });
 }
 
 void UITableView::highlightPressedRow() {
-    if (highlightTimer_) {
-        NSRunLoop::mainRunLoop()->unschedule(*highlightTimer_);
-        highlightTimer_.reset();
-    }
-    if (!pressedRow_ || pressedHighlighted_ || !allowsSelection_ || (editing_ && !allowsSelectionDuringEditing_)) return;
+    const auto& row = press_.row();
+    if (!row || press_.isHighlighted() || !allowsSelection_ || (editing_ && !allowsSelectionDuringEditing_)) return;
     auto tv = me();
     auto d = delegate();
-    if (d && !d->tableViewShouldHighlightRowAtIndexPath(tv, *pressedRow_).value_or(true)) return;
-    pressedHighlighted_ = true;
-    if (auto cell = cellForRowAtIndexPath(*pressedRow_)) cell->setHighlighted(true, false);
-    if (d) d->tableViewDidHighlightRowAtIndexPath(tv, *pressedRow_);
-}
-
-void UITableView::unhighlightPressedRow() {
-    if (!pressedRow_ || !pressedHighlighted_) return;
-    pressedHighlighted_ = false;
-    if (auto cell = cellForRowAtIndexPath(*pressedRow_)) cell->setHighlighted(false, false);
-    if (auto d = delegate()) d->tableViewDidUnhighlightRowAtIndexPath(me(), *pressedRow_);
+    if (d && !d->tableViewShouldHighlightRowAtIndexPath(tv, *row).value_or(true)) return;
+    press_.setHighlighted(true);
+    if (auto cell = cellForRowAtIndexPath(*row)) cell->setHighlighted(true, false);
+    if (d) d->tableViewDidHighlightRowAtIndexPath(tv, *row);
 }
 
 void UITableView::selectByTouch(const NSIndexPath& indexPath) {
@@ -1018,27 +1001,27 @@ void UITableView::selectByTouch(const NSIndexPath& indexPath) {
 // ---- Updates ------------------------------------------------------------------------------------
 
 void UITableView::reloadSections(const std::vector<NSInteger>& sections, UITableViewRowAnimation) {
-    record({Update::ReloadSections, {}, sections});
+    record({platform::ListChanges::ReloadSections, {}, sections});
 }
 
 void UITableView::reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& indexPaths, UITableViewRowAnimation) {
-    record({Update::ReloadRows, indexPaths, {}});
+    record({platform::ListChanges::ReloadRows, indexPaths, {}});
 }
 
 void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>& indexPaths, UITableViewRowAnimation) {
-    record({Update::InsertRows, indexPaths, {}});
+    record({platform::ListChanges::InsertRows, indexPaths, {}});
 }
 
 void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& indexPaths, UITableViewRowAnimation) {
-    record({Update::DeleteRows, indexPaths, {}});
+    record({platform::ListChanges::DeleteRows, indexPaths, {}});
 }
 
 void UITableView::insertSections(const std::vector<NSInteger>& sections, UITableViewRowAnimation) {
-    record({Update::InsertSections, {}, sections});
+    record({platform::ListChanges::InsertSections, {}, sections});
 }
 
 void UITableView::deleteSections(const std::vector<NSInteger>& sections, UITableViewRowAnimation) {
-    record({Update::DeleteSections, {}, sections});
+    record({platform::ListChanges::DeleteSections, {}, sections});
 }
 
 void UITableView::beginUpdates() { ++updateDepth_; }
@@ -1067,120 +1050,52 @@ void UITableView::applyUpdates() {
     }
     auto tv = me();
     auto ds = dataSource();
-    const Model& old = *model_;
-    const auto oldCount = NSInteger(old.sections.size());
-
-    std::set<NSInteger> deletedSections, insertedSections, reloadedSections;
-    std::map<NSInteger, std::set<NSInteger>> deletedRows, insertedRows, reloadedRows;
-    for (const Update& u : updates) {
-        for (NSInteger s : u.sections) {
-            if (u.kind == Update::DeleteSections) deletedSections.insert(s);
-            if (u.kind == Update::InsertSections) insertedSections.insert(s);
-            if (u.kind == Update::ReloadSections) reloadedSections.insert(s);
-        }
-        for (const NSIndexPath& ip : u.rows) {
-            if (u.kind == Update::DeleteRows) deletedRows[ip.section()].insert(ip.row());
-            if (u.kind == Update::InsertRows) insertedRows[ip.section()].insert(ip.row());
-            if (u.kind == Update::ReloadRows) reloadedRows[ip.section()].insert(ip.row());
-        }
-    }
-    auto fail = [&](const std::string& why) {
-        platform::logProblem("Invalid table update: " + why + "; the table reloads");
-        needsReload_ = true;
-        setNeedsLayout();
-        notifyDataChanged();
-    };
-    for (NSInteger s : deletedSections) {
-        if (s < 0 || s >= oldCount) return fail("deleted section " + std::to_string(s) + " does not exist");
-    }
-    for (NSInteger s : reloadedSections) {
-        if (s < 0 || s >= oldCount) return fail("reloaded section " + std::to_string(s) + " does not exist");
-    }
-    for (const auto* rows : {&deletedRows, &reloadedRows}) {
-        for (const auto& [s, set] : *rows) {
-            if (s < 0 || s >= oldCount || *set.begin() < 0 || *set.rbegin() >= old.sections[std::size_t(s)].rows) {
-                return fail("a deleted or reloaded row of section " + std::to_string(s) + " does not exist");
-            }
-        }
-    }
-
+    platform::ListChanges changes;
+    for (const Update& u : updates) changes.add(u.kind, u.rows, u.sections);
+    std::vector<NSInteger> oldCounts;
+    for (const Section& sec : model_->sections) oldCounts.push_back(sec.rows);
+    std::string error;
     const NSInteger newCount = ds ? std::max<NSInteger>(0, ds->numberOfSectionsInTableView(tv).value_or(1)) : 0;
-    const NSInteger expectedCount = oldCount - NSInteger(deletedSections.size()) + NSInteger(insertedSections.size());
-    if (newCount != expectedCount) {
-        return fail("the number of sections is " + std::to_string(newCount) + ", the update makes " +
-                    std::to_string(expectedCount));
-    }
-    for (NSInteger s : insertedSections) {
-        if (s < 0 || s >= newCount) return fail("inserted section " + std::to_string(s) + " is out of range");
-    }
-    // Old sections that stay fill the new places that are not inserted, in order.
-    std::vector<NSInteger> oldOfNew(std::size_t(newCount), -1);
-    {
-        NSInteger o = 0;
-        for (NSInteger n = 0; n < newCount; ++n) {
-            if (insertedSections.contains(n)) continue;
-            while (deletedSections.contains(o)) ++o;
-            oldOfNew[std::size_t(n)] = o++;
-        }
-    }
-    std::vector<NSInteger> newOfOld(std::size_t(oldCount), -1);
-    for (NSInteger n = 0; n < newCount; ++n) {
-        if (oldOfNew[std::size_t(n)] >= 0) newOfOld[std::size_t(oldOfNew[std::size_t(n)])] = n;
+    auto mapping = platform::mapListChanges(oldCounts, changes, newCount, [&](NSInteger s) {
+        return ds->tableViewNumberOfRowsInSection(tv, s);
+    }, error);
+    if (!mapping) {
+        platform::logProblem("Invalid table update: " + error + "; the table reloads");
+        reloadData();
+        return;
     }
 
+    // Kept rows keep their heights; new and reloaded rows are asked. With no change at all
+    // every row is asked again.
+    const bool empty = changes.empty();
+    auto d = delegate();
     auto model = std::make_unique<Model>();
+    model->measuredWidth = model_->measuredWidth;
     model->sections.resize(std::size_t(newCount));
-    model->measuredWidth = old.measuredWidth;
-    std::vector<NSInteger> rowsOf(static_cast<std::size_t>(newCount), 0);
-    for (NSInteger n = 0; n < newCount; ++n) rowsOf[std::size_t(n)] = std::max<NSInteger>(0, ds->tableViewNumberOfRowsInSection(tv, n));
-    for (const auto& [s, set] : insertedRows) {
-        if (s < 0 || s >= newCount || *set.begin() < 0 || *set.rbegin() >= rowsOf[std::size_t(s)]) {
-            return fail("an inserted row of section " + std::to_string(s) + " is out of range");
-        }
-    }
-    // Where every old row goes (-1: deleted or reloaded, so its cell is not kept).
-    std::map<NSIndexPath, NSIndexPath> moved;
     for (NSInteger n = 0; n < newCount; ++n) {
         Section& sec = model->sections[std::size_t(n)];
-        sec.rows = rowsOf[std::size_t(n)];
+        sec.rows = mapping->counts[std::size_t(n)];
         sec.heights.assign(std::size_t(sec.rows), 0);
-        sec.estimated.assign(std::size_t(sec.rows), 1);
+        sec.estimated.assign(std::size_t(sec.rows), 0);
         sec.automatic.assign(std::size_t(sec.rows), 0);
-        const NSInteger o = oldOfNew[std::size_t(n)];
-        if (o < 0 || reloadedSections.contains(o)) continue;
-        const Section& before = old.sections[std::size_t(o)];
-        const auto& ins = insertedRows[n];
-        const auto& del = deletedRows[o];
-        const NSInteger expected = before.rows - NSInteger(del.size()) + NSInteger(ins.size());
-        if (sec.rows != expected) {
-            return fail("section " + std::to_string(n) + " has " + std::to_string(sec.rows) + " rows, the update makes " +
-                        std::to_string(expected));
-        }
-        NSInteger r0 = 0;
-        for (NSInteger r = 0; r < sec.rows; ++r) {
-            if (ins.contains(r)) continue;
-            while (del.contains(r0)) ++r0;
-            const auto from = std::size_t(r0);
-            if (!reloadedRows[o].contains(r0)) {
-                sec.heights[std::size_t(r)] = before.heights[from];
-                sec.estimated[std::size_t(r)] = before.estimated[from];
-                sec.automatic[std::size_t(r)] = before.automatic[from];
-                moved[NSIndexPath::indexPathForRowInSection(r0, o)] = NSIndexPath::indexPathForRowInSection(r, n);
-            }
-            ++r0;
-        }
+    }
+    std::vector<std::vector<char>> known(static_cast<std::size_t>(newCount));
+    for (NSInteger n = 0; n < newCount; ++n) known[std::size_t(n)].assign(std::size_t(mapping->counts[std::size_t(n)]), 0);
+    for (const auto& [from, to] : mapping->moved) {
+        const Section& before = model_->sections[std::size_t(from.section())];
+        Section& after = model->sections[std::size_t(to.section())];
+        const auto i = std::size_t(from.row()), j = std::size_t(to.row());
+        after.heights[j] = before.heights[i];
+        after.estimated[j] = before.estimated[i];
+        after.automatic[j] = before.automatic[i];
+        known[std::size_t(to.section())][j] = !empty;
     }
     model_ = std::move(model);
-
-    // Heights: new and reloaded rows are asked; with no change at all every row is asked again.
-    const bool empty = updates.empty();
-    auto d = delegate();
     for (NSInteger n = 0; n < newCount; ++n) {
         Section& sec = model_->sections[std::size_t(n)];
         for (NSInteger r = 0; r < sec.rows; ++r) {
             const auto i = std::size_t(r);
-            const bool known = !sec.estimated[i] || sec.automatic[i];
-            if (known && !empty) continue;
+            if (known[std::size_t(n)][i]) continue;
             if (sec.automatic[i]) {
                 sec.estimated[i] = 1;  // measured again when shown
                 continue;
@@ -1190,14 +1105,14 @@ void UITableView::applyUpdates() {
             if (d) estimate = d->tableViewEstimatedHeightForRowAtIndexPath(tv, ip);
             if (!estimate && estimatedRowHeight_ > 0) estimate = estimatedRowHeight_;
             if (estimate && *estimate > 0) {
-                if (!known || !empty) sec.heights[i] = *estimate;
+                if (sec.heights[i] == 0) sec.heights[i] = *estimate;
                 sec.estimated[i] = 1;
                 continue;
             }
             bool automatic = false;
             sec.heights[i] = answerRowHeight(ip, automatic);
-            sec.estimated[i] = automatic ? 1 : 0;
-            sec.automatic[i] = automatic ? 1 : 0;
+            sec.estimated[i] = automatic;
+            sec.automatic[i] = automatic;
             if (automatic) sec.heights[i] = 44;
         }
         loadSectionHeights(n);
@@ -1207,8 +1122,8 @@ void UITableView::applyUpdates() {
     auto cells = std::move(visible_);
     visible_.clear();
     for (auto& [ip, cell] : cells) {
-        auto it = moved.find(ip);
-        if (it == moved.end()) {
+        auto it = mapping->moved.find(ip);
+        if (it == mapping->moved.end()) {
             retireCell(ip, cell);
         } else {
             visible_[it->second] = cell;
@@ -1216,7 +1131,7 @@ void UITableView::applyUpdates() {
     }
     std::set<NSIndexPath> selection;
     for (const NSIndexPath& ip : selected_) {
-        if (auto it = moved.find(ip); it != moved.end()) selection.insert(it->second);
+        if (auto it = mapping->moved.find(ip); it != mapping->moved.end()) selection.insert(it->second);
     }
     selected_ = std::move(selection);
     if (swipedRow_) hideDeleteConfirmation();

@@ -40,14 +40,12 @@
 #include <vector>
 
 #include "platform/foundation/base/NSIndexPath.h"
+#include "platform/uikit/scroll/ListUpdates.h"
 #include "platform/uikit/scroll/ReusableViews.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/table/UITableViewCell.h"
 
 class UITableView;
-namespace platform {
-class RunLoopTimerSource;
-}
 using UITableViewRef = std::shared_ptr<UITableView>;
 
 enum UITableViewStyle {
@@ -76,8 +74,6 @@ enum UITableViewRowAnimation {
 inline constexpr CGFloat UITableViewAutomaticDimension = -1;
 
 namespace platform {
-// How long a finger rests on a row before it highlights.
-inline constexpr double kRowHighlightDelay = 0.15;
 // A leftward swipe this long shows the delete button.
 inline constexpr CGFloat kSwipeToDeleteDistance = 30;
 // The width of the section index bar.
@@ -375,7 +371,6 @@ private:
     void notifyDataChanged();
     std::optional<NSIndexPath> rowAtTouch(const std::shared_ptr<UITouch>& touch);
     void highlightPressedRow();
-    void unhighlightPressedRow();
     void cancelPress();
     void hideDeleteConfirmation();
     void showDeleteConfirmation(const NSIndexPath& indexPath);
@@ -419,10 +414,8 @@ private:
     bool layingOut_ = false;
 
     // The finger on a row.
-    std::optional<NSIndexPath> pressedRow_;
-    bool pressedHighlighted_ = false;
+    platform::ListPress press_;
     CGPoint pressStart_{};
-    std::shared_ptr<platform::RunLoopTimerSource> highlightTimer_;
     std::optional<NSIndexPath> swipedRow_;
     bool swipeConsumed_ = false;
     bool hideSwipeOnLift_ = false;
