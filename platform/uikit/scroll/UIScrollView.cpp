@@ -334,9 +334,11 @@ void UIScrollView::panEnded(bool cancelled) {
         const CGFloat reach = 1000 * std::fabs(std::log(decelerationRate_));
         target = clampOffset({offset.x + velocity.x / reach, offset.y + velocity.y / reach});
     }
+    const CGPoint perMs{velocity.x / 1000, velocity.y / 1000};
+    target = targetContentOffsetForDragEnd(target, perMs);
     auto d = delegate();
     auto me = self<UIScrollView>();
-    if (d) d->scrollViewWillEndDraggingWithVelocityTargetContentOffset(me, {velocity.x / 1000, velocity.y / 1000}, target);
+    if (d) d->scrollViewWillEndDraggingWithVelocityTargetContentOffset(me, perMs, target);
     dragging_ = false;
     const bool decelerate = std::fabs(target.x - offset.x) >= platform::kScrollRestDistance ||
                             std::fabs(target.y - offset.y) >= platform::kScrollRestDistance;

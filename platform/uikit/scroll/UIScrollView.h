@@ -213,6 +213,12 @@ protected:
     // Hooks for lists: every offset change (before the delegate hears didScroll), and the
     // view's own didScroll notification path.
     virtual void contentOffsetChanged() {}
+    // Where a drag that ends now should come to rest, before the delegate hears of it
+    // (velocity in points per millisecond); collection views ask their layout.
+    virtual CGPoint targetContentOffsetForDragEnd(CGPoint proposed, CGPoint velocity) {
+        (void)velocity;
+        return proposed;
+    }
     // The delegate's zoom view, if it answers one.
     UIViewRef viewForZooming();
     void notifyDidScroll();
