@@ -382,12 +382,12 @@ void UIScrollView::startMotion(MotionKind kind, CGPoint targetOffset, CGFloat ta
     decelerating_ = kind == MotionKind::Deceleration;
     std::weak_ptr<UIScrollView> weak = self<UIScrollView>();
     frameTimer_ = NSTimer::timerWithTimeInterval(platform::kScrollFrameInterval, true, [weak](const std::shared_ptr<NSTimer>&) {
-        if (auto sv = weak.lock()) sv->frame();
+        if (auto sv = weak.lock()) sv->stepMotion();
     });
     NSRunLoop::mainRunLoop()->addTimerForMode(frameTimer_, NSRunLoopCommonModes);
 }
 
-void UIScrollView::frame() {
+void UIScrollView::stepMotion() {
     if (!motion_) return;
     Motion& m = *motion_;
     const double t = platform::nanosToSeconds(std::max<std::int64_t>(0, platform::Clock::monotonicNanos() - m.startNanos));

@@ -241,7 +241,7 @@ private:
     CGPoint pagingTarget(CGPoint offset, CGPoint velocity) const;
     void beginDeceleration(CGPoint target);
     void startMotion(MotionKind kind, CGPoint targetOffset, CGFloat targetScale, double duration);
-    void frame();
+    void stepMotion();
     void finishMotion();
     void handlePinch();
     void applyZoom(CGFloat scale);

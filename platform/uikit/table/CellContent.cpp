@@ -145,6 +145,21 @@ void setCellContentHighlighted(UITableViewCell& cell, bool highlighted) {
     if (cell.contentView()) highlightTree(*cell.contentView(), highlighted);
 }
 
+UIViewRef makeTitleView(const std::string& title, const NSAttributedStringRef& attributed, const CGRect& frame) {
+    auto label = alloc<UILabel>();
+    label->initWithFrame(frame);
+    label->setFont(UIFont::systemFontOfSize(21));
+    label->setTextAlignment(NSTextAlignmentCenter);
+    label->setBackgroundColor(UIColor::clearColor());
+    if (attributed) {
+        label->setAttributedText(attributed);
+    } else {
+        label->setText(title);
+    }
+    label->setAccessibilityLabel(attributed ? attributed->string() : title);
+    return label;
+}
+
 UIViewRef makeDeleteConfirmationButton(const std::string& title) {
     auto button = alloc<DeleteConfirmationButton>();
     button->title = title;
@@ -170,6 +185,13 @@ void layoutCellContent(UITableViewCellStyle, const CGRect&, UIImageView*, UILabe
 CGFloat styledContentHeight(UITableViewCellStyle, CGFloat, UIImageView*, UILabel*, UILabel*) { return 0; }
 void setCellContentHighlighted(UITableViewCell&, bool) {}
 void setLabelText(UILabel&, const std::string&) {}
+
+UIViewRef makeTitleView(const std::string& title, const NSAttributedStringRef& attributed, const CGRect& frame) {
+    auto view = alloc<UIView>();
+    view->initWithFrame(frame);
+    view->setAccessibilityLabel(attributed ? attributed->string() : title);
+    return view;
+}
 
 UIViewRef makeDeleteConfirmationButton(const std::string& title) {
     auto button = alloc<DeleteConfirmationButton>();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/graphics/text/NSAttributedString.h"
 #include "platform/uikit/table/UITableViewCell.h"
 
 namespace platform {
@@ -23,6 +24,8 @@ CGFloat styledContentHeight(UITableViewCellStyle style, CGFloat width, UIImageVi
 void setLabelText(UILabel& label, const std::string& text);
 // Labels and images of the cell show their highlighted look.
 void setCellContentHighlighted(UITableViewCell& cell, bool highlighted);
+// A centred one-line label showing the title (the attributed one when given).
+UIViewRef makeTitleView(const std::string& title, const NSAttributedStringRef& attributed, const CGRect& frame);
 UIViewRef makeDeleteConfirmationButton(const std::string& title);
 // The title of a delete button made above (for tests and the driver).
 std::string deleteConfirmationTitle(const UIView& button);
