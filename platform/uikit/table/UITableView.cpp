@@ -9,6 +9,7 @@
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/uikit/events/UITouch.h"
 #include "platform/uikit/table/CellContent.h"
+#include "platform/uikit/table/CellHeightCache.h"
 
 KELO_CLASS(UITableView) {
     cls.property("rowHeight", &Self::rowHeight, &Self::setRowHeight);
@@ -123,14 +124,35 @@ void UITableView::setDelegate(const std::shared_ptr<UITableViewDelegate>& delega
     reloadData();
 }
 
-void UITableView::addDataChangeObserver(const std::string& name, std::function<void(UITableView&)> observer) {
+void UITableView::addDataChangeObserver(const std::string& name, DataChangeObserver observer) {
     std::erase_if(dataObservers_, [&](const auto& o) { return o.first == name; });
     if (observer) dataObservers_.emplace_back(name, std::move(observer));
 }
 
-void UITableView::notifyDataChanged() {
+void UITableView::notifyDataChanged(const platform::ListMapping* mapping) {
+    // The height cache heard of the change before any height was asked again.
+    if (heightCache_ && !mapping) heightCache_->dataChanged(nullptr);
     auto observers = dataObservers_;
-    for (auto& [name, fn] : observers) fn(*this);
+    for (auto& [name, fn] : observers) fn(*this, mapping);
+}
+
+platform::CellHeightCache& UITableView::heightCache() {
+    if (!heightCache_) heightCache_ = std::make_unique<platform::CellHeightCache>();
+    return *heightCache_;
+}
+
+CGFloat UITableView::heightForCell(const std::string& identifier, const NSIndexPath& indexPath,
+                                   const CellConfiguration& configure) {
+    return heightCache().heightForCell(*this, identifier, indexPath, configure);
+}
+
+CGFloat UITableView::heightForCell(const std::string& identifier, const CellConfiguration& configure) {
+    return heightCache().heightForCell(*this, identifier, configure);
+}
+
+CGFloat UITableView::heightForCellByKey(const std::string& identifier, const std::string& key,
+                                        const CellConfiguration& configure) {
+    return heightCache().heightForCellByKey(*this, identifier, key, configure);
 }
 
 // ---- The model ----------------------------------------------------------------------------------
@@ -139,7 +161,7 @@ void UITableView::reloadData() {
     needsReload_ = true;
     pendingUpdates_.clear();
     setNeedsLayout();
-    notifyDataChanged();
+    notifyDataChanged(nullptr);
 }
 
 void UITableView::ensureModel() {
@@ -1045,7 +1067,7 @@ void UITableView::applyUpdates() {
     pendingUpdates_.clear();
     if (needsReload_) {
         // Nothing was asked yet: the coming reload asks everything.
-        notifyDataChanged();
+        notifyDataChanged(nullptr);
         return;
     }
     auto tv = me();
@@ -1064,6 +1086,8 @@ void UITableView::applyUpdates() {
         reloadData();
         return;
     }
+
+    if (heightCache_) heightCache_->dataChanged(&*mapping);
 
     // Kept rows keep their heights; new and reloaded rows are asked. With no change at all
     // every row is asked again.
@@ -1143,5 +1167,5 @@ void UITableView::applyUpdates() {
     }
     geometryDirty_ = true;
     setNeedsLayout();
-    notifyDataChanged();
+    notifyDataChanged(&*mapping);
 }

@@ -46,6 +46,9 @@
 #include "platform/uikit/table/UITableViewCell.h"
 
 class UITableView;
+namespace platform {
+class CellHeightCache;
+}
 using UITableViewRef = std::shared_ptr<UITableView>;
 
 enum UITableViewStyle {
@@ -336,8 +339,20 @@ public:
     void touchesEnded(const UITouchSet& touches, const UIEventRef& event) override;
     void touchesCancelled(const UITouchSet& touches, const UIEventRef& event) override;
 
-    // Runs every time the data is reloaded or rows change (the height cache listens).
-    void addDataChangeObserver(const std::string& name, std::function<void(UITableView&)> observer);
+    // ---- Height cache (see CellHeightCache.h) ----
+    using CellConfiguration = std::function<void(const UITableViewCellRef& cell)>;
+    // The fitting height of the identifier's template cell configured for the row, cached by
+    // index path until the table or the row reloads.
+    CGFloat heightForCell(const std::string& identifier, const NSIndexPath& indexPath, const CellConfiguration& configure);
+    // Measured every time.
+    CGFloat heightForCell(const std::string& identifier, const CellConfiguration& configure);
+    // Cached under a key that names the content.
+    CGFloat heightForCellByKey(const std::string& identifier, const std::string& key, const CellConfiguration& configure);
+    platform::CellHeightCache& heightCache();
+
+    // Runs every time the data is reloaded (mapping nullptr) or rows change (where each row went).
+    using DataChangeObserver = std::function<void(UITableView&, const platform::ListMapping* mapping)>;
+    void addDataChangeObserver(const std::string& name, DataChangeObserver observer);
 
 protected:
     void contentOffsetChanged() override;
@@ -368,7 +383,7 @@ private:
     void applyUpdates();
     bool validRow(const NSIndexPath& indexPath) const;
     CGFloat contentHeight() const;
-    void notifyDataChanged();
+    void notifyDataChanged(const platform::ListMapping* mapping);
     std::optional<NSIndexPath> rowAtTouch(const std::shared_ptr<UITouch>& touch);
     void highlightPressedRow();
     void cancelPress();
@@ -391,7 +406,8 @@ private:
     platform::ReusableViewRegistry cells_;
     platform::ReusableViewRegistry headerFooters_;
     std::set<NSIndexPath> selected_;
-    std::vector<std::pair<std::string, std::function<void(UITableView&)>>> dataObservers_;
+    std::vector<std::pair<std::string, DataChangeObserver>> dataObservers_;
+    std::unique_ptr<platform::CellHeightCache> heightCache_;
 
     UIViewRef tableHeaderView_;
     UIViewRef tableFooterView_;
