@@ -20,13 +20,6 @@ CellFittingProvider& fittingProvider() {
     return provider;
 }
 
-// Margins of styled content.
-constexpr CGFloat kLeft = kCellLeftMargin;
-constexpr CGFloat kRight = 15;
-constexpr CGFloat kImageGap = 15;
-constexpr CGFloat kMinimumStyledHeight = 44;
-constexpr CGFloat kSubtitleVerticalMargin = 6;
-
 // A view of the delete button, titled.
 class DeleteConfirmationButton : public UIView {
 public:
@@ -36,6 +29,15 @@ public:
 }  // namespace
 
 #if KELO_CELL_LABELS
+
+namespace {
+// Margins of styled content.
+constexpr CGFloat kLeft = kCellLeftMargin;
+constexpr CGFloat kRight = 15;
+constexpr CGFloat kImageGap = 15;
+constexpr CGFloat kMinimumStyledHeight = 44;
+constexpr CGFloat kSubtitleVerticalMargin = 6;
+}  // namespace
 
 std::shared_ptr<UILabel> makeCellLabel(const UIViewRef& contentView, UITableViewCellStyle style, bool detail) {
     auto label = alloc<UILabel>();
