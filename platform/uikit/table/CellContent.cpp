@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#if __has_include("platform/uikit/controls/UILabel.h")
-#define KELO_CELL_LABELS 1
+// Labels and image views join the view layer separately; until then KELO_HAVE_UILABEL is
+// not defined and styled cells have no labels (textLabel() is nullptr).
+#ifdef KELO_HAVE_UILABEL
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#else
-#define KELO_CELL_LABELS 0
 #endif
 
 namespace platform {
@@ -28,7 +27,7 @@ public:
 
 }  // namespace
 
-#if KELO_CELL_LABELS
+#ifdef KELO_HAVE_UILABEL
 
 namespace {
 // Margins of styled content.

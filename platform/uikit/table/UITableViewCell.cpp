@@ -240,7 +240,10 @@ CGFloat UITableViewCell::separatorHeight() const {
 
 void UITableViewCell::applySeparator(UITableViewCellSeparatorStyle style, const UIColorRef& color, CGFloat leftInset) {
     if (style == UITableViewCellSeparatorStyleNone) {
-        if (separator_) separator_->setHidden(true);
+        if (separator_ && !separator_->isHidden()) {
+            separator_->setHidden(true);
+            setNeedsLayout();
+        }
         return;
     }
     if (!separator_) {
