@@ -227,7 +227,8 @@ TEST_F(ScrollViewTest, PagingSnapsToPagesOfTheBoundsSize) {
         ASSERT_FALSE(log->events.empty());
         EXPECT_EQ(log->events.front(), "willBeginDragging");
         if (log->decelerate) {
-            EXPECT_EQ(log->events.back(), "didEndDecelerating");
+            EXPECT_EQ(log->events, (Log{"willBeginDragging", "didScroll*", "willEndDragging", "didEndDragging(YES)",
+                                        "willBeginDecelerating", "didScroll*", "didEndDecelerating"}));
         }
     }
 }
