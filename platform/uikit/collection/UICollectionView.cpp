@@ -269,6 +269,14 @@ void UICollectionView::layoutVisible() {
         insertSubviewAtIndex(cell, backgroundView_ ? 1 : 0);
         if (d) d->collectionViewWillDisplayCellForItemAtIndexPath(cv, cell, ip);
     }
+    // Higher zIndex in front (the order among equals is the index paths').
+    const bool layered = std::any_of(wantedItems.begin(), wantedItems.end(), [](const auto& e) { return e.second->zIndex() != 0; });
+    if (layered) {
+        std::vector<std::pair<NSInteger, UICollectionViewCellRef>> order;
+        for (const auto& [ip, a] : wantedItems) order.emplace_back(a->zIndex(), visible_[ip]);
+        std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (const auto& [z, cell] : order) bringSubviewToFront(cell);
+    }
     for (const auto& [key, a] : wantedSupplementary) {
         auto found = supplementaryShown_.find(key);
         if (found != supplementaryShown_.end()) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -271,6 +272,14 @@ TEST_F(CollectionViewTest, CustomLayoutsPrepareOncePerInvalidationAndShowOnlyWha
     commit();
     EXPECT_EQ(layout->prepared, 3);
     EXPECT_EQ(cv->indexPathForItemAtPoint({50, 350}), NSIndexPath::indexPathForItemInSection(3, 0));
+    // Items with a higher zIndex are in front.
+    const auto& subs = cv->subviews();
+    auto position = [&](NSInteger item) {
+        auto cell = cv->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(item, 0));
+        return std::find(subs.begin(), subs.end(), cell) - subs.begin();
+    };
+    EXPECT_LT(position(3), position(4));
+    EXPECT_LT(position(4), position(5));
 }
 
 TEST_F(CollectionViewTest, TheLayoutMayMoveTheTargetOfADrag) {

@@ -7,6 +7,7 @@
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
+#include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/uikit/events/UITouch.h"
 #include "platform/uikit/table/CellContent.h"
 #include "platform/uikit/table/CellHeightCache.h"
@@ -50,6 +51,21 @@ public:
     std::weak_ptr<UITableView> table;
     std::vector<std::string> titles;
 
+    UIColorRef color;
+
+    // Each title centred in its share of the height, in the index colour (the tint otherwise).
+    void drawRect(const CGRect&) override {
+        if (titles.empty()) return;
+        const CGRect b = bounds();
+        const CGFloat each = b.size.height / CGFloat(titles.size());
+        const ValueDictionary attributes{{NSFontAttributeName, UIFont::boldSystemFontOfSize(11)},
+                                         {NSForegroundColorAttributeName, color ? color : tintColor()}};
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            const CGSize size = NSStringDrawing::sizeWithAttributes(titles[i], attributes);
+            NSStringDrawing::drawAtPoint(titles[i], {(b.size.width - size.width) / 2, each * CGFloat(i) + (each - size.height) / 2},
+                                         attributes);
+        }
+    }
     void touchesBegan(const UITouchSet& touches, const UIEventRef&) override { pick(touches); }
     void touchesMoved(const UITouchSet& touches, const UIEventRef&) override { pick(touches); }
     void touchesEnded(const UITouchSet&, const UIEventRef&) override {}
@@ -551,9 +567,14 @@ void UITableView::layoutIndexBar() {
         indexBar_ = alloc<IndexBar>();
         indexBar_->initWithFrame(CGRectZero);
         indexBar_->table = me();
-        indexBar_->setBackgroundColor(UIColor::clearColor());
+        indexBar_->setOpaque(false);
     }
-    indexBar_->titles = indexTitles_;
+    if (indexBar_->titles != indexTitles_ || indexBar_->color != sectionIndexColor_) {
+        indexBar_->titles = indexTitles_;
+        indexBar_->color = sectionIndexColor_;
+        indexBar_->setNeedsDisplay();
+    }
+    indexBar_->setBackgroundColor(sectionIndexBackgroundColor_ ? sectionIndexBackgroundColor_ : UIColor::clearColor());
     const CGRect b = bounds();
     const UIEdgeInsets in = contentInset();
     indexBar_->setFrame(CGRectMake(b.size.width - platform::kSectionIndexWidth, b.origin.y + in.top,
