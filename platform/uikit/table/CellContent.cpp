@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-// Labels and image views join the view layer separately; until then KELO_HAVE_UILABEL is
-// not defined and styled cells have no labels (textLabel() is nullptr).
-#ifdef KELO_HAVE_UILABEL
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#endif
 
 namespace platform {
 
@@ -25,11 +21,6 @@ public:
     std::string title;
 };
 
-}  // namespace
-
-#ifdef KELO_HAVE_UILABEL
-
-namespace {
 // Margins of styled content.
 constexpr CGFloat kLeft = kCellLeftMargin;
 constexpr CGFloat kRight = 15;
@@ -178,32 +169,6 @@ UIViewRef makeDeleteConfirmationButton(const std::string& title) {
     return button;
 }
 
-#else
-
-std::shared_ptr<UILabel> makeCellLabel(const UIViewRef&, UITableViewCellStyle, bool) { return nullptr; }
-std::shared_ptr<UIImageView> makeCellImageView(const UIViewRef&) { return nullptr; }
-void layoutCellContent(UITableViewCellStyle, const CGRect&, UIImageView*, UILabel*, UILabel*) {}
-CGFloat styledContentHeight(UITableViewCellStyle, CGFloat, UIImageView*, UILabel*, UILabel*) { return 0; }
-void setCellContentHighlighted(UITableViewCell&, bool) {}
-void setLabelText(UILabel&, const std::string&) {}
-
-UIViewRef makeTitleView(const std::string& title, const NSAttributedStringRef& attributed, const CGRect& frame) {
-    auto view = alloc<UIView>();
-    view->initWithFrame(frame);
-    view->setAccessibilityLabel(attributed ? attributed->string() : title);
-    return view;
-}
-
-UIViewRef makeDeleteConfirmationButton(const std::string& title) {
-    auto button = alloc<DeleteConfirmationButton>();
-    button->title = title;
-    button->initWithFrame(CGRectMake(0, 0, 74, 44));
-    button->setBackgroundColor(UIColor::colorWithRed(1, 59.0 / 255.0, 48.0 / 255.0, 1));
-    button->setAccessibilityLabel(title);
-    return button;
-}
-
-#endif
 
 std::string deleteConfirmationTitle(const UIView& button) {
     auto* b = dynamic_cast<const DeleteConfirmationButton*>(&button);

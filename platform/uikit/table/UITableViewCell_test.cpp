@@ -6,10 +6,8 @@
 #include "platform/uikit/table/UITableViewCell.h"
 #include "tests/support/UIKitTest.h"
 
-#ifdef KELO_HAVE_UILABEL
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#endif
 
 namespace {
 
@@ -75,8 +73,6 @@ TEST_F(CellTest, TheSeparatorSitsAtTheBottomBelowTheContent) {
     EXPECT_EQ(cell->contentView()->frame().size.height, 44);
 }
 
-#ifdef KELO_HAVE_UILABEL
-
 TEST_F(CellTest, StylesPlaceTheirLabels) {
     auto plain = make(UITableViewCellStyleDefault);
     plain->textLabel()->setText("标题");
@@ -117,7 +113,5 @@ TEST_F(CellTest, HighlightingReachesTheLabelsAndFittingGrowsWithText) {
     cell->textLabel()->setText(std::string(60, 'W'));
     EXPECT_GT(cell->fittingHeightForWidth(375), one);
 }
-
-#endif
 
 }  // namespace
