@@ -42,10 +42,13 @@ public:
         contentView()->addSubview(body);
     }
     CGSize textSize(CGFloat width) const {
-        return NSStringDrawing::boundingRectWithSize(text, {width - 30, 1e7}, NSStringDrawingUsesLineFragmentOrigin, attributes())
+        return NSStringDrawing::boundingRectWithSize(text, {width - 30, 1e7}, NSStringDrawingUsesLineFragmentOrigin,
+                                                     attributes())
             .size;
     }
-    CGSize sizeThatFits(CGSize size) const override { return {size.width, std::ceil(textSize(size.width).height) + 20}; }
+    CGSize sizeThatFits(CGSize size) const override {
+        return {size.width, std::ceil(textSize(size.width).height) + 20};
+    }
     void layoutSubviews() override {
         UITableViewCell::layoutSubviews();
         const CGFloat w = contentView()->bounds().size.width;
@@ -105,8 +108,8 @@ struct Screen {
 };
 
 void perFrame(benchmark::State& state) {
-    state.counters["s_per_frame"] =
-        benchmark::Counter(kFramesPerScreen, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["s_per_frame"] = benchmark::Counter(
+        kFramesPerScreen, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void ScrollOneScreenFirstPass(benchmark::State& state) {

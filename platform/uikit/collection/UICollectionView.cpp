@@ -9,9 +9,7 @@
 #include "platform/uikit/collection/UICollectionViewFlowLayout.h"
 #include "platform/uikit/events/UITouch.h"
 
-KELO_CLASS(UICollectionView) {
-    cls.property("allowsSelection", &Self::allowsSelection, &Self::setAllowsSelection);
-}
+KELO_CLASS(UICollectionView) { cls.property("allowsSelection", &Self::allowsSelection, &Self::setAllowsSelection); }
 
 namespace {
 [[maybe_unused]] const bool nonDrawing = [] {
@@ -102,7 +100,8 @@ void UICollectionView::loadCounts() {
     auto ds = dataSource();
     counts_.clear();
     const NSInteger sections = ds ? std::max<NSInteger>(0, ds->numberOfSectionsInCollectionView(cv).value_or(1)) : 0;
-    for (NSInteger s = 0; s < sections; ++s) counts_.push_back(std::max<NSInteger>(0, ds->collectionViewNumberOfItemsInSection(cv, s)));
+    for (NSInteger s = 0; s < sections; ++s)
+        counts_.push_back(std::max<NSInteger>(0, ds->collectionViewNumberOfItemsInSection(cv, s)));
     if (layout_) layout_->invalidateLayout();
 }
 
@@ -140,7 +139,8 @@ void UICollectionView::deleteSections(const std::vector<NSInteger>& sections) {
     record(platform::ListChanges::DeleteSections, {}, sections);
 }
 
-void UICollectionView::performBatchUpdates(const std::function<void()>& updates, const std::function<void(bool)>& completion) {
+void UICollectionView::performBatchUpdates(const std::function<void()>& updates,
+                                           const std::function<void(bool)>& completion) {
     ++batchDepth_;
     if (updates) updates();
     if (--batchDepth_ == 0) applyUpdates();
@@ -163,9 +163,9 @@ void UICollectionView::applyUpdates() {
     auto ds = dataSource();
     std::string error;
     const NSInteger sections = ds ? std::max<NSInteger>(0, ds->numberOfSectionsInCollectionView(cv).value_or(1)) : 0;
-    auto mapping = platform::mapListChanges(counts_, changes, sections, [&](NSInteger s) {
-        return ds->collectionViewNumberOfItemsInSection(cv, s);
-    }, error);
+    auto mapping = platform::mapListChanges(
+        counts_, changes, sections, [&](NSInteger s) { return ds->collectionViewNumberOfItemsInSection(cv, s); },
+        error);
     if (!mapping) {
         platform::logProblem("Invalid collection update: " + error + "; the collection view reloads");
         reloadData();
@@ -199,7 +199,8 @@ void UICollectionView::applyUpdates() {
 // ---- Layout -------------------------------------------------------------------------------------
 
 void UICollectionView::setBounds(const CGRect& bounds) {
-    if (layout_ && layout_->isPrepared() && layout_->shouldInvalidateLayoutForBoundsChange(bounds)) layout_->invalidateLayout();
+    if (layout_ && layout_->isPrepared() && layout_->shouldInvalidateLayoutForBoundsChange(bounds))
+        layout_->invalidateLayout();
     UIScrollView::setBounds(bounds);
 }
 
@@ -270,7 +271,8 @@ void UICollectionView::layoutVisible() {
         if (d) d->collectionViewWillDisplayCellForItemAtIndexPath(cv, cell, ip);
     }
     // Higher zIndex in front (the order among equals is the index paths').
-    const bool layered = std::any_of(wantedItems.begin(), wantedItems.end(), [](const auto& e) { return e.second->zIndex() != 0; });
+    const bool layered =
+        std::any_of(wantedItems.begin(), wantedItems.end(), [](const auto& e) { return e.second->zIndex() != 0; });
     if (layered) {
         std::vector<std::pair<NSInteger, UICollectionViewCellRef>> order;
         for (const auto& [ip, a] : wantedItems) order.emplace_back(a->zIndex(), visible_[ip]);
@@ -284,7 +286,8 @@ void UICollectionView::layoutVisible() {
             continue;
         }
         if (!ds) continue;
-        auto view = ds->collectionViewViewForSupplementaryElementOfKindAtIndexPath(cv, key.first, key.second).value_or(nullptr);
+        auto view =
+            ds->collectionViewViewForSupplementaryElementOfKindAtIndexPath(cv, key.first, key.second).value_or(nullptr);
         if (!view) continue;
         view->applyLayoutAttributes(*a);
         supplementaryShown_[key] = view;
@@ -314,7 +317,8 @@ void UICollectionView::dropVisibleViews() {
 void UICollectionView::contentOffsetChanged() { setNeedsLayout(); }
 
 CGPoint UICollectionView::targetContentOffsetForDragEnd(CGPoint proposed, CGPoint velocity) {
-    return layout_ ? layout_->targetContentOffsetForProposedContentOffsetWithScrollingVelocity(proposed, velocity) : proposed;
+    return layout_ ? layout_->targetContentOffsetForProposedContentOffsetWithScrollingVelocity(proposed, velocity)
+                   : proposed;
 }
 
 // ---- Reuse --------------------------------------------------------------------------------------
@@ -323,32 +327,36 @@ void UICollectionView::registerClassForCellWithReuseIdentifier(Class cellClass, 
     cells_.registerClass(identifier, cellClass);
 }
 
-void UICollectionView::registerNibForCellWithReuseIdentifier(const std::string& nibName, const std::string& identifier) {
+void UICollectionView::registerNibForCellWithReuseIdentifier(const std::string& nibName,
+                                                             const std::string& identifier) {
     cells_.registerNib(identifier, nibName);
 }
 
-void UICollectionView::registerClassForSupplementaryViewOfKindWithReuseIdentifier(Class viewClass, const std::string& kind,
-                                                                                 const std::string& identifier) {
+void UICollectionView::registerClassForSupplementaryViewOfKindWithReuseIdentifier(Class viewClass,
+                                                                                  const std::string& kind,
+                                                                                  const std::string& identifier) {
     supplementaries_.registerClass(kind + "/" + identifier, viewClass);
 }
 
 void UICollectionView::registerNibForSupplementaryViewOfKindWithReuseIdentifier(const std::string& nibName,
-                                                                               const std::string& kind,
-                                                                               const std::string& identifier) {
+                                                                                const std::string& kind,
+                                                                                const std::string& identifier) {
     supplementaries_.registerNib(kind + "/" + identifier, nibName);
 }
 
 namespace {
 // A queued view, or a new one of the registration, ready for use; nullptr when neither.
 template <class T>
-std::shared_ptr<T> dequeueFrom(platform::ReusableViewRegistry& registry, const std::string& key, const std::string& identifier) {
+std::shared_ptr<T> dequeueFrom(platform::ReusableViewRegistry& registry, const std::string& key,
+                               const std::string& identifier) {
     if (auto queued = std::dynamic_pointer_cast<T>(registry.dequeue(key))) {
         queued->prepareForReuse();
         return queued;
     }
     auto made = registry.make(key);
     auto view = std::dynamic_pointer_cast<T>(made.view);
-    if (made.view && !view) platform::logProblem("The view registered for \"" + identifier + "\" is of the wrong class");
+    if (made.view && !view)
+        platform::logProblem("The view registered for \"" + identifier + "\" is of the wrong class");
     if (!view) return nullptr;
     if (!made.fromNib) view->initWithFrame(CGRectZero);
     view->setReuseIdentifier(identifier);
@@ -382,7 +390,8 @@ UICollectionReusableViewRef UICollectionView::dequeueReusableSupplementaryViewOf
         view->setReuseIdentifier(identifier);
     }
     if (layout_ && layout_->isPrepared()) {
-        if (auto a = layout_->layoutAttributesForSupplementaryViewOfKindAtIndexPath(kind, indexPath)) view->applyLayoutAttributes(*a);
+        if (auto a = layout_->layoutAttributesForSupplementaryViewOfKindAtIndexPath(kind, indexPath))
+            view->applyLayoutAttributes(*a);
     }
     return view;
 }
@@ -471,7 +480,8 @@ void UICollectionView::selectItemAtIndexPath(const std::optional<NSIndexPath>& i
     }
     selected_.insert(*indexPath);
     if (auto it = visible_.find(*indexPath); it != visible_.end()) it->second->setSelected(true);
-    if (scrollPosition != UICollectionViewScrollPositionNone) scrollToItemAtIndexPath(*indexPath, scrollPosition, animated);
+    if (scrollPosition != UICollectionViewScrollPositionNone)
+        scrollToItemAtIndexPath(*indexPath, scrollPosition, animated);
 }
 
 void UICollectionView::deselectItemAtIndexPath(const NSIndexPath& indexPath, bool) {

@@ -52,7 +52,8 @@ inline constexpr UICollectionViewScrollPosition UICollectionViewScrollPositionRi
 class UICollectionViewDataSource {
 public:
     virtual ~UICollectionViewDataSource() = default;
-    virtual NSInteger collectionViewNumberOfItemsInSection(const UICollectionViewRef& collectionView, NSInteger section) = 0;
+    virtual NSInteger collectionViewNumberOfItemsInSection(const UICollectionViewRef& collectionView,
+                                                           NSInteger section) = 0;
     virtual UICollectionViewCellRef collectionViewCellForItemAtIndexPath(const UICollectionViewRef& collectionView,
                                                                          const NSIndexPath& indexPath) = 0;
     // nullopt: not answered (1).
@@ -70,7 +71,7 @@ public:
 class UICollectionViewDelegate : public UIScrollViewDelegate {
 public:
     virtual std::optional<bool> collectionViewShouldHighlightItemAtIndexPath(const UICollectionViewRef& collectionView,
-                                                                            const NSIndexPath& indexPath) {
+                                                                             const NSIndexPath& indexPath) {
         (void)collectionView, (void)indexPath;
         return std::nullopt;
     }
@@ -83,7 +84,7 @@ public:
         (void)collectionView, (void)indexPath;
     }
     virtual std::optional<bool> collectionViewShouldSelectItemAtIndexPath(const UICollectionViewRef& collectionView,
-                                                                         const NSIndexPath& indexPath) {
+                                                                          const NSIndexPath& indexPath) {
         (void)collectionView, (void)indexPath;
         return std::nullopt;
     }
@@ -110,34 +111,39 @@ public:
 // The flow layout's questions, asked of the collection view's delegate when it is one.
 class UICollectionViewDelegateFlowLayout : public UICollectionViewDelegate {
 public:
-    virtual std::optional<CGSize> collectionViewLayoutSizeForItemAtIndexPath(const UICollectionViewRef& collectionView,
-                                                                            const std::shared_ptr<UICollectionViewLayout>& layout,
-                                                                            const NSIndexPath& indexPath) {
+    virtual std::optional<CGSize> collectionViewLayoutSizeForItemAtIndexPath(
+        const UICollectionViewRef& collectionView, const std::shared_ptr<UICollectionViewLayout>& layout,
+        const NSIndexPath& indexPath) {
         (void)collectionView, (void)layout, (void)indexPath;
         return std::nullopt;
     }
     virtual std::optional<UIEdgeInsets> collectionViewLayoutInsetForSectionAtIndex(
-        const UICollectionViewRef& collectionView, const std::shared_ptr<UICollectionViewLayout>& layout, NSInteger section) {
+        const UICollectionViewRef& collectionView, const std::shared_ptr<UICollectionViewLayout>& layout,
+        NSInteger section) {
         (void)collectionView, (void)layout, (void)section;
         return std::nullopt;
     }
     virtual std::optional<CGFloat> collectionViewLayoutMinimumLineSpacingForSectionAtIndex(
-        const UICollectionViewRef& collectionView, const std::shared_ptr<UICollectionViewLayout>& layout, NSInteger section) {
+        const UICollectionViewRef& collectionView, const std::shared_ptr<UICollectionViewLayout>& layout,
+        NSInteger section) {
         (void)collectionView, (void)layout, (void)section;
         return std::nullopt;
     }
     virtual std::optional<CGFloat> collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(
-        const UICollectionViewRef& collectionView, const std::shared_ptr<UICollectionViewLayout>& layout, NSInteger section) {
+        const UICollectionViewRef& collectionView, const std::shared_ptr<UICollectionViewLayout>& layout,
+        NSInteger section) {
         (void)collectionView, (void)layout, (void)section;
         return std::nullopt;
     }
     virtual std::optional<CGSize> collectionViewLayoutReferenceSizeForHeaderInSection(
-        const UICollectionViewRef& collectionView, const std::shared_ptr<UICollectionViewLayout>& layout, NSInteger section) {
+        const UICollectionViewRef& collectionView, const std::shared_ptr<UICollectionViewLayout>& layout,
+        NSInteger section) {
         (void)collectionView, (void)layout, (void)section;
         return std::nullopt;
     }
     virtual std::optional<CGSize> collectionViewLayoutReferenceSizeForFooterInSection(
-        const UICollectionViewRef& collectionView, const std::shared_ptr<UICollectionViewLayout>& layout, NSInteger section) {
+        const UICollectionViewRef& collectionView, const std::shared_ptr<UICollectionViewLayout>& layout,
+        NSInteger section) {
         (void)collectionView, (void)layout, (void)section;
         return std::nullopt;
     }
@@ -183,14 +189,15 @@ public:
     }
     void registerNibForCellWithReuseIdentifier(const std::string& nibName, const std::string& identifier);
     void registerClassForSupplementaryViewOfKindWithReuseIdentifier(Class viewClass, const std::string& kind,
-                                                                   const std::string& identifier);
+                                                                    const std::string& identifier);
     template <class T>
-    void registerClassForSupplementaryViewOfKindWithReuseIdentifier(const std::string& kind, const std::string& identifier) {
+    void registerClassForSupplementaryViewOfKindWithReuseIdentifier(const std::string& kind,
+                                                                    const std::string& identifier) {
         supplementaries_.registerFactory(kind + "/" + identifier,
                                          [] { return std::static_pointer_cast<UIView>(alloc<T>()); });
     }
     void registerNibForSupplementaryViewOfKindWithReuseIdentifier(const std::string& nibName, const std::string& kind,
-                                                                 const std::string& identifier);
+                                                                  const std::string& identifier);
     // Needs a registration (without one: logged, and a plain cell comes back).
     UICollectionViewCellRef dequeueReusableCellWithReuseIdentifier(const std::string& identifier,
                                                                    const NSIndexPath& indexPath);

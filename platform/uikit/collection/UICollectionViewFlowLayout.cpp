@@ -11,7 +11,8 @@ namespace {
 
 // A rectangle told along the scroll axis (main) and across it (cross).
 CGRect rectFrom(bool vertical, CGFloat main, CGFloat cross, CGFloat mainLength, CGFloat crossLength) {
-    return vertical ? CGRectMake(cross, main, crossLength, mainLength) : CGRectMake(main, cross, mainLength, crossLength);
+    return vertical ? CGRectMake(cross, main, crossLength, mainLength)
+                    : CGRectMake(main, cross, mainLength, crossLength);
 }
 
 }  // namespace
@@ -59,13 +60,15 @@ void UICollectionViewFlowLayout::prepareLayout() {
     const CGRect b = cv->bounds();
     const UIEdgeInsets ci = cv->contentInset();
     preparedSize_ = b.size;
-    const CGFloat crossTotal = std::max<CGFloat>(0, vertical ? b.size.width - ci.left - ci.right : b.size.height - ci.top - ci.bottom);
+    const CGFloat crossTotal =
+        std::max<CGFloat>(0, vertical ? b.size.width - ci.left - ci.right : b.size.height - ci.top - ci.bottom);
     CGFloat cursor = 0;
     const NSInteger sections = cv->numberOfSections();
     for (NSInteger s = 0; s < sections; ++s) {
         const auto sectionPath = NSIndexPath::indexPathForItemInSection(0, s);
-        const CGSize header = (flow ? flow->collectionViewLayoutReferenceSizeForHeaderInSection(cv, layout, s) : std::nullopt)
-                                  .value_or(headerSize_);
+        const CGSize header =
+            (flow ? flow->collectionViewLayoutReferenceSizeForHeaderInSection(cv, layout, s) : std::nullopt)
+                .value_or(headerSize_);
         const CGFloat headerMain = vertical ? header.height : header.width;
         if (headerMain > 0) {
             auto a = UICollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKindWithIndexPath(
@@ -78,12 +81,15 @@ void UICollectionViewFlowLayout::prepareLayout() {
         const NSInteger count = cv->numberOfItemsInSection(s);
         if (count > 0) {
             const UIEdgeInsets in =
-                (flow ? flow->collectionViewLayoutInsetForSectionAtIndex(cv, layout, s) : std::nullopt).value_or(sectionInset_);
+                (flow ? flow->collectionViewLayoutInsetForSectionAtIndex(cv, layout, s) : std::nullopt)
+                    .value_or(sectionInset_);
             const CGFloat lineGap =
-                (flow ? flow->collectionViewLayoutMinimumLineSpacingForSectionAtIndex(cv, layout, s) : std::nullopt).value_or(lineSpacing_);
-            const CGFloat itemGap = (flow ? flow->collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(cv, layout, s)
-                                          : std::nullopt)
-                                        .value_or(itemSpacing_);
+                (flow ? flow->collectionViewLayoutMinimumLineSpacingForSectionAtIndex(cv, layout, s) : std::nullopt)
+                    .value_or(lineSpacing_);
+            const CGFloat itemGap =
+                (flow ? flow->collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(cv, layout, s)
+                      : std::nullopt)
+                    .value_or(itemSpacing_);
             const CGFloat crossStart = vertical ? in.left : in.top;
             const CGFloat crossEnd = vertical ? in.right : in.bottom;
             const CGFloat available = crossTotal - crossStart - crossEnd;
@@ -125,7 +131,8 @@ void UICollectionViewFlowLayout::prepareLayout() {
             for (NSInteger i = 0; i < count; ++i) {
                 const auto path = NSIndexPath::indexPathForItemInSection(i, s);
                 const CGSize size =
-                    (flow ? flow->collectionViewLayoutSizeForItemAtIndexPath(cv, layout, path) : std::nullopt).value_or(itemSize_);
+                    (flow ? flow->collectionViewLayoutSizeForItemAtIndexPath(cv, layout, path) : std::nullopt)
+                        .value_or(itemSize_);
                 const CGFloat cross = std::max<CGFloat>(0, vertical ? size.width : size.height);
                 const CGFloat main = std::max<CGFloat>(0, vertical ? size.height : size.width);
                 // A tiny tolerance keeps items whose sizes were computed as fractions of the width
@@ -137,8 +144,9 @@ void UICollectionViewFlowLayout::prepareLayout() {
             flush();
             cursor += vertical ? in.bottom : in.right;
         }
-        const CGSize footer = (flow ? flow->collectionViewLayoutReferenceSizeForFooterInSection(cv, layout, s) : std::nullopt)
-                                  .value_or(footerSize_);
+        const CGSize footer =
+            (flow ? flow->collectionViewLayoutReferenceSizeForFooterInSection(cv, layout, s) : std::nullopt)
+                .value_or(footerSize_);
         const CGFloat footerMain = vertical ? footer.height : footer.width;
         if (footerMain > 0) {
             auto a = UICollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKindWithIndexPath(
@@ -163,7 +171,8 @@ std::vector<UICollectionViewLayoutAttributesRef> UICollectionViewFlowLayout::lay
     return out;
 }
 
-UICollectionViewLayoutAttributesRef UICollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(const NSIndexPath& indexPath) {
+UICollectionViewLayoutAttributesRef UICollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(
+    const NSIndexPath& indexPath) {
     auto it = items_.find(indexPath);
     return it == items_.end() ? nullptr : it->second;
 }

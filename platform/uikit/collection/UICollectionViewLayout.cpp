@@ -13,7 +13,8 @@ UICollectionViewLayoutAttributesRef UICollectionViewLayoutAttributes::layoutAttr
     return a;
 }
 
-UICollectionViewLayoutAttributesRef UICollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKindWithIndexPath(
+UICollectionViewLayoutAttributesRef
+UICollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKindWithIndexPath(
     const std::string& kind, const NSIndexPath& indexPath) {
     auto a = alloc<UICollectionViewLayoutAttributes>();
     a->indexPath_ = indexPath;
@@ -53,7 +54,8 @@ bool UICollectionViewLayoutAttributes::isEqual(const NSObject* other) const {
            hidden_ == o->hidden_ && indexPath_ == o->indexPath_ && category_ == o->category_ && kind_ == o->kind_;
 }
 
-UICollectionViewLayoutAttributesRef UICollectionViewLayout::layoutAttributesForItemAtIndexPath(const NSIndexPath& indexPath) {
+UICollectionViewLayoutAttributesRef UICollectionViewLayout::layoutAttributesForItemAtIndexPath(
+    const NSIndexPath& indexPath) {
     const CGSize size = collectionViewContentSize();
     for (const auto& a : layoutAttributesForElementsInRect(CGRectMake(0, 0, size.width, size.height))) {
         if (a->representedElementCategory() == UICollectionElementCategoryCell && a->indexPath() == indexPath) return a;

@@ -96,7 +96,8 @@ public:
     // The next layout pass prepares again.
     virtual void invalidateLayout();
     // Where a drag should end (velocity in points per millisecond).
-    virtual CGPoint targetContentOffsetForProposedContentOffsetWithScrollingVelocity(CGPoint proposed, CGPoint velocity) {
+    virtual CGPoint targetContentOffsetForProposedContentOffsetWithScrollingVelocity(CGPoint proposed,
+                                                                                     CGPoint velocity) {
         (void)velocity;
         return proposed;
     }

@@ -1,6 +1,8 @@
 // Collection views: flow layout frames, custom layouts and when they are asked, reuse,
 // selection, batch updates.
 
+#include "platform/uikit/collection/UICollectionView.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "platform/foundation/base/Diagnostics.h"
-#include "platform/uikit/collection/UICollectionView.h"
 #include "platform/uikit/collection/UICollectionViewFlowLayout.h"
 #include "tests/support/UIKitTest.h"
 
@@ -17,7 +18,9 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-std::string at(const NSIndexPath& ip) { return "(" + std::to_string(ip.section()) + "," + std::to_string(ip.item()) + ")"; }
+std::string at(const NSIndexPath& ip) {
+    return "(" + std::to_string(ip.section()) + "," + std::to_string(ip.item()) + ")";
+}
 
 class Source : public NSObject, public UICollectionViewDataSource, public UICollectionViewDelegateFlowLayout {
 public:
@@ -32,7 +35,8 @@ public:
     NSInteger collectionViewNumberOfItemsInSection(const UICollectionViewRef&, NSInteger s) override {
         return items[std::size_t(s)];
     }
-    UICollectionViewCellRef collectionViewCellForItemAtIndexPath(const UICollectionViewRef& cv, const NSIndexPath& ip) override {
+    UICollectionViewCellRef collectionViewCellForItemAtIndexPath(const UICollectionViewRef& cv,
+                                                                 const NSIndexPath& ip) override {
         log.push_back("cell" + at(ip));
         auto cell = cv->dequeueReusableCellWithReuseIdentifier("item", ip);
         cell->setAccessibilityLabel(at(ip));
@@ -52,11 +56,13 @@ public:
                                                          const NSIndexPath& ip) override {
         log.push_back("willDisplay" + at(ip));
     }
-    void collectionViewDidEndDisplayingCellForItemAtIndexPath(const UICollectionViewRef&, const UICollectionViewCellRef&,
+    void collectionViewDidEndDisplayingCellForItemAtIndexPath(const UICollectionViewRef&,
+                                                              const UICollectionViewCellRef&,
                                                               const NSIndexPath& ip) override {
         log.push_back("didEndDisplaying" + at(ip));
     }
-    std::optional<bool> collectionViewShouldSelectItemAtIndexPath(const UICollectionViewRef&, const NSIndexPath& ip) override {
+    std::optional<bool> collectionViewShouldSelectItemAtIndexPath(const UICollectionViewRef&,
+                                                                  const NSIndexPath& ip) override {
         log.push_back("shouldSelect" + at(ip));
         return shouldSelect;
     }
@@ -115,7 +121,8 @@ public:
         std::vector<UICollectionViewLayoutAttributesRef> out;
         const NSInteger n = collectionView()->numberOfItemsInSection(0);
         for (NSInteger i = 0; i < n; ++i) {
-            auto a = UICollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath(NSIndexPath::indexPathForItemInSection(i, 0));
+            auto a = UICollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath(
+                NSIndexPath::indexPathForItemInSection(i, 0));
             a->setFrame(CGRectMake(0, 100.0 * i, 100, 100));
             a->setZIndex(i);
             if (CGRectIntersectsRect(a->frame(), rect)) out.push_back(a);
@@ -143,8 +150,10 @@ protected:
         auto cv = alloc<UICollectionView>();
         cv->initWithFrameCollectionViewLayout(frame, layout);
         cv->registerClassForCellWithReuseIdentifier<UICollectionViewCell>("item");
-        cv->registerClassForSupplementaryViewOfKindWithReuseIdentifier<UICollectionReusableView>(UICollectionElementKindSectionHeader, "sup");
-        cv->registerClassForSupplementaryViewOfKindWithReuseIdentifier<UICollectionReusableView>(UICollectionElementKindSectionFooter, "sup");
+        cv->registerClassForSupplementaryViewOfKindWithReuseIdentifier<UICollectionReusableView>(
+            UICollectionElementKindSectionHeader, "sup");
+        cv->registerClassForSupplementaryViewOfKindWithReuseIdentifier<UICollectionReusableView>(
+            UICollectionElementKindSectionFooter, "sup");
         cv->setDataSource(source);
         cv->setDelegate(source);
         window->addSubview(cv);
@@ -177,7 +186,15 @@ TEST_F(CollectionViewTest, FlowLayoutFrames) {
     };
     const Case cases[] = {
         {"two per line, spread; a lone item centred; headers and footers",
-         {5, 1}, {320, 600}, UICollectionViewScrollDirectionVertical, {100, 50}, 10, 10, {5, 10, 5, 10}, {0, 30}, {0, 20},
+         {5, 1},
+         {320, 600},
+         UICollectionViewScrollDirectionVertical,
+         {100, 50},
+         10,
+         10,
+         {5, 10, 5, 10},
+         {0, 30},
+         {0, 20},
          nullptr,
          {{"(0,0)", CGRectMake(10, 35, 100, 50)},
           {"(0,1)", CGRectMake(210, 35, 100, 50)},
@@ -187,11 +204,28 @@ TEST_F(CollectionViewTest, FlowLayoutFrames) {
           {"(1,0)", CGRectMake(110, 265, 100, 50)}},
          {320, 340}},
         {"horizontal pages of the view's size",
-         {3}, {375, 300}, UICollectionViewScrollDirectionHorizontal, {375, 300}, 0, 0, {}, {}, {}, nullptr,
+         {3},
+         {375, 300},
+         UICollectionViewScrollDirectionHorizontal,
+         {375, 300},
+         0,
+         0,
+         {},
+         {},
+         {},
+         nullptr,
          {{"(0,0)", CGRectMake(0, 0, 375, 300)}},
          {1125, 300}},
         {"delegate sizes: thirds of the width less the spacing; taller items centre the line",
-         {4}, {375, 600}, UICollectionViewScrollDirectionVertical, {10, 10}, 10, 10, {}, {}, {},
+         {4},
+         {375, 600},
+         UICollectionViewScrollDirectionVertical,
+         {10, 10},
+         10,
+         10,
+         {},
+         {},
+         {},
          [](const NSIndexPath& ip) -> std::optional<CGSize> {
              return CGSizeMake((375.0 - 20) / 3, ip.item() == 1 ? 80 : 60);
          },
@@ -229,8 +263,12 @@ TEST_F(CollectionViewTest, FlowHeadersAndFootersAreAskedForTheVisibleSections) {
     auto cv = make(CGRectMake(0, 0, 320, 100), flow);
     commit();
     EXPECT_EQ(only(source->log, "header"), Log{"header(0,0)"});
-    ASSERT_NE(cv->supplementaryViewForElementKind(UICollectionElementKindSectionHeader, NSIndexPath::indexPathForItemInSection(0, 0)), nullptr);
-    EXPECT_EQ(cv->supplementaryViewForElementKind(UICollectionElementKindSectionHeader, NSIndexPath::indexPathForItemInSection(0, 0))->frame(),
+    ASSERT_NE(cv->supplementaryViewForElementKind(UICollectionElementKindSectionHeader,
+                                                  NSIndexPath::indexPathForItemInSection(0, 0)),
+              nullptr);
+    EXPECT_EQ(cv->supplementaryViewForElementKind(UICollectionElementKindSectionHeader,
+                                                  NSIndexPath::indexPathForItemInSection(0, 0))
+                  ->frame(),
               CGRectMake(0, 0, 320, 30));
 }
 
@@ -333,10 +371,12 @@ TEST_F(CollectionViewTest, BatchUpdatesMoveCellsAndCompleteOnTheNextTurn) {
     runUntilIdle();
     EXPECT_TRUE(completed);
     commit();
-    EXPECT_EQ(third->frame().origin, (cv->layoutAttributesForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(1, 0))->frame().origin));
+    EXPECT_EQ(third->frame().origin,
+              (cv->layoutAttributesForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(1, 0))->frame().origin));
     EXPECT_TRUE(problems.empty());
 
-    cv->performBatchUpdates([&] { cv->deleteItemsAtIndexPaths({NSIndexPath::indexPathForItemInSection(0, 0)}); }, nullptr);
+    cv->performBatchUpdates([&] { cv->deleteItemsAtIndexPaths({NSIndexPath::indexPathForItemInSection(0, 0)}); },
+                            nullptr);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("Invalid collection update"), std::string::npos);
     commit();

@@ -40,19 +40,19 @@ public:
 class UIPickerViewDelegate {
 public:
     virtual ~UIPickerViewDelegate() = default;
-    virtual std::optional<std::string> pickerViewTitleForRowForComponent(const UIPickerViewRef& pickerView, NSInteger row,
-                                                                         NSInteger component) {
+    virtual std::optional<std::string> pickerViewTitleForRowForComponent(const UIPickerViewRef& pickerView,
+                                                                         NSInteger row, NSInteger component) {
         (void)pickerView, (void)row, (void)component;
         return std::nullopt;
     }
-    virtual std::optional<NSAttributedStringRef> pickerViewAttributedTitleForRowForComponent(const UIPickerViewRef& pickerView,
-                                                                                            NSInteger row, NSInteger component) {
+    virtual std::optional<NSAttributedStringRef> pickerViewAttributedTitleForRowForComponent(
+        const UIPickerViewRef& pickerView, NSInteger row, NSInteger component) {
         (void)pickerView, (void)row, (void)component;
         return std::nullopt;
     }
     virtual std::optional<UIViewRef> pickerViewViewForRowForComponentReusingView(const UIPickerViewRef& pickerView,
-                                                                                NSInteger row, NSInteger component,
-                                                                                const UIViewRef& reusingView) {
+                                                                                 NSInteger row, NSInteger component,
+                                                                                 const UIViewRef& reusingView) {
         (void)pickerView, (void)row, (void)component, (void)reusingView;
         return std::nullopt;
     }
@@ -60,11 +60,13 @@ public:
         (void)pickerView, (void)component;
         return std::nullopt;
     }
-    virtual std::optional<CGFloat> pickerViewRowHeightForComponent(const UIPickerViewRef& pickerView, NSInteger component) {
+    virtual std::optional<CGFloat> pickerViewRowHeightForComponent(const UIPickerViewRef& pickerView,
+                                                                   NSInteger component) {
         (void)pickerView, (void)component;
         return std::nullopt;
     }
-    virtual void pickerViewDidSelectRowInComponent(const UIPickerViewRef& pickerView, NSInteger row, NSInteger component) {
+    virtual void pickerViewDidSelectRowInComponent(const UIPickerViewRef& pickerView, NSInteger row,
+                                                   NSInteger component) {
         (void)pickerView, (void)row, (void)component;
     }
 };

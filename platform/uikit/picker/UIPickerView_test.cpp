@@ -1,11 +1,12 @@
 // Pickers: selection by code and by spinning a wheel, clamping on reload, rows and widths.
 
+#include "platform/uikit/picker/UIPickerView.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/uikit/picker/UIPickerView.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -18,15 +19,20 @@ public:
     std::optional<CGFloat> rowHeight;
 
     NSInteger numberOfComponentsInPickerView(const UIPickerViewRef&) override { return NSInteger(rows.size()); }
-    NSInteger pickerViewNumberOfRowsInComponent(const UIPickerViewRef&, NSInteger c) override { return rows[std::size_t(c)]; }
-    std::optional<std::string> pickerViewTitleForRowForComponent(const UIPickerViewRef&, NSInteger row, NSInteger c) override {
+    NSInteger pickerViewNumberOfRowsInComponent(const UIPickerViewRef&, NSInteger c) override {
+        return rows[std::size_t(c)];
+    }
+    std::optional<std::string> pickerViewTitleForRowForComponent(const UIPickerViewRef&, NSInteger row,
+                                                                 NSInteger c) override {
         return std::to_string(c) + "-" + std::to_string(row);
     }
     std::optional<CGFloat> pickerViewWidthForComponent(const UIPickerViewRef&, NSInteger c) override {
         if (!widths) return std::nullopt;
         return (*widths)[std::size_t(c)];
     }
-    std::optional<CGFloat> pickerViewRowHeightForComponent(const UIPickerViewRef&, NSInteger) override { return rowHeight; }
+    std::optional<CGFloat> pickerViewRowHeightForComponent(const UIPickerViewRef&, NSInteger) override {
+        return rowHeight;
+    }
     void pickerViewDidSelectRowInComponent(const UIPickerViewRef&, NSInteger row, NSInteger c) override {
         selections.push_back(std::to_string(c) + ":" + std::to_string(row));
     }
@@ -47,7 +53,8 @@ protected:
     // The centre of the row band of a component, on screen.
     CGPoint bandCentre(NSInteger component) {
         auto wheel = picker->wheelForComponent(component);
-        return wheel->convertPointToView(CGPointMake(CGRectGetMidX(wheel->bounds()), CGRectGetMidY(wheel->bounds())), nullptr);
+        return wheel->convertPointToView(CGPointMake(CGRectGetMidX(wheel->bounds()), CGRectGetMidY(wheel->bounds())),
+                                         nullptr);
     }
 
     std::shared_ptr<Wheels> wheels;
@@ -70,7 +77,8 @@ TEST_F(PickerViewTest, SelectionByCodeTellsNoDelegateAndLinesTheRowUp) {
     EXPECT_EQ(row->accessibilityLabel(), "0-5");
     // The selected row sits in the middle band.
     const CGRect onPicker = row->convertRectToView(row->bounds(), picker);
-    EXPECT_EQ(onPicker, CGRectMake(0, (216 - platform::kPickerDefaultRowHeight) / 2, 160, platform::kPickerDefaultRowHeight));
+    EXPECT_EQ(onPicker,
+              CGRectMake(0, (216 - platform::kPickerDefaultRowHeight) / 2, 160, platform::kPickerDefaultRowHeight));
     EXPECT_EQ(picker->viewForRowForComponent(0, 0), nullptr);  // far above the band
 }
 

@@ -69,7 +69,8 @@ ReusableViewRegistry::Made ReusableViewRegistry::make(const std::string& identif
     if (!it->second.nib.empty()) return {loadViewFromNib(it->second.nib), true};
     if (it->second.factory) return {it->second.factory(), false};
     auto view = std::dynamic_pointer_cast<UIView>(it->second.cls->create());
-    if (!view) logProblem("The class " + it->second.cls->name() + " registered for \"" + identifier + "\" makes no view");
+    if (!view)
+        logProblem("The class " + it->second.cls->name() + " registered for \"" + identifier + "\" makes no view");
     return {view, false};
 }
 

@@ -169,9 +169,7 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
     startMotion(MotionKind::OffsetAnimation, offset, zoomScale_, platform::kScrollAnimationDuration);
 }
 
-void UIScrollView::setContentSize(CGSize size) {
-    contentSize_ = size;
-}
+void UIScrollView::setContentSize(CGSize size) { contentSize_ = size; }
 
 void UIScrollView::setContentInset(const UIEdgeInsets& insets) {
     // The offset stays: screens that grow an inset (pull to refresh) set the offset themselves.
@@ -184,8 +182,8 @@ void UIScrollView::scrollRectToVisible(const CGRect& rect, bool animated) {
     const CGRect b = bounds();
     CGPoint target = b.origin;
     auto axis = [](CGFloat lo, CGFloat len, CGFloat viewLo, CGFloat viewLen) {
-        if (lo < viewLo || len > viewLen) return lo;                   // show the start
-        if (lo + len > viewLo + viewLen) return lo + len - viewLen;   // bring the end in
+        if (lo < viewLo || len > viewLen) return lo;                 // show the start
+        if (lo + len > viewLo + viewLen) return lo + len - viewLen;  // bring the end in
         return viewLo;
     };
     target.x = axis(rect.origin.x, rect.size.width, b.origin.x, b.size.width);
@@ -222,7 +220,8 @@ bool UIScrollView::gestureRecognizerShouldBegin(const std::shared_ptr<UIGestureR
         UIViewRef touched;
         if (!pan_->trackedTouches().empty()) touched = pan_->trackedTouches().front()->view();
         const bool content = touched && touched.get() != this;
-        pan_->setCancelsTouchesInView(!content || (canCancelContentTouches_ && touchesShouldCancelInContentView(touched)));
+        pan_->setCancelsTouchesInView(!content ||
+                                      (canCancelContentTouches_ && touchesShouldCancelInContentView(touched)));
         return true;
     }
     if (recognizer == pinch_) {
@@ -264,11 +263,20 @@ void UIScrollView::trackingEnded() {
 
 void UIScrollView::handlePan() {
     switch (pan_->state()) {
-        case UIGestureRecognizerStateBegan: panBegan(); break;
-        case UIGestureRecognizerStateChanged: panChanged(); break;
-        case UIGestureRecognizerStateEnded: panEnded(false); break;
-        case UIGestureRecognizerStateCancelled: panEnded(true); break;
-        default: break;
+        case UIGestureRecognizerStateBegan:
+            panBegan();
+            break;
+        case UIGestureRecognizerStateChanged:
+            panChanged();
+            break;
+        case UIGestureRecognizerStateEnded:
+            panEnded(false);
+            break;
+        case UIGestureRecognizerStateCancelled:
+            panEnded(true);
+            break;
+        default:
+            break;
     }
 }
 
@@ -354,9 +362,7 @@ void UIScrollView::beginDeceleration(CGPoint target) {
 
 // ---- Motions (decelerations and animations) -----------------------------------------------------
 
-bool UIScrollView::isScrollAnimating() const {
-    return motion_ && motion_->kind != MotionKind::Deceleration;
-}
+bool UIScrollView::isScrollAnimating() const { return motion_ && motion_->kind != MotionKind::Deceleration; }
 
 void UIScrollView::stopScrolling() {
     motion_.reset();
@@ -381,16 +387,18 @@ void UIScrollView::startMotion(MotionKind kind, CGPoint targetOffset, CGFloat ta
     motion_ = std::move(m);
     decelerating_ = kind == MotionKind::Deceleration;
     std::weak_ptr<UIScrollView> weak = self<UIScrollView>();
-    frameTimer_ = NSTimer::timerWithTimeInterval(platform::kScrollFrameInterval, true, [weak](const std::shared_ptr<NSTimer>&) {
-        if (auto sv = weak.lock()) sv->stepMotion();
-    });
+    frameTimer_ =
+        NSTimer::timerWithTimeInterval(platform::kScrollFrameInterval, true, [weak](const std::shared_ptr<NSTimer>&) {
+            if (auto sv = weak.lock()) sv->stepMotion();
+        });
     NSRunLoop::mainRunLoop()->addTimerForMode(frameTimer_, NSRunLoopCommonModes);
 }
 
 void UIScrollView::stepMotion() {
     if (!motion_) return;
     Motion& m = *motion_;
-    const double t = platform::nanosToSeconds(std::max<std::int64_t>(0, platform::Clock::monotonicNanos() - m.startNanos));
+    const double t =
+        platform::nanosToSeconds(std::max<std::int64_t>(0, platform::Clock::monotonicNanos() - m.startNanos));
     if (m.kind == MotionKind::Deceleration) {
         const double remain = std::pow(m.rate, 1000 * t);
         const CGPoint p{m.toOffset.x - (m.toOffset.x - m.fromOffset.x) * remain,
@@ -412,10 +420,12 @@ void UIScrollView::stepMotion() {
     const double u = curve->evaluate(t / m.duration);
     if (m.kind == MotionKind::ZoomAnimation) {
         applyZoom(m.fromScale + (m.toScale - m.fromScale) * u);
-        moveTo({m.fromOffset.x + (m.toOffset.x - m.fromOffset.x) * u, m.fromOffset.y + (m.toOffset.y - m.fromOffset.y) * u});
+        moveTo({m.fromOffset.x + (m.toOffset.x - m.fromOffset.x) * u,
+                m.fromOffset.y + (m.toOffset.y - m.fromOffset.y) * u});
         return;
     }
-    moveTo({m.fromOffset.x + (m.toOffset.x - m.fromOffset.x) * u, m.fromOffset.y + (m.toOffset.y - m.fromOffset.y) * u});
+    moveTo(
+        {m.fromOffset.x + (m.toOffset.x - m.fromOffset.x) * u, m.fromOffset.y + (m.toOffset.y - m.fromOffset.y) * u});
 }
 
 void UIScrollView::finishMotion() {
@@ -433,10 +443,17 @@ void UIScrollView::finishMotion() {
     moveTo(m->toOffset);
     if (!d) return;
     switch (m->kind) {
-        case MotionKind::Deceleration: d->scrollViewDidEndDecelerating(me); break;
-        case MotionKind::OffsetAnimation: d->scrollViewDidEndScrollingAnimation(me); break;
-        case MotionKind::ScrollToTop: d->scrollViewDidScrollToTop(me); break;
-        case MotionKind::ZoomAnimation: break;
+        case MotionKind::Deceleration:
+            d->scrollViewDidEndDecelerating(me);
+            break;
+        case MotionKind::OffsetAnimation:
+            d->scrollViewDidEndScrollingAnimation(me);
+            break;
+        case MotionKind::ScrollToTop:
+            d->scrollViewDidScrollToTop(me);
+            break;
+        case MotionKind::ZoomAnimation:
+            break;
     }
 }
 
@@ -555,7 +572,8 @@ void UIScrollView::handlePinch() {
             moveTo(clampOffset(contentOffset()));
             if (auto d = delegate()) d->scrollViewDidEndZoomingWithViewAtScale(me, view, zoomScale_);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -1,6 +1,8 @@
 // Scroll views driven by injected touches on the virtual clock: the delegate's events in order,
 // the physics of drags, decelerations, paging and bounces, animated offsets, zoom, tracking mode.
 
+#include "platform/uikit/scroll/UIScrollView.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/NSTimer.h"
-#include "platform/uikit/scroll/UIScrollView.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {

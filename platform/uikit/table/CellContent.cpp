@@ -68,7 +68,8 @@ void layoutCellContent(UITableViewCellStyle style, const CGRect& content, UIImag
                        UILabel* detail) {
     if (image) {
         const CGSize s = image->image() ? image->sizeThatFits({0, 0}) : CGSizeZero;
-        image->setFrame(CGRectMake(content.origin.x + kLeft, std::round(CGRectGetMidY(content) - s.height / 2), s.width, s.height));
+        image->setFrame(
+            CGRectMake(content.origin.x + kLeft, std::round(CGRectGetMidY(content) - s.height / 2), s.width, s.height));
     }
     const CGFloat x = textStart(image, content);
     const CGFloat width = CGRectGetMaxX(content) - kRight - x;
@@ -88,9 +89,11 @@ void layoutCellContent(UITableViewCellStyle style, const CGRect& content, UIImag
             // Title at the left, detail at the right; the title keeps its width first.
             const CGSize t = labelSize(text, width);
             const CGSize d = labelSize(detail, std::max<CGFloat>(0, width - t.width - 6));
-            if (text) text->setFrame(CGRectMake(x, content.origin.y + std::round((h - t.height) / 2), t.width, t.height));
+            if (text)
+                text->setFrame(CGRectMake(x, content.origin.y + std::round((h - t.height) / 2), t.width, t.height));
             if (detail) {
-                detail->setFrame(CGRectMake(x + width - d.width, content.origin.y + std::round((h - d.height) / 2), d.width, d.height));
+                detail->setFrame(CGRectMake(x + width - d.width, content.origin.y + std::round((h - d.height) / 2),
+                                            d.width, d.height));
             }
             break;
         }
@@ -101,7 +104,9 @@ void layoutCellContent(UITableViewCellStyle style, const CGRect& content, UIImag
                 text->setTextAlignment(NSTextAlignmentRight);
                 text->setFrame(CGRectMake(x, content.origin.y, column, h));
             }
-            if (detail) detail->setFrame(CGRectMake(x + column + 6, content.origin.y, std::max<CGFloat>(0, width - column - 6), h));
+            if (detail)
+                detail->setFrame(
+                    CGRectMake(x + column + 6, content.origin.y, std::max<CGFloat>(0, width - column - 6), h));
             break;
         }
     }
@@ -168,7 +173,6 @@ UIViewRef makeDeleteConfirmationButton(const std::string& title) {
     button->addSubview(label);
     return button;
 }
-
 
 std::string deleteConfirmationTitle(const UIView& button) {
     auto* b = dynamic_cast<const DeleteConfirmationButton*>(&button);

@@ -1,12 +1,13 @@
 // The cell height cache: measured once per row until the table or the row reloads, heights
 // following their rows through updates, keys surviving reloads.
 
+#include "platform/uikit/table/CellHeightCache.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/uikit/table/CellHeightCache.h"
 #include "platform/uikit/table/UITableView.h"
 #include "tests/support/UIKitTest.h"
 
@@ -24,7 +25,9 @@ class Feed : public NSObject, public UITableViewDataSource, public UITableViewDe
 public:
     std::vector<int> lines{1, 2, 3, 4, 5};
     std::vector<std::string> keys;  // cache by key when set
-    NSInteger tableViewNumberOfRowsInSection(const UITableViewRef&, NSInteger) override { return NSInteger(lines.size()); }
+    NSInteger tableViewNumberOfRowsInSection(const UITableViewRef&, NSInteger) override {
+        return NSInteger(lines.size());
+    }
     UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& tv, const NSIndexPath& ip) override {
         auto cell = std::static_pointer_cast<LinesCell>(tv->dequeueReusableCellWithIdentifier("lines", ip));
         cell->lines = lines[std::size_t(ip.row())];
@@ -52,7 +55,9 @@ protected:
         commit();
     }
     std::size_t measured() { return table->heightCache().measurementCount(); }
-    CGFloat rowHeight(NSInteger row) { return table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)).size.height; }
+    CGFloat rowHeight(NSInteger row) {
+        return table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)).size.height;
+    }
 
     std::shared_ptr<Feed> feed;
     std::shared_ptr<UITableView> table;

@@ -62,8 +62,8 @@ public:
                                          {NSForegroundColorAttributeName, color ? color : tintColor()}};
         for (std::size_t i = 0; i < titles.size(); ++i) {
             const CGSize size = NSStringDrawing::sizeWithAttributes(titles[i], attributes);
-            NSStringDrawing::drawAtPoint(titles[i], {(b.size.width - size.width) / 2, each * CGFloat(i) + (each - size.height) / 2},
-                                         attributes);
+            NSStringDrawing::drawAtPoint(
+                titles[i], {(b.size.width - size.width) / 2, each * CGFloat(i) + (each - size.height) / 2}, attributes);
         }
     }
     void touchesBegan(const UITouchSet& touches, const UIEventRef&) override { pick(touches); }
@@ -262,8 +262,8 @@ void UITableView::loadSectionHeights(NSInteger section) {
 
 void UITableView::reloadSectionIndexTitles() {
     auto ds = dataSource();
-    indexTitles_ = ds ? ds->sectionIndexTitlesForTableView(me()).value_or(std::vector<std::string>{})
-                      : std::vector<std::string>{};
+    indexTitles_ =
+        ds ? ds->sectionIndexTitlesForTableView(me()).value_or(std::vector<std::string>{}) : std::vector<std::string>{};
     setNeedsLayout();
 }
 
@@ -367,7 +367,8 @@ std::vector<NSIndexPath> UITableView::indexPathsForRowsInRect(const CGRect& rect
         auto it = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), lo);
         NSInteger r = std::max<NSInteger>(0, NSInteger(it - sec.rowTops.begin()) - 1);
         for (; r < sec.rows && sec.rowTops[r] < hi; ++r) {
-            if (sec.rowTops[r] + sec.heights[r] > lo) out.push_back(NSIndexPath::indexPathForRowInSection(r, NSInteger(s)));
+            if (sec.rowTops[r] + sec.heights[r] > lo)
+                out.push_back(NSIndexPath::indexPathForRowInSection(r, NSInteger(s)));
         }
     }
     return out;
@@ -486,7 +487,8 @@ void UITableView::dropVisibleViews() {
         for (auto& [s, v] : *views) {
             if (!v) continue;
             v->removeFromSuperview();
-            if (auto hf = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(v); hf && !hf->reuseIdentifier().empty()) {
+            if (auto hf = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(v);
+                hf && !hf->reuseIdentifier().empty()) {
                 headerFooters_.enqueue(hf->reuseIdentifier(), hf);
             }
         }
@@ -508,7 +510,8 @@ void UITableView::layoutSectionViews(const CGRect& visible) {
         auto it = views.find(s);
         if (it == views.end()) {
             std::optional<UIViewRef> answer;
-            if (d) answer = header ? d->tableViewViewForHeaderInSection(tv, s) : d->tableViewViewForFooterInSection(tv, s);
+            if (d)
+                answer = header ? d->tableViewViewForHeaderInSection(tv, s) : d->tableViewViewForFooterInSection(tv, s);
             UIViewRef view = answer.value_or(nullptr);
             const Section& sec = model_->sections[std::size_t(s)];
             const auto& title = header ? sec.headerTitle : sec.footerTitle;
@@ -523,8 +526,10 @@ void UITableView::layoutSectionViews(const CGRect& visible) {
         }
         if (!it->second) return;
         if (it->second->frame() != frame) it->second->setFrame(frame);
-        if (it->second->superview().get() != this) addSubview(it->second);
-        else bringSubviewToFront(it->second);
+        if (it->second->superview().get() != this)
+            addSubview(it->second);
+        else
+            bringSubviewToFront(it->second);
     };
     for (std::size_t i = 0; i < model_->sections.size(); ++i) {
         const Section& sec = model_->sections[i];
@@ -578,9 +583,12 @@ void UITableView::layoutIndexBar() {
     const CGRect b = bounds();
     const UIEdgeInsets in = contentInset();
     indexBar_->setFrame(CGRectMake(b.size.width - platform::kSectionIndexWidth, b.origin.y + in.top,
-                                   platform::kSectionIndexWidth, std::max<CGFloat>(0, b.size.height - in.top - in.bottom)));
-    if (indexBar_->superview().get() != this) addSubview(indexBar_);
-    else bringSubviewToFront(indexBar_);
+                                   platform::kSectionIndexWidth,
+                                   std::max<CGFloat>(0, b.size.height - in.top - in.bottom)));
+    if (indexBar_->superview().get() != this)
+        addSubview(indexBar_);
+    else
+        bringSubviewToFront(indexBar_);
 }
 
 void UITableView::contentOffsetChanged() {
@@ -769,7 +777,8 @@ std::optional<NSIndexPath> UITableView::indexPathForSelectedRow() const {
 
 std::vector<NSIndexPath> UITableView::indexPathsForSelectedRows() const { return {selected_.begin(), selected_.end()}; }
 
-void UITableView::scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableViewScrollPosition position, bool animated) {
+void UITableView::scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableViewScrollPosition position,
+                                         bool animated) {
     ensureModel();
     if (!validRow(indexPath)) {
         platform::logProblem("Cannot scroll to the missing row at " + describe(indexPath));
@@ -780,9 +789,15 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableVi
     const UIEdgeInsets in = contentInset();
     CGFloat y = b.origin.y;
     switch (position) {
-        case UITableViewScrollPositionTop: y = row.origin.y - in.top; break;
-        case UITableViewScrollPositionMiddle: y = CGRectGetMidY(row) - (b.size.height - in.top - in.bottom) / 2 - in.top; break;
-        case UITableViewScrollPositionBottom: y = CGRectGetMaxY(row) - b.size.height + in.bottom; break;
+        case UITableViewScrollPositionTop:
+            y = row.origin.y - in.top;
+            break;
+        case UITableViewScrollPositionMiddle:
+            y = CGRectGetMidY(row) - (b.size.height - in.top - in.bottom) / 2 - in.top;
+            break;
+        case UITableViewScrollPositionBottom:
+            y = CGRectGetMaxY(row) - b.size.height + in.bottom;
+            break;
         case UITableViewScrollPositionNone:
             if (row.origin.y < b.origin.y + in.top) {
                 y = row.origin.y - in.top;
@@ -799,7 +814,9 @@ void UITableView::selectSectionIndexTitleAtIndex(NSInteger index) {
     if (index < 0 || index >= NSInteger(indexTitles_.size())) return;
     auto ds = dataSource();
     NSInteger section = index;
-    if (ds) section = ds->tableViewSectionForSectionIndexTitleAtIndex(me(), indexTitles_[std::size_t(index)], index).value_or(index);
+    if (ds)
+        section = ds->tableViewSectionForSectionIndexTitleAtIndex(me(), indexTitles_[std::size_t(index)], index)
+                      .value_or(index);
     if (section < 0 || section >= numberOfSections()) return;
     const CGFloat y = std::clamp(rectForSection(section).origin.y - contentInset().top, minimumContentOffset().y,
                                  maximumContentOffset().y);
@@ -880,8 +897,9 @@ void UITableView::showDeleteConfirmation(const NSIndexPath& indexPath) {
     auto d = delegate();
     if (!ds || !ds->implementsCommitEditingStyle() || editing_) return;
     if (!ds->tableViewCanEditRowAtIndexPath(tv, indexPath).value_or(true)) return;
-    const auto style = d ? d->tableViewEditingStyleForRowAtIndexPath(tv, indexPath).value_or(UITableViewCellEditingStyleDelete)
-                         : UITableViewCellEditingStyleDelete;
+    const auto style =
+        d ? d->tableViewEditingStyleForRowAtIndexPath(tv, indexPath).value_or(UITableViewCellEditingStyleDelete)
+          : UITableViewCellEditingStyleDelete;
     if (style != UITableViewCellEditingStyleDelete) return;
     const std::string title =
         d ? d->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(tv, indexPath).value_or("Delete") : "Delete";
@@ -958,7 +976,8 @@ void UITableView::touchesEnded(const UITouchSet& touches, const UIEventRef&) {
         auto button = cell ? cell->deleteConfirmationButton() : nullptr;
         const bool inside = button && button->pointInside(touch->locationInView(button), nullptr);
         if (inside) {
-            if (auto ds = dataSource()) ds->tableViewCommitEditingStyleForRowAtIndexPath(me(), UITableViewCellEditingStyleDelete, row);
+            if (auto ds = dataSource())
+                ds->tableViewCommitEditingStyleForRowAtIndexPath(me(), UITableViewCellEditingStyleDelete, row);
         }
         hideDeleteConfirmation();
         return;
@@ -971,8 +990,10 @@ void UITableView::touchesEnded(const UITouchSet& touches, const UIEventRef&) {
     const bool inside = rowAtTouch(touch) == row;
     auto cell = cellForRowAtIndexPath(row);
     // A tap on a detail button goes to the delegate instead of selecting.
-    if (inside && cell && (cell->accessoryType() == UITableViewCellAccessoryDetailButton ||
-                           cell->accessoryType() == UITableViewCellAccessoryDetailDisclosureButton) && !cell->accessoryView()) {
+    if (inside && cell &&
+        (cell->accessoryType() == UITableViewCellAccessoryDetailButton ||
+         cell->accessoryType() == UITableViewCellAccessoryDetailDisclosureButton) &&
+        !cell->accessoryView()) {
         const CGPoint p = touch->locationInView(cell);
         const CGSize s = platform::standardAccessorySize(cell->accessoryType());
         if (p.x >= cell->bounds().size.width - platform::kCellAccessoryMargin - s.width - 8) {
@@ -1099,9 +1120,8 @@ void UITableView::applyUpdates() {
     for (const Section& sec : model_->sections) oldCounts.push_back(sec.rows);
     std::string error;
     const NSInteger newCount = ds ? std::max<NSInteger>(0, ds->numberOfSectionsInTableView(tv).value_or(1)) : 0;
-    auto mapping = platform::mapListChanges(oldCounts, changes, newCount, [&](NSInteger s) {
-        return ds->tableViewNumberOfRowsInSection(tv, s);
-    }, error);
+    auto mapping = platform::mapListChanges(
+        oldCounts, changes, newCount, [&](NSInteger s) { return ds->tableViewNumberOfRowsInSection(tv, s); }, error);
     if (!mapping) {
         platform::logProblem("Invalid table update: " + error + "; the table reloads");
         reloadData();
@@ -1125,7 +1145,8 @@ void UITableView::applyUpdates() {
         sec.automatic.assign(std::size_t(sec.rows), 0);
     }
     std::vector<std::vector<char>> known(static_cast<std::size_t>(newCount));
-    for (NSInteger n = 0; n < newCount; ++n) known[std::size_t(n)].assign(std::size_t(mapping->counts[std::size_t(n)]), 0);
+    for (NSInteger n = 0; n < newCount; ++n)
+        known[std::size_t(n)].assign(std::size_t(mapping->counts[std::size_t(n)]), 0);
     for (const auto& [from, to] : mapping->moved) {
         const Section& before = model_->sections[std::size_t(from.section())];
         Section& after = model->sections[std::size_t(to.section())];

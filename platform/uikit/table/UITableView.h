@@ -98,12 +98,12 @@ public:
         return std::nullopt;
     }
     virtual std::optional<std::string> tableViewTitleForHeaderInSection(const UITableViewRef& tableView,
-                                                                       NSInteger section) {
+                                                                        NSInteger section) {
         (void)tableView, (void)section;
         return std::nullopt;
     }
     virtual std::optional<std::string> tableViewTitleForFooterInSection(const UITableViewRef& tableView,
-                                                                       NSInteger section) {
+                                                                        NSInteger section) {
         (void)tableView, (void)section;
         return std::nullopt;
     }
@@ -113,14 +113,14 @@ public:
     }
     // nullopt: not answered (the title's index).
     virtual std::optional<NSInteger> tableViewSectionForSectionIndexTitleAtIndex(const UITableViewRef& tableView,
-                                                                                const std::string& title,
-                                                                                NSInteger index) {
+                                                                                 const std::string& title,
+                                                                                 NSInteger index) {
         (void)tableView, (void)title, (void)index;
         return std::nullopt;
     }
     // nullopt: not answered (YES).
     virtual std::optional<bool> tableViewCanEditRowAtIndexPath(const UITableViewRef& tableView,
-                                                              const NSIndexPath& indexPath) {
+                                                               const NSIndexPath& indexPath) {
         (void)tableView, (void)indexPath;
         return std::nullopt;
     }
@@ -136,33 +136,38 @@ public:
 class UITableViewDelegate : public UIScrollViewDelegate {
 public:
     virtual std::optional<CGFloat> tableViewHeightForRowAtIndexPath(const UITableViewRef& tableView,
-                                                                   const NSIndexPath& indexPath) {
+                                                                    const NSIndexPath& indexPath) {
         (void)tableView, (void)indexPath;
         return std::nullopt;
     }
     virtual std::optional<CGFloat> tableViewEstimatedHeightForRowAtIndexPath(const UITableViewRef& tableView,
-                                                                            const NSIndexPath& indexPath) {
+                                                                             const NSIndexPath& indexPath) {
         (void)tableView, (void)indexPath;
         return std::nullopt;
     }
-    virtual std::optional<CGFloat> tableViewHeightForHeaderInSection(const UITableViewRef& tableView, NSInteger section) {
+    virtual std::optional<CGFloat> tableViewHeightForHeaderInSection(const UITableViewRef& tableView,
+                                                                     NSInteger section) {
         (void)tableView, (void)section;
         return std::nullopt;
     }
-    virtual std::optional<CGFloat> tableViewHeightForFooterInSection(const UITableViewRef& tableView, NSInteger section) {
+    virtual std::optional<CGFloat> tableViewHeightForFooterInSection(const UITableViewRef& tableView,
+                                                                     NSInteger section) {
         (void)tableView, (void)section;
         return std::nullopt;
     }
     // An answer of nullptr means no view (the title, if any, is shown).
-    virtual std::optional<UIViewRef> tableViewViewForHeaderInSection(const UITableViewRef& tableView, NSInteger section) {
+    virtual std::optional<UIViewRef> tableViewViewForHeaderInSection(const UITableViewRef& tableView,
+                                                                     NSInteger section) {
         (void)tableView, (void)section;
         return std::nullopt;
     }
-    virtual std::optional<UIViewRef> tableViewViewForFooterInSection(const UITableViewRef& tableView, NSInteger section) {
+    virtual std::optional<UIViewRef> tableViewViewForFooterInSection(const UITableViewRef& tableView,
+                                                                     NSInteger section) {
         (void)tableView, (void)section;
         return std::nullopt;
     }
-    virtual void tableViewWillDisplayCellForRowAtIndexPath(const UITableViewRef& tableView, const UITableViewCellRef& cell,
+    virtual void tableViewWillDisplayCellForRowAtIndexPath(const UITableViewRef& tableView,
+                                                           const UITableViewCellRef& cell,
                                                            const NSIndexPath& indexPath) {
         (void)tableView, (void)cell, (void)indexPath;
     }
@@ -172,7 +177,7 @@ public:
         (void)tableView, (void)cell, (void)indexPath;
     }
     virtual std::optional<bool> tableViewShouldHighlightRowAtIndexPath(const UITableViewRef& tableView,
-                                                                      const NSIndexPath& indexPath) {
+                                                                       const NSIndexPath& indexPath) {
         (void)tableView, (void)indexPath;
         return std::nullopt;
     }
@@ -206,7 +211,8 @@ public:
         (void)tableView, (void)indexPath;
         return std::nullopt;
     }
-    virtual void tableViewWillBeginEditingRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) {
+    virtual void tableViewWillBeginEditingRowAtIndexPath(const UITableViewRef& tableView,
+                                                         const NSIndexPath& indexPath) {
         (void)tableView, (void)indexPath;
     }
     virtual void tableViewDidEndEditingRowAtIndexPath(const UITableViewRef& tableView,
@@ -255,7 +261,8 @@ public:
     // Needs a registration (without one: logged, and a default cell comes back); the cell is
     // sized to the row.
     UITableViewCellRef dequeueReusableCellWithIdentifier(const std::string& identifier, const NSIndexPath& indexPath);
-    std::shared_ptr<UITableViewHeaderFooterView> dequeueReusableHeaderFooterViewWithIdentifier(const std::string& identifier);
+    std::shared_ptr<UITableViewHeaderFooterView> dequeueReusableHeaderFooterViewWithIdentifier(
+        const std::string& identifier);
     void registerClassForCellReuseIdentifier(Class cellClass, const std::string& identifier);
     template <class T>
     void registerClassForCellReuseIdentifier(const std::string& identifier);
@@ -343,11 +350,13 @@ public:
     using CellConfiguration = std::function<void(const UITableViewCellRef& cell)>;
     // The fitting height of the identifier's template cell configured for the row, cached by
     // index path until the table or the row reloads.
-    CGFloat heightForCell(const std::string& identifier, const NSIndexPath& indexPath, const CellConfiguration& configure);
+    CGFloat heightForCell(const std::string& identifier, const NSIndexPath& indexPath,
+                          const CellConfiguration& configure);
     // Measured every time.
     CGFloat heightForCell(const std::string& identifier, const CellConfiguration& configure);
     // Cached under a key that names the content.
-    CGFloat heightForCellByKey(const std::string& identifier, const std::string& key, const CellConfiguration& configure);
+    CGFloat heightForCellByKey(const std::string& identifier, const std::string& key,
+                               const CellConfiguration& configure);
     platform::CellHeightCache& heightCache();
 
     // Runs every time the data is reloaded (mapping nullptr) or rows change (where each row went).

@@ -8,9 +8,7 @@
 #include "platform/uikit/table/CellContent.h"
 #include "platform/uikit/view/UIScreen.h"
 
-KELO_CLASS(UITableViewCell) {
-    cls.readonly("reuseIdentifier", &Self::reuseIdentifier);
-}
+KELO_CLASS(UITableViewCell) { cls.readonly("reuseIdentifier", &Self::reuseIdentifier); }
 KELO_CLASS(UITableViewHeaderFooterView) {}
 
 namespace {
@@ -60,11 +58,16 @@ public:
 
 CGSize platform::standardAccessorySize(UITableViewCellAccessoryType type) {
     switch (type) {
-        case UITableViewCellAccessoryDisclosureIndicator: return {8, 13};
-        case UITableViewCellAccessoryCheckmark: return {14, 11};
-        case UITableViewCellAccessoryDetailButton: return {22, 22};
-        case UITableViewCellAccessoryDetailDisclosureButton: return {42, 22};
-        case UITableViewCellAccessoryNone: break;
+        case UITableViewCellAccessoryDisclosureIndicator:
+            return {8, 13};
+        case UITableViewCellAccessoryCheckmark:
+            return {14, 11};
+        case UITableViewCellAccessoryDetailButton:
+            return {22, 22};
+        case UITableViewCellAccessoryDetailDisclosureButton:
+            return {42, 22};
+        case UITableViewCellAccessoryNone:
+            break;
     }
     return {};
 }
@@ -262,7 +265,8 @@ void UITableViewCell::layoutSubviews() {
     const CGRect b = bounds();
     const CGFloat line = separatorHeight();
     if (backgroundView_) backgroundView_->setFrame(b);
-    if (selectedBackgroundView_ && selectedBackgroundView_->superview().get() == this) selectedBackgroundView_->setFrame(b);
+    if (selectedBackgroundView_ && selectedBackgroundView_->superview().get() == this)
+        selectedBackgroundView_->setFrame(b);
 
     CGFloat right = b.size.width;
     UIViewRef accessory = accessoryView_ ? accessoryView_ : standardAccessory();
@@ -286,7 +290,8 @@ void UITableViewCell::layoutSubviews() {
     layoutStyledContent(contentView_->bounds());
     if (separator_ && !separator_->isHidden()) {
         const CGFloat x = separatorInset_.left;
-        separator_->setFrame(CGRectMake(x, b.size.height - line, std::max<CGFloat>(0, b.size.width - x - separatorInset_.right), line));
+        separator_->setFrame(
+            CGRectMake(x, b.size.height - line, std::max<CGFloat>(0, b.size.width - x - separatorInset_.right), line));
         bringSubviewToFront(separator_);
     }
 }
@@ -297,8 +302,8 @@ void UITableViewCell::layoutStyledContent(const CGRect& content) {
 
 CGSize UITableViewCell::sizeThatFits(CGSize size) const {
     const CGFloat width = size.width > 0 ? size.width : bounds().size.width;
-    CGFloat h = platform::styledContentHeight(style_, contentView_->bounds().size.width, imageView_.get(), textLabel_.get(),
-                                              detailTextLabel_.get());
+    CGFloat h = platform::styledContentHeight(style_, contentView_->bounds().size.width, imageView_.get(),
+                                              textLabel_.get(), detailTextLabel_.get());
     if (h <= 0) h = bounds().size.height - separatorHeight();
     return {width, h + separatorHeight()};
 }
@@ -335,5 +340,6 @@ std::shared_ptr<UILabel> UITableViewHeaderFooterView::textLabel() {
 
 void UITableViewHeaderFooterView::layoutSubviews() {
     contentView_->setFrame(bounds());
-    platform::layoutCellContent(UITableViewCellStyleDefault, contentView_->bounds(), nullptr, textLabel_.get(), nullptr);
+    platform::layoutCellContent(UITableViewCellStyleDefault, contentView_->bounds(), nullptr, textLabel_.get(),
+                                nullptr);
 }

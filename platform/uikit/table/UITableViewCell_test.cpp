@@ -1,13 +1,13 @@
 // Table cells: content placed by style, accessories narrowing the content, selection looks,
 // separators, fitting heights.
 
-#include <gtest/gtest.h>
-
 #include "platform/uikit/table/UITableViewCell.h"
-#include "tests/support/UIKitTest.h"
+
+#include <gtest/gtest.h>
 
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "tests/support/UIKitTest.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Table views: which questions are asked when, how many cells exist, selection by touch and
 // by code, updates, swipe to delete, heights, headers and the index.
 
+#include "platform/uikit/table/UITableView.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,14 +11,15 @@
 
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/uikit/table/CellContent.h"
-#include "platform/uikit/table/UITableView.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
 
-std::string at(const NSIndexPath& ip) { return "(" + std::to_string(ip.section()) + "," + std::to_string(ip.row()) + ")"; }
+std::string at(const NSIndexPath& ip) {
+    return "(" + std::to_string(ip.section()) + "," + std::to_string(ip.row()) + ")";
+}
 
 class CountingCell : public UITableViewCell {
 public:
@@ -73,7 +76,9 @@ public:
         if (indexTitles.empty()) return std::nullopt;
         return indexTitles;
     }
-    std::optional<bool> tableViewCanEditRowAtIndexPath(const UITableViewRef&, const NSIndexPath&) override { return canEdit; }
+    std::optional<bool> tableViewCanEditRowAtIndexPath(const UITableViewRef&, const NSIndexPath&) override {
+        return canEdit;
+    }
     bool implementsCommitEditingStyle() const override { return commits; }
     void tableViewCommitEditingStyleForRowAtIndexPath(const UITableViewRef&, UITableViewCellEditingStyle style,
                                                       const NSIndexPath& ip) override {
@@ -84,7 +89,8 @@ public:
         if (logHeights) log.push_back("height" + at(ip));
         return rowHeight;
     }
-    std::optional<CGFloat> tableViewEstimatedHeightForRowAtIndexPath(const UITableViewRef&, const NSIndexPath&) override {
+    std::optional<CGFloat> tableViewEstimatedHeightForRowAtIndexPath(const UITableViewRef&,
+                                                                     const NSIndexPath&) override {
         return estimate;
     }
     std::optional<CGFloat> tableViewHeightForHeaderInSection(const UITableViewRef&, NSInteger s) override {
@@ -109,7 +115,8 @@ public:
     void tableViewDidUnhighlightRowAtIndexPath(const UITableViewRef&, const NSIndexPath& ip) override {
         log.push_back("didUnhighlight" + at(ip));
     }
-    UITableViewIndexPathAnswer tableViewWillSelectRowAtIndexPath(const UITableViewRef&, const NSIndexPath& ip) override {
+    UITableViewIndexPathAnswer tableViewWillSelectRowAtIndexPath(const UITableViewRef&,
+                                                                 const NSIndexPath& ip) override {
         log.push_back("willSelect" + at(ip));
         return std::nullopt;
     }
@@ -120,7 +127,7 @@ public:
         log.push_back("didDeselect" + at(ip));
     }
     std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(const UITableViewRef&,
-                                                                                         const NSIndexPath&) override {
+                                                                                          const NSIndexPath&) override {
         return deleteTitle;
     }
     void tableViewWillBeginEditingRowAtIndexPath(const UITableViewRef&, const NSIndexPath& ip) override {
@@ -187,8 +194,12 @@ TEST_F(TableViewTest, ReloadIsLazyAndAsksSectionsRowsHeightsThenVisibleCells) {
     for (int r = 0; r < 20; ++r) expected.push_back("height(1," + std::to_string(r) + ")");
     expected.insert(expected.end(), {"headerHeight(0)", "headerHeight(1)"});
     // 440 points show rows 0-2 of section 0 and 0-6 of section 1 (the last one partly).
-    for (int r = 0; r < 3; ++r) expected.insert(expected.end(), {"cell(0," + std::to_string(r) + ")", "willDisplay(0," + std::to_string(r) + ")"});
-    for (int r = 0; r < 7; ++r) expected.insert(expected.end(), {"cell(1," + std::to_string(r) + ")", "willDisplay(1," + std::to_string(r) + ")"});
+    for (int r = 0; r < 3; ++r)
+        expected.insert(expected.end(),
+                        {"cell(0," + std::to_string(r) + ")", "willDisplay(0," + std::to_string(r) + ")"});
+    for (int r = 0; r < 7; ++r)
+        expected.insert(expected.end(),
+                        {"cell(1," + std::to_string(r) + ")", "willDisplay(1," + std::to_string(r) + ")"});
     EXPECT_EQ(recorder->log, expected);
     EXPECT_EQ(CountingCell::made, 10);
     EXPECT_EQ(table->contentSize(), CGSizeMake(375, 23 * 44));
@@ -208,7 +219,8 @@ TEST_F(TableViewTest, CellsLeavingTheScreenAreReusedAfterPrepareForReuse) {
     EXPECT_EQ(only(recorder->log, {"didEndDisplaying"}),
               (Log{"didEndDisplaying(0,0)", "didEndDisplaying(0,1)", "didEndDisplaying(0,2)", "didEndDisplaying(0,3)",
                    "didEndDisplaying(0,4)"}));
-    EXPECT_EQ(only(recorder->log, {"cell"}), (Log{"cell(0,10)", "cell(0,11)", "cell(0,12)", "cell(0,13)", "cell(0,14)"}));
+    EXPECT_EQ(only(recorder->log, {"cell"}),
+              (Log{"cell(0,10)", "cell(0,11)", "cell(0,12)", "cell(0,13)", "cell(0,14)"}));
     EXPECT_EQ(CountingCell::made, 10);
     EXPECT_EQ(CountingCell::reused, 5);
     EXPECT_EQ(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)), nullptr);
@@ -410,7 +422,8 @@ TEST_F(TableViewTest, SwipeToDeleteNeedsTheCommitCapability) {
             ASSERT_TRUE(cell->showingDeleteConfirmation());
             EXPECT_EQ(platform::deleteConfirmationTitle(*cell->deleteConfirmationButton()), "Delete");
             commit();
-            const CGRect button = cell->deleteConfirmationButton()->convertRectToView(cell->deleteConfirmationButton()->bounds(), nullptr);
+            const CGRect button = cell->deleteConfirmationButton()->convertRectToView(
+                cell->deleteConfirmationButton()->bounds(), nullptr);
             advance(1);
             fingers.tap({CGRectGetMidX(button), CGRectGetMidY(button)});
             EXPECT_EQ(only(recorder->log, {"willBeginEditing", "commit", "didEndEditing"}),
@@ -446,7 +459,8 @@ TEST_F(TableViewTest, HeadersTitlesAndTheTableHeaderViewTakeTheirPlace) {
     commit();
     EXPECT_EQ(header->frame(), CGRectMake(0, 0, 375, 60));
     EXPECT_EQ(table->rectForHeaderInSection(0), CGRectMake(0, 60, 375, 22));
-    EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 1)).origin.y, 60 + 22 + 3 * 44 + 22);
+    EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 1)).origin.y,
+              60 + 22 + 3 * 44 + 22);
     ASSERT_NE(table->headerViewForSection(0), nullptr);
     EXPECT_EQ(table->headerViewForSection(0)->accessibilityLabel(), "A");
 
