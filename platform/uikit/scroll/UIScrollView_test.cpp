@@ -295,6 +295,22 @@ TEST_F(ScrollViewTest, AHorizontalDragOnAVerticalListIsLeftToItsAncestors) {
     EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));
 }
 
+class Field : public UIView {
+public:
+    bool canBecomeFirstResponder() const override { return true; }
+};
+
+TEST_F(ScrollViewTest, ADragDismissesTheKeyboardWhenAskedTo) {
+    auto field = addView<Field>(CGRectMake(0, 620, 375, 40));
+    for (auto mode : {UIScrollViewKeyboardDismissModeNone, UIScrollViewKeyboardDismissModeOnDrag}) {
+        scroll->setKeyboardDismissMode(mode);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        drag({100, 500}, {100, 400}, 2, 0.3);
+        EXPECT_EQ(field->isFirstResponder(), mode == UIScrollViewKeyboardDismissModeNone);
+        advance(1);
+    }
+}
+
 TEST_F(ScrollViewTest, ScrollRectToVisibleMovesTheLeast) {
     struct Case {
         CGRect rect;

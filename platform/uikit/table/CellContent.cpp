@@ -5,6 +5,7 @@
 
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/view/ViewCommit.h"
 
 namespace platform {
 
@@ -14,6 +15,11 @@ CellFittingProvider& fittingProvider() {
     static CellFittingProvider provider;
     return provider;
 }
+
+[[maybe_unused]] const bool resetProvider = [] {
+    onEveryUIKitReset([] { fittingProvider() = nullptr; });
+    return true;
+}();
 
 // A view of the delete button, titled.
 class DeleteConfirmationButton : public UIView {
