@@ -1,20 +1,21 @@
 // What scrolling a 1,000-row table of self-sizing rows costs per frame of layout work: the
 // table scrolls one screen (667 points) in 40 frames, each frame moving the offset and laying
 // the table out (rows coming into view are asked for cells, configured, and - the first time -
-// measured through their fitting height, which measures their text). "First pass" meets every
+// measured through their fitting height: the constraints of a multi-line label solved at the
+// table's width, which measures the label's text). "First pass" meets every
 // row for the first time (each row's text is its own, so its measure is not cached yet); "warm"
 // scrolls over rows whose heights are already known, so only cell reuse and configuration
 // remain. The counter reads seconds per frame.
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/base/PlatformSettings.h"
-#include "platform/graphics/text/NSString+Drawing.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIWindow.h"
 
@@ -24,35 +25,20 @@ constexpr int kRows = 1000;
 constexpr int kFramesPerScreen = 40;
 constexpr CGFloat kScreen = 667;
 
-const ValueDictionary& attributes() {
-    static const ValueDictionary a{{NSFontAttributeName, UIFont::systemFontOfSize(15)}};
-    return a;
-}
-
-// A row of wrapped text: as tall as its text at the content width plus margins.
+// A row of wrapped text: a multi-line label held 10 points inside the content view by
+// constraints, so the row's height is what the constraints give at the table's width.
 class TextCell : public UITableViewCell {
 public:
-    std::string text;
-    UIViewRef body;
+    std::shared_ptr<UILabel> body;
 
     void initWithStyleReuseIdentifier(UITableViewCellStyle style, const std::string& id) override {
         UITableViewCell::initWithStyleReuseIdentifier(style, id);
-        body = alloc<UIView>();
+        body = alloc<UILabel>();
         body->initWithFrame(CGRectZero);
+        body->setNumberOfLines(0);
+        body->setFont(UIFont::systemFontOfSize(15));
         contentView()->addSubview(body);
-    }
-    CGSize textSize(CGFloat width) const {
-        return NSStringDrawing::boundingRectWithSize(text, {width - 30, 1e7}, NSStringDrawingUsesLineFragmentOrigin,
-                                                     attributes())
-            .size;
-    }
-    CGSize sizeThatFits(CGSize size) const override {
-        return {size.width, std::ceil(textSize(size.width).height) + 20};
-    }
-    void layoutSubviews() override {
-        UITableViewCell::layoutSubviews();
-        const CGFloat w = contentView()->bounds().size.width;
-        body->setFrame(CGRectMake(15, 10, w - 30, contentView()->bounds().size.height - 20));
+        cb::make(body, [](cb::Maker& m) { m.edges().equalToSuperview().insets(UIEdgeInsetsMake(10, 15, 10, 15)); });
     }
 };
 
@@ -71,8 +57,7 @@ public:
     NSInteger tableViewNumberOfRowsInSection(const UITableViewRef&, NSInteger) override { return kRows; }
     UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& tv, const NSIndexPath& ip) override {
         auto cell = std::static_pointer_cast<TextCell>(tv->dequeueReusableCellWithIdentifier("text", ip));
-        cell->text = texts[std::size_t(ip.row())];
-        cell->setNeedsLayout();
+        cell->body->setText(texts[std::size_t(ip.row())]);
         return cell;
     }
 };

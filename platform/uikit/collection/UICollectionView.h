@@ -230,6 +230,8 @@ public:
 
     void setBounds(const CGRect& bounds) override;
     void layoutSubviews() override;
+    // The rows (the layout) decide the content size, not constraints.
+    void contentSizeFromLayout(std::optional<CGFloat>, std::optional<CGFloat>) override {}
     void touchesBegan(const UITouchSet& touches, const UIEventRef& event) override;
     void touchesEnded(const UITouchSet& touches, const UIEventRef& event) override;
     void touchesCancelled(const UITouchSet& touches, const UIEventRef& event) override;

@@ -178,6 +178,13 @@ void UIScrollView::setContentInset(const UIEdgeInsets& insets) {
     setNeedsLayout();
 }
 
+void UIScrollView::contentSizeFromLayout(std::optional<CGFloat> width, std::optional<CGFloat> height) {
+    CGSize size = contentSize_;
+    if (width) size.width = *width;
+    if (height) size.height = *height;
+    setContentSize(size);
+}
+
 void UIScrollView::scrollRectToVisible(const CGRect& rect, bool animated) {
     const CGRect b = bounds();
     CGPoint target = b.origin;

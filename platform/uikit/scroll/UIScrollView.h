@@ -203,6 +203,12 @@ public:
     // (none when there are several); true when one scrolled.
     static bool scrollVisibleScrollViewToTop();
 
+    // ---- Constraints ----
+    // Constraints between the view and views inside it measure the content area, and the
+    // content size follows what they solve to.
+    bool layoutMeasuresContentArea() const override { return true; }
+    void contentSizeFromLayout(std::optional<CGFloat> width, std::optional<CGFloat> height) override;
+
     // ---- Platform ----
     // A finger came down on the view or its content / the last one went up.
     void trackingBegan();

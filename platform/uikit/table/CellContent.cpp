@@ -2,24 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "platform/uikit/view/ViewCommit.h"
+#include "platform/uikit/layout/NSLayoutConstraint.h"
 
 namespace platform {
 
 namespace {
-
-CellFittingProvider& fittingProvider() {
-    static CellFittingProvider provider;
-    return provider;
-}
-
-[[maybe_unused]] const bool resetProvider = [] {
-    onEveryUIKitReset([] { fittingProvider() = nullptr; });
-    return true;
-}();
 
 // A view of the delete button, titled.
 class DeleteConfirmationButton : public UIView {
@@ -185,11 +176,42 @@ std::string deleteConfirmationTitle(const UIView& button) {
     return b ? b->title : std::string();
 }
 
-void setCellFittingProvider(CellFittingProvider provider) { fittingProvider() = std::move(provider); }
+namespace {
+// Whether the content view's subviews are placed by constraints.
+bool laidOutByConstraints(const UIView& contentView) {
+    if (!contentView.constraints().empty()) return true;
+    for (const auto& sub : contentView.subviews()) {
+        if (!sub->translatesAutoresizingMaskIntoConstraints()) return true;
+    }
+    return false;
+}
+}  // namespace
+
+// Multi-line labels without a wrap width of their own.
+static void collectUnboundLabels(UIView& view, std::vector<UILabel*>& out) {
+    for (const auto& sub : view.subviews()) {
+        if (auto* label = dynamic_cast<UILabel*>(sub.get());
+            label && label->numberOfLines() != 1 && label->preferredMaxLayoutWidth() == 0) {
+            out.push_back(label);
+        }
+        collectUnboundLabels(*sub, out);
+    }
+}
 
 CGFloat fittingContentHeight(UITableViewCell& cell, CGFloat contentWidth) {
-    if (fittingProvider() && cell.contentView()) {
-        if (auto h = fittingProvider()(*cell.contentView(), contentWidth)) return *h;
+    const auto& content = cell.contentView();
+    if (content && laidOutByConstraints(*content)) {
+        // As on the phone, such labels wrap at the width the layout at this width gave them
+        // (the cell was laid out at it just before).
+        std::vector<UILabel*> unbound;
+        collectUnboundLabels(*content, unbound);
+        for (UILabel* label : unbound) label->setPreferredMaxLayoutWidth(label->bounds().size.width);
+        const CGFloat height =
+            content
+                ->systemLayoutSizeFittingSize({contentWidth, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel)
+                .height;
+        for (UILabel* label : unbound) label->setPreferredMaxLayoutWidth(0);
+        return height;
     }
     return cell.sizeThatFits({cell.bounds().size.width, 0}).height - cell.separatorHeight();
 }

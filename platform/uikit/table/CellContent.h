@@ -3,9 +3,7 @@
 // they go, how they show highlighting, the delete button, and how a cell's content is fitted
 // to a width (self-sizing rows).
 
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/graphics/text/NSAttributedString.h"
@@ -30,10 +28,9 @@ UIViewRef makeDeleteConfirmationButton(const std::string& title);
 // The title of a delete button made above (for tests and the driver).
 std::string deleteConfirmationTitle(const UIView& button);
 
-// How self-sizing measures a cell's content view at a width: constraint-based layout plugs
-// in here; nullopt from the provider falls back to the cell's sizeThatFits.
-using CellFittingProvider = std::function<std::optional<CGFloat>(UIView& contentView, CGFloat width)>;
-void setCellFittingProvider(CellFittingProvider provider);
+// The height a cell's content needs at the content width: what its constraints give the
+// content view at that width when its content is laid out by constraints, else the cell's
+// sizeThatFits.
 CGFloat fittingContentHeight(UITableViewCell& cell, CGFloat contentWidth);
 
 }  // namespace platform

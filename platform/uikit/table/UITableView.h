@@ -342,6 +342,8 @@ public:
     void setSectionFooterHeight(CGFloat height);
 
     void layoutSubviews() override;
+    // The rows (the layout) decide the content size, not constraints.
+    void contentSizeFromLayout(std::optional<CGFloat>, std::optional<CGFloat>) override {}
     void touchesBegan(const UITouchSet& touches, const UIEventRef& event) override;
     void touchesMoved(const UITouchSet& touches, const UIEventRef& event) override;
     void touchesEnded(const UITouchSet& touches, const UIEventRef& event) override;

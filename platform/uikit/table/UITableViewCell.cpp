@@ -98,6 +98,8 @@ void UITableViewCell::makeContent() {
     contentView_ = alloc<UIView>();
     contentView_->initWithFrame(bounds());
     contentView_->setBackgroundColor(UIColor::clearColor());
+    // Resized with the cell at once, so constraints inside solve at the new width.
+    contentView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     addSubview(contentView_);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/layout/ConstraintBuilder.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -112,6 +113,21 @@ TEST_F(CellTest, HighlightingReachesTheLabelsAndFittingGrowsWithText) {
     cell->textLabel()->setNumberOfLines(0);
     cell->textLabel()->setText(std::string(60, 'W'));
     EXPECT_GT(cell->fittingHeightForWidth(375), one);
+}
+
+TEST_F(CellTest, ConstraintsInTheContentViewSizeTheCell) {
+    auto cell = make(UITableViewCellStyleDefault);
+    auto label = alloc<UILabel>();
+    label->initWithFrame(CGRectZero);
+    label->setNumberOfLines(0);
+    label->setText("可洛拼车 Kelo: 明早8:30从望京出发去北京西站，顺路可接两位乘客，车费 ¥35.5，到达后请在出口等候。");
+    cell->contentView()->addSubview(label);
+    cb::make(label, [](cb::Maker& m) { m.edges().equalToSuperview().insets(UIEdgeInsetsMake(10, 15, 10, 15)); });
+    for (CGFloat width : {375.0, 200.0}) {
+        const CGFloat text = label->sizeThatFits({width - 30, 0}).height;
+        EXPECT_EQ(cell->fittingHeightForWidth(width), text + 20) << width;
+    }
+    EXPECT_GT(cell->fittingHeightForWidth(200), cell->fittingHeightForWidth(375));
 }
 
 }  // namespace
