@@ -1,6 +1,7 @@
 // Scroll views driven by injected touches on the virtual clock: the delegate's events in order,
 // the physics of drags, decelerations, paging and bounces, animated offsets, zoom, tracking mode.
 
+#include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +310,18 @@ TEST_F(ScrollViewTest, ADragDismissesTheKeyboardWhenAskedTo) {
         EXPECT_EQ(field->isFirstResponder(), mode == UIScrollViewKeyboardDismissModeNone);
         advance(1);
     }
+}
+
+TEST_F(ScrollViewTest, ConstraintsFromInsideSetTheContentSize) {
+    auto content = addView(CGRectZero, scroll);
+    cb::make(content, [&](cb::Maker& m) {
+        m.edges().equalTo(scroll);
+        m.width().equalTo(scroll);
+        m.height().equalTo(900);
+    });
+    commit();
+    EXPECT_EQ(scroll->contentSize(), CGSizeMake(375, 900));
+    EXPECT_EQ(scroll->maximumContentOffset(), CGPointMake(0, 300));
 }
 
 TEST_F(ScrollViewTest, ScrollRectToVisibleMovesTheLeast) {
