@@ -183,8 +183,7 @@ void ApplicationUtils::getContactsList(std::function<void(const ValueDictionary&
         dispatch_async(dispatch_get_main_queue(), [completion, contacts = std::move(contacts)] { completion(contacts); });
     };
     if (systemVersionNumber() < 6) {
-        auto book = ABAddressBookCreate();
-        deliver(book ? contactsOf(book) : contactsOf(nullptr));
+        deliver(contactsOf(ABAddressBookCreate()));
         return;
     }
     auto book = ABAddressBookCreateWithOptions({}, nullptr);
