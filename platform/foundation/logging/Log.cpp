@@ -98,7 +98,7 @@ bool isEnabled(Level level) {
     return f.hasLoggers && static_cast<unsigned>(level) <= f.threshold;
 }
 
-void write(Level level, std::string_view message, const std::source_location& location) {
+void write(Level level, std::string_view message, const SourceLocation& location) {
     if (!isEnabled(level)) return;
     std::string text = redact(message);
     auto seconds = std::chrono::duration<double>(NSDate::date().timeIntervalSince1970());
@@ -113,7 +113,7 @@ void flush() {
 
 namespace detail {
 
-void emit(Level level, const std::source_location& location, fmt::string_view format, fmt::format_args args) {
+void emit(Level level, const SourceLocation& location, fmt::string_view format, fmt::format_args args) {
     std::string text;
     try {
         text = fmt::vformat(format, args);

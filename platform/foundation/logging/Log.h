@@ -13,7 +13,7 @@
 #include <fmt/core.h>
 
 #include <memory>
-#include <source_location>
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 
@@ -30,6 +30,29 @@ void addLogger(std::shared_ptr<Logger> logger, Level threshold = Level::Verbose)
 void removeLogger(const std::shared_ptr<Logger>& logger);
 void removeAllLoggers();
 
+// Where a log call was written. The compiler builtins behind std::source_location, usable
+// by every compiler the build supports (clang 14 with libstdc++ 12 has no
+// std::source_location); as a default argument it names the caller's place.
+class SourceLocation {
+public:
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(), std::uint_least32_t line = __builtin_LINE(),
+                                            const char* function = __builtin_FUNCTION()) noexcept {
+        SourceLocation where;
+        where.file_ = file;
+        where.line_ = line;
+        where.function_ = function;
+        return where;
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr std::uint_least32_t line() const noexcept { return line_; }
+    constexpr const char* function_name() const noexcept { return function_; }
+
+private:
+    const char* file_ = "";
+    std::uint_least32_t line_ = 0;
+    const char* function_ = "";
+};
+
 // The facility-wide threshold (Verbose by default), checked before any formatting.
 void setLevel(Level threshold);
 Level level();
@@ -37,7 +60,7 @@ bool isEnabled(Level level);
 
 // Writes text as it is (after redaction).
 void write(Level level, std::string_view message,
-           const std::source_location& location = std::source_location::current());
+           const SourceLocation& location = SourceLocation::current());
 void flush();
 
 // A format string with the place it was written. Literal strings are checked at compile time;
@@ -46,17 +69,17 @@ template <class... Args>
 struct FormatAt {
     template <class S>
         requires std::is_convertible_v<const S&, std::string_view>
-    consteval FormatAt(const S& text, std::source_location where = std::source_location::current())
+    consteval FormatAt(const S& text, SourceLocation where = SourceLocation::current())
         : format(text), location(where) {}
-    FormatAt(decltype(fmt::runtime("")) text, std::source_location where = std::source_location::current())
+    FormatAt(decltype(fmt::runtime("")) text, SourceLocation where = SourceLocation::current())
         : format(text), location(where) {}
 
     fmt::format_string<Args...> format;
-    std::source_location location;
+    SourceLocation location;
 };
 
 namespace detail {
-void emit(Level level, const std::source_location& location, fmt::string_view format, fmt::format_args args);
+void emit(Level level, const SourceLocation& location, fmt::string_view format, fmt::format_args args);
 
 template <class... Args>
 void log(Level level, const FormatAt<Args...>& format, Args&... args) {

@@ -165,7 +165,23 @@ bool NSRunLoop::runReadyWork() {
         any = true;
         drain();
     }
+    if (isMain) {
+        auto& hooks = endOfPassHooks();
+        if (!hooks.empty()) {
+            hooks.run(any);
+            std::lock_guard lock(mutex_);
+            if (!queue_.empty()) any = true;
+            auto next = nextTimerNanosLocked(modeStack_.back());
+            if (next && *next <= platform::Clock::monotonicNanos()) any = true;
+        }
+    }
     return any;
+}
+
+platform::HookList<bool>& NSRunLoop::endOfPassHooks() {
+    // Never destroyed, like the main loop itself.
+    static auto* hooks = new platform::HookList<bool>();
+    return *hooks;
 }
 
 bool NSRunLoop::drainQueue() {

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/NSDate.h"
 
@@ -138,6 +139,12 @@ public:
 
     // One pass of ready work without waiting; whether anything ran.
     bool runReadyWork();
+
+    // Work the main loop does at the end of every pass of ready work, as an observer before
+    // waiting would (the view layer commits its layout and drawing there); the argument says
+    // whether the pass ran anything. It does not count as work done itself; blocks or due
+    // sources it adds do. Hooks survive resets.
+    static platform::HookList<bool>& endOfPassHooks();
 
     // Drops queued blocks and scheduled sources, modes back to default, no handler.
     void resetForTesting();

@@ -136,3 +136,40 @@ TEST_F(RealClockRunLoopTest, WaitEndsOnWorkFromAnotherThreadAndOnADeadline) {
 }
 
 }  // namespace
+
+namespace {
+
+using EndOfPassTest = kelotest::VirtualClockTest;
+
+// The end-of-pass hook runs after each pass of ready work without counting as work, so a hook
+// that keeps finding something to do does not keep the loop busy, while work it queues does.
+TEST_F(EndOfPassTest, HookRunsAfterEachPassWithoutCountingAsWork) {
+    int passes = 0;
+    int busyPasses = 0;
+    int queuedByHook = 0;
+    bool queueOnce = false;
+    NSRunLoop::endOfPassHooks().add("test.pass", 0, [&](bool didWork) {
+        ++passes;
+        if (didWork) ++busyPasses;
+        if (queueOnce) {
+            queueOnce = false;
+            dispatch_async(dispatch_get_main_queue(), [&] { ++queuedByHook; });
+        }
+    });
+    EXPECT_FALSE(NSRunLoop::mainRunLoop()->runReadyWork());
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(busyPasses, 0);
+
+    queueOnce = true;
+    EXPECT_TRUE(NSRunLoop::mainRunLoop()->runReadyWork());  // the hook queued a block
+    EXPECT_EQ(queuedByHook, 0);
+    runUntilIdle();
+    EXPECT_EQ(queuedByHook, 1);
+    EXPECT_EQ(busyPasses, 1);  // the pass that ran the queued block
+    const int before = passes;
+    advance(1);
+    EXPECT_GT(passes, before);
+    NSRunLoop::endOfPassHooks().remove("test.pass");
+}
+
+}  // namespace

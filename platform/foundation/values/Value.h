@@ -24,15 +24,16 @@
 class Value;
 
 // An insertion-ordered string-keyed dictionary (NSDictionary enumeration order is
-// deterministic here).
+// deterministic here). Members that touch the entries are defined after Value, which must be
+// complete by then for every compiler.
 class ValueDictionary {
 public:
     using Entry = std::pair<std::string, Value>;
     ValueDictionary() = default;
     ValueDictionary(std::initializer_list<Entry> entries);
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    std::size_t size() const;
+    bool empty() const;
     bool contains(std::string_view key) const { return find(key) != nullptr; }
     const Value* find(std::string_view key) const;
     Value* find(std::string_view key);
@@ -41,11 +42,11 @@ public:
     // Sets or replaces, keeping the key's first position; setting nil removes the key.
     void set(std::string_view key, Value value);
     bool erase(std::string_view key);
-    void clear() { entries_.clear(); }
+    void clear();
     std::vector<std::string> keys() const;
 
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
+    auto begin() const;
+    auto end() const;
 
     friend bool operator==(const ValueDictionary& a, const ValueDictionary& b);
 
@@ -141,6 +142,22 @@ private:
                  ValueDictionary, std::shared_ptr<NSObject>>
         v_;
 };
+
+inline std::size_t ValueDictionary::size() const {
+    return entries_.size();
+}
+inline bool ValueDictionary::empty() const {
+    return entries_.empty();
+}
+inline void ValueDictionary::clear() {
+    entries_.clear();
+}
+inline auto ValueDictionary::begin() const {
+    return entries_.begin();
+}
+inline auto ValueDictionary::end() const {
+    return entries_.end();
+}
 
 // The shared nil value, for references that must point somewhere.
 const Value& nilValue();

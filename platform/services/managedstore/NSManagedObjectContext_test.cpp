@@ -129,6 +129,11 @@ TEST_F(ManagedStoreTest, InsertFetchSortLimitDeleteAndSave) {
     history->setPredicateWithFormat("msgKey = %@ and isVisible = 1 and messageId < %@ and createTime < %@", "me_u1",
                                     10, 1453795200000 + 8);
     EXPECT_EQ(ids(*history), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7}));
+    // Against a text the time compares as text, which for times of 13 digits is the same.
+    history->setPredicateWithFormat("msgKey = %@ and createTime < %@", "me_u1", std::to_string(1453795200000 + 3));
+    EXPECT_EQ(ids(*history), (std::vector<std::int64_t>{1, 2}));
+    history->setPredicateWithFormat("msgKey = %@ and createTime = %@", "me_u1", 1453795200000 + 3);
+    EXPECT_EQ(ids(*history), (std::vector<std::int64_t>{3}));
 
     // No match is an empty success; a hostile key is only a value.
     EXPECT_TRUE(ids(*page("nobody")).empty());
@@ -154,6 +159,10 @@ TEST_F(ManagedStoreTest, FetchesSeeUnsavedChangesOfTheContext) {
     // The next-id rule reads the highest id, saved or not.
     insert("me_u1", 4);
     EXPECT_EQ(ids(*page("me_u1", 1)), (std::vector<std::int64_t>{4}));
+    // Unsaved objects are matched by the same rules as stored rows (a text time against a number).
+    auto byTime = NSFetchRequest::fetchRequestWithEntityName("MessageInfo");
+    byTime->setPredicateWithFormat("createTime >= %@", 1453795200000 + 3);
+    EXPECT_EQ(ids(*byTime), (std::vector<std::int64_t>{3, 4}));
     insert("me_u1", 5, {{"isVisible", false}});  // does not match the page
     auto stored = context->executeFetchRequest(*page("me_u1"));
     ASSERT_TRUE(stored);

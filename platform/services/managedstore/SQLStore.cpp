@@ -81,7 +81,7 @@ std::unique_ptr<SQLStore> SQLStore::open(const NSManagedObjectModel& model, cons
     store->owner_ = std::this_thread::get_id();
     store->statements_ = std::make_unique<StatementCache>(store->db_);
     SQLiteDatabase& db = *store->db_;
-    if (!db.exec("BEGIN IMMEDIATE", &e)) {
+    if (!useWriteAheadLog(db, &e) || !db.exec("BEGIN IMMEDIATE", &e)) {
         const bool corrupt = e && (e->code() == SQLITE_NOTADB || e->code() == SQLITE_CORRUPT);
         return fail(cocoaError(corrupt ? NSFileReadCorruptFileError : NSPersistentStoreOpenError,
                                "The store cannot be opened: " + describe(e), e));

@@ -62,7 +62,7 @@ Row::~Row() {
 Store::~Store() = default;
 
 std::shared_ptr<RLMRealm> Store::realm() const {
-    return owner_.self<RLMRealm>();
+    return std::static_pointer_cast<RLMRealm>(owner_.weak_from_this().lock());
 }
 
 bool Store::fail(NSErrorPtr* error, long code, const std::string& message) const {
@@ -80,6 +80,13 @@ std::vector<Table*> Store::allTables() const {
 Table* Store::table(std::string_view className) const {
     auto it = tables_.find(std::string(className));
     return it == tables_.end() ? nullptr : it->second.get();
+}
+
+Table* Store::tableFor(const RLMObjectSchema& schema) {
+    if (auto it = tablesBySchema_.find(&schema); it != tablesBySchema_.end()) return it->second;
+    Table* t = table(schema.className());
+    if (t) tablesBySchema_[&schema] = t;
+    return t;
 }
 
 // ---- Opening ---------------------------------------------------------------------------------
@@ -132,7 +139,7 @@ std::shared_ptr<RLMRealm> Store::open(const RLMRealmConfiguration& configuration
     if (!store.db_)
         return failWith(RLMErrorFileAccess, "Unable to open a database at '" + key + "'", underlying);
     store.statements_ = std::make_unique<StatementCache>(store.db_);
-    if (!store.db_->exec("BEGIN IMMEDIATE", &underlying))
+    if (!useWriteAheadLog(*store.db_, &underlying) || !store.db_->exec("BEGIN IMMEDIATE", &underlying))
         return failWith(RLMErrorFileAccess, "Unable to open a database at '" + key + "': " + describe(underlying),
                         underlying);
 
@@ -283,6 +290,7 @@ bool Store::prepareSchema(const std::vector<const RLMObjectSchema*>& schemas, bo
 
 void Store::buildTables(const std::vector<const RLMObjectSchema*>& schemas) {
     tables_.clear();
+    tablesBySchema_.clear();
     statements_->clear();
     for (const RLMObjectSchema* schema : schemas) {
         auto table = std::make_unique<Table>();
@@ -413,10 +421,9 @@ void Store::revalidateRows() {
 
 // ---- Rows ------------------------------------------------------------------------------------
 
-std::shared_ptr<Row> Store::rowFor(Table& table, std::int64_t rowid) {
+std::shared_ptr<Row> Store::rowFor(Table& table, std::int64_t rowid, const std::shared_ptr<RLMRealm>* owner) {
     if (auto it = table.rows.find(rowid); it != table.rows.end()) return it->second->shared_from_this();
-    auto row = std::make_shared<Row>(realm(), &table, rowid);
-    row->values.resize(table.schema->properties().size());
+    auto row = std::make_shared<Row>(owner ? *owner : realm(), &table, rowid);
     table.rows[rowid] = row.get();
     return row;
 }
@@ -449,14 +456,17 @@ void Store::attach(RLMObject& object, const std::shared_ptr<Row>& row) {
     object.row_ = row;
     object.values_.clear();
     object.valuesReady_ = false;
-    if (row->accessor.expired()) row->accessor = object.self<RLMObject>();
+    if (row->accessor.expired()) {
+        if (auto shared = object.weak_from_this().lock()) row->accessor = std::static_pointer_cast<RLMObject>(shared);
+    }
 }
 
 bool Store::load(Row& row) {
     if (!row.valid) return false;
     if (row.loadedEpoch == epoch_) return true;
     Table& table = *row.table;
-    auto st = statements_->statement(table.selectRowSQL, {Value(row.rowid)});
+    if (!table.selectRow) table.selectRow = statements_->prepared(table.selectRowSQL);
+    auto st = StatementCache::bound(table.selectRow, {Value(row.rowid)});
     if (!st) return false;
     NSErrorPtr e;
     SQLiteStep step = st->step(&e);
@@ -470,24 +480,29 @@ bool Store::load(Row& row) {
         return false;
     }
     const auto& props = table.schema->properties();
+    row.values.resize(props.size());
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         const auto i = static_cast<std::size_t>(table.columns[c]);
-        row.values[i] = storedValueFromColumn(storedTypeOf(props[i].type), st->columnValue(static_cast<int>(c)));
+        row.values[i] = storedValueAt(*st, static_cast<int>(c), storedTypeOf(props[i].type));
     }
     row.loadedEpoch = epoch_;
     return true;
 }
 
-std::vector<Value> Store::columnValues(const Table& table, const std::vector<Value>& values) const {
-    std::vector<Value> out;
-    out.reserve(table.columns.size());
-    for (int i : table.columns) out.push_back(values[static_cast<std::size_t>(i)]);
-    return out;
-}
-
 bool Store::writeRow(Table& table, const std::vector<Value>& values, std::int64_t& rowid, NSErrorPtr* error) {
-    auto st = statements_->statement(table.upsertSQL, columnValues(table, values), error);
-    if (!st) return false;
+    if (!table.upsert) table.upsert = statements_->prepared(table.upsertSQL, error);
+    SQLiteStatement* statement = table.upsert;
+    if (!statement) return false;
+    statement->reset();
+    int parameter = 1;
+    for (int i : table.columns) {
+        if (!statement->bind(parameter++, values[static_cast<std::size_t>(i)])) {
+            if (error) *error = statement->lastError();
+            statement->clearBindings();
+            return false;
+        }
+    }
+    StatementCache::Handle st(statement);  // reset when done
     SQLiteStep step = st->step(error);
     if (step == SQLiteStep::Error) return false;
     const RLMProperty* key = table.schema->primaryKeyProperty();
@@ -511,25 +526,34 @@ bool Store::add(RLMObject& object) {
                                        : "an invalidated object cannot be added");
     }
     const RLMObjectSchema& schema = object.objectSchema();
-    Table* t = table(schema.className());
+    Table* t = tableFor(schema);
     if (!t) return fail(nullptr, RLMErrorInvalidArgument, schema.className() + " is not stored in this database");
-    std::vector<Value> values = object.unmanagedValues();
+    // The object's own values become the row's; they go back if the write fails.
+    std::vector<Value> values = std::move(object.unmanagedValues());
+    object.valuesReady_ = false;
     std::int64_t rowid = 0;
     NSErrorPtr e;
-    if (!writeRow(*t, values, rowid, &e))
+    if (!writeRow(*t, values, rowid, &e)) {
+        object.values_ = std::move(values);
+        object.valuesReady_ = true;
         return fail(nullptr, RLMErrorFail, "adding a " + t->name + " failed: " + describe(e));
+    }
     t->rowsTick = nextTick();
+    std::vector<std::pair<int, std::vector<std::shared_ptr<RLMObject>>>> lists;
+    for (const auto& link : t->lists) {
+        auto& slot = values[static_cast<std::size_t>(link.property)];
+        auto list = slot.object<RLMArray>();
+        lists.emplace_back(link.property, list ? list->items_ : std::vector<std::shared_ptr<RLMObject>>{});
+        slot = Value();
+    }
     auto row = rowFor(*t, rowid);
     row->valid = true;
-    for (int i : t->columns) row->values[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)];
+    row->values = std::move(values);
     row->loadedEpoch = epoch_;
     attach(object, row);
     // Lists after the row exists, so an object in its own list finds itself managed.
     bool ok = true;
-    for (const auto& link : t->lists) {
-        auto list = values[static_cast<std::size_t>(link.property)].object<RLMArray>();
-        ok = assignList(*row, link.property, list ? list->items_ : std::vector<std::shared_ptr<RLMObject>>{}) && ok;
-    }
+    for (const auto& [property, items] : lists) ok = assignList(*row, property, items) && ok;
     return ok;
 }
 
@@ -757,7 +781,7 @@ std::shared_ptr<Query> Store::failedQuery(Table* table, NSErrorPtr error) {
 }
 
 std::shared_ptr<Query> Store::makeQuery(Table& table, std::shared_ptr<NSPredicate> predicate,
-                                        std::vector<RLMSortDescriptor> sort) {
+                                        std::vector<RLMSortDescriptor> sort, const Query* base) {
     auto query = std::make_shared<Query>();
     query->table = &table;
     query->predicate = predicate;
@@ -767,7 +791,15 @@ std::shared_ptr<Query> Store::makeQuery(Table& table, std::shared_ptr<NSPredicat
         if (std::find(query->dependencies.begin(), query->dependencies.end(), i) == query->dependencies.end())
             query->dependencies.push_back(i);
     };
-    if (predicate) {
+    if (predicate && base && base->table == &table && base->predicate == predicate && !base->error) {
+        // Only the order changes: the compiled filter stays.
+        query->where = base->where;
+        query->parameters = base->parameters;
+        for (const auto& key : predicate->referencedKeyPaths()) {
+            int i = schema.indexOfProperty(key);
+            if (i >= 0) addDependency(i);
+        }
+    } else if (predicate) {
         NSPredicateSQLOptions options;
         options.columnForKey = [&schema](const std::string& key) -> std::optional<std::string> {
             const RLMProperty* p = schema.propertyNamed(key);
@@ -814,18 +846,25 @@ const std::vector<std::shared_ptr<Row>>& Store::evaluate(Query& query) {
     const std::uint64_t stamp = stampOf(query);
     if (query.rowsStamp == stamp) return query.rows;
     Table& table = *query.table;
-    std::string sql = "SELECT rowid" + (table.columns.empty() ? std::string() : ", " + table.columnList) + " FROM " +
-                      table.quotedName + (query.where.empty() ? std::string() : " WHERE " + query.where) +
-                      " ORDER BY " + query.orderBy;
     std::vector<std::shared_ptr<Row>> rows;
     NSErrorPtr e;
-    auto st = statements_->statement(sql, query.parameters, &e);
+    if (!query.select) {
+        // Made on first use: most intermediate results (before a refinement or a sort) never run.
+        const std::string sql = "SELECT rowid" + (table.columns.empty() ? std::string() : ", " + table.columnList) +
+                                " FROM " + table.quotedName +
+                                (query.where.empty() ? std::string() : " WHERE " + query.where) + " ORDER BY " +
+                                query.orderBy;
+        query.select = statements_->prepared(sql, &e);
+    }
+    auto st = StatementCache::bound(query.select, query.parameters, &e);
     if (!st) {
         logProblem("RLMRealm: a query on " + table.name + " failed: " + describe(e));
         query.rows.clear();
         return query.rows;
     }
     const auto& props = table.schema->properties();
+    const auto owner = realm();
+    rows.reserve(query.rows.size());
     for (;;) {
         SQLiteStep step = st->step(&e);
         if (step == SQLiteStep::Error) {
@@ -833,11 +872,12 @@ const std::vector<std::shared_ptr<Row>>& Store::evaluate(Query& query) {
             break;
         }
         if (step == SQLiteStep::Done) break;
-        auto row = rowFor(table, st->columnInt64(0));
+        auto row = rowFor(table, st->columnInt64(0), &owner);
         row->valid = true;
+        row->values.resize(props.size());
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             const auto i = static_cast<std::size_t>(table.columns[c]);
-            row->values[i] = storedValueFromColumn(storedTypeOf(props[i].type), st->columnValue(static_cast<int>(c) + 1));
+            row->values[i] = storedValueAt(*st, static_cast<int>(c) + 1, storedTypeOf(props[i].type));
         }
         row->loadedEpoch = epoch_;
         rows.push_back(std::move(row));

@@ -23,6 +23,7 @@
 
 namespace platform {
 class SQLiteDatabase;
+class SQLiteStatement;
 }
 
 namespace platform::objectdb {
@@ -68,6 +69,9 @@ struct Table {
     std::vector<std::pair<std::string, std::string>> columnsBeforeOpen;
     std::string selectRowSQL;
     std::string upsertSQL;
+    // Kept prepared (valid while the store's statement cache is).
+    SQLiteStatement* selectRow = nullptr;
+    SQLiteStatement* upsert = nullptr;
 };
 
 struct Query {
@@ -80,6 +84,7 @@ struct Query {
     std::vector<Value> parameters;
     std::string orderBy;
     std::vector<int> dependencies;  // properties filtered or sorted on
+    SQLiteStatement* select = nullptr;
     // Cache (stamp 0: not yet run).
     std::uint64_t rowsStamp = 0;
     std::vector<std::shared_ptr<Row>> rows;
@@ -99,6 +104,8 @@ public:
     std::vector<Table*> allTables() const;
     std::string key() const { return key_; }
     Table* table(std::string_view className) const;
+    // The table of an object's class (by its schema, then by name).
+    Table* tableFor(const RLMObjectSchema& schema);
 
     // Transactions.
     bool inWrite() const { return inWrite_; }
@@ -109,7 +116,8 @@ public:
     bool requireWrite(std::string_view operation, NSErrorPtr* error = nullptr) const;
 
     // Rows and their objects.
-    std::shared_ptr<Row> rowFor(Table& table, std::int64_t rowid);
+    // realm: the owner, when the caller holds it already (saves a lookup per row).
+    std::shared_ptr<Row> rowFor(Table& table, std::int64_t rowid, const std::shared_ptr<RLMRealm>* realm = nullptr);
     std::shared_ptr<RLMObject> objectFor(const std::shared_ptr<Row>& row);
     // Reads the row when its values are not current; false when it is gone (then invalid).
     bool load(Row& row);
@@ -127,8 +135,9 @@ public:
     bool assignList(Row& owner, int property, const std::vector<std::shared_ptr<RLMObject>>& objects);
 
     // Queries.
+    // base: a query with the same predicate whose compiled filter can be reused.
     std::shared_ptr<Query> makeQuery(Table& table, std::shared_ptr<NSPredicate> predicate,
-                                     std::vector<RLMSortDescriptor> sort);
+                                     std::vector<RLMSortDescriptor> sort, const Query* base = nullptr);
     // A query that fails with the error (always empty).
     std::shared_ptr<Query> failedQuery(Table* table, NSErrorPtr error);
     const std::vector<std::shared_ptr<Row>>& evaluate(Query& query);
@@ -152,7 +161,6 @@ private:
     bool runMigration(std::uint64_t storedVersion, NSErrorPtr* error);
     void revalidateRows();
     bool fail(NSErrorPtr* error, long code, const std::string& message) const;
-    std::vector<Value> columnValues(const Table& table, const std::vector<Value>& values) const;
     bool writeRow(Table& table, const std::vector<Value>& values, std::int64_t& rowid, NSErrorPtr* error);
     bool unlinkTarget(Table& target, std::optional<std::int64_t> rowid);
 
@@ -162,6 +170,7 @@ private:
     std::shared_ptr<SQLiteDatabase> db_;
     std::unique_ptr<StatementCache> statements_;
     std::unordered_map<std::string, std::unique_ptr<Table>> tables_;
+    std::unordered_map<const RLMObjectSchema*, Table*> tablesBySchema_;
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> columnsBeforeOpen_;
     // Ticks start at 1, so a query's stamp is never 0, the stamp of "never ran".
     std::uint64_t tick_ = 1;

@@ -37,24 +37,30 @@ std::vector<Value>& RLMObject::unmanagedValues() const {
     return values_;
 }
 
-Value RLMObject::value(std::string_view property) const {
+const Value& RLMObject::storedValue(std::string_view property) const {
     const RLMObjectSchema& schema = objectSchema();
     const int i = schema.indexOfProperty(property);
     if (i < 0) {
         platform::logProblem(schema.className() + " has no stored property " + std::string(property));
-        return Value();
+        return nilValue();
     }
     const auto index = static_cast<std::size_t>(i);
-    if (schema.properties()[index].isList()) return Value(list(property));
+    if (schema.properties()[index].isList()) return nilValue();
     if (row_) {
         if (!row_->realm->store().load(*row_)) {
             if (!row_->valid)
                 platform::logProblem("reading " + std::string(property) + " of an invalidated " + schema.className());
-            return Value();
+            return nilValue();
         }
         return row_->values[index];
     }
     return unmanagedValues()[index];
+}
+
+Value RLMObject::value(std::string_view property) const {
+    const RLMObjectSchema& schema = objectSchema();
+    if (const RLMProperty* p = schema.propertyNamed(property); p && p->isList()) return Value(list(property));
+    return storedValue(property);
 }
 
 bool RLMObject::setValue(std::string_view property, const Value& value) {

@@ -57,7 +57,7 @@ public:
         if constexpr (std::is_same_v<T, Value>) {
             return value(property);
         } else {
-            auto converted = platform::KeyValueConversion<T>::fromValue(value(property));
+            auto converted = platform::KeyValueConversion<T>::fromValue(storedValue(property));
             return converted ? std::move(*converted) : T{};
         }
     }
@@ -82,6 +82,8 @@ private:
     friend class RLMArray;
 
     std::vector<Value>& unmanagedValues() const;
+    // The value where it is kept (a list property: nil; see value()).
+    const Value& storedValue(std::string_view property) const;
     bool setUnmanaged(std::size_t index, const Value& value);
 
     mutable std::vector<Value> values_;  // unmanaged values, made with the defaults on first use

@@ -9,9 +9,7 @@
 
 RLMObjectSchema::RLMObjectSchema(std::string className, std::vector<RLMProperty> properties, Factory factory)
     : className_(std::move(className)), properties_(std::move(properties)), factory_(std::move(factory)) {
-    for (std::size_t i = 0; i < properties_.size(); ++i) {
-        if (properties_[i].isPrimary) primaryKey_ = static_cast<int>(i);
-    }
+    settle();
 }
 
 RLMObjectSchema RLMObjectSchema::make(std::string className, const RLMObjectSchema& parent, Factory factory,
@@ -19,11 +17,25 @@ RLMObjectSchema RLMObjectSchema::make(std::string className, const RLMObjectSche
     RLMObjectSchema schema(std::move(className), parent.properties_, std::move(factory));
     RLMSchemaBuilder builder(schema);
     if (declare) declare(builder);
-    schema.primaryKey_ = -1;
-    for (std::size_t i = 0; i < schema.properties_.size(); ++i) {
-        if (schema.properties_[i].isPrimary) schema.primaryKey_ = static_cast<int>(i);
-    }
+    schema.settle();
     return schema;
+}
+
+void RLMObjectSchema::settle() {
+    primaryKey_ = -1;
+    constantDefaults_.assign(properties_.size(), Value());
+    for (std::size_t i = 0; i < properties_.size(); ++i) {
+        const RLMProperty& p = properties_[i];
+        if (p.isPrimary) primaryKey_ = static_cast<int>(i);
+        if (p.isList() || p.computedDefault) continue;
+        const platform::StoredType type = platform::objectdb::storedTypeOf(p.type);
+        std::optional<Value> v;
+        if (p.defaultValue) {
+            v = platform::coerceStoredValue(type, p.defaultValue(), p.optional);
+            if (!v) platform::logProblem("RLMObjectSchema: the default of " + className_ + "." + p.name + " does not fit it");
+        }
+        constantDefaults_[i] = v ? std::move(*v) : (p.optional ? Value() : platform::zeroStoredValue(type));
+    }
 }
 
 int RLMObjectSchema::indexOfProperty(std::string_view name) const {
@@ -50,11 +62,10 @@ Value RLMObjectSchema::defaultValueAt(std::size_t index) const {
     if (index >= properties_.size()) return Value();
     const RLMProperty& p = properties_[index];
     if (p.isList()) return Value();
+    if (!p.computedDefault) return constantDefaults_[index];
     const platform::StoredType type = platform::objectdb::storedTypeOf(p.type);
-    if (p.defaultValue) {
-        if (auto v = platform::coerceStoredValue(type, p.defaultValue(), p.optional)) return *v;
-        platform::logProblem("RLMObjectSchema: the default of " + className_ + "." + p.name + " does not fit it");
-    }
+    if (auto v = platform::coerceStoredValue(type, p.defaultValue(), p.optional)) return *v;
+    platform::logProblem("RLMObjectSchema: the default of " + className_ + "." + p.name + " does not fit it");
     return p.optional ? Value() : platform::zeroStoredValue(type);
 }
 
@@ -162,11 +173,17 @@ RLMSchemaBuilder& RLMSchemaBuilder::optional(std::string_view name) {
     return *this;
 }
 RLMSchemaBuilder& RLMSchemaBuilder::defaultValue(std::string_view name, Value value) {
-    if (RLMProperty* p = find(name)) p->defaultValue = [v = std::move(value)] { return v; };
+    if (RLMProperty* p = find(name)) {
+        p->defaultValue = [v = std::move(value)] { return v; };
+        p->computedDefault = false;
+    }
     return *this;
 }
 RLMSchemaBuilder& RLMSchemaBuilder::defaultValue(std::string_view name, std::function<Value()> make) {
-    if (RLMProperty* p = find(name)) p->defaultValue = std::move(make);
+    if (RLMProperty* p = find(name)) {
+        p->defaultValue = std::move(make);
+        p->computedDefault = static_cast<bool>(p->defaultValue);
+    }
     return *this;
 }
 RLMSchemaBuilder& RLMSchemaBuilder::ignore(std::string_view name) {

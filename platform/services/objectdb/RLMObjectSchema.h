@@ -49,6 +49,8 @@ struct RLMProperty {
     std::string objectClassName;
     // The value of a new object; empty: nil for optional properties, else the kind's zero.
     std::function<Value()> defaultValue;
+    // Whether defaultValue computes a new value each time (else it is a constant).
+    bool computedDefault = false;
 
     bool isList() const { return type == RLMPropertyType::Array; }
 };
@@ -93,10 +95,13 @@ public:
 
 private:
     friend class RLMSchemaBuilder;
+    void settle();
+
     std::string className_;
     std::vector<RLMProperty> properties_;
     int primaryKey_ = -1;
     Factory factory_;
+    std::vector<Value> constantDefaults_;  // by property, for the defaults that never change
 };
 
 // What a class's declaration uses to add properties. Each call returns the builder.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/services/objectdb/ObjectDbTestSupport.h"
@@ -300,6 +301,25 @@ TEST_F(RLMRealmTest, DefaultConfigurationIsInDocumentsAndReplaceable) {
     scratch->transactionWithBlock([&] { scratch->addObject(person(1, "m")); });
     EXPECT_EQ(RLMRealm::defaultRealm()->allObjects<TestPerson>()->count(), 1u);
     EXPECT_EQ(scratch->schemaForClassName("TestChat"), nullptr);
+}
+
+TEST_F(RLMRealmTest, ADatabaseServesOnlyTheThreadThatOpenedIt) {
+    auto realm = open();
+    realm->transactionWithBlock([&] { realm->addObject(person(1, "main")); });
+    auto held = realm->objectForPrimaryKey<TestPerson>(1);
+    std::size_t count = 99;
+    bool began = true;
+    std::thread other([&] {
+        count = realm->allObjects<TestPerson>()->count();
+        began = realm->beginWriteTransaction();
+    });
+    other.join();
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(began);
+    EXPECT_FALSE(realm->inWriteTransaction());
+    // The opening thread goes on as before.
+    EXPECT_EQ(realm->allObjects<TestPerson>()->count(), 1u);
+    EXPECT_EQ(held->cid(), "main");
 }
 
 }  // namespace

@@ -25,6 +25,12 @@ NSErrorPtr RLMResults::error() const {
     return query_->error;
 }
 
+RLMResults::iterator RLMResults::begin() const {
+    // Run the query now, so that the count end() takes is the rows' own.
+    realm_->store().evaluate(*query_);
+    return iterator(this, 0);
+}
+
 NSUInteger RLMResults::count() const {
     return realm_->store().count(*query_);
 }
@@ -100,7 +106,7 @@ std::shared_ptr<RLMResults> RLMResults::sortedResultsUsingDescriptors(
         if (std::none_of(sort.begin(), sort.end(), [&](const RLMSortDescriptor& d) { return d.keyPath == old.keyPath; }))
             sort.push_back(old);
     }
-    return derived(realm_->store().makeQuery(*query_->table, query_->predicate, std::move(sort)));
+    return derived(realm_->store().makeQuery(*query_->table, query_->predicate, std::move(sort), query_.get()));
 }
 
 Value RLMResults::maxOfProperty(std::string_view property) const {

@@ -95,8 +95,8 @@ public:
         const RLMResults* results_;
         NSUInteger index_;
     };
-    // Iterates a snapshot of the count taken when the loop starts.
-    iterator begin() const { return iterator(this, 0); }
+    // Iterates the objects as they are when the loop starts (their count is taken then).
+    iterator begin() const;
     iterator end() const { return iterator(this, count()); }
 
     const std::shared_ptr<platform::objectdb::Query>& query() const { return query_; }

@@ -74,23 +74,67 @@ bool createIndex(SQLiteDatabase& db, std::string_view table, std::string_view co
                       {}, error);
 }
 
-StatementCache::Handle StatementCache::statement(const std::string& sql, const std::vector<Value>& params,
-                                                 NSErrorPtr* error) {
+Value storedValueAt(const SQLiteStatement& statement, int column, StoredType type) {
+    const SQLiteColumnType stored = statement.columnType(column);
+    if (stored == SQLiteColumnType::Null) return Value();
+    const bool number = stored == SQLiteColumnType::Integer || stored == SQLiteColumnType::Float;
+    switch (type) {
+        case StoredType::Integer:
+            if (stored == SQLiteColumnType::Integer) return Value(statement.columnInt64(column));
+            break;
+        case StoredType::Boolean:
+            if (stored == SQLiteColumnType::Integer) return Value(statement.columnInt64(column) != 0);
+            break;
+        case StoredType::Float:
+        case StoredType::Double:
+            if (number) return Value(statement.columnDouble(column));
+            break;
+        case StoredType::Text:
+            if (stored == SQLiteColumnType::Text) return Value(statement.columnText(column));
+            break;
+        case StoredType::Date:
+            if (number) return Value(NSDate::dateWithTimeIntervalSince1970(statement.columnDouble(column)));
+            break;
+        case StoredType::Data:
+            if (stored == SQLiteColumnType::Blob) return Value(statement.columnBlob(column));
+            break;
+    }
+    // A value stored with another type than its column's: the general conversion.
+    return storedValueFromColumn(type, statement.columnValue(column));
+}
+
+bool useWriteAheadLog(SQLiteDatabase& db, NSErrorPtr* error) {
+    // An in-memory database answers "memory" and stays so; that is fine.
+    return db.query("PRAGMA journal_mode = WAL", {}, error).has_value() &&
+           db.execute("PRAGMA synchronous = NORMAL", {}, error);
+}
+
+SQLiteStatement* StatementCache::prepared(const std::string& sql, NSErrorPtr* error) {
     auto it = statements_.find(sql);
     if (it == statements_.end()) {
-        SQLiteStatement prepared = db_->prepare(sql, error);
-        if (!prepared) return Handle();
-        it = statements_.emplace(sql, std::move(prepared)).first;
+        SQLiteStatement made = db_->prepare(sql, error);
+        if (!made) return nullptr;
+        it = statements_.emplace(sql, std::move(made)).first;
     }
-    SQLiteStatement& st = it->second;
-    st.reset();
-    if (!st.bindAll(params)) {
-        if (error) *error = st.lastError();
-        // A failed bind poisons the statement; make it afresh next time.
-        statements_.erase(it);
+    return &it->second;
+}
+
+StatementCache::Handle StatementCache::bound(SQLiteStatement* statement, const std::vector<Value>& params,
+                                             NSErrorPtr* error) {
+    if (!statement) return Handle();
+    statement->reset();
+    if (!statement->bindAll(params)) {
+        if (error) *error = statement->lastError();
+        // A failed bind poisons the statement; clearing the bindings makes it usable again.
+        statement->clearBindings();
         return Handle();
     }
-    return Handle(&st);
+    return Handle(statement);
+}
+
+StatementCache::Handle StatementCache::statement(const std::string& sql, const std::vector<Value>& params,
+                                                 NSErrorPtr* error) {
+    return bound(prepared(sql, error), params, error);
 }
 
 bool StatementCache::run(const std::string& sql, const std::vector<Value>& params, NSErrorPtr* error) {

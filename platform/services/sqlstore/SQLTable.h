@@ -49,6 +49,14 @@ bool addColumn(SQLiteDatabase& db, std::string_view table, const SQLColumnSpec& 
                NSErrorPtr* error = nullptr);
 bool createIndex(SQLiteDatabase& db, std::string_view table, std::string_view column, NSErrorPtr* error = nullptr);
 
+// A column of the current row read straight as the stored type's value (SQL NULL -> nil);
+// the same result as storedValueFromColumn(type, statement.columnValue(column)).
+Value storedValueAt(const SQLiteStatement& statement, int column, StoredType type);
+
+// Write-ahead logging with normal syncing, as phone stores run: a commit is one append to the
+// log, safe against the app being killed. Fails on a file that is not a database.
+bool useWriteAheadLog(SQLiteDatabase& db, NSErrorPtr* error = nullptr);
+
 // Prepared statements by SQL text, made once per connection. A statement handed out is reset
 // when its handle goes, so no read stays open between calls.
 class StatementCache {
@@ -75,6 +83,11 @@ public:
     // The statement with the parameters bound; an empty handle (and the error) when the SQL
     // does not prepare or a value cannot be bound.
     Handle statement(const std::string& sql, const std::vector<Value>& params = {}, NSErrorPtr* error = nullptr);
+    // The prepared statement itself, to keep for repeated use: it stays valid until clear().
+    // nullptr (and the error) when the SQL does not prepare.
+    SQLiteStatement* prepared(const std::string& sql, NSErrorPtr* error = nullptr);
+    // A kept statement, reset, with the parameters bound.
+    static Handle bound(SQLiteStatement* statement, const std::vector<Value>& params, NSErrorPtr* error = nullptr);
     // Runs a statement to its end.
     bool run(const std::string& sql, const std::vector<Value>& params = {}, NSErrorPtr* error = nullptr);
     // Every row as its column values in order (NULL as NSNull). Nullopt on error.

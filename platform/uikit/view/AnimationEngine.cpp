@@ -1,0 +1,205 @@
+#include "platform/uikit/view/AnimationEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/NSRunLoop.h"
+#include "platform/uikit/view/CAAnimation.h"
+#include "platform/uikit/view/CALayer.h"
+#include "platform/uikit/view/CATransaction.h"
+#include "platform/uikit/view/ViewCommit.h"
+
+namespace platform {
+
+// ---- Completion groups -------------------------------------------------------------------------
+
+AnimationCompletionGroup::AnimationCompletionGroup(std::function<void(bool finished)> completion)
+    : completion_(std::move(completion)) {}
+
+void AnimationCompletionGroup::release(bool finished, bool atOnce) {
+    allFinished_ = allFinished_ && finished;
+    if (--pending_ > 0 || done_) return;
+    done_ = true;
+    auto completion = std::move(completion_);
+    completion_ = nullptr;
+    if (!completion) return;
+    if (atOnce) {
+        completion(allFinished_);
+    } else {
+        const bool all = allFinished_;
+        dispatch_async(dispatch_get_main_queue(), [completion = std::move(completion), all] { completion(all); });
+    }
+}
+
+// ---- Run-loop sources --------------------------------------------------------------------------
+
+std::shared_ptr<RunLoopTimerSource> scheduleAtMediaTime(double time, std::function<void()> block) {
+    auto source = std::make_shared<BlockTimerSource>(std::move(block));
+    const std::int64_t now = Clock::monotonicNanos();
+    const std::int64_t at = std::max(now, secondsToNanos(time));
+    NSRunLoop::mainRunLoop()->schedule(source, at, {NSRunLoopCommonModes});
+    return source;
+}
+
+void unscheduleSource(const std::weak_ptr<RunLoopTimerSource>& source) {
+    if (auto s = source.lock()) NSRunLoop::mainRunLoop()->unschedule(*s);
+}
+
+// ---- State -------------------------------------------------------------------------------------
+
+namespace {
+
+struct EngineState {
+    std::vector<ActionSettings> viewContexts;
+    bool animationsEnabled = true;
+};
+
+EngineState& state() {
+    static EngineState s;
+    return s;
+}
+
+}  // namespace
+
+void AnimationEngine::start(const std::shared_ptr<RunningAnimation>& record) {
+    if (record->started || record->stopped) return;
+    record->started = true;
+    auto animation = record->animation;
+    if (auto delegate = animation->delegate()) delegate->animationDidStart(animation);
+}
+
+void AnimationEngine::finish(const std::shared_ptr<RunningAnimation>& record) {
+    if (record->stopped) return;
+    start(record);
+    record->stopped = true;
+    auto animation = record->animation;
+    if (auto layer = record->layer.lock(); layer && animation->isRemovedOnCompletion()) {
+        std::erase(layer->animations_, record);
+    }
+    if (auto delegate = animation->delegate()) delegate->animationDidStopFinished(animation, true);
+    if (auto group = std::move(record->group)) group->release(true, true);
+}
+
+// ---- Records -----------------------------------------------------------------------------------
+
+void AnimationEngine::add(CALayer& layer, const std::shared_ptr<CAAnimation>& animation, const std::string& key,
+                          const std::shared_ptr<AnimationCompletionGroup>& group, bool blocksInteraction) {
+    if (!animation) return;
+    auto copy = animation->copy();
+    const double now = CACurrentMediaTime();
+    if (copy->beginTime() == 0) copy->setBeginTime(now);
+    if (!key.empty()) {
+        auto existing = layer.animations_;
+        for (const auto& r : existing) {
+            if (r->keyed && r->key == key) stopEarly(layer, r);
+        }
+    }
+    auto record = std::make_shared<RunningAnimation>();
+    record->key = key;
+    record->keyed = !key.empty();
+    record->animation = copy;
+    record->begin = copy->beginTime();
+    const double speed = copy->speed() > 0 ? copy->speed() : 1;
+    record->end = record->begin + copy->activeDuration() / speed;
+    record->blocksInteraction = blocksInteraction;
+    record->layer = layer.self<CALayer>();
+    if (group) {
+        group->retain();
+        group->countAnimation();
+        record->group = group;
+    }
+    layer.animations_.push_back(record);
+    record->startSource = scheduleAtMediaTime(std::max(record->begin, now), [record] { start(record); });
+    if (std::isfinite(record->end)) {
+        record->endSource = scheduleAtMediaTime(record->end, [record] { finish(record); });
+    }
+    requestViewCommit();
+}
+
+void AnimationEngine::stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation> record) {
+    std::erase(layer.animations_, record);
+    if (record->stopped) return;
+    record->stopped = true;
+    unscheduleSource(record->startSource);
+    unscheduleSource(record->endSource);
+    auto animation = record->animation;
+    auto group = std::move(record->group);
+    if (auto delegate = animation->delegate()) {
+        dispatch_async(dispatch_get_main_queue(), [delegate, animation] { delegate->animationDidStopFinished(animation, false); });
+    }
+    if (group) group->release(false, false);
+    requestViewCommit();
+}
+
+// ---- Contexts ----------------------------------------------------------------------------------
+
+void AnimationEngine::pushViewContext(const ActionSettings& settings) { state().viewContexts.push_back(settings); }
+
+void AnimationEngine::popViewContext() {
+    if (!state().viewContexts.empty()) state().viewContexts.pop_back();
+}
+
+const ActionSettings* AnimationEngine::currentViewContext() {
+    auto& contexts = state().viewContexts;
+    return contexts.empty() ? nullptr : &contexts.back();
+}
+
+ActionSettings* AnimationEngine::editableViewContext() {
+    auto& contexts = state().viewContexts;
+    return contexts.empty() ? nullptr : &contexts.back();
+}
+
+bool AnimationEngine::animationsEnabled() { return state().animationsEnabled; }
+void AnimationEngine::setAnimationsEnabled(bool enabled) { state().animationsEnabled = enabled; }
+bool AnimationEngine::actionsDisabled() { return CATransaction::disableActions(); }
+
+bool AnimationEngine::mayAnimate(const CALayer& layer) {
+    if (CATransaction::disableActions()) return false;
+    if (layer.owner()) return !state().viewContexts.empty() && state().animationsEnabled;
+    return layer.hasBeenCommitted() && CATransaction::animationDuration() > 0;
+}
+
+void AnimationEngine::runAction(CALayer& layer, const char* key, const AnimValue& oldValue,
+                                const AnimValue& presentationOld) {
+    const AnimValue newValue = layer.animatableValue(key);
+    auto animation = CABasicAnimation::animationWithKeyPath(key);
+    if (layer.owner()) {
+        const ActionSettings* settings = currentViewContext();
+        if (!settings) return;
+        if (settings->duration <= 0) {
+            // A change without duration still supersedes a running animation of the property.
+            auto existing = layer.animations_;
+            for (const auto& r : existing) {
+                if (r->keyed && r->key == key) stopEarly(layer, r);
+            }
+            return;
+        }
+        animation->setFromValue(valueFromAnimValue(settings->beginFromCurrentState ? presentationOld : oldValue));
+        animation->setToValue(valueFromAnimValue(newValue));
+        animation->setDuration(settings->duration);
+        if (settings->delay > 0) {
+            animation->setBeginTime(CACurrentMediaTime() + settings->delay);
+            animation->setFillMode(kCAFillModeBackwards);
+        }
+        animation->setTimingFunction(settings->timing);
+        if (settings->repeat) animation->setRepeatCount(HUGE_VALF);
+        animation->setAutoreverses(settings->autoreverse);
+        add(layer, animation, key, settings->group, settings->blocksInteraction);
+        return;
+    }
+    animation->setFromValue(valueFromAnimValue(presentationOld));
+    animation->setToValue(valueFromAnimValue(newValue));
+    animation->setDuration(CATransaction::animationDuration());
+    auto timing = CATransaction::animationTimingFunction();
+    animation->setTimingFunction(timing ? timing : CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionDefault));
+    add(layer, animation, key, currentTransactionGroup(), false);
+}
+
+void AnimationEngine::reset() {
+    state() = EngineState();
+    resetTransactions();
+}
+
+}  // namespace platform

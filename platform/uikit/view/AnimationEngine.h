@@ -1,0 +1,113 @@
+#pragma once
+// The animation engine behind CALayer, CATransaction and the view animation blocks: running
+// animation records on layers, their start and end on the main run loop, completion groups,
+// and the context that decides what a property change animates. Internal to the view layer.
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/view/AnimationValue.h"
+#include "platform/uikit/view/CAMediaTimingFunction.h"
+
+class CAAnimation;
+class CALayer;
+
+namespace platform {
+
+class RunLoopTimerSource;
+
+// Waits for several animations and then runs one completion, told whether all of them ran to
+// their end. The opener holds one count while it adds animations; a group that ends up
+// waiting for nothing completes on the next turn of the run loop.
+class AnimationCompletionGroup {
+public:
+    explicit AnimationCompletionGroup(std::function<void(bool finished)> completion);
+    void retain() { ++pending_; }
+    // One animation (or the opener) is done. An early stop defers the completion to the next
+    // turn; an animation's natural end runs it at once (it is already on the run loop).
+    void release(bool finished, bool atOnce);
+    std::size_t animationCount() const { return animations_; }
+    void countAnimation() { ++animations_; }
+
+private:
+    int pending_ = 0;
+    std::size_t animations_ = 0;
+    bool allFinished_ = true;
+    bool done_ = false;
+    std::function<void(bool)> completion_;
+};
+
+// One animation on one layer.
+struct RunningAnimation {
+    std::string key;
+    bool keyed = false;
+    std::shared_ptr<CAAnimation> animation;  // the layer's own copy
+    double begin = 0;                        // CACurrentMediaTime
+    double end = std::numeric_limits<double>::infinity();
+    bool started = false;
+    bool stopped = false;
+    bool blocksInteraction = false;
+    std::shared_ptr<AnimationCompletionGroup> group;
+    // Held by the run loop while scheduled; they hold the record until they fire.
+    std::weak_ptr<RunLoopTimerSource> startSource;
+    std::weak_ptr<RunLoopTimerSource> endSource;
+    std::weak_ptr<CALayer> layer;
+};
+
+// What changes of animatable properties do now.
+struct ActionSettings {
+    double duration = 0.25;
+    double delay = 0;
+    CAMediaTimingFunctionRef timing;
+    bool beginFromCurrentState = false;
+    bool blocksInteraction = false;
+    bool repeat = false;
+    bool autoreverse = false;
+    std::shared_ptr<AnimationCompletionGroup> group;
+};
+
+class AnimationEngine {
+public:
+    // Adds a copy of the animation to the layer (see CALayer::addAnimation).
+    static void add(CALayer& layer, const std::shared_ptr<CAAnimation>& animation, const std::string& key,
+                    const std::shared_ptr<AnimationCompletionGroup>& group, bool blocksInteraction);
+    // Stops a record before its end (finished = NO, told on the next turn).
+    static void stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation> record);
+    // The record's begin (the delegate hears animationDidStart) and natural end.
+    static void start(const std::shared_ptr<RunningAnimation>& record);
+    static void finish(const std::shared_ptr<RunningAnimation>& record);
+
+    // ---- View animation blocks (UIView) ----
+    // Opens a block: property changes of view layers until the matching close animate with
+    // these settings (nested blocks inherit duration and curve unless told otherwise).
+    static void pushViewContext(const ActionSettings& settings);
+    static void popViewContext();
+    static const ActionSettings* currentViewContext();
+    // The innermost context, for the begin/commit form's setters.
+    static ActionSettings* editableViewContext();
+    static bool animationsEnabled();
+    static void setAnimationsEnabled(bool enabled);
+
+    // ---- Transactions (CATransaction) ----
+    static bool actionsDisabled();
+
+    // The change of `key` on `layer` from `oldValue`: adds the animation the context calls
+    // for, if any.
+    static void runAction(CALayer& layer, const char* key, const AnimValue& oldValue,
+                          const AnimValue& presentationOld);
+    // Whether a change on this layer may animate now (to skip reading old values otherwise).
+    static bool mayAnimate(const CALayer& layer);
+
+    // Forgets contexts (tests).
+    static void reset();
+};
+
+// The main run loop source firing a block at a CACurrentMediaTime.
+std::shared_ptr<RunLoopTimerSource> scheduleAtMediaTime(double time, std::function<void()> block);
+void unscheduleSource(const std::weak_ptr<RunLoopTimerSource>& source);
+
+}  // namespace platform

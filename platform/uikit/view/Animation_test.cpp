@@ -1,0 +1,326 @@
+// View animation blocks: model values at once, presentation values over time, completion timing.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/uikit/view/CAAnimation.h"
+#include "platform/uikit/view/UIView.h"
+#include "tests/support/UIKitTest.h"
+
+namespace {
+
+using AnimationTest = kelotest::UIKitTest;
+
+struct Completion {
+    std::optional<bool> finished;
+    double at = -1;
+    int calls = 0;
+};
+
+std::function<void(bool)> recordInto(Completion& c) {
+    return [&c](bool finished) {
+        c.finished = finished;
+        c.at = platform::VirtualClock::elapsed();
+        ++c.calls;
+    };
+}
+
+TEST_F(AnimationTest, CompletionRunsOnTheRunLoopWhenTheAnimationEnds) {
+    struct Case {
+        const char* name;
+        double duration;
+        double delay;
+        bool change;           // the block changes an animatable property
+        bool animationsOn;
+        double expectedAt;     // elapsed time of the completion (0: the next turn)
+    };
+    const std::vector<Case> cases = {
+        {"plain", 0.25, 0, true, true, 0.25},
+        {"with delay", 0.25, 0.1, true, true, 0.35},
+        {"zero duration", 0, 0, true, true, 0},
+        {"nothing animatable", 0.3, 0, false, true, 0},
+        {"animations disabled", 0.3, 0, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kelotest::resetRunLoopState();
+        const double start = elapsed();
+        auto v = addView(CGRectMake(0, 0, 100, 100));
+        commit();
+        UIView::setAnimationsEnabled(c.animationsOn);
+        Completion done;
+        UIView::animateWithDuration(c.duration, c.delay, 0,
+                                    [&] {
+                                        if (c.change) v->setAlpha(0);
+                                        v->setTag(7);
+                                    },
+                                    recordInto(done));
+        UIView::setAnimationsEnabled(true);
+        EXPECT_EQ(v->alpha(), c.change ? 0 : 1);  // the model at once
+        EXPECT_FALSE(done.finished.has_value());  // never synchronously
+        runUntilIdle();
+        if (c.expectedAt == 0) {
+            EXPECT_EQ(done.finished, std::optional<bool>(true));
+            EXPECT_EQ(done.at - start, 0);
+            continue;
+        }
+        EXPECT_FALSE(done.finished.has_value());
+        advance(c.expectedAt - 0.001);
+        EXPECT_FALSE(done.finished.has_value());
+        advance(0.001);
+        EXPECT_EQ(done.finished, std::optional<bool>(true));
+        EXPECT_NEAR(done.at - start, c.expectedAt, 1e-9);
+        EXPECT_EQ(done.calls, 1);
+        EXPECT_TRUE(v->layer()->animationKeys().empty());
+    }
+}
+
+TEST_F(AnimationTest, ANewerAnimationOfThePropertySupersedesTheOlder) {
+    auto v = addView(CGRectMake(0, 0, 100, 100));
+    commit();
+    Completion first, second, other;
+    UIView::animateWithDuration(0.25, [&] { v->setAlpha(0); }, recordInto(first));
+    advance(0.1);
+    // A dialog shown again 0.1 s after it began to close: the close's completion is told NO.
+    UIView::animateWithDuration(0.25, [&] { v->setAlpha(1); }, recordInto(second));
+    EXPECT_FALSE(first.finished.has_value());
+    runUntilIdle();
+    EXPECT_EQ(first.finished, std::optional<bool>(false));
+    EXPECT_NEAR(first.at, 0.1, 1e-9);
+    advance(0.25);
+    EXPECT_EQ(second.finished, std::optional<bool>(true));
+    EXPECT_NEAR(second.at, 0.35, 1e-9);
+    EXPECT_EQ(first.calls, 1);
+
+    // Another property of the same view does not interfere; removal counts as cut short.
+    UIView::animateWithDuration(0.25, [&] { v->setCenter(CGPointMake(10, 10)); }, recordInto(other));
+    UIView::animateWithDuration(0.25, [&] { v->setAlpha(0.5); }, nullptr);
+    advance(0.1);
+    v->layer()->removeAnimationForKey("position");
+    runUntilIdle();
+    EXPECT_EQ(other.finished, std::optional<bool>(false));
+}
+
+TEST_F(AnimationTest, ACompletionWaitsForEveryPropertyOfItsBlock) {
+    auto v = addView(CGRectMake(0, 0, 100, 100));
+    commit();
+    Completion done;
+    UIView::animateWithDuration(0.3, [&] {
+        v->setFrame(CGRectMake(10, 10, 50, 50));
+        v->setBackgroundColor(UIColor::redColor());
+    }, recordInto(done));
+    EXPECT_EQ(v->layer()->animationKeys(), (std::vector<std::string>{"position", "bounds", "backgroundColor"}));
+    // One of them is replaced by a zero-length change: the block is told NO.
+    UIView::animateWithDuration(0, [&] { v->setBackgroundColor(UIColor::blueColor()); }, nullptr);
+    runUntilIdle();
+    EXPECT_FALSE(done.finished.has_value());  // the others still run
+    advance(0.3);
+    EXPECT_EQ(done.finished, std::optional<bool>(false));
+    EXPECT_NEAR(done.at, 0.3, 1e-9);
+}
+
+TEST_F(AnimationTest, PresentationValuesFollowTheCurve) {
+    struct Case {
+        const char* name;
+        UIViewAnimationOptions options;
+        double fractionAtTenth;  // of a 0.25 s change at t = 0.1
+    };
+    const std::vector<Case> cases = {
+        {"linear", UIViewAnimationOptionCurveLinear, 0.4},
+        {"ease in and out", UIViewAnimationOptionCurveEaseInOut, platform::cubicBezierPacing(0.42, 0, 0.58, 1, 0.4)},
+        {"ease in", UIViewAnimationOptionCurveEaseIn, platform::cubicBezierPacing(0.42, 0, 1, 1, 0.4)},
+        {"ease out", UIViewAnimationOptionCurveEaseOut, platform::cubicBezierPacing(0, 0, 0.58, 1, 0.4)},
+        {"keyboard curve 7", 7u << 16, platform::cubicBezierPacing(0.42, 0, 0.58, 1, 0.4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = addView(CGRectMake(0, 0, 100, 100));
+        commit();
+        const double start = elapsed();
+        UIView::animateWithDuration(0.25, 0, c.options, [&] { v->setCenter(CGPointMake(150, 50)); }, nullptr);
+        EXPECT_EQ(v->center(), CGPointMake(150, 50));
+        EXPECT_EQ(v->layer()->presentationLayer()->position(), CGPointMake(50, 50));
+        advance(0.1);
+        EXPECT_NEAR(v->layer()->presentationLayer()->position().x, 50 + 100 * c.fractionAtTenth, 1e-9);
+        advance(0.15);
+        EXPECT_EQ(v->layer()->presentationLayer()->position(), CGPointMake(150, 50));
+        EXPECT_NEAR(elapsed() - start, 0.25, 1e-9);
+        v->removeFromSuperview();
+    }
+    // The pacing curves bend as expected.
+    EXPECT_LT(platform::cubicBezierPacing(0.42, 0, 1, 1, 0.4), 0.4);
+    EXPECT_GT(platform::cubicBezierPacing(0, 0, 0.58, 1, 0.4), 0.4);
+}
+
+TEST_F(AnimationTest, DelayedAnimationsShowTheOldValueUntilTheyStart) {
+    auto v = addView(CGRectMake(0, 0, 100, 100));
+    commit();
+    UIView::animateWithDuration(0.2, 0.3, UIViewAnimationOptionCurveLinear, [&] { v->setAlpha(0); }, nullptr);
+    advance(0.2);
+    EXPECT_FLOAT_EQ(v->layer()->presentationLayer()->opacity(), 1);
+    advance(0.2);
+    EXPECT_NEAR(v->layer()->presentationLayer()->opacity(), 0.5, 1e-6);
+    auto record = std::dynamic_pointer_cast<CABasicAnimation>(v->layer()->animationForKey("opacity"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_DOUBLE_EQ(record->duration(), 0.2);
+    EXPECT_EQ(record->fromValue().doubleValue(), 1);
+    EXPECT_EQ(record->toValue().doubleValue(), 0);
+}
+
+TEST_F(AnimationTest, BeginFromCurrentStateStartsAtThePresentationValue) {
+    for (bool fromCurrent : {false, true}) {
+        SCOPED_TRACE(fromCurrent);
+        auto v = addView(CGRectMake(0, 0, 100, 100));
+        commit();
+        UIView::animateWithDuration(1, 0, UIViewAnimationOptionCurveLinear, [&] { v->setAlpha(0); }, nullptr);
+        advance(0.5);
+        UIView::animateWithDuration(1, 0,
+                                    UIViewAnimationOptionCurveLinear |
+                                        (fromCurrent ? UIViewAnimationOptionBeginFromCurrentState : 0),
+                                    [&] { v->setAlpha(1); }, nullptr);
+        EXPECT_NEAR(v->layer()->presentationLayer()->opacity(), fromCurrent ? 0.5 : 0, 1e-6);
+        v->removeFromSuperview();
+    }
+}
+
+TEST_F(AnimationTest, AnimatedViewsIgnoreTouchesUnlessAllowed) {
+    auto v = addView(CGRectMake(0, 0, 100, 100));
+    commit();
+    UIView::animateWithDuration(0.3, [&] { v->setAlpha(0.5); });
+    EXPECT_EQ(window->hitTest(CGPointMake(10, 10), nullptr), window);
+    advance(0.3);
+    EXPECT_EQ(window->hitTest(CGPointMake(10, 10), nullptr), v);
+    UIView::animateWithDuration(0.3, 0, UIViewAnimationOptionAllowUserInteraction, [&] { v->setAlpha(1); }, nullptr);
+    EXPECT_EQ(window->hitTest(CGPointMake(10, 10), nullptr), v);
+}
+
+TEST_F(AnimationTest, LayoutInsideABlockAnimatesTheFramesItSets) {
+    class Panel : public UIView {
+    public:
+        UIViewRef child;
+        CGFloat childWidth = 10;
+        void layoutSubviews() override { child->setFrame(CGRectMake(0, 0, childWidth, 10)); }
+    };
+    auto panel = addView<Panel>(CGRectMake(0, 0, 100, 100));
+    panel->child = addView(CGRectZero, panel);
+    runUntilIdle();
+    Completion done;
+    UIView::animateWithDuration(0.4, [&] {
+        panel->childWidth = 90;
+        panel->setNeedsLayout();
+        panel->layoutIfNeeded();
+    }, recordInto(done));
+    EXPECT_EQ(panel->child->frame().size.width, 90);
+    EXPECT_NE(panel->child->layer()->animationForKey("bounds"), nullptr);
+    advance(0.4);
+    EXPECT_EQ(done.finished, std::optional<bool>(true));
+}
+
+TEST_F(AnimationTest, NestedBlocksInheritDurationUnlessOverridden) {
+    auto v = addView(CGRectMake(0, 0, 100, 100));
+    commit();
+    UIView::animateWithDuration(0.5, [&] {
+        UIView::animateWithDuration(0.1, [&] { v->setAlpha(0); });
+        UIView::animateWithDuration(0.1, 0, UIViewAnimationOptionOverrideInheritedDuration,
+                                    [&] { v->setCenter(CGPointMake(1, 1)); }, nullptr);
+    });
+    EXPECT_DOUBLE_EQ(v->layer()->animationForKey("opacity")->duration(), 0.5);
+    EXPECT_DOUBLE_EQ(v->layer()->animationForKey("position")->duration(), 0.1);
+}
+
+TEST_F(AnimationTest, SpringsOvershootAndSettleOnTheTarget) {
+    auto v = addView(CGRectMake(0, 0, 100, 100));
+    commit();
+    Completion done;
+    UIView::animateWithDuration(0.6, 0, 0.3, 9, 0, [&] { v->setCenter(CGPointMake(150, 50)); }, recordInto(done));
+    double peak = 0;
+    for (int i = 0; i < 60; ++i) {
+        advance(0.01);
+        if (!done.finished) peak = std::max(peak, v->layer()->presentationLayer()->position().x);
+    }
+    EXPECT_GT(peak, 150);  // it overshoots the target
+    EXPECT_EQ(done.finished, std::optional<bool>(true));
+    EXPECT_NEAR(done.at, 0.6, 1e-9);
+    EXPECT_EQ(v->layer()->presentationLayer()->position(), CGPointMake(150, 50));
+    // Critically damped: no overshoot.
+    auto spring = CAMediaTimingFunction::springFunction(1, 0, 0.5);
+    for (double t = 0; t <= 1; t += 0.05) EXPECT_LE(spring->evaluate(t), 1.0);
+    EXPECT_EQ(spring->evaluate(1), 1);
+}
+
+TEST_F(AnimationTest, TransitionsChangeAtOnceAndCompleteAfterTheDuration) {
+    auto v = addView(CGRectMake(0, 0, 100, 100));
+    commit();
+    Completion done;
+    UIView::transitionWithView(v, 0.4, UIViewAnimationOptionTransitionCrossDissolve,
+                               [&] { v->setBackgroundColor(UIColor::redColor()); }, recordInto(done));
+    EXPECT_EQ(v->layer()->animationKeys(), std::vector<std::string>{"transition"});
+    auto t = std::dynamic_pointer_cast<CATransition>(v->layer()->animationForKey("transition"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->type(), kCATransitionFade);
+    advance(0.4);
+    EXPECT_EQ(done.finished, std::optional<bool>(true));
+
+    // From one view to another: the second takes the first one's place.
+    auto from = addView(CGRectMake(0, 0, 10, 10), v);
+    auto to = alloc<UIView>();
+    to->initWithFrame(CGRectMake(0, 0, 10, 10));
+    Completion flipped;
+    UIView::transitionFromView(from, to, 0.5, UIViewAnimationOptionTransitionFlipFromLeft, recordInto(flipped));
+    EXPECT_EQ(from->superview(), nullptr);
+    EXPECT_EQ(to->superview(), v);
+    advance(0.5);
+    EXPECT_EQ(flipped.finished, std::optional<bool>(true));
+}
+
+class StopTarget : public NSObject {
+public:
+    std::vector<std::string> stopped;
+    void didStop(Value id) { stopped.push_back(*id.string()); }
+};
+
+TEST_F(AnimationTest, BeginAndCommitUseTheirSettings) {
+    auto v = addView(CGRectMake(0, 0, 100, 100));
+    commit();
+    auto target = alloc<StopTarget>();
+    UIView::beginAnimations("ResizeForKeyboard");
+    UIView::setAnimationDuration(0.3);
+    UIView::setAnimationCurve(UIViewAnimationCurveLinear);
+    UIView::setAnimationDelegate(target);
+    UIView::setAnimationDidStopSelector(SEL("didStop:", &StopTarget::didStop));
+    v->setFrame(CGRectMake(0, 0, 100, 50));
+    UIView::commitAnimations();
+    auto bounds = v->layer()->animationForKey("bounds");
+    ASSERT_NE(bounds, nullptr);
+    EXPECT_DOUBLE_EQ(bounds->duration(), 0.3);
+    EXPECT_EQ(bounds->timingFunction()->name(), kCAMediaTimingFunctionLinear);
+    advance(0.29);
+    EXPECT_TRUE(target->stopped.empty());
+    advance(0.01);
+    EXPECT_EQ(target->stopped, std::vector<std::string>{"ResizeForKeyboard"});
+}
+
+TEST_F(AnimationTest, PerformWithoutAnimationChangesAtOnce) {
+    auto v = addView(CGRectMake(0, 0, 100, 100));
+    commit();
+    UIView::animateWithDuration(0.3, [&] {
+        UIView::performWithoutAnimation([&] { v->setAlpha(0.2); });
+        v->setCenter(CGPointMake(0, 0));
+    });
+    EXPECT_EQ(v->layer()->animationKeys(), std::vector<std::string>{"position"});
+    EXPECT_TRUE(UIView::areAnimationsEnabled());
+}
+
+TEST_F(AnimationTest, RemovingAViewFromItsWindowKeepsItsCompletion) {
+    auto v = addView(CGRectMake(0, 0, 100, 100));
+    commit();
+    Completion done;
+    UIView::animateWithDuration(0.25, [&] { v->setAlpha(0); }, recordInto(done));
+    v->removeFromSuperview();
+    advance(0.25);
+    EXPECT_EQ(done.finished, std::optional<bool>(true));
+}
+
+}  // namespace

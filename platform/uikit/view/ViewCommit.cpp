@@ -1,0 +1,128 @@
+#include "platform/uikit/view/ViewCommit.h"
+
+#include <vector>
+
+#include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/runloop/NSRunLoop.h"
+#include "platform/uikit/view/AnimationEngine.h"
+#include "platform/uikit/view/CATransaction.h"
+#include "platform/uikit/view/UIView.h"
+#include "platform/uikit/view/UIWindow.h"
+
+namespace platform {
+
+namespace {
+
+std::vector<std::function<void()>>& resetList() {
+    static auto* list = new std::vector<std::function<void()>>();
+    return *list;
+}
+
+void registerResets() {
+    detail::registerSingletonReset([] {
+        for (auto& fn : resetList()) fn();
+        registerResets();
+    });
+}
+
+struct CommitState {
+    bool requested = false;
+    // Asked for while a commit ran (a view marking itself in its own layout): waits for the
+    // next pass that does real work.
+    bool deferred = false;
+    bool committing = false;
+    std::size_t count = 0;
+    std::shared_ptr<ViewLayoutEngine> engine;
+};
+
+CommitState& state() {
+    static CommitState s;
+    return s;
+}
+
+void markCommitted(CALayer& layer) {
+    layer.markCommitted();
+    for (const auto& sub : layer.sublayers()) markCommitted(*sub);
+    if (layer.mask()) markCommitted(*layer.mask());
+}
+
+void displayTree(CALayer& layer) {
+    layer.displayIfNeeded();
+    auto subs = layer.sublayers();
+    for (const auto& sub : subs) displayTree(*sub);
+    if (auto mask = layer.mask()) displayTree(*mask);
+}
+
+void endOfPass(bool didWork) {
+    CommitState& s = state();
+    if (s.deferred && didWork) {
+        s.deferred = false;
+        s.requested = true;
+    }
+    if (s.requested) commitViewTree();
+    endImplicitTransaction();
+}
+
+// The commit joins the main loop's passes the first time anything asks for one.
+void installHook() {
+    static const bool installed = [] {
+        NSRunLoop::endOfPassHooks().add("UIKit.commit", 0, endOfPass);
+        onEveryUIKitReset([] {
+            auto engine = std::move(state().engine);
+            state() = CommitState();
+            AnimationEngine::reset();
+        });
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
+void onEveryUIKitReset(std::function<void()> fn) {
+    static const bool registered = [] {
+        registerResets();
+        return true;
+    }();
+    (void)registered;
+    resetList().push_back(std::move(fn));
+}
+
+void setViewLayoutEngine(std::shared_ptr<ViewLayoutEngine> engine) {
+    installHook();
+    state().engine = std::move(engine);
+}
+
+ViewLayoutEngine* viewLayoutEngine() { return state().engine.get(); }
+
+void requestViewCommit() {
+    installHook();
+    if (state().committing) {
+        state().deferred = true;
+    } else {
+        state().requested = true;
+    }
+}
+
+bool viewCommitRequested() { return state().requested || state().deferred; }
+
+void commitViewTree() {
+    installHook();
+    CommitState& s = state();
+    if (s.committing) return;
+    s.committing = true;
+    s.requested = false;
+    s.deferred = false;
+    ++s.count;
+    for (const auto& window : UIWindow::visibleWindows()) {
+        if (auto* engine = s.engine.get()) engine->updateAndSolve(*window);
+        UIView::layoutSubtree(*window);
+        displayTree(*window->layer());
+        markCommitted(*window->layer());
+    }
+    s.committing = false;
+}
+
+std::size_t viewCommitCount() { return state().count; }
+
+}  // namespace platform
