@@ -22,10 +22,13 @@
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/UIGeometry.h"
 
-class UIImage;
+class CALayer;
 class UIColor;
-using UIImageRef = std::shared_ptr<UIImage>;
+class UIImage;
+class UIView;
 using UIColorRef = std::shared_ptr<UIColor>;
+using UIImageRef = std::shared_ptr<UIImage>;
+using UIViewRef = std::shared_ptr<UIView>;
 
 class ApplicationUtils {
 public:
@@ -152,17 +155,26 @@ public:
     // "1|3|7" -> "周一、三、日".
     static std::string arabicToChineseNumber(std::string_view numbers);
 
-    // ---- What the views of ratings and lists are built from ----
+    // ---- Views (each returns the new view or layer) ----
+
+    // A plain view of that frame and background colour.
+    static UIViewRef getDividingLineWithRect(const CGRect& frame, const UIColorRef& color);
+    // A layer of that frame in the hair-line grey, added to the view's layer.
+    static std::shared_ptr<CALayer> drawLineWithFrame(const CGRect& frame, const UIViewRef& view);
+    // A hair line along a side of the view (1 top, 2 left, 4 bottom, 8 right), added to its layer;
+    // any other side adds a layer of zero size.
+    static std::shared_ptr<CALayer> drawBorder(int side, const UIViewRef& view);
+    // (0, 0, 320, screen height - 20 - 49), 20 points taller from system 7 on.
+    static void setTabBarViewFrame(const UIViewRef& view);
+    // The main screen's height, 20 points less below system 7; fixed at its first use.
+    static float availableScreenHeight();
 
     // The grey of the system's hair lines, RGB(236, 236, 236).
     static UIColorRef lineColor();
     // The filled fraction of the five-star bar for a score: (5 + 64 n + 22.5 trunc(n)) / 420.
     static double starsFilledFraction(double score);
-    // The hair line along a side of a view of that size: 1 top, 2 left, 4 bottom, 8 right;
-    // zero for any other side.
+    // The frame of the hair line along a side of a view of that size (see drawBorder).
     static CGRect borderFrame(int side, CGSize size);
-    // The main screen's height, 20 points less below system 7; fixed at its first use.
-    static float availableScreenHeight();
 
     // ---- Session and role ----
 
