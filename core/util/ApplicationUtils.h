@@ -23,8 +23,11 @@
 #include "platform/graphics/UIGeometry.h"
 
 class CALayer;
+class SEL;
 class UIColor;
+class UIControl;
 class UIImage;
+class UILabel;
 class UIView;
 using UIColorRef = std::shared_ptr<UIColor>;
 using UIImageRef = std::shared_ptr<UIImage>;
@@ -164,6 +167,18 @@ public:
     // A hair line along a side of the view (1 top, 2 left, 4 bottom, 8 right), added to its layer;
     // any other side adds a layer of zero size.
     static std::shared_ptr<CALayer> drawBorder(int side, const UIViewRef& view);
+    // A label of that frame in the hair-line grey, added to the view.
+    static std::shared_ptr<UILabel> addLineWithFram(const CGRect& frame, const UIViewRef& superView);
+    // The five-star bar of a score: the grey stars, and over them the left part of the orange
+    // stars that starsFilledFraction uncovers.
+    static UIViewRef creatStarsWithFrame(const CGRect& frame, double score);
+    // The empty-list view of a fixed frame: the blank-list image centred a third of the way
+    // down, the title (light grey, 15 points, at most 2 lines) 10 points below it.
+    static UIViewRef addWaterMarkInitWithFrame(const CGRect& frame, const std::string& title);
+    // A control of that frame covered by the image (which takes no touches), sending the action
+    // on a touch up inside; 20 points lower below system 7.
+    static std::shared_ptr<UIControl> showMask(const UIImageRef& image, const CGRect& frame,
+                                               const std::shared_ptr<NSObject>& target, const SEL& action);
     // (0, 0, 320, screen height - 20 - 49), 20 points taller from system 7 on.
     static void setTabBarViewFrame(const UIViewRef& view);
     // The main screen's height, 20 points less below system 7; fixed at its first use.

@@ -9,6 +9,10 @@
 #include "platform/graphics/LayerRendering.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/events/UIControl.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -51,6 +55,93 @@ TEST_F(ApplicationUtilsViewsTest, DividingAndHairLines) {
         EXPECT_TRUE(isLineGrey(border->backgroundColor()));
     }
     EXPECT_EQ(host->layer()->sublayers().size(), 7u);
+}
+
+TEST_F(ApplicationUtilsViewsTest, LabelLine) {
+    auto host = addView(CGRectMake(0, 100, 375, 44));
+    auto line = ApplicationUtils::addLineWithFram(CGRectMake(15, 43.5, 360, 0.5), host);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->superview(), host);
+    EXPECT_EQ(line->frame(), CGRectMake(15, 43.5, 360, 0.5));
+    EXPECT_TRUE(isLineGrey(line->backgroundColor()->CGColor()));
+    EXPECT_EQ(ApplicationUtils::addLineWithFram(CGRectMake(0, 0, 1, 1), nullptr)->superview(), nullptr);
+}
+
+TEST_F(ApplicationUtilsViewsTest, FiveStarBar) {
+    const std::pair<double, double> scores[] = {{0, 5.0 / 420}, {2.5, 0.5}, {4, 351.0 / 420}, {5, 437.5 / 420}};
+    for (const auto& [score, fraction] : scores) {
+        auto bar = ApplicationUtils::creatStarsWithFrame(CGRectMake(10, 10, 105, 16), score);
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->frame(), CGRectMake(10, 10, 105, 16));
+        ASSERT_EQ(bar->subviews().size(), 2u);
+        auto grey = std::dynamic_pointer_cast<UIImageView>(bar->subviews()[0]);
+        ASSERT_TRUE(grey);
+        EXPECT_EQ(grey->frame(), CGRectMake(0, 0, 105, 16));
+        ASSERT_TRUE(grey->image());
+        EXPECT_EQ(grey->image()->resourceName(), "stars_bg_gray");
+        auto orange = bar->subviews()[1];
+        EXPECT_NEAR(orange->frame().size.width, 105 * fraction, 1e-9) << score;
+        EXPECT_EQ(orange->frame().size.height, 16);
+        EXPECT_EQ(orange->layer()->contents(), UIImage::imageNamed("stars_bg_orange")->CGImage());
+        EXPECT_EQ(orange->layer()->contentsRect().size.width, fraction);
+        EXPECT_EQ(orange->layer()->contentsRect().size.height, 1);
+    }
+}
+
+TEST_F(ApplicationUtilsViewsTest, EmptyListWatermark) {
+    auto mark = ApplicationUtils::addWaterMarkInitWithFrame(CGRectMake(0, 64, 375, 500), "暂无订单");
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->frame(), CGRectMake(0, 64, 375, 500));
+    EXPECT_TRUE(mark->backgroundColor()->isEqual(UIColor::clearColor().get()));
+    ASSERT_EQ(mark->subviews().size(), 2u);
+
+    auto image = std::dynamic_pointer_cast<UIImageView>(mark->subviews()[0]);
+    ASSERT_TRUE(image);
+    const CGSize natural = UIImage::imageNamed("icon_listview_blank")->size();
+    const CGRect placed = image->frame();  // a frame goes through the layer's position: compare near
+    EXPECT_DOUBLE_EQ(placed.origin.x, (375 - natural.width) / 2);
+    EXPECT_NEAR(placed.origin.y, (500 - natural.height) / 3, 1e-9);
+    EXPECT_EQ(placed.size, natural);
+    EXPECT_FALSE(image->isUserInteractionEnabled());
+
+    auto title = std::dynamic_pointer_cast<UILabel>(mark->subviews()[1]);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->frame().size, CGSizeMake(375, 40));
+    EXPECT_NEAR(title->frame().origin.y, CGRectGetMaxY(placed) + 10, 1e-9);
+    EXPECT_EQ(title->text(), "暂无订单");
+    EXPECT_EQ(title->numberOfLines(), 2);
+    EXPECT_EQ(title->textAlignment(), NSTextAlignmentCenter);
+    EXPECT_EQ(title->font()->pointSize(), 15);
+    EXPECT_TRUE(title->textColor()->isEqual(UIColor::lightGrayColor().get()));
+}
+
+// Counts taps on the mask.
+class MaskTarget : public NSObject {
+public:
+    void tapped() { ++taps; }
+    int taps = 0;
+};
+
+TEST_F(ApplicationUtilsViewsTest, TappableImageMask) {
+    auto target = alloc<MaskTarget>();
+    const SEL tapped("tapped", &MaskTarget::tapped);
+    auto image = UIImage::imageWithCGImage(platform::makeSolidImage(4, 4, {255, 0, 0, 255}));
+    auto mask = ApplicationUtils::showMask(image, CGRectMake(0, 0, 375, 667), target, tapped);
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->frame(), CGRectMake(0, 0, 375, 667));
+    ASSERT_EQ(mask->subviews().size(), 1u);
+    auto picture = std::dynamic_pointer_cast<UIImageView>(mask->subviews()[0]);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->frame(), mask->bounds());
+    EXPECT_EQ(picture->image(), image);
+    EXPECT_FALSE(picture->isUserInteractionEnabled());
+    mask->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    mask->sendActionsForControlEvents(UIControlEventTouchDown);
+    EXPECT_EQ(target->taps, 1);
+
+    platform::settings().systemVersion = "6.1";
+    EXPECT_EQ(ApplicationUtils::showMask(image, CGRectMake(0, 0, 320, 460), target, tapped)->frame(),
+              CGRectMake(0, 20, 320, 460));
 }
 
 TEST_F(ApplicationUtilsViewsTest, TabScreenFrameAndScreenHeight) {
