@@ -11,6 +11,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UIControl.h"
+#include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIView.h"
 
@@ -74,6 +75,29 @@ UIViewRef ApplicationUtils::addWaterMarkInitWithFrame(const CGRect& frame, const
     mark->addSubview(image);
 
     mark->addSubview(watermarkTitle(CGRectMake(0, CGRectGetMaxY(image->frame()) + 10, frame.size.width, 40), title, 2));
+    return mark;
+}
+
+UIViewRef ApplicationUtils::addWaterMarkInitWithSuper(const UIViewRef& host, const std::string& title,
+                                                     const std::optional<std::string>& imageName) {
+    const CGRect bounds = host ? host->bounds() : CGRectZero;
+    auto mark = alloc<UIView>();
+    mark->initWithFrame(bounds);
+    mark->setBackgroundColor(UIColor::clearColor());
+    if (host) host->addSubview(mark);
+
+    auto label = watermarkTitle(CGRectMake(0, 0, bounds.size.width - 30, 40), title, 0);
+    mark->addSubview(label);
+    cb::make(label, [&](cb::Maker& m) { m.center().equalTo(mark); });
+
+    auto image = alloc<UIImageView>();
+    image->initWithImage(UIImage::imageNamed(imageName.value_or("icon_listview_blank")));
+    image->setUserInteractionEnabled(false);
+    mark->addSubview(image);
+    cb::make(image, [&](cb::Maker& m) {
+        m.bottom().equalTo(cb::attr(label).top()).offset(-10);
+        m.centerX().equalTo(mark);
+    });
     return mark;
 }
 

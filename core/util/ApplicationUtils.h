@@ -175,6 +175,11 @@ public:
     // The empty-list view of a fixed frame: the blank-list image centred a third of the way
     // down, the title (light grey, 15 points, at most 2 lines) 10 points below it.
     static UIViewRef addWaterMarkInitWithFrame(const CGRect& frame, const std::string& title);
+    // The empty-list view over a host: a clear view of the host's bounds added to it, holding
+    // the title (light grey, 15 points, any number of lines) centred on it, and the image of
+    // that name ("icon_listview_blank" without one) 10 points above the title, by constraints.
+    static UIViewRef addWaterMarkInitWithSuper(const UIViewRef& host, const std::string& title,
+                                               const std::optional<std::string>& imageName);
     // A control of that frame covered by the image (which takes no touches), sending the action
     // on a touch up inside; 20 points lower below system 7.
     static std::shared_ptr<UIControl> showMask(const UIImageRef& image, const CGRect& frame,

@@ -13,6 +13,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UIControl.h"
+#include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -113,6 +114,36 @@ TEST_F(ApplicationUtilsViewsTest, EmptyListWatermark) {
     EXPECT_EQ(title->textAlignment(), NSTextAlignmentCenter);
     EXPECT_EQ(title->font()->pointSize(), 15);
     EXPECT_TRUE(title->textColor()->isEqual(UIColor::lightGrayColor().get()));
+}
+
+TEST_F(ApplicationUtilsViewsTest, EmptyListWatermarkOverAHost) {
+    auto host = addView(CGRectMake(0, 64, 375, 603));
+    auto mark = ApplicationUtils::addWaterMarkInitWithSuper(host, "还没有人评价过你", std::nullopt);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->superview(), host);
+    EXPECT_EQ(mark->frame(), CGRectMake(0, 0, 375, 603));
+    EXPECT_TRUE(mark->backgroundColor()->isEqual(UIColor::clearColor().get()));
+    ASSERT_EQ(mark->subviews().size(), 2u);
+    auto title = std::dynamic_pointer_cast<UILabel>(mark->subviews()[0]);
+    auto image = std::dynamic_pointer_cast<UIImageView>(mark->subviews()[1]);
+    ASSERT_TRUE(title && image);
+    EXPECT_EQ(title->numberOfLines(), 0);
+    EXPECT_EQ(title->text(), "还没有人评价过你");
+    EXPECT_EQ(image->image()->resourceName(), "icon_listview_blank");
+    EXPECT_FALSE(image->isUserInteractionEnabled());
+
+    window->layoutIfNeeded();
+    // The title is centred on the view, the image centred above it, 10 points apart.
+    EXPECT_NEAR(CGRectGetMidX(title->frame()), 375.0 / 2, 1e-6);
+    EXPECT_NEAR(CGRectGetMidY(title->frame()), 603.0 / 2, 1e-6);
+    EXPECT_NEAR(CGRectGetMidX(image->frame()), 375.0 / 2, 1e-6);
+    EXPECT_NEAR(CGRectGetMaxY(image->frame()), CGRectGetMinY(title->frame()) - 10, 1e-6);
+    EXPECT_EQ(image->frame().size, image->image()->size());
+    EXPECT_EQ(platform::layoutConflictCount(), 0u);
+
+    auto named = ApplicationUtils::addWaterMarkInitWithSuper(host, "暂无", std::string("stars_bg_gray"));
+    auto namedImage = std::dynamic_pointer_cast<UIImageView>(named->subviews()[1]);
+    EXPECT_EQ(namedImage->image()->resourceName(), "stars_bg_gray");
 }
 
 // Counts taps on the mask.
