@@ -136,12 +136,18 @@ std::shared_ptr<UIWindow> UIView::window() const {
 
 void UIView::notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow>& window) {
     view.willMoveToWindow(window);
+    if (auto controller = std::dynamic_pointer_cast<platform::ViewControllerHooks>(view.owningController_.lock())) {
+        controller->rootViewWillMoveToWindow(window);
+    }
     auto subs = view.subviews_;
     for (const auto& sub : subs) notifyWillMoveToWindow(*sub, window);
 }
 
 void UIView::notifyDidMoveToWindow(UIView& view) {
     view.didMoveToWindow();
+    if (auto controller = std::dynamic_pointer_cast<platform::ViewControllerHooks>(view.owningController_.lock())) {
+        controller->rootViewDidMoveToWindow();
+    }
     auto subs = view.subviews_;
     for (const auto& sub : subs) notifyDidMoveToWindow(*sub);
 }
@@ -517,9 +523,10 @@ bool UIView::gestureRecognizerShouldBegin(const std::shared_ptr<UIGestureRecogni
 
 bool UIView::preventsGestureRecognizer(const UIGestureRecognizer&) const { return false; }
 
-bool UIView::endEditing(bool) {
+bool UIView::endEditing(bool force) {
     auto first = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
     if (!first || !first->isDescendantOfView(this)) return true;
+    platform::ForcedResignation forced(force);
     first->resignFirstResponder();
     return !first->isFirstResponder();
 }
