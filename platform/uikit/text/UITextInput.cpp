@@ -168,6 +168,7 @@ NSRange UITextInput::clampedSelection(NSRange range) const {
     NSUInteger start = range.location;
     NSUInteger end = range.end();
     if (start < length) start = NSString::rangeOfComposedCharacterSequenceAtIndex(whole, start).location;
+    if (range.length == 0) return NSMakeRange(start, 0);
     if (end > 0 && end < length) {
         const NSRange around = NSString::rangeOfComposedCharacterSequenceAtIndex(whole, end);
         if (around.location != end) end = around.end();

@@ -140,11 +140,14 @@ void UITextView::scrollRangeToVisible(NSRange range) {
     } else {
         r = layoutManager_->boundingRectForGlyphRange(glyphs, container_);
     }
-    r.origin.y += textContainerInset_.top;
+    // The lines with the insets around them: the first line shows with the top inset, the last
+    // with the bottom one.
+    const CGFloat top = r.origin.y;
+    const CGFloat bottom = CGRectGetMaxY(r) + textContainerInset_.top + textContainerInset_.bottom;
     CGPoint offset = contentOffset();
     const CGFloat visible = bounds().size.height;
-    if (r.origin.y < offset.y) offset.y = r.origin.y;
-    else if (CGRectGetMaxY(r) > offset.y + visible) offset.y = CGRectGetMaxY(r) - visible;
+    if (top < offset.y) offset.y = top;
+    else if (bottom > offset.y + visible) offset.y = bottom - visible;
     const CGFloat maxOffset = std::max<CGFloat>(0, contentSize().height - visible);
     offset.y = std::clamp<CGFloat>(offset.y, 0, maxOffset);
     setContentOffset(offset);
