@@ -252,8 +252,14 @@ void UINavigationController::finishContainment() {
     auto added = std::move(pendingAdded_);
     pendingRemoved_.clear();
     pendingAdded_.clear();
+    const auto top = topViewController();
     for (const auto& r : removed) {
         if (contains(stack_, r)) continue;
+        if (r == shown_) {
+            // Still on screen: it goes when its own transition ends.
+            pendingRemoved_.push_back(r);
+            continue;
+        }
         if (auto v = r->viewIfLoaded(); v && v->superview() == viewIfLoaded()) {
             AppearanceSuppression quiet(r);
             v->removeFromSuperview();
@@ -263,6 +269,11 @@ void UINavigationController::finishContainment() {
     }
     for (const auto& a : added) {
         if (!contains(stack_, a)) continue;
+        if (a == top && a != shown_) {
+            // Not shown yet: it arrives with the transition that is to come.
+            pendingAdded_.push_back(a);
+            continue;
+        }
         a->setMovingToParent(false);
         a->didMoveToParentViewController(me);
     }
