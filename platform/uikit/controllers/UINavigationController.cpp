@@ -202,12 +202,7 @@ std::vector<UIViewControllerRef> UINavigationController::popToViewController(con
     if (it == stack_.end() || it + 1 == stack_.end()) return {};
     std::vector<UIViewControllerRef> removed(it + 1, stack_.end());
     stack_.erase(it + 1, stack_.end());
-    for (const auto& r : removed) {
-        r->willMoveToParentViewController(nullptr);
-        r->setMovingFromParent(true);
-        std::erase(pendingAdded_, r);
-        pendingRemoved_.push_back(r);
-    }
+    for (const auto& r : removed) markRemoved(r);
     syncBarItems();
     notifyAncestorsOfLayoutChange();
     updateShownController(animated);
@@ -226,11 +221,7 @@ void UINavigationController::setViewControllers(const std::vector<UIViewControll
     }
     const std::vector<UIViewControllerRef> old = stack_;
     for (const auto& r : old) {
-        if (contains(next, r)) continue;
-        r->willMoveToParentViewController(nullptr);
-        r->setMovingFromParent(true);
-        std::erase(pendingAdded_, r);
-        pendingRemoved_.push_back(r);
+        if (!contains(next, r)) markRemoved(r);
     }
     for (const auto& a : next) {
         if (contains(old, a)) continue;
@@ -244,6 +235,20 @@ void UINavigationController::setViewControllers(const std::vector<UIViewControll
     syncBarItems();
     notifyAncestorsOfLayoutChange();
     updateShownController(animated);
+}
+
+void UINavigationController::markRemoved(const UIViewControllerRef& controller) {
+    controller->willMoveToParentViewController(nullptr);
+    controller->setMovingFromParent(true);
+    std::erase(pendingAdded_, controller);
+    pendingRemoved_.push_back(controller);
+}
+
+void UINavigationController::removeChildView(const UIViewControllerRef& controller) {
+    auto view = controller->viewIfLoaded();
+    if (!view || view->superview() != viewIfLoaded()) return;
+    AppearanceSuppression quiet(controller);
+    view->removeFromSuperview();
 }
 
 void UINavigationController::finishContainment() {
@@ -260,10 +265,7 @@ void UINavigationController::finishContainment() {
             pendingRemoved_.push_back(r);
             continue;
         }
-        if (auto v = r->viewIfLoaded(); v && v->superview() == viewIfLoaded()) {
-            AppearanceSuppression quiet(r);
-            v->removeFromSuperview();
-        }
+        removeChildView(r);
         r->setMovingFromParent(false);
         r->removeFromParentViewController();
     }
@@ -332,12 +334,7 @@ void UINavigationController::updateShownController(bool animated) {
         });
     }
     platform::afterControllerTransition(animated, [me, from, to, onScreen, animated] {
-        if (from && from != me->shown_) {
-            if (auto fv = from->viewIfLoaded(); fv && fv->superview() == me->viewIfLoaded()) {
-                AppearanceSuppression quiet(from);
-                fv->removeFromSuperview();
-            }
-        }
+        if (from && from != me->shown_) me->removeChildView(from);
         if (onScreen) {
             if (from) from->endAppearanceTransition();
             if (to) to->endAppearanceTransition();
@@ -411,20 +408,16 @@ void UINavigationController::handlePopGesture(const UIGestureRecognizerRef& reco
             }
             break;
         }
-        case UIGestureRecognizerStateEnded: {
-            if (!dragFrom_) return;
-            const CGFloat x = std::clamp<CGFloat>(pan->translationInView(container).x, 0, width);
-            const CGFloat velocity = pan->velocityInView(container).x;
-            const bool complete = x > width / 2 || velocity > kPopFlickVelocity;
-            const double fraction = width > 0 ? (complete ? (width - x) / width : x / width) : 0;
-            finishInteractivePop(complete, fraction * platform::kControllerTransitionDuration);
-            break;
-        }
+        case UIGestureRecognizerStateEnded:
         case UIGestureRecognizerStateCancelled:
         case UIGestureRecognizerStateFailed: {
             if (!dragFrom_) return;
             const CGFloat x = std::clamp<CGFloat>(pan->translationInView(container).x, 0, width);
-            finishInteractivePop(false, width > 0 ? x / width * platform::kControllerTransitionDuration : 0);
+            const bool lifted = pan->state() == UIGestureRecognizerStateEnded;
+            const bool complete = lifted && (x > width / 2 || pan->velocityInView(container).x > kPopFlickVelocity);
+            // The rest of the way, at the pace of a whole transition.
+            const double fraction = width > 0 ? (complete ? (width - x) / width : x / width) : 0;
+            finishInteractivePop(complete, fraction * platform::kControllerTransitionDuration);
             break;
         }
         default: break;
@@ -448,17 +441,12 @@ void UINavigationController::finishInteractivePop(bool complete, double remainin
     const bool onScreen = isOnScreen();
     afterSeconds(remaining, [me, from, to, complete, onScreen] {
         if (complete) {
-            from->willMoveToParentViewController(nullptr);
-            from->setMovingFromParent(true);
             std::erase(me->stack_, from);
-            me->pendingRemoved_.push_back(from);
+            me->markRemoved(from);
             me->syncBarItems();
             me->notifyAncestorsOfLayoutChange();
             me->shown_ = to;
-            if (auto fv = from->viewIfLoaded(); fv && fv->superview() == me->viewIfLoaded()) {
-                AppearanceSuppression quiet(from);
-                fv->removeFromSuperview();
-            }
+            me->removeChildView(from);
             if (onScreen) {
                 from->endAppearanceTransition();
                 to->endAppearanceTransition();
@@ -468,10 +456,7 @@ void UINavigationController::finishInteractivePop(bool complete, double remainin
                 from->beginAppearanceTransition(true, true);
                 to->beginAppearanceTransition(false, true);
             }
-            if (auto tv = to->viewIfLoaded(); tv && tv->superview() == me->viewIfLoaded()) {
-                AppearanceSuppression quiet(to);
-                tv->removeFromSuperview();
-            }
+            me->removeChildView(to);
             if (onScreen) {
                 from->endAppearanceTransition();
                 to->endAppearanceTransition();

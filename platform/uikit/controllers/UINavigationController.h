@@ -101,6 +101,10 @@ private:
     void syncBarItems();
     void updateShownController(bool animated);
     void finishContainment();
+    // A screen leaves the stack: it hears so now and leaves its parent when shown no more.
+    void markRemoved(const UIViewControllerRef& controller);
+    // Takes a screen's view out of this controller's view, without appearance callbacks.
+    void removeChildView(const UIViewControllerRef& controller);
     void layoutContent();
     void handlePopGesture(const UIGestureRecognizerRef& recognizer);
     void finishInteractivePop(bool complete, double remaining);

@@ -28,16 +28,22 @@ std::shared_ptr<UIBarButtonItem> UINavigationItem::leftBarButtonItem() const {
 }
 
 void UINavigationItem::setLeftBarButtonItem(const std::shared_ptr<UIBarButtonItem>& item, bool animated) {
-    setLeftBarButtonItems(item ? std::vector<std::shared_ptr<UIBarButtonItem>>{item}
-                               : std::vector<std::shared_ptr<UIBarButtonItem>>{},
-                          animated);
+    setLeftBarButtonItems({item}, animated);
 }
 
-void UINavigationItem::setLeftBarButtonItems(const std::vector<std::shared_ptr<UIBarButtonItem>>& items, bool) {
-    leftItems_.clear();
+namespace {
+// The items without the nil ones.
+std::vector<std::shared_ptr<UIBarButtonItem>> present(const std::vector<std::shared_ptr<UIBarButtonItem>>& items) {
+    std::vector<std::shared_ptr<UIBarButtonItem>> out;
     for (const auto& item : items) {
-        if (item) leftItems_.push_back(item);
+        if (item) out.push_back(item);
     }
+    return out;
+}
+}  // namespace
+
+void UINavigationItem::setLeftBarButtonItems(const std::vector<std::shared_ptr<UIBarButtonItem>>& items, bool) {
+    leftItems_ = present(items);
     changed();
 }
 
@@ -46,16 +52,11 @@ std::shared_ptr<UIBarButtonItem> UINavigationItem::rightBarButtonItem() const {
 }
 
 void UINavigationItem::setRightBarButtonItem(const std::shared_ptr<UIBarButtonItem>& item, bool animated) {
-    setRightBarButtonItems(item ? std::vector<std::shared_ptr<UIBarButtonItem>>{item}
-                                : std::vector<std::shared_ptr<UIBarButtonItem>>{},
-                           animated);
+    setRightBarButtonItems({item}, animated);
 }
 
 void UINavigationItem::setRightBarButtonItems(const std::vector<std::shared_ptr<UIBarButtonItem>>& items, bool) {
-    rightItems_.clear();
-    for (const auto& item : items) {
-        if (item) rightItems_.push_back(item);
-    }
+    rightItems_ = present(items);
     changed();
 }
 

@@ -536,30 +536,19 @@ CGFloat UIViewController::bottomCoverLength() {
     return std::max<CGFloat>(0, CGRectGetMaxY(viewRect) - barRect.origin.y);
 }
 
-std::shared_ptr<UILayoutSupport> UIViewController::topLayoutGuide() {
-    if (!topGuide_) {
+std::shared_ptr<UILayoutSupport> UIViewController::layoutGuide(bool top) {
+    auto& guide = top ? topGuide_ : bottomGuide_;
+    if (!guide) {
         std::weak_ptr<UIViewController> weak = weakSelf<UIViewController>();
-        topGuide_ = alloc<UILayoutSupport>(
-            [weak]() -> CGFloat {
+        guide = alloc<UILayoutSupport>(
+            [weak, top]() -> CGFloat {
                 auto me = weak.lock();
-                return me ? me->topCoverLength() : 0;
+                if (!me) return 0;
+                return top ? me->topCoverLength() : me->bottomCoverLength();
             },
-            true);
+            top);
     }
-    return topGuide_;
-}
-
-std::shared_ptr<UILayoutSupport> UIViewController::bottomLayoutGuide() {
-    if (!bottomGuide_) {
-        std::weak_ptr<UIViewController> weak = weakSelf<UIViewController>();
-        bottomGuide_ = alloc<UILayoutSupport>(
-            [weak]() -> CGFloat {
-                auto me = weak.lock();
-                return me ? me->bottomCoverLength() : 0;
-            },
-            false);
-    }
-    return bottomGuide_;
+    return guide;
 }
 
 void UIViewController::setNeedsStatusBarAppearanceUpdate() {

@@ -188,8 +188,8 @@ public:
     void setHidesBottomBarWhenPushed(bool on) { hidesBottomBarWhenPushed_ = on; }
     // How far the status bar and a navigation bar cover the view from its top, and a tab bar
     // from its bottom (0 when the view starts below / ends above them).
-    std::shared_ptr<UILayoutSupport> topLayoutGuide();
-    std::shared_ptr<UILayoutSupport> bottomLayoutGuide();
+    std::shared_ptr<UILayoutSupport> topLayoutGuide() { return layoutGuide(true); }
+    std::shared_ptr<UILayoutSupport> bottomLayoutGuide() { return layoutGuide(false); }
 
     // ---- Status bar and orientation ----
     virtual UIStatusBarStyle preferredStatusBarStyle() const { return UIStatusBarStyleDefault; }
@@ -273,6 +273,7 @@ private:
     void runAfterPresentationTransition(std::function<void()> work);
     void presentationTransitionEnded();
     void performEmbedSegues();
+    std::shared_ptr<UILayoutSupport> layoutGuide(bool top);
     CGFloat topCoverLength();
     CGFloat bottomCoverLength();
 

@@ -53,7 +53,6 @@ UITextInput* KeyboardController::currentInput() const {
 // ---- Keys ---------------------------------------------------------------------------------------
 
 bool KeyboardController::typeText(std::string_view text) {
-    auto keep = UIResponder::currentFirstResponder();
     if (!currentInput()) return false;
     const std::string whole(text);
     const NSUInteger length = utf16Length(whole);
@@ -61,55 +60,44 @@ bool KeyboardController::typeText(std::string_view text) {
     while (at < length) {
         const NSRange key = NSString::rangeOfComposedCharacterSequenceAtIndex(whole, at);
         if (key.length == 0) break;
-        // The first responder may change while typing (a return in the text, a delegate).
-        UITextInput* input = currentInput();
-        if (!input) return false;
-        input->insertText(NSString::substringWithRange(whole, key));
+        // The first responder may change while typing (a delegate resigns it).
+        if (!insertText(NSString::substringWithRange(whole, key))) return false;
         at = key.end();
     }
     return true;
 }
 
-bool KeyboardController::insertText(std::string_view text) {
+template <class Keys>
+bool KeyboardController::withInput(Keys&& keys) {
     auto keep = UIResponder::currentFirstResponder();
     UITextInput* input = currentInput();
     if (!input) return false;
-    input->insertText(text);
+    keys(*input);
     return true;
 }
 
+bool KeyboardController::insertText(std::string_view text) {
+    return withInput([&](UITextInput& input) { input.insertText(text); });
+}
+
 bool KeyboardController::deleteBackward(int times) {
-    auto keep = UIResponder::currentFirstResponder();
     for (int i = 0; i < times; ++i) {
-        UITextInput* input = currentInput();
-        if (!input) return false;
-        input->deleteBackward();
+        // The first responder may change between keys.
+        if (!withInput([](UITextInput& input) { input.deleteBackward(); })) return false;
     }
     return true;
 }
 
 bool KeyboardController::pressReturn() {
-    auto keep = UIResponder::currentFirstResponder();
-    UITextInput* input = currentInput();
-    if (!input) return false;
-    input->returnKeyPressed();
-    return true;
+    return withInput([](UITextInput& input) { input.returnKeyPressed(); });
 }
 
 bool KeyboardController::setMarkedText(std::string_view text) {
-    auto keep = UIResponder::currentFirstResponder();
-    UITextInput* input = currentInput();
-    if (!input) return false;
-    input->setMarkedText(text, NSMakeRange(utf16Length(text), 0));
-    return true;
+    return withInput([&](UITextInput& input) { input.setMarkedText(text, NSMakeRange(utf16Length(text), 0)); });
 }
 
 bool KeyboardController::unmarkText() {
-    auto keep = UIResponder::currentFirstResponder();
-    UITextInput* input = currentInput();
-    if (!input) return false;
-    input->unmarkText();
-    return true;
+    return withInput([](UITextInput& input) { input.unmarkText(); });
 }
 
 void KeyboardController::setInputLanguage(const std::string& language) {

@@ -109,6 +109,9 @@ public:
 
 private:
     UITextInput* currentInput() const;
+    // Runs keys on the text input that is first responder; false without one.
+    template <class Keys>
+    bool withInput(Keys&& keys);
     CGRect shownFrame() const;
     CGRect hiddenFrame(CGFloat height) const;
     void show(const std::shared_ptr<UIResponder>& responder, const std::shared_ptr<UIView>& inputView,

@@ -13,7 +13,6 @@
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/TextLayout.h"
 #include "platform/uikit/events/UITouch.h"
-#include "platform/uikit/text/KeyboardController.h"
 
 KELO_CLASS(UITextField) {
     cls.property("text", &Self::text, &Self::setText);
@@ -171,24 +170,21 @@ void UITextField::setClearButtonMode(UITextFieldViewMode mode) {
     setNeedsLayout();
 }
 
-void UITextField::setLeftView(const UIViewRef& view) {
-    if (leftView_ && leftView_->superview().get() == this) leftView_->removeFromSuperview();
-    leftView_ = view;
+void UITextField::replaceSideView(UIViewRef& slot, const UIViewRef& view) {
+    if (slot && slot->superview().get() == this) slot->removeFromSuperview();
+    slot = view;
     if (view) addSubview(view);
     setNeedsLayout();
 }
+
+void UITextField::setLeftView(const UIViewRef& view) { replaceSideView(leftView_, view); }
 
 void UITextField::setLeftViewMode(UITextFieldViewMode mode) {
     leftViewMode_ = mode;
     setNeedsLayout();
 }
 
-void UITextField::setRightView(const UIViewRef& view) {
-    if (rightView_ && rightView_->superview().get() == this) rightView_->removeFromSuperview();
-    rightView_ = view;
-    if (view) addSubview(view);
-    setNeedsLayout();
-}
+void UITextField::setRightView(const UIViewRef& view) { replaceSideView(rightView_, view); }
 
 void UITextField::setRightViewMode(UITextFieldViewMode mode) {
     rightViewMode_ = mode;
@@ -455,10 +451,7 @@ bool UITextField::becomeFirstResponder() {
     if (canBecomeFirstResponder()) {
         auto d = delegate();
         if (!d || d->textFieldShouldBeginEditing(me).value_or(true)) {
-            auto keyboard = platform::KeyboardController::shared();
-            keyboard->beginFocusTransfer();
-            result = UIControl::becomeFirstResponder();
-            if (result) {
+            result = takeFocusWithKeyboard([this] { return UIControl::becomeFirstResponder(); }, [this, &me] {
                 editing_ = true;
                 if (clearsOnBeginEditing_ && hasText()) replaceAllText(NSAttributedString());
                 setNeedsLayout();
@@ -467,9 +460,7 @@ bool UITextField::becomeFirstResponder() {
                 sendActionsForControlEvents(UIControlEventEditingDidBegin);
                 NSNotificationCenter::defaultCenter()->postNotificationName(UITextFieldTextDidBeginEditingNotification,
                                                                             me);
-                if (isFirstResponder()) keyboard->inputDidBecomeFirstResponder(me, inputView(), inputAccessoryView());
-            }
-            keyboard->endFocusTransfer();
+            });
         }
     }
     didBecomeFirstResponderHooks().run(*this, result);
@@ -487,22 +478,18 @@ bool UITextField::resignFirstResponder() {
     } else {
         UIControl::resignFirstResponder();
         editing_ = false;
-        clearMarkedRangeSilently();
         setNeedsLayout();
         setNeedsDisplay();
         if (auto delegateNow = delegate()) delegateNow->textFieldDidEndEditing(me);
         sendActionsForControlEvents(UIControlEventEditingDidEnd);
         NSNotificationCenter::defaultCenter()->postNotificationName(UITextFieldTextDidEndEditingNotification, me);
-        platform::KeyboardController::shared()->inputDidResignFirstResponder(me);
+        gaveUpFocus();
     }
     didResignFirstResponderHooks().run(*this, result);
     return result;
 }
 
-void UITextField::reloadInputViews() {
-    if (!isFirstResponder()) return;
-    platform::KeyboardController::shared()->inputViewsChanged(self<UIResponder>(), inputView(), inputAccessoryView());
-}
+void UITextField::reloadInputViews() { reloadKeyboardViews(); }
 
 void UITextField::returnKeyPressed() {
     auto me = self<UITextField>();

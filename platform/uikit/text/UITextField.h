@@ -202,6 +202,7 @@ protected:
 
 private:
     bool viewModeShows(UITextFieldViewMode mode) const;
+    void replaceSideView(UIViewRef& slot, const UIViewRef& view);
     void restyleText();
     CGRect contentRect(const CGRect& bounds) const;
     void drawTextOrPlaceholder(const NSAttributedString& text, const CGRect& rect);

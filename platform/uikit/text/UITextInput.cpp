@@ -5,7 +5,9 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/text/UTF16.h"
 #include "platform/graphics/text/NSAttributedString.h"
+#include "platform/uikit/events/UIResponder.h"
 #include "platform/uikit/text/KeyboardController.h"
+#include "platform/uikit/view/UIView.h"
 
 bool UITextPosition::isEqual(const NSObject* other) const {
     auto* p = dynamic_cast<const UITextPosition*>(other);
@@ -182,4 +184,34 @@ void UITextInput::setSelectedRange(NSRange range) {
     selection_ = clamped;
     storageDidChange();
     reportSelectionChange();
+}
+
+// ---- Focus and the keyboard ---------------------------------------------------------------------
+
+bool UITextInput::takeFocusWithKeyboard(const std::function<bool()>& take, const std::function<void()>& began) {
+    UIResponder& responder = inputResponder();
+    auto keyboard = platform::KeyboardController::shared();
+    keyboard->beginFocusTransfer();
+    const bool result = take();
+    if (result) {
+        began();
+        if (responder.isFirstResponder()) {
+            keyboard->inputDidBecomeFirstResponder(responder.self<UIResponder>(), responder.inputView(),
+                                                   responder.inputAccessoryView());
+        }
+    }
+    keyboard->endFocusTransfer();
+    return result;
+}
+
+void UITextInput::gaveUpFocus() {
+    marked_.reset();
+    platform::KeyboardController::shared()->inputDidResignFirstResponder(inputResponder().self<UIResponder>());
+}
+
+void UITextInput::reloadKeyboardViews() {
+    UIResponder& responder = inputResponder();
+    if (!responder.isFirstResponder()) return;
+    platform::KeyboardController::shared()->inputViewsChanged(responder.self<UIResponder>(), responder.inputView(),
+                                                              responder.inputAccessoryView());
 }

@@ -19,6 +19,7 @@
 //
 // Indices, lengths and ranges are UTF-16 units.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -210,8 +211,16 @@ protected:
                      NSRange newSelection);
     // Replaces the whole text in code: no delegate, no events; the caret goes to the end.
     void replaceAllText(const NSAttributedString& text);
-    // The composition without asking anybody (an input that stops editing keeps the text).
-    void clearMarkedRangeSilently() { marked_.reset(); }
+    // Taking the first-responder role with the keyboard: `take` makes the responder change (the
+    // base class's becomeFirstResponder), inside a focus transfer so that the previous input's
+    // resignation does not hide the keyboard; on success `began` runs the input's own begin
+    // callbacks, then the keyboard comes up for it. Returns take's answer.
+    bool takeFocusWithKeyboard(const std::function<bool()>& take, const std::function<void()>& began);
+    // After the base class gave up the role: the composition stays as text, the keyboard goes
+    // (unless another input takes over).
+    void gaveUpFocus();
+    // The input or accessory view changed while editing.
+    void reloadKeyboardViews();
 
     // ---- Filled in by each input ----
     // The delegate's answer; nullopt when it does not answer.

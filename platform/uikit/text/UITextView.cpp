@@ -13,7 +13,6 @@
 #include "platform/graphics/text/TextLayout.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/events/UITouch.h"
-#include "platform/uikit/text/KeyboardController.h"
 
 KELO_CLASS(UITextView) {
     cls.property("text", &Self::text, &Self::setText);
@@ -250,10 +249,7 @@ void UITextView::reportSelectionChange() {
     if (auto d = delegate()) d->textViewDidChangeSelection(self<UITextView>());
 }
 
-void UITextView::reloadInputViews() {
-    if (!isFirstResponder()) return;
-    platform::KeyboardController::shared()->inputViewsChanged(self<UIResponder>(), inputView(), inputAccessoryView());
-}
+void UITextView::reloadInputViews() { reloadKeyboardViews(); }
 
 bool UITextView::canBecomeFirstResponder() const { return editable_ && window() != nullptr; }
 
@@ -263,17 +259,11 @@ bool UITextView::becomeFirstResponder() {
     auto me = self<UITextView>();
     auto d = delegate();
     if (d && !d->textViewShouldBeginEditing(me).value_or(true)) return false;
-    auto keyboard = platform::KeyboardController::shared();
-    keyboard->beginFocusTransfer();
-    const bool result = UIView::becomeFirstResponder();
-    if (result) {
+    return takeFocusWithKeyboard([this] { return UIView::becomeFirstResponder(); }, [this, &me] {
         editing_ = true;
         if (auto delegateNow = delegate()) delegateNow->textViewDidBeginEditing(me);
         NSNotificationCenter::defaultCenter()->postNotificationName(UITextViewTextDidBeginEditingNotification, me);
-        if (isFirstResponder()) keyboard->inputDidBecomeFirstResponder(me, inputView(), inputAccessoryView());
-    }
-    keyboard->endFocusTransfer();
-    return result;
+    });
 }
 
 bool UITextView::resignFirstResponder() {
@@ -283,9 +273,8 @@ bool UITextView::resignFirstResponder() {
     if (!platform::isResignationForced() && d && !d->textViewShouldEndEditing(me).value_or(true)) return false;
     UIView::resignFirstResponder();
     editing_ = false;
-    clearMarkedRangeSilently();
     if (auto delegateNow = delegate()) delegateNow->textViewDidEndEditing(me);
     NSNotificationCenter::defaultCenter()->postNotificationName(UITextViewTextDidEndEditingNotification, me);
-    platform::KeyboardController::shared()->inputDidResignFirstResponder(me);
+    gaveUpFocus();
     return true;
 }
