@@ -88,16 +88,6 @@ void UITextField::initWithFrame(const CGRect& frame) {
 
 // ---- Text ---------------------------------------------------------------------------------------
 
-std::string UITextField::text() const { return storage().string(); }
-
-void UITextField::setText(const std::string& text) { replaceAllText(NSAttributedString(text, defaultTextAttributes())); }
-
-NSAttributedStringRef UITextField::attributedText() const { return storage().copy(); }
-
-void UITextField::setAttributedText(const NSAttributedStringRef& text) {
-    replaceAllText(text ? *text : NSAttributedString());
-}
-
 void UITextField::setPlaceholder(const std::string& placeholder) {
     placeholder_ = placeholder;
     attributedPlaceholder_.reset();

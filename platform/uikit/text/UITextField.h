@@ -87,13 +87,7 @@ public:
     ~UITextField() override;
     void initWithFrame(const CGRect& frame) override;
 
-    // ---- Text ----
-    // Never nil: an empty field has "".
-    std::string text() const;
-    // In code: no delegate question, no event, no notification; the caret goes to the end.
-    void setText(const std::string& text);
-    NSAttributedStringRef attributedText() const;
-    void setAttributedText(const NSAttributedStringRef& text);
+    // ---- Text (text and attributedText: see UITextInput.h) ----
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(const std::string& placeholder);
     NSAttributedStringRef attributedPlaceholder() const;

@@ -35,6 +35,16 @@ const std::u16string& UITextInput::text16() const { return storage_->utf16String
 
 bool UITextInput::hasText() const { return storage_->length() > 0; }
 
+std::string UITextInput::text() const { return storage_->string(); }
+
+void UITextInput::setText(const std::string& text) { replaceAllText(NSAttributedString(text, typingAttributesForEdit())); }
+
+NSAttributedStringRef UITextInput::attributedText() const { return storage_->copy(); }
+
+void UITextInput::setAttributedText(const NSAttributedStringRef& text) {
+    replaceAllText(text ? *text : NSAttributedString());
+}
+
 // ---- Edits --------------------------------------------------------------------------------------
 
 bool UITextInput::performEdit(EditKind kind, NSRange range, std::string_view replacement,

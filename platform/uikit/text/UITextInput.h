@@ -31,6 +31,7 @@
 
 class NSMutableAttributedString;
 class NSAttributedString;
+using NSAttributedStringRef = std::shared_ptr<NSAttributedString>;
 class UIView;
 class UIResponder;
 
@@ -149,6 +150,15 @@ public:
     void setKeyboardAppearance(UIKeyboardAppearance a) { keyboardAppearance_ = a; }
     bool isSecureTextEntry() const { return secureTextEntry_; }
     virtual void setSecureTextEntry(bool on) { secureTextEntry_ = on; }
+
+    // ---- Text ----
+    // Never nil: an empty input has "".
+    std::string text() const;
+    // In code: no delegate question, no event, no notification; a composition ends and the
+    // caret goes to the end. The text takes the input's own attributes.
+    void setText(const std::string& text);
+    NSAttributedStringRef attributedText() const;
+    void setAttributedText(const NSAttributedStringRef& text);
 
     // ---- Key input (the keyboard and the driver type through these) ----
     bool hasText() const;

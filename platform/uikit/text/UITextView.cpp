@@ -42,16 +42,6 @@ void UITextView::initWithFrame(const CGRect& frame) {
 
 // ---- Text ---------------------------------------------------------------------------------------
 
-std::string UITextView::text() const { return textStorage_->string(); }
-
-void UITextView::setText(const std::string& text) { replaceAllText(NSAttributedString(text, typingAttributes_)); }
-
-NSAttributedStringRef UITextView::attributedText() const { return textStorage_->copy(); }
-
-void UITextView::setAttributedText(const NSAttributedStringRef& text) {
-    replaceAllText(text ? *text : NSAttributedString());
-}
-
 void UITextView::resetTypingAttributes() {
     auto style = alloc<NSMutableParagraphStyle>();
     style->setAlignment(alignment_);

@@ -71,12 +71,7 @@ public:
     ~UITextView() override;
     void initWithFrame(const CGRect& frame) override;
 
-    // ---- Text ----
-    std::string text() const;
-    // In code: no delegate question, no notification; the caret goes to the end.
-    void setText(const std::string& text);
-    NSAttributedStringRef attributedText() const;
-    void setAttributedText(const NSAttributedStringRef& text);
+    // ---- Text (text and attributedText: see UITextInput.h) ----
     // System font 12 by default.
     UIFontRef font() const { return font_; }
     void setFont(UIFontRef font);
