@@ -1,5 +1,6 @@
 #include "core/model/UserInfoEntity.h"
 
+#include "core/api/HttpManager.h"
 #include "core/model/DriverEntity.h"
 #include "core/model/InsuredPersonEntity.h"
 #include "core/model/PassengerTripEntity.h"
@@ -7,9 +8,12 @@
 #include "core/model/UserPayaccountEntity.h"
 #include "core/model/UserProfileEntity.h"
 #include "core/model/UserStatEntity.h"
+#include "core/store/UserInfoEntity+Activity.h"
 #include "home/DriverTripEntity.h"
+#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/storage/NSCoder.h"
 #include "profile/editor/IndustryEntity.h"
+#include "profile/editor/IndustyEntityList.h"
 #include "shell/GlobalObj.h"
 
 KL_MODEL_DEFINE(UserInfoEntity, KL_FIELD(cid), KL_FIELD(name), KL_FIELD(gender), KL_FIELD(phone), KL_FIELD(role),
@@ -42,6 +46,10 @@ void UserInfoEntity::userInfoInitWithZero() {
     driverInfo.reset();
     driverTriplist.clear();
     passengerTriplist.clear();
+}
+
+void UserInfoEntity::refreshActivityTime() {
+    UserInfoEntity_Activity::refreshActivityTime();
 }
 
 namespace {
@@ -91,12 +99,40 @@ bool UserInfoEntity::jobNeedsIndustry() const {
     return user_profile_info && user_profile_info->industry_id != 0;
 }
 
+namespace {
+
+std::optional<std::string> industryLine(const std::vector<std::shared_ptr<IndustryEntity>>& industries,
+                                        std::int32_t industryId, const std::string& profession) {
+    for (const auto& industry : industries)
+        if (industry && industry->_id == industryId) return industry->name + "  " + profession;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> UserInfoEntity::jobDescription(
     const std::vector<std::shared_ptr<IndustryEntity>>& industries) const {
     if (!jobNeedsIndustry()) return "  " + jobProfession();
-    for (const auto& industry : industries)
-        if (industry && industry->_id == user_profile_info->industry_id) return industry->name + "  " + jobProfession();
-    return std::nullopt;
+    return industryLine(industries, user_profile_info->industry_id, jobProfession());
+}
+
+void UserInfoEntity::requestJobDescription(std::function<void(const std::string&)> show) const {
+    if (!show) return;
+    if (!jobNeedsIndustry()) {
+        show(*jobDescription({}));
+        return;
+    }
+    auto success = [show, industryId = user_profile_info->industry_id, profession = jobProfession()](
+                       const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model,
+                       const ErrorEntityPtr& entity) {
+        auto list = std::dynamic_pointer_cast<IndustyEntityList>(model);
+        if (!entity || entity->code() != 0 || !list) return;
+        if (auto line = industryLine(list->industries, industryId, profession))
+            dispatch_async(dispatch_get_main_queue(), [show, text = *line] { show(text); });
+    };
+    HttpManager::sharedHttpManager()->httpRequestWithURL("V3/User/getIndustries", {}, true, 86400, success,
+                                                         [](const HTTPRequestOperationPtr&, const NSErrorPtr&) {},
+                                                         HttpModelClass::of<IndustyEntityList>());
 }
 
 std::shared_ptr<NSObject> UserInfoEntity::initWithCoder(NSCoder& coder) {

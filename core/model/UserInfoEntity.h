@@ -3,6 +3,7 @@
 // profile completeness and the display texts of its personality and profile settings.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,10 @@ public:
     // and counts); statistics, wallet, profile, personality and invite code stay.
     void userInfoInitWithZero();
 
+    // Reports the current user's activity through the data-control layer (nothing without a
+    // current cid).
+    static void refreshActivityTime();
+
     // The texts of the personality and the profile settings; nil when that record is absent.
     std::optional<std::string> getHomeTownForShow() const;
     std::optional<std::string> getAgeLevelForShow() const;
@@ -78,6 +83,15 @@ public:
     std::string jobProfession() const;
     bool jobNeedsIndustry() const;
     std::optional<std::string> jobDescription(const std::vector<std::shared_ptr<IndustryEntity>>& industries) const;
+    // Shows the job line: at once without an industry; with one, once the industry list
+    // (through the older client, cached for a day) names it, on the main queue. A failed
+    // request or an industry the list lacks shows nothing.
+    void requestJobDescription(std::function<void(const std::string&)> show) const;
+    // The same onto a label (anything with setText).
+    template <class Label>
+    void setJobDescriptionOfLabel(const std::shared_ptr<Label>& label) const {
+        if (label) requestJobDescription([label](const std::string& text) { label->setText(text); });
+    }
 
     // The archive's JSON text; failing that, the older form ("cid", "token", "role"), whose
     // user with a cid also becomes the current user. Never fails.

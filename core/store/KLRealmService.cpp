@@ -86,7 +86,7 @@ std::shared_ptr<KLRealmService> KLRealmService::initWithDomain(const std::option
             configuration.path = NSPath::stringByAppendingPathComponent(*folder, KLRealmFileName);
             configuration.schemaVersion = KLRealmSchemaVersion;
             for (auto& [version, factory] : patches()) {
-                configuration.migrationSteps[version] = [factory](RLMMigration& migration) {
+                configuration.migrationSteps[version] = [factory = factory](RLMMigration& migration) {
                     if (auto patch = factory ? factory() : nullptr) patch->migration(migration);
                 };
             }

@@ -321,6 +321,8 @@ public:
             if (isFinished(g->state_) && g->touches_.empty()) resetRecognizer(g);
         }
         flushAll();
+        // Nothing in flight: let go of the last event (its touches hold their views).
+        if (state().pending.empty() && state().active.empty()) state().lastEvent.reset();
     }
 
     static void request(UIGestureRecognizer& g, UIGestureRecognizerState s) {
@@ -386,8 +388,12 @@ public:
         for (const auto& t : touches) {
             if (t->phase() != UITouchPhaseBegan) continue;
             t->recognizers_.clear();
+            if (!viewTakesTouch(*t)) {
+                // The view never hears of this touch; recognisers still do.
+                t->viewDone_ = true;
+            }
             assign(t);
-            if (!contains(st.pending, t)) st.pending.push_back(t);
+            if (!t->viewDone_ && !contains(st.pending, t)) st.pending.push_back(t);
         }
         // Recognisers first.
         std::vector<RecognizerRef> recognizers;
@@ -445,6 +451,21 @@ public:
             }
             cleanup();
         }
+    }
+
+    // A view without multiple touch hears only its first finger; a view with exclusive touch
+    // keeps other views from hearing fingers while it has one, and hears none while others do.
+    static bool viewTakesTouch(const UITouch& t) {
+        const auto& view = t.view();
+        if (!view) return true;
+        for (const auto& other : state().pending) {
+            if (other.get() == &t || other->viewDone_ || !other->view()) continue;
+            // Only fingers still down count (a lifted one may wait for its end to be told).
+            if (other->phase() == UITouchPhaseEnded || other->phase() == UITouchPhaseCancelled) continue;
+            if (other->view() == view && !view->isMultipleTouchEnabled()) return false;
+            if (other->view() != view && (other->view()->isExclusiveTouch() || view->isExclusiveTouch())) return false;
+        }
+        return true;
     }
 
     // Gives the touch to the recognisers of its view and the view's ancestors that take part

@@ -126,6 +126,15 @@ void TouchInjector::cancelAll() {
     fingers_.clear();
 }
 
+void TouchInjector::shake() {
+    std::shared_ptr<UIResponder> target = UIResponder::currentFirstResponder();
+    if (!target) target = UIWindow::keyWindow();
+    if (!target) return;
+    auto event = std::make_shared<UIEvent>(UIEventTypeMotion, UIEventSubtypeMotionShake, CACurrentMediaTime());
+    target->motionBegan(UIEventSubtypeMotionShake, event);
+    target->motionEnded(UIEventSubtypeMotionShake, event);
+}
+
 void TouchInjector::tap(CGPoint screenPoint) { up(down(screenPoint)); }
 
 void TouchInjector::drag(CGPoint from, CGPoint to, int steps) {

@@ -38,6 +38,10 @@ public:
     // Down at `from`, `steps` moves on the straight line to `to`, up there.
     void drag(CGPoint from, CGPoint to, int steps = 4);
 
+    // A shake of the device: motionBegan then motionEnded to the first responder (the key
+    // window when there is none), each passing up the responder chain unless handled.
+    static void shake();
+
     std::shared_ptr<UITouch> touch(Finger finger) const;
     std::size_t fingersDown() const { return fingers_.size(); }
 

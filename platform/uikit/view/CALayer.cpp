@@ -119,6 +119,7 @@ CALayer::CALayer() : borderColor_(opaqueBlack()), shadowColor_(opaqueBlack()) {}
 CALayer::~CALayer() = default;
 
 void CALayer::changeProperty(const char* key, const std::function<void()>& apply) {
+    platform::requestViewCommit();
     if (!platform::AnimationEngine::mayAnimate(*this)) {
         apply();
         return;
@@ -132,6 +133,10 @@ void CALayer::changeProperty(const char* key, const std::function<void()>& apply
 // ---- Geometry ----------------------------------------------------------------------------------
 
 void CALayer::setBounds(const CGRect& bounds) {
+    if (!finiteRect(bounds)) {
+        platform::logProblem("CALayer setBounds: bounds with non-finite numbers are ignored");
+        return;
+    }
     const CGRect old = bounds_;
     changeProperty("bounds", [&] { bounds_ = bounds; });
     if (old == bounds_) return;
@@ -140,6 +145,10 @@ void CALayer::setBounds(const CGRect& bounds) {
 }
 
 void CALayer::setPosition(CGPoint position) {
+    if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
+        platform::logProblem("CALayer setPosition: a position with non-finite numbers is ignored");
+        return;
+    }
     changeProperty("position", [&] { position_ = position; });
 }
 
@@ -220,7 +229,26 @@ void CALayer::setFrame(const CGRect& frame) {
 
 // ---- Look --------------------------------------------------------------------------------------
 
-void CALayer::setHidden(bool hidden) { hidden_ = hidden; }
+// Changes that only show on screen still ask for a commit, after which the screen is drawn.
+void CALayer::setHidden(bool hidden) {
+    hidden_ = hidden;
+    platform::requestViewCommit();
+}
+
+void CALayer::setMasksToBounds(bool on) {
+    masksToBounds_ = on;
+    platform::requestViewCommit();
+}
+
+void CALayer::setDoubleSided(bool on) {
+    doubleSided_ = on;
+    platform::requestViewCommit();
+}
+
+void CALayer::setContentsGravity(const std::string& g) {
+    contentsGravity_ = g;
+    platform::requestViewCommit();
+}
 
 void CALayer::setOpacity(float opacity) {
     changeProperty("opacity", [&] { opacity_ = opacity; });
@@ -266,6 +294,7 @@ void CALayer::setMask(CALayerRef mask) {
     if (mask.get() == this) return;
     if (mask) mask->removeFromSuperlayer();
     mask_ = std::move(mask);
+    platform::requestViewCommit();
 }
 
 void CALayer::setContents(std::shared_ptr<NSObject> contents) {
@@ -294,14 +323,15 @@ void CALayer::display() {
     const CGSize size = bounds_.size;
     auto context = platform::makeImageContext(size, false, contentsScale_ > 0 ? contentsScale_ : 1);
     if (!context) {
-        contents_.reset();
+        if (!owner_) contents_.reset();
         return;
     }
     // The bounds origin maps to the bitmap's top-left corner.
     CGContextTranslateCTM(context, -bounds_.origin.x, -bounds_.origin.y);
     UIGraphicsPushContext(context);
+    bool ownDrawing = true;
     if (owner_) {
-        owner_->layerDrawInContext(context);
+        ownDrawing = owner_->layerDrawInContext(context);
     } else {
         drawInContext(context);
     }
@@ -318,6 +348,7 @@ void CALayer::display() {
             }
         }
     }
+    if (empty && !ownDrawing) return;
     contents_ = empty ? nullptr : std::shared_ptr<NSObject>(image);
 }
 

@@ -55,8 +55,9 @@ class LayerOwner {
 public:
     virtual ~LayerOwner() = default;
     virtual void layerBoundsChanged(const CGRect& oldBounds) = 0;
-    // Draws the layer's content (a view's drawRect:) into the context.
-    virtual void layerDrawInContext(const CGContextRef& context) = 0;
+    // Draws the layer's content (a view's drawRect:) into the context; false when only the
+    // base drawing ran (the class draws nothing of its own).
+    virtual bool layerDrawInContext(const CGContextRef& context) = 0;
 };
 }  // namespace platform
 
@@ -99,7 +100,7 @@ public:
     CGFloat cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(CGFloat r);
     bool masksToBounds() const { return masksToBounds_; }
-    void setMasksToBounds(bool on) { masksToBounds_ = on; }
+    void setMasksToBounds(bool on);
     CGFloat borderWidth() const { return borderWidth_; }
     void setBorderWidth(CGFloat w);
     // Opaque black by default.
@@ -120,7 +121,7 @@ public:
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool on) { opaque_ = on; }
     bool isDoubleSided() const { return doubleSided_; }
-    void setDoubleSided(bool on) { doubleSided_ = on; }
+    void setDoubleSided(bool on);
     bool shouldRasterize() const { return shouldRasterize_; }
     void setShouldRasterize(bool on) { shouldRasterize_ = on; }
     CGFloat rasterizationScale() const { return rasterizationScale_; }
@@ -145,7 +146,7 @@ public:
     const CGRect& contentsCenter() const { return contentsCenter_; }
     void setContentsCenter(const CGRect& r) { contentsCenter_ = r; }
     const std::string& contentsGravity() const { return contentsGravity_; }
-    void setContentsGravity(const std::string& g) { contentsGravity_ = g; }
+    void setContentsGravity(const std::string& g);
     CGFloat contentsScale() const { return contentsScale_; }
     void setContentsScale(CGFloat s) { contentsScale_ = s; }
     bool needsDisplayOnBoundsChange() const { return needsDisplayOnBoundsChange_; }
@@ -159,7 +160,8 @@ public:
     // Draws now if marked.
     void displayIfNeeded();
     // Draws now: contents become a bitmap of the bounds at contentsScale, or nil when the
-    // drawing left it empty.
+    // drawing left it empty. A view whose class draws nothing of its own keeps the contents
+    // it was given.
     virtual void display();
     virtual void drawInContext(const CGContextRef& context);
     // The layer tree drawn into the context (through the renderer the host installs).
@@ -264,8 +266,8 @@ private:
     std::string name_;
     CALayerRef mask_;
     std::shared_ptr<NSObject> contents_;
-    CGRect contentsRect_{0, 0, 1, 1};
-    CGRect contentsCenter_{0, 0, 1, 1};
+    CGRect contentsRect_{{0, 0}, {1, 1}};
+    CGRect contentsCenter_{{0, 0}, {1, 1}};
     std::string contentsGravity_ = kCAGravityResize;
     CGFloat contentsScale_ = 1;
     bool needsDisplayOnBoundsChange_ = false;

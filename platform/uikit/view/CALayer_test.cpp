@@ -322,3 +322,50 @@ TEST_F(LayerTest, PresentationCopiesShapeProperties) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayerTest, LayersAndAnimationsKeepAnyKey) {
+    auto layer = CALayer::layer();
+    layer->setValueForKey(Value("watermark"), "role");
+    EXPECT_EQ(layer->valueForKey("role"), Value("watermark"));
+    auto a = CABasicAnimation::animationWithKeyPath("opacity");
+    a->setValueForKey(Value(3), "tag");
+    EXPECT_EQ(a->copy()->valueForKey("tag").intValue(), 3);
+    EXPECT_TRUE(a->valueForKey("missing").isNil());
+}
+
+TEST_F(LayerTest, BoxedGeometryComparesByValue) {
+    auto p = NSValue::valueWithCGPoint({1, 2});
+    EXPECT_TRUE(p->isEqual(NSValue::valueWithCGPoint({1, 2}).get()));
+    EXPECT_FALSE(p->isEqual(NSValue::valueWithCGSize({1, 2}).get()));
+    EXPECT_EQ(p->CGRectValue(), CGRectZero);  // another kind reads as zero
+    EXPECT_EQ(p->description(), "NSPoint: {1, 2}");
+    EXPECT_EQ(NSValue::valueWithCGAffineTransform({}).get()->CATransform3DValue(), CATransform3DIdentity);
+    // Animation values read boxed geometry, colours and paths.
+    EXPECT_EQ(platform::animValueFromValue(Value(p)).point(), CGPointMake(1, 2));
+    auto color = platform::animValueFromValue(Value(UIColor::redColor()));
+    EXPECT_TRUE(CGColorEqualToColor(color.color(), UIColor::redColor()->CGColor()));
+    EXPECT_TRUE(platform::animValueFromValue(Value()).empty());
+}
+
+TEST_F(LayerTest, NestedTransactionsKeepActionsOffInside) {
+    auto host = addView(CGRectMake(0, 0, 100, 100));
+    auto shape = CAShapeLayer::layer();
+    host->layer()->addSublayer(shape);
+    commit();
+    CATransaction::begin();
+    CATransaction::setDisableActions(true);
+    CATransaction::begin();
+    EXPECT_TRUE(CATransaction::disableActions());
+    EXPECT_DOUBLE_EQ(CATransaction::animationDuration(), 0.25);
+    shape->setStrokeEnd(0.3);
+    CATransaction::commit();
+    CATransaction::commit();
+    EXPECT_TRUE(shape->animationKeys().empty());
+    CATransaction::commit();  // unbalanced: ignored (and logged)
+    shape->setStrokeEnd(0.6);
+    EXPECT_EQ(shape->animationKeys(), std::vector<std::string>{"strokeEnd"});
+}
+
+}  // namespace

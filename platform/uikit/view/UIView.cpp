@@ -1,6 +1,7 @@
 #include "platform/uikit/view/UIView.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <typeindex>
 #include <unordered_set>
@@ -8,6 +9,7 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/uikit/events/GestureConstants.h"
 #include "platform/uikit/events/UIGestureRecognizer.h"
 #include "platform/uikit/view/ViewCommit.h"
 #include "platform/uikit/view/UIWindow.h"
@@ -357,7 +359,7 @@ void UIView::setContentScaleFactor(CGFloat scale) { layer()->setContentsScale(sc
 // ---- Hit testing -------------------------------------------------------------------------------
 
 UIViewRef UIView::hitTest(CGPoint point, const UIEventRef& event) {
-    if (isHidden() || !userInteractionEnabled_ || alpha() < 0.01) return nullptr;
+    if (isHidden() || !userInteractionEnabled_ || alpha() < platform::gesture::kMinimumHitAlpha) return nullptr;
     if (layer()->hasInteractionBlockingAnimation()) return nullptr;
     if (!pointInside(point, event)) return nullptr;
     auto subs = subviews_;
@@ -499,7 +501,18 @@ void UIView::setNeedsDisplay() {
 
 void UIView::setNeedsDisplayInRect(const CGRect&) { setNeedsDisplay(); }
 
-void UIView::layerDrawInContext(const CGContextRef&) { drawRect(bounds()); }
+namespace {
+// Set by the base drawRect: the drawing at hand reached it (main thread only).
+bool g_baseDrawRectReached = false;
+}  // namespace
+
+void UIView::drawRect(const CGRect&) { g_baseDrawRectReached = true; }
+
+bool UIView::layerDrawInContext(const CGContextRef&) {
+    g_baseDrawRectReached = false;
+    drawRect(bounds());
+    return !g_baseDrawRectReached;
+}
 
 // ---- Gestures ----------------------------------------------------------------------------------
 
@@ -529,6 +542,19 @@ bool UIView::endEditing(bool force) {
     platform::ForcedResignation forced(force);
     first->resignFirstResponder();
     return !first->isFirstResponder();
+}
+
+std::string UIView::description() const {
+    const CGRect f = frame();
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    std::string out = "<" + className() + ": " + address + "; frame = (" + platform::formatCGFloat(f.origin.x) + " " +
+                      platform::formatCGFloat(f.origin.y) + "; " + platform::formatCGFloat(f.size.width) + " " +
+                      platform::formatCGFloat(f.size.height) + ")";
+    if (tag_ != 0) out += "; tag = " + std::to_string(tag_);
+    if (isHidden()) out += "; hidden = YES";
+    if (alpha() != 1) out += "; alpha = " + platform::formatCGFloat(alpha());
+    return out + ">";
 }
 
 // ---- Responder chain ---------------------------------------------------------------------------

@@ -293,7 +293,7 @@ public:
     void setNeedsDisplay();
     void setNeedsDisplayInRect(const CGRect& rect);
     // Draws into the current context (y down, the view's bounds).
-    virtual void drawRect(const CGRect& rect) { (void)rect; }
+    virtual void drawRect(const CGRect& rect);
 
     // ---- Gestures ----
     void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
@@ -363,9 +363,12 @@ public:
     // The pacing of an option set's curve (raw curve numbers other than 0...3 ease in and out).
     static CAMediaTimingFunctionRef timingFunctionForOptions(UIViewAnimationOptions options);
 
+    // "<Class: 0x...; frame = (x y; w h); tag = n>", plus hidden and alpha when they matter.
+    std::string description() const override;
+
     // ---- Platform internals ----
     void layerBoundsChanged(const CGRect& oldBounds) override;
-    void layerDrawInContext(const CGContextRef& context) override;
+    bool layerDrawInContext(const CGContextRef& context) override;
     // The layout pass over this subtree (see the top); used by commits and layoutIfNeeded.
     static void layoutSubtree(UIView& root);
     // Runs layoutSubviews with the controller and post-layout hooks around it.

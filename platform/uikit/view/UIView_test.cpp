@@ -543,6 +543,8 @@ TEST_F(LayoutTest, SizeToFitUsesSizeThatFits) {
     auto plain = makeView(CGRectMake(1, 2, 30, 40));
     plain->sizeToFit();
     EXPECT_EQ(plain->frame(), CGRectMake(1, 2, 30, 40));
+    plain->setFrame(CGRectMake(NAN, 0, 1, 1));  // ignored
+    EXPECT_EQ(plain->frame(), CGRectMake(1, 2, 30, 40));
     EXPECT_EQ(plain->intrinsicContentSize(), CGSizeMake(UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric));
 }
 
@@ -584,6 +586,14 @@ TEST_F(ViewTest, DrawingHappensAtCommitsIntoTheLayerContents) {
     v->setNeedsDisplay();
     runUntilIdle();
     EXPECT_EQ(v->layer()->contents(), nullptr);
+    // A view whose class does not draw keeps the contents it is given.
+    auto given = std::make_shared<CGImage>(1, 1, std::vector<std::uint32_t>{0xff0000ffu}, true);
+    class Plain : public UIView {};
+    auto sprite = addView<Plain>(CGRectMake(0, 0, 10, 10));
+    sprite->layer()->setContents(given);
+    runUntilIdle();
+    EXPECT_EQ(sprite->layer()->contents(), given);
+    EXPECT_EQ(sprite->description().find("<Plain: 0x"), 0u);
     // A resize redraws only for the redraw content mode.
     v->setFrame(CGRectMake(0, 0, 30, 10));
     runUntilIdle();

@@ -1,9 +1,11 @@
 #include "platform/uikit/view/ViewCommit.h"
 
+#include <cassert>
 #include <vector>
 
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
+#include "platform/foundation/runloop/NSThread.h"
 #include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/CATransaction.h"
 #include "platform/uikit/view/UIView.h"
@@ -96,6 +98,8 @@ void setViewLayoutEngine(std::shared_ptr<ViewLayoutEngine> engine) {
 ViewLayoutEngine* viewLayoutEngine() { return state().engine.get(); }
 
 void requestViewCommit() {
+    // The view tree belongs to the main thread.
+    assert(isMainSystemThread());
     installHook();
     if (state().committing) {
         state().deferred = true;
@@ -121,6 +125,13 @@ void commitViewTree() {
         markCommitted(*window->layer());
     }
     s.committing = false;
+    auto& after = afterCommitHooks();
+    if (!after.empty()) after.run();
+}
+
+HookList<>& afterCommitHooks() {
+    static auto* hooks = new HookList<>();
+    return *hooks;
 }
 
 std::size_t viewCommitCount() { return state().count; }

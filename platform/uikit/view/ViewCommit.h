@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/base/Hooks.h"
+
 class UIView;
 
 namespace platform {
@@ -33,6 +35,8 @@ bool viewCommitRequested();
 void commitViewTree();
 // How many commits ran (tests).
 std::size_t viewCommitCount();
+// Run after every commit (the host draws the screen then).
+HookList<>& afterCommitHooks();
 
 // Runs fn at every reset of the singletons (between tests): the view layer's global state.
 void onEveryUIKitReset(std::function<void()> fn);

@@ -1,0 +1,160 @@
+#include "platform/uikit/controls/UIButton.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/UIGraphics.h"
+#include "tests/support/UIKitTest.h"
+
+namespace {
+
+using ButtonTest = kelotest::UIKitTest;
+
+UIImageRef imageOfSize(CGSize size) {
+    UIGraphicsBeginImageContextWithOptions(size, false, 2);
+    UIColor::blueColor()->setFill();
+    UIRectFill(CGRectMake(0, 0, size.width, size.height));
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+TEST_F(ButtonTest, StatesFallBackToNormal) {
+    auto b = UIButton::buttonWithType(UIButtonTypeCustom);
+    b->setTitle("登录", UIControlStateNormal);
+    b->setTitle("按下", UIControlStateHighlighted);
+    b->setTitleColor(UIColor::redColor(), UIControlStateNormal);
+    b->setTitleColor(UIColor::grayColor(), UIControlStateDisabled);
+    struct Case {
+        UIControlState state;
+        std::string title;
+        UIColorRef color;
+    };
+    const std::vector<Case> cases = {
+        {UIControlStateNormal, "登录", UIColor::redColor()},
+        {UIControlStateHighlighted, "按下", UIColor::redColor()},
+        {UIControlStateDisabled, "登录", UIColor::grayColor()},
+        {UIControlStateSelected, "登录", UIColor::redColor()},
+        {UIControlStateSelected | UIControlStateHighlighted, "登录", UIColor::redColor()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        EXPECT_EQ(b->titleForState(c.state), c.title);
+        EXPECT_EQ(b->titleColorForState(c.state), c.color);
+    }
+    // The current values follow the control's state, and the title label shows them.
+    b->setEnabled(false);
+    EXPECT_EQ(b->currentTitleColor(), UIColor::grayColor());
+    EXPECT_EQ(b->titleLabel()->textColor(), UIColor::grayColor());
+    b->setEnabled(true);
+    b->setHighlighted(true);
+    EXPECT_EQ(b->currentTitle(), "按下");
+    EXPECT_EQ(b->titleLabel()->text(), "按下");
+    // An empty title is a title of its own.
+    b->setTitle("", UIControlStateSelected);
+    EXPECT_EQ(b->titleForState(UIControlStateSelected), "");
+    // Without colours: white for custom buttons, the tint for system ones.
+    EXPECT_EQ(UIButton::buttonWithType(UIButtonTypeCustom)->currentTitleColor(), UIColor::whiteColor());
+    auto system = UIButton::buttonWithType(UIButtonTypeSystem);
+    EXPECT_TRUE(system->currentTitleColor()->isEqual(system->tintColor().get()));
+}
+
+TEST_F(ButtonTest, ImageAndTitleAreLaidOutSideBySide) {
+    struct Case {
+        const char* name;
+        UIControlContentHorizontalAlignment alignment;
+        UIEdgeInsets content, image, title;
+        CGFloat imageX, titleX;  // with the image 20 wide and the title T wide in 200
+    };
+    auto probe = UIButton::buttonWithType(UIButtonTypeCustom);
+    probe->setTitle("Go", UIControlStateNormal);
+    const CGFloat T = probe->titleLabel()->sizeThatFits(CGSizeZero).width;
+    const CGFloat mid = (200 - 20 - T) / 2;
+    const std::vector<Case> cases = {
+        {"centred", UIControlContentHorizontalAlignmentCenter, {}, {}, {}, mid, mid + 20},
+        {"left", UIControlContentHorizontalAlignmentLeft, {}, {}, {}, 0, 20},
+        {"right", UIControlContentHorizontalAlignmentRight, {}, {}, {}, 180 - T, 200 - T},
+        {"left with content inset", UIControlContentHorizontalAlignmentLeft, {0, 15, 0, 0}, {}, {}, 15, 35},
+        {"centred with content insets", UIControlContentHorizontalAlignmentCenter, {0, 20, 0, 0}, {}, {}, mid + 10,
+         mid + 30},
+        {"title left of image", UIControlContentHorizontalAlignmentCenter, {}, {0, T, 0, -T}, {0, -20, 0, 20},
+         mid + T, mid},
+        {"left with image inset", UIControlContentHorizontalAlignmentLeft, {}, {0, 8, 0, 0}, {0, 10, 0, 0}, 8, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = addView<UIButton>(CGRectMake(0, 0, 200, 44));
+        b->setTitle("Go", UIControlStateNormal);
+        b->setImage(imageOfSize({20, 20}), UIControlStateNormal);
+        b->setContentHorizontalAlignment(c.alignment);
+        b->setContentEdgeInsets(c.content);
+        b->setImageEdgeInsets(c.image);
+        b->setTitleEdgeInsets(c.title);
+        b->layoutIfNeeded();
+        EXPECT_NEAR(b->imageView()->frame().origin.x, c.imageX, 1e-9);
+        EXPECT_NEAR(b->titleLabel()->frame().origin.x, c.titleX, 1e-9);
+        EXPECT_EQ(b->imageView()->frame().origin.y, 12);  // centred vertically
+        EXPECT_EQ(b->imageView()->frame().size, CGSizeMake(20, 20));
+        b->removeFromSuperview();
+    }
+}
+
+TEST_F(ButtonTest, FittingSizeIsImagePlusTitlePlusInsets) {
+    auto b = UIButton::buttonWithType(UIButtonTypeCustom);
+    b->setImage(imageOfSize({20, 30}), UIControlStateNormal);
+    EXPECT_EQ(b->sizeThatFits(CGSizeZero), CGSizeMake(20, 30));
+    b->setTitle("Go", UIControlStateNormal);
+    const CGSize title = b->titleLabel()->sizeThatFits(CGSizeZero);
+    b->setContentEdgeInsets(UIEdgeInsetsMake(4, 6, 8, 10));
+    EXPECT_EQ(b->sizeThatFits(CGSizeZero), CGSizeMake(20 + title.width + 16, 30 + 12));
+    EXPECT_EQ(b->intrinsicContentSize(), b->sizeThatFits(CGSizeZero));
+    b->sizeToFit();
+    EXPECT_EQ(b->frame().size, CGSizeMake(20 + title.width + 16, 42));
+}
+
+TEST_F(ButtonTest, TouchInsetsWidenTheHitAreaWhileEnabledAndShown) {
+    struct Case {
+        const char* name;
+        UIEdgeInsets insets;
+        bool enabled;
+        CGPoint point;  // in the superview; the button is 44 x 44 at (100, 100)
+        bool hits;
+    };
+    const std::vector<Case> cases = {
+        {"inside", {}, true, {120, 120}, true},
+        {"outside without insets", {}, true, {95, 120}, false},
+        {"10 pt outside with -10", {-10, -10, -10, -10}, true, {91, 120}, true},
+        {"11 pt outside with -10", {-10, -10, -10, -10}, true, {89, 120}, false},
+        {"below with -10", {-10, -10, -10, -10}, true, {120, 153}, true},
+        {"disabled", {-10, -10, -10, -10}, false, {91, 120}, false},
+        {"narrowed", {10, 10, 10, 10}, true, {105, 120}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = addView<UIButton>(CGRectMake(100, 100, 44, 44));
+        b->setHitTestEdgeInsets(c.insets);
+        b->setEnabled(c.enabled);
+        EXPECT_EQ(window->hitTest(c.point, nullptr) == b, c.hits);
+        b->removeFromSuperview();
+    }
+    auto hidden = addView<UIButton>(CGRectMake(100, 100, 44, 44));
+    hidden->setHitTestEdgeInsets({-10, -10, -10, -10});
+    hidden->setHidden(true);
+    EXPECT_FALSE(hidden->pointInside(CGPointMake(-5, 5), nullptr));
+}
+
+TEST_F(ButtonTest, ATapSendsTouchUpInsideAndHighlightsMeanwhile) {
+    auto b = addView<UIButton>(CGRectMake(100, 100, 80, 40));
+    b->setTitle("确定", UIControlStateNormal);
+    b->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
+    b->setTitleColor(UIColor::grayColor(), UIControlStateHighlighted);
+    int taps = 0;
+    b->addAction([&](const std::shared_ptr<UIControl>&, const UIEventRef&) { ++taps; }, UIControlEventTouchUpInside);
+    auto id = fingers.down({120, 120});
+    EXPECT_TRUE(b->isHighlighted());
+    EXPECT_EQ(b->titleLabel()->textColor(), UIColor::grayColor());
+    fingers.up(id);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(b->titleLabel()->textColor(), UIColor::blackColor());
+}
+
+}  // namespace

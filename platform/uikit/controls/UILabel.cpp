@@ -1,0 +1,221 @@
+#include "platform/uikit/controls/UILabel.h"
+
+#include <cmath>
+
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/text/NSString+Drawing.h"
+#include "platform/graphics/text/TextLayout.h"
+#include "platform/uikit/view/UIScreen.h"
+
+KELO_CLASS(UILabel) {
+    cls.property("text", &Self::text, &Self::setText);
+    cls.property("numberOfLines", &Self::numberOfLines, &Self::setNumberOfLines);
+}
+
+namespace platform {
+
+CGSize ceilToPixels(CGSize size) {
+    const double scale = UIScreen::mainScreen()->scale();
+    // Float noise below a thousandth of a pixel does not round up.
+    auto up = [scale](double v) { return std::ceil(v * scale - 1e-3) / scale; };
+    return {up(std::max(0.0, size.width)), up(std::max(0.0, size.height))};
+}
+
+namespace {
+
+TextLayoutOptions optionsFor(CGSize box, long numberOfLines, NSLineBreakMode mode) {
+    TextLayoutOptions o;
+    if (box.width > 0 && std::isfinite(box.width)) o.width = box.width;
+    if (box.height > 0 && std::isfinite(box.height)) o.height = box.height;
+    o.maximumNumberOfLines = numberOfLines > 0 ? static_cast<NSUInteger>(numberOfLines) : 0;
+    o.lineBreakMode = mode;
+    return o;
+}
+
+}  // namespace
+
+CGSize measureLabelText(const NSAttributedString& text, CGSize box, long numberOfLines, NSLineBreakMode mode) {
+    if (text.length() == 0) return CGSizeZero;
+    auto layout = textLayout(text, optionsFor(box, numberOfLines, mode));
+    CGSize size = layout->size();
+    // A used rect may start right of zero (centred text); the width is what the glyphs need.
+    size.width = layout->usedRect().size.width;
+    return ceilToPixels(size);
+}
+
+}  // namespace platform
+
+UILabel::UILabel() : font_(UIFont::systemFontOfSize(17)), textColor_(UIColor::blackColor()) {
+    setUserInteractionEnabled(false);
+    setOpaque(false);
+}
+
+void UILabel::contentChanged() {
+    setNeedsDisplay();
+    invalidateIntrinsicContentSize();
+}
+
+void UILabel::setText(const std::string& text) {
+    attributedText_.reset();
+    if (text == text_) return;
+    text_ = text;
+    contentChanged();
+}
+
+NSAttributedStringRef UILabel::attributedText() const {
+    auto style = alloc<NSMutableParagraphStyle>();
+    style->setAlignment(alignment_);
+    style->setLineBreakMode(lineBreakMode_);
+    UIColorRef color = (highlighted_ && highlightedTextColor_) ? highlightedTextColor_ : textColor_;
+    if (!attributedText_) {
+        ValueDictionary attributes{{NSFontAttributeName, Value(font_)},
+                                   {NSForegroundColorAttributeName, Value(color)},
+                                   {NSParagraphStyleAttributeName, Value(std::static_pointer_cast<NSParagraphStyle>(style))}};
+        if (shadowColor_) {
+            auto shadow = alloc<NSShadow>();
+            shadow->setShadowColor(shadowColor_);
+            shadow->setShadowOffset(shadowOffset_);
+            attributes.set(NSShadowAttributeName, Value(shadow));
+        }
+        return NSAttributedString::attributedStringWithString(text_, attributes);
+    }
+    // The label's attributes fill in what the runs lack.
+    auto out = attributedText_->mutableCopy();
+    const NSRange all{0, out->length()};
+    attributedText_->enumerateAttributesInRange(all, NSAttributedStringEnumerationOptions{},
+                                                [&](const ValueDictionary& a, NSRange range, bool&) {
+        if (!a.contains(NSFontAttributeName)) out->addAttribute(NSFontAttributeName, Value(font_), range);
+        if (!a.contains(NSForegroundColorAttributeName)) {
+            out->addAttribute(NSForegroundColorAttributeName, Value(color), range);
+        }
+        if (!a.contains(NSParagraphStyleAttributeName)) {
+            out->addAttribute(NSParagraphStyleAttributeName, Value(std::static_pointer_cast<NSParagraphStyle>(style)),
+                              range);
+        }
+    });
+    return out;
+}
+
+void UILabel::setAttributedText(const NSAttributedStringRef& text) {
+    attributedText_ = text ? text->copy() : nullptr;
+    text_ = text ? text->string() : std::string();
+    contentChanged();
+}
+
+void UILabel::setFont(UIFontRef font) {
+    font_ = font ? std::move(font) : UIFont::systemFontOfSize(17);
+    contentChanged();
+}
+
+void UILabel::setTextColor(UIColorRef color) {
+    textColor_ = color ? std::move(color) : UIColor::blackColor();
+    setNeedsDisplay();
+}
+
+void UILabel::setTextAlignment(NSTextAlignment alignment) {
+    alignment_ = alignment;
+    setNeedsDisplay();
+}
+
+void UILabel::setNumberOfLines(long lines) {
+    numberOfLines_ = lines < 0 ? 0 : lines;
+    contentChanged();
+}
+
+void UILabel::setLineBreakMode(NSLineBreakMode mode) {
+    lineBreakMode_ = mode;
+    contentChanged();
+}
+
+void UILabel::setHighlighted(bool highlighted) {
+    if (highlighted_ == highlighted) return;
+    highlighted_ = highlighted;
+    setNeedsDisplay();
+}
+
+void UILabel::setHighlightedTextColor(UIColorRef color) {
+    highlightedTextColor_ = std::move(color);
+    setNeedsDisplay();
+}
+
+void UILabel::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    setNeedsDisplay();
+}
+
+void UILabel::setShadowColor(UIColorRef color) {
+    shadowColor_ = std::move(color);
+    setNeedsDisplay();
+}
+
+void UILabel::setShadowOffset(CGSize offset) {
+    shadowOffset_ = offset;
+    setNeedsDisplay();
+}
+
+void UILabel::setPreferredMaxLayoutWidth(CGFloat width) {
+    preferredMaxLayoutWidth_ = width;
+    invalidateIntrinsicContentSize();
+}
+
+void UILabel::setTextEdgeInsets(const UIEdgeInsets& insets) {
+    textEdgeInsets_ = insets;
+    contentChanged();
+}
+
+CGSize UILabel::measure(CGSize box, long lines) const {
+    return platform::measureLabelText(*attributedText(), box, lines, lineBreakMode_);
+}
+
+CGRect UILabel::textRectForBoundsLimitedToNumberOfLines(const CGRect& bounds, long numberOfLines) const {
+    const bool padded = textEdgeInsets_ != UIEdgeInsetsZero && !text_.empty();
+    const CGRect box = padded ? UIEdgeInsetsInsetRect(bounds, textEdgeInsets_) : bounds;
+    CGSize size = measure(box.size, numberOfLines);
+    if (box.size.width > 0) size.width = std::min(size.width, box.size.width);
+    if (padded) {
+        size.width += textEdgeInsets_.left + textEdgeInsets_.right;
+        size.height += textEdgeInsets_.top + textEdgeInsets_.bottom;
+    }
+    return {bounds.origin, size};
+}
+
+void UILabel::drawTextInRect(const CGRect& rect) {
+    if (text_.empty()) return;
+    const CGRect box = textEdgeInsets_ != UIEdgeInsetsZero ? UIEdgeInsetsInsetRect(rect, textEdgeInsets_) : rect;
+    platform::TextLayoutOptions o;
+    if (box.size.width > 0) o.width = box.size.width;
+    if (box.size.height > 0) o.height = box.size.height;
+    o.maximumNumberOfLines = numberOfLines_ > 0 ? static_cast<NSUInteger>(numberOfLines_) : 0;
+    o.lineBreakMode = lineBreakMode_;
+    auto layout = platform::textLayout(*attributedText(), o);
+    const CGFloat height = layout->size().height;
+    const CGPoint origin{box.origin.x, box.origin.y + std::max<CGFloat>(0, (box.size.height - height) / 2)};
+    auto context = UIGraphicsGetCurrentContext();
+    if (!context) return;
+    if (!enabled_) {
+        CGContextSaveGState(context);
+        CGContextSetAlpha(context, 0.44);
+    }
+    platform::drawTextLayout(context, layout, origin);
+    if (!enabled_) CGContextRestoreGState(context);
+}
+
+void UILabel::drawRect(const CGRect&) { drawTextInRect(bounds()); }
+
+CGSize UILabel::sizeThatFits(CGSize size) const {
+    const CGSize box{size.width > 0 ? size.width : 0, 0};
+    return textRectForBoundsLimitedToNumberOfLines({{0, 0}, box}, numberOfLines_).size;
+}
+
+void UILabel::sizeToFit() {
+    const CGRect f = frame();
+    const CGFloat width = numberOfLines_ == 1 ? 0 : bounds().size.width;
+    setFrame({f.origin, sizeThatFits({width, 0})});
+}
+
+CGSize UILabel::intrinsicContentSize() const {
+    const CGFloat width = (numberOfLines_ != 1 && preferredMaxLayoutWidth_ > 0) ? preferredMaxLayoutWidth_ : 0;
+    return sizeThatFits({width, 0});
+}

@@ -1,0 +1,124 @@
+#include "platform/uikit/controls/UILabel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/graphics/CGImage.h"
+#include "platform/graphics/text/NSString+Drawing.h"
+#include "tests/support/UIKitTest.h"
+
+namespace {
+
+using LabelTest = kelotest::UIKitTest;
+
+// The text system's own measure of a text, rounded up to half points (the screen's pixels).
+CGSize measured(const std::string& text, const UIFontRef& font, CGFloat width = 0) {
+    auto s = NSAttributedString::attributedStringWithString(text, {{NSFontAttributeName, Value(font)}});
+    const CGRect r = s->boundingRectWithSize({width > 0 ? width : 1e7, 1e7}, NSStringDrawingUsesLineFragmentOrigin);
+    return {std::ceil(r.size.width * 2 - 1e-3) / 2, std::ceil(r.size.height * 2 - 1e-3) / 2};
+}
+
+std::shared_ptr<UILabel> label(const std::string& text, const CGRect& frame = CGRectMake(0, 0, 100, 40)) {
+    auto l = alloc<UILabel>();
+    l->initWithFrame(frame);
+    l->setText(text);
+    return l;
+}
+
+TEST_F(LabelTest, FittingSizesComeFromTheTextSystem) {
+    const auto font = UIFont::systemFontOfSize(17);
+    const std::string text = "可洛拼车 carpool";
+    auto l = label(text);
+    EXPECT_EQ(l->sizeThatFits(CGSizeZero), measured(text, font));
+    EXPECT_EQ(l->intrinsicContentSize(), measured(text, font));
+    // One line is cut to the width; more lines wrap at it.
+    const CGSize one = measured(text, font);
+    EXPECT_EQ(l->sizeThatFits({60, 0}).width, 60);
+    EXPECT_EQ(l->sizeThatFits({60, 0}).height, one.height);
+    l->setNumberOfLines(0);
+    const CGSize wrapped = l->sizeThatFits({60, 0});
+    EXPECT_EQ(wrapped, measured(text, font, 60));
+    EXPECT_GT(wrapped.height, one.height);
+    EXPECT_LE(wrapped.width, 60);
+    // A limit of two lines.
+    l->setText("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十");
+    l->setNumberOfLines(2);
+    EXPECT_NEAR(l->sizeThatFits({60, 0}).height, 2 * font->lineHeight(), 0.5);
+    // Multi-line labels wrap at the preferred width for their intrinsic size.
+    l->setNumberOfLines(0);
+    l->setPreferredMaxLayoutWidth(100);
+    EXPECT_LE(l->intrinsicContentSize().width, 100);
+    EXPECT_EQ(label("")->intrinsicContentSize(), CGSizeZero);
+}
+
+TEST_F(LabelTest, SizeToFitGrowsSingleLinesAndWrapsOthers) {
+    const auto font = UIFont::systemFontOfSize(17);
+    const std::string text = "一段比较长的文字会换行显示";
+    auto l = label(text, CGRectMake(5, 6, 50, 20));
+    l->sizeToFit();
+    EXPECT_EQ(l->frame().origin, CGPointMake(5, 6));
+    EXPECT_EQ(l->frame().size, measured(text, font));
+    l->setFrame(CGRectMake(5, 6, 50, 20));
+    l->setNumberOfLines(0);
+    l->sizeToFit();
+    EXPECT_EQ(l->frame().size, measured(text, font, 50));
+}
+
+TEST_F(LabelTest, EdgeInsetsPadTheTextButNotAnEmptyLabel) {
+    const auto font = UIFont::systemFontOfSize(17);
+    auto l = label("Hi");
+    l->setTextEdgeInsets(UIEdgeInsetsMake(2, 5, 3, 7));
+    const CGSize plain = measured("Hi", font);
+    EXPECT_EQ(l->sizeThatFits(CGSizeZero), CGSizeMake(plain.width + 12, plain.height + 5));
+    const CGRect r = l->textRectForBoundsLimitedToNumberOfLines(CGRectMake(10, 20, 100, 40), 1);
+    EXPECT_EQ(r.origin, CGPointMake(10, 20));
+    EXPECT_EQ(r.size, CGSizeMake(plain.width + 12, plain.height + 5));
+    l->setText("");
+    EXPECT_EQ(l->sizeThatFits(CGSizeZero), CGSizeZero);
+}
+
+TEST_F(LabelTest, TextAndAttributedTextReplaceEachOther) {
+    auto l = label("plain");
+    l->setTextColor(UIColor::redColor());
+    auto attributed = l->attributedText();
+    EXPECT_EQ(attributed->string(), "plain");
+    EXPECT_EQ(attributed->attributeAtIndex(NSForegroundColorAttributeName, 0).object<UIColor>(), UIColor::redColor());
+
+    auto bold = UIFont::boldSystemFontOfSize(20);
+    l->setAttributedText(NSAttributedString::attributedStringWithString("rich", {{NSFontAttributeName, Value(bold)}}));
+    EXPECT_EQ(l->text(), "rich");
+    attributed = l->attributedText();
+    EXPECT_TRUE(attributed->attributeAtIndex(NSFontAttributeName, 0).object<UIFont>()->isEqual(bold.get()));
+    // The label's colour fills in what the runs lack.
+    EXPECT_EQ(attributed->attributeAtIndex(NSForegroundColorAttributeName, 0).object<UIColor>(), UIColor::redColor());
+    l->setText("again");
+    EXPECT_EQ(l->attributedText()->attributeAtIndex(NSFontAttributeName, 0).object<UIFont>(), l->font());
+}
+
+TEST_F(LabelTest, DrawsItsTextCentredVertically) {
+    auto l = label("拼车", CGRectMake(0, 0, 100, 60));
+    window->addSubview(l);
+    auto empty = label("", CGRectMake(0, 0, 100, 60));
+    window->addSubview(empty);
+    runUntilIdle();
+    auto image = std::dynamic_pointer_cast<CGImage>(l->layer()->contents());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(empty->layer()->contents(), nullptr);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image->height(); ++y) {
+        for (int x = 0; x < image->width(); ++x) {
+            if (image->pixel(x, y) >> 24) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(top, 0);
+    // Ink sits in the middle band: as far from the top as from the bottom, within a few pixels.
+    EXPECT_NEAR(top, image->height() - 1 - bottom, 8);
+    EXPECT_GT(top, 20);
+}
+
+}  // namespace
