@@ -3,8 +3,8 @@
 // home-screen shortcut items, local notifications, the status bar and the network activity
 // indicator; and the start of a run (UIApplicationMain).
 //
-// Start (UIApplicationMain, or platform::launchApplication without the run loop): the boot
-// hooks run; the application (an instance of the principal class, registered by name, else a
+// Start (UIApplicationMain): the boot hooks run (platform::launchApplication does the rest
+// without them and without the run loop, for tests whose fixture ran them); the application (an instance of the principal class, registered by name, else a
 // UIApplication) and the delegate (by class name) are made; the main storyboard (Info.plist
 // "UIMainStoryboardFile", when registered) gives the window and its root controller and is
 // handed to the delegate (setWindow); application:didFinishLaunchingWithOptions: runs with the

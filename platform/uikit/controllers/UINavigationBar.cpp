@@ -227,8 +227,16 @@ void UINavigationBar::rebuildItemViews() {
 
 CGSize UINavigationBar::sizeThatFits(CGSize size) const { return CGSizeMake(size.width, platform::kNavigationBarHeight); }
 
+void UINavigationBar::setHidden(bool hidden) {
+    UIView::setHidden(hidden);
+    if (!hidden) setNeedsLayout();
+}
+
 void UINavigationBar::layoutSubviews() {
     UIView::layoutSubviews();
+    // A hidden bar leaves the items' custom views where they are (a screen's own bar may show
+    // the same item).
+    if (isHidden()) return;
     if (needsRebuild_) rebuildItemViews();
     const CGRect b = bounds();
     hairline_->setFrame(CGRectMake(0, b.size.height, b.size.width, 0.5));

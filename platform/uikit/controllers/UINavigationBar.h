@@ -7,7 +7,8 @@
 //
 // Look: barTintColor (or a background image) fills the bar, titleTextAttributes style the
 // title, and a 0.5-point hairline runs along the bottom edge (hairlineView(); hidden by a
-// shadow image or when the bar clips to its bounds).
+// shadow image or when the bar clips to its bounds). A hidden bar makes no item views, so an
+// item's custom view stays in whichever shown bar (a screen's own) has it.
 
 #include <functional>
 #include <memory>
@@ -102,6 +103,7 @@ public:
     void backButtonTapped();
 
     CGSize sizeThatFits(CGSize size) const override;
+    void setHidden(bool hidden) override;
     void layoutSubviews() override;
     void drawRect(const CGRect& rect) override;
 

@@ -268,6 +268,16 @@ TEST_F(TextFieldTest, BeginAndEndEditingFollowTheDelegate) {
     EXPECT_FALSE(loose->becomeFirstResponder());
 }
 
+TEST_F(TextFieldTest, AFieldLeavingItsWindowStopsEditingWhateverItsDelegateSays) {
+    ASSERT_TRUE(field->becomeFirstResponder());
+    delegate->allowEnd = false;
+    delegate->calls.clear();
+    field->removeFromSuperview();
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{"didEnd"});
+    EXPECT_FALSE(keyboard().isVisible());
+}
+
 TEST_F(TextFieldTest, FocusMovesThroughShouldBeginThenThePreviousFieldsEnd) {
     auto other = addView<UITextField>(CGRectMake(20, 200, 300, 40));
     auto otherDelegate = alloc<FieldDelegate>();

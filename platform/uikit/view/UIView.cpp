@@ -239,6 +239,8 @@ void UIView::removeFromSuperview() {
     willMoveToSuperview(nullptr);
     if (oldWindow) notifyWillMoveToWindow(*this, nullptr);
     if (auto first = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder())) {
+        // A view leaving its window stops editing whatever its delegate says.
+        platform::ForcedResignation forced(true);
         if (first->isDescendantOfView(this)) first->resignFirstResponder();
     }
     std::erase(old->subviews_, me);
