@@ -8,6 +8,7 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/text/NSLayoutManager.h"
+#include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/NSTextContainer.h"
 #include "platform/graphics/text/NSTextStorage.h"
 #include "platform/graphics/text/TextLayout.h"
@@ -161,11 +162,32 @@ void UITextView::layoutSubviews() {
 void UITextView::drawRect(const CGRect& rect) {
     (void)rect;
     updateContainerSize();
-    if (textStorage_->length() == 0) return;
-    const NSRange glyphs = layoutManager_->glyphRangeForTextContainer(container_);
+    const NSUInteger length = textStorage_->length();
+    if (length == 0) return;
     const CGPoint origin = CGPointMake(textContainerInset_.left, textContainerInset_.top);
-    layoutManager_->drawBackgroundForGlyphRange(glyphs, origin);
-    layoutManager_->drawGlyphsForGlyphRange(glyphs, origin);
+    std::vector<NSRange> links;
+    textStorage_->enumerateAttribute(NSLinkAttributeName, NSMakeRange(0, length),
+                                     static_cast<NSAttributedStringEnumerationOptions>(0),
+                                     [&](const Value& value, NSRange range, bool&) {
+                                         if (!value.isNil()) links.push_back(range);
+                                     });
+    if (links.empty() || linkTextAttributes_.empty()) {
+        const NSRange glyphs = layoutManager_->glyphRangeForTextContainer(container_);
+        layoutManager_->drawBackgroundForGlyphRange(glyphs, origin);
+        layoutManager_->drawGlyphsForGlyphRange(glyphs, origin);
+        return;
+    }
+    // Links show in the link look over their own attributes.
+    auto context = UIGraphicsGetCurrentContext();
+    if (!context) return;
+    auto styled = textStorage_->mutableCopy();
+    for (const NSRange& range : links) styled->addAttributes(linkTextAttributes_, range);
+    platform::TextLayoutOptions options;
+    options.width = container_->size().width;
+    options.height = container_->size().height;
+    options.lineBreakMode = container_->lineBreakMode();
+    options.lineFragmentPadding = container_->lineFragmentPadding();
+    platform::drawTextLayout(context, platform::textLayout(*styled, options), origin);
 }
 
 void UITextView::storageDidChange() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/net/NSURL.h"
+#include "platform/graphics/CGImage.h"
 #include "platform/foundation/text/UTF16.h"
 #include "platform/graphics/text/NSLayoutManager.h"
 #include "platform/graphics/text/NSTextStorage.h"
@@ -123,6 +124,35 @@ TEST_F(TextViewTest, LinkTapsOpenOnlyWhenTheDelegateAgrees) {
     delegate->urlsAsked.clear();
     view->tapAtPoint(CGPointMake(view->textContainerInset().left + 6, onLink.y));
     EXPECT_TRUE(delegate->urlsAsked.empty());
+}
+
+TEST_F(TextViewTest, LinksAreDrawnInTheLinkLook) {
+    view->setFont(UIFont::systemFontOfSize(20));
+    auto text = alloc<NSMutableAttributedString>("电话电话", view->typingAttributes());
+    text->addAttribute(NSLinkAttributeName, "tel:10086", NSMakeRange(2, 2));
+    view->setAttributedText(text);
+    ValueDictionary look;
+    look.set(NSForegroundColorAttributeName, UIColor::redColor());
+    view->setLinkTextAttributes(look);
+    runUntilIdle();
+    auto image = std::dynamic_pointer_cast<CGImage>(view->layer()->contents());
+    ASSERT_NE(image, nullptr);
+    auto layout = view->layoutManager()->layout();
+    const CGFloat scale = 2;
+    // Counts the red pixels of a character range.
+    auto redIn = [&](NSRange range) {
+        const CGRect r = layout->boundingRectForRange(range);
+        int red = 0;
+        for (int y = static_cast<int>((r.origin.y + 8) * scale); y < (CGRectGetMaxY(r) + 8) * scale; ++y) {
+            for (int x = static_cast<int>(r.origin.x * scale); x < CGRectGetMaxX(r) * scale; ++x) {
+                const auto p = platform::pixelAt(image, x, y);
+                if (p.r > 200 && p.g < 80 && p.b < 80) ++red;
+            }
+        }
+        return red;
+    };
+    EXPECT_GT(redIn(NSMakeRange(2, 2)), 20);
+    EXPECT_EQ(redIn(NSMakeRange(0, 2)), 0);
 }
 
 TEST_F(TextViewTest, FittedHeightIsTheLaidOutTextPlusTheInsets) {
