@@ -147,6 +147,7 @@ void UINavigationController::layoutContent() {
     if (shown_ && !transitioning_) {
         if (auto childView = shown_->viewIfLoaded(); childView && childView->superview() == viewIfLoaded()) {
             childView->setFrame(frameForChild(shown_));
+            shown_->refreshLayoutGuides();
         }
     }
 }

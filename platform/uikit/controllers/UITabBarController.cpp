@@ -173,6 +173,7 @@ void UITabBarController::layoutContent() {
     if (!tabBar_->isHidden() && !extends && !navigation) height -= platform::kTabBarHeight;
     view->setFrame(CGRectMake(0, 0, b.size.width, height));
     if (navigation) view->setNeedsLayout();
+    selected_->refreshLayoutGuides();
 }
 
 void UITabBarController::childLayoutDidChange() { layoutContent(); }

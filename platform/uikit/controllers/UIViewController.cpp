@@ -16,6 +16,7 @@
 #include "platform/uikit/controllers/UITabBar.h"
 #include "platform/uikit/controllers/UITabBarController.h"
 #include "platform/uikit/controllers/UITabBarItem.h"
+#include "platform/uikit/layout/UILayoutGuide.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
@@ -111,7 +112,15 @@ void UIViewController::setView(const UIViewRef& view) {
     if (view_ == view) return;
     if (view_ && view_->owningViewController().get() == this) view_->setOwningViewController(nullptr);
     view_ = view;
-    if (view_) view_->setOwningViewController(self<UIResponder>());
+    if (!view_) return;
+    view_->setOwningViewController(self<UIResponder>());
+    // The guides belong to whichever view is the controller's.
+    if (topGuide_) view_->addLayoutGuide(topGuide_);
+    if (bottomGuide_) view_->addLayoutGuide(bottomGuide_);
+    std::weak_ptr<UIViewController> weak = weakSelf<UIViewController>();
+    view_->addPostLayoutHook("UIViewController.layoutGuides", [weak](UIView&) {
+        if (auto me = weak.lock()) me->refreshLayoutGuides();
+    });
 }
 
 void UIViewController::loadView() {
@@ -238,6 +247,7 @@ void UIViewController::rootViewWillMoveToWindow(const std::shared_ptr<UIWindow>&
 
 void UIViewController::rootViewDidMoveToWindow() {
     inWindowMove_ = false;
+    refreshLayoutGuides();
     if (!handlingWindowMove_) return;
     handlingWindowMove_ = false;
     endAppearanceTransition();
@@ -536,19 +546,25 @@ CGFloat UIViewController::bottomCoverLength() {
     return std::max<CGFloat>(0, CGRectGetMaxY(viewRect) - barRect.origin.y);
 }
 
-std::shared_ptr<UILayoutSupport> UIViewController::layoutGuide(bool top) {
+std::shared_ptr<UILayoutGuide> UIViewController::layoutGuide(bool top) {
     auto& guide = top ? topGuide_ : bottomGuide_;
     if (!guide) {
-        std::weak_ptr<UIViewController> weak = weakSelf<UIViewController>();
-        guide = alloc<UILayoutSupport>(
-            [weak, top]() -> CGFloat {
-                auto me = weak.lock();
-                if (!me) return 0;
-                return top ? me->topCoverLength() : me->bottomCoverLength();
-            },
-            top);
+        guide = alloc<UILayoutGuide>();
+        guide->setIdentifier(top ? "UIViewControllerTopLayoutGuide" : "UIViewControllerBottomLayoutGuide");
+        guide->setAnchoredEdge(top ? UIRectEdgeTop : UIRectEdgeBottom);
+        view()->addLayoutGuide(guide);
     }
+    refreshLayoutGuides();
     return guide;
+}
+
+void UIViewController::refreshLayoutGuides() {
+    if (topGuide_) topGuide_->setLength(topCoverLength());
+    if (bottomGuide_) bottomGuide_->setLength(bottomCoverLength());
+}
+
+void UIViewController::updateViewConstraints() {
+    if (view_) view_->updateConstraints();
 }
 
 void UIViewController::setNeedsStatusBarAppearanceUpdate() {

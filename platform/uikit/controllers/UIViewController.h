@@ -40,6 +40,7 @@
 #include "platform/graphics/CGGeometry.h"
 #include "platform/uikit/app/UIStatusBar.h"
 #include "platform/uikit/events/UIResponder.h"
+#include "platform/uikit/layout/UILayoutGuide.h"
 #include "platform/uikit/view/UIView.h"
 
 class NSBundle;
@@ -49,6 +50,7 @@ class UINavigationController;
 class UITabBarController;
 class UINavigationItem;
 class UITabBarItem;
+class UILayoutGuide;
 class UIViewController;
 using UIViewControllerRef = std::shared_ptr<UIViewController>;
 
@@ -69,19 +71,6 @@ enum UIModalTransitionStyle {
     UIModalTransitionStyleFlipHorizontal,
     UIModalTransitionStyleCrossDissolve,
     UIModalTransitionStylePartialCurl,
-};
-
-// A controller's top or bottom layout guide: how far bars cover its view from that edge.
-class UILayoutSupport : public NSObject {
-public:
-    using LengthSource = std::function<CGFloat()>;
-    explicit UILayoutSupport(LengthSource source, bool top) : source_(std::move(source)), top_(top) {}
-    CGFloat length() const { return source_ ? source_() : 0; }
-    bool isTopGuide() const { return top_; }
-
-private:
-    LengthSource source_;
-    bool top_;
 };
 
 namespace platform {
@@ -125,7 +114,9 @@ public:
     virtual void viewDidDisappear(bool animated) { (void)animated; }
     void viewWillLayoutSubviews() override {}
     void viewDidLayoutSubviews() override {}
-    void updateViewConstraints() override {}
+    // Asked when the root view's constraints are brought up to date, in place of the view's
+    // updateConstraints; the default runs the view's.
+    void updateViewConstraints() override;
     virtual void didReceiveMemoryWarning() {}
     virtual void viewDidUnload() {}
 
@@ -186,10 +177,14 @@ public:
     void setAutomaticallyAdjustsScrollViewInsets(bool on) { automaticallyAdjustsScrollViewInsets_ = on; }
     bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
     void setHidesBottomBarWhenPushed(bool on) { hidesBottomBarWhenPushed_ = on; }
-    // How far the status bar and a navigation bar cover the view from its top, and a tab bar
-    // from its bottom (0 when the view starts below / ends above them).
-    std::shared_ptr<UILayoutSupport> topLayoutGuide() { return layoutGuide(true); }
-    std::shared_ptr<UILayoutSupport> bottomLayoutGuide() { return layoutGuide(false); }
+    // Guides anchored to the top and the bottom edge of the view (constraints may name them),
+    // as long as the status bar and a navigation bar cover the view from its top, and a tab
+    // bar from its bottom (0 when the view starts below / ends above them). Their lengths follow
+    // the bars at every layout of the view (and when asked for).
+    std::shared_ptr<UILayoutGuide> topLayoutGuide() { return layoutGuide(true); }
+    std::shared_ptr<UILayoutGuide> bottomLayoutGuide() { return layoutGuide(false); }
+    // Brings the guides' lengths up to date (containers call it after placing the view).
+    void refreshLayoutGuides();
 
     // ---- Status bar and orientation ----
     virtual UIStatusBarStyle preferredStatusBarStyle() const { return UIStatusBarStyleDefault; }
@@ -273,7 +268,7 @@ private:
     void runAfterPresentationTransition(std::function<void()> work);
     void presentationTransitionEnded();
     void performEmbedSegues();
-    std::shared_ptr<UILayoutSupport> layoutGuide(bool top);
+    std::shared_ptr<UILayoutGuide> layoutGuide(bool top);
     CGFloat topCoverLength();
     CGFloat bottomCoverLength();
 
@@ -293,8 +288,8 @@ private:
     std::weak_ptr<UIView> presenterSuperview_;  // where the presenting view goes back to
     std::vector<std::function<void()>> afterPresentationTransition_;
     bool presentationTransitionRunning_ = false;
-    std::shared_ptr<UILayoutSupport> topGuide_;
-    std::shared_ptr<UILayoutSupport> bottomGuide_;
+    std::shared_ptr<UILayoutGuide> topGuide_;
+    std::shared_ptr<UILayoutGuide> bottomGuide_;
     AppearState appearState_ = AppearState::Disappeared;
     bool transitionAnimated_ = false;
     int suppression_ = 0;

@@ -16,6 +16,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controllers/UITabBarItem.h"
+#include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "tests/support/RecordingViewController.h"
 #include "tests/support/UIKitTest.h"
@@ -329,6 +330,50 @@ TEST_F(ControllerTest, LayoutGuidesMeasureTheBarsOverTheView) {
     commit();
     EXPECT_EQ(nav->navigationBar()->frame().origin.y, 40);
     EXPECT_EQ(b->view()->frame().origin.y, 84);
+}
+
+class ConstrainedScreen : public kelotest::RecordingViewController {
+public:
+    UIViewRef banner;
+    void viewDidLoad() override {
+        banner = alloc<UIView>();
+        banner->initWithFrame(CGRectZero);
+        banner->setTranslatesAutoresizingMaskIntoConstraints(false);
+        view()->addSubview(banner);
+        auto c = [&](const id& a, NSLayoutAttribute aa, const id& b, NSLayoutAttribute ba, CGFloat k) {
+            return NSLayoutConstraint::constraintWithItem(a, aa, NSLayoutRelationEqual, b, ba, 1, k);
+        };
+        NSLayoutConstraint::activateConstraints({
+            c(banner, NSLayoutAttributeTop, topLayoutGuide(), NSLayoutAttributeBottom, 10),
+            c(banner, NSLayoutAttributeBottom, bottomLayoutGuide(), NSLayoutAttributeTop, -10),
+            c(banner, NSLayoutAttributeLeft, view(), NSLayoutAttributeLeft, 0),
+            c(banner, NSLayoutAttributeWidth, view(), NSLayoutAttributeWidth, 0),
+        });
+        view()->setNeedsUpdateConstraints();
+    }
+    void updateViewConstraints() override {
+        record("updateViewConstraints");
+        UIViewController::updateViewConstraints();
+    }
+};
+
+TEST_F(ControllerTest, ConstraintsToTheGuidesFollowTheBars) {
+    auto screen = alloc<ConstrainedScreen>();
+    screen->init();
+    screen->setTitle("S");
+    screen->log = log;
+    auto nav = alloc<UINavigationController>();
+    nav->initWithRootViewController(screen);
+    window->setRootViewController(nav);
+    commit();
+    EXPECT_EQ(screen->banner->frame(), CGRectMake(0, 74, 375, 667 - 74 - 10));
+    const Strings texts = log->texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "S.updateViewConstraints"), 1);
+    // The bar goes: the guide shrinks to the status bar and the banner follows.
+    nav->setNavigationBarHidden(true);
+    commit();
+    EXPECT_EQ(screen->topLayoutGuide()->length(), 20);
+    EXPECT_EQ(screen->banner->frame().origin.y, 30);
 }
 
 TEST_F(ControllerTest, TitleReachesTheItems) {

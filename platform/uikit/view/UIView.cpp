@@ -494,7 +494,12 @@ void UIView::updateConstraintsIfNeeded() {
     for (const auto& sub : subs) sub->updateConstraintsIfNeeded();
     if (needsUpdateConstraints_) {
         needsUpdateConstraints_ = false;
-        updateConstraints();
+        // A controller's root view: the controller updates them (and by default asks the view).
+        if (auto controller = std::dynamic_pointer_cast<platform::ViewControllerHooks>(owningController_.lock())) {
+            controller->updateViewConstraints();
+        } else {
+            updateConstraints();
+        }
     }
 }
 

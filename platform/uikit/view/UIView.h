@@ -134,7 +134,8 @@ public:
     // in the view tree's order (parents first), so a controller hears it before its children.
     virtual void rootViewWillMoveToWindow(const std::shared_ptr<UIWindow>& window) { (void)window; }
     virtual void rootViewDidMoveToWindow() {}
-    // Asked when the root view's constraints are brought up to date (by the layout engine).
+    // Asked in place of the root view's updateConstraints when its constraints are brought up
+    // to date; the controller's default asks the view.
     virtual void updateViewConstraints() {}
 };
 }  // namespace platform
