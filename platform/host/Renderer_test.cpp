@@ -14,6 +14,8 @@
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/text/KeyboardController.h"
+#include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIWindow.h"
@@ -347,6 +349,56 @@ TEST_F(RendererTest, LabelsDrawTheirTextInTheRectTheyMeasured) {
     const auto [inside, outside] = inkAroundBox(image, box, 2);
     EXPECT_GT(inside, 50) << "glyphs are drawn";
     EXPECT_EQ(outside, 0) << "no glyph pixel outside the measured rectangle";
+}
+
+TEST_F(RendererTest, FocusedFieldsShowTheirCaretAndComposition) {
+    auto field = addView<UITextField>({0, 0, 150, 30}, stage);
+    field->setText("ab");
+    const auto tint = platform::rgbaOfColor(field->tintColor()->CGColor());
+    const PixelRGBA caretColor{static_cast<std::uint8_t>(std::lround(tint.r * 255)),
+                               static_cast<std::uint8_t>(std::lround(tint.g * 255)),
+                               static_cast<std::uint8_t>(std::lround(tint.b * 255)), 255};
+    // The columns holding caret-coloured pixels.
+    auto caretColumns = [&](const CGImageRef& image) {
+        std::vector<int> xs;
+        for (int x = 0; x < image->width(); ++x) {
+            for (int y = 0; y < image->height(); ++y) {
+                if (near(at(image, x, y), caretColor, 8)) {
+                    xs.push_back(x);
+                    break;
+                }
+            }
+        }
+        return xs;
+    };
+    EXPECT_TRUE(caretColumns(stageImage()).empty()) << "no caret while not editing";
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    const CGFloat textWidth = NSAttributedString("ab", field->defaultTextAttributes()).size().width;
+    const CGFloat caretX = field->editingRectForBounds(field->bounds()).origin.x + textWidth;
+    const auto columns = caretColumns(stageImage());
+    ASSERT_FALSE(columns.empty()) << "the caret shows";
+    EXPECT_GE(columns.front(), std::floor(caretX) - 1);
+    EXPECT_LE(columns.back(), std::ceil(caretX) + 2);
+
+    // A composition differs from the same text committed only by its underline.
+    auto keyboard = platform::KeyboardController::shared();
+    keyboard->setMarkedText("cd");
+    auto composing = Renderer::viewImage(field, 1);
+    keyboard->unmarkText();
+    auto committed = Renderer::viewImage(field, 1);
+    ASSERT_EQ(field->text(), "abcd");
+    int changed = 0, top = 1000, bottom = -1;
+    for (int y = 0; y < composing->height(); ++y) {
+        for (int x = 0; x < composing->width(); ++x) {
+            if (at(composing, x, y) == at(committed, x, y)) continue;
+            ++changed;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    EXPECT_GT(changed, 5) << "the composition is underlined";
+    EXPECT_LE(bottom - top, 1) << "only the underline differs";
 }
 
 // ---- Windows and time --------------------------------------------------------------------

@@ -81,6 +81,7 @@ constexpr VerbName kVerbs[] = {
     {"doubletap", Verb::DoubleTap},
     {"longpress", Verb::LongPress},
     {"type", Verb::Type},
+    {"paste", Verb::Paste},
     {"compose", Verb::Compose},
     {"commit", Verb::Commit},
     {"delete", Verb::Delete},
@@ -221,7 +222,8 @@ bool parseArguments(LineParser& p, Verb verb) {
         case Verb::Expect:
         case Verb::ExpectNot: return p.target(false) && p.end();
         case Verb::LongPress: return p.target(true) && p.numbers(0, 1, "seconds") && p.end();
-        case Verb::Type: return p.text("the text") && p.end();
+        case Verb::Type:
+        case Verb::Paste: return p.text("the text") && p.end();
         case Verb::Compose: return p.text("the composition") && p.end();
         case Verb::Commit: return p.text("the committed text") && p.end();
         case Verb::Delete: return p.numbers(0, 1, "a count", 1) && p.end();
@@ -317,6 +319,7 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
             }
             return failed(driver_.longPress(*step.query, number(0, 1)));
         case Verb::Type: return failed(driver_.type(step.text));
+        case Verb::Paste: return failed(driver_.paste(step.text));
         case Verb::Compose: return failed(driver_.compose(step.text));
         case Verb::Commit: return failed(driver_.commitComposition(step.text));
         case Verb::Delete: return failed(driver_.deleteBackward(static_cast<int>(number(0, 1))));

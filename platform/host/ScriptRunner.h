@@ -7,7 +7,8 @@
 //     tap @187,300               a screen point
 //     doubletap "头像"
 //     longpress "消息" 1.5        seconds (default 1)
-//     type "13800000000"
+//     type "13800000000"         key by key
+//     paste "北京西站"             all at once
 //     compose "bei"              an input method's composition, then
 //     commit "北京"              its result
 //     delete 3                   backspaces (default 1)
@@ -42,7 +43,7 @@ namespace platform {
 
 struct ScriptStep {
     enum class Verb {
-        Tap, DoubleTap, LongPress, Type, Compose, Commit, Delete, Return, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
+        Tap, DoubleTap, LongPress, Type, Paste, Compose, Commit, Delete, Return, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
         Expect, ExpectNot, Texts, Tree, Shot, Background, Foreground, MemoryWarning, Shake,
     };
     int line = 0;

@@ -1,7 +1,9 @@
 #pragma once
 // Typing into the app: the keyboard of the window and the driver's type() reach the first
-// responder through a text input target. Each kind of responder that takes text (text fields,
-// text views) has an adapter that makes one for it; a responder without one takes no typing.
+// responder through a text input target. Each kind of responder that takes text has an adapter
+// that makes one for it; a responder without one takes no typing. The text inputs of the view
+// layer (fields, text views) are typed into through its keyboard, so every edit goes through
+// their edit pipeline as a real keyboard's would.
 
 #include <functional>
 #include <memory>
@@ -14,8 +16,10 @@ namespace platform {
 class TextInputTarget {
 public:
     virtual ~TextInputTarget() = default;
-    // Typed text; "\n" is the return key.
+    // Typed text, key by key; "\n" is the return key.
     virtual void insertText(const std::string& text) = 0;
+    // Text put in at once (a paste, a word from the candidate bar).
+    virtual void paste(const std::string& text) { insertText(text); }
     virtual void deleteBackward() = 0;
     // An input method's composition so far (empty ends it without text).
     virtual void setMarkedText(const std::string& text) = 0;

@@ -406,6 +406,12 @@ NSErrorRef UIDriver::type(const std::string& text) {
     return error;
 }
 
+NSErrorRef UIDriver::paste(const std::string& text) {
+    auto error = withTextInput([&](TextInputTarget& t) { t.paste(text); });
+    runUntilIdle();
+    return error;
+}
+
 NSErrorRef UIDriver::compose(const std::string& markedText) {
     auto error = withTextInput([&](TextInputTarget& t) { t.setMarkedText(markedText); });
     runUntilIdle();

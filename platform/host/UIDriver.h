@@ -103,6 +103,8 @@ public:
     // An input method's composition (marked text) and its commit.
     NSErrorRef compose(const std::string& markedText);
     NSErrorRef commitComposition(const std::string& text);
+    // All at once, as a paste.
+    NSErrorRef paste(const std::string& text);
     NSErrorRef deleteBackward(int times = 1);
     NSErrorRef pressReturn();
 

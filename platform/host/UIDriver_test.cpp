@@ -16,6 +16,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UIControl.h"
+#include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/events/UILongPressGestureRecognizer.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
 #include "platform/uikit/events/UIPinchGestureRecognizer.h"
@@ -277,6 +278,49 @@ TEST_F(DriverTest, TypingReachesTheFocusedField) {
     check(ui.pressReturn());
     EXPECT_EQ(field->log, (std::vector<std::string>{"insert 138", "mark bei", "commit 北京", "delete", "delete",
                                                     "insert \n"}));
+}
+
+class ReturnWatcher : public UITextFieldDelegate {
+public:
+    int returns = 0;
+    std::vector<std::string> replacements;
+    std::optional<bool> textFieldShouldReturn(const UITextFieldRef&) override {
+        ++returns;
+        return true;
+    }
+    std::optional<bool> textFieldShouldChangeCharactersInRangeReplacementString(const UITextFieldRef&, NSRange,
+                                                                                const std::string& string) override {
+        replacements.push_back(string);
+        return true;
+    }
+};
+
+TEST_F(DriverTest, TypingGoesThroughTheFieldsEditPipeline) {
+    auto phone = addView<UITextField>({20, 100, 335, 40});
+    phone->setPlaceholder("请输入手机号");
+    auto watcher = std::make_shared<ReturnWatcher>();
+    phone->setDelegate(watcher);
+    EXPECT_EQ(ui.visibleTexts(), std::vector<std::string>{"请输入手机号"}) << "an empty field shows its placeholder";
+
+    tap("请输入手机号");
+    EXPECT_EQ(ui.firstResponder(), phone) << "a tap focuses the field";
+    type("13");
+    check(ui.compose("bei"));
+    EXPECT_TRUE(phone->markedTextRange());
+    check(ui.commitComposition("北京"));
+    EXPECT_FALSE(phone->markedTextRange());
+    check(ui.deleteBackward());
+    check(ui.paste("西站"));
+    check(ui.pressReturn());
+    EXPECT_EQ(phone->text(), "13北西站");
+    EXPECT_EQ(watcher->replacements, (std::vector<std::string>{"1", "3", "bei", "北京", "", "西站"}));
+    EXPECT_EQ(watcher->returns, 1);
+    EXPECT_EQ(ui.visibleTexts(), std::vector<std::string>{"13北西站"});
+
+    phone->setSecureTextEntry(true);
+    EXPECT_EQ(ui.visibleTexts(), std::vector<std::string>{"•••••"}) << "a secure field shows bullets";
+    phone->resignFirstResponder();
+    EXPECT_NE(ui.type("x"), nullptr) << "no field has the keyboard";
 }
 
 // ---- Time, device, output ------------------------------------------------------------------

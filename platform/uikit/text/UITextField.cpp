@@ -271,28 +271,58 @@ void UITextField::layoutSubviews() {
     }
 }
 
-void UITextField::drawTextOrPlaceholder(const NSAttributedString& text, const CGRect& rect) {
+std::pair<platform::TextLayoutRef, CGPoint> UITextField::drawTextOrPlaceholder(const NSAttributedString& text,
+                                                                              const CGRect& rect) {
     auto c = UIGraphicsGetCurrentContext();
-    if (!c || text.length() == 0) return;
+    if (!c || text.length() == 0) return {nullptr, rect.origin};
     platform::TextLayoutOptions options;
     options.width = rect.size.width;
     options.maximumNumberOfLines = 1;
     options.lineBreakMode = editing_ ? NSLineBreakByClipping : NSLineBreakByTruncatingTail;
     auto layout = platform::textLayout(text, options);
     const CGFloat height = layout->size().height;
-    platform::drawTextLayout(c, layout, CGPointMake(rect.origin.x, rect.origin.y + (rect.size.height - height) / 2));
+    const CGPoint origin = CGPointMake(rect.origin.x, rect.origin.y + (rect.size.height - height) / 2);
+    platform::drawTextLayout(c, layout, origin);
+    return {layout, origin};
 }
 
 void UITextField::drawTextInRect(const CGRect& rect) {
-    if (isSecureTextEntry()) {
-        drawTextOrPlaceholder(NSAttributedString(displayedText(), defaultTextAttributes()), rect);
-    } else {
-        drawTextOrPlaceholder(storage(), rect);
+    const bool secure = isSecureTextEntry();
+    const auto [layout, origin] =
+        drawTextOrPlaceholder(secure ? NSAttributedString(displayedText(), defaultTextAttributes()) : storage(), rect);
+    auto c = UIGraphicsGetCurrentContext();
+    if (!editing_ || !layout || !c) return;
+    // The composition is underlined in the text colour.
+    if (auto marked = markedTextRange(); marked && !secure) {
+        CGContextSetFillColorWithColor(c, textColor_->CGColor());
+        for (const CGRect& r : layout->rectsForRange(marked->range())) {
+            CGContextFillRect(c, CGRectMake(origin.x + r.origin.x, origin.y + CGRectGetMaxY(r) - 1, r.size.width, 1));
+        }
     }
+    // The caret, two points wide in the tint colour, where an empty selection is.
+    const NSRange selection = selectedRange();
+    if (selection.length > 0) return;
+    const CGRect caret = layout->caretRect(secure ? layout->length() : selection.location);
+    CGContextSetFillColorWithColor(c, tintColor()->CGColor());
+    CGContextFillRect(c, CGRectMake(origin.x + caret.origin.x, origin.y + caret.origin.y, 2, caret.size.height));
+}
+
+void UITextField::setSelectedRange(NSRange range) {
+    UITextInput::setSelectedRange(range);
+    setNeedsDisplay();
 }
 
 void UITextField::drawPlaceholderInRect(const CGRect& rect) {
     if (auto placeholder = attributedPlaceholder()) drawTextOrPlaceholder(*placeholder, rect);
+    // An empty field being edited shows its caret at the start.
+    auto c = UIGraphicsGetCurrentContext();
+    if (!editing_ || !c) return;
+    const CGFloat height = font_->lineHeight();
+    const CGFloat x = alignment_ == NSTextAlignmentCenter ? CGRectGetMidX(rect) - 1
+                      : alignment_ == NSTextAlignmentRight ? CGRectGetMaxX(rect) - 2
+                                                           : rect.origin.x;
+    CGContextSetFillColorWithColor(c, tintColor()->CGColor());
+    CGContextFillRect(c, CGRectMake(x, rect.origin.y + (rect.size.height - height) / 2, 2, height));
 }
 
 void UITextField::drawRect(const CGRect& rect) {

@@ -29,6 +29,7 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/NSParagraphStyle.h"
+#include "platform/graphics/text/TextLayout.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/text/UITextInput.h"
@@ -187,6 +188,8 @@ public:
     bool acceptsKeyboardEdits() const override { return isEnabled(); }
     // The text as drawn: secure entry shows a bullet per composed character.
     std::string displayedText() const;
+    // A caret move redraws the field (the caret and the composition are drawn with the text).
+    void setSelectedRange(NSRange range) override;
 
 protected:
     std::optional<bool> askShouldChangeText(NSRange range, const std::string& replacement) override;
@@ -199,7 +202,9 @@ private:
     void replaceSideView(UIViewRef& slot, const UIViewRef& view);
     void restyleText();
     CGRect contentRect(const CGRect& bounds) const;
-    void drawTextOrPlaceholder(const NSAttributedString& text, const CGRect& rect);
+    // Draws the text one line high, centred vertically in the rect; returns the layout and its
+    // top-left (no layout for an empty text).
+    std::pair<platform::TextLayoutRef, CGPoint> drawTextOrPlaceholder(const NSAttributedString& text, const CGRect& rect);
 
     std::string placeholder_;
     NSAttributedStringRef attributedPlaceholder_;
