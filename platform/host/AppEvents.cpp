@@ -2,73 +2,25 @@
 
 #include <memory>
 
-#include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/events/UIResponder.h"
 #include "platform/uikit/events/UITouch.h"
+#include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "platform/uikit/view/ViewCommit.h"
 
 namespace platform {
 
-namespace {
-
-constexpr const char* kWillResignActive = "UIApplicationWillResignActiveNotification";
-constexpr const char* kDidEnterBackground = "UIApplicationDidEnterBackgroundNotification";
-constexpr const char* kWillEnterForeground = "UIApplicationWillEnterForegroundNotification";
-constexpr const char* kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
-constexpr const char* kWillTerminate = "UIApplicationWillTerminateNotification";
-constexpr const char* kDidReceiveMemoryWarning = "UIApplicationDidReceiveMemoryWarningNotification";
-
-struct State {
-    AppEventHandler handler;
-    bool background = false;
-};
-
-State& state() {
-    static State s;
-    static const bool registered = [] {
-        onEveryUIKitReset([] { state() = State(); });
-        return true;
-    }();
-    (void)registered;
-    return s;
-}
-
-void post(const char* name) { NSNotificationCenter::defaultCenter()->postNotificationName(name, nullptr); }
-
-void postNotifications(AppEvent event) {
-    State& s = state();
-    switch (event) {
-        case AppEvent::Background:
-            if (s.background) return;
-            s.background = true;
-            post(kWillResignActive);
-            post(kDidEnterBackground);
-            break;
-        case AppEvent::Foreground:
-            if (!s.background) return;
-            s.background = false;
-            post(kWillEnterForeground);
-            post(kDidBecomeActive);
-            break;
-        case AppEvent::Terminate:
-            postNotifications(AppEvent::Background);
-            post(kWillTerminate);
-            break;
-        case AppEvent::MemoryWarning: post(kDidReceiveMemoryWarning); break;
-    }
-}
-
-}  // namespace
-
-void setAppEventHandler(AppEventHandler handler) { state().handler = std::move(handler); }
-
 void sendAppEvent(AppEvent event) {
-    if (auto handler = state().handler) {
-        handler(event);
-    } else {
-        postNotifications(event);
+    auto app = UIApplication::sharedApplication();
+    switch (event) {
+        case AppEvent::Background: app->enterBackground(); break;
+        case AppEvent::Foreground: app->enterForeground(); break;
+        case AppEvent::Terminate:
+            app->enterBackground();
+            app->terminate();
+            break;
+        case AppEvent::MemoryWarning: app->receiveMemoryWarning(); break;
     }
 }
 
@@ -80,5 +32,7 @@ void shakeDevice() {
     target->motionBegan(UIEventSubtypeMotionShake, event);
     target->motionEnded(UIEventSubtypeMotionShake, event);
 }
+
+bool tapStatusBar() { return UIScrollView::scrollVisibleScrollViewToTop(); }
 
 }  // namespace platform

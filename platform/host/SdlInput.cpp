@@ -5,6 +5,7 @@
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/host/AppEvents.h"
 #include "platform/host/TextInput.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
@@ -39,15 +40,26 @@ SdlInput::Outcome SdlInput::handle(const SDL_Event& event) {
             }
             // Exposure and the like: the host redraws.
             return Outcome::Handled;
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button != SDL_BUTTON_LEFT || mouse_) return Outcome::Ignored;
-            mouse_ = fingers_.down(screenPoint(event.button.x, event.button.y));
+        case SDL_MOUSEBUTTONDOWN: {
+            if (event.button.button != SDL_BUTTON_LEFT || mouse_ || statusBarPress_) return Outcome::Ignored;
+            const CGPoint p = screenPoint(event.button.x, event.button.y);
+            // The status bar takes presses on it, as on the phone.
+            if (CGRectContainsPoint(UIApplication::sharedApplication()->statusBarFrame(), p)) {
+                statusBarPress_ = true;
+                return Outcome::Ignored;
+            }
+            mouse_ = fingers_.down(p);
             return Outcome::Handled;
+        }
         case SDL_MOUSEMOTION:
             if (!mouse_) return Outcome::Ignored;
             fingers_.move(*mouse_, screenPoint(event.motion.x, event.motion.y));
             return Outcome::Handled;
         case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && statusBarPress_) {
+                statusBarPress_ = false;
+                return tapStatusBar() ? Outcome::Handled : Outcome::Ignored;
+            }
             if (event.button.button != SDL_BUTTON_LEFT || !mouse_) return Outcome::Ignored;
             fingers_.up(*mouse_, screenPoint(event.button.x, event.button.y));
             mouse_.reset();

@@ -5,6 +5,7 @@
 // - The left mouse button is one finger: press, drag and release become a touch's began,
 //   moved and ended at the pointer (window coordinates divided by the window's scale give
 //   screen points), through hit testing like any touch. Losing the window's focus cancels it.
+//   A click on the status bar is a tap on the status bar (AppEvents.h), not a touch.
 // - The wheel drags what can be dragged under the pointer (the nearest view there with an
 //   enabled pan gesture recogniser, as scroll views have): a finger goes down at the pointer,
 //   moves 40 points per notch (wheel up moves it down, as pulling the content down does), and
@@ -62,6 +63,7 @@ private:
     CGPoint wheelAt_{};  // where the wheel's finger is
     double lastWheel_ = 0;
     bool composing_ = false;
+    bool statusBarPress_ = false;
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "platform/host/AppEvents.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
 #include "platform/uikit/events/UITouch.h"
+#include "platform/uikit/scroll/UIScrollView.h"
 #include "tests/support/HostDoubles.h"
 #include "tests/support/UIKitTest.h"
 
@@ -155,6 +156,34 @@ TEST_F(SdlInputTest, TheWheelDragsWhatCanBeDraggedUnderThePointer) {
     EXPECT_EQ(states.back(), UIGestureRecognizerStateEnded);
     EXPECT_EQ(translations.back(), (CGPoint{0, -3 * SdlInput::kWheelStep}));
     EXPECT_EQ(pan->velocityInView(list), (CGPoint{0, 0})) << "the finger rested before it lifted";
+}
+
+TEST_F(SdlInputTest, TheWheelScrollsTheScrollViewUnderThePointer) {
+    auto list = addView<UIScrollView>({0, 0, 375, 667});
+    list->setContentSize({375, 5000});
+    SdlInput input;
+    for (int notch = 0; notch < 3; ++notch) {
+        input.handle(wheel(100, 300, -1));
+        advance(0.03);
+    }
+    advance(SdlInput::kWheelRest);
+    EXPECT_TRUE(input.tick(platform::Clock::monotonicTime()));
+    EXPECT_NEAR(list->contentOffset().y, 3 * SdlInput::kWheelStep, 1);
+    EXPECT_FALSE(list->isDecelerating());
+}
+
+TEST_F(SdlInputTest, AClickOnTheStatusBarScrollsToTheTopInsteadOfTouching) {
+    auto list = addView<UIScrollView>({0, 0, 375, 667});
+    list->setContentSize({375, 5000});
+    list->setContentOffset({0, 900});
+    auto pad = addView<TouchLog>({0, 0, 375, 100}, list);
+    SdlInput input;
+    input.setWindowScale(2);
+    input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 300, 30));  // 15 points down: on the bar
+    EXPECT_EQ(input.handle(mouseButton(SDL_MOUSEBUTTONUP, 300, 30)), SdlInput::Outcome::Handled);
+    advance(1);
+    EXPECT_EQ(list->contentOffset(), (CGPoint{0, 0}));
+    EXPECT_TRUE(pad->log.empty()) << "no touch reached the content";
 }
 
 TEST_F(SdlInputTest, TypingAndCompositionReachTheFirstResponder) {

@@ -10,23 +10,13 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/UIFont.h"
-#include "platform/uikit/view/ViewCommit.h"
+#include "platform/uikit/app/UIApplication.h"
 
 namespace platform {
 
 namespace {
 
 constexpr double kBarHeight = 20;
-
-std::function<StatusBarLook()>& provider() {
-    static std::function<StatusBarLook()> p;
-    static const bool registered = [] {
-        onEveryUIKitReset([] { provider() = nullptr; });
-        return true;
-    }();
-    (void)registered;
-    return p;
-}
 
 void drawText(const CGContextRef& c, const std::string& text, const UIFontRef& font, const UIColorRef& color,
               CGFloat x, CGFloat midY, int align) {
@@ -38,16 +28,13 @@ void drawText(const CGContextRef& c, const std::string& text, const UIFontRef& f
 
 }  // namespace
 
-void setStatusBarLookProvider(std::function<StatusBarLook()> p) { provider() = std::move(p); }
-
-StatusBarLook statusBarLook() { return provider() ? provider()() : StatusBarLook(); }
-
 void drawStatusBar(const CGContextRef& c, const CGRect& screen) {
-    const StatusBarLook look = statusBarLook();
-    if (look.hidden || !c) return;
+    auto app = UIApplication::sharedApplication();
+    if (app->isStatusBarHidden() || !c) return;
     const double height = std::max(kBarHeight, settings().statusBarHeight);
     const bool inCall = height > kBarHeight;
-    const UIColorRef ink = (look.lightContent || inCall) ? UIColor::whiteColor() : UIColor::blackColor();
+    const bool light = app->statusBarStyle() == UIStatusBarStyleLightContent || inCall;
+    const UIColorRef ink = light ? UIColor::whiteColor() : UIColor::blackColor();
     CGContextSaveGState(c);
     if (inCall) {
         CGContextSetFillColorWithColor(c, UIColor::colorWithRed(0.3, 0.85, 0.39, 1)->CGColor());

@@ -5,6 +5,7 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/host/Renderer.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -46,15 +47,14 @@ TEST_F(StatusBarTest, ShowsTheClocksTimeInTheTopBand) {
     EXPECT_NEAR(platform::secondsUntilStatusBarChanges(), 59, 1e-6);
 }
 
-TEST_F(StatusBarTest, FollowsTheLookItIsGiven) {
-    platform::StatusBarLook look;
-    platform::setStatusBarLookProvider([&] { return look; });
-    look.lightContent = true;
+TEST_F(StatusBarTest, FollowsTheApplicationsStyleAndHiddenFlag) {
+    auto app = UIApplication::sharedApplication();
+    app->setStatusBarStyle(UIStatusBarStyleLightContent);
     auto light = Renderer::screenImage(1);
     EXPECT_GT(count(light, 0, 20, 160, 215, {255, 255, 255, 255}), 20);
     EXPECT_EQ(count(light, 0, 20, 0, 375, {0, 0, 0, 255}), 0);
 
-    look.hidden = true;
+    app->setStatusBarHidden(true);
     auto hidden = Renderer::screenImage(1);
     EXPECT_EQ(count(hidden, 0, 20, 0, 375, {128, 128, 128, 255}), 20 * 375);
 }

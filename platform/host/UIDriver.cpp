@@ -12,6 +12,7 @@
 #include "platform/host/TextInput.h"
 #include "platform/host/VisibleText.h"
 #include "platform/uikit/events/UIResponder.h"
+#include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/UIScreen.h"
@@ -133,6 +134,20 @@ double earliestAnimationEnd(const CALayer& layer) {
 }
 
 CGPoint offsetPoint(CGPoint p, CGPoint d) { return {p.x + d.x, p.y + d.y}; }
+
+// Whether a scroll view of the subtree still moves on its own (deceleration, an animated
+// offset), frame by frame on the run loop rather than through layer animations.
+bool scrollInMotion(const UIView& view) {
+    if (auto scroll = dynamic_cast<const UIScrollView*>(&view)) {
+        if (scroll->isDecelerating() || scroll->isScrollAnimating()) return true;
+    }
+    for (const auto& sub : view.subviews()) {
+        if (scrollInMotion(*sub)) return true;
+    }
+    return false;
+}
+
+constexpr double kFrame = 1.0 / 60;
 
 }  // namespace
 
@@ -320,7 +335,7 @@ NSErrorRef UIDriver::drag(const UIViewRef& view, CGPoint delta, double seconds, 
 void UIDriver::drag(CGPoint from, CGPoint to, double seconds, double hold) {
     // A move every frame (at least four), as a finger on a 60 Hz screen reports them.
     seconds = std::max(0.0, seconds);
-    const int steps = std::max(4, static_cast<int>(std::ceil(seconds * 60)));
+    const int steps = std::max(4, static_cast<int>(std::ceil(seconds / kFrame)));
     auto finger = fingers_.down(from);
     runUntilIdle();
     for (int i = 1; i <= steps; ++i) {
@@ -375,7 +390,7 @@ NSErrorRef UIDriver::pinch(const UIViewRef& view, CGFloat scale, double seconds)
     const double to = from * scale;
     auto fingers = fingers_.down(std::vector<CGPoint>{{c.x - from, c.y}, {c.x + from, c.y}});
     runUntilIdle();
-    const int steps = std::max(4, static_cast<int>(std::ceil(seconds * 60)));
+    const int steps = std::max(4, static_cast<int>(std::ceil(seconds / kFrame)));
     for (int i = 1; i <= steps; ++i) {
         advance(std::max(0.0, seconds) / steps);
         const double half = from + (to - from) * i / steps;
@@ -456,6 +471,12 @@ void UIDriver::shake() {
     runUntilIdle();
 }
 
+bool UIDriver::tapStatusBar() {
+    const bool scrolled = platform::tapStatusBar();
+    runUntilIdle();
+    return scrolled;
+}
+
 // ---- Time ------------------------------------------------------------------------------------
 
 void UIDriver::advance(double seconds) {
@@ -476,9 +497,14 @@ bool UIDriver::settle(double maxSeconds) {
     for (;;) {
         runUntilIdle();
         double end = INFINITY;
-        for (const auto& window : UIWindow::visibleWindows()) end = std::min(end, earliestAnimationEnd(*window->layer()));
-        if (!std::isfinite(end)) return true;
+        bool scrolling = false;
+        for (const auto& window : UIWindow::visibleWindows()) {
+            end = std::min(end, earliestAnimationEnd(*window->layer()));
+            scrolling = scrolling || scrollInMotion(*window);
+        }
         const double now = CACurrentMediaTime();
+        if (scrolling) end = std::min(end, now + kFrame);
+        if (!std::isfinite(end)) return true;
         if (now >= deadline) return false;
         // A hair past the end, so the end itself has fired.
         advance(std::min(end, deadline) - now + 1e-6);

@@ -15,8 +15,8 @@
 // tree is committed. Long presses, drags and swipes move the clock while the finger is down.
 //
 // Time. On the virtual clock advance() moves it; otherwise the main run loop runs for that
-// long in real time. settle() runs until idle and every finite animation of the visible windows
-// has ended, bounded by a number of seconds.
+// long in real time. settle() runs until idle, every finite animation of the visible windows
+// has ended and no scroll view moves on its own, bounded by a number of seconds.
 //
 // Errors are NSError values (domain "UIDriver") whose description says what was missing.
 
@@ -113,6 +113,8 @@ public:
     void foreground();
     void memoryWarning();
     void shake();
+    // True when a scroll view scrolls to its top (AppEvents.h).
+    bool tapStatusBar();
 
     // ---- Time ----
     void advance(double seconds);

@@ -13,9 +13,11 @@
 #include "platform/host/TextInput.h"
 #include "platform/host/VisibleText.h"
 #include "platform/graphics/text/NSAttributedString.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UIControl.h"
+#include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/events/UILongPressGestureRecognizer.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
@@ -355,6 +357,8 @@ TEST_F(DriverTest, DeviceEventsPostTheApplicationNotificationsInOrder) {
         tokens.push_back(NSNotificationCenter::defaultCenter()->addObserverForName(
             name, nullptr, nullptr, [&](const std::shared_ptr<NSNotification>& n) { posted.push_back(n->name()); }));
     }
+    UIApplication::sharedApplication()->becomeActive();
+    posted.clear();
     ui.background();
     ui.background();  // already there
     ui.foreground();
@@ -366,11 +370,34 @@ TEST_F(DriverTest, DeviceEventsPostTheApplicationNotificationsInOrder) {
                                         "UIApplicationDidReceiveMemoryWarningNotification",
                                         "UIApplicationWillResignActiveNotification", "UIApplicationDidEnterBackgroundNotification",
                                         "UIApplicationWillTerminateNotification"}));
+    EXPECT_EQ(UIApplication::sharedApplication()->applicationState(), UIApplicationStateBackground);
+}
 
-    std::vector<platform::AppEvent> handled;
-    platform::setAppEventHandler([&](platform::AppEvent e) { handled.push_back(e); });
-    ui.background();
-    EXPECT_EQ(handled, (std::vector<platform::AppEvent>{platform::AppEvent::Background}));
+TEST_F(DriverTest, DragsAndSwipesScrollAScrollView) {
+    auto list = addView<UIScrollView>({0, 0, 375, 667});
+    list->setContentSize({375, 5000});
+    list->setAccessibilityIdentifier("list");
+    check(ui.drag(ViewQuery::identifier("list"), {0, -200}, 0.5, 0.2));
+    EXPECT_FALSE(list->isDecelerating()) << "held still before the lift";
+    EXPECT_NEAR(list->contentOffset().y, 200, 1);
+
+    check(ui.swipe(list, SwipeDirection::Up));
+    EXPECT_TRUE(list->isDecelerating()) << "a flick keeps the content moving";
+    const double flung = list->contentOffset().y;
+    EXPECT_TRUE(ui.settle());
+    EXPECT_FALSE(list->isDecelerating());
+    EXPECT_GT(list->contentOffset().y, flung + 100);
+}
+
+TEST_F(DriverTest, ATapOnTheStatusBarScrollsTheListToItsTop) {
+    auto list = addView<UIScrollView>({0, 0, 375, 667});
+    list->setContentSize({375, 3000});
+    list->setContentOffset({0, 800});
+    EXPECT_TRUE(ui.tapStatusBar());
+    ui.settle();
+    EXPECT_EQ(list->contentOffset(), (CGPoint{0, 0}));
+    addView<UIScrollView>({0, 0, 375, 100});
+    EXPECT_FALSE(ui.tapStatusBar()) << "two scroll views: none scrolls";
 }
 
 class ShakeCatcher : public UIView {
