@@ -12,6 +12,7 @@
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/host/HostApp.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 
@@ -43,7 +44,7 @@ void stopOnTerminationSignals() {
     }).detach();
 }
 
-// The key window until the app's own screens take over: a plain white root view.
+// The key window until the app's delegate makes its own: a plain white root view.
 std::shared_ptr<UIWindow> makeKeyWindow() {
     auto window = alloc<UIWindow>();
     window->initWithFrame(UIScreen::mainScreen()->bounds());
@@ -81,5 +82,9 @@ int main(int argc, char** argv) {
     stopOnTerminationSignals();
     std::fflush(stdout);
     std::shared_ptr<UIWindow> keyWindow;
-    return platform::runHost(host.options, [&] { keyWindow = makeKeyWindow(); }, std::cout, std::cerr);
+    auto launch = [&] {
+        platform::launchApplication("", "");
+        if (!UIWindow::keyWindow()) keyWindow = makeKeyWindow();
+    };
+    return platform::runHost(host.options, launch, std::cout, std::cerr);
 }
