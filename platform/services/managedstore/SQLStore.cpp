@@ -104,9 +104,9 @@ std::unique_ptr<SQLStore> SQLStore::open(const NSManagedObjectModel& model, cons
                 differences.push_back("no table for " + entity->name());
                 continue;
             }
-            std::vector<SQLColumnSpec> specs;
-            for (const auto& a : entity->attributes()) specs.push_back({a->name(), storedTypeOf(a->attributeType()), false});
-            if (!createTable(db, entity->name(), specs, &e))
+            std::vector<SQLColumnDef> columnDefs;
+            for (const auto& a : entity->attributes()) columnDefs.push_back({a->name(), storedTypeOf(a->attributeType()), false});
+            if (!createTable(db, entity->name(), columnDefs, &e))
                 return abandon(cocoaError(NSPersistentStoreOpenError, "The store cannot be set up: " + describe(e), e));
             continue;
         }

@@ -218,11 +218,11 @@ bool Store::prepareSchema(const std::vector<const RLMObjectSchema*>& schemas, bo
 
         const auto& props = schema->properties();
         if (existing->empty()) {
-            std::vector<SQLColumnSpec> specs;
+            std::vector<SQLColumnDef> columnDefs;
             for (const auto& p : props) {
-                if (!p.isList()) specs.push_back({p.name, storedTypeOf(p.type), p.isPrimary});
+                if (!p.isList()) columnDefs.push_back({p.name, storedTypeOf(p.type), p.isPrimary});
             }
-            if (!createTable(*db_, name, specs, &e)) return sqlFailed(e);
+            if (!createTable(*db_, name, columnDefs, &e)) return sqlFailed(e);
         } else {
             std::string storedKey;
             for (const auto& c : *existing) {
@@ -238,17 +238,17 @@ bool Store::prepareSchema(const std::vector<const RLMObjectSchema*>& schemas, bo
             for (std::size_t i = 0; i < props.size(); ++i) {
                 const RLMProperty& p = props[i];
                 if (p.isList()) continue;
-                const SQLColumnSpec spec{p.name, storedTypeOf(p.type), false};
+                const SQLColumnDef newColumn{p.name, storedTypeOf(p.type), false};
                 auto column = std::find_if(existing->begin(), existing->end(),
                                            [&](const SQLColumnInfo& c) { return c.name == p.name; });
                 if (column == existing->end()) {
-                    if (!addColumn(*db_, name, spec, schema->defaultValueAt(i), &e)) return sqlFailed(e);
+                    if (!addColumn(*db_, name, newColumn, schema->defaultValueAt(i), &e)) return sqlFailed(e);
                     continue;
                 }
-                if (storedTypeForDeclaredSQL(column->declaredType) == spec.type) continue;
+                if (storedTypeForDeclaredSQL(column->declaredType) == newColumn.type) continue;
                 if (!bumped || p.isPrimary) {
                     mismatches.push_back("the property " + name + "." + p.name + " changed from " +
-                                         column->declaredType + " to " + declaredSQLType(spec.type));
+                                         column->declaredType + " to " + declaredSQLType(newColumn.type));
                     continue;
                 }
                 // A new kind under a new version: the old values go, as the stored kind no
@@ -256,7 +256,7 @@ bool Store::prepareSchema(const std::vector<const RLMObjectSchema*>& schemas, bo
                 if (!db_->execute("DROP INDEX IF EXISTS " + indexName(name, p.name), {}, &e) ||
                     !db_->execute("ALTER TABLE " + quotedSQLName(name) + " DROP COLUMN " + quotedSQLName(p.name), {},
                                   &e) ||
-                    !addColumn(*db_, name, spec, schema->defaultValueAt(i), &e))
+                    !addColumn(*db_, name, newColumn, schema->defaultValueAt(i), &e))
                     return sqlFailed(e);
             }
         }

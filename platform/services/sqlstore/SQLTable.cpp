@@ -36,7 +36,7 @@ std::optional<std::vector<SQLColumnInfo>> tableColumns(SQLiteDatabase& db, std::
 
 namespace {
 
-std::string columnDefinition(const SQLColumnSpec& column) {
+std::string columnDefinition(const SQLColumnDef& column) {
     std::string sql = quotedSQLName(column.name) + " " + declaredSQLType(column.type);
     if (column.primaryKey) sql += " PRIMARY KEY";
     return sql;
@@ -44,7 +44,7 @@ std::string columnDefinition(const SQLColumnSpec& column) {
 
 }  // namespace
 
-bool createTable(SQLiteDatabase& db, std::string_view table, const std::vector<SQLColumnSpec>& columns,
+bool createTable(SQLiteDatabase& db, std::string_view table, const std::vector<SQLColumnDef>& columns,
                  NSErrorPtr* error) {
     std::string sql = "CREATE TABLE " + quotedSQLName(table) + " (";
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -57,9 +57,9 @@ bool createTable(SQLiteDatabase& db, std::string_view table, const std::vector<S
     return db.execute(sql, {}, error);
 }
 
-bool addColumn(SQLiteDatabase& db, std::string_view table, const SQLColumnSpec& column, const Value& fill,
+bool addColumn(SQLiteDatabase& db, std::string_view table, const SQLColumnDef& column, const Value& fill,
                NSErrorPtr* error) {
-    SQLColumnSpec plain = column;
+    SQLColumnDef plain = column;
     plain.primaryKey = false;  // SQLite adds no key columns to an existing table
     if (!db.execute("ALTER TABLE " + quotedSQLName(table) + " ADD COLUMN " + columnDefinition(plain), {}, error))
         return false;

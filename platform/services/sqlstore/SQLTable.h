@@ -33,7 +33,7 @@ struct SQLColumnInfo {
 
 // A column to make. An integer primary key becomes the row id; any other key gets a unique
 // index (the row id stays separate).
-struct SQLColumnSpec {
+struct SQLColumnDef {
     std::string name;
     StoredType type = StoredType::Text;
     bool primaryKey = false;
@@ -42,10 +42,10 @@ struct SQLColumnSpec {
 // The table's columns in order; an empty list when there is no such table. Nullopt on error.
 std::optional<std::vector<SQLColumnInfo>> tableColumns(SQLiteDatabase& db, std::string_view table,
                                                        NSErrorPtr* error = nullptr);
-bool createTable(SQLiteDatabase& db, std::string_view table, const std::vector<SQLColumnSpec>& columns,
+bool createTable(SQLiteDatabase& db, std::string_view table, const std::vector<SQLColumnDef>& columns,
                  NSErrorPtr* error = nullptr);
 // Adds a column and gives every existing row the value (bound, not written into the SQL).
-bool addColumn(SQLiteDatabase& db, std::string_view table, const SQLColumnSpec& column, const Value& fill,
+bool addColumn(SQLiteDatabase& db, std::string_view table, const SQLColumnDef& column, const Value& fill,
                NSErrorPtr* error = nullptr);
 bool createIndex(SQLiteDatabase& db, std::string_view table, std::string_view column, NSErrorPtr* error = nullptr);
 
