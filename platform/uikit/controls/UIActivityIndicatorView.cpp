@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/uikit/controls/UIAppearance.h"
 #include "platform/foundation/runloop/NSTimer.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIGraphics.h"
@@ -46,6 +47,7 @@ UIColorRef UIActivityIndicatorView::color() const {
 }
 
 void UIActivityIndicatorView::setColor(UIColorRef color) {
+    platform::noteAppearancePropertySet(*this, "color");
     color_ = std::move(color);
     setNeedsDisplay();
 }

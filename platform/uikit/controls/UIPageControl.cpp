@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/uikit/controls/UIAppearance.h"
 #include "platform/uikit/events/UITouch.h"
 #include "platform/uikit/view/CALayer.h"
 
@@ -49,11 +50,13 @@ void UIPageControl::updateCurrentPageDisplay() {
 }
 
 void UIPageControl::setPageIndicatorTintColor(UIColorRef color) {
+    platform::noteAppearancePropertySet(*this, "pageIndicatorTintColor");
     pageTint_ = color ? std::move(color) : defaultPageTint();
     dotsChanged();
 }
 
 void UIPageControl::setCurrentPageIndicatorTintColor(UIColorRef color) {
+    platform::noteAppearancePropertySet(*this, "currentPageIndicatorTintColor");
     currentPageTint_ = color ? std::move(color) : UIColor::whiteColor();
     dotsChanged();
 }

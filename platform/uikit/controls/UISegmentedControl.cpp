@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/uikit/controls/UIAppearance.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -106,6 +107,7 @@ void UISegmentedControl::setWidth(CGFloat width, long index) {
 }
 
 void UISegmentedControl::setTitleTextAttributes(const ValueDictionary& attributes, UIControlState state) {
+    platform::noteAppearancePropertySet(*this, "titleTextAttributes." + std::to_string(state));
     if (state == UIControlStateSelected) {
         selectedAttributes_ = attributes;
     } else if (state == UIControlStateNormal) {

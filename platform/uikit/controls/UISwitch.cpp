@@ -1,6 +1,7 @@
 #include "platform/uikit/controls/UISwitch.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/uikit/controls/UIAppearance.h"
 #include "platform/uikit/events/UITouch.h"
 #include "platform/uikit/view/CALayer.h"
 
@@ -35,6 +36,7 @@ void UISwitch::setOn(bool on, bool) {
 }
 
 void UISwitch::setOnTintColor(UIColorRef color) {
+    platform::noteAppearancePropertySet(*this, "onTintColor");
     onTintColor_ = color ? std::move(color) : defaultOnTint();
     applyLook();
 }
@@ -46,6 +48,7 @@ void UISwitch::setTintColor(UIColorRef color) {
 }
 
 void UISwitch::setThumbTintColor(UIColorRef color) {
+    platform::noteAppearancePropertySet(*this, "thumbTintColor");
     thumbTintColor_ = std::move(color);
     applyLook();
 }

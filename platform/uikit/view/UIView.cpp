@@ -143,6 +143,10 @@ void UIView::notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow
 }
 
 void UIView::notifyDidMoveToWindow(UIView& view) {
+    if (view.window()) {
+        auto& hooks = enteredWindowHooks();
+        if (!hooks.empty()) hooks.run(view);
+    }
     view.didMoveToWindow();
     auto subs = view.subviews_;
     for (const auto& sub : subs) notifyDidMoveToWindow(*sub);
@@ -454,6 +458,11 @@ void UIView::removePostLayoutHook(const std::string& name) {
 }
 
 platform::HookList<UIView&>& UIView::postLayoutHooks() {
+    static auto* hooks = new platform::HookList<UIView&>();
+    return *hooks;
+}
+
+platform::HookList<UIView&>& UIView::enteredWindowHooks() {
     static auto* hooks = new platform::HookList<UIView&>();
     return *hooks;
 }
