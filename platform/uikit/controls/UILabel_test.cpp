@@ -122,3 +122,42 @@ TEST_F(LabelTest, DrawsItsTextCentredVertically) {
 }
 
 }  // namespace
+
+namespace {
+
+using LabelShrinkTest = kelotest::UIKitTest;
+
+TEST_F(LabelShrinkTest, SingleLinesShrinkTheirFontToFitTheWidth) {
+    const std::string text = "上海虹桥站到人民广场";
+    auto l = alloc<UILabel>();
+    l->initWithFrame(CGRectMake(0, 0, 100, 30));
+    l->setText(text);
+    const auto full = UIFont::systemFontOfSize(17);
+    const CGFloat fullWidth = measured(text, full).width;
+    ASSERT_GT(fullWidth, 100);
+    // Off by default.
+    EXPECT_EQ(l->fontForDrawingInWidth(100), l->font());
+
+    l->setAdjustsFontSizeToFitWidth(true);
+    l->setMinimumScaleFactor(0.5);
+    const auto shrunk = l->fontForDrawingInWidth(100);
+    EXPECT_LT(shrunk->pointSize(), 17);
+    EXPECT_GE(shrunk->pointSize(), 8.5);
+    EXPECT_LE(measured(text, shrunk).width, 100);
+    // The largest half-point size that fits.
+    EXPECT_GT(measured(text, full->fontWithSize(shrunk->pointSize() + 0.5)).width, 100);
+    // Wide enough: the full font.
+    EXPECT_EQ(l->fontForDrawingInWidth(fullWidth + 1), l->font());
+    // Never below the minimum scale; the text is then cut as usual.
+    l->setMinimumScaleFactor(0.9);
+    EXPECT_DOUBLE_EQ(l->fontForDrawingInWidth(20)->pointSize(), 17 * 0.9);
+    // The fitting size keeps the full font; multi-line labels never shrink.
+    EXPECT_EQ(l->sizeThatFits(CGSizeZero), measured(text, full));
+    l->setNumberOfLines(0);
+    EXPECT_EQ(l->fontForDrawingInWidth(20), l->font());
+    l->setNumberOfLines(1);
+    window->addSubview(l);
+    commit();  // draws with the shrunk font
+}
+
+}  // namespace
