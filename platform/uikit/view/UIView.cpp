@@ -11,6 +11,7 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/uikit/events/GestureConstants.h"
 #include "platform/uikit/events/UIGestureRecognizer.h"
+#include "platform/uikit/layout/LayoutEngine.h"
 #include "platform/uikit/view/ViewCommit.h"
 #include "platform/uikit/view/UIWindow.h"
 
@@ -52,7 +53,7 @@ UIColorRef systemTint() { return UIColor::colorWithRed(0, 122.0 / 255.0, 1, 1); 
 
 }  // namespace
 
-UIView::UIView() = default;
+UIView::UIView() { platform::layout::ensureInstalled(); }
 
 UIView::~UIView() {
     if (layer_) layer_->setOwner(nullptr);
@@ -195,6 +196,7 @@ void UIView::insertSubviewInternal(const UIViewRef& view, std::size_t index) {
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->superview_ = me;
     moveSubviewLayer(view);
+    platform::layout::viewDidMove(*view, old.get());
     if (oldWindow != newWindow) notifyDidMoveToWindow(*view);
     view->didMoveToSuperview();
     didAddSubview(view);
@@ -242,6 +244,7 @@ void UIView::removeFromSuperview() {
     std::erase(old->subviews_, me);
     superview_.reset();
     layer()->removeFromSuperlayer();
+    platform::layout::viewDidMove(*this, old.get());
     if (oldWindow) notifyDidMoveToWindow(*this);
     didMoveToSuperview();
     old->setNeedsLayout();

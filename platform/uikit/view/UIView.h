@@ -39,12 +39,18 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIGeometry.h"
 #include "platform/uikit/events/UIResponder.h"
+#include "platform/uikit/layout/LayoutTypes.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/CAMediaTimingFunction.h"
 
 class UIView;
 class UIWindow;
 class UIGestureRecognizer;
+class NSLayoutConstraint;
+class UILayoutGuide;
+namespace platform::layout {
+struct ViewLayoutState;
+}
 using UIViewRef = std::shared_ptr<UIView>;
 
 enum UIViewContentMode {
@@ -254,7 +260,9 @@ public:
     bool needsLayout() const { return needsLayout_; }
     // Lays out now what is marked, from the highest marked ancestor down (see the top).
     void layoutIfNeeded();
-    virtual void layoutSubviews() {}
+    // The base applies a constraint solution that changed since the pass began (a subclass
+    // that changes constraints in its own layoutSubviews calls it again afterwards).
+    virtual void layoutSubviews();
     // Hooks run after this view's layoutSubviews (the red dot of a badge keeps its place);
     // one with the same name is replaced.
     void addPostLayoutHook(const std::string& name, std::function<void(UIView&)> hook);
@@ -279,11 +287,55 @@ public:
     void setAutoresizingMask(UIViewAutoresizing mask) { autoresizingMask_ = mask; }
 
     // Constraints are kept up to date before each layout pass: marked views get
-    // updateConstraints, deepest first.
+    // updateConstraints, deepest first. New views start marked, so it runs once before their
+    // first layout.
     void setNeedsUpdateConstraints();
     bool needsUpdateConstraints() const { return needsUpdateConstraints_; }
     void updateConstraintsIfNeeded();
     virtual void updateConstraints() { needsUpdateConstraints_ = false; }
+
+    // ---- Constraint-based layout (layout/UIView+Layout.cpp; see NSLayoutConstraint.h) ----
+    // The constraints this view holds, in the order added; adding one held by another view
+    // moves it here.
+    void addConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint);
+    void addConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints);
+    void removeConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint);
+    void removeConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints);
+    const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints() const;
+    // YES by default: when the view takes part in a layout its frame holds as set (setting the
+    // frame moves it); NO: its constraints place it.
+    bool translatesAutoresizingMaskIntoConstraints() const;
+    void setTranslatesAutoresizingMaskIntoConstraints(bool on);
+    // How firmly the view keeps to its intrinsic size along an axis: not growing (hugging,
+    // 250 by default) and not shrinking (compression resistance, 750).
+    UILayoutPriority contentHuggingPriorityForAxis(UILayoutConstraintAxis axis) const;
+    void setContentHuggingPriorityForAxis(UILayoutPriority priority, UILayoutConstraintAxis axis);
+    UILayoutPriority contentCompressionResistancePriorityForAxis(UILayoutConstraintAxis axis) const;
+    void setContentCompressionResistancePriorityForAxis(UILayoutPriority priority, UILayoutConstraintAxis axis);
+    // The first line's baseline, down from the top, for Baseline constraints; nullopt (the
+    // default) puts the baseline at the bottom edge.
+    virtual std::optional<CGFloat> firstBaselineOffsetFromTop() const { return std::nullopt; }
+    // Scroll views answer true: constraints between the view and views inside it then measure
+    // its content area (its right and bottom edges and centres are the content's; widths and
+    // heights stay the frame's), and each solved content length is handed back here.
+    virtual bool layoutMeasuresContentArea() const { return false; }
+    virtual void contentSizeFromLayout(std::optional<CGFloat> width, std::optional<CGFloat> height) {
+        (void)width;
+        (void)height;
+    }
+    // The size the constraints of the view's subtree give it, pulled towards target at the
+    // fitting-size priority (or at the given priority per axis: Required fixes that side).
+    // Constraints are updated first; no frame changes.
+    CGSize systemLayoutSizeFittingSize(CGSize target);
+    CGSize systemLayoutSizeFittingSize(CGSize target, UILayoutPriority horizontalFittingPriority,
+                                       UILayoutPriority verticalFittingPriority);
+    // Guides owned by the view (UILayoutGuide.h).
+    void addLayoutGuide(const std::shared_ptr<UILayoutGuide>& guide);
+    void removeLayoutGuide(const std::shared_ptr<UILayoutGuide>& guide);
+    const std::vector<std::shared_ptr<UILayoutGuide>>& layoutGuides() const;
+    // The view's layout side, made on first use; nullptr before.
+    platform::layout::ViewLayoutState& layoutState();
+    platform::layout::ViewLayoutState* layoutStateIfAny() const { return layoutState_.get(); }
 
     // ---- Drawing ----
     void setNeedsDisplay();
@@ -398,6 +450,7 @@ private:
     UIViewAutoresizing autoresizingMask_ = UIViewAutoresizingNone;
     std::string accessibilityLabel_;
     std::string accessibilityIdentifier_;
+    std::shared_ptr<platform::layout::ViewLayoutState> layoutState_;
     bool fromNib_ = false;
     bool opaque_ = true;
     bool userInteractionEnabled_ = true;
@@ -406,6 +459,6 @@ private:
     bool passesTouchesThrough_ = false;
     bool autoresizesSubviews_ = true;
     bool needsLayout_ = true;
-    bool needsUpdateConstraints_ = false;
+    bool needsUpdateConstraints_ = true;
     bool accessibilityElement_ = false;
 };
