@@ -160,3 +160,29 @@ TEST_F(SimpleControlsTest, SpinnerSizesAndStepsOnTheClock) {
 }
 
 }  // namespace
+
+#include "platform/uikit/controls/UIVisualEffectView.h"
+
+namespace {
+
+TEST_F(SimpleControlsTest, EffectViewTintsUnderItsContent) {
+    auto effect = alloc<UIVisualEffectView>();
+    effect->initWithEffect(UIBlurEffect::effectWithStyle(UIBlurEffectStyleLight));
+    effect->setFrame(CGRectMake(0, 0, 320, 100));
+    window->addSubview(effect);
+    addView<UIView>(CGRectMake(0, 0, 10, 10), effect->contentView());
+    commit();
+    EXPECT_EQ(effect->contentView()->frame(), CGRectMake(0, 0, 320, 100));
+    // The tint lies under the content and is translucent light.
+    ASSERT_EQ(effect->subviews().size(), 2u);
+    EXPECT_EQ(effect->subviews().back(), effect->contentView());
+    CGFloat white = 0, alpha = 0;
+    ASSERT_TRUE(effect->subviews().front()->backgroundColor()->getWhite(&white, &alpha));
+    EXPECT_GT(white, 0.9);
+    EXPECT_GT(alpha, 0);
+    EXPECT_LT(alpha, 1);
+    effect->setEffect(nullptr);
+    EXPECT_EQ(effect->subviews().front()->backgroundColor(), UIColor::clearColor());
+}
+
+}  // namespace
