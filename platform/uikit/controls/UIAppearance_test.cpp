@@ -4,6 +4,7 @@
 
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/controls/UISegmentedControl.h"
 #include "platform/uikit/controls/UISwitch.h"
@@ -72,6 +73,24 @@ TEST_F(AppearanceTest, ContainedRulesWinInsideTheirContainerOnly) {
     seg->initWithItems({"a", "b"});
     window->addSubview(seg);
     EXPECT_EQ(seg->titleTextAttributesForState(UIControlStateNormal)[NSFontAttributeName].object<UIFont>(), bold);
+}
+
+TEST_F(AppearanceTest, ButtonsInsideAContainerTakeItsTitleColours) {
+    auto orange = UIColor::orangeColor();
+    UIAppearance<UIButton>::appearanceWhenContainedIn<Panel>().set("titleColor.0", &UIButton::setTitleColor, orange,
+                                                                   UIControlStateNormal);
+    auto panel = addView<Panel>(CGRectMake(0, 0, 100, 100));
+    auto plain = UIButton::buttonWithType(UIButtonTypeCustom);
+    auto own = UIButton::buttonWithType(UIButtonTypeCustom);
+    own->setTitleColor(UIColor::blueColor(), UIControlStateNormal);
+    own->setTitleColor(UIColor::grayColor(), UIControlStateDisabled);  // another state: no bearing
+    auto outside = UIButton::buttonWithType(UIButtonTypeCustom);
+    panel->addSubview(plain);
+    panel->addSubview(own);
+    window->addSubview(outside);
+    EXPECT_EQ(plain->titleColorForState(UIControlStateNormal), orange);
+    EXPECT_EQ(own->titleColorForState(UIControlStateNormal), UIColor::blueColor());
+    EXPECT_EQ(outside->titleColorForState(UIControlStateNormal), UIColor::whiteColor());
 }
 
 TEST_F(AppearanceTest, RulesDoNotOutliveTheTest) {

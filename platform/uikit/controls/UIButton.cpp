@@ -5,6 +5,7 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIGraphics.h"
+#include "platform/uikit/controls/UIAppearance.h"
 
 KELO_CLASS(UIButton) {}
 
@@ -68,8 +69,12 @@ void UIButton::setForState(PerState<T>& values, T value, UIControlState state) {
 }
 
 void UIButton::setTitle(const std::string& title, UIControlState state) { setForState(titles_, title, state); }
-void UIButton::setTitleColor(UIColorRef color, UIControlState state) { setForState(titleColors_, color, state); }
+void UIButton::setTitleColor(UIColorRef color, UIControlState state) {
+    platform::noteAppearancePropertySet(*this, "titleColor." + std::to_string(state));
+    setForState(titleColors_, color, state);
+}
 void UIButton::setTitleShadowColor(UIColorRef color, UIControlState state) {
+    platform::noteAppearancePropertySet(*this, "titleShadowColor." + std::to_string(state));
     setForState(titleShadowColors_, color, state);
 }
 void UIButton::setImage(UIImageRef image, UIControlState state) { setForState(images_, image, state); }

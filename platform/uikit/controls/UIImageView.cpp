@@ -166,3 +166,8 @@ void UIImageView::stopAnimating() {
     frameIndex_ = -1;
     showImage();
 }
+
+std::string UIImageView::shownImageName() const {
+    UIImageRef shown = frameIndex_ >= 0 ? animationImages_[static_cast<std::size_t>(frameIndex_)] : displayedImage();
+    return shown ? shown->resourceName() : std::string();
+}

@@ -8,6 +8,7 @@
 // are skipped.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/UIImage.h"
@@ -47,6 +48,9 @@ public:
     bool isAnimating() const { return animating_; }
     // The index (into animationImages) of the frame shown, or -1 when no frame is.
     long currentAnimationFrameIndex() const { return frameIndex_; }
+    // Test aid: the resource name of what is on screen now (a frame or the still image; "" when
+    // it was not loaded by name or there is none).
+    std::string shownImageName() const;
 
     CGSize sizeThatFits(CGSize size) const override;
     CGSize intrinsicContentSize() const override;

@@ -64,6 +64,7 @@ TEST_F(ImageViewTest, FramesFollowTheClockAndStopAfterTheRepeats) {
     EXPECT_FALSE(v->isAnimating());
     EXPECT_EQ(v->currentAnimationFrameIndex(), -1);
     EXPECT_EQ(v->layer()->contents(), still);
+    EXPECT_EQ(v->shownImageName(), "");
 }
 
 TEST_F(ImageViewTest, ForeverSkipsMissingFramesAndDefaultsToThirtyPerSecond) {
