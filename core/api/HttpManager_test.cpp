@@ -4,6 +4,7 @@
 #include "core/api/JsonUtils.h"
 #include "core/api/KLCahedPhpClient.h"
 #include "core/api/ToolHelper.h"
+#include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "shell/KLAuth.h"
@@ -176,7 +177,12 @@ TEST_F(HttpManagerTest, ForcedLogoutShowsTheMessageAndCallsNoBlock) {
     HttpManager::sharedHttpManager()->httpRequestWithURL(
         "V3/Order/cancel", {}, [&](auto&&...) { called = true; }, [&](auto&&...) { called = true; });
     ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/Order/cancel").size() == 1; }));
-    ASSERT_TRUE(waitFor([] { return platform::VirtualClock::pendingBackgroundWork() == 0 && !runUntilIdle(); }));
+    // The request reaching the peer says nothing of the reply: wait until the manager has
+    // handled it (its activity count drops after the reply's blocks ran).
+    ASSERT_TRUE(waitFor([] {
+        return platform::NetworkActivity::count() == 0 && platform::VirtualClock::pendingBackgroundWork() == 0 &&
+               !runUntilIdle();
+    }));
     EXPECT_TRUE(KLAuth::isLoggedIn());  // not before 0.2 seconds
     advance(0.2);
     EXPECT_FALSE(KLAuth::isLoggedIn());

@@ -28,10 +28,6 @@
 
 namespace {
 
-double systemVersionNumber() {
-    return NSString::doubleValue(platform::device::systemVersion());
-}
-
 std::shared_ptr<NSUserDefaults> defaults() {
     return NSUserDefaults::standardUserDefaults();
 }
@@ -118,7 +114,7 @@ void ApplicationUtils::updateCurrentInfo(const std::optional<std::string>& trigg
     params.set("token", *token);
     params.set("role", user->role);
     if (triggerSource) params.set("trigger_source", *triggerSource);
-    if (systemVersionNumber() < 7) params.set("openUDID", NSString::stringWithFormat("%@", DeviceUtils::getOpenUDID()));
+    if (platform::device::systemVersionNumber() < 7) params.set("openUDID", NSString::stringWithFormat("%@", DeviceUtils::getOpenUDID()));
     if (auto deviceToken = PushNotificationCenter::deviceToken(); deviceToken && !deviceToken->empty()) {
         params.set("deviceToken", *deviceToken);
     }
@@ -182,9 +178,8 @@ void ApplicationUtils::getContactsList(std::function<void(const ValueDictionary&
     auto deliver = [completion](ValueDictionary contacts) {
         dispatch_async(dispatch_get_main_queue(), [completion, contacts = std::move(contacts)] { completion(contacts); });
     };
-    if (systemVersionNumber() < 6) {
-        auto book = ABAddressBookCreate();
-        deliver(book ? contactsOf(book) : contactsOf(nullptr));
+    if (platform::device::systemVersionNumber() < 6) {
+        deliver(contactsOf(ABAddressBookCreate()));
         return;
     }
     auto book = ABAddressBookCreateWithOptions({}, nullptr);

@@ -22,10 +22,16 @@
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/UIGeometry.h"
 
-class UIImage;
+class CALayer;
+class SEL;
 class UIColor;
-using UIImageRef = std::shared_ptr<UIImage>;
+class UIControl;
+class UIImage;
+class UILabel;
+class UIView;
 using UIColorRef = std::shared_ptr<UIColor>;
+using UIImageRef = std::shared_ptr<UIImage>;
+using UIViewRef = std::shared_ptr<UIView>;
 
 class ApplicationUtils {
 public:
@@ -152,17 +158,43 @@ public:
     // "1|3|7" -> "周一、三、日".
     static std::string arabicToChineseNumber(std::string_view numbers);
 
-    // ---- What the views of ratings and lists are built from ----
+    // ---- Views (each returns the new view or layer) ----
+
+    // A plain view of that frame and background colour.
+    static UIViewRef getDividingLineWithRect(const CGRect& frame, const UIColorRef& color);
+    // A layer of that frame in the hair-line grey, added to the view's layer.
+    static std::shared_ptr<CALayer> drawLineWithFrame(const CGRect& frame, const UIViewRef& view);
+    // A hair line along a side of the view (1 top, 2 left, 4 bottom, 8 right), added to its layer;
+    // any other side adds a layer of zero size.
+    static std::shared_ptr<CALayer> drawBorder(int side, const UIViewRef& view);
+    // A label of that frame in the hair-line grey, added to the view.
+    static std::shared_ptr<UILabel> addLineWithFram(const CGRect& frame, const UIViewRef& superView);
+    // The five-star bar of a score: the grey stars, and over them the left part of the orange
+    // stars that starsFilledFraction uncovers.
+    static UIViewRef creatStarsWithFrame(const CGRect& frame, double score);
+    // The empty-list view of a fixed frame: the blank-list image centred a third of the way
+    // down, the title (light grey, 15 points, at most 2 lines) 10 points below it.
+    static UIViewRef addWaterMarkInitWithFrame(const CGRect& frame, const std::string& title);
+    // The empty-list view over a host: a clear view of the host's bounds added to it, holding
+    // the title (light grey, 15 points, any number of lines) centred on it, and the image of
+    // that name ("icon_listview_blank" without one) 10 points above the title, by constraints.
+    static UIViewRef addWaterMarkInitWithSuper(const UIViewRef& host, const std::string& title,
+                                               const std::optional<std::string>& imageName);
+    // A control of that frame covered by the image (which takes no touches), sending the action
+    // on a touch up inside; 20 points lower below system 7.
+    static std::shared_ptr<UIControl> showMask(const UIImageRef& image, const CGRect& frame,
+                                               const std::shared_ptr<NSObject>& target, const SEL& action);
+    // (0, 0, 320, screen height - 20 - 49), 20 points taller from system 7 on.
+    static void setTabBarViewFrame(const UIViewRef& view);
+    // The main screen's height, 20 points less below system 7; fixed at its first use.
+    static float availableScreenHeight();
 
     // The grey of the system's hair lines, RGB(236, 236, 236).
     static UIColorRef lineColor();
     // The filled fraction of the five-star bar for a score: (5 + 64 n + 22.5 trunc(n)) / 420.
     static double starsFilledFraction(double score);
-    // The hair line along a side of a view of that size: 1 top, 2 left, 4 bottom, 8 right;
-    // zero for any other side.
+    // The frame of the hair line along a side of a view of that size (see drawBorder).
     static CGRect borderFrame(int side, CGSize size);
-    // The main screen's height, 20 points less below system 7; fixed at its first use.
-    static float availableScreenHeight();
 
     // ---- Session and role ----
 

@@ -245,6 +245,26 @@ TEST_F(ApplicationUtilsImagesTest, StarsLinesAndScreenHeight) {
     }
     EXPECT_EQ(ApplicationUtils::starsFilledFraction(std::nan("")), 0);
 
+    // The artwork places its stars so that the fraction uncovers whole and half stars.
+    for (const char* name : {"stars_bg_orange", "stars_bg_gray"}) {
+        auto strip = UIImage::imageNamed(name);
+        ASSERT_TRUE(strip) << name;
+        ASSERT_EQ(strip->CGImage()->width(), 420);
+        auto columnIsEmpty = [&](int x) {
+            for (int y = 0; y < strip->CGImage()->height(); ++y) {
+                if (platform::pixelAt(strip->CGImage(), x, y).a != 0) return false;
+            }
+            return true;
+        };
+        for (int n = 0; n <= 4; ++n) {
+            const int edge = static_cast<int>(ApplicationUtils::starsFilledFraction(n) * 420);
+            EXPECT_TRUE(columnIsEmpty(edge - 1)) << name << " " << n;           // a gap before the edge
+            EXPECT_FALSE(columnIsEmpty(edge + 32)) << name << " " << n;         // the next star's middle
+            const int half = static_cast<int>(ApplicationUtils::starsFilledFraction(n + 0.5) * 420);
+            EXPECT_EQ(half, edge + 32) << name << " " << n;                      // half a star is half its width
+        }
+    }
+
     const CGSize size{100, 40};
     EXPECT_EQ(ApplicationUtils::borderFrame(1, size), CGRectMake(0, 0, 100, 0.5));
     EXPECT_EQ(ApplicationUtils::borderFrame(2, size), CGRectMake(0, 0, 0.5, 40));

@@ -12,6 +12,7 @@
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/device/DeviceInfo.h"
+#include "platform/uikit/view/UIView.h"
 
 namespace {
 
@@ -132,6 +133,27 @@ void ImageUtil::beginImageContextWithSize(CGSize size) {
 
 void ImageUtil::endImageContext() {
     UIGraphicsEndImageContext();
+}
+
+UIImageRef ImageUtil::imageFromView(const UIViewRef& view) {
+    if (!view) return nullptr;
+    const bool hidden = view->isHidden();
+    if (hidden) view->setHidden(false);
+    beginImageContextWithSize(view->bounds().size);
+    UIImageRef snapshot;
+    if (CGContextRef context = UIGraphicsGetCurrentContext()) {
+        view->layer()->renderInContext(context);
+        snapshot = UIGraphicsGetImageFromCurrentImageContext();
+    }
+    endImageContext();
+    if (hidden) view->setHidden(true);
+    return snapshot;
+}
+
+UIImageRef ImageUtil::imageFromView(const UIViewRef& view, CGSize size) {
+    UIImageRef snapshot = imageFromView(view);
+    if (!snapshot || !view || view->bounds().size == size) return snapshot;
+    return imageWithImageScaledToSize(snapshot, size);
 }
 
 UIImageRef ImageUtil::imageWithImageScaledToSize(const UIImageRef& image, CGSize size) {

@@ -8,11 +8,13 @@
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/UIGeometry.h"
 
-class UIImage;
-class UIColor;
 class CIFeature;
-using UIImageRef = std::shared_ptr<UIImage>;
+class UIColor;
+class UIImage;
+class UIView;
 using UIColorRef = std::shared_ptr<UIColor>;
+using UIImageRef = std::shared_ptr<UIImage>;
+using UIViewRef = std::shared_ptr<UIView>;
 
 class ImageUtil {
 public:
@@ -33,6 +35,11 @@ public:
     // An opaque canvas at scale 2 on a screen of scale 2, else a plain one at scale 1.
     static void beginImageContextWithSize(CGSize size);
     static void endImageContext();
+    // A snapshot of the view's layer at its bounds size on a canvas of beginImageContextWithSize;
+    // a hidden view is shown for the snapshot and hidden again.
+    static UIImageRef imageFromView(const UIViewRef& view);
+    // The snapshot redrawn at the size when it differs from the view's bounds size.
+    static UIImageRef imageFromView(const UIViewRef& view, CGSize size);
     // The image drawn into (0, 0, size) on a canvas of beginImageContextWithSize.
     static UIImageRef imageWithImageScaledToSize(const UIImageRef& image, CGSize size);
     // The same as ApplicationUtils's operations of these names.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,25 +7,14 @@
 #include "core/util/SSwitchEntranceController.h"
 #include "platform/foundation/logging/ConsoleLogger.h"
 #include "platform/foundation/logging/Log.h"
+#include "tests/support/MemoryStream.h"
 #include "tests/support/VirtualClockTest.h"
 
 namespace {
 
 using namespace platform::log;
 
-struct MemoryStream {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&buffer, &size);
-    ~MemoryStream() {
-        if (file) std::fclose(file);
-        std::free(buffer);
-    }
-    std::string text() {
-        std::fflush(file);
-        return std::string(buffer, size);
-    }
-};
+using kelotest::MemoryStream;
 
 using LogPackerTest = kelotest::VirtualClockTest;
 

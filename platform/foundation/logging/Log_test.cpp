@@ -10,6 +10,7 @@
 #include "platform/foundation/logging/ConsoleLogger.h"
 #include "platform/foundation/logging/FileLogger.h"
 #include "platform/foundation/logging/Redaction.h"
+#include "tests/support/MemoryStream.h"
 #include "tests/support/Sandbox.h"
 
 struct Counted {
@@ -152,19 +153,7 @@ TEST_F(LogTest, BadRuntimeFormatKeepsTheRawText) {
     EXPECT_EQ(logs->messages()[0].message, "broken {");
 }
 
-struct MemoryStream {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&buffer, &size);
-    ~MemoryStream() {
-        if (file) std::fclose(file);
-        std::free(buffer);
-    }
-    std::string text() {
-        std::fflush(file);
-        return std::string(buffer, size);
-    }
-};
+using kelotest::MemoryStream;
 
 TEST_F(LogTest, ConsoleColoursPerLevel) {
     MemoryStream stream;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/text/NSString.h"
 
 int sysctlbyname(const char* name, void* oldp, std::size_t* oldlenp, const void* newp, std::size_t newlen) {
     if (!name || std::strcmp(name, "hw.machine") != 0) {
@@ -46,6 +47,9 @@ std::string systemName() {
 }
 std::string systemVersion() {
     return settings().systemVersion;
+}
+double systemVersionNumber() {
+    return NSString::doubleValue(systemVersion());
 }
 double screenWidth() {
     return settings().screenWidth;

@@ -24,6 +24,8 @@ std::string name();
 std::string systemName();
 // "9.1".
 std::string systemVersion();
+// The version read as a number, as the app compares it ("9.1" -> 9.1, "10.3.2" -> 10.3).
+double systemVersionNumber();
 // The main screen in points, and its scale.
 double screenWidth();
 double screenHeight();

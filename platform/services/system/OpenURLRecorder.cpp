@@ -1,37 +1,15 @@
 #include "platform/services/system/OpenURLRecorder.h"
 
-#include <mutex>
-
-#include "platform/foundation/base/Singleton.h"
-#include "platform/foundation/net/NSURL.h"
+#include "platform/uikit/app/UIApplication.h"
 
 namespace platform {
 
-namespace {
+// The record is the system's side of UIApplication::openURL, so URLs opened either way end in
+// one list.
+bool OpenURLRecorder::openURL(const std::shared_ptr<NSURL>& url) { return systemOpenURL(url); }
 
-struct Opened : NSObject {
-    std::mutex mutex;
-    std::vector<std::string> urls;
-};
+std::vector<std::string> OpenURLRecorder::openedURLs() { return systemOpenedURLs(); }
 
-}  // namespace
-
-bool OpenURLRecorder::openURL(const std::shared_ptr<NSURL>& url) {
-    if (!url) return false;
-    auto opened = Singleton<Opened>::shared();
-    std::lock_guard lock(opened->mutex);
-    opened->urls.push_back(url->absoluteString());
-    return true;
-}
-
-std::vector<std::string> OpenURLRecorder::openedURLs() {
-    auto opened = Singleton<Opened>::shared();
-    std::lock_guard lock(opened->mutex);
-    return opened->urls;
-}
-
-void OpenURLRecorder::reset() {
-    Singleton<Opened>::reset();
-}
+void OpenURLRecorder::reset() { resetSystemOpenedURLs(); }
 
 }  // namespace platform

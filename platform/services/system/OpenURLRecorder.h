@@ -1,8 +1,8 @@
 #pragma once
 // URLs handed to the system to open outside the app: the phone dialer ("tel:"), messages
 // ("sms:"), the settings page, other apps. No phone is there to answer them, so each one is
-// recorded, in order, for tests to read. This is the system's side of opening a URL; the
-// application object's openURL ends here once it exists.
+// recorded, in order, for tests to read. This is the system's side of opening a URL, what the
+// application object's default openURL hands over.
 
 #include <memory>
 #include <string>

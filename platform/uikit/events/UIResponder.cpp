@@ -97,4 +97,16 @@ std::shared_ptr<UIResponder> applicationResponder() {
     return state().application ? state().application() : nullptr;
 }
 
+namespace {
+bool forcedResignation = false;
+}  // namespace
+
+bool isResignationForced() { return forcedResignation; }
+
+ForcedResignation::ForcedResignation(bool force) : previous_(forcedResignation) {
+    forcedResignation = previous_ || force;
+}
+
+ForcedResignation::~ForcedResignation() { forcedResignation = previous_; }
+
 }  // namespace platform

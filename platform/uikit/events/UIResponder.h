@@ -67,4 +67,18 @@ namespace platform {
 using ApplicationResponderProvider = std::function<std::shared_ptr<UIResponder>()>;
 void setApplicationResponderProvider(ApplicationResponderProvider provider);
 std::shared_ptr<UIResponder> applicationResponder();
+
+// True while a forced resignation runs (UIView::endEditing(true)): text inputs then stop
+// editing without asking their delegates.
+bool isResignationForced();
+class ForcedResignation {
+public:
+    explicit ForcedResignation(bool force);
+    ~ForcedResignation();
+    ForcedResignation(const ForcedResignation&) = delete;
+    ForcedResignation& operator=(const ForcedResignation&) = delete;
+
+private:
+    bool previous_;
+};
 }  // namespace platform

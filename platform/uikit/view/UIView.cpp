@@ -139,6 +139,9 @@ std::shared_ptr<UIWindow> UIView::window() const {
 
 void UIView::notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow>& window) {
     view.willMoveToWindow(window);
+    if (auto controller = std::dynamic_pointer_cast<platform::ViewControllerHooks>(view.owningController_.lock())) {
+        controller->rootViewWillMoveToWindow(window);
+    }
     auto subs = view.subviews_;
     for (const auto& sub : subs) notifyWillMoveToWindow(*sub, window);
 }
@@ -149,6 +152,9 @@ void UIView::notifyDidMoveToWindow(UIView& view) {
         if (!hooks.empty()) hooks.run(view);
     }
     view.didMoveToWindow();
+    if (auto controller = std::dynamic_pointer_cast<platform::ViewControllerHooks>(view.owningController_.lock())) {
+        controller->rootViewDidMoveToWindow();
+    }
     auto subs = view.subviews_;
     for (const auto& sub : subs) notifyDidMoveToWindow(*sub);
 }
@@ -239,6 +245,8 @@ void UIView::removeFromSuperview() {
     willMoveToSuperview(nullptr);
     if (oldWindow) notifyWillMoveToWindow(*this, nullptr);
     if (auto first = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder())) {
+        // A view leaving its window stops editing whatever its delegate says.
+        platform::ForcedResignation forced(true);
         if (first->isDescendantOfView(this)) first->resignFirstResponder();
     }
     std::erase(old->subviews_, me);
@@ -495,7 +503,12 @@ void UIView::updateConstraintsIfNeeded() {
     for (const auto& sub : subs) sub->updateConstraintsIfNeeded();
     if (needsUpdateConstraints_) {
         needsUpdateConstraints_ = false;
-        updateConstraints();
+        // A controller's root view: the controller updates them (and by default asks the view).
+        if (auto controller = std::dynamic_pointer_cast<platform::ViewControllerHooks>(owningController_.lock())) {
+            controller->updateViewConstraints();
+        } else {
+            updateConstraints();
+        }
     }
 }
 
@@ -542,9 +555,10 @@ bool UIView::gestureRecognizerShouldBegin(const std::shared_ptr<UIGestureRecogni
 
 bool UIView::preventsGestureRecognizer(const UIGestureRecognizer&) const { return false; }
 
-bool UIView::endEditing(bool) {
+bool UIView::endEditing(bool force) {
     auto first = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
     if (!first || !first->isDescendantOfView(this)) return true;
+    platform::ForcedResignation forced(force);
     first->resignFirstResponder();
     return !first->isFirstResponder();
 }

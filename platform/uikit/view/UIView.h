@@ -130,6 +130,13 @@ public:
     virtual void viewDidLayoutSubviews() {}
     // The controller's root view, loaded on demand (for window.rootViewController).
     virtual std::shared_ptr<UIView> rootViewForWindow() { return nullptr; }
+    // The root view is about to enter a window (or leave it: nullptr) / has done so; called
+    // in the view tree's order (parents first), so a controller hears it before its children.
+    virtual void rootViewWillMoveToWindow(const std::shared_ptr<UIWindow>& window) { (void)window; }
+    virtual void rootViewDidMoveToWindow() {}
+    // Asked in place of the root view's updateConstraints when its constraints are brought up
+    // to date; the controller's default asks the view.
+    virtual void updateViewConstraints() {}
 };
 }  // namespace platform
 
@@ -354,7 +361,7 @@ public:
     virtual bool preventsGestureRecognizer(const UIGestureRecognizer& recognizer) const;
 
     // Resigns the first responder when it is this view or inside it; true when none is left
-    // there. (Forcing changes nothing: resigning is never refused here.)
+    // there. Forcing keeps text inputs from asking their delegates (platform::ForcedResignation).
     bool endEditing(bool force);
 
     // ---- Responder chain ----

@@ -1,0 +1,393 @@
+// Collection views: flow layout frames, custom layouts and when they are asked, reuse,
+// selection, batch updates.
+
+#include "platform/uikit/collection/UICollectionView.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/base/Diagnostics.h"
+#include "platform/uikit/collection/UICollectionViewFlowLayout.h"
+#include "tests/support/UIKitTest.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+std::string at(const NSIndexPath& ip) {
+    return "(" + std::to_string(ip.section()) + "," + std::to_string(ip.item()) + ")";
+}
+
+class Source : public NSObject, public UICollectionViewDataSource, public UICollectionViewDelegateFlowLayout {
+public:
+    std::vector<NSInteger> items{5};
+    Log log;
+    std::function<std::optional<CGSize>(const NSIndexPath&)> sizeFor;
+    std::optional<bool> shouldSelect;
+
+    std::optional<NSInteger> numberOfSectionsInCollectionView(const UICollectionViewRef&) override {
+        return NSInteger(items.size());
+    }
+    NSInteger collectionViewNumberOfItemsInSection(const UICollectionViewRef&, NSInteger s) override {
+        return items[std::size_t(s)];
+    }
+    UICollectionViewCellRef collectionViewCellForItemAtIndexPath(const UICollectionViewRef& cv,
+                                                                 const NSIndexPath& ip) override {
+        log.push_back("cell" + at(ip));
+        auto cell = cv->dequeueReusableCellWithReuseIdentifier("item", ip);
+        cell->setAccessibilityLabel(at(ip));
+        return cell;
+    }
+    std::optional<UICollectionReusableViewRef> collectionViewViewForSupplementaryElementOfKindAtIndexPath(
+        const UICollectionViewRef& cv, const std::string& kind, const NSIndexPath& ip) override {
+        log.push_back((kind == UICollectionElementKindSectionHeader ? "header" : "footer") + at(ip));
+        return cv->dequeueReusableSupplementaryViewOfKind(kind, "sup", ip);
+    }
+    std::optional<CGSize> collectionViewLayoutSizeForItemAtIndexPath(const UICollectionViewRef&,
+                                                                     const std::shared_ptr<UICollectionViewLayout>&,
+                                                                     const NSIndexPath& ip) override {
+        return sizeFor ? sizeFor(ip) : std::nullopt;
+    }
+    void collectionViewWillDisplayCellForItemAtIndexPath(const UICollectionViewRef&, const UICollectionViewCellRef&,
+                                                         const NSIndexPath& ip) override {
+        log.push_back("willDisplay" + at(ip));
+    }
+    void collectionViewDidEndDisplayingCellForItemAtIndexPath(const UICollectionViewRef&,
+                                                              const UICollectionViewCellRef&,
+                                                              const NSIndexPath& ip) override {
+        log.push_back("didEndDisplaying" + at(ip));
+    }
+    std::optional<bool> collectionViewShouldSelectItemAtIndexPath(const UICollectionViewRef&,
+                                                                  const NSIndexPath& ip) override {
+        log.push_back("shouldSelect" + at(ip));
+        return shouldSelect;
+    }
+    void collectionViewDidSelectItemAtIndexPath(const UICollectionViewRef&, const NSIndexPath& ip) override {
+        log.push_back("didSelect" + at(ip));
+    }
+    void collectionViewDidDeselectItemAtIndexPath(const UICollectionViewRef&, const NSIndexPath& ip) override {
+        log.push_back("didDeselect" + at(ip));
+    }
+};
+
+Log only(const Log& log, const std::string& prefix) {
+    Log out;
+    for (const auto& e : log) {
+        if (e.rfind(prefix, 0) == 0) out.push_back(e);
+    }
+    return out;
+}
+
+// A flow layout whose lines start at the left inset, items packed by the item spacing.
+class LeftAlignedLayout : public UICollectionViewFlowLayout {
+public:
+    std::vector<UICollectionViewLayoutAttributesRef> layoutAttributesForElementsInRect(const CGRect& rect) override {
+        auto all = UICollectionViewFlowLayout::layoutAttributesForElementsInRect(CGRectMake(0, 0, 1e6, 1e6));
+        std::vector<UICollectionViewLayoutAttributesRef> out;
+        CGFloat x = 0, lineY = -1;
+        for (const auto& original : all) {
+            auto a = original->copy();
+            if (a->representedElementCategory() == UICollectionElementCategoryCell) {
+                if (a->frame().origin.y != lineY) {
+                    lineY = a->frame().origin.y;
+                    x = sectionInset().left;
+                }
+                CGRect f = a->frame();
+                f.origin.x = x;
+                a->setFrame(f);
+                x += f.size.width + minimumInteritemSpacing();
+            }
+            if (CGRectIntersectsRect(a->frame(), rect)) out.push_back(a);
+        }
+        return out;
+    }
+};
+
+// A column of 100-point items whose prepare calls are counted.
+class ColumnLayout : public UICollectionViewLayout {
+public:
+    int prepared = 0;
+    bool invalidateOnBounds = false;
+    std::optional<CGPoint> target;
+    void prepareLayout() override { ++prepared; }
+    CGSize collectionViewContentSize() override {
+        return {collectionView()->bounds().size.width, 100.0 * collectionView()->numberOfItemsInSection(0)};
+    }
+    std::vector<UICollectionViewLayoutAttributesRef> layoutAttributesForElementsInRect(const CGRect& rect) override {
+        std::vector<UICollectionViewLayoutAttributesRef> out;
+        const NSInteger n = collectionView()->numberOfItemsInSection(0);
+        for (NSInteger i = 0; i < n; ++i) {
+            auto a = UICollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath(
+                NSIndexPath::indexPathForItemInSection(i, 0));
+            a->setFrame(CGRectMake(0, 100.0 * i, 100, 100));
+            a->setZIndex(i);
+            if (CGRectIntersectsRect(a->frame(), rect)) out.push_back(a);
+        }
+        return out;
+    }
+    bool shouldInvalidateLayoutForBoundsChange(const CGRect&) override { return invalidateOnBounds; }
+    CGPoint targetContentOffsetForProposedContentOffsetWithScrollingVelocity(CGPoint proposed, CGPoint) override {
+        return target.value_or(proposed);
+    }
+};
+
+class CollectionViewTest : public kelotest::UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        previousHandler = platform::setProblemHandler([this](std::string_view text) { problems.emplace_back(text); });
+        source = alloc<Source>();
+    }
+    void TearDown() override {
+        platform::setProblemHandler(previousHandler);
+        UIKitTest::TearDown();
+    }
+    std::shared_ptr<UICollectionView> make(const CGRect& frame, const std::shared_ptr<UICollectionViewLayout>& layout) {
+        auto cv = alloc<UICollectionView>();
+        cv->initWithFrameCollectionViewLayout(frame, layout);
+        cv->registerClassForCellWithReuseIdentifier<UICollectionViewCell>("item");
+        cv->registerClassForSupplementaryViewOfKindWithReuseIdentifier<UICollectionReusableView>(
+            UICollectionElementKindSectionHeader, "sup");
+        cv->registerClassForSupplementaryViewOfKindWithReuseIdentifier<UICollectionReusableView>(
+            UICollectionElementKindSectionFooter, "sup");
+        cv->setDataSource(source);
+        cv->setDelegate(source);
+        window->addSubview(cv);
+        return cv;
+    }
+    static std::map<std::string, CGRect> frames(UICollectionView& cv) {
+        std::map<std::string, CGRect> out;
+        for (const auto& cell : cv.visibleCells()) out[cell->accessibilityLabel()] = cell->frame();
+        return out;
+    }
+
+    std::shared_ptr<Source> source;
+    std::vector<std::string> problems;
+    platform::ProblemHandler previousHandler;
+};
+
+TEST_F(CollectionViewTest, FlowLayoutFrames) {
+    struct Case {
+        const char* name;
+        std::vector<NSInteger> items;
+        CGSize viewSize;
+        UICollectionViewScrollDirection direction;
+        CGSize itemSize;
+        CGFloat lineSpacing, itemSpacing;
+        UIEdgeInsets inset;
+        CGSize header, footer;
+        std::function<std::optional<CGSize>(const NSIndexPath&)> sizeFor;
+        std::map<std::string, CGRect> expected;
+        CGSize contentSize;
+    };
+    const Case cases[] = {
+        {"two per line, spread; a lone item centred; headers and footers",
+         {5, 1},
+         {320, 600},
+         UICollectionViewScrollDirectionVertical,
+         {100, 50},
+         10,
+         10,
+         {5, 10, 5, 10},
+         {0, 30},
+         {0, 20},
+         nullptr,
+         {{"(0,0)", CGRectMake(10, 35, 100, 50)},
+          {"(0,1)", CGRectMake(210, 35, 100, 50)},
+          {"(0,2)", CGRectMake(10, 95, 100, 50)},
+          {"(0,3)", CGRectMake(210, 95, 100, 50)},
+          {"(0,4)", CGRectMake(110, 155, 100, 50)},
+          {"(1,0)", CGRectMake(110, 265, 100, 50)}},
+         {320, 340}},
+        {"horizontal pages of the view's size",
+         {3},
+         {375, 300},
+         UICollectionViewScrollDirectionHorizontal,
+         {375, 300},
+         0,
+         0,
+         {},
+         {},
+         {},
+         nullptr,
+         {{"(0,0)", CGRectMake(0, 0, 375, 300)}},
+         {1125, 300}},
+        {"delegate sizes: thirds of the width less the spacing; taller items centre the line",
+         {4},
+         {375, 600},
+         UICollectionViewScrollDirectionVertical,
+         {10, 10},
+         10,
+         10,
+         {},
+         {},
+         {},
+         [](const NSIndexPath& ip) -> std::optional<CGSize> {
+             return CGSizeMake((375.0 - 20) / 3, ip.item() == 1 ? 80 : 60);
+         },
+         {{"(0,0)", CGRectMake(0, 10, (375.0 - 20) / 3, 60)},
+          {"(0,1)", CGRectMake((375.0 - 20) / 3 + 10, 0, (375.0 - 20) / 3, 80)},
+          {"(0,2)", CGRectMake(2 * (375.0 - 20) / 3 + 20, 10, (375.0 - 20) / 3, 60)},
+          {"(0,3)", CGRectMake((375.0 - (375.0 - 20) / 3) / 2, 90, (375.0 - 20) / 3, 60)}},
+         {375, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source->items = c.items;
+        source->sizeFor = c.sizeFor;
+        auto flow = alloc<UICollectionViewFlowLayout>();
+        flow->setScrollDirection(c.direction);
+        flow->setItemSize(c.itemSize);
+        flow->setMinimumLineSpacing(c.lineSpacing);
+        flow->setMinimumInteritemSpacing(c.itemSpacing);
+        flow->setSectionInset(c.inset);
+        flow->setHeaderReferenceSize(c.header);
+        flow->setFooterReferenceSize(c.footer);
+        auto cv = make(CGRectMake(0, 0, c.viewSize.width, c.viewSize.height), flow);
+        commit();
+        EXPECT_EQ(frames(*cv), c.expected);
+        EXPECT_EQ(cv->contentSize(), c.contentSize);
+        cv->removeFromSuperview();
+    }
+}
+
+TEST_F(CollectionViewTest, FlowHeadersAndFootersAreAskedForTheVisibleSections) {
+    source->items = {2, 2};
+    auto flow = alloc<UICollectionViewFlowLayout>();
+    flow->setHeaderReferenceSize({0, 30});
+    flow->setFooterReferenceSize({0, 20});
+    auto cv = make(CGRectMake(0, 0, 320, 100), flow);
+    commit();
+    EXPECT_EQ(only(source->log, "header"), Log{"header(0,0)"});
+    ASSERT_NE(cv->supplementaryViewForElementKind(UICollectionElementKindSectionHeader,
+                                                  NSIndexPath::indexPathForItemInSection(0, 0)),
+              nullptr);
+    EXPECT_EQ(cv->supplementaryViewForElementKind(UICollectionElementKindSectionHeader,
+                                                  NSIndexPath::indexPathForItemInSection(0, 0))
+                  ->frame(),
+              CGRectMake(0, 0, 320, 30));
+}
+
+TEST_F(CollectionViewTest, ALeftAlignedSubclassMovesItsLinesToTheLeft) {
+    auto layout = alloc<LeftAlignedLayout>();
+    layout->setItemSize({100, 50});
+    layout->setSectionInset({0, 10, 0, 10});
+    auto cv = make(CGRectMake(0, 0, 320, 600), layout);
+    commit();
+    auto f = frames(*cv);
+    EXPECT_EQ(f["(0,0)"], CGRectMake(10, 0, 100, 50));
+    EXPECT_EQ(f["(0,1)"], CGRectMake(120, 0, 100, 50));
+    EXPECT_EQ(f["(0,4)"], CGRectMake(10, 120, 100, 50));
+}
+
+TEST_F(CollectionViewTest, CustomLayoutsPrepareOncePerInvalidationAndShowOnlyWhatMeetsTheBounds) {
+    source->items = {20};
+    auto layout = alloc<ColumnLayout>();
+    auto cv = make(CGRectMake(0, 0, 320, 250), layout);
+    commit();
+    EXPECT_EQ(layout->prepared, 1);
+    EXPECT_EQ(cv->contentSize(), CGSizeMake(320, 2000));
+    EXPECT_EQ(cv->indexPathsForVisibleItems().size(), 3u);
+    EXPECT_EQ(cv->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(5, 0)), nullptr);
+
+    source->log.clear();
+    cv->setContentOffset({0, 250});
+    commit();
+    EXPECT_EQ(layout->prepared, 1);  // the layout did not ask to be invalidated
+    EXPECT_EQ(only(source->log, "didEndDisplaying"), (Log{"didEndDisplaying(0,0)", "didEndDisplaying(0,1)"}));
+    EXPECT_EQ(only(source->log, "cell"), (Log{"cell(0,3)", "cell(0,4)"}));
+    EXPECT_EQ(cv->queuedCellCount() + cv->visibleCells().size(), 3u);  // the two that left came back
+
+    layout->invalidateOnBounds = true;
+    cv->setContentOffset({0, 300});
+    commit();
+    EXPECT_EQ(layout->prepared, 2);
+    cv->reloadData();
+    commit();
+    EXPECT_EQ(layout->prepared, 3);
+    EXPECT_EQ(cv->indexPathForItemAtPoint({50, 350}), NSIndexPath::indexPathForItemInSection(3, 0));
+    // Items with a higher zIndex are in front.
+    const auto& subs = cv->subviews();
+    auto position = [&](NSInteger item) {
+        auto cell = cv->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(item, 0));
+        return std::find(subs.begin(), subs.end(), cell) - subs.begin();
+    };
+    EXPECT_LT(position(3), position(4));
+    EXPECT_LT(position(4), position(5));
+}
+
+TEST_F(CollectionViewTest, TheLayoutMayMoveTheTargetOfADrag) {
+    source->items = {20};
+    auto layout = alloc<ColumnLayout>();
+    layout->target = CGPointMake(0, 400);
+    auto cv = make(CGRectMake(0, 0, 320, 250), layout);
+    commit();
+    fingers.drag({100, 200}, {100, 100}, 4);
+    advance(5);
+    EXPECT_EQ(cv->contentOffset(), CGPointMake(0, 400));
+}
+
+TEST_F(CollectionViewTest, SelectionByCodeCallsNoDelegateAndByTouchDoes) {
+    auto flow = alloc<UICollectionViewFlowLayout>();
+    flow->setItemSize({100, 100});
+    auto cv = make(CGRectMake(0, 0, 320, 600), flow);
+    commit();
+    source->log.clear();
+    cv->selectItemAtIndexPath(NSIndexPath::indexPathForItemInSection(1, 0), false, UICollectionViewScrollPositionNone);
+    EXPECT_TRUE(source->log.empty());
+    EXPECT_TRUE(cv->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(1, 0))->isSelected());
+
+    fingers.tap({50, 50});
+    EXPECT_EQ(source->log, (Log{"shouldSelect(0,0)", "didDeselect(0,1)", "didSelect(0,0)"}));
+    EXPECT_EQ(cv->indexPathsForSelectedItems(), std::vector<NSIndexPath>{NSIndexPath::indexPathForItemInSection(0, 0)});
+
+    source->log.clear();
+    source->shouldSelect = false;
+    advance(1);
+    fingers.tap({160, 50});
+    EXPECT_EQ(source->log, Log{"shouldSelect(0,1)"});
+}
+
+TEST_F(CollectionViewTest, BatchUpdatesMoveCellsAndCompleteOnTheNextTurn) {
+    auto flow = alloc<UICollectionViewFlowLayout>();
+    flow->setItemSize({100, 100});
+    auto cv = make(CGRectMake(0, 0, 320, 600), flow);
+    commit();
+    auto third = cv->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(2, 0));
+    bool completed = false;
+    cv->performBatchUpdates(
+        [&] {
+            source->items = {5};
+            cv->deleteItemsAtIndexPaths({NSIndexPath::indexPathForItemInSection(0, 0)});
+            cv->insertItemsAtIndexPaths({NSIndexPath::indexPathForItemInSection(4, 0)});
+        },
+        [&](bool finished) { completed = finished; });
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(cv->indexPathForCell(third), NSIndexPath::indexPathForItemInSection(1, 0));
+    runUntilIdle();
+    EXPECT_TRUE(completed);
+    commit();
+    EXPECT_EQ(third->frame().origin,
+              (cv->layoutAttributesForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(1, 0))->frame().origin));
+    EXPECT_TRUE(problems.empty());
+
+    cv->performBatchUpdates([&] { cv->deleteItemsAtIndexPaths({NSIndexPath::indexPathForItemInSection(0, 0)}); },
+                            nullptr);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("Invalid collection update"), std::string::npos);
+    commit();
+    EXPECT_EQ(cv->numberOfItemsInSection(0), 5);
+}
+
+TEST_F(CollectionViewTest, DequeueNeedsARegistration) {
+    auto cv = make(CGRectMake(0, 0, 320, 600), alloc<UICollectionViewFlowLayout>());
+    auto cell = cv->dequeueReusableCellWithReuseIdentifier("nothing", NSIndexPath::indexPathForItemInSection(0, 0));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(problems.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+// Navigation controllers: appearance and containment callbacks of push, pop and set (order,
+// counts, timing), requests during a transition, release after pop, the bar and its back button,
+// the delegate, and the interactive pop.
+
+#include "platform/uikit/controllers/UINavigationController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/uikit/controllers/UIBarButtonItem.h"
+#include "platform/uikit/controllers/UINavigationItem.h"
+#include "tests/support/RecordingViewController.h"
+#include "tests/support/UIKitTest.h"
+
+namespace {
+
+using kelotest::CallbackLog;
+using kelotest::RecordingViewController;
+using Strings = std::vector<std::string>;
+using Controllers = std::vector<UIViewControllerRef>;
+
+class NavigationTest : public kelotest::UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        a = make("A");
+        nav = alloc<UINavigationController>();
+        nav->initWithRootViewController(a);
+        nav->setTitle("N");
+        window->setRootViewController(nav);
+        commit();
+        log->clear();
+    }
+    std::shared_ptr<RecordingViewController> make(const std::string& name) { return RecordingViewController::make(name, log); }
+    static std::string an(const std::string& s, bool animated) { return animated ? s + "(animated)" : s; }
+
+    std::shared_ptr<CallbackLog> log = std::make_shared<CallbackLog>();
+    std::shared_ptr<RecordingViewController> a;
+    std::shared_ptr<UINavigationController> nav;
+};
+
+TEST_F(NavigationTest, PushAndPopCallBackInOrderWhenTheTransitionEnds) {
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        log->clear();
+        const double start = elapsed();
+        auto b = make("B");
+        nav->pushViewController(b, animated);
+        EXPECT_EQ(nav->viewControllers(), (Controllers{a, b}));  // the stack changes at once
+        const Strings pushWill{"B.willMove(N)", "B.viewDidLoad", an("A.viewWillDisappear", animated),
+                               an("B.viewWillAppear", animated)};
+        const Strings pushDid{an("A.viewDidDisappear", animated), an("B.viewDidAppear", animated), "B.didMove(N)"};
+        if (animated) {
+            EXPECT_EQ(log->texts(), pushWill);
+            advance(0.34);
+            EXPECT_EQ(log->texts(), pushWill);
+            advance(0.01);
+        }
+        Strings expected = pushWill;
+        expected.insert(expected.end(), pushDid.begin(), pushDid.end());
+        EXPECT_EQ(log->texts(), expected);
+        EXPECT_EQ(nav->shownViewController(), b);
+        EXPECT_EQ(a->view()->superview(), nullptr);
+        EXPECT_TRUE(b->isViewLoaded() && b->view()->window() == window);
+        if (animated) {
+            EXPECT_DOUBLE_EQ(log->entries.back().at - start, 0.35);
+        }
+
+        log->clear();
+        EXPECT_EQ(nav->popViewControllerAnimated(animated), b);
+        const Strings pop{"B.willMove(nil)", an("B.viewWillDisappear", animated), an("A.viewWillAppear", animated),
+                          an("B.viewDidDisappear", animated), an("A.viewDidAppear", animated), "B.didMove(nil)"};
+        advance(animated ? 0.35 : 0);
+        EXPECT_EQ(log->texts(), pop);
+        EXPECT_EQ(nav->viewControllers(), Controllers{a});
+        EXPECT_EQ(b->parentViewController(), nullptr);
+    }
+}
+
+TEST_F(NavigationTest, APoppedScreenIsLetGoAfterItsDidDisappear) {
+    std::weak_ptr<UIViewController> weak;
+    {
+        auto b = make("B");
+        weak = b;
+        nav->pushViewController(b, false);
+    }
+    nav->popViewControllerAnimated(true);
+    advance(0.34);
+    EXPECT_FALSE(weak.expired());
+    advance(0.01);
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(NavigationTest, RequestsDuringATransitionWaitForItsEnd) {
+    auto b = make("B");
+    auto c = make("C");
+    nav->pushViewController(b, true);
+    advance(0.1);
+    nav->pushViewController(c, true);
+    EXPECT_EQ(nav->viewControllers(), (Controllers{a, b, c}));
+    EXPECT_EQ(nav->shownViewController(), b);
+    advance(0.25);  // B's transition ends, C's begins
+    EXPECT_EQ(log->textsSince(0.35), (Strings{"A.viewDidDisappear(animated)", "B.viewDidAppear(animated)", "B.didMove(N)",
+                                              "C.viewDidLoad", "B.viewWillDisappear(animated)",
+                                              "C.viewWillAppear(animated)"}));
+    advance(0.35);
+    EXPECT_EQ(nav->shownViewController(), c);
+    EXPECT_EQ(log->texts().back(), "C.didMove(N)");
+
+    // A push and its pop both asked during a transition cancel out: nothing more shows.
+    log->clear();
+    auto d = make("D");
+    nav->popViewControllerAnimated(true);  // C goes
+    nav->pushViewController(d, true);
+    nav->popViewControllerAnimated(true);  // D goes before it ever showed
+    advance(2);
+    EXPECT_EQ(nav->viewControllers(), (Controllers{a, b}));
+    EXPECT_EQ(nav->shownViewController(), b);
+    const Strings texts = log->texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "D.viewWillAppear(animated)"), 0);
+    EXPECT_EQ(d->parentViewController(), nullptr);
+    EXPECT_EQ(c->parentViewController(), nullptr);
+}
+
+TEST_F(NavigationTest, SetViewControllersCallsBackOnlyForTheTopScreen) {
+    auto b = make("B");
+    auto c = make("C");
+    auto d = make("D");
+    struct Case {
+        const char* name;
+        Controllers stack;
+        Strings expected;
+    };
+    nav->setViewControllers({a, b}, false);
+    log->clear();
+    // The top screen stays: only containment calls for the screen put under it.
+    nav->setViewControllers({a, c, b}, false);
+    EXPECT_EQ(log->texts(), (Strings{"C.willMove(N)", "C.didMove(N)"}));
+    EXPECT_FALSE(c->isViewLoaded());
+    // Trimmed to the first and the last (the top screen kept).
+    log->clear();
+    nav->setViewControllers({a, b}, false);
+    EXPECT_EQ(log->texts(), (Strings{"C.willMove(nil)", "C.didMove(nil)"}));
+    // A new top: the old top leaves, the new one arrives.
+    log->clear();
+    nav->setViewControllers({a, d}, true);
+    advance(0.35);
+    EXPECT_EQ(log->texts(), (Strings{"B.willMove(nil)", "D.willMove(N)", "D.viewDidLoad", "B.viewWillDisappear(animated)",
+                                     "D.viewWillAppear(animated)", "B.viewDidDisappear(animated)",
+                                     "D.viewDidAppear(animated)", "B.didMove(nil)", "D.didMove(N)"}));
+    EXPECT_EQ(nav->childViewControllers(), (Controllers{a, d}));
+    // Duplicates and nil are dropped.
+    nav->setViewControllers({a, nullptr, a, d}, false);
+    EXPECT_EQ(nav->viewControllers(), (Controllers{a, d}));
+}
+
+TEST_F(NavigationTest, PopToAndPopToRootReturnThePoppedScreens) {
+    auto b = make("B");
+    auto c = make("C");
+    nav->setViewControllers({a, b, c}, false);
+    EXPECT_TRUE(nav->popToViewController(make("X"), false).empty());
+    EXPECT_TRUE(nav->popToViewController(c, false).empty());
+    EXPECT_EQ(nav->popToRootViewControllerAnimated(false), (Controllers{b, c}));
+    EXPECT_EQ(nav->viewControllers(), Controllers{a});
+    EXPECT_EQ(nav->popViewControllerAnimated(false), nullptr);
+    nav->pushViewController(a, false);  // already there
+    EXPECT_EQ(nav->viewControllers(), Controllers{a});
+}
+
+TEST_F(NavigationTest, NavigationControllerOffScreenChangesItsStackWithoutCallbacks) {
+    window->setRootViewController(nullptr);
+    log->clear();
+    auto b = make("B");
+    nav->pushViewController(b, true);
+    EXPECT_EQ(log->texts(), (Strings{"B.willMove(N)", "B.viewDidLoad", "B.didMove(N)"}));
+    EXPECT_EQ(nav->shownViewController(), b);
+}
+
+class ShowDelegate : public NSObject, public UINavigationControllerDelegate {
+public:
+    std::shared_ptr<CallbackLog> log;
+    void navigationControllerWillShowViewControllerAnimated(const std::shared_ptr<UINavigationController>&,
+                                                            const UIViewControllerRef& c, bool) override {
+        log->add("willShow " + c->title());
+    }
+    void navigationControllerDidShowViewControllerAnimated(const std::shared_ptr<UINavigationController>&,
+                                                           const UIViewControllerRef& c, bool) override {
+        log->add("didShow " + c->title());
+    }
+};
+
+TEST_F(NavigationTest, DelegateHearsWillShowBeforeAndDidShowAfterTheCallbacks) {
+    auto d = alloc<ShowDelegate>();
+    d->log = log;
+    nav->setDelegate(d);
+    auto b = make("B");
+    b->view();
+    log->clear();
+    nav->pushViewController(b, true);
+    advance(0.35);
+    EXPECT_EQ(log->texts(), (Strings{"B.willMove(N)", "willShow B", "A.viewWillDisappear(animated)",
+                                     "B.viewWillAppear(animated)", "A.viewDidDisappear(animated)",
+                                     "B.viewDidAppear(animated)", "B.didMove(N)", "didShow B"}));
+}
+
+TEST_F(NavigationTest, BarShowsTheStackAndItsBackButtonPops) {
+    auto bar = nav->navigationBar();
+    EXPECT_EQ(bar->frame(), CGRectMake(0, 20, 375, 44));
+    a->setTitle("首页");
+    auto b = make("B");
+    b->setTitle("详情");
+    nav->pushViewController(b, false);
+    commit();
+    ASSERT_EQ(bar->items().size(), 2u);
+    EXPECT_EQ(bar->topItem(), b->navigationItem());
+    EXPECT_EQ(bar->displayedTitle(), "详情");
+    EXPECT_EQ(bar->backButtonTitle(), "首页");
+    ASSERT_NE(bar->backButtonView(), nullptr);
+
+    auto right = alloc<UIBarButtonItem>();
+    int taps = 0;
+    right->initWithTitle("保存", UIBarButtonItemStylePlain, nullptr, SEL("save"));
+    b->navigationItem()->setRightBarButtonItem(right);
+    commit();
+    ASSERT_NE(bar->viewForItem(right), nullptr);
+    EXPECT_EQ(CGRectGetMaxX(bar->viewForItem(right)->frame()), 375 - 8);
+
+    b->navigationItem()->setHidesBackButton(true);
+    commit();
+    EXPECT_EQ(bar->backButtonView(), nullptr);
+    b->navigationItem()->setHidesBackButton(false);
+    commit();
+    const CGRect back = bar->backButtonView()->convertRectToView(bar->backButtonView()->bounds(), nullptr);
+    fingers.tap(CGPointMake(CGRectGetMidX(back), CGRectGetMidY(back)));
+    advance(0.35);
+    EXPECT_EQ(nav->viewControllers(), Controllers{a});
+    EXPECT_EQ(bar->items().size(), 1u);
+    EXPECT_EQ(bar->backButtonView(), nullptr);
+    (void)taps;
+}
+
+TEST_F(NavigationTest, HiddenBarGivesScreensTheWholeView) {
+    auto b = make("B");
+    b->setEdgesForExtendedLayout(UIRectEdgeNone);
+    nav->pushViewController(b, false);
+    EXPECT_EQ(b->view()->frame().origin.y, 64);
+    nav->setNavigationBarHidden(true);
+    EXPECT_TRUE(nav->navigationBar()->isHidden());
+    EXPECT_EQ(b->view()->frame(), CGRectMake(0, 0, 375, 667));
+    EXPECT_EQ(b->topLayoutGuide()->length(), 20);
+    nav->navigationBar()->setTranslucent(false);
+    nav->setNavigationBarHidden(false);
+    b->setEdgesForExtendedLayout(UIRectEdgeAll);
+    EXPECT_EQ(b->view()->frame().origin.y, 64);  // an opaque bar is not extended under...
+    b->setExtendedLayoutIncludesOpaqueBars(true);
+    EXPECT_EQ(b->view()->frame().origin.y, 0);  // ...unless the screen asks for it
+}
+
+// ---- Interactive pop ---------------------------------------------------------------------------
+
+class Refuser : public NSObject, public UIGestureRecognizerDelegate {
+public:
+    std::optional<bool> gestureRecognizerShouldBegin(const UIGestureRecognizerRef&) override { return false; }
+};
+
+TEST_F(NavigationTest, EdgeDragPopsPastHalfTheWidthAndPutsTheScreenBackOtherwise) {
+    auto b = make("B");
+    nav->pushViewController(b, false);
+    commit();
+    log->clear();
+
+    // Not far enough: B comes back and A goes again.
+    fingers.drag(CGPointMake(5, 300), CGPointMake(120, 300), 6);
+    advance(1);
+    EXPECT_EQ(nav->viewControllers(), (Controllers{a, b}));
+    EXPECT_EQ(log->texts(), (Strings{"B.viewWillDisappear(animated)", "A.viewWillAppear(animated)",
+                                     "B.viewWillAppear(animated)", "A.viewWillDisappear(animated)",
+                                     "B.viewDidAppear(animated)", "A.viewDidDisappear(animated)"}));
+    EXPECT_EQ(b->appearState(), UIViewController::AppearState::Appeared);
+    EXPECT_EQ(a->appearState(), UIViewController::AppearState::Disappeared);
+    EXPECT_EQ(b->view()->frame().origin.x, 0);
+    EXPECT_EQ(a->view()->superview(), nullptr);
+
+    // Past half the width: B is popped.
+    log->clear();
+    fingers.drag(CGPointMake(5, 300), CGPointMake(260, 300), 6);
+    advance(1);
+    EXPECT_EQ(nav->viewControllers(), Controllers{a});
+    EXPECT_EQ(log->texts(), (Strings{"B.viewWillDisappear(animated)", "A.viewWillAppear(animated)", "B.willMove(nil)",
+                                     "B.viewDidDisappear(animated)", "A.viewDidAppear(animated)", "B.didMove(nil)"}));
+
+    // A quick flick pops even when short.
+    auto c = make("C");
+    nav->pushViewController(c, false);
+    commit();
+    const auto finger = fingers.down(CGPointMake(5, 300));
+    advance(0.02);
+    fingers.move(finger, CGPointMake(30, 300));
+    advance(0.02);
+    fingers.move(finger, CGPointMake(60, 300));
+    fingers.up(finger);
+    advance(1);
+    EXPECT_EQ(nav->viewControllers(), Controllers{a});
+}
+
+TEST_F(NavigationTest, EdgeDragDoesNothingWhenOffRefusedOrAlone) {
+    // One screen: nothing to pop.
+    fingers.drag(CGPointMake(5, 300), CGPointMake(300, 300), 6);
+    advance(1);
+    EXPECT_TRUE(log->texts().empty());
+
+    auto b = make("B");
+    nav->pushViewController(b, false);
+    commit();
+    nav->interactivePopGestureRecognizer()->setEnabled(false);
+    fingers.drag(CGPointMake(5, 300), CGPointMake(300, 300), 6);
+    advance(1);
+    EXPECT_EQ(nav->viewControllers(), (Controllers{a, b}));
+
+    nav->interactivePopGestureRecognizer()->setEnabled(true);
+    auto refuser = alloc<Refuser>();
+    nav->interactivePopGestureRecognizer()->setDelegate(refuser);
+    fingers.drag(CGPointMake(5, 300), CGPointMake(300, 300), 6);
+    advance(1);
+    EXPECT_EQ(nav->viewControllers(), (Controllers{a, b}));
+
+    // Away from the edge it is an ordinary drag.
+    nav->interactivePopGestureRecognizer()->setDelegate(nullptr);
+    fingers.drag(CGPointMake(60, 300), CGPointMake(350, 300), 6);
+    advance(1);
+    EXPECT_EQ(nav->viewControllers(), (Controllers{a, b}));
+}
+
+}  // namespace

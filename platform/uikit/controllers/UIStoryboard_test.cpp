@@ -1,0 +1,243 @@
+// Storyboards and nibs by name: lookups (unknown names give nil and a log line), the storyboard
+// creation path before the view loads, segue order (destination, prepare, perform) for each kind,
+// embedded children, nib top-level objects with their owner and awakeFromNib.
+
+#include "platform/uikit/controllers/UIStoryboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/logging/CaptureLogger.h"
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controllers/UINib.h"
+#include "tests/support/RecordingViewController.h"
+#include "tests/support/UIKitTest.h"
+
+namespace {
+
+using kelotest::CallbackLog;
+using Strings = std::vector<std::string>;
+
+std::shared_ptr<CallbackLog>& sharedLog() {
+    static auto log = std::make_shared<CallbackLog>();
+    return log;
+}
+
+class Scene : public kelotest::RecordingViewController {
+public:
+    void initFromStoryboard() override { record("initFromStoryboard"); }
+    void awakeFromNib() override { record("awakeFromNib"); }
+    void prepareForSegue(const UIStoryboardSegueRef& segue, const std::shared_ptr<NSObject>& sender) override {
+        record("prepareForSegue " + segue->identifier() + " to " + segue->destinationViewController()->title() +
+               (sender ? " with sender" : ""));
+    }
+    bool shouldPerformSegueWithIdentifier(const std::string& identifier, const std::shared_ptr<NSObject>&) override {
+        record("shouldPerform " + identifier);
+        return identifier != "refused";
+    }
+};
+
+// Scenes are titled after their identifier so the log names them.
+platform::SceneFactory scene(const std::string& title) {
+    return [title] {
+        auto c = alloc<Scene>();
+        c->setTitle(title);
+        c->log = sharedLog();
+        return c;
+    };
+}
+
+class LoggingSegue : public UIStoryboardSegue {
+public:
+    void perform() override {
+        sharedLog()->add("custom perform " + sourceViewController()->title() + " -> " +
+                         destinationViewController()->title());
+    }
+};
+
+class StoryboardTest : public kelotest::UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        sharedLog()->clear();
+        platform::registerStoryboard("CarInfo")
+            .scene("list", scene("list"))
+            .scene("carInfoEdit", scene("carInfoEdit"))
+            .scene("detail", scene("detail"))
+            .scene("panel", scene("panel"))
+            .initialScene("list")
+            .segue("list", "edit", platform::SegueKind::Push, "carInfoEdit")
+            .segue("list", "refused", platform::SegueKind::Push, "carInfoEdit")
+            .segue("list", "modal", platform::SegueKind::Modal, "detail")
+            .customSegue("list", "carinfo", "detail",
+                         [](const std::string& id, const UIViewControllerRef& source, const UIViewControllerRef& dest) {
+                             auto segue = alloc<LoggingSegue>();
+                             segue->initWithIdentifier(id, source, dest);
+                             return segue;
+                         })
+            .embedSegue("detail", "embed", "panel");
+    }
+    void TearDown() override {
+        platform::unregisterStoryboard("CarInfo");
+        UIKitTest::TearDown();
+    }
+};
+
+TEST_F(StoryboardTest, LookupByNameAndIdentifier) {
+    platform::log::ScopedLogCapture logs;
+    EXPECT_EQ(UIStoryboard::storyboardWithName("Nowhere", nullptr), nullptr);
+    EXPECT_TRUE(logs->contains("Nowhere"));
+
+    auto board = UIStoryboard::storyboardWithName("CarInfo", nullptr);
+    ASSERT_NE(board, nullptr);
+    auto edit = board->instantiateViewControllerWithIdentifier("carInfoEdit");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->title(), "carInfoEdit");
+    EXPECT_TRUE(edit->isFromStoryboard());
+    EXPECT_EQ(edit->storyboard()->name(), "CarInfo");
+    EXPECT_EQ(board->instantiateInitialViewController()->title(), "list");
+    // A fresh controller each time.
+    EXPECT_NE(board->instantiateViewControllerWithIdentifier("carInfoEdit"), edit);
+
+    logs->clear();
+    EXPECT_EQ(board->instantiateViewControllerWithIdentifier("carInfoEdi"), nullptr);
+    EXPECT_TRUE(logs->contains("carInfoEdi"));
+}
+
+TEST_F(StoryboardTest, StoryboardInitRunsBeforeTheViewLoads) {
+    auto edit = UIStoryboard::storyboardWithName("CarInfo", nullptr)->instantiateViewControllerWithIdentifier("carInfoEdit");
+    edit->view();
+    EXPECT_EQ(sharedLog()->texts(),
+              (Strings{"carInfoEdit.initFromStoryboard", "carInfoEdit.awakeFromNib", "carInfoEdit.viewDidLoad"}));
+}
+
+TEST_F(StoryboardTest, SeguesMakeTheDestinationThenPrepareThenPerform) {
+    auto list = UIStoryboard::storyboardWithName("CarInfo", nullptr)->instantiateInitialViewController();
+    auto nav = alloc<UINavigationController>();
+    nav->initWithRootViewController(list);
+    window->setRootViewController(nav);
+    sharedLog()->clear();
+
+    list->performSegueWithIdentifier("edit", list);
+    EXPECT_EQ(sharedLog()->texts(),
+              (Strings{"carInfoEdit.initFromStoryboard", "carInfoEdit.awakeFromNib",
+                       "list.prepareForSegue edit to carInfoEdit with sender", "carInfoEdit.willMove(UINavigationController)",
+                       "carInfoEdit.viewDidLoad", "list.viewWillDisappear(animated)",
+                       "carInfoEdit.viewWillAppear(animated)"}));
+    advance(0.35);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+
+    sharedLog()->clear();
+    list->performSegueWithIdentifier("carinfo", nullptr);
+    EXPECT_EQ(sharedLog()->texts(), (Strings{"detail.initFromStoryboard", "detail.awakeFromNib",
+                                             "list.prepareForSegue carinfo to detail", "custom perform list -> detail"}));
+
+    // performSegue does not ask; a segue the scene triggers does.
+    sharedLog()->clear();
+    EXPECT_FALSE(platform::triggerSegue(*list, "refused", nullptr));
+    EXPECT_EQ(sharedLog()->texts(), Strings{"list.shouldPerform refused"});
+
+    platform::log::ScopedLogCapture logs;
+    EXPECT_FALSE(platform::triggerSegue(*list, "nope", nullptr));
+    EXPECT_TRUE(logs->contains("nope"));
+}
+
+TEST_F(StoryboardTest, ModalSeguePresentsAndEmbedSeguesFillTheViewBeforeViewDidLoad) {
+    auto list = UIStoryboard::storyboardWithName("CarInfo", nullptr)->instantiateInitialViewController();
+    window->setRootViewController(list);
+    sharedLog()->clear();
+    list->performSegueWithIdentifier("modal", nullptr);
+    advance(0.35);
+    auto detail = list->presentedViewController();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->title(), "detail");
+    ASSERT_EQ(detail->childViewControllers().size(), 1u);
+    auto panel = detail->childViewControllers().front();
+    EXPECT_EQ(panel->view()->superview(), detail->view());
+    const Strings texts = sharedLog()->texts();
+    auto pos = [&](const std::string& s) { return std::find(texts.begin(), texts.end(), s) - texts.begin(); };
+    EXPECT_LT(pos("detail.prepareForSegue embed to panel"), pos("panel.didMove(detail)"));
+    EXPECT_LT(pos("panel.didMove(detail)"), pos("detail.viewDidLoad"));
+    EXPECT_LT(pos("detail.viewWillAppear(animated)"), pos("panel.viewWillAppear(animated)"));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "panel.viewDidAppear(animated)"), 1);
+}
+
+// ---- Nibs ---------------------------------------------------------------------------------------
+
+class NibView : public UIView {
+public:
+    std::vector<std::string>* log = nullptr;
+    std::string name;
+    void awakeFromNib() override {
+        if (log) log->push_back(name + ".awakeFromNib");
+    }
+};
+
+class Owner : public UIViewController {
+public:
+    std::shared_ptr<NibView> header;
+};
+
+class NibTest : public kelotest::UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        platform::registerNib("KLHeader", [this](const std::shared_ptr<NSObject>& owner, const ValueDictionary&) {
+            auto make = [this](const std::string& name) {
+                auto v = alloc<NibView>();
+                v->initFromNib(CGRectMake(0, 0, 375, 60));
+                v->name = name;
+                v->log = &log;
+                return v;
+            };
+            auto header = make("header");
+            auto badge = make("badge");
+            header->addSubview(badge);
+            auto footer = make("footer");
+            if (auto o = std::dynamic_pointer_cast<Owner>(owner)) o->header = header;
+            log.push_back("connected");
+            return std::vector<std::shared_ptr<NSObject>>{header, footer};
+        });
+    }
+    void TearDown() override {
+        platform::unregisterNib("KLHeader");
+        platform::unregisterNib("Owner");
+        UIKitTest::TearDown();
+    }
+    std::vector<std::string> log;
+};
+
+TEST_F(NibTest, TopLevelObjectsInOrderAwakenedAfterTheConnections) {
+    auto owner = alloc<Owner>();
+    owner->init();
+    auto objects = loadNibNamed(nullptr, "KLHeader", owner);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(std::dynamic_pointer_cast<NibView>(objects[0])->name, "header");
+    EXPECT_EQ(std::dynamic_pointer_cast<NibView>(objects[1])->name, "footer");
+    EXPECT_EQ(owner->header, objects[0]);
+    EXPECT_EQ(log, (Strings{"connected", "header.awakeFromNib", "badge.awakeFromNib", "footer.awakeFromNib"}));
+
+    platform::log::ScopedLogCapture logs;
+    EXPECT_TRUE(loadNibNamed(nullptr, "KLHeaderView", owner).empty());
+    EXPECT_EQ(UINib::nibWithNibName("KLHeaderView", nullptr), nullptr);
+    EXPECT_TRUE(logs->contains("KLHeaderView"));
+}
+
+TEST_F(NibTest, ControllersLoadTheNibNamedForThemOrAfterTheirClass) {
+    auto named = alloc<Owner>();
+    named->initWithNibName("KLHeader", nullptr);
+    EXPECT_EQ(named->view(), named->header);
+
+    platform::registerNib("Owner", [](const std::shared_ptr<NSObject>&, const ValueDictionary&) {
+        auto v = alloc<UIView>();
+        v->initFromNib(CGRectMake(0, 0, 1, 2));
+        return std::vector<std::shared_ptr<NSObject>>{v};
+    });
+    auto byClass = alloc<Owner>();
+    byClass->init();
+    EXPECT_EQ(byClass->view()->frame(), CGRectMake(0, 0, 1, 2));
+}
+
+}  // namespace

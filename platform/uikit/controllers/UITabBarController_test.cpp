@@ -1,0 +1,132 @@
+// Tab bar controllers: tab switches (callbacks in the same turn), the delegate's say over taps,
+// badges, and the tab bar hidden under a pushed screen that asks for it.
+
+#include "platform/uikit/controllers/UITabBarController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controllers/UITabBarItem.h"
+#include "tests/support/RecordingViewController.h"
+#include "tests/support/UIKitTest.h"
+
+namespace {
+
+using kelotest::CallbackLog;
+using kelotest::RecordingViewController;
+using Strings = std::vector<std::string>;
+
+class TabsDelegate : public NSObject, public UITabBarControllerDelegate {
+public:
+    std::shared_ptr<CallbackLog> log;
+    bool allow = true;
+    std::optional<bool> tabBarControllerShouldSelectViewController(const std::shared_ptr<UITabBarController>&,
+                                                                   const UIViewControllerRef& c) override {
+        log->add("shouldSelect " + c->title());
+        return allow;
+    }
+    void tabBarControllerDidSelectViewController(const std::shared_ptr<UITabBarController>&,
+                                                 const UIViewControllerRef& c) override {
+        log->add("didSelect " + c->title());
+    }
+};
+
+class TabBarTest : public kelotest::UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        home = RecordingViewController::make("首页", log);
+        trips = RecordingViewController::make("行程", log);
+        mine = RecordingViewController::make("我的", log);
+        tabs = alloc<UITabBarController>();
+        tabs->init();
+        tabs->setViewControllers({home, trips, mine});
+        log->clear();
+        delegate = alloc<TabsDelegate>();
+        delegate->log = log;
+        tabs->setDelegate(delegate);
+        window->setRootViewController(tabs);
+        commit();
+    }
+    CGPoint centreOfTab(std::size_t index) {
+        auto view = tabs->tabBar()->viewForItem(tabs->viewControllers()[index]->tabBarItem());
+        const CGRect r = view->convertRectToView(view->bounds(), nullptr);
+        return CGPointMake(CGRectGetMidX(r), CGRectGetMidY(r));
+    }
+
+    std::shared_ptr<CallbackLog> log = std::make_shared<CallbackLog>();
+    std::shared_ptr<RecordingViewController> home, trips, mine;
+    std::shared_ptr<UITabBarController> tabs;
+    std::shared_ptr<TabsDelegate> delegate;
+};
+
+TEST_F(TabBarTest, FirstTabShowsAndSwitchingCallsBackAtOnceWithoutTheDelegate) {
+    EXPECT_EQ(log->texts(), (Strings{"首页.viewDidLoad", "首页.viewWillAppear", "首页.viewDidAppear"}));
+    EXPECT_EQ(tabs->selectedIndex(), 0u);
+    EXPECT_EQ(tabs->tabBar()->frame(), CGRectMake(0, 618, 375, 49));
+    ASSERT_EQ(tabs->tabBar()->items().size(), 3u);
+    EXPECT_EQ(tabs->tabBar()->items()[1]->title(), "行程");
+    EXPECT_EQ(home->bottomLayoutGuide()->length(), 49);
+
+    log->clear();
+    tabs->setSelectedIndex(3);  // out of range
+    tabs->setSelectedIndex(2);
+    EXPECT_EQ(log->texts(), (Strings{"我的.viewDidLoad", "首页.viewWillDisappear", "我的.viewWillAppear",
+                                     "首页.viewDidDisappear", "我的.viewDidAppear"}));
+    EXPECT_EQ(tabs->selectedViewController(), mine);
+    EXPECT_EQ(tabs->tabBar()->selectedItem(), mine->tabBarItem());
+    EXPECT_EQ(home->view()->superview(), nullptr);
+}
+
+TEST_F(TabBarTest, TapsAskTheDelegateFirst) {
+    log->clear();
+    delegate->allow = false;
+    fingers.tap(centreOfTab(1));
+    EXPECT_EQ(log->texts(), Strings{"shouldSelect 行程"});
+    EXPECT_EQ(tabs->selectedIndex(), 0u);
+
+    log->clear();
+    delegate->allow = true;
+    fingers.tap(centreOfTab(1));
+    EXPECT_EQ(log->texts(), (Strings{"shouldSelect 行程", "行程.viewDidLoad", "首页.viewWillDisappear",
+                                     "行程.viewWillAppear", "首页.viewDidDisappear", "行程.viewDidAppear",
+                                     "didSelect 行程"}));
+    EXPECT_EQ(tabs->selectedIndex(), 1u);
+}
+
+TEST_F(TabBarTest, BadgesAreKeptOnTheItems) {
+    auto item = trips->tabBarItem();
+    item->setBadgeValue("3");
+    EXPECT_EQ(tabs->tabBar()->items()[1]->badgeValue(), std::optional<std::string>("3"));
+    item->setBadgeValue(std::nullopt);
+    EXPECT_FALSE(tabs->tabBar()->items()[1]->badgeValue());
+}
+
+TEST_F(TabBarTest, TabBarHidesUnderAScreenPushedWithHidesBottomBar) {
+    auto list = RecordingViewController::make("列表", log);
+    auto nav = alloc<UINavigationController>();
+    nav->initWithRootViewController(list);
+    tabs->setViewControllers({nav, trips});
+    tabs->setSelectedIndex(0);
+    commit();
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    auto detail = RecordingViewController::make("详情", log);
+    detail->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(detail, true);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    advance(0.35);
+    EXPECT_EQ(detail->bottomLayoutGuide()->length(), 0);
+    nav->popViewControllerAnimated(true);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    // Tapping the selected tab again goes back to the root of its stack.
+    advance(0.35);
+    nav->pushViewController(RecordingViewController::make("更多", log), false);
+    fingers.tap(centreOfTab(0));
+    advance(0.35);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+}  // namespace

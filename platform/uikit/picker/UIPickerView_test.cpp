@@ -1,0 +1,148 @@
+// Pickers: selection by code and by spinning a wheel, clamping on reload, rows and widths.
+
+#include "platform/uikit/picker/UIPickerView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/UIKitTest.h"
+
+namespace {
+
+class Wheels : public NSObject, public UIPickerViewDataSource, public UIPickerViewDelegate {
+public:
+    std::vector<NSInteger> rows{10, 3};
+    std::vector<std::string> selections;
+    std::optional<std::vector<CGFloat>> widths;
+    std::optional<CGFloat> rowHeight;
+
+    NSInteger numberOfComponentsInPickerView(const UIPickerViewRef&) override { return NSInteger(rows.size()); }
+    NSInteger pickerViewNumberOfRowsInComponent(const UIPickerViewRef&, NSInteger c) override {
+        return rows[std::size_t(c)];
+    }
+    std::optional<std::string> pickerViewTitleForRowForComponent(const UIPickerViewRef&, NSInteger row,
+                                                                 NSInteger c) override {
+        return std::to_string(c) + "-" + std::to_string(row);
+    }
+    std::optional<CGFloat> pickerViewWidthForComponent(const UIPickerViewRef&, NSInteger c) override {
+        if (!widths) return std::nullopt;
+        return (*widths)[std::size_t(c)];
+    }
+    std::optional<CGFloat> pickerViewRowHeightForComponent(const UIPickerViewRef&, NSInteger) override {
+        return rowHeight;
+    }
+    void pickerViewDidSelectRowInComponent(const UIPickerViewRef&, NSInteger row, NSInteger c) override {
+        selections.push_back(std::to_string(c) + ":" + std::to_string(row));
+    }
+};
+
+class PickerViewTest : public kelotest::UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        wheels = alloc<Wheels>();
+        picker = alloc<UIPickerView>();
+        picker->initWithFrame(CGRectMake(0, 400, 0, 0));
+        picker->setDataSource(wheels);
+        picker->setDelegate(wheels);
+        window->addSubview(picker);
+        commit();
+    }
+    // The centre of the row band of a component, on screen.
+    CGPoint bandCentre(NSInteger component) {
+        auto wheel = picker->wheelForComponent(component);
+        return wheel->convertPointToView(CGPointMake(CGRectGetMidX(wheel->bounds()), CGRectGetMidY(wheel->bounds())),
+                                         nullptr);
+    }
+
+    std::shared_ptr<Wheels> wheels;
+    std::shared_ptr<UIPickerView> picker;
+};
+
+TEST_F(PickerViewTest, SelectionByCodeTellsNoDelegateAndLinesTheRowUp) {
+    EXPECT_EQ(picker->frame(), CGRectMake(0, 400, 320, 216));
+    EXPECT_EQ(picker->numberOfComponents(), 2);
+    EXPECT_EQ(picker->numberOfRowsInComponent(0), 10);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 0);
+    picker->selectRow(5, 0, false);
+    picker->selectRow(99, 1, true);
+    advance(1);
+    EXPECT_TRUE(wheels->selections.empty());
+    EXPECT_EQ(picker->selectedRowInComponent(0), 5);
+    EXPECT_EQ(picker->selectedRowInComponent(1), 2);  // clamped
+    auto row = picker->viewForRowForComponent(5, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->accessibilityLabel(), "0-5");
+    // The selected row sits in the middle band.
+    const CGRect onPicker = row->convertRectToView(row->bounds(), picker);
+    EXPECT_EQ(onPicker,
+              CGRectMake(0, (216 - platform::kPickerDefaultRowHeight) / 2, 160, platform::kPickerDefaultRowHeight));
+    EXPECT_EQ(picker->viewForRowForComponent(0, 0), nullptr);  // far above the band
+}
+
+TEST_F(PickerViewTest, ReloadingAComponentKeepsTheSelectionWithinTheNewRows) {
+    picker->selectRow(8, 0, false);
+    struct Case {
+        NSInteger rows;
+        NSInteger selected;
+    };
+    const Case cases[] = {{12, 8}, {4, 3}, {0, -1}, {6, 0}};
+    for (const Case& c : cases) {
+        wheels->rows[0] = c.rows;
+        picker->reloadComponent(0);
+        EXPECT_EQ(picker->selectedRowInComponent(0), c.selected) << c.rows << " rows";
+    }
+    EXPECT_EQ(picker->selectedRowInComponent(7), -1);
+    EXPECT_TRUE(wheels->selections.empty());
+}
+
+TEST_F(PickerViewTest, ASpinComesToRestOnARowAndTellsTheDelegateOnce) {
+    const CGPoint centre = bandCentre(0);
+    const CGFloat h = platform::kPickerDefaultRowHeight;
+    // A slow drag up by a little more than three rows, held before the lift.
+    auto f = fingers.down(centre);
+    for (int i = 1; i <= 4; ++i) {
+        advance(1.0 / 60);
+        fingers.move(f, {centre.x, centre.y - (3 * h + 5) * i / 4});
+    }
+    advance(0.3);
+    fingers.up(f);
+    advance(2);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 3);
+    EXPECT_EQ(wheels->selections, std::vector<std::string>{"0:3"});
+    auto wheel = picker->wheelForComponent(0);
+    EXPECT_EQ(wheel->contentOffset().y, 3 * h - wheel->contentInset().top);
+
+    // A fling decelerates and reports only where it stops; the last row holds.
+    wheels->selections.clear();
+    f = fingers.down(centre);
+    for (int i = 1; i <= 3; ++i) {
+        advance(1.0 / 60);
+        fingers.move(f, {centre.x, centre.y - 50.0 * i});
+    }
+    fingers.up(f);
+    EXPECT_TRUE(wheels->selections.empty());  // still spinning
+    advance(3);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 9);
+    EXPECT_EQ(wheels->selections, std::vector<std::string>{"0:9"});
+
+    // Back onto the same row: nothing to tell.
+    wheels->selections.clear();
+    fingers.drag(centre, {centre.x, centre.y - 5}, 2);
+    advance(3);
+    EXPECT_TRUE(wheels->selections.empty());
+}
+
+TEST_F(PickerViewTest, AnsweredWidthsAreCentredAndRowHeightsApply) {
+    wheels->widths = std::vector<CGFloat>{150, 75};
+    wheels->rowHeight = 36;
+    picker->reloadAllComponents();
+    commit();
+    EXPECT_EQ(picker->wheelForComponent(0)->frame(), CGRectMake((320 - 230) / 2.0, 0, 150, 216));
+    EXPECT_EQ(picker->wheelForComponent(1)->frame(), CGRectMake((320 - 230) / 2.0 + 155, 0, 75, 216));
+    EXPECT_EQ(picker->rowSizeForComponent(1), CGSizeMake(75, 36));
+}
+
+}  // namespace

@@ -1,0 +1,614 @@
+#include "platform/uikit/scroll/UIScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/NSRunLoop.h"
+#include "platform/foundation/runloop/NSTimer.h"
+#include "platform/uikit/events/UIControl.h"
+#include "platform/uikit/events/UIPanGestureRecognizer.h"
+#include "platform/uikit/events/UIPinchGestureRecognizer.h"
+#include "platform/uikit/view/CAAnimation.h"
+#include "platform/uikit/view/CAMediaTimingFunction.h"
+#include "platform/uikit/view/UIWindow.h"
+
+KELO_CLASS(UIScrollView) {
+    cls.property("pagingEnabled", &Self::isPagingEnabled, &Self::setPagingEnabled);
+    cls.property("scrollEnabled", &Self::isScrollEnabled, &Self::setScrollEnabled);
+    cls.property("bounces", &Self::bounces, &Self::setBounces);
+    cls.property("scrollsToTop", &Self::scrollsToTop, &Self::setScrollsToTop);
+}
+
+namespace {
+
+// The scroll view's own pan: it tells the view when fingers come down and when the last one
+// lifts, whether or not the touches become a drag.
+class ScrollPanGestureRecognizer : public UIPanGestureRecognizer {
+public:
+    void touchesBegan(const UITouchSet& touches, const UIEventRef& event) override {
+        const bool first = trackedTouches().size() <= touches.size();
+        if (first) {
+            if (auto sv = std::dynamic_pointer_cast<UIScrollView>(view())) sv->trackingBegan();
+        }
+        UIPanGestureRecognizer::touchesBegan(touches, event);
+    }
+    void touchesEnded(const UITouchSet& touches, const UIEventRef& event) override {
+        const bool last = trackedTouches().size() <= touches.size();
+        UIPanGestureRecognizer::touchesEnded(touches, event);
+        if (last) endTracking();
+    }
+    void touchesCancelled(const UITouchSet& touches, const UIEventRef& event) override {
+        UIPanGestureRecognizer::touchesCancelled(touches, event);
+        endTracking();
+    }
+    void reset() override {
+        UIPanGestureRecognizer::reset();
+        endTracking();
+    }
+
+private:
+    void endTracking() {
+        if (auto sv = std::dynamic_pointer_cast<UIScrollView>(view())) sv->trackingEnded();
+    }
+};
+
+CGFloat clampValue(CGFloat v, CGFloat lo, CGFloat hi) { return std::max(lo, std::min(v, hi)); }
+
+// The offset of one axis while dragging: the finger's offset, rubber-banded (or stopped) past
+// the edges.
+CGFloat dragAxis(CGFloat raw, CGFloat lo, CGFloat hi, CGFloat dimension, bool bounces) {
+    if (raw < lo) return bounces ? lo - platform::rubberBandDistance(lo - raw, dimension) : lo;
+    if (raw > hi) return bounces ? hi + platform::rubberBandDistance(raw - hi, dimension) : hi;
+    return raw;
+}
+
+}  // namespace
+
+CGFloat platform::rubberBandDistance(CGFloat beyond, CGFloat dimension) {
+    if (beyond <= 0 || dimension <= 0) return 0;
+    return (1 - 1 / (beyond * kRubberBandFactor / dimension + 1)) * dimension;
+}
+
+struct UIScrollView::Motion {
+    MotionKind kind;
+    std::int64_t startNanos = 0;  // the monotonic clock: whole nanoseconds keep frames exact
+    double duration = 0;
+    CGPoint fromOffset{};
+    CGPoint toOffset{};
+    CGFloat fromScale = 1;
+    CGFloat toScale = 1;
+    CGFloat rate = UIScrollViewDecelerationRateNormal;
+};
+
+UIScrollView::UIScrollView() = default;
+
+UIScrollView::~UIScrollView() {
+    if (frameTimer_) frameTimer_->invalidate();
+    if (trackingModePushed_) NSRunLoop::mainRunLoop()->popMode();
+}
+
+void UIScrollView::initWithFrame(const CGRect& frame) {
+    UIView::initWithFrame(frame);
+    setup();
+}
+
+void UIScrollView::initFromNib(const CGRect& frame) {
+    UIView::initFromNib(frame);
+    setup();
+}
+
+void UIScrollView::setup() {
+    if (pan_) return;
+    setClipsToBounds(true);
+    std::weak_ptr<UIScrollView> weak = self<UIScrollView>();
+    pan_ = alloc<ScrollPanGestureRecognizer>();
+    pan_->setMaximumNumberOfTouches(1);
+    pan_->setDelaysTouchesEnded(false);
+    pan_->addAction([weak](const UIGestureRecognizerRef&) {
+        if (auto sv = weak.lock()) sv->handlePan();
+    });
+    addGestureRecognizer(pan_);
+    pinch_ = alloc<UIPinchGestureRecognizer>();
+    pinch_->addAction([weak](const UIGestureRecognizerRef&) {
+        if (auto sv = weak.lock()) sv->handlePinch();
+    });
+    addGestureRecognizer(pinch_);
+}
+
+// ---- Content ------------------------------------------------------------------------------------
+
+CGPoint UIScrollView::minimumContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
+
+CGPoint UIScrollView::maximumContentOffset() const {
+    const CGSize b = bounds().size;
+    const CGPoint lo = minimumContentOffset();
+    return {std::max(lo.x, contentSize_.width + contentInset_.right - b.width),
+            std::max(lo.y, contentSize_.height + contentInset_.bottom - b.height)};
+}
+
+CGPoint UIScrollView::clampOffset(CGPoint offset) const {
+    const CGPoint lo = minimumContentOffset();
+    const CGPoint hi = maximumContentOffset();
+    return {clampValue(offset.x, lo.x, hi.x), clampValue(offset.y, lo.y, hi.y)};
+}
+
+bool UIScrollView::scrollsHorizontally() const {
+    return alwaysBounceHorizontal_ || maximumContentOffset().x > minimumContentOffset().x;
+}
+
+bool UIScrollView::scrollsVertically() const {
+    return alwaysBounceVertical_ || maximumContentOffset().y > minimumContentOffset().y;
+}
+
+void UIScrollView::moveTo(CGPoint offset) {
+    CGRect b = bounds();
+    if (b.origin == offset) return;
+    b.origin = offset;
+    setBounds(b);
+    notifyDidScroll();
+}
+
+void UIScrollView::notifyDidScroll() {
+    contentOffsetChanged();
+    if (auto d = delegate()) d->scrollViewDidScroll(self<UIScrollView>());
+}
+
+void UIScrollView::setContentOffset(CGPoint offset) {
+    stopScrolling();
+    moveTo(offset);
+}
+
+void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
+    if (!animated) {
+        setContentOffset(offset);
+        return;
+    }
+    if (offset == contentOffset()) return;
+    startMotion(MotionKind::OffsetAnimation, offset, zoomScale_, platform::kScrollAnimationDuration);
+}
+
+void UIScrollView::setContentSize(CGSize size) { contentSize_ = size; }
+
+void UIScrollView::setContentInset(const UIEdgeInsets& insets) {
+    // The offset stays: screens that grow an inset (pull to refresh) set the offset themselves.
+    if (insets == contentInset_) return;
+    contentInset_ = insets;
+    setNeedsLayout();
+}
+
+void UIScrollView::contentSizeFromLayout(std::optional<CGFloat> width, std::optional<CGFloat> height) {
+    CGSize size = contentSize_;
+    if (width) size.width = *width;
+    if (height) size.height = *height;
+    setContentSize(size);
+}
+
+void UIScrollView::scrollRectToVisible(const CGRect& rect, bool animated) {
+    const CGRect b = bounds();
+    CGPoint target = b.origin;
+    auto axis = [](CGFloat lo, CGFloat len, CGFloat viewLo, CGFloat viewLen) {
+        if (lo < viewLo || len > viewLen) return lo;                 // show the start
+        if (lo + len > viewLo + viewLen) return lo + len - viewLen;  // bring the end in
+        return viewLo;
+    };
+    target.x = axis(rect.origin.x, rect.size.width, b.origin.x, b.size.width);
+    target.y = axis(rect.origin.y, rect.size.height, b.origin.y, b.size.height);
+    target = clampOffset(target);
+    setContentOffset(target, animated);
+}
+
+// ---- Behaviour ----------------------------------------------------------------------------------
+
+void UIScrollView::setScrollEnabled(bool on) {
+    scrollEnabled_ = on;
+    if (pan_) pan_->setEnabled(on);
+}
+
+void UIScrollView::setDecelerationRate(CGFloat rate) {
+    // Rates outside (0, 1) would never stop or run backwards.
+    if (rate > 0 && rate < 1) decelerationRate_ = rate;
+}
+
+bool UIScrollView::touchesShouldCancelInContentView(const UIViewRef& view) {
+    return !std::dynamic_pointer_cast<UIControl>(view);
+}
+
+bool UIScrollView::gestureRecognizerShouldBegin(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    if (recognizer == pan_) {
+        if (!scrollEnabled_) return false;
+        // A view that scrolls along one axis only leaves a drag along the other to its
+        // ancestors (a vertical list inside horizontal pages).
+        const CGPoint t = pan_->translationInView(self<UIView>());
+        const bool h = scrollsHorizontally(), v = scrollsVertically();
+        if (h && !v && std::fabs(t.y) > std::fabs(t.x)) return false;
+        if (v && !h && std::fabs(t.x) > std::fabs(t.y)) return false;
+        UIViewRef touched;
+        if (!pan_->trackedTouches().empty()) touched = pan_->trackedTouches().front()->view();
+        const bool content = touched && touched.get() != this;
+        pan_->setCancelsTouchesInView(!content ||
+                                      (canCancelContentTouches_ && touchesShouldCancelInContentView(touched)));
+        return true;
+    }
+    if (recognizer == pinch_) {
+        return minimumZoomScale_ < maximumZoomScale_ && viewForZooming() != nullptr;
+    }
+    return UIView::gestureRecognizerShouldBegin(recognizer);
+}
+
+// ---- Tracking and dragging ----------------------------------------------------------------------
+
+void UIScrollView::trackingBegan() {
+    if (tracking_) return;
+    tracking_ = true;
+    if (!trackingModePushed_) {
+        NSRunLoop::mainRunLoop()->pushMode(UITrackingRunLoopMode);
+        trackingModePushed_ = true;
+    }
+    if (decelerating_) {
+        // The finger catches the content where it is.
+        stopScrolling();
+        stoppedDeceleration_ = true;
+        if (auto d = delegate()) d->scrollViewDidEndDecelerating(self<UIScrollView>());
+    }
+}
+
+void UIScrollView::trackingEnded() {
+    if (!tracking_) return;
+    tracking_ = false;
+    if (trackingModePushed_) {
+        trackingModePushed_ = false;
+        NSRunLoop::mainRunLoop()->popMode();
+    }
+    if (stoppedDeceleration_ && !dragging_) {
+        stoppedDeceleration_ = false;
+        const CGPoint target = pagingEnabled_ ? pagingTarget(contentOffset(), {}) : clampOffset(contentOffset());
+        if (target != contentOffset()) beginDeceleration(target);
+    }
+}
+
+void UIScrollView::handlePan() {
+    switch (pan_->state()) {
+        case UIGestureRecognizerStateBegan:
+            panBegan();
+            break;
+        case UIGestureRecognizerStateChanged:
+            panChanged();
+            break;
+        case UIGestureRecognizerStateEnded:
+            panEnded(false);
+            break;
+        case UIGestureRecognizerStateCancelled:
+            panEnded(true);
+            break;
+        default:
+            break;
+    }
+}
+
+void UIScrollView::panBegan() {
+    if (motion_) stopScrolling();
+    stoppedDeceleration_ = false;
+    dragStartOffset_ = contentOffset();
+    dragging_ = true;
+    if (keyboardDismissMode_ != UIScrollViewKeyboardDismissModeNone) {
+        if (auto w = window()) w->endEditing(true);
+    }
+    if (auto d = delegate()) d->scrollViewWillBeginDragging(self<UIScrollView>());
+    panChanged();
+}
+
+void UIScrollView::panChanged() {
+    if (!dragging_) return;
+    const CGPoint t = pan_->translationInView(self<UIView>());
+    const CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
+    const CGSize size = bounds().size;
+    CGPoint offset = dragStartOffset_;
+    if (scrollsHorizontally()) offset.x = dragAxis(dragStartOffset_.x - t.x, lo.x, hi.x, size.width, bounces_);
+    if (scrollsVertically()) offset.y = dragAxis(dragStartOffset_.y - t.y, lo.y, hi.y, size.height, bounces_);
+    moveTo(offset);
+}
+
+CGPoint UIScrollView::pagingTarget(CGPoint offset, CGPoint velocity) const {
+    const CGSize page = bounds().size;
+    auto axis = [&](CGFloat now, CGFloat start, CGFloat v, CGFloat pageLength) {
+        if (pageLength <= 0) return now;
+        CGFloat index;
+        if (std::fabs(v) >= platform::kPagingFlickVelocity) {
+            // A flick moves one page on from the page the drag started on.
+            index = std::round(start / pageLength) + (v > 0 ? 1 : -1);
+        } else {
+            index = std::round(now / pageLength);
+        }
+        return index * pageLength;
+    };
+    CGPoint target{axis(offset.x, dragStartOffset_.x, velocity.x, page.width),
+                   axis(offset.y, dragStartOffset_.y, velocity.y, page.height)};
+    if (!scrollsHorizontally()) target.x = offset.x;
+    if (!scrollsVertically()) target.y = offset.y;
+    return clampOffset(target);
+}
+
+void UIScrollView::panEnded(bool cancelled) {
+    if (!dragging_) return;
+    CGPoint velocity{};  // content points per second
+    if (!cancelled) {
+        // Kept to a thousandth of a point per second: event times are seconds on a clock that
+        // keeps moving, and the same gesture must decelerate the same way at any time.
+        const CGPoint v = pan_->velocityInView(self<UIView>());
+        auto grid = [](CGFloat x) { return std::round(x * 1000) / 1000; };
+        if (scrollsHorizontally()) velocity.x = -grid(v.x);
+        if (scrollsVertically()) velocity.y = -grid(v.y);
+    }
+    const CGPoint offset = contentOffset();
+    CGPoint target;
+    if (pagingEnabled_) {
+        target = pagingTarget(offset, velocity);
+    } else {
+        const CGFloat reach = 1000 * std::fabs(std::log(decelerationRate_));
+        target = clampOffset({offset.x + velocity.x / reach, offset.y + velocity.y / reach});
+    }
+    const CGPoint perMs{velocity.x / 1000, velocity.y / 1000};
+    target = targetContentOffsetForDragEnd(target, perMs);
+    auto d = delegate();
+    auto me = self<UIScrollView>();
+    if (d) d->scrollViewWillEndDraggingWithVelocityTargetContentOffset(me, perMs, target);
+    dragging_ = false;
+    const bool decelerate = std::fabs(target.x - offset.x) >= platform::kScrollRestDistance ||
+                            std::fabs(target.y - offset.y) >= platform::kScrollRestDistance;
+    if (!decelerate) moveTo(target);
+    if (d) d->scrollViewDidEndDraggingWillDecelerate(me, decelerate);
+    if (decelerate) beginDeceleration(target);
+}
+
+void UIScrollView::beginDeceleration(CGPoint target) {
+    if (auto d = delegate()) d->scrollViewWillBeginDecelerating(self<UIScrollView>());
+    startMotion(MotionKind::Deceleration, target, zoomScale_, 0);
+}
+
+// ---- Motions (decelerations and animations) -----------------------------------------------------
+
+bool UIScrollView::isScrollAnimating() const { return motion_ && motion_->kind != MotionKind::Deceleration; }
+
+void UIScrollView::stopScrolling() {
+    motion_.reset();
+    decelerating_ = false;
+    if (frameTimer_) {
+        frameTimer_->invalidate();
+        frameTimer_.reset();
+    }
+}
+
+void UIScrollView::startMotion(MotionKind kind, CGPoint targetOffset, CGFloat targetScale, double duration) {
+    stopScrolling();
+    auto m = std::make_unique<Motion>();
+    m->kind = kind;
+    m->startNanos = platform::Clock::monotonicNanos();
+    m->duration = duration;
+    m->fromOffset = contentOffset();
+    m->toOffset = targetOffset;
+    m->fromScale = zoomScale_;
+    m->toScale = targetScale;
+    m->rate = pagingEnabled_ ? std::min(decelerationRate_, UIScrollViewDecelerationRateFast) : decelerationRate_;
+    motion_ = std::move(m);
+    decelerating_ = kind == MotionKind::Deceleration;
+    std::weak_ptr<UIScrollView> weak = self<UIScrollView>();
+    frameTimer_ =
+        NSTimer::timerWithTimeInterval(platform::kScrollFrameInterval, true, [weak](const std::shared_ptr<NSTimer>&) {
+            if (auto sv = weak.lock()) sv->stepMotion();
+        });
+    NSRunLoop::mainRunLoop()->addTimerForMode(frameTimer_, NSRunLoopCommonModes);
+}
+
+void UIScrollView::stepMotion() {
+    if (!motion_) return;
+    Motion& m = *motion_;
+    const double t =
+        platform::nanosToSeconds(std::max<std::int64_t>(0, platform::Clock::monotonicNanos() - m.startNanos));
+    if (m.kind == MotionKind::Deceleration) {
+        const double remain = std::pow(m.rate, 1000 * t);
+        const CGPoint p{m.toOffset.x - (m.toOffset.x - m.fromOffset.x) * remain,
+                        m.toOffset.y - (m.toOffset.y - m.fromOffset.y) * remain};
+        const bool rest = std::fabs(m.toOffset.x - p.x) < platform::kScrollRestDistance &&
+                          std::fabs(m.toOffset.y - p.y) < platform::kScrollRestDistance;
+        if (rest) {
+            finishMotion();
+        } else {
+            moveTo(p);
+        }
+        return;
+    }
+    if (t >= m.duration) {
+        finishMotion();
+        return;
+    }
+    static const auto curve = CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseInEaseOut);
+    const double u = curve->evaluate(t / m.duration);
+    if (m.kind == MotionKind::ZoomAnimation) {
+        applyZoom(m.fromScale + (m.toScale - m.fromScale) * u);
+        moveTo({m.fromOffset.x + (m.toOffset.x - m.fromOffset.x) * u,
+                m.fromOffset.y + (m.toOffset.y - m.fromOffset.y) * u});
+        return;
+    }
+    moveTo(
+        {m.fromOffset.x + (m.toOffset.x - m.fromOffset.x) * u, m.fromOffset.y + (m.toOffset.y - m.fromOffset.y) * u});
+}
+
+void UIScrollView::finishMotion() {
+    std::unique_ptr<Motion> m = std::move(motion_);
+    stopScrolling();
+    auto me = self<UIScrollView>();
+    auto d = delegate();
+    if (m->kind == MotionKind::ZoomAnimation) {
+        applyZoom(m->toScale);
+        moveTo(m->toOffset);
+        if (d) d->scrollViewDidEndZoomingWithViewAtScale(me, viewForZooming(), zoomScale_);
+        if (d) d->scrollViewDidEndScrollingAnimation(me);
+        return;
+    }
+    moveTo(m->toOffset);
+    if (!d) return;
+    switch (m->kind) {
+        case MotionKind::Deceleration:
+            d->scrollViewDidEndDecelerating(me);
+            break;
+        case MotionKind::OffsetAnimation:
+            d->scrollViewDidEndScrollingAnimation(me);
+            break;
+        case MotionKind::ScrollToTop:
+            d->scrollViewDidScrollToTop(me);
+            break;
+        case MotionKind::ZoomAnimation:
+            break;
+    }
+}
+
+// ---- Zoom ---------------------------------------------------------------------------------------
+
+UIViewRef UIScrollView::viewForZooming() {
+    auto d = delegate();
+    if (!d) return nullptr;
+    return d->viewForZoomingInScrollView(self<UIScrollView>()).value_or(nullptr);
+}
+
+void UIScrollView::setMinimumZoomScale(CGFloat scale) {
+    if (scale > 0) minimumZoomScale_ = scale;
+}
+
+void UIScrollView::setMaximumZoomScale(CGFloat scale) {
+    if (scale > 0) maximumZoomScale_ = scale;
+}
+
+void UIScrollView::setZoomScale(CGFloat scale) { setZoomScale(scale, false); }
+
+void UIScrollView::setZoomScale(CGFloat scale, bool animated) {
+    auto view = viewForZooming();
+    if (!view) return;
+    scale = clampValue(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+    const CGSize b = bounds().size;
+    const CGPoint target = zoomedOffset(view, scale, {b.width / 2, b.height / 2}, true);
+    if (animated) {
+        startMotion(MotionKind::ZoomAnimation, target, scale, platform::kScrollAnimationDuration);
+        return;
+    }
+    stopScrolling();
+    applyZoom(scale);
+    moveTo(target);
+}
+
+void UIScrollView::zoomToRect(const CGRect& rect, bool animated) {
+    auto view = viewForZooming();
+    if (!view || rect.size.width <= 0 || rect.size.height <= 0) return;
+    const CGSize b = bounds().size;
+    CGFloat scale = std::min(b.width / rect.size.width, b.height / rect.size.height);
+    scale = clampValue(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+    const CGPoint target = clampZoomedOffset(
+        view, scale, {CGRectGetMidX(rect) * scale - b.width / 2, CGRectGetMidY(rect) * scale - b.height / 2});
+    if (animated) {
+        startMotion(MotionKind::ZoomAnimation, target, scale, platform::kScrollAnimationDuration);
+        return;
+    }
+    stopScrolling();
+    applyZoom(scale);
+    moveTo(target);
+}
+
+CGPoint UIScrollView::clampZoomedOffset(const UIViewRef& view, CGFloat scale, CGPoint offset) const {
+    const CGSize b = bounds().size;
+    const CGSize unscaled = view->bounds().size;
+    const CGPoint lo = minimumContentOffset();
+    return {clampValue(offset.x, lo.x, std::max(lo.x, unscaled.width * scale + contentInset_.right - b.width)),
+            clampValue(offset.y, lo.y, std::max(lo.y, unscaled.height * scale + contentInset_.bottom - b.height))};
+}
+
+CGPoint UIScrollView::zoomedOffset(const UIViewRef& view, CGFloat scale, CGPoint anchorInBounds, bool clamp) const {
+    // The content point under the anchor stays under it.
+    const CGPoint o = contentOffset();
+    const CGFloat ratio = zoomScale_ > 0 ? scale / zoomScale_ : 1;
+    const CGPoint target{(o.x + anchorInBounds.x) * ratio - anchorInBounds.x,
+                         (o.y + anchorInBounds.y) * ratio - anchorInBounds.y};
+    return clamp ? clampZoomedOffset(view, scale, target) : target;
+}
+
+void UIScrollView::applyZoom(CGFloat scale) {
+    auto view = viewForZooming();
+    if (!view) return;
+    const CGFloat old = zoomScale_;
+    zoomScale_ = scale;
+    view->setTransform(CGAffineTransformMakeScale(scale, scale));
+    const CGSize unscaled = view->bounds().size;
+    const CGSize scaled{unscaled.width * scale, unscaled.height * scale};
+    view->setCenter({scaled.width / 2, scaled.height / 2});
+    contentSize_ = scaled;
+    setNeedsLayout();
+    if (old != scale) {
+        if (auto d = delegate()) d->scrollViewDidZoom(self<UIScrollView>());
+    }
+}
+
+void UIScrollView::handlePinch() {
+    auto view = zoomingView_.lock();
+    auto me = self<UIScrollView>();
+    switch (pinch_->state()) {
+        case UIGestureRecognizerStateBegan:
+            view = viewForZooming();
+            if (!view) return;
+            stopScrolling();
+            zoomingView_ = view;
+            zooming_ = true;
+            pinchStartScale_ = zoomScale_;
+            if (auto d = delegate()) d->scrollViewWillBeginZoomingWithView(me, view);
+            [[fallthrough]];
+        case UIGestureRecognizerStateChanged: {
+            if (!view) return;
+            CGFloat scale = pinchStartScale_ * pinch_->scale();
+            scale = clampValue(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+            const CGPoint anchor = pinch_->locationInView(me);
+            const CGPoint o = contentOffset();
+            const CGPoint target = zoomedOffset(view, scale, {anchor.x - o.x, anchor.y - o.y}, false);
+            applyZoom(scale);
+            moveTo(target);
+            break;
+        }
+        case UIGestureRecognizerStateEnded:
+        case UIGestureRecognizerStateCancelled:
+            if (!view) return;
+            zooming_ = false;
+            zoomingView_.reset();
+            moveTo(clampOffset(contentOffset()));
+            if (auto d = delegate()) d->scrollViewDidEndZoomingWithViewAtScale(me, view, zoomScale_);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- Scroll to top ------------------------------------------------------------------------------
+
+namespace {
+void collectScrollViews(const UIViewRef& view, std::vector<std::shared_ptr<UIScrollView>>& out) {
+    if (!view || view->isHidden() || view->alpha() < 0.01) return;
+    if (auto sv = std::dynamic_pointer_cast<UIScrollView>(view); sv && sv->scrollsToTop()) out.push_back(sv);
+    for (const auto& sub : view->subviews()) collectScrollViews(sub, out);
+}
+}  // namespace
+
+bool UIScrollView::scrollVisibleScrollViewToTop() {
+    auto window = UIWindow::keyWindow();
+    if (!window) return false;
+    std::vector<std::shared_ptr<UIScrollView>> found;
+    collectScrollViews(window, found);
+    if (found.size() != 1) return false;
+    auto sv = found.front();
+    if (auto d = sv->delegate()) {
+        if (!d->scrollViewShouldScrollToTop(sv).value_or(true)) return false;
+    }
+    const CGPoint top{sv->contentOffset().x, -sv->contentInset().top};
+    if (top == sv->contentOffset()) {
+        if (auto d = sv->delegate()) d->scrollViewDidScrollToTop(sv);
+        return true;
+    }
+    sv->startMotion(MotionKind::ScrollToTop, top, sv->zoomScale_, platform::kScrollAnimationDuration);
+    return true;
+}

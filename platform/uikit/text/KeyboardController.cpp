@@ -1,0 +1,267 @@
+#include "platform/uikit/text/KeyboardController.h"
+
+#include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/text/NSString.h"
+#include "platform/foundation/text/UTF16.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/uikit/events/UIResponder.h"
+#include "platform/uikit/text/UITextInput.h"
+#include "platform/uikit/view/NSValue.h"
+#include "platform/uikit/view/UIScreen.h"
+#include "platform/uikit/view/UIWindow.h"
+
+namespace platform {
+
+std::shared_ptr<KeyboardController> KeyboardController::shared() { return Singleton<KeyboardController>::shared(); }
+
+KeyboardController::~KeyboardController() = default;
+
+// ---- State --------------------------------------------------------------------------------------
+
+CGRect KeyboardController::shownFrame() const {
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    return CGRectMake(0, screen.size.height - height_, screen.size.width, height_);
+}
+
+CGRect KeyboardController::hiddenFrame(CGFloat height) const {
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    return CGRectMake(0, screen.size.height, screen.size.width, height);
+}
+
+CGRect KeyboardController::frame() const {
+    return visible_ ? shownFrame() : hiddenFrame(height_ > 0 ? height_ : settings().keyboardHeight);
+}
+
+std::shared_ptr<UIView> KeyboardController::visibleInputView() const { return visible_ ? inputView_ : nullptr; }
+
+std::shared_ptr<UIView> KeyboardController::visibleAccessoryView() const { return visible_ ? accessoryView_ : nullptr; }
+
+std::shared_ptr<UIResponder> KeyboardController::inputResponder() const {
+    auto first = UIResponder::currentFirstResponder();
+    return dynamic_cast<UITextInput*>(first.get()) ? first : nullptr;
+}
+
+UITextInput* KeyboardController::currentInput() const {
+    auto* input = dynamic_cast<UITextInput*>(UIResponder::currentFirstResponder().get());
+    return input && input->acceptsKeyboardEdits() ? input : nullptr;
+}
+
+// ---- Keys ---------------------------------------------------------------------------------------
+
+bool KeyboardController::typeText(std::string_view text) {
+    if (!currentInput()) return false;
+    const std::string whole(text);
+    const NSUInteger length = utf16Length(whole);
+    NSUInteger at = 0;
+    while (at < length) {
+        const NSRange key = NSString::rangeOfComposedCharacterSequenceAtIndex(whole, at);
+        if (key.length == 0) break;
+        // The first responder may change while typing (a delegate resigns it).
+        if (!insertText(NSString::substringWithRange(whole, key))) return false;
+        at = key.end();
+    }
+    return true;
+}
+
+template <class Keys>
+bool KeyboardController::withInput(Keys&& keys) {
+    auto keep = UIResponder::currentFirstResponder();
+    UITextInput* input = currentInput();
+    if (!input) return false;
+    keys(*input);
+    return true;
+}
+
+bool KeyboardController::insertText(std::string_view text) {
+    return withInput([&](UITextInput& input) { input.insertText(text); });
+}
+
+bool KeyboardController::deleteBackward(int times) {
+    for (int i = 0; i < times; ++i) {
+        // The first responder may change between keys.
+        if (!withInput([](UITextInput& input) { input.deleteBackward(); })) return false;
+    }
+    return true;
+}
+
+bool KeyboardController::pressReturn() {
+    return withInput([](UITextInput& input) { input.returnKeyPressed(); });
+}
+
+bool KeyboardController::setMarkedText(std::string_view text) {
+    return withInput([&](UITextInput& input) { input.setMarkedText(text, NSMakeRange(utf16Length(text), 0)); });
+}
+
+bool KeyboardController::unmarkText() {
+    return withInput([](UITextInput& input) { input.unmarkText(); });
+}
+
+void KeyboardController::setInputLanguage(const std::string& language) {
+    if (language == language_) return;
+    language_ = language;
+    NSNotificationCenter::defaultCenter()->postNotificationName(UITextInputCurrentInputModeDidChangeNotification,
+                                                                nullptr);
+}
+
+// ---- Focus --------------------------------------------------------------------------------------
+
+void KeyboardController::beginFocusTransfer() {
+    if (transferDepth_++ == 0) {
+        resignedDuringTransfer_ = false;
+        becameDuringTransfer_ = false;
+    }
+}
+
+void KeyboardController::endFocusTransfer() {
+    if (transferDepth_ == 0) return;
+    if (--transferDepth_ == 0 && resignedDuringTransfer_ && !becameDuringTransfer_ && visible_) hide();
+}
+
+void KeyboardController::inputDidBecomeFirstResponder(const std::shared_ptr<UIResponder>& responder,
+                                                      const std::shared_ptr<UIView>& inputView,
+                                                      const std::shared_ptr<UIView>& accessoryView) {
+    if (transferDepth_ > 0) becameDuringTransfer_ = true;
+    show(responder, inputView, accessoryView);
+}
+
+void KeyboardController::inputDidResignFirstResponder(const std::shared_ptr<UIResponder>& responder) {
+    auto current = responder_.lock();
+    if (current && responder && current != responder) return;  // not the input the keyboard serves
+    if (transferDepth_ > 0) {
+        resignedDuringTransfer_ = true;
+        return;
+    }
+    if (visible_) hide();
+}
+
+void KeyboardController::inputViewsChanged(const std::shared_ptr<UIResponder>& responder,
+                                           const std::shared_ptr<UIView>& inputView,
+                                           const std::shared_ptr<UIView>& accessoryView) {
+    if (!visible_ || responder_.lock() != responder) return;
+    show(responder, inputView, accessoryView);
+}
+
+// ---- Showing and hiding -------------------------------------------------------------------------
+
+void KeyboardController::show(const std::shared_ptr<UIResponder>& responder, const std::shared_ptr<UIView>& inputView,
+                              const std::shared_ptr<UIView>& accessoryView) {
+    flushPending();
+    responder_ = responder;
+    inputView_ = inputView;
+    accessoryView_ = accessoryView;
+    const CGFloat inputHeight = inputView ? inputView->frame().size.height : settings().keyboardHeight;
+    const CGFloat height = inputHeight + (accessoryView ? accessoryView->frame().size.height : 0);
+    installViews();
+    if (!visible_) {
+        visible_ = true;
+        height_ = height;
+        const CGRect begin = hiddenFrame(height);
+        const CGRect end = shownFrame();
+        window_->setFrame(begin);
+        window_->setHidden(false);
+        post(UIKeyboardWillChangeFrameNotification, begin, end);
+        post(UIKeyboardWillShowNotification, begin, end);
+        moveWindow(end);
+        schedule(UIKeyboardDidShowNotification, UIKeyboardDidChangeFrameNotification, begin, end);
+    } else if (height != height_) {
+        const CGRect begin = shownFrame();
+        height_ = height;
+        const CGRect end = shownFrame();
+        post(UIKeyboardWillChangeFrameNotification, begin, end);
+        moveWindow(end);
+        schedule(UIKeyboardDidChangeFrameNotification, nullptr, begin, end);
+    }
+}
+
+void KeyboardController::hide() {
+    flushPending();
+    const CGRect begin = shownFrame();
+    visible_ = false;
+    const CGRect end = hiddenFrame(height_);
+    responder_.reset();
+    post(UIKeyboardWillChangeFrameNotification, begin, end);
+    post(UIKeyboardWillHideNotification, begin, end);
+    moveWindow(end);
+    schedule(UIKeyboardDidHideNotification, UIKeyboardDidChangeFrameNotification, begin, end);
+}
+
+void KeyboardController::post(const char* name, CGRect begin, CGRect end) {
+    ValueDictionary info;
+    info.set(UIKeyboardFrameBeginUserInfoKey, NSValue::valueWithCGRect(begin));
+    info.set(UIKeyboardFrameEndUserInfoKey, NSValue::valueWithCGRect(end));
+    info.set(UIKeyboardAnimationDurationUserInfoKey, kKeyboardAnimationDuration);
+    info.set(UIKeyboardAnimationCurveUserInfoKey, kKeyboardAnimationCurve);
+    info.set(UIKeyboardIsLocalUserInfoKey, true);
+    NSNotificationCenter::defaultCenter()->postNotificationName(name, nullptr, std::move(info));
+}
+
+void KeyboardController::schedule(const char* first, const char* second, CGRect begin, CGRect end) {
+    pending_ = std::make_unique<Pending>(Pending{first, second, begin, end});
+    const std::uint64_t generation = ++generation_;
+    std::weak_ptr<KeyboardController> weak = weakSelf<KeyboardController>();
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, secondsToNanos(kKeyboardAnimationDuration)),
+                   dispatch_get_main_queue(), [weak, generation] {
+                       auto me = weak.lock();
+                       if (me && me->generation_ == generation) me->flushPending();
+                   });
+}
+
+void KeyboardController::flushPending() {
+    if (!pending_) return;
+    const Pending p = *pending_;
+    pending_.reset();
+    if (!visible_ && window_) {
+        // Off screen now: the window and its views go.
+        window_->setHidden(true);
+        if (inputView_ && inputView_->superview() == window_) inputView_->removeFromSuperview();
+        if (accessoryView_ && accessoryView_->superview() == window_) accessoryView_->removeFromSuperview();
+        inputView_.reset();
+        accessoryView_.reset();
+    }
+    post(p.first, p.begin, p.end);
+    if (p.second) post(p.second, p.begin, p.end);
+}
+
+void KeyboardController::installViews() {
+    if (!window_) {
+        window_ = alloc<UIWindow>();
+        window_->initWithFrame(hiddenFrame(settings().keyboardHeight));
+        window_->setWindowLevel(kKeyboardWindowLevel);
+        window_->setAccessibilityIdentifier("keyboard");
+        systemKeyboardView_ = alloc<UIView>();
+        systemKeyboardView_->initWithFrame(CGRectMake(0, 0, window_->bounds().size.width, settings().keyboardHeight));
+        systemKeyboardView_->setBackgroundColor(UIColor::colorWithRed(0.82, 0.84, 0.86, 1));
+        systemKeyboardView_->setAccessibilityIdentifier("system keyboard");
+    }
+    const CGFloat width = window_->bounds().size.width;
+    // Only what the current input shows stays in the window.
+    auto subviews = window_->subviews();
+    const std::shared_ptr<UIView> body = inputView_ ? inputView_ : systemKeyboardView_;
+    for (const auto& sub : subviews) {
+        if (sub != body && sub != accessoryView_) sub->removeFromSuperview();
+    }
+    CGFloat y = 0;
+    if (accessoryView_) {
+        CGRect f = accessoryView_->frame();
+        accessoryView_->setFrame(CGRectMake(0, 0, width, f.size.height));
+        if (accessoryView_->superview() != window_) window_->addSubview(accessoryView_);
+        y = f.size.height;
+    }
+    CGRect f = body->frame();
+    const CGFloat bodyHeight = inputView_ ? f.size.height : settings().keyboardHeight;
+    body->setFrame(CGRectMake(0, y, width, bodyHeight));
+    if (body->superview() != window_) window_->insertSubviewAtIndex(body, 0);
+}
+
+void KeyboardController::moveWindow(CGRect to) {
+    if (!window_) return;
+    const UIViewAnimationOptions curve = static_cast<UIViewAnimationOptions>(kKeyboardAnimationCurve) << 16;
+    auto window = window_;
+    UIView::animateWithDuration(kKeyboardAnimationDuration, 0, curve, [&] { window->setFrame(to); }, nullptr);
+}
+
+}  // namespace platform
