@@ -161,3 +161,45 @@ TEST_F(LabelShrinkTest, SingleLinesShrinkTheirFontToFitTheWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+using LabelLinesTest = kelotest::UIKitTest;
+
+TEST_F(LabelLinesTest, LineLimitsAndBreakModesBoundTheHeight) {
+    const auto font = UIFont::systemFontOfSize(17);
+    const std::string text = "从浦东机场出发经过世纪大道到达人民广场再到虹桥火车站";
+    const CGSize free = measured(text, font, 80);  // every line it wraps to
+    ASSERT_GT(free.height, 3 * font->lineHeight());
+    struct Case {
+        long lines;
+        NSLineBreakMode mode;
+        CGFloat height;  // expected, to within a pixel
+    };
+    const std::vector<Case> cases = {
+        {1, NSLineBreakByTruncatingTail, measured(text, font).height},
+        {1, NSLineBreakByClipping, measured(text, font).height},
+        {2, NSLineBreakByTruncatingTail, measured("从", font).height * 2},
+        {3, NSLineBreakByTruncatingMiddle, measured("从", font).height * 3},
+        {0, NSLineBreakByWordWrapping, free.height},
+        {0, NSLineBreakByCharWrapping, free.height},
+    };
+    auto l = alloc<UILabel>();
+    l->initWithFrame(CGRectMake(0, 0, 80, 200));
+    l->setText(text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << "/" << c.mode);
+        l->setNumberOfLines(c.lines);
+        l->setLineBreakMode(c.mode);
+        const CGSize fit = l->sizeThatFits({80, 0});
+        EXPECT_NEAR(fit.height, c.height, 1.0);
+        EXPECT_LE(fit.width, 80);
+        // The drawing rect agrees with the fitting size.
+        EXPECT_EQ(l->textRectForBoundsLimitedToNumberOfLines(l->bounds(), c.lines).size, fit);
+    }
+    // A negative limit means no limit.
+    l->setNumberOfLines(-3);
+    EXPECT_EQ(l->numberOfLines(), 0);
+}
+
+}  // namespace
