@@ -4,6 +4,7 @@
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/events/UIResponder.h"
+#include "platform/uikit/events/UITouch.h"
 #include "platform/uikit/view/UIView.h"
 #include "platform/uikit/view/UIWindow.h"
 
@@ -16,6 +17,20 @@ void UIMenuItem::initWithTitle(const std::string& title, const SEL& action) {
 }
 
 std::shared_ptr<UIMenuController> UIMenuController::sharedMenuController() {
+    // A touch going down anywhere hides a shown menu (its commands are chosen directly).
+    static const bool hooked = [] {
+        UIWindow::eventHooks().add("UIMenuController", 0, [](const UIEventRef& event) {
+            if (!event || !platform::Singleton<UIMenuController>::exists()) return;
+            for (const auto& touch : event->allTouches()) {
+                if (touch->phase() == UITouchPhaseBegan) {
+                    platform::Singleton<UIMenuController>::shared()->touchOutsideMenu();
+                    return;
+                }
+            }
+        });
+        return true;
+    }();
+    (void)hooked;
     return platform::Singleton<UIMenuController>::shared();
 }
 

@@ -78,7 +78,7 @@ public:
     // Chooses a shown command by its title: performs it, then hides the menu. False when no
     // such command is shown.
     bool performCommandWithTitle(const std::string& title);
-    // A touch outside the menu hides it.
+    // A touch outside the menu hides it (any touch going down in a window does).
     void touchOutsideMenu();
 
     // The standard edit actions in menu order, with their titles.

@@ -76,7 +76,8 @@ TEST_F(MenuTest, ShowsWhatTheFirstResponderCanDoAndPerformsIt) {
     EXPECT_TRUE(menu->performCommandWithTitle("拷贝"));
     EXPECT_EQ(bubble->log.back(), "copy");
     menu->setMenuVisible(true);
-    menu->touchOutsideMenu();
+    fingers.tap({300, 600});      // a touch elsewhere hides it
+    EXPECT_FALSE(menu->isMenuVisible());
     menu->setMenuVisible(false);  // already hidden: nothing posted
     const std::vector<std::string> round = {UIMenuControllerWillShowMenuNotification,
                                             UIMenuControllerDidShowMenuNotification,
