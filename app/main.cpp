@@ -2,19 +2,24 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
-#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
+#include "platform/host/HostApp.h"
+#include "platform/uikit/view/UIScreen.h"
+#include "platform/uikit/view/UIWindow.h"
 
 namespace {
 
 void printUsage() {
-    std::puts("usage: kelo [--version] [--help] [--headless] [settings...]");
+    std::puts("usage: kelo [--version] [--help] [--headless] [--script FILE] [--screenshot PATH] [settings...]");
+    std::fputs(platform::hostUsage().c_str(), stdout);
     std::fputs(platform::settingsUsage().c_str(), stdout);
 }
 
@@ -34,16 +39,31 @@ void stopOnTerminationSignals() {
     std::thread([signals] {
         int received = 0;
         sigwait(&signals, &received);
-        dispatch_async(dispatch_get_main_queue(), [] { NSRunLoop::mainRunLoop()->stop(); });
+        dispatch_async(dispatch_get_main_queue(), [] { platform::requestHostStop(); });
     }).detach();
+}
+
+// The key window until the app's own screens take over: a plain white root view.
+std::shared_ptr<UIWindow> makeKeyWindow() {
+    auto window = alloc<UIWindow>();
+    window->initWithFrame(UIScreen::mainScreen()->bounds());
+    auto root = alloc<UIView>();
+    root->initWithFrame(window->bounds());
+    root->setBackgroundColor(UIColor::whiteColor());
+    root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    window->addSubview(root);
+    window->makeKeyAndVisible();
+    return window;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::SettingsLoadResult loaded = platform::loadSettings(argc, argv);
+    platform::HostOptionsResult host = platform::parseHostOptions(loaded.remaining);
+    loaded.errors.insert(loaded.errors.end(), host.errors.begin(), host.errors.end());
     bool showVersion = false;
-    for (const std::string& arg : loaded.remaining) {
+    for (const std::string& arg : host.remaining) {
         if (arg == "--version") showVersion = true;
         if (arg == "--help") {
             printUsage();
@@ -59,8 +79,7 @@ int main(int argc, char** argv) {
     if (showVersion) return 0;
 
     stopOnTerminationSignals();
-    platform::runBootHooks();
     std::fflush(stdout);
-    NSRunLoop::mainRunLoop()->run();
-    return 0;
+    std::shared_ptr<UIWindow> keyWindow;
+    return platform::runHost(host.options, [&] { keyWindow = makeKeyWindow(); }, std::cout, std::cerr);
 }

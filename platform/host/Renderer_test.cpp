@@ -1,0 +1,452 @@
+#include "platform/host/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "platform/foundation/values/NSData.h"
+#include "platform/graphics/CGImage.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/graphics/text/NSAttributedString.h"
+#include "platform/graphics/text/NSString+Drawing.h"
+#include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/view/CAAnimation.h"
+#include "platform/uikit/view/CALayer.h"
+#include "platform/uikit/view/UIWindow.h"
+#include "tests/support/Sandbox.h"
+#include "tests/support/UIKitTest.h"
+
+namespace {
+
+using platform::PixelRGBA;
+using platform::Renderer;
+
+constexpr PixelRGBA kWhite{255, 255, 255, 255};
+constexpr PixelRGBA kRed{255, 0, 0, 255};
+constexpr PixelRGBA kBlue{0, 0, 255, 255};
+constexpr PixelRGBA kGreen{0, 255, 0, 255};
+constexpr PixelRGBA kBlack{0, 0, 0, 255};
+constexpr PixelRGBA kClear{0, 0, 0, 0};
+
+// Components within a tolerance (antialiasing and rounding).
+::testing::AssertionResult near(PixelRGBA actual, PixelRGBA expected, int tolerance = 2) {
+    auto off = [&](int a, int b) { return std::abs(a - b) > tolerance; };
+    if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b) || off(actual.a, expected.a)) {
+        return ::testing::AssertionFailure() << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", "
+                                             << int(actual.b) << ", " << int(actual.a) << ") wanted ("
+                                             << int(expected.r) << ", " << int(expected.g) << ", " << int(expected.b)
+                                             << ", " << int(expected.a) << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Pixels with ink (alpha of a quarter or more) inside a box of points (half a point of slack)
+// and outside it, in an image of `scale` pixels per point.
+std::pair<int, int> inkAroundBox(const CGImageRef& image, const CGRect& box, double scale) {
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image->height(); ++y) {
+        for (int x = 0; x < image->width(); ++x) {
+            if (platform::pixelAt(image, x, y).a < 64) continue;
+            const CGPoint p{(x + 0.5) / scale, (y + 0.5) / scale};
+            (CGRectContainsPoint(CGRectInset(box, -0.5, -0.5), p) ? inside : outside) += 1;
+        }
+    }
+    return {inside, outside};
+}
+
+class RendererTest : public kelotest::UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        // A white stage at the window's top left; trees are drawn at one pixel per point.
+        stage = addView({0, 0, 100, 100});
+        stage->setBackgroundColor(UIColor::whiteColor());
+    }
+
+    std::shared_ptr<UIView> colored(const CGRect& frame, UIColorRef color, const UIViewRef& parent = nullptr) {
+        auto v = addView(frame, parent ? parent : stage);
+        v->setBackgroundColor(std::move(color));
+        return v;
+    }
+    CGImageRef stageImage() { return Renderer::viewImage(stage, 1); }
+    static PixelRGBA at(const CGImageRef& image, int x, int y) { return platform::pixelAt(image, x, y); }
+
+    std::shared_ptr<UIView> stage;
+};
+
+// ---- Views and layers --------------------------------------------------------------------
+
+TEST_F(RendererTest, BackgroundsAlphaAndHiddenViews) {
+    colored({10, 10, 20, 20}, UIColor::redColor());
+    auto half = colored({40, 10, 20, 20}, UIColor::redColor());
+    half->setAlpha(0.5);
+    auto hidden = colored({70, 10, 20, 20}, UIColor::redColor());
+    hidden->setHidden(true);
+    auto translucent = colored({10, 40, 20, 20}, UIColor::colorWithRed(0, 0, 1, 0.5));
+
+    auto image = stageImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 100);
+    EXPECT_TRUE(near(at(image, 20, 20), kRed));
+    EXPECT_TRUE(near(at(image, 5, 5), kWhite));
+    EXPECT_TRUE(near(at(image, 50, 20), {255, 128, 128, 255}));
+    EXPECT_TRUE(near(at(image, 80, 20), kWhite)) << "a hidden view is not drawn";
+    EXPECT_TRUE(near(at(image, 20, 50), {128, 128, 255, 255}));
+}
+
+TEST_F(RendererTest, GroupOpacityCompositesTheSubtreeOnce) {
+    // Overlapping opaque children of a half-transparent parent: the overlap is no darker.
+    auto parent = addView({10, 10, 60, 20}, stage);
+    parent->setAlpha(0.5);
+    colored({0, 0, 40, 20}, UIColor::blueColor(), parent);
+    colored({20, 0, 40, 20}, UIColor::blueColor(), parent);
+    auto image = stageImage();
+    EXPECT_TRUE(near(at(image, 15, 20), {128, 128, 255, 255}));
+    EXPECT_TRUE(near(at(image, 40, 20), {128, 128, 255, 255}));
+}
+
+TEST_F(RendererTest, ClippingFollowsClipsToBounds) {
+    for (bool clips : {true, false}) {
+        SCOPED_TRACE(clips ? "clipping" : "not clipping");
+        auto parent = colored({10, 10, 30, 30}, UIColor::greenColor());
+        parent->setClipsToBounds(clips);
+        colored({20, 20, 40, 40}, UIColor::redColor(), parent);
+        auto image = stageImage();
+        EXPECT_TRUE(near(at(image, 35, 35), kRed));
+        EXPECT_TRUE(near(at(image, 55, 55), clips ? kWhite : kRed));
+        EXPECT_TRUE(near(at(image, 15, 15), kGreen));
+        parent->removeFromSuperview();
+    }
+}
+
+TEST_F(RendererTest, ScrolledBoundsMoveTheContent) {
+    auto parent = colored({0, 0, 50, 50}, UIColor::whiteColor());
+    parent->setClipsToBounds(true);
+    colored({0, 30, 50, 20}, UIColor::redColor(), parent);
+    parent->setBounds({0, 30, 50, 50});
+    auto image = stageImage();
+    EXPECT_TRUE(near(at(image, 25, 10), kRed));
+    EXPECT_TRUE(near(at(image, 25, 40), kWhite));
+}
+
+TEST_F(RendererTest, RoundedCornersMaskWhenAsked) {
+    auto card = colored({0, 0, 100, 100}, UIColor::blueColor());
+    card->layer()->setCornerRadius(30);
+    colored({0, 0, 100, 20}, UIColor::redColor(), card);  // a strip along the top edge
+    stage->setBackgroundColor(nullptr);
+
+    auto unmasked = Renderer::viewImage(card, 1);
+    EXPECT_TRUE(near(at(unmasked, 1, 1), kRed)) << "sublayers are not cut without masksToBounds";
+    EXPECT_TRUE(near(at(unmasked, 1, 98), kClear)) << "the background is rounded";
+    EXPECT_TRUE(near(at(unmasked, 50, 50), kBlue));
+
+    card->setClipsToBounds(true);
+    auto masked = Renderer::viewImage(card, 1);
+    EXPECT_TRUE(near(at(masked, 1, 1), kClear)) << "a rounded corner is transparent";
+    EXPECT_TRUE(near(at(masked, 50, 5), kRed));
+    EXPECT_TRUE(near(at(masked, 98, 50), kBlue));
+}
+
+TEST_F(RendererTest, BordersLieInsideTheBoundsAboveSubviews) {
+    auto box = colored({10, 10, 40, 40}, UIColor::whiteColor());
+    box->layer()->setBorderWidth(4);
+    box->layer()->setBorderColor(UIColor::blueColor()->CGColor());
+    colored({0, 0, 40, 40}, UIColor::redColor(), box);
+    auto image = stageImage();
+    EXPECT_TRUE(near(at(image, 11, 30), kBlue));
+    EXPECT_TRUE(near(at(image, 13, 30), kBlue));
+    EXPECT_TRUE(near(at(image, 15, 30), kRed));
+    EXPECT_TRUE(near(at(image, 9, 30), kWhite)) << "the border does not spill outside";
+}
+
+TEST_F(RendererTest, AffineTransformsMoveScaleAndTurn) {
+    struct Case {
+        const char* name;
+        CGAffineTransform transform;
+        CGPoint inside;
+        CGPoint outside;
+    };
+    const Case cases[] = {
+        {"translation", CGAffineTransformMakeTranslation(30, 0), {55, 25}, {25, 25}},
+        {"scale about the centre", CGAffineTransformMakeScale(2, 1), {8, 25}, {25, 45}},
+        {"quarter turn", CGAffineTransformMakeRotation(M_PI / 2), {25, 42}, {8, 25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bar = colored({15, 20, 20, 10}, UIColor::redColor());
+        if (std::string(c.name) == "quarter turn") bar->setFrame({5, 20, 40, 10});
+        bar->setTransform(c.transform);
+        auto image = stageImage();
+        EXPECT_TRUE(near(at(image, static_cast<int>(c.inside.x), static_cast<int>(c.inside.y)), kRed));
+        EXPECT_TRUE(near(at(image, static_cast<int>(c.outside.x), static_cast<int>(c.outside.y)), kWhite));
+        bar->removeFromSuperview();
+    }
+}
+
+TEST_F(RendererTest, ThreeDimensionalTransformsDrawTheirProjection) {
+    auto card = colored({20, 20, 60, 60}, UIColor::redColor());
+    // A quarter turn less a little about the vertical axis: seen almost edge-on.
+    card->layer()->setTransform(CATransform3DMakeRotation(M_PI / 2 * 0.9, 0, 1, 0));
+    auto image = stageImage();
+    EXPECT_TRUE(near(at(image, 50, 50), kRed));
+    EXPECT_TRUE(near(at(image, 25, 50), kWhite)) << "the turned card is narrow";
+
+    // Turned away: drawn mirrored when double-sided, left out otherwise.
+    card->layer()->setTransform(CATransform3DMakeRotation(M_PI, 0, 1, 0));
+    EXPECT_TRUE(near(at(stageImage(), 50, 50), kRed));
+    card->layer()->setDoubleSided(false);
+    EXPECT_TRUE(near(at(stageImage(), 50, 50), kWhite));
+}
+
+TEST_F(RendererTest, SiblingsDrawInOrderAndByZPosition) {
+    auto a = colored({10, 10, 40, 40}, UIColor::redColor());
+    auto b = colored({30, 30, 40, 40}, UIColor::blueColor());
+    EXPECT_TRUE(near(at(stageImage(), 40, 40), kBlue));
+    a->layer()->setZPosition(1);
+    EXPECT_TRUE(near(at(stageImage(), 40, 40), kRed));
+}
+
+TEST_F(RendererTest, ShadowsFallUnderTheLayerAtTheirOffset) {
+    stage->setFrame({0, 0, 100, 100});
+    auto card = colored({20, 20, 40, 40}, UIColor::whiteColor());
+    card->layer()->setShadowColor(UIColor::blackColor()->CGColor());
+    card->layer()->setShadowOpacity(1);
+    card->layer()->setShadowRadius(0);
+    card->layer()->setShadowOffset({0, 10});
+    auto image = stageImage();
+    EXPECT_TRUE(near(at(image, 40, 65), kBlack)) << "below the card";
+    EXPECT_TRUE(near(at(image, 40, 15), kWhite)) << "nothing above it";
+    EXPECT_TRUE(near(at(image, 40, 40), kWhite)) << "the card covers its own shadow";
+
+    // From a path instead of the content: a shadow where the card draws nothing.
+    card->setBackgroundColor(nullptr);
+    card->layer()->setShadowPath(CGPathCreateWithRect({0, 0, 40, 40}, nullptr));
+    EXPECT_TRUE(near(at(stageImage(), 40, 65), kBlack));
+}
+
+TEST_F(RendererTest, ContentsArePlacedByGravityAndSlicedByCaps) {
+    auto solid = UIImage::imageWithCGImage(platform::makeSolidImage(10, 10, kRed), 1, UIImageOrientationUp);
+    auto holder = addView({0, 0, 100, 100}, stage);
+    holder->layer()->setContents(solid);
+    holder->layer()->setContentsGravity(kCAGravityCenter);
+    auto image = stageImage();
+    EXPECT_TRUE(near(at(image, 50, 50), kRed));
+    EXPECT_TRUE(near(at(image, 40, 40), kWhite));
+
+    holder->layer()->setContentsGravity(kCAGravityTopLeft);
+    image = stageImage();
+    EXPECT_TRUE(near(at(image, 5, 5), kRed));
+    EXPECT_TRUE(near(at(image, 50, 50), kWhite));
+
+    // A 3x3 image, blue ring around a red centre, stretched with one-pixel caps: the ring stays
+    // one point wide.
+    std::vector<std::uint32_t> pixels(9, 0xFF0000FFu);
+    pixels[4] = 0xFFFF0000u;
+    auto ring = std::make_shared<CGImage>(3, 3, pixels, true);
+    auto resizable = UIImage::imageWithCGImage(ring, 1, UIImageOrientationUp)
+                         ->resizableImageWithCapInsets({1, 1, 1, 1}, UIImageResizingModeStretch);
+    holder->layer()->setContents(resizable);
+    holder->layer()->setContentsGravity(kCAGravityResize);
+    image = stageImage();
+    EXPECT_TRUE(near(at(image, 0, 50), kBlue));
+    EXPECT_TRUE(near(at(image, 50, 99), kBlue));
+    EXPECT_TRUE(near(at(image, 3, 50), kRed));
+    EXPECT_TRUE(near(at(image, 50, 50), kRed));
+}
+
+TEST_F(RendererTest, MaskLayersKeepWhatLiesUnderTheirAlpha) {
+    auto card = colored({0, 0, 100, 100}, UIColor::redColor());
+    auto circle = CAShapeLayer::layer();
+    circle->setFrame({0, 0, 100, 100});
+    circle->setPath(CGPathCreateWithEllipseInRect({0, 0, 100, 100}, nullptr));
+    card->layer()->setMask(circle);
+    stage->setBackgroundColor(nullptr);
+    auto image = stageImage();
+    EXPECT_TRUE(near(at(image, 50, 50), kRed));
+    EXPECT_TRUE(near(at(image, 3, 3), kClear));
+    EXPECT_TRUE(near(at(image, 97, 97), kClear));
+}
+
+TEST_F(RendererTest, ShapeLayersFillAndStrokeTheirPathBetweenStartAndEnd) {
+    auto line = CAShapeLayer::layer();
+    line->setFrame({0, 0, 100, 100});
+    auto path = CGPathCreateMutable();
+    CGPathMoveToPoint(path, nullptr, 0, 50);
+    CGPathAddLineToPoint(path, nullptr, 100, 50);
+    line->setPath(path);
+    line->setFillColor(nullptr);
+    line->setStrokeColor(UIColor::blueColor()->CGColor());
+    line->setLineWidth(10);
+    line->setStrokeEnd(0.5);
+    stage->layer()->addSublayer(line);
+    auto image = stageImage();
+    EXPECT_TRUE(near(at(image, 25, 50), kBlue));
+    EXPECT_TRUE(near(at(image, 75, 50), kWhite));
+    EXPECT_TRUE(near(at(image, 25, 40), kWhite));
+
+    line->setStrokeStart(0.5);
+    line->setStrokeEnd(1);
+    advance(0.3);  // a layer of its own animates such changes
+    image = stageImage();
+    EXPECT_TRUE(near(at(image, 25, 50), kWhite));
+    EXPECT_TRUE(near(at(image, 75, 50), kBlue));
+}
+
+class SquareView : public UIView {
+public:
+    void drawRect(const CGRect&) override {
+        auto c = UIGraphicsGetCurrentContext();
+        CGContextSetFillColorWithColor(c, UIColor::greenColor()->CGColor());
+        CGContextFillRect(c, {10, 10, 20, 20});
+    }
+};
+
+TEST_F(RendererTest, DrawRectResultsAreDrawnAsTheLayerContents) {
+    addView<SquareView>({10, 10, 50, 50}, stage);
+    auto image = stageImage();
+    EXPECT_TRUE(near(at(image, 30, 30), kGreen));
+    EXPECT_TRUE(near(at(image, 15, 15), kWhite));
+    EXPECT_TRUE(near(at(image, 45, 45), kWhite));
+}
+
+// Text drawn by a view through the text system, where the same system measured it.
+class TextView : public UIView {
+public:
+    std::string text = "拼车 OK";
+    ValueDictionary attributes{{NSFontAttributeName, UIFont::systemFontOfSize(17)}};
+    CGPoint origin{6, 4};
+    void drawRect(const CGRect&) override { NSStringDrawing::drawAtPoint(text, origin, attributes); }
+};
+
+TEST_F(RendererTest, TextIsDrawnWhereItWasMeasured) {
+    auto view = addView<TextView>({0, 0, 100, 40}, stage);
+    const CGRect measured = NSStringDrawing::boundingRectWithSize(view->text, {1e6, 1e6},
+                                                                  NSStringDrawingUsesLineFragmentOrigin, view->attributes);
+    const CGRect box = CGRectOffset(measured, view->origin.x, view->origin.y);
+    ASSERT_GT(box.size.width, 20);
+    stage->setBackgroundColor(nullptr);
+    auto image = Renderer::viewImage(view, 2);
+    const auto [inside, outside] = inkAroundBox(image, box, 2);
+    EXPECT_GT(inside, 50) << "glyphs are drawn";
+    EXPECT_EQ(outside, 0) << "no glyph pixel outside the measured rectangle";
+}
+
+TEST_F(RendererTest, LabelsDrawTheirTextInTheRectTheyMeasured) {
+    auto label = addView<UILabel>({0, 0, 100, 40}, stage);
+    label->setText("拼车 OK");
+    label->setFont(UIFont::systemFontOfSize(17));
+    const CGRect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 1);
+    // Drawn at the left, centred vertically.
+    const CGRect box{{0, (40 - textRect.size.height) / 2}, textRect.size};
+    stage->setBackgroundColor(nullptr);
+    auto image = Renderer::viewImage(label, 2);
+    const auto [inside, outside] = inkAroundBox(image, box, 2);
+    EXPECT_GT(inside, 50) << "glyphs are drawn";
+    EXPECT_EQ(outside, 0) << "no glyph pixel outside the measured rectangle";
+}
+
+// ---- Windows and time --------------------------------------------------------------------
+
+TEST_F(RendererTest, WindowsAboveTheKeyWindowAreDrawnInLevelOrder) {
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto alert = alloc<UIWindow>();
+    alert->initWithFrame({100, 100, 50, 50});
+    alert->setWindowLevel(UIWindowLevelAlert);
+    alert->setBackgroundColor(UIColor::redColor());
+    alert->setHidden(false);
+    auto toast = alloc<UIWindow>();
+    toast->initWithFrame({120, 100, 50, 50});
+    toast->setBackgroundColor(UIColor::blueColor());
+    toast->setHidden(false);
+
+    auto image = Renderer::screenImage(1);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 375);
+    EXPECT_EQ(image->height(), 667);
+    EXPECT_TRUE(near(at(image, 110, 125), kRed));
+    EXPECT_TRUE(near(at(image, 130, 125), kRed)) << "the alert level is above the normal level";
+    EXPECT_TRUE(near(at(image, 160, 125), kBlue)) << "a later normal window is above the key window";
+    EXPECT_TRUE(near(at(image, 300, 300), kWhite));
+
+    alert->setHidden(true);
+    toast->setHidden(true);
+    window->setHidden(true);
+    EXPECT_TRUE(near(at(Renderer::screenImage(1), 300, 300), kBlack)) << "no window: the screen is black";
+}
+
+TEST_F(RendererTest, AnimationsAreDrawnInFlight) {
+    auto box = colored({0, 0, 50, 50}, UIColor::redColor());
+    auto mover = colored({0, 60, 10, 10}, UIColor::blueColor());
+    commit();
+    UIView::animateWithDuration(0.25, 0, UIViewAnimationOptionCurveLinear,
+                                [&] {
+                                    box->setAlpha(0);
+                                    mover->setCenter({85, 65});
+                                },
+                                nullptr);
+    EXPECT_TRUE(near(at(stageImage(), 25, 25), kRed)) << "nothing moved at t = 0";
+    advance(0.1);
+    auto image = stageImage();
+    // 40% of the way: alpha 0.6 over white, the square's centre at x = 5 + 80 * 0.4 = 37.
+    EXPECT_TRUE(near(at(image, 25, 25), {255, 102, 102, 255}, 3));
+    EXPECT_TRUE(near(at(image, 37, 65), kBlue));
+    EXPECT_TRUE(near(at(image, 5, 65), kWhite));
+    advance(0.2);
+    image = stageImage();
+    EXPECT_TRUE(near(at(image, 25, 25), kWhite));
+    EXPECT_TRUE(near(at(image, 85, 65), kBlue));
+}
+
+TEST_F(RendererTest, AFadeTransitionFadesTheNewContentIn) {
+    auto box = colored({0, 0, 50, 50}, UIColor::blueColor());
+    commit();
+    UIView::transitionWithView(box, 0.5, UIViewAnimationOptionTransitionCrossDissolve | UIViewAnimationOptionCurveLinear,
+                               [&] { box->setBackgroundColor(UIColor::redColor()); }, nullptr);
+    advance(0.25);
+    EXPECT_TRUE(near(at(stageImage(), 25, 25), {255, 128, 128, 255}, 3));
+    advance(0.3);
+    EXPECT_TRUE(near(at(stageImage(), 25, 25), kRed));
+}
+
+// ---- Output ------------------------------------------------------------------------------
+
+TEST_F(RendererTest, ScreenshotsArePngFilesWithTheSameBytesForTheSameTree) {
+    window->setBackgroundColor(UIColor::whiteColor());
+    colored({10, 10, 30, 30}, UIColor::redColor())->layer()->setCornerRadius(8);
+    kelotest::TempDir dir;
+    const std::string first = dir.file("a.png"), second = dir.file("b.png");
+    ASSERT_EQ(platform::writePNGFile(Renderer::screenImage(), first), nullptr);
+    ASSERT_EQ(platform::writePNGFile(Renderer::screenImage(), second), nullptr);
+    auto a = NSData::dataWithContentsOfFile(first), b = NSData::dataWithContentsOfFile(second);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(*a == *b);
+
+    auto read = UIImage::imageWithContentsOfFile(first);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->CGImage()->width(), 750);
+    EXPECT_EQ(read->CGImage()->height(), 1334);
+    EXPECT_TRUE(near(platform::pixelAt(read->CGImage(), 50, 50), kRed));
+    EXPECT_TRUE(near(platform::pixelAt(read->CGImage(), 200, 200), kWhite));
+
+    auto error = platform::writePNGFile(Renderer::screenImage(), dir.file("missing/folder/c.png"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(error->localizedDescription().find("missing/folder/c.png"), std::string::npos);
+}
+
+TEST_F(RendererTest, RenderInContextDrawsALayerInItsOwnCoordinates) {
+    auto card = colored({40, 40, 20, 20}, UIColor::redColor());
+    colored({10, 0, 10, 10}, UIColor::blueColor(), card);
+    UIGraphicsBeginImageContextWithOptions({20, 20}, false, 1);
+    card->layer()->renderInContext(UIGraphicsGetCurrentContext());
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(near(at(image->CGImage(), 5, 15), kRed));
+    EXPECT_TRUE(near(at(image->CGImage(), 15, 5), kBlue));
+}
+
+}  // namespace

@@ -1,0 +1,412 @@
+#include "platform/host/ScriptRunner.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+using Verb = ScriptStep::Verb;
+
+struct Token {
+    std::string text;
+    bool quoted = false;
+};
+
+// Splits a line into words and quoted strings ("..." with \" \\ \n escapes); a word starting
+// with '#' that is not an index (#2) starts a comment.
+bool tokenize(std::string_view line, std::vector<Token>& tokens, std::string& error) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            std::string text;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                const char d = line[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d == '\\' && i < line.size()) {
+                    const char e = line[i++];
+                    text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                } else {
+                    text += d;
+                }
+            }
+            if (!closed) {
+                error = "unterminated quoted text";
+                return false;
+            }
+            tokens.push_back({std::move(text), true});
+            continue;
+        }
+        std::size_t end = i;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
+        std::string word(line.substr(i, end - i));
+        if (word[0] == '#' && (word.size() == 1 || !std::isdigit(static_cast<unsigned char>(word[1])))) break;
+        tokens.push_back({std::move(word), false});
+        i = end;
+    }
+    return true;
+}
+
+bool parseNumber(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(out);
+}
+
+struct VerbName {
+    const char* name;
+    Verb verb;
+};
+
+constexpr VerbName kVerbs[] = {
+    {"tap", Verb::Tap},
+    {"doubletap", Verb::DoubleTap},
+    {"longpress", Verb::LongPress},
+    {"type", Verb::Type},
+    {"compose", Verb::Compose},
+    {"commit", Verb::Commit},
+    {"delete", Verb::Delete},
+    {"return", Verb::Return},
+    {"drag", Verb::Drag},
+    {"swipe", Verb::Swipe},
+    {"pinch", Verb::Pinch},
+    {"wait", Verb::Wait},
+    {"settle", Verb::Settle},
+    {"waitfor", Verb::WaitFor},
+    {"expect", Verb::Expect},
+    {"expectnot", Verb::ExpectNot},
+    {"expect-not", Verb::ExpectNot},
+    {"texts", Verb::Texts},
+    {"tree", Verb::Tree},
+    {"shot", Verb::Shot},
+    {"background", Verb::Background},
+    {"foreground", Verb::Foreground},
+    {"memorywarning", Verb::MemoryWarning},
+    {"shake", Verb::Shake},
+};
+
+// Reads the arguments of one line after its verb.
+class LineParser {
+public:
+    LineParser(const std::vector<Token>& tokens, ScriptStep& step) : tokens_(tokens), step_(step) {}
+
+    const std::string& error() const { return error_; }
+
+    bool target(bool allowPoint) {
+        if (atEnd()) return fail("expects a view: \"text\", id \"...\", label \"...\", text \"...\" or class Name" +
+                                 std::string(allowPoint ? ", or a point @x,y" : ""));
+        const Token& t = tokens_[pos_];
+        if (!t.quoted && t.text[0] == '@') {
+            if (!allowPoint) return fail("takes a view, not a point");
+            const std::string body = t.text.substr(1);
+            const auto comma = body.find(',');
+            double x = 0, y = 0;
+            if (comma == std::string::npos || !parseNumber(body.substr(0, comma), x) ||
+                !parseNumber(body.substr(comma + 1), y)) {
+                return fail("a point is written @x,y, not " + t.text);
+            }
+            step_.point = CGPoint{x, y};
+            ++pos_;
+            return true;
+        }
+        ViewQuery query;
+        if (t.quoted) {
+            query = ViewQuery::any(t.text);
+            ++pos_;
+        } else {
+            const std::string& kind = t.text;
+            if (kind != "id" && kind != "label" && kind != "text" && kind != "class") {
+                return fail("expects a view in quotes, not " + kind);
+            }
+            ++pos_;
+            if (atEnd()) return fail("expects the " + kind + " after " + kind);
+            const Token& value = tokens_[pos_++];
+            if (!value.quoted && kind != "class") return fail("expects the " + kind + " in quotes");
+            query = kind == "id"      ? ViewQuery::identifier(value.text)
+                    : kind == "label" ? ViewQuery::label(value.text)
+                    : kind == "text"  ? ViewQuery::text(value.text)
+                                      : ViewQuery::className(value.text);
+        }
+        if (!atEnd() && !tokens_[pos_].quoted && tokens_[pos_].text[0] == '#') {
+            double n = 0;
+            if (!parseNumber(tokens_[pos_].text.substr(1), n) || n < 1 || n != std::floor(n) || n > 1e6) {
+                return fail("a match number is written #1, #2, ..., not " + tokens_[pos_].text);
+            }
+            query.index = static_cast<std::size_t>(n) - 1;
+            ++pos_;
+        }
+        step_.query = std::move(query);
+        return true;
+    }
+
+    bool text(const char* what) {
+        if (atEnd() || !tokens_[pos_].quoted) return fail(std::string("expects ") + what + " in quotes");
+        step_.text = tokens_[pos_++].text;
+        return true;
+    }
+
+    bool word(const char* what) {
+        if (atEnd()) return fail(std::string("expects ") + what);
+        step_.text = tokens_[pos_++].text;
+        if (step_.text.empty()) return fail(std::string("expects ") + what);
+        return true;
+    }
+
+    // Up to `count` numbers, the first `required` of them required; each at least `minimum`.
+    bool numbers(std::size_t required, std::size_t count, const char* what, double minimum = 0) {
+        while (step_.numbers.size() < count && !atEnd()) {
+            double v = 0;
+            const Token& t = tokens_[pos_];
+            if (t.quoted || !parseNumber(t.text, v)) return fail(std::string("expects ") + what + ", not " + t.text);
+            if (v < minimum) return fail(std::string("expects ") + what + " of at least " + formatCGFloat(minimum));
+            step_.numbers.push_back(v);
+            ++pos_;
+        }
+        if (step_.numbers.size() < required) return fail(std::string("expects ") + what);
+        return true;
+    }
+
+    bool direction() {
+        if (atEnd()) return fail("expects a direction: up, down, left or right");
+        const std::string& d = tokens_[pos_].text;
+        if (d == "up") step_.direction = SwipeDirection::Up;
+        else if (d == "down") step_.direction = SwipeDirection::Down;
+        else if (d == "left") step_.direction = SwipeDirection::Left;
+        else if (d == "right") step_.direction = SwipeDirection::Right;
+        else return fail("expects a direction: up, down, left or right, not " + d);
+        ++pos_;
+        return true;
+    }
+
+    bool end() {
+        if (!atEnd()) return fail("has more than it takes: " + tokens_[pos_].text);
+        return true;
+    }
+
+private:
+    bool atEnd() const { return pos_ >= tokens_.size(); }
+    bool fail(std::string message) {
+        error_ = step_.verbName + " " + std::move(message);
+        return false;
+    }
+
+    const std::vector<Token>& tokens_;
+    ScriptStep& step_;
+    std::size_t pos_ = 1;
+    std::string error_;
+};
+
+bool parseArguments(LineParser& p, Verb verb) {
+    switch (verb) {
+        case Verb::Tap: return p.target(true) && p.end();
+        case Verb::DoubleTap:
+        case Verb::Expect:
+        case Verb::ExpectNot: return p.target(false) && p.end();
+        case Verb::LongPress: return p.target(true) && p.numbers(0, 1, "seconds") && p.end();
+        case Verb::Type: return p.text("the text") && p.end();
+        case Verb::Compose: return p.text("the composition") && p.end();
+        case Verb::Commit: return p.text("the committed text") && p.end();
+        case Verb::Delete: return p.numbers(0, 1, "a count", 1) && p.end();
+        case Verb::Drag:
+            return p.target(true) && p.numbers(2, 2, "dx and dy", -1e6) && p.numbers(2, 3, "seconds") && p.end();
+        case Verb::Swipe: return p.target(false) && p.direction() && p.end();
+        case Verb::Pinch: return p.target(false) && p.numbers(1, 2, "a scale and seconds", 0.01) && p.end();
+        case Verb::Wait: return p.numbers(1, 1, "seconds") && p.end();
+        case Verb::Settle: return p.numbers(0, 1, "seconds") && p.end();
+        case Verb::WaitFor: return p.target(false) && p.numbers(0, 1, "seconds") && p.end();
+        case Verb::Shot: return p.word("a file name") && p.end();
+        case Verb::Return:
+        case Verb::Texts:
+        case Verb::Tree:
+        case Verb::Background:
+        case Verb::Foreground:
+        case Verb::MemoryWarning:
+        case Verb::Shake: return p.end();
+    }
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const auto& t : texts) out += "  " + t + "\n";
+    return out.empty() ? "  (none)\n" : out;
+}
+
+std::string describe(const ScriptStep& step) {
+    if (step.point) return "@" + formatCGFloat(step.point->x) + "," + formatCGFloat(step.point->y);
+    return step.query ? step.query->description() : std::string();
+}
+
+}  // namespace
+
+ScriptParseResult parseScript(std::string_view text, const std::string& name) {
+    Script script;
+    script.name = name;
+    int lineNumber = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        auto failure = [&](const std::string& message) {
+            return ScriptParseResult{std::nullopt, name + ":" + std::to_string(lineNumber) + ": " + message};
+        };
+        std::vector<Token> tokens;
+        std::string error;
+        if (!tokenize(line, tokens, error)) return failure(error);
+        if (tokens.empty()) continue;
+        if (tokens[0].quoted) return failure("a line starts with a verb, not quoted text");
+        ScriptStep step;
+        step.line = lineNumber;
+        step.verbName = tokens[0].text;
+        const VerbName* known = nullptr;
+        for (const auto& v : kVerbs) {
+            if (step.verbName == v.name) known = &v;
+        }
+        if (!known) return failure("unknown step \"" + step.verbName + "\"");
+        step.verb = known->verb;
+        LineParser parser(tokens, step);
+        if (!parseArguments(parser, step.verb)) return failure(parser.error());
+        script.steps.push_back(std::move(step));
+        if (end == text.size()) break;
+    }
+    return {std::move(script), {}};
+}
+
+ScriptRunner::ScriptRunner(UIDriver& driver, std::ostream& out, std::ostream& err)
+    : driver_(driver), out_(out), err_(err) {}
+
+std::string ScriptRunner::perform(const ScriptStep& step) {
+    auto failed = [](const NSErrorRef& error) { return error ? error->localizedDescription() : std::string(); };
+    auto number = [&](std::size_t i, double fallback) { return i < step.numbers.size() ? step.numbers[i] : fallback; };
+    switch (step.verb) {
+        case Verb::Tap:
+            if (step.point) {
+                driver_.tap(*step.point);
+                return {};
+            }
+            return failed(driver_.tap(*step.query));
+        case Verb::DoubleTap: return failed(driver_.doubleTap(*step.query));
+        case Verb::LongPress:
+            if (step.point) {
+                auto finger = driver_.fingers().down(*step.point);
+                driver_.advance(number(0, 1));
+                driver_.fingers().up(finger);
+                driver_.runUntilIdle();
+                return {};
+            }
+            return failed(driver_.longPress(*step.query, number(0, 1)));
+        case Verb::Type: return failed(driver_.type(step.text));
+        case Verb::Compose: return failed(driver_.compose(step.text));
+        case Verb::Commit: return failed(driver_.commitComposition(step.text));
+        case Verb::Delete: return failed(driver_.deleteBackward(static_cast<int>(number(0, 1))));
+        case Verb::Return: return failed(driver_.pressReturn());
+        case Verb::Drag: {
+            const CGPoint delta{step.numbers[0], step.numbers[1]};
+            const double seconds = number(2, 0.3);
+            if (step.point) {
+                driver_.drag(*step.point, {step.point->x + delta.x, step.point->y + delta.y}, seconds);
+                return {};
+            }
+            return failed(driver_.drag(*step.query, delta, seconds));
+        }
+        case Verb::Swipe: return failed(driver_.swipe(*step.query, step.direction));
+        case Verb::Pinch: return failed(driver_.pinch(*step.query, step.numbers[0], number(1, 0.3)));
+        case Verb::Wait: driver_.advance(step.numbers[0]); return {};
+        case Verb::Settle:
+            if (!driver_.settle(number(0, 10))) return "still busy after " + formatCGFloat(number(0, 10)) + " s";
+            return {};
+        case Verb::WaitFor: {
+            const ViewQuery& q = *step.query;
+            if (!driver_.waitFor([&] { return driver_.find(q) != nullptr; }, number(0, 10))) {
+                return "no visible view matches " + q.description() + " after " + formatCGFloat(number(0, 10)) + " s";
+            }
+            return {};
+        }
+        case Verb::Expect:
+            if (!driver_.find(*step.query)) return "expected a visible view matching " + step.query->description();
+            return {};
+        case Verb::ExpectNot:
+            if (driver_.find(*step.query)) return "expected no visible view matching " + step.query->description();
+            return {};
+        case Verb::Texts:
+            for (const auto& t : driver_.visibleTexts()) out_ << t << '\n';
+            return {};
+        case Verb::Tree: out_ << driver_.tree(); return {};
+        case Verb::Shot: return failed(driver_.screenshot(step.text));
+        case Verb::Background: driver_.background(); return {};
+        case Verb::Foreground: driver_.foreground(); return {};
+        case Verb::MemoryWarning: driver_.memoryWarning(); return {};
+        case Verb::Shake: driver_.shake(); return {};
+    }
+    return "unknown step";
+}
+
+int ScriptRunner::run(const Script& script) {
+    int number = 0;
+    for (const ScriptStep& step : script.steps) {
+        ++number;
+        if (stopCheck_ && stopCheck_()) {
+            err_ << script.name << ":" << step.line << ": interrupted\n";
+            return kScriptInterrupted;
+        }
+        const std::string problem = perform(step);
+        if (!screenshotFolder_.empty()) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%03d-%s.png", number, step.verbName.c_str());
+            if (auto error = driver_.screenshot((std::filesystem::path(screenshotFolder_) / name).string())) {
+                err_ << script.name << ":" << step.line << ": " << error->localizedDescription() << '\n';
+            }
+        }
+        if (!problem.empty()) {
+            err_ << script.name << ":" << step.line << ": " << step.verbName
+                 << (describe(step).empty() ? "" : " " + describe(step)) << " failed: " << problem << '\n'
+                 << "visible texts:\n"
+                 << joined(driver_.visibleTexts());
+            return kScriptFailed;
+        }
+    }
+    return kScriptPassed;
+}
+
+int ScriptRunner::runFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err_ << path << ": cannot read the script\n";
+        return kScriptUnusable;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto parsed = parseScript(text.str(), path);
+    if (!parsed.script) {
+        err_ << parsed.error << '\n';
+        return kScriptUnusable;
+    }
+    if (!screenshotFolder_.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(screenshotFolder_, ec);
+    }
+    return run(*parsed.script);
+}
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+#pragma once
+// Scripted runs: a text file of driver steps, one per line.
+//
+//     # a comment; blank lines are skipped
+//     tap "登录"                 a view by text, accessibility label or identifier
+//     tap id "phone" #2          ... by identifier (label, text, class likewise), the 2nd match
+//     tap @187,300               a screen point
+//     doubletap "头像"
+//     longpress "消息" 1.5        seconds (default 1)
+//     type "13800000000"
+//     compose "bei"              an input method's composition, then
+//     commit "北京"              its result
+//     delete 3                   backspaces (default 1)
+//     return
+//     drag "列表" 0 -200 0.5      by (dx, dy) points over seconds (default 0.3)
+//     swipe "列表" up             up, down, left or right
+//     pinch "地图" 2 0.5           two fingers spread to twice their distance over seconds
+//                                (default 0.3); below 1 pinches in
+//     wait 1.5                   move the clock
+//     settle 5                   until idle and animations are done (default 10 s)
+//     waitfor "提示" 10           until a view matches, real seconds (default 10)
+//     expect "提示"               fails unless a visible view matches
+//     expectnot "加载中"          fails if one does
+//     texts                      prints the visible texts
+//     tree                       prints the view tree
+//     shot home.png              saves a screenshot
+//     background | foreground | memorywarning | shake
+//
+// A line that cannot be read stops the run before any step, with "FILE:LINE: message"; a step
+// that fails stops it with the message and the screen's visible texts.
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/UIDriver.h"
+
+namespace platform {
+
+struct ScriptStep {
+    enum class Verb {
+        Tap, DoubleTap, LongPress, Type, Compose, Commit, Delete, Return, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
+        Expect, ExpectNot, Texts, Tree, Shot, Background, Foreground, MemoryWarning, Shake,
+    };
+    int line = 0;
+    Verb verb = Verb::Tap;
+    std::string verbName;
+    // The view (or point) acted on.
+    std::optional<ViewQuery> query;
+    std::optional<CGPoint> point;
+    // Text of type/compose/commit; the file of shot.
+    std::string text;
+    std::vector<double> numbers;
+    SwipeDirection direction = SwipeDirection::Up;
+};
+
+struct Script {
+    std::string name;
+    std::vector<ScriptStep> steps;
+};
+
+struct ScriptParseResult {
+    std::optional<Script> script;
+    // "NAME:LINE: message" when the script is not usable.
+    std::string error;
+};
+
+ScriptParseResult parseScript(std::string_view text, const std::string& name);
+
+// Exit codes of a scripted run.
+inline constexpr int kScriptPassed = 0;
+inline constexpr int kScriptFailed = 1;
+inline constexpr int kScriptUnusable = 2;
+inline constexpr int kScriptInterrupted = 130;
+
+class ScriptRunner {
+public:
+    ScriptRunner(UIDriver& driver, std::ostream& out, std::ostream& err);
+
+    // A PNG of the screen after every step, named by the step's number and verb.
+    void setScreenshotFolder(std::string folder) { screenshotFolder_ = std::move(folder); }
+
+    // Asked before every step; true stops the run (kScriptInterrupted).
+    void setStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
+
+    // kScriptPassed, or kScriptFailed after the first failing step.
+    int run(const Script& script);
+    // Reads and runs a file; kScriptUnusable when it cannot be read or parsed.
+    int runFile(const std::string& path);
+
+private:
+    // An empty string when the step passed, else what went wrong.
+    std::string perform(const ScriptStep& step);
+
+    UIDriver& driver_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::string screenshotFolder_;
+    std::function<bool()> stopCheck_;
+};
+
+}  // namespace platform

@@ -1,0 +1,178 @@
+#include "platform/host/ScriptRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/uikit/events/UIControl.h"
+#include "tests/support/HostDoubles.h"
+#include "tests/support/Sandbox.h"
+#include "tests/support/UIDriverTest.h"
+
+namespace {
+
+using platform::ScriptStep;
+using Verb = ScriptStep::Verb;
+
+TEST(ScriptParseTest, ReadsEveryStepWithItsArguments) {
+    const char* text =
+        "# sign in\n"
+        "\n"
+        "tap \"登录\"   # the button\n"
+        "tap id \"phone\" #2\n"
+        "tap @187,300.5\n"
+        "longpress label \"消息\" 1.5\n"
+        "type \"138\\\"0\"\n"
+        "drag class UITableView 0 -200\n"
+        "swipe \"列表\" left\n"
+        "pinch id \"map\" 2.5\n"
+        "wait 0.25\n"
+        "settle\n"
+        "waitfor text \"提示\" 3\n"
+        "expect-not \"加载中\"\n"
+        "shot out/home.png\n"
+        "delete\n";
+    auto parsed = platform::parseScript(text, "s.kelo");
+    ASSERT_TRUE(parsed.script) << parsed.error;
+    const auto& steps = parsed.script->steps;
+    ASSERT_EQ(steps.size(), 14u);
+    EXPECT_EQ(steps[0].verb, Verb::Tap);
+    EXPECT_EQ(steps[0].line, 3);
+    EXPECT_EQ(steps[0].query->by, platform::ViewQuery::By::Any);
+    EXPECT_EQ(steps[0].query->value, "登录");
+    EXPECT_EQ(steps[1].query->by, platform::ViewQuery::By::AccessibilityIdentifier);
+    EXPECT_EQ(steps[1].query->index, 1u);
+    EXPECT_EQ(*steps[2].point, (CGPoint{187, 300.5}));
+    EXPECT_EQ(steps[3].query->by, platform::ViewQuery::By::AccessibilityLabel);
+    EXPECT_EQ(steps[3].numbers, std::vector<double>{1.5});
+    EXPECT_EQ(steps[4].text, "138\"0");
+    EXPECT_EQ(steps[5].query->by, platform::ViewQuery::By::ClassName);
+    EXPECT_EQ(steps[5].numbers, (std::vector<double>{0, -200}));
+    EXPECT_EQ(steps[6].direction, platform::SwipeDirection::Left);
+    EXPECT_EQ(steps[7].verb, Verb::Pinch);
+    EXPECT_EQ(steps[7].numbers, std::vector<double>{2.5});
+    EXPECT_EQ(steps[8].numbers, std::vector<double>{0.25});
+    EXPECT_EQ(steps[9].verb, Verb::Settle);
+    EXPECT_EQ(steps[10].query->by, platform::ViewQuery::By::Text);
+    EXPECT_EQ(steps[11].verb, Verb::ExpectNot);
+    EXPECT_EQ(steps[12].text, "out/home.png");
+    EXPECT_EQ(steps[13].verb, Verb::Delete);
+}
+
+TEST(ScriptParseTest, BadLinesSayWhereAndWhy) {
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"jump \"x\"", "unknown step \"jump\""},
+        {"\"x\"", "a line starts with a verb, not quoted text"},
+        {"tap", "tap expects a view: \"text\", id \"...\", label \"...\", text \"...\" or class Name, or a point @x,y"},
+        {"tap \"x", "unterminated quoted text"},
+        {"tap 登录", "tap expects a view in quotes, not 登录"},
+        {"tap id phone", "tap expects the id in quotes"},
+        {"tap \"x\" #0", "tap a match number is written #1, #2, ..., not #0"},
+        {"tap @1", "tap a point is written @x,y, not @1"},
+        {"tap \"x\" \"y\"", "tap has more than it takes: y"},
+        {"expect @1,2", "expect takes a view, not a point"},
+        {"wait", "wait expects seconds"},
+        {"wait soon", "wait expects seconds, not soon"},
+        {"wait -1", "wait expects seconds of at least 0"},
+        {"wait nan", "wait expects seconds, not nan"},
+        {"type 138", "type expects the text in quotes"},
+        {"drag \"x\" 10", "drag expects dx and dy"},
+        {"swipe \"x\" sideways", "swipe expects a direction: up, down, left or right, not sideways"},
+        {"delete 0", "delete expects a count of at least 1"},
+        {"pinch \"map\"", "pinch expects a scale and seconds"},
+        {"pinch \"map\" 0", "pinch expects a scale and seconds of at least 0.01"},
+        {"shot", "shot expects a file name"},
+        {"texts now", "texts has more than it takes: now"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto parsed = platform::parseScript(std::string("wait 1\n") + c.line + "\n", "bad.kelo");
+        EXPECT_FALSE(parsed.script);
+        EXPECT_EQ(parsed.error, std::string("bad.kelo:2: ") + c.error);
+    }
+}
+
+class ScriptRunTest : public kelotest::UIDriverTest {
+protected:
+    void SetUp() override {
+        UIDriverTest::SetUp();
+        // A "登录" button that shows "欢迎" when tapped.
+        auto control = addView<UIControl>({50, 100, 200, 44});
+        auto title = addView<kelotest::CaptionView>({0, 0, 200, 44}, control);
+        title->caption = "登录";
+        title->setUserInteractionEnabled(false);
+        control->addAction(
+            [this](const std::shared_ptr<UIControl>&, const UIEventRef&) {
+                auto welcome = addView<kelotest::CaptionView>({50, 200, 200, 44});
+                welcome->caption = "欢迎";
+            },
+            UIControlEventTouchUpInside);
+    }
+    int run(const std::string& text) {
+        std::ofstream(dir.file("s.kelo")) << text;
+        platform::ScriptRunner runner(ui, out, err);
+        if (!shots.empty()) runner.setScreenshotFolder(shots);
+        return runner.runFile(dir.file("s.kelo"));
+    }
+
+    kelotest::HostDoubles doubles;
+    kelotest::TempDir dir;
+    std::ostringstream out, err;
+    std::string shots;
+};
+
+TEST_F(ScriptRunTest, APassingScriptActsAndReads) {
+    const int code = run("expectnot \"欢迎\"\ntap \"登录\"\nexpect \"欢迎\"\ntexts\nshot " + dir.file("end.png") + "\n");
+    EXPECT_EQ(code, platform::kScriptPassed) << err.str();
+    EXPECT_EQ(out.str(), "登录\n欢迎\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("end.png")));
+}
+
+TEST_F(ScriptRunTest, AFailedExpectationStopsWithTheScreensTexts) {
+    const int code = run("expect \"提示\"\ntap \"登录\"\n");
+    EXPECT_EQ(code, platform::kScriptFailed);
+    EXPECT_EQ(err.str(), dir.file("s.kelo") + ":1: expect \"提示\" failed: expected a visible view matching \"提示\"\n"
+                                                "visible texts:\n  登录\n");
+    EXPECT_FALSE(ui.find(platform::ViewQuery::text("欢迎"))) << "later steps did not run";
+}
+
+TEST_F(ScriptRunTest, AStepThatCannotActFails) {
+    EXPECT_EQ(run("tap \"注册\"\n"), platform::kScriptFailed);
+    EXPECT_NE(err.str().find(":1: tap \"注册\" failed: no visible view matches \"注册\""), std::string::npos) << err.str();
+}
+
+TEST_F(ScriptRunTest, UnusableScriptsRunNothing) {
+    EXPECT_EQ(run("tap \"登录\"\nfly away\n"), platform::kScriptUnusable);
+    EXPECT_EQ(err.str(), dir.file("s.kelo") + ":2: unknown step \"fly\"\n");
+    EXPECT_FALSE(ui.find(platform::ViewQuery::text("欢迎"))) << "the first line did not run either";
+
+    err.str("");
+    platform::ScriptRunner runner(ui, out, err);
+    EXPECT_EQ(runner.runFile(dir.file("missing.kelo")), platform::kScriptUnusable);
+    EXPECT_EQ(err.str(), dir.file("missing.kelo") + ": cannot read the script\n");
+}
+
+TEST_F(ScriptRunTest, ScreenshotsAfterEveryStep) {
+    shots = dir.file("shots");
+    EXPECT_EQ(run("tap \"登录\"\nwait 0.5\n"), platform::kScriptPassed) << err.str();
+    EXPECT_TRUE(std::filesystem::exists(shots + "/001-tap.png"));
+    EXPECT_TRUE(std::filesystem::exists(shots + "/002-wait.png"));
+    EXPECT_NEAR(elapsed(), 0.5, 1e-6);
+}
+
+TEST_F(ScriptRunTest, AStopRequestEndsTheRunBeforeTheNextStep) {
+    std::ofstream(dir.file("s.kelo")) << "wait 1\nwait 1\n";
+    platform::ScriptRunner runner(ui, out, err);
+    int asked = 0;
+    runner.setStopCheck([&] { return ++asked > 1; });
+    EXPECT_EQ(runner.runFile(dir.file("s.kelo")), platform::kScriptInterrupted);
+    EXPECT_NEAR(elapsed(), 1, 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "platform/host/SdlHost.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/NSRunLoop.h"
+#include "platform/host/AppEvents.h"
+#include "platform/host/Renderer.h"
+#include "platform/host/StatusBar.h"
+#include "platform/uikit/view/UIScreen.h"
+#include "platform/uikit/view/ViewCommit.h"
+
+namespace platform {
+
+namespace {
+
+constexpr double kFrameInterval = 1.0 / 60;
+
+}  // namespace
+
+SdlHost::SdlHost() = default;
+
+SdlHost::~SdlHost() {
+    NSRunLoop::mainRunLoop()->setWakeUpHandler(nullptr);
+    if (canvas_) cairo_surface_destroy(canvas_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlHost::open(const WindowOptions& options, std::string& error) {
+    // The app ends itself on SIGINT/SIGTERM; SDL must not take those signals.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    videoStarted_ = true;
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    int scale = options.scale;
+    if (scale != 1 && scale != 2) {
+        SDL_Rect usable{};
+        scale = (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h >= 2 * screen.size.height + 60) ? 2 : 1;
+    }
+    const int w = static_cast<int>(std::ceil(screen.size.width * scale));
+    const int h = static_cast<int>(std::ceil(screen.size.height * scale));
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        error = SDL_GetError();
+        return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error = SDL_GetError();
+        return false;
+    }
+    wakeEvent_ = SDL_RegisterEvents(1);
+    input_.setWindowScale(scale);
+    SDL_StopTextInput();
+    return true;
+}
+
+void SdlHost::stop() {
+    stopRequested_ = true;
+    if (wakeEvent_ != 0 && wakeEvent_ != static_cast<std::uint32_t>(-1)) {
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
+    }
+}
+
+void SdlHost::ensureCanvas(int width, int height) {
+    if (canvas_ && canvasWidth_ == width && canvasHeight_ == height) return;
+    if (canvas_) cairo_surface_destroy(canvas_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    canvas_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    canvasWidth_ = width;
+    canvasHeight_ = height;
+}
+
+void SdlHost::drawFrame() {
+    if (!renderer_) return;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
+    ensureCanvas(w, h);
+    if (!texture_ || cairo_surface_status(canvas_) != CAIRO_STATUS_SUCCESS) return;
+    // The drawable may have more pixels than the window has units (HiDPI).
+    const double scale = w / UIScreen::mainScreen()->bounds().size.width;
+    if (auto context = makeSurfaceContext(canvas_, scale)) Renderer::renderScreen(context);
+    cairo_surface_flush(canvas_);
+    SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(canvas_), cairo_image_surface_get_stride(canvas_));
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    ++frames_;
+}
+
+CGImageRef SdlHost::lastFrame() const {
+    if (!canvas_ || frames_ == 0) return nullptr;
+    const int stride = cairo_image_surface_get_stride(canvas_);
+    const unsigned char* data = cairo_image_surface_get_data(canvas_);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(canvasWidth_) * canvasHeight_);
+    for (int y = 0; y < canvasHeight_; ++y) {
+        std::memcpy(&pixels[static_cast<std::size_t>(y) * canvasWidth_], data + static_cast<std::size_t>(y) * stride,
+                    static_cast<std::size_t>(canvasWidth_) * 4);
+    }
+    return std::make_shared<CGImage>(canvasWidth_, canvasHeight_, std::move(pixels), true);
+}
+
+void SdlHost::updateTextInput() {
+    const bool wanted = input_.wantsTextInput();
+    if (wanted == textInputOn_) return;
+    textInputOn_ = wanted;
+    if (wanted) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+void SdlHost::run() {
+    if (!window_) return;
+    auto loop = NSRunLoop::mainRunLoop();
+    const std::uint32_t wake = wakeEvent_;
+    loop->setWakeUpHandler([wake] {
+        SDL_Event e{};
+        e.type = wake;
+        SDL_PushEvent(&e);
+    });
+    bool dirty = true;
+    double lastFrame = -1;
+    double shownMinute = std::floor(Clock::wallTime() / 60);
+    bool quit = false;
+    while (!quit && !stopRequested_) {
+        const double now = Clock::monotonicTime();
+        const bool animating = screenHasRunningAnimations();
+        double wait = INFINITY;
+        if (auto deadline = loop->nextDeadline()) wait = std::min(wait, *deadline - now);
+        if (auto deadline = input_.nextDeadline()) wait = std::min(wait, *deadline - now);
+        if (dirty || animating) wait = std::min(wait, lastFrame + kFrameInterval - now);
+        wait = std::min(wait, secondsUntilStatusBarChanges());
+        wait = std::max(0.0, wait);
+
+        SDL_Event event;
+        int got;
+        if (wait == 0) {
+            got = SDL_PollEvent(&event);
+        } else if (std::isinf(wait)) {
+            got = SDL_WaitEvent(&event);
+        } else {
+            got = SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(wait * 1000)));
+        }
+        while (got) {
+            if (event.type != wake) {
+                const auto outcome = input_.handle(event);
+                if (outcome == SdlInput::Outcome::Quit) quit = true;
+                if (outcome == SdlInput::Outcome::Handled) dirty = true;
+            }
+            got = SDL_PollEvent(&event);
+        }
+        if (input_.tick(Clock::monotonicTime())) dirty = true;
+        if (loop->runMode(loop->currentMode(), NSDate::distantPast())) dirty = true;
+        if (viewCommitRequested()) dirty = true;
+        if (const auto minute = std::floor(Clock::wallTime() / 60); minute != shownMinute) {
+            shownMinute = minute;
+            dirty = true;  // the status bar's time
+        }
+        updateTextInput();
+
+        const double t = Clock::monotonicTime();
+        if ((dirty || screenHasRunningAnimations()) && t >= lastFrame + kFrameInterval) {
+            drawFrame();
+            dirty = false;
+            lastFrame = t;
+            if (frameLimit_ > 0 && frames_ >= frameLimit_) quit = true;
+        }
+    }
+    // State is saved as on backgrounding, then the app hears that it ends.
+    sendAppEvent(AppEvent::Terminate);
+    loop->runReadyWork();
+    loop->setWakeUpHandler(nullptr);
+}
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+// The app in a desktop window: the screen drawn by the renderer at 1x or 2x (HiDPI aware),
+// input through SdlInput, and the main run loop served between events.
+//
+// The loop sleeps in SDL until the run loop's next deadline, an input event, or a wake-up from
+// another thread (the run loop's wake-up handler posts an SDL event). A frame is drawn when
+// something ran or arrived since the last one, or while an animation runs, at most 60 times a
+// second, on the real clock. Closing the window sends the app to the background and then ends
+// it (AppEvents.h) before run() returns.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/graphics/CGImage.h"
+#include "platform/host/SdlInput.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform {
+
+struct WindowOptions {
+    // Window pixels per screen point: 1 or 2; 0 picks 2 when the display has room for it.
+    int scale = 0;
+    std::string title = "可洛拼车";
+};
+
+class SdlHost {
+public:
+    SdlHost();
+    ~SdlHost();
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
+
+    // Opens the window; false with the reason when no window can be shown (no display).
+    bool open(const WindowOptions& options, std::string& error);
+    // Serves the window and the main run loop until the window closes or stop() is called.
+    void run();
+    // Any thread: ends run() as closing the window does.
+    void stop();
+
+    // Draws a frame now.
+    void drawFrame();
+    // Closes the window after this many frames (0: never).
+    void setFrameLimit(int frames) { frameLimit_ = frames; }
+    // The last frame drawn, as shown (nullptr before the first).
+    CGImageRef lastFrame() const;
+
+private:
+    void ensureCanvas(int width, int height);
+    void updateTextInput();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    cairo_surface_t* canvas_ = nullptr;
+    int canvasWidth_ = 0;
+    int canvasHeight_ = 0;
+    std::uint32_t wakeEvent_ = 0;
+    std::atomic<bool> stopRequested_{false};
+    bool textInputOn_ = false;
+    bool videoStarted_ = false;
+    int frameLimit_ = 0;
+    int frames_ = 0;
+    SdlInput input_;
+};
+
+}  // namespace platform

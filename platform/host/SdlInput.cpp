@@ -1,0 +1,136 @@
+#include "platform/host/SdlInput.h"
+
+#include <SDL.h>
+
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/host/AppEvents.h"
+#include "platform/host/TextInput.h"
+#include "platform/uikit/events/UIPanGestureRecognizer.h"
+#include "platform/uikit/view/UIWindow.h"
+#include "platform/uikit/view/ViewCommit.h"
+
+namespace platform {
+
+namespace {
+
+// Whether something under the point would move with a finger dragged across it.
+bool draggableAt(CGPoint screenPoint) {
+    if (viewCommitRequested()) commitViewTree();
+    auto [window, view] = UIWindow::hitTestScreen(screenPoint, nullptr);
+    for (auto v = view; v; v = v->superview()) {
+        for (const auto& recognizer : v->gestureRecognizers()) {
+            if (recognizer->isEnabled() && dynamic_cast<UIPanGestureRecognizer*>(recognizer.get())) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+SdlInput::Outcome SdlInput::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT: return Outcome::Quit;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Outcome::Quit;
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouse_) {
+                fingers_.cancel(*mouse_);
+                mouse_.reset();
+                return Outcome::Handled;
+            }
+            // Exposure and the like: the host redraws.
+            return Outcome::Handled;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button != SDL_BUTTON_LEFT || mouse_) return Outcome::Ignored;
+            mouse_ = fingers_.down(screenPoint(event.button.x, event.button.y));
+            return Outcome::Handled;
+        case SDL_MOUSEMOTION:
+            if (!mouse_) return Outcome::Ignored;
+            fingers_.move(*mouse_, screenPoint(event.motion.x, event.motion.y));
+            return Outcome::Handled;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT || !mouse_) return Outcome::Ignored;
+            fingers_.up(*mouse_, screenPoint(event.button.x, event.button.y));
+            mouse_.reset();
+            return Outcome::Handled;
+        case SDL_MOUSEWHEEL: {
+            double dx = event.wheel.preciseX, dy = event.wheel.preciseY;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+            const CGPoint at = screenPoint(event.wheel.mouseX, event.wheel.mouseY);
+            return wheel(at, dx, dy);
+        }
+        case SDL_TEXTINPUT: {
+            auto target = textInputTarget();
+            if (!target) return Outcome::Ignored;
+            if (composing_) {
+                composing_ = false;
+                target->commitMarkedText(event.text.text);
+            } else {
+                target->insertText(event.text.text);
+            }
+            return Outcome::Handled;
+        }
+        case SDL_TEXTEDITING: {
+            auto target = textInputTarget();
+            if (!target) return Outcome::Ignored;
+            const bool empty = event.edit.text[0] == '\0';
+            if (empty && !composing_) return Outcome::Ignored;
+            composing_ = !empty;
+            target->setMarkedText(event.edit.text);
+            return Outcome::Handled;
+        }
+        case SDL_KEYDOWN: return key(event);
+        default: return Outcome::Ignored;
+    }
+}
+
+SdlInput::Outcome SdlInput::key(const SDL_Event& event) {
+    const SDL_Keycode code = event.key.keysym.sym;
+    if (event.key.keysym.mod & KMOD_CTRL) {
+        switch (code) {
+            case SDLK_b: sendAppEvent(AppEvent::Background); return Outcome::Handled;
+            case SDLK_f: sendAppEvent(AppEvent::Foreground); return Outcome::Handled;
+            case SDLK_m: sendAppEvent(AppEvent::MemoryWarning); return Outcome::Handled;
+            case SDLK_s: shakeDevice(); return Outcome::Handled;
+            default: return Outcome::Ignored;
+        }
+    }
+    if (composing_) return Outcome::Ignored;  // the input method owns these keys now
+    if (code != SDLK_BACKSPACE && code != SDLK_RETURN && code != SDLK_KP_ENTER) return Outcome::Ignored;
+    auto target = textInputTarget();
+    if (!target) return Outcome::Ignored;
+    if (code == SDLK_BACKSPACE) {
+        target->deleteBackward();
+    } else {
+        target->insertText("\n");
+    }
+    return Outcome::Handled;
+}
+
+SdlInput::Outcome SdlInput::wheel(CGPoint at, double dx, double dy) {
+    if (dx == 0 && dy == 0) return Outcome::Ignored;
+    if (!wheel_) {
+        if (mouse_ || !draggableAt(at)) return Outcome::Ignored;
+        wheel_ = fingers_.down(at);
+        wheelAt_ = at;
+    }
+    wheelAt_ = {wheelAt_.x - dx * kWheelStep, wheelAt_.y + dy * kWheelStep};
+    fingers_.move(*wheel_, wheelAt_);
+    lastWheel_ = Clock::monotonicTime();
+    return Outcome::Handled;
+}
+
+bool SdlInput::tick(double now) {
+    if (!wheel_ || now < lastWheel_ + kWheelRest) return false;
+    fingers_.up(*wheel_);
+    wheel_.reset();
+    return true;
+}
+
+std::optional<double> SdlInput::nextDeadline() const {
+    if (!wheel_) return std::nullopt;
+    return lastWheel_ + kWheelRest;
+}
+
+bool SdlInput::wantsTextInput() const { return textInputTarget() != nullptr; }
+
+}  // namespace platform

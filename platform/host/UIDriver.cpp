@@ -1,0 +1,509 @@
+#include "platform/host/UIDriver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/NSRunLoop.h"
+#include "platform/foundation/runloop/VirtualClock.h"
+#include "platform/host/AppEvents.h"
+#include "platform/host/Renderer.h"
+#include "platform/host/TextInput.h"
+#include "platform/host/VisibleText.h"
+#include "platform/uikit/events/UIResponder.h"
+#include "platform/uikit/view/AnimationEngine.h"
+#include "platform/uikit/view/CAAnimation.h"
+#include "platform/uikit/view/UIScreen.h"
+#include "platform/uikit/view/UIView.h"
+#include "platform/uikit/view/UIWindow.h"
+#include "platform/uikit/view/ViewCommit.h"
+
+namespace platform {
+
+namespace {
+
+constexpr double kMinimumVisibleAlpha = 0.01;
+
+NSErrorRef driverError(long code, const std::string& message) {
+    return NSError::errorWithDomain("UIDriver", code, message);
+}
+
+// A rectangle of a view's coordinates in screen points (the box around it under transforms).
+CGRect screenRectOf(const UIView& view, const CGRect& rect) {
+    const CGRect inWindow = view.convertRectToView(rect, static_cast<const UIView*>(nullptr));
+    auto window = view.window();
+    if (!window) return inWindow;
+    const auto& layer = window->layer();
+    const CGRect s = CGRectStandardize(inWindow);
+    const CGPoint corners[4] = {s.origin,
+                                {CGRectGetMaxX(s), CGRectGetMinY(s)},
+                                {CGRectGetMaxX(s), CGRectGetMaxY(s)},
+                                {CGRectGetMinX(s), CGRectGetMaxY(s)}};
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (CGPoint c : corners) {
+        const CGPoint p = layer->convertPointToSuperlayer(c);
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    return CGRectMake(minX, minY, maxX - minX, maxY - minY);
+}
+
+bool windowIsVisible(const std::shared_ptr<UIWindow>& window) {
+    if (!window) return false;
+    const auto visible = UIWindow::visibleWindows();
+    return std::find(visible.begin(), visible.end(), window) != visible.end();
+}
+
+// Every view of the visible windows, back to front (windows, then depth first).
+void collect(const UIViewRef& view, std::vector<UIViewRef>& out) {
+    out.push_back(view);
+    for (const auto& sub : view->subviews()) collect(sub, out);
+}
+
+std::vector<UIViewRef> allViews() {
+    std::vector<UIViewRef> out;
+    for (const auto& window : UIWindow::visibleWindows()) collect(window, out);
+    return out;
+}
+
+bool matches(const ViewQuery& q, const UIView& view) {
+    if (q.predicate && !q.predicate(view)) return false;
+    auto textIs = [&] {
+        auto text = visibleTextOf(view);
+        return text && *text == q.value;
+    };
+    switch (q.by) {
+        case ViewQuery::By::Any:
+            if (q.value.empty()) return true;
+            return view.accessibilityIdentifier() == q.value || view.accessibilityLabel() == q.value || textIs();
+        case ViewQuery::By::Text: return textIs();
+        case ViewQuery::By::AccessibilityLabel: return view.accessibilityLabel() == q.value;
+        case ViewQuery::By::AccessibilityIdentifier: return view.accessibilityIdentifier() == q.value;
+        case ViewQuery::By::ClassName: return view.className() == q.value;
+    }
+    return false;
+}
+
+// Screen order: rows by rounded top, then left to right; the tree order breaks ties.
+void sortByScreenOrder(std::vector<std::pair<UIViewRef, CGRect>>& items) {
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        const double ya = std::round(CGRectGetMinY(a.second)), yb = std::round(CGRectGetMinY(b.second));
+        if (ya != yb) return ya < yb;
+        return CGRectGetMinX(a.second) < CGRectGetMinX(b.second);
+    });
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char ch : text) {
+        if (ch == '"' || ch == '\\') out += '\\';
+        if (ch == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += ch;
+    }
+    return out + "\"";
+}
+
+void dump(const UIView& view, int depth, std::ostringstream& out) {
+    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << view.className() << ' '
+        << NSStringFromCGRect(view.frame());
+    if (auto text = visibleTextOf(view)) out << ' ' << quoted(*text);
+    if (!view.accessibilityIdentifier().empty()) out << " id=" << quoted(view.accessibilityIdentifier());
+    if (!view.accessibilityLabel().empty()) out << " label=" << quoted(view.accessibilityLabel());
+    if (view.isHidden()) out << " hidden";
+    if (view.alpha() < 1) out << " alpha=" << formatCGFloat(view.alpha());
+    out << '\n';
+    for (const auto& sub : view.subviews()) dump(*sub, depth + 1, out);
+}
+
+// The earliest end of a finite animation running in the subtree (infinity when none).
+double earliestAnimationEnd(const CALayer& layer) {
+    double end = INFINITY;
+    for (const auto& record : layer.runningAnimations()) {
+        if (!record->stopped && std::isfinite(record->end)) end = std::min(end, record->end);
+    }
+    for (const auto& sub : layer.sublayers()) end = std::min(end, earliestAnimationEnd(*sub));
+    if (layer.mask()) end = std::min(end, earliestAnimationEnd(*layer.mask()));
+    return end;
+}
+
+CGPoint offsetPoint(CGPoint p, CGPoint d) { return {p.x + d.x, p.y + d.y}; }
+
+}  // namespace
+
+// ---- Queries ---------------------------------------------------------------------------------
+
+ViewQuery ViewQuery::any(std::string value, std::size_t index) { return {By::Any, std::move(value), index, false, {}}; }
+ViewQuery ViewQuery::text(std::string value, std::size_t index) { return {By::Text, std::move(value), index, false, {}}; }
+ViewQuery ViewQuery::label(std::string value, std::size_t index) {
+    return {By::AccessibilityLabel, std::move(value), index, false, {}};
+}
+ViewQuery ViewQuery::identifier(std::string value, std::size_t index) {
+    return {By::AccessibilityIdentifier, std::move(value), index, false, {}};
+}
+ViewQuery ViewQuery::className(std::string value, std::size_t index) {
+    return {By::ClassName, std::move(value), index, false, {}};
+}
+
+std::string ViewQuery::description() const {
+    std::string out;
+    switch (by) {
+        case By::Any: break;
+        case By::Text: out = "text "; break;
+        case By::AccessibilityLabel: out = "label "; break;
+        case By::AccessibilityIdentifier: out = "id "; break;
+        case By::ClassName: out = "class "; break;
+    }
+    out += quoted(value);
+    if (index > 0) out += " #" + std::to_string(index + 1);
+    return out;
+}
+
+UIDriver::UIDriver() { Renderer::install(); }
+
+bool UIDriver::isVisible(const UIView& view) {
+    for (const UIView* v = &view; v;) {
+        if (v->isHidden() || v->alpha() < kMinimumVisibleAlpha) return false;
+        auto up = v->superview();
+        if (!up) break;
+        v = up.get();
+    }
+    return !CGRectIsNull(visibleScreenRect(view));
+}
+
+CGRect UIDriver::visibleScreenRect(const UIView& view) {
+    auto window = view.window();
+    if (!windowIsVisible(window)) return CGRectNull;
+    CGRect r = screenRectOf(view, view.bounds());
+    for (auto up = view.superview(); up; up = up->superview()) {
+        if (up->clipsToBounds()) r = CGRectIntersection(r, screenRectOf(*up, up->bounds()));
+    }
+    r = CGRectIntersection(r, UIScreen::mainScreen()->bounds());
+    if (CGRectIsNull(r) || r.size.width <= 0 || r.size.height <= 0) return CGRectNull;
+    return r;
+}
+
+std::optional<CGPoint> visibleCenter(const UIView& view) {
+    const CGRect r = UIDriver::visibleScreenRect(view);
+    if (CGRectIsNull(r)) return std::nullopt;
+    return CGPoint{CGRectGetMidX(r), CGRectGetMidY(r)};
+}
+
+std::vector<UIViewRef> UIDriver::findAll(const ViewQuery& query) const {
+    if (viewCommitRequested()) commitViewTree();
+    std::vector<std::pair<UIViewRef, CGRect>> found;
+    for (const auto& view : allViews()) {
+        if (!matches(query, *view)) continue;
+        if (query.includeHidden) {
+            found.emplace_back(view, screenRectOf(*view, view->bounds()));
+        } else if (isVisible(*view)) {
+            found.emplace_back(view, visibleScreenRect(*view));
+        }
+    }
+    sortByScreenOrder(found);
+    std::vector<UIViewRef> out;
+    for (auto& [view, rect] : found) out.push_back(view);
+    return out;
+}
+
+UIViewRef UIDriver::find(const ViewQuery& query) const {
+    auto all = findAll(query);
+    return query.index < all.size() ? all[query.index] : nullptr;
+}
+
+std::vector<std::string> UIDriver::visibleTexts() const {
+    if (viewCommitRequested()) commitViewTree();
+    std::vector<std::pair<UIViewRef, CGRect>> shown;
+    for (const auto& view : allViews()) {
+        if (visibleTextOf(*view) && isVisible(*view)) shown.emplace_back(view, visibleScreenRect(*view));
+    }
+    sortByScreenOrder(shown);
+    std::vector<std::string> texts;
+    for (const auto& [view, rect] : shown) texts.push_back(*visibleTextOf(*view));
+    return texts;
+}
+
+std::string UIDriver::tree() const {
+    if (viewCommitRequested()) commitViewTree();
+    std::ostringstream out;
+    for (const auto& window : UIWindow::visibleWindows()) dump(*window, 0, out);
+    return out.str();
+}
+
+std::shared_ptr<UIResponder> UIDriver::firstResponder() const { return UIResponder::currentFirstResponder(); }
+
+NSErrorRef UIDriver::resolve(const ViewQuery& query, UIViewRef& view) const {
+    auto all = findAll(query);
+    if (query.index < all.size()) {
+        view = all[query.index];
+        return nullptr;
+    }
+    if (all.empty()) return driverError(1, "no visible view matches " + query.description());
+    return driverError(1, "only " + std::to_string(all.size()) + " visible views match " + query.description());
+}
+
+// ---- Actions ---------------------------------------------------------------------------------
+
+void UIDriver::runUntilIdle() {
+    if (VirtualClock::isInstalled()) {
+        VirtualClock::runUntilIdle();
+    } else {
+        NSRunLoop::mainRunLoop()->runReadyWork();
+    }
+    if (viewCommitRequested()) commitViewTree();
+}
+
+NSErrorRef UIDriver::tap(const ViewQuery& query) {
+    UIViewRef view;
+    if (auto error = resolve(query, view)) return error;
+    return tap(view);
+}
+
+NSErrorRef UIDriver::tap(const UIViewRef& view) {
+    if (!view) return driverError(2, "no view to tap");
+    auto center = visibleCenter(*view);
+    if (!center || !isVisible(*view)) return driverError(2, view->className() + " is not visible");
+    tap(*center);
+    return nullptr;
+}
+
+void UIDriver::tap(CGPoint screenPoint) {
+    fingers_.tap(screenPoint);
+    runUntilIdle();
+}
+
+NSErrorRef UIDriver::doubleTap(const ViewQuery& query) {
+    UIViewRef view;
+    if (auto error = resolve(query, view)) return error;
+    if (auto error = tap(view)) return error;
+    advance(0.05);
+    return tap(view);
+}
+
+NSErrorRef UIDriver::longPress(const ViewQuery& query, double seconds) {
+    UIViewRef view;
+    if (auto error = resolve(query, view)) return error;
+    return longPress(view, seconds);
+}
+
+NSErrorRef UIDriver::longPress(const UIViewRef& view, double seconds) {
+    if (!view) return driverError(2, "no view to press");
+    auto center = visibleCenter(*view);
+    if (!center || !isVisible(*view)) return driverError(2, view->className() + " is not visible");
+    auto finger = fingers_.down(*center);
+    runUntilIdle();
+    advance(std::max(0.0, seconds));
+    fingers_.up(finger);
+    runUntilIdle();
+    return nullptr;
+}
+
+NSErrorRef UIDriver::drag(const ViewQuery& query, CGPoint delta, double seconds, double hold) {
+    UIViewRef view;
+    if (auto error = resolve(query, view)) return error;
+    return drag(view, delta, seconds, hold);
+}
+
+NSErrorRef UIDriver::drag(const UIViewRef& view, CGPoint delta, double seconds, double hold) {
+    if (!view) return driverError(2, "no view to drag");
+    auto center = visibleCenter(*view);
+    if (!center || !isVisible(*view)) return driverError(2, view->className() + " is not visible");
+    drag(*center, offsetPoint(*center, delta), seconds, hold);
+    return nullptr;
+}
+
+void UIDriver::drag(CGPoint from, CGPoint to, double seconds, double hold) {
+    // A move every frame (at least four), as a finger on a 60 Hz screen reports them.
+    seconds = std::max(0.0, seconds);
+    const int steps = std::max(4, static_cast<int>(std::ceil(seconds * 60)));
+    auto finger = fingers_.down(from);
+    runUntilIdle();
+    for (int i = 1; i <= steps; ++i) {
+        advance(seconds / steps);
+        const double f = static_cast<double>(i) / steps;
+        fingers_.move(finger, {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+        runUntilIdle();
+    }
+    if (hold > 0) advance(hold);
+    fingers_.up(finger);
+    runUntilIdle();
+}
+
+NSErrorRef UIDriver::swipe(const ViewQuery& query, SwipeDirection direction) {
+    UIViewRef view;
+    if (auto error = resolve(query, view)) return error;
+    return swipe(view, direction);
+}
+
+NSErrorRef UIDriver::swipe(const UIViewRef& view, SwipeDirection direction) {
+    if (!view) return driverError(2, "no view to swipe");
+    const CGRect r = visibleScreenRect(*view);
+    if (CGRectIsNull(r) || !isVisible(*view)) return driverError(2, view->className() + " is not visible");
+    // Across 60% of the view from the middle of its far side, fast enough to fling.
+    const CGFloat w = r.size.width * 0.6, h = r.size.height * 0.6;
+    const CGPoint c{CGRectGetMidX(r), CGRectGetMidY(r)};
+    CGPoint from = c, to = c;
+    switch (direction) {
+        case SwipeDirection::Up: from.y += h / 2, to.y -= h / 2; break;
+        case SwipeDirection::Down: from.y -= h / 2, to.y += h / 2; break;
+        case SwipeDirection::Left: from.x += w / 2, to.x -= w / 2; break;
+        case SwipeDirection::Right: from.x -= w / 2, to.x += w / 2; break;
+    }
+    drag(from, to, 0.15, 0);
+    return nullptr;
+}
+
+NSErrorRef UIDriver::pinch(const ViewQuery& query, CGFloat scale, double seconds) {
+    UIViewRef view;
+    if (auto error = resolve(query, view)) return error;
+    return pinch(view, scale, seconds);
+}
+
+NSErrorRef UIDriver::pinch(const UIViewRef& view, CGFloat scale, double seconds) {
+    if (!view) return driverError(2, "no view to pinch");
+    const CGRect r = visibleScreenRect(*view);
+    if (CGRectIsNull(r) || !isVisible(*view)) return driverError(2, view->className() + " is not visible");
+    if (!(scale > 0) || !std::isfinite(scale)) return driverError(4, "a pinch needs a positive scale");
+    // The fingers start apart by 40% of the smaller side (at least 40 points), on a horizontal.
+    const CGPoint c{CGRectGetMidX(r), CGRectGetMidY(r)};
+    const double from = std::max(40.0, 0.4 * std::min(r.size.width, r.size.height)) / 2;
+    const double to = from * scale;
+    auto fingers = fingers_.down(std::vector<CGPoint>{{c.x - from, c.y}, {c.x + from, c.y}});
+    runUntilIdle();
+    const int steps = std::max(4, static_cast<int>(std::ceil(seconds * 60)));
+    for (int i = 1; i <= steps; ++i) {
+        advance(std::max(0.0, seconds) / steps);
+        const double half = from + (to - from) * i / steps;
+        fingers_.move({{fingers[0], {c.x - half, c.y}}, {fingers[1], {c.x + half, c.y}}});
+        runUntilIdle();
+    }
+    fingers_.up(fingers);
+    runUntilIdle();
+    return nullptr;
+}
+
+// ---- Keyboard --------------------------------------------------------------------------------
+
+namespace {
+
+NSErrorRef withTextInput(const std::function<void(TextInputTarget&)>& action) {
+    auto target = textInputTarget();
+    if (!target) return driverError(3, "nothing takes typing: the first responder is not a text input");
+    action(*target);
+    return nullptr;
+}
+
+}  // namespace
+
+NSErrorRef UIDriver::type(const std::string& text) {
+    auto error = withTextInput([&](TextInputTarget& t) { t.insertText(text); });
+    runUntilIdle();
+    return error;
+}
+
+NSErrorRef UIDriver::compose(const std::string& markedText) {
+    auto error = withTextInput([&](TextInputTarget& t) { t.setMarkedText(markedText); });
+    runUntilIdle();
+    return error;
+}
+
+NSErrorRef UIDriver::commitComposition(const std::string& text) {
+    auto error = withTextInput([&](TextInputTarget& t) { t.commitMarkedText(text); });
+    runUntilIdle();
+    return error;
+}
+
+NSErrorRef UIDriver::deleteBackward(int times) {
+    auto error = withTextInput([&](TextInputTarget& t) {
+        for (int i = 0; i < times; ++i) t.deleteBackward();
+    });
+    runUntilIdle();
+    return error;
+}
+
+NSErrorRef UIDriver::pressReturn() { return type("\n"); }
+
+// ---- The device ------------------------------------------------------------------------------
+
+void UIDriver::background() {
+    sendAppEvent(AppEvent::Background);
+    runUntilIdle();
+}
+
+void UIDriver::foreground() {
+    sendAppEvent(AppEvent::Foreground);
+    runUntilIdle();
+}
+
+void UIDriver::memoryWarning() {
+    sendAppEvent(AppEvent::MemoryWarning);
+    runUntilIdle();
+}
+
+void UIDriver::shake() {
+    shakeDevice();
+    runUntilIdle();
+}
+
+// ---- Time ------------------------------------------------------------------------------------
+
+void UIDriver::advance(double seconds) {
+    if (!(seconds > 0)) {
+        runUntilIdle();
+        return;
+    }
+    if (VirtualClock::isInstalled()) {
+        VirtualClock::advance(seconds);
+    } else {
+        NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(seconds));
+    }
+    if (viewCommitRequested()) commitViewTree();
+}
+
+bool UIDriver::settle(double maxSeconds) {
+    const double deadline = CACurrentMediaTime() + std::max(0.0, maxSeconds);
+    for (;;) {
+        runUntilIdle();
+        double end = INFINITY;
+        for (const auto& window : UIWindow::visibleWindows()) end = std::min(end, earliestAnimationEnd(*window->layer()));
+        if (!std::isfinite(end)) return true;
+        const double now = CACurrentMediaTime();
+        if (now >= deadline) return false;
+        // A hair past the end, so the end itself has fired.
+        advance(std::min(end, deadline) - now + 1e-6);
+    }
+}
+
+bool UIDriver::waitFor(const std::function<bool()>& predicate, double realTimeoutSeconds) {
+    bool held = false;
+    if (VirtualClock::isInstalled()) {
+        held = VirtualClock::runUntil(
+            [&] {
+                if (viewCommitRequested()) commitViewTree();
+                return predicate();
+            },
+            realTimeoutSeconds);
+    } else {
+        const double until = Clock::monotonicTime() + realTimeoutSeconds;
+        auto loop = NSRunLoop::mainRunLoop();
+        while (!(held = predicate()) && Clock::monotonicTime() < until) {
+            loop->runMode(loop->currentMode(), NSDate::dateWithTimeIntervalSinceNow(std::min(0.05, until - Clock::monotonicTime())));
+            if (viewCommitRequested()) commitViewTree();
+        }
+    }
+    runUntilIdle();
+    return held;
+}
+
+// ---- Output ----------------------------------------------------------------------------------
+
+NSErrorRef UIDriver::screenshot(const std::string& path, CGFloat scale) const {
+    return writePNGFile(Renderer::screenImage(scale), path);
+}
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+#pragma once
+// The headless driver: what a finger, a keyboard and a pair of eyes do to the running app, for
+// tests and scripted runs. It works on whatever view tree the visible windows hold.
+//
+// Finding. A view is visible when it and its ancestors are not hidden and have alpha of at least
+// 0.01, its window is visible, and some of it is on the screen after the clipping of its
+// ancestors. Queries match visible views (unless told otherwise) by their visible text (see
+// VisibleText.h), accessibility label or identifier, or class name, exactly; matches are in
+// screen order (top to bottom, then left to right; rows of the same rounded top), and the nth
+// one is picked.
+//
+// Acting. Fingers go down at the centre of the visible part of a view and through hit testing
+// like a real finger, so a view covering the target takes the touch and a disabled control
+// ignores it. After every action the main run loop runs until idle (no time passes) and the view
+// tree is committed. Long presses, drags and swipes move the clock while the finger is down.
+//
+// Time. On the virtual clock advance() moves it; otherwise the main run loop runs for that
+// long in real time. settle() runs until idle and every finite animation of the visible windows
+// has ended, bounded by a number of seconds.
+//
+// Errors are NSError values (domain "UIDriver") whose description says what was missing.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/base/NSError.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/uikit/events/TouchInjector.h"
+
+class UIView;
+class UIResponder;
+using UIViewRef = std::shared_ptr<UIView>;
+using NSErrorRef = std::shared_ptr<NSError>;
+
+namespace platform {
+
+struct ViewQuery {
+    enum class By { Any, Text, AccessibilityLabel, AccessibilityIdentifier, ClassName };
+    By by = By::Any;
+    std::string value;
+    // The nth match (0 the first).
+    std::size_t index = 0;
+    bool includeHidden = false;
+    // A further condition, if any.
+    std::function<bool(const UIView&)> predicate;
+
+    // Text, accessibility label or identifier.
+    static ViewQuery any(std::string value, std::size_t index = 0);
+    static ViewQuery text(std::string value, std::size_t index = 0);
+    static ViewQuery label(std::string value, std::size_t index = 0);
+    static ViewQuery identifier(std::string value, std::size_t index = 0);
+    static ViewQuery className(std::string value, std::size_t index = 0);
+    // "\"登录\"", "id \"phone\" #2", ...
+    std::string description() const;
+};
+
+enum class SwipeDirection { Up, Down, Left, Right };
+
+class UIDriver {
+public:
+    UIDriver();
+
+    // ---- Queries ----
+    std::vector<UIViewRef> findAll(const ViewQuery& query) const;
+    // The query's nth match; nullptr when there are fewer.
+    UIViewRef find(const ViewQuery& query) const;
+    // The texts of the visible views, in screen order.
+    std::vector<std::string> visibleTexts() const;
+    // The visible windows' trees as indented lines: class, frame, text, identifier, label, hidden.
+    std::string tree() const;
+    std::shared_ptr<UIResponder> firstResponder() const;
+    // Whether the view counts as visible (see the top), and the part of it on the screen
+    // (screen points; CGRectNull when none).
+    static bool isVisible(const UIView& view);
+    static CGRect visibleScreenRect(const UIView& view);
+
+    // ---- Actions ----
+    NSErrorRef tap(const ViewQuery& query);
+    NSErrorRef tap(const UIViewRef& view);
+    void tap(CGPoint screenPoint);
+    NSErrorRef doubleTap(const ViewQuery& query);
+    NSErrorRef longPress(const ViewQuery& query, double seconds = 1.0);
+    NSErrorRef longPress(const UIViewRef& view, double seconds = 1.0);
+    // A finger from the view's centre moved by `delta` over `seconds`, then held still for
+    // `hold` seconds (a hold of 0.1 s or more lifts without velocity) and lifted.
+    NSErrorRef drag(const ViewQuery& query, CGPoint delta, double seconds = 0.3, double hold = 0);
+    NSErrorRef drag(const UIViewRef& view, CGPoint delta, double seconds = 0.3, double hold = 0);
+    void drag(CGPoint from, CGPoint to, double seconds = 0.3, double hold = 0);
+    // A quick flick across most of the view in the direction the finger moves.
+    NSErrorRef swipe(const ViewQuery& query, SwipeDirection direction);
+    NSErrorRef swipe(const UIViewRef& view, SwipeDirection direction);
+
+    // Two fingers on the view's centre, spread apart (scale > 1) or pinched together (< 1)
+    // over `seconds`, then lifted.
+    NSErrorRef pinch(const ViewQuery& query, CGFloat scale, double seconds = 0.3);
+    NSErrorRef pinch(const UIViewRef& view, CGFloat scale, double seconds = 0.3);
+
+    // ---- Keyboard (the first responder's text input) ----
+    NSErrorRef type(const std::string& text);
+    // An input method's composition (marked text) and its commit.
+    NSErrorRef compose(const std::string& markedText);
+    NSErrorRef commitComposition(const std::string& text);
+    NSErrorRef deleteBackward(int times = 1);
+    NSErrorRef pressReturn();
+
+    // ---- The device ----
+    void background();
+    void foreground();
+    void memoryWarning();
+    void shake();
+
+    // ---- Time ----
+    void advance(double seconds);
+    // True when everything settled within maxSeconds.
+    bool settle(double maxSeconds = 10);
+    // Runs the main loop (no virtual time passes) until the predicate holds; false on timeout.
+    bool waitFor(const std::function<bool()>& predicate, double realTimeoutSeconds);
+    // Runs what is ready, then commits the view tree.
+    void runUntilIdle();
+
+    // ---- Output ----
+    NSErrorRef screenshot(const std::string& path, CGFloat scale = 0) const;
+
+    TouchInjector& fingers() { return fingers_; }
+
+private:
+    NSErrorRef resolve(const ViewQuery& query, UIViewRef& view) const;
+
+    TouchInjector fingers_;
+};
+
+// The centre of the part of a view on the screen (screen points); nullopt when none is.
+std::optional<CGPoint> visibleCenter(const UIView& view);
+
+}  // namespace platform

@@ -1,0 +1,357 @@
+#include "platform/host/UIDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/graphics/CGImage.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/host/AppEvents.h"
+#include "platform/host/TextInput.h"
+#include "platform/host/VisibleText.h"
+#include "platform/graphics/text/NSAttributedString.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/events/UIControl.h"
+#include "platform/uikit/events/UILongPressGestureRecognizer.h"
+#include "platform/uikit/events/UIPanGestureRecognizer.h"
+#include "platform/uikit/events/UIPinchGestureRecognizer.h"
+#include "platform/uikit/events/UISwipeGestureRecognizer.h"
+#include "platform/uikit/events/UITapGestureRecognizer.h"
+#include "platform/uikit/view/CAAnimation.h"
+#include "tests/support/HostDoubles.h"
+#include "tests/support/Sandbox.h"
+#include "tests/support/UIDriverTest.h"
+
+namespace {
+
+using platform::SwipeDirection;
+using platform::ViewQuery;
+
+using kelotest::CaptionView;
+using kelotest::TypingView;
+
+class DriverTest : public kelotest::UIDriverTest {
+protected:
+    std::shared_ptr<CaptionView> caption(const std::string& text, const CGRect& frame, const UIViewRef& parent = nullptr) {
+        auto c = addView<CaptionView>(frame, parent);
+        c->caption = text;
+        return c;
+    }
+    // A control that counts its taps, with a caption on it that takes no touches.
+    std::shared_ptr<UIControl> button(const std::string& title, const CGRect& frame, int& taps) {
+        auto control = addView<UIControl>(frame);
+        auto label = caption(title, {0, 0, frame.size.width, frame.size.height}, control);
+        label->setUserInteractionEnabled(false);
+        control->addAction([&taps](const std::shared_ptr<UIControl>&, const UIEventRef&) { ++taps; },
+                           UIControlEventTouchUpInside);
+        return control;
+    }
+
+    kelotest::HostDoubles doubles;
+};
+
+// ---- Finding ---------------------------------------------------------------------------------
+
+TEST_F(DriverTest, FindsVisibleViewsByTextLabelIdentifierAndClassInScreenOrder) {
+    auto lower = caption("确定", {20, 300, 100, 30});
+    auto upperRight = caption("确定", {200, 100, 100, 30});
+    auto upperLeft = caption("确定", {20, 100, 100, 30});
+    auto labelled = addView({0, 400, 50, 50});
+    labelled->setAccessibilityLabel("头像");
+    auto identified = addView({60, 400, 50, 50});
+    identified->setAccessibilityIdentifier("avatar");
+
+    EXPECT_EQ(ui.findAll(ViewQuery::text("确定")), (std::vector<UIViewRef>{upperLeft, upperRight, lower}));
+    EXPECT_EQ(ui.find(ViewQuery::any("确定", 1)), upperRight);
+    EXPECT_EQ(ui.find(ViewQuery::any("确定", 3)), nullptr);
+    EXPECT_EQ(ui.find(ViewQuery::any("头像")), labelled);
+    EXPECT_EQ(ui.find(ViewQuery::label("头像")), labelled);
+    EXPECT_EQ(ui.find(ViewQuery::text("头像")), nullptr);
+    EXPECT_EQ(ui.find(ViewQuery::any("avatar")), identified);
+    EXPECT_EQ(ui.find(ViewQuery::identifier("avatar")), identified);
+    EXPECT_EQ(ui.findAll(ViewQuery::className("CaptionView")).size(), 3u);
+
+    ViewQuery bigOnes = ViewQuery::className("CaptionView");
+    bigOnes.predicate = [](const UIView& v) { return v.frame().origin.y > 200; };
+    EXPECT_EQ(ui.find(bigOnes), lower);
+}
+
+TEST_F(DriverTest, HiddenTransparentClippedAndOffScreenViewsAreNotVisible) {
+    struct Case {
+        const char* name;
+        std::function<void(CaptionView& view, UIView& parent)> change;
+        bool visible;
+    };
+    const std::vector<Case> cases = {
+        {"plain", [](CaptionView&, UIView&) {}, true},
+        {"hidden", [](CaptionView& v, UIView&) { v.setHidden(true); }, false},
+        {"hidden parent", [](CaptionView&, UIView& p) { p.setHidden(true); }, false},
+        {"alpha below 0.01", [](CaptionView& v, UIView&) { v.setAlpha(0.005); }, false},
+        {"faint but there", [](CaptionView& v, UIView&) { v.setAlpha(0.02); }, true},
+        {"clipped away by the parent", [](CaptionView& v, UIView& p) {
+             p.setClipsToBounds(true);
+             v.setFrame({0, 120, 50, 20});
+         }, false},
+        {"outside a parent that does not clip", [](CaptionView& v, UIView&) { v.setFrame({0, 120, 50, 20}); }, true},
+        {"off the screen", [](CaptionView& v, UIView&) { v.setFrame({500, 0, 50, 20}); }, false},
+        {"half on the screen", [](CaptionView& v, UIView&) { v.setFrame({350, 0, 50, 20}); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = addView({0, 0, 100, 100});
+        auto view = caption("标题", {0, 0, 50, 20}, parent);
+        c.change(*view, *parent);
+        EXPECT_EQ(ui.find(ViewQuery::text("标题")) != nullptr, c.visible);
+        EXPECT_EQ(ui.visibleTexts().size(), c.visible ? 1u : 0u);
+        ViewQuery all = ViewQuery::text("标题");
+        all.includeHidden = true;
+        EXPECT_EQ(ui.find(all), view) << "found when hidden ones are asked for";
+        parent->removeFromSuperview();
+    }
+}
+
+TEST_F(DriverTest, VisibleTextsReadTopToBottomThenLeftToRightAcrossWindows) {
+    caption("下", {10, 200, 50, 20});
+    caption("右", {200, 50, 50, 20});
+    caption("左", {10, 50, 50, 20});
+    caption("", {10, 10, 50, 20});  // shows nothing
+    auto dialog = alloc<UIWindow>();
+    dialog->initWithFrame({0, 100, 375, 50});
+    dialog->setWindowLevel(UIWindowLevelAlert);
+    dialog->setHidden(false);
+    auto inDialog = alloc<CaptionView>();
+    inDialog->initWithFrame({10, 10, 100, 20});
+    inDialog->caption = "提示";
+    dialog->addSubview(inDialog);
+    EXPECT_EQ(ui.visibleTexts(), (std::vector<std::string>{"左", "右", "提示", "下"}));
+    EXPECT_EQ(platform::UIDriver::visibleScreenRect(*inDialog), CGRectMake(10, 110, 100, 20));
+}
+
+TEST_F(DriverTest, TheTreeDumpShowsClassesFramesTextsAndFlags) {
+    auto box = addView({0, 0, 100, 50});
+    box->setAccessibilityIdentifier("box");
+    auto text = caption("你好", {5, 5, 40, 20}, box);
+    text->setHidden(true);
+    const std::string dump = ui.tree();
+    EXPECT_NE(dump.find("UIWindow {{0, 0}, {375, 667}}\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\n  UIView {{0, 0}, {100, 50}} id=\"box\"\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\n    CaptionView {{5, 5}, {40, 20}} \"你好\" hidden\n"), std::string::npos) << dump;
+}
+
+// ---- Acting ------------------------------------------------------------------------------
+
+TEST_F(DriverTest, TapsGoThroughHitTesting) {
+    int taps = 0;
+    auto control = button("登录", {50, 100, 200, 44}, taps);
+    tap("登录");
+    EXPECT_EQ(taps, 1);
+
+    control->setEnabled(false);
+    EXPECT_EQ(ui.tap(ViewQuery::any("登录")), nullptr) << "the finger still comes down";
+    EXPECT_EQ(taps, 1) << "a disabled control ignores it";
+    control->setEnabled(true);
+
+    auto veil = addView(window->bounds());
+    EXPECT_EQ(ui.tap(ViewQuery::any("登录")), nullptr);
+    EXPECT_EQ(taps, 1) << "a veil over the control swallows the tap";
+    veil->removeFromSuperview();
+
+    auto error = ui.tap(ViewQuery::any("注册"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->localizedDescription(), "no visible view matches \"注册\"");
+    error = ui.tap(ViewQuery::any("登录", 1));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->localizedDescription(), "only 1 visible views match \"登录\" #2");
+}
+
+TEST_F(DriverTest, ButtonsAndLabelsAreFoundByTheirTextsAndTapped) {
+    auto phone = addView<UILabel>({20, 40, 200, 30});
+    phone->setText("手机号");
+    auto bold = addView<UILabel>({20, 80, 200, 30});
+    bold->setAttributedText(NSAttributedString::attributedStringWithString("验证码", {}));
+    auto signIn = UIButton::buttonWithType(UIButtonTypeSystem);
+    signIn->setFrame({20, 200, 335, 44});
+    signIn->setTitle("登录", UIControlStateNormal);
+    window->addSubview(signIn);
+    int taps = 0;
+    signIn->addAction([&](const std::shared_ptr<UIControl>&, const UIEventRef&) { ++taps; }, UIControlEventTouchUpInside);
+
+    EXPECT_EQ(ui.visibleTexts(), (std::vector<std::string>{"手机号", "验证码", "登录"}));
+    EXPECT_EQ(ui.find(ViewQuery::text("登录")), signIn->titleLabel());
+    tap("登录");
+    EXPECT_EQ(taps, 1);
+    signIn->setEnabled(false);
+    tap("登录");
+    EXPECT_EQ(taps, 1) << "a disabled button ignores the tap";
+    signIn->setTitle("", UIControlStateNormal);
+    EXPECT_EQ(ui.visibleTexts(), (std::vector<std::string>{"手机号", "验证码"})) << "an empty title shows nothing";
+}
+
+TEST_F(DriverTest, TapsReachTheVisiblePartOfAView) {
+    int taps = 0;
+    auto control = button("下一步", {100, 600, 200, 200}, taps);  // runs off the bottom
+    tap("下一步");
+    EXPECT_EQ(taps, 1);
+    control->setFrame({100, 700, 200, 40});
+    auto error = ui.tap(control);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(DriverTest, GestureRecognisersSeeTapsPressesDragsAndSwipes) {
+    auto pad = addView({0, 100, 375, 400});
+    pad->setAccessibilityIdentifier("pad");
+    std::vector<std::string> seen;
+    auto tapRecognizer = alloc<UITapGestureRecognizer>();
+    tapRecognizer->addAction([&](const UIGestureRecognizerRef&) { seen.push_back("tap"); });
+    auto press = alloc<UILongPressGestureRecognizer>();
+    press->addAction([&](const UIGestureRecognizerRef& r) {
+        if (r->state() == UIGestureRecognizerStateBegan) seen.push_back("press");
+    });
+    auto pan = alloc<UIPanGestureRecognizer>();
+    CGPoint moved{};
+    pan->addAction([&](const UIGestureRecognizerRef& r) {
+        moved = pan->translationInView(pad);
+        if (r->state() == UIGestureRecognizerStateEnded) seen.push_back("pan");
+    });
+    pad->addGestureRecognizer(tapRecognizer);
+    pad->addGestureRecognizer(press);
+    pad->addGestureRecognizer(pan);
+
+    check(ui.tap(ViewQuery::identifier("pad")));
+    EXPECT_EQ(seen, (std::vector<std::string>{"tap"}));
+    seen.clear();
+    check(ui.longPress(ViewQuery::identifier("pad"), 0.2));
+    EXPECT_EQ(seen, (std::vector<std::string>{"tap"})) << "too short for a long press";
+    seen.clear();
+    advance(1);
+    check(ui.longPress(ViewQuery::identifier("pad"), 0.8));
+    EXPECT_EQ(seen, (std::vector<std::string>{"press"}));
+    seen.clear();
+    check(ui.drag(ViewQuery::identifier("pad"), {0, -120}, 0.5));
+    EXPECT_EQ(seen, (std::vector<std::string>{"pan"}));
+    EXPECT_EQ(moved, (CGPoint{0, -120}));
+
+    pad->removeGestureRecognizer(pan);
+    auto swipe = alloc<UISwipeGestureRecognizer>();
+    swipe->setDirection(UISwipeGestureRecognizerDirectionLeft);
+    swipe->addAction([&](const UIGestureRecognizerRef&) { seen.push_back("swipe left"); });
+    pad->addGestureRecognizer(swipe);
+    seen.clear();
+    advance(1);
+    check(ui.swipe(pad, SwipeDirection::Right));
+    EXPECT_TRUE(seen.empty());
+    check(ui.swipe(pad, SwipeDirection::Left));
+    EXPECT_EQ(seen, (std::vector<std::string>{"swipe left"}));
+
+    auto pinch = alloc<UIPinchGestureRecognizer>();
+    CGFloat scale = 1;
+    pinch->addAction([&](const UIGestureRecognizerRef&) { scale = pinch->scale(); });
+    pad->addGestureRecognizer(pinch);
+    pad->setMultipleTouchEnabled(true);
+    advance(1);
+    check(ui.pinch(pad, 2.5));
+    EXPECT_NEAR(scale, 2.5, 1e-9);
+    check(ui.pinch(pad, 0.5));
+    EXPECT_NEAR(scale, 0.5, 1e-9);
+    EXPECT_NE(ui.pinch(pad, 0), nullptr);
+}
+
+TEST_F(DriverTest, TypingReachesTheFocusedField) {
+    auto error = ui.type("abc");
+    ASSERT_NE(error, nullptr) << "nothing is focused";
+    EXPECT_NE(error->localizedDescription().find("not a text input"), std::string::npos);
+
+    auto field = addView<TypingView>({0, 0, 200, 40});
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(ui.firstResponder(), field);
+    type("138");
+    check(ui.compose("bei"));
+    EXPECT_EQ(field->marked, "bei");
+    check(ui.commitComposition("北京"));
+    check(ui.deleteBackward(2));
+    check(ui.pressReturn());
+    EXPECT_EQ(field->log, (std::vector<std::string>{"insert 138", "mark bei", "commit 北京", "delete", "delete",
+                                                    "insert \n"}));
+}
+
+// ---- Time, device, output ------------------------------------------------------------------
+
+TEST_F(DriverTest, SettleWaitsForFiniteAnimationsWithinItsBound) {
+    auto box = addView({0, 0, 50, 50});
+    commit();
+    bool done = false;
+    UIView::animateWithDuration(0.4, [&] { box->setAlpha(0); }, [&](bool) { done = true; });
+    EXPECT_TRUE(ui.settle());
+    EXPECT_TRUE(done);
+    EXPECT_NEAR(elapsed(), 0.4, 0.01);
+
+    auto spin = CABasicAnimation::animationWithKeyPath("transform.rotation.z");
+    spin->setToValue(Value(6.28));
+    spin->setDuration(1);
+    spin->setRepeatCount(HUGE_VALF);
+    box->layer()->addAnimation(spin, "spin");
+    UIView::animateWithDuration(3, [&] { box->setAlpha(1); });
+    const double before = elapsed();
+    EXPECT_FALSE(ui.settle(1)) << "the fade needs 3 s";
+    EXPECT_NEAR(elapsed() - before, 1, 0.01);
+    EXPECT_TRUE(ui.settle(5)) << "an endless spinner does not count";
+}
+
+TEST_F(DriverTest, DeviceEventsPostTheApplicationNotificationsInOrder) {
+    std::vector<std::string> posted;
+    std::vector<std::shared_ptr<NSObject>> tokens;
+    for (const char* name : {"UIApplicationWillResignActiveNotification", "UIApplicationDidEnterBackgroundNotification",
+                             "UIApplicationWillEnterForegroundNotification", "UIApplicationDidBecomeActiveNotification",
+                             "UIApplicationWillTerminateNotification", "UIApplicationDidReceiveMemoryWarningNotification"}) {
+        tokens.push_back(NSNotificationCenter::defaultCenter()->addObserverForName(
+            name, nullptr, nullptr, [&](const std::shared_ptr<NSNotification>& n) { posted.push_back(n->name()); }));
+    }
+    ui.background();
+    ui.background();  // already there
+    ui.foreground();
+    ui.memoryWarning();
+    platform::sendAppEvent(platform::AppEvent::Terminate);
+    EXPECT_EQ(posted,
+              (std::vector<std::string>{"UIApplicationWillResignActiveNotification", "UIApplicationDidEnterBackgroundNotification",
+                                        "UIApplicationWillEnterForegroundNotification", "UIApplicationDidBecomeActiveNotification",
+                                        "UIApplicationDidReceiveMemoryWarningNotification",
+                                        "UIApplicationWillResignActiveNotification", "UIApplicationDidEnterBackgroundNotification",
+                                        "UIApplicationWillTerminateNotification"}));
+
+    std::vector<platform::AppEvent> handled;
+    platform::setAppEventHandler([&](platform::AppEvent e) { handled.push_back(e); });
+    ui.background();
+    EXPECT_EQ(handled, (std::vector<platform::AppEvent>{platform::AppEvent::Background}));
+}
+
+class ShakeCatcher : public UIView {
+public:
+    bool canBecomeFirstResponder() const override { return true; }
+    void motionEnded(UIEventSubtype motion, const UIEventRef&) override { shakes += motion == UIEventSubtypeMotionShake; }
+    int shakes = 0;
+};
+
+TEST_F(DriverTest, AShakeReachesTheFirstResponder) {
+    auto catcher = addView<ShakeCatcher>({0, 0, 10, 10});
+    catcher->becomeFirstResponder();
+    ui.shake();
+    EXPECT_EQ(catcher->shakes, 1);
+}
+
+TEST_F(DriverTest, ScreenshotsAreWrittenAtTheScreenScale) {
+    window->setBackgroundColor(UIColor::whiteColor());
+    kelotest::TempDir dir;
+    check(ui.screenshot(dir.file("screen.png")));
+    auto image = UIImage::imageWithContentsOfFile(dir.file("screen.png"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->CGImage()->width(), 750);
+    check(ui.screenshot(dir.file("small.png"), 1));
+    EXPECT_EQ(UIImage::imageWithContentsOfFile(dir.file("small.png"))->CGImage()->width(), 375);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// The fixture of UI tests that drive the app like a user: the view-layer fixture (virtual
+// clock, a key window the size of the screen) plus the headless driver the scripted runs use,
+// with helpers that report what was missing as a test failure. Header-only: it is used by the
+// test programs that link the host layer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/UIDriver.h"
+#include "tests/support/UIKitTest.h"
+
+namespace kelotest {
+
+class UIDriverTest : public UIKitTest {
+protected:
+    using ViewQuery = platform::ViewQuery;
+
+    // The visible texts, one per line (for failure messages).
+    std::string screenTexts() const {
+        std::string out;
+        for (const auto& t : ui.visibleTexts()) out += "  " + t + "\n";
+        return out.empty() ? "  (none)\n" : out;
+    }
+
+    // The query's view; a test failure naming the query and the screen's texts when none.
+    UIViewRef expectView(const ViewQuery& query) const {
+        auto view = ui.find(query);
+        if (!view) ADD_FAILURE() << "no visible view matches " << query.description() << "; visible texts:\n" << screenTexts();
+        return view;
+    }
+    UIViewRef expectView(const std::string& textLabelOrIdentifier) const {
+        return expectView(ViewQuery::any(textLabelOrIdentifier));
+    }
+    bool shows(const std::string& text) const { return ui.find(ViewQuery::text(text)) != nullptr; }
+
+    // Actions that fail the test when they cannot be done.
+    void tap(const std::string& textLabelOrIdentifier) { check(ui.tap(ViewQuery::any(textLabelOrIdentifier))); }
+    void tap(const ViewQuery& query) { check(ui.tap(query)); }
+    void type(const std::string& text) { check(ui.type(text)); }
+
+    static void check(const NSErrorRef& error) {
+        if (error) ADD_FAILURE() << error->localizedDescription();
+    }
+
+    platform::UIDriver ui;
+};
+
+}  // namespace kelotest
