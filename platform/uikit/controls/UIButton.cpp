@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/uikit/controls/UIAppearance.h"
 
 KELO_CLASS(UIButton) {}
 
@@ -66,8 +69,12 @@ void UIButton::setForState(PerState<T>& values, T value, UIControlState state) {
 }
 
 void UIButton::setTitle(const std::string& title, UIControlState state) { setForState(titles_, title, state); }
-void UIButton::setTitleColor(UIColorRef color, UIControlState state) { setForState(titleColors_, color, state); }
+void UIButton::setTitleColor(UIColorRef color, UIControlState state) {
+    platform::noteAppearancePropertySet(*this, "titleColor." + std::to_string(state));
+    setForState(titleColors_, color, state);
+}
 void UIButton::setTitleShadowColor(UIColorRef color, UIControlState state) {
+    platform::noteAppearancePropertySet(*this, "titleShadowColor." + std::to_string(state));
     setForState(titleShadowColors_, color, state);
 }
 void UIButton::setImage(UIImageRef image, UIControlState state) { setForState(images_, image, state); }
@@ -99,6 +106,38 @@ const std::shared_ptr<UIImageView>& UIButton::imageView() const {
     return imageView_;
 }
 
+namespace {
+
+// The image as a custom button shows it pressed (darkened) or disabled (faded).
+UIImageRef adjustedImage(const UIImageRef& image, bool pressed) {
+    const CGRect r{CGPointZero, image->size()};
+    UIGraphicsBeginImageContextWithOptions(r.size, false, image->scale());
+    if (pressed) {
+        image->drawInRect(r);
+        auto context = UIGraphicsGetCurrentContext();
+        CGContextSetBlendMode(context, kCGBlendModeSourceAtop);
+        CGContextSetFillColorWithColor(context, UIColor::colorWithWhite(0, 1.0 / 3)->CGColor());
+        CGContextFillRect(context, r);
+    } else {
+        image->drawInRect(r, kCGBlendModeNormal, 0.5);
+    }
+    auto out = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return out ? out : image;
+}
+
+}  // namespace
+
+UIImageRef UIButton::shownImage(const PerState<UIImageRef>& images) const {
+    auto image = lookup(images, state());
+    if (!image) return nullptr;
+    // An image set for the state itself is shown as it is.
+    if (images.contains(state())) return image;
+    if (isHighlighted() && adjustsImageWhenHighlighted_ && type_ == UIButtonTypeCustom) return adjustedImage(image, true);
+    if (!isEnabled() && adjustsImageWhenDisabled_) return adjustedImage(image, false);
+    return image;
+}
+
 void UIButton::updateContent() {
     const auto& label = titleLabel();
     if (auto attributed = currentAttributedTitle()) {
@@ -111,9 +150,9 @@ void UIButton::updateContent() {
     label->setHidden(label->text().empty());
     // System buttons dim their title while pressed.
     label->setAlpha(type_ == UIButtonTypeSystem && isHighlighted() ? 0.2 : 1);
-    imageView()->setImage(currentImage());
+    imageView()->setImage(shownImage(images_));
     imageView_->setHidden(!currentImage());
-    if (auto background = currentBackgroundImage()) {
+    if (auto background = shownImage(backgroundImages_)) {
         if (!backgroundView_) {
             backgroundView_ = alloc<UIImageView>();
             backgroundView_->initWithFrame(CGRectZero);
@@ -129,6 +168,16 @@ void UIButton::updateContent() {
 }
 
 void UIButton::stateDidChange() { updateContent(); }
+
+void UIButton::setAdjustsImageWhenHighlighted(bool on) {
+    adjustsImageWhenHighlighted_ = on;
+    updateContent();
+}
+
+void UIButton::setAdjustsImageWhenDisabled(bool on) {
+    adjustsImageWhenDisabled_ = on;
+    updateContent();
+}
 void UIButton::tintColorDidChange() { updateContent(); }
 
 void UIButton::setContentEdgeInsets(const UIEdgeInsets& insets) {

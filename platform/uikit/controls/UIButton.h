@@ -70,9 +70,11 @@ public:
     const UIEdgeInsets& imageEdgeInsets() const { return imageEdgeInsets_; }
     void setImageEdgeInsets(const UIEdgeInsets& insets);
     bool adjustsImageWhenHighlighted() const { return adjustsImageWhenHighlighted_; }
-    void setAdjustsImageWhenHighlighted(bool on) { adjustsImageWhenHighlighted_ = on; }
+    // A custom button without an image of its own for the state darkens its image and
+    // background image while pressed, and fades them while disabled.
+    void setAdjustsImageWhenHighlighted(bool on);
     bool adjustsImageWhenDisabled() const { return adjustsImageWhenDisabled_; }
-    void setAdjustsImageWhenDisabled(bool on) { adjustsImageWhenDisabled_ = on; }
+    void setAdjustsImageWhenDisabled(bool on);
     bool showsTouchWhenHighlighted() const { return showsTouchWhenHighlighted_; }
     void setShowsTouchWhenHighlighted(bool on) { showsTouchWhenHighlighted_ = on; }
     // Negative insets widen the area that takes touches beyond the bounds.
@@ -102,6 +104,8 @@ private:
     void setForState(PerState<T>& values, T value, UIControlState state);
     // The title label and image view show the current state's content.
     void updateContent();
+    // The current state's image as shown, adjusted when pressed or disabled.
+    UIImageRef shownImage(const PerState<UIImageRef>& images) const;
     CGSize titleSize() const;
     CGSize imageSize() const;
     // Where the image and the title go before their own insets.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIGraphics.h"
 #include "tests/support/UIKitTest.h"
 
@@ -155,6 +156,57 @@ TEST_F(ButtonTest, ATapSendsTouchUpInsideAndHighlightsMeanwhile) {
     fingers.up(id);
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(b->titleLabel()->textColor(), UIColor::blackColor());
+}
+
+}  // namespace
+
+namespace {
+
+using ButtonImageTest = kelotest::UIKitTest;
+
+TEST_F(ButtonImageTest, PressedAndDisabledImagesAreAdjustedUnlessTurnedOff) {
+    auto image = imageOfSize({10, 10});  // opaque blue
+    const auto blue = platform::pixelAt(image->CGImage(), 2, 2);
+    auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+    button->setImage(image, UIControlStateNormal);
+    button->setBackgroundImage(image, UIControlStateNormal);
+    struct Case {
+        bool adjusts;
+        bool highlighted;
+        bool enabled;
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {true, false, true, false}, {true, true, true, true},    {false, true, true, false},
+        {true, false, false, true}, {false, false, false, true},  // the disabled adjustment is its own flag
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.adjusts << c.highlighted << c.enabled);
+        button->setAdjustsImageWhenHighlighted(c.adjusts);
+        button->setHighlighted(c.highlighted);
+        button->setEnabled(c.enabled);
+        const auto shown = button->imageView()->image();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown != image, c.changed);
+        EXPECT_EQ(shown->size(), image->size());
+        if (c.changed && c.highlighted) {
+            const auto p = platform::pixelAt(shown->CGImage(), 2, 2);
+            EXPECT_LT(p.b, blue.b);  // darker
+            EXPECT_EQ(p.a, 255);
+        }
+    }
+    // An image of the state's own is shown untouched.
+    auto pressed = imageOfSize({10, 10});
+    button->setEnabled(true);
+    button->setAdjustsImageWhenHighlighted(true);
+    button->setImage(pressed, UIControlStateHighlighted);
+    button->setHighlighted(true);
+    EXPECT_EQ(button->imageView()->image(), pressed);
+    // A system button does not darken.
+    auto system = UIButton::buttonWithType(UIButtonTypeSystem);
+    system->setImage(image, UIControlStateNormal);
+    system->setHighlighted(true);
+    EXPECT_EQ(system->imageView()->image(), image);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/uikit/controls/UILabel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/base/ClassRegistry.h"
@@ -64,13 +65,15 @@ void UILabel::setText(const std::string& text) {
     contentChanged();
 }
 
-NSAttributedStringRef UILabel::attributedText() const {
+NSAttributedStringRef UILabel::attributedText() const { return attributedTextWithFont(font_); }
+
+NSAttributedStringRef UILabel::attributedTextWithFont(const UIFontRef& font) const {
     auto style = alloc<NSMutableParagraphStyle>();
     style->setAlignment(alignment_);
     style->setLineBreakMode(lineBreakMode_);
     UIColorRef color = (highlighted_ && highlightedTextColor_) ? highlightedTextColor_ : textColor_;
     if (!attributedText_) {
-        ValueDictionary attributes{{NSFontAttributeName, Value(font_)},
+        ValueDictionary attributes{{NSFontAttributeName, Value(font)},
                                    {NSForegroundColorAttributeName, Value(color)},
                                    {NSParagraphStyleAttributeName, Value(std::static_pointer_cast<NSParagraphStyle>(style))}};
         if (shadowColor_) {
@@ -86,7 +89,7 @@ NSAttributedStringRef UILabel::attributedText() const {
     const NSRange all{0, out->length()};
     attributedText_->enumerateAttributesInRange(all, NSAttributedStringEnumerationOptions{},
                                                 [&](const ValueDictionary& a, NSRange range, bool&) {
-        if (!a.contains(NSFontAttributeName)) out->addAttribute(NSFontAttributeName, Value(font_), range);
+        if (!a.contains(NSFontAttributeName)) out->addAttribute(NSFontAttributeName, Value(font), range);
         if (!a.contains(NSForegroundColorAttributeName)) {
             out->addAttribute(NSForegroundColorAttributeName, Value(color), range);
         }
@@ -165,6 +168,40 @@ void UILabel::setTextEdgeInsets(const UIEdgeInsets& insets) {
     contentChanged();
 }
 
+void UILabel::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    adjustsFontSizeToFitWidth_ = adjusts;
+    setNeedsDisplay();
+}
+
+void UILabel::setMinimumScaleFactor(CGFloat factor) {
+    minimumScaleFactor_ = std::isfinite(factor) ? std::clamp<CGFloat>(factor, 0, 1) : 0;
+    setNeedsDisplay();
+}
+
+UIFontRef UILabel::fontForDrawingInWidth(CGFloat width) const {
+    if (!adjustsFontSizeToFitWidth_ || numberOfLines_ != 1 || text_.empty() || !(width > 0)) return font_;
+    auto widthAt = [&](const UIFontRef& f) {
+        return platform::measureLabelText(*attributedTextWithFont(f), CGSizeZero, 1, lineBreakMode_).width;
+    };
+    if (widthAt(font_) <= width) return font_;
+    // Half-point steps down to the smallest size allowed (at least one point).
+    const CGFloat full = font_->pointSize();
+    const CGFloat smallest = std::max<CGFloat>(1, full * minimumScaleFactor_);
+    UIFontRef best = font_->fontWithSize(smallest);
+    for (CGFloat lo = smallest, hi = full; hi - lo > 0.25;) {
+        const CGFloat mid = std::floor((lo + hi)) / 2;
+        if (mid <= lo) break;
+        auto candidate = font_->fontWithSize(mid);
+        if (widthAt(candidate) <= width) {
+            lo = mid;
+            best = candidate;
+        } else {
+            hi = mid;
+        }
+    }
+    return best;
+}
+
 CGSize UILabel::measure(CGSize box, long lines) const {
     return platform::measureLabelText(*attributedText(), box, lines, lineBreakMode_);
 }
@@ -189,7 +226,7 @@ void UILabel::drawTextInRect(const CGRect& rect) {
     if (box.size.height > 0) o.height = box.size.height;
     o.maximumNumberOfLines = numberOfLines_ > 0 ? static_cast<NSUInteger>(numberOfLines_) : 0;
     o.lineBreakMode = lineBreakMode_;
-    auto layout = platform::textLayout(*attributedText(), o);
+    auto layout = platform::textLayout(*attributedTextWithFont(fontForDrawingInWidth(box.size.width)), o);
     const CGFloat height = layout->size().height;
     const CGPoint origin{box.origin.x, box.origin.y + std::max<CGFloat>(0, (box.size.height - height) / 2)};
     auto context = UIGraphicsGetCurrentContext();

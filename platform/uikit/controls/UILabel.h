@@ -53,6 +53,14 @@ public:
     // The width multi-line labels wrap at for their intrinsic size (0: none).
     CGFloat preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
     void setPreferredMaxLayoutWidth(CGFloat width);
+    // Single-line labels may shrink their font (down to minimumScaleFactor of it) so the text
+    // fits the width when drawn; the fitting sizes stay those of the full font.
+    bool adjustsFontSizeToFitWidth() const { return adjustsFontSizeToFitWidth_; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts);
+    CGFloat minimumScaleFactor() const { return minimumScaleFactor_; }
+    void setMinimumScaleFactor(CGFloat factor);
+    // The font the text is drawn with in a box of that width.
+    UIFontRef fontForDrawingInWidth(CGFloat width) const;
     // Padding around the text: honoured by textRectForBounds, drawing and the fitting sizes.
     const UIEdgeInsets& textEdgeInsets() const { return textEdgeInsets_; }
     void setTextEdgeInsets(const UIEdgeInsets& insets);
@@ -70,6 +78,8 @@ public:
     CGSize intrinsicContentSize() const override;
 
 private:
+    // The text with every run lacking a font (or all of a plain text) in this font.
+    NSAttributedStringRef attributedTextWithFont(const UIFontRef& font) const;
     // The text as laid out for a box and a line limit.
     CGSize measure(CGSize box, long lines) const;
     void contentChanged();
@@ -88,6 +98,8 @@ private:
     CGSize shadowOffset_{0, -1};
     CGFloat preferredMaxLayoutWidth_ = 0;
     UIEdgeInsets textEdgeInsets_;
+    bool adjustsFontSizeToFitWidth_ = false;
+    CGFloat minimumScaleFactor_ = 0;
 };
 
 namespace platform {

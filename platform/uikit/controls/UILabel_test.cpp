@@ -122,3 +122,84 @@ TEST_F(LabelTest, DrawsItsTextCentredVertically) {
 }
 
 }  // namespace
+
+namespace {
+
+using LabelShrinkTest = kelotest::UIKitTest;
+
+TEST_F(LabelShrinkTest, SingleLinesShrinkTheirFontToFitTheWidth) {
+    const std::string text = "上海虹桥站到人民广场";
+    auto l = alloc<UILabel>();
+    l->initWithFrame(CGRectMake(0, 0, 100, 30));
+    l->setText(text);
+    const auto full = UIFont::systemFontOfSize(17);
+    const CGFloat fullWidth = measured(text, full).width;
+    ASSERT_GT(fullWidth, 100);
+    // Off by default.
+    EXPECT_EQ(l->fontForDrawingInWidth(100), l->font());
+
+    l->setAdjustsFontSizeToFitWidth(true);
+    l->setMinimumScaleFactor(0.5);
+    const auto shrunk = l->fontForDrawingInWidth(100);
+    EXPECT_LT(shrunk->pointSize(), 17);
+    EXPECT_GE(shrunk->pointSize(), 8.5);
+    EXPECT_LE(measured(text, shrunk).width, 100);
+    // The largest half-point size that fits.
+    EXPECT_GT(measured(text, full->fontWithSize(shrunk->pointSize() + 0.5)).width, 100);
+    // Wide enough: the full font.
+    EXPECT_EQ(l->fontForDrawingInWidth(fullWidth + 1), l->font());
+    // Never below the minimum scale; the text is then cut as usual.
+    l->setMinimumScaleFactor(0.9);
+    EXPECT_DOUBLE_EQ(l->fontForDrawingInWidth(20)->pointSize(), 17 * 0.9);
+    // The fitting size keeps the full font; multi-line labels never shrink.
+    EXPECT_EQ(l->sizeThatFits(CGSizeZero), measured(text, full));
+    l->setNumberOfLines(0);
+    EXPECT_EQ(l->fontForDrawingInWidth(20), l->font());
+    l->setNumberOfLines(1);
+    window->addSubview(l);
+    commit();  // draws with the shrunk font
+}
+
+}  // namespace
+
+namespace {
+
+using LabelLinesTest = kelotest::UIKitTest;
+
+TEST_F(LabelLinesTest, LineLimitsAndBreakModesBoundTheHeight) {
+    const auto font = UIFont::systemFontOfSize(17);
+    const std::string text = "从浦东机场出发经过世纪大道到达人民广场再到虹桥火车站";
+    const CGSize free = measured(text, font, 80);  // every line it wraps to
+    ASSERT_GT(free.height, 3 * font->lineHeight());
+    struct Case {
+        long lines;
+        NSLineBreakMode mode;
+        CGFloat height;  // expected, to within a pixel
+    };
+    const std::vector<Case> cases = {
+        {1, NSLineBreakByTruncatingTail, measured(text, font).height},
+        {1, NSLineBreakByClipping, measured(text, font).height},
+        {2, NSLineBreakByTruncatingTail, measured("从", font).height * 2},
+        {3, NSLineBreakByTruncatingMiddle, measured("从", font).height * 3},
+        {0, NSLineBreakByWordWrapping, free.height},
+        {0, NSLineBreakByCharWrapping, free.height},
+    };
+    auto l = alloc<UILabel>();
+    l->initWithFrame(CGRectMake(0, 0, 80, 200));
+    l->setText(text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << "/" << c.mode);
+        l->setNumberOfLines(c.lines);
+        l->setLineBreakMode(c.mode);
+        const CGSize fit = l->sizeThatFits({80, 0});
+        EXPECT_NEAR(fit.height, c.height, 1.0);
+        EXPECT_LE(fit.width, 80);
+        // The drawing rect agrees with the fitting size.
+        EXPECT_EQ(l->textRectForBoundsLimitedToNumberOfLines(l->bounds(), c.lines).size, fit);
+    }
+    // A negative limit means no limit.
+    l->setNumberOfLines(-3);
+    EXPECT_EQ(l->numberOfLines(), 0);
+}
+
+}  // namespace

@@ -147,6 +147,10 @@ void UIView::notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow
 }
 
 void UIView::notifyDidMoveToWindow(UIView& view) {
+    if (view.window()) {
+        auto& hooks = enteredWindowHooks();
+        if (!hooks.empty()) hooks.run(view);
+    }
     view.didMoveToWindow();
     if (auto controller = std::dynamic_pointer_cast<platform::ViewControllerHooks>(view.owningController_.lock())) {
         controller->rootViewDidMoveToWindow();
@@ -465,6 +469,11 @@ void UIView::removePostLayoutHook(const std::string& name) {
 }
 
 platform::HookList<UIView&>& UIView::postLayoutHooks() {
+    static auto* hooks = new platform::HookList<UIView&>();
+    return *hooks;
+}
+
+platform::HookList<UIView&>& UIView::enteredWindowHooks() {
     static auto* hooks = new platform::HookList<UIView&>();
     return *hooks;
 }

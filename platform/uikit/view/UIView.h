@@ -276,6 +276,8 @@ public:
     void removePostLayoutHook(const std::string& name);
     // Hooks run after every view's layoutSubviews.
     static platform::HookList<UIView&>& postLayoutHooks();
+    // Hooks run for each view of a subtree that entered a window, before its didMoveToWindow.
+    static platform::HookList<UIView&>& enteredWindowHooks();
 
     // The size that fits within `size` (by default the current size).
     virtual CGSize sizeThatFits(CGSize size) const;

@@ -114,7 +114,16 @@ void UIWindow::resignKeyWindow() {}
 
 std::shared_ptr<UIScreen> UIWindow::screen() const { return UIScreen::mainScreen(); }
 
-void UIWindow::sendEvent(const UIEventRef& event) { platform::TouchDelivery::deliver(self<UIWindow>(), event); }
+void UIWindow::sendEvent(const UIEventRef& event) {
+    auto& hooks = eventHooks();
+    if (!hooks.empty()) hooks.run(event);
+    platform::TouchDelivery::deliver(self<UIWindow>(), event);
+}
+
+platform::HookList<const UIEventRef&>& UIWindow::eventHooks() {
+    static auto* hooks = new platform::HookList<const UIEventRef&>();
+    return *hooks;
+}
 
 std::shared_ptr<UIResponder> UIWindow::nextResponder() const {
     if (auto controller = owningViewController()) return controller;

@@ -45,6 +45,8 @@ public:
 
     // Touches of this window: recognisers first, then the hit-test views (see TouchDelivery.h).
     virtual void sendEvent(const UIEventRef& event);
+    // Hooks that see each touch event before it is delivered (an edit menu hides on a touch).
+    static platform::HookList<const UIEventRef&>& eventHooks();
 
     std::shared_ptr<UIResponder> nextResponder() const override;
 

@@ -1,0 +1,79 @@
+#pragma once
+// Appearance defaults: setters recorded for a class (optionally only inside containers of
+// given classes) and replayed on each view of that class when it enters a window.
+//
+//     UIAppearance<UINavigationBar>::appearance().set("barTintColor", &UINavigationBar::setBarTintColor, c);
+//     UIAppearance<UIButton>::appearanceWhenContainedIn<UINavigationBar>()
+//         .set("titleColorNormal", &UIButton::setTitleColor, orange, UIControlStateNormal);
+//
+// Per property, a rule with more containers wins over one with fewer; among equals, the later
+// recorded. A property the instance set itself (setters that call
+// platform::noteAppearancePropertySet) is left alone. Recording again replaces the rule.
+// Property names are the getter's name; a per-state property adds ".<state>"
+// ("titleTextAttributes.4").
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/uikit/view/UIView.h"
+
+namespace platform {
+
+struct AppearanceRule {
+    std::string property;
+    std::string key;  // class and containers, for replacement
+    std::function<bool(const UIView&)> matches;
+    std::vector<std::function<bool(const UIView&)>> containers;  // outermost first
+    std::function<void(UIView&)> apply;
+};
+
+// Records (or replaces) a rule.
+void recordAppearanceRule(AppearanceRule rule);
+// Applies the rules that match the view now (what entering a window does).
+void applyAppearance(UIView& view);
+// Marks a property as set by the instance, unless the appearance itself is setting it.
+void noteAppearancePropertySet(UIView& view, const std::string& property);
+// Forgets every rule (tests).
+void resetAppearance();
+
+}  // namespace platform
+
+template <class T>
+class UIAppearance {
+public:
+    static UIAppearance appearance() { return UIAppearance({}, typeid(T).name()); }
+    // Inside a view of each container class, outermost first.
+    template <class... Containers>
+    static UIAppearance appearanceWhenContainedIn() {
+        std::string key = typeid(T).name();
+        ((key += std::string("<") + typeid(Containers).name()), ...);
+        return UIAppearance({[](const UIView& v) { return dynamic_cast<const Containers*>(&v) != nullptr; }...}, key);
+    }
+
+    // Records `setter(values...)` for the property.
+    template <class... Params, class... Values>
+    const UIAppearance& set(const std::string& property, void (T::*setter)(Params...), Values... values) const {
+        platform::AppearanceRule rule;
+        rule.property = property;
+        rule.key = key_ + "#" + property;
+        rule.matches = [](const UIView& v) { return dynamic_cast<const T*>(&v) != nullptr; };
+        rule.containers = containers_;
+        auto args = std::make_tuple(values...);
+        rule.apply = [setter, args](UIView& v) {
+            std::apply([&](const auto&... a) { (static_cast<T&>(v).*setter)(a...); }, args);
+        };
+        platform::recordAppearanceRule(std::move(rule));
+        return *this;
+    }
+
+private:
+    UIAppearance(std::vector<std::function<bool(const UIView&)>> containers, std::string key)
+        : containers_(std::move(containers)), key_(std::move(key)) {}
+
+    std::vector<std::function<bool(const UIView&)>> containers_;
+    std::string key_;
+};
