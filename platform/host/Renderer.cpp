@@ -12,6 +12,7 @@
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/LayerRendering.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/host/MenuBubble.h"
 #include "platform/host/StatusBar.h"
 #include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/CAAnimation.h"
@@ -467,6 +468,7 @@ void Renderer::renderScreen(const CGContextRef& context) {
     CGContextSetRGBFillColor(context, 0, 0, 0, 1);
     CGContextFillRect(context, screen);
     for (const auto& window : UIWindow::visibleWindows()) drawTree(context, window->layer(), true, now);
+    drawMenuBubble(context);
     drawStatusBar(context, screen);
     CGContextRestoreGState(context);
 }

@@ -37,8 +37,8 @@ public:
     static void renderLayer(const std::shared_ptr<CALayer>& layer, const CGContextRef& context);
 
     // Draws the screen into a context whose user space is the screen in points (y down): black,
-    // then every visible window with its own position and transform, then the status bar
-    // (StatusBar.h). A pending commit of the view tree runs first, so what is drawn is current.
+    // then every visible window with its own position and transform, then the edit menu's
+    // bubble (MenuBubble.h) and the status bar (StatusBar.h). A pending commit of the view tree runs first, so what is drawn is current.
     static void renderScreen(const CGContextRef& context);
     // The screen as an image of the screen's size at `scale` pixels per point (0: the screen's
     // scale).

@@ -401,6 +401,27 @@ TEST_F(RendererTest, FocusedFieldsShowTheirCaretAndComposition) {
     EXPECT_LE(bottom - top, 1) << "only the underline differs";
 }
 
+TEST_F(RendererTest, TheKeyboardShowsTheCompositionAlongItsTop) {
+    auto field = addView<UITextField>({0, 0, 150, 30}, stage);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    advance(0.5);  // the keyboard is up
+    auto keyboard = platform::KeyboardController::shared();
+    const CGRect frame = keyboard->frame();
+    auto darkInBar = [&] {
+        auto image = Renderer::screenImage(1);
+        int dark = 0;
+        for (int y = static_cast<int>(frame.origin.y); y < frame.origin.y + 28; ++y) {
+            for (int x = 0; x < 150; ++x) dark += at(image, x, y).r < 100;
+        }
+        return dark;
+    };
+    EXPECT_EQ(darkInBar(), 0);
+    keyboard->setMarkedText("bei");
+    EXPECT_GT(darkInBar(), 20) << "the composition shows";
+    keyboard->unmarkText();
+    EXPECT_EQ(darkInBar(), 0);
+}
+
 // ---- Windows and time --------------------------------------------------------------------
 
 TEST_F(RendererTest, WindowsAboveTheKeyWindowAreDrawnInLevelOrder) {

@@ -86,6 +86,7 @@ constexpr VerbName kVerbs[] = {
     {"commit", Verb::Commit},
     {"delete", Verb::Delete},
     {"return", Verb::Return},
+    {"menu", Verb::Menu},
     {"drag", Verb::Drag},
     {"swipe", Verb::Swipe},
     {"pinch", Verb::Pinch},
@@ -226,6 +227,7 @@ bool parseArguments(LineParser& p, Verb verb) {
         case Verb::Paste: return p.text("the text") && p.end();
         case Verb::Compose: return p.text("the composition") && p.end();
         case Verb::Commit: return p.text("the committed text") && p.end();
+        case Verb::Menu: return p.text("the command's title") && p.end();
         case Verb::Delete: return p.numbers(0, 1, "a count", 1) && p.end();
         case Verb::Drag:
             return p.target(true) && p.numbers(2, 2, "dx and dy", -1e6) && p.numbers(2, 3, "seconds") && p.end();
@@ -324,6 +326,7 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
         case Verb::Commit: return failed(driver_.commitComposition(step.text));
         case Verb::Delete: return failed(driver_.deleteBackward(static_cast<int>(number(0, 1))));
         case Verb::Return: return failed(driver_.pressReturn());
+        case Verb::Menu: return failed(driver_.tapMenuItem(step.text));
         case Verb::Drag: {
             const CGPoint delta{step.numbers[0], step.numbers[1]};
             const double seconds = number(2, 0.3);

@@ -13,6 +13,7 @@
 //     commit "北京"              its result
 //     delete 3                   backspaces (default 1)
 //     return
+//     menu "复制"                 a command of the edit menu
 //     drag "列表" 0 -200 0.5      by (dx, dy) points over seconds (default 0.3)
 //     swipe "列表" up             up, down, left or right
 //     pinch "地图" 2 0.5           two fingers spread to twice their distance over seconds
@@ -43,7 +44,7 @@ namespace platform {
 
 struct ScriptStep {
     enum class Verb {
-        Tap, DoubleTap, LongPress, Type, Paste, Compose, Commit, Delete, Return, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
+        Tap, DoubleTap, LongPress, Type, Paste, Compose, Commit, Delete, Return, Menu, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
         Expect, ExpectNot, Texts, Tree, Shot, Background, Foreground, MemoryWarning, Shake,
     };
     int line = 0;

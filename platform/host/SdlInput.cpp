@@ -4,8 +4,10 @@
 
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/host/AppEvents.h"
+#include "platform/host/MenuBubble.h"
 #include "platform/host/TextInput.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controls/UIMenuController.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
@@ -41,11 +43,15 @@ SdlInput::Outcome SdlInput::handle(const SDL_Event& event) {
             // Exposure and the like: the host redraws.
             return Outcome::Handled;
         case SDL_MOUSEBUTTONDOWN: {
-            if (event.button.button != SDL_BUTTON_LEFT || mouse_ || statusBarPress_) return Outcome::Ignored;
+            if (event.button.button != SDL_BUTTON_LEFT || mouse_ || statusBarPress_ || menuPress_) return Outcome::Ignored;
             const CGPoint p = screenPoint(event.button.x, event.button.y);
-            // The status bar takes presses on it, as on the phone.
+            // The status bar and the edit menu take presses on them, as on the phone.
             if (CGRectContainsPoint(UIApplication::sharedApplication()->statusBarFrame(), p)) {
                 statusBarPress_ = true;
+                return Outcome::Ignored;
+            }
+            if (auto command = menuCommandAt(p)) {
+                menuPress_ = *command;
                 return Outcome::Ignored;
             }
             mouse_ = fingers_.down(p);
@@ -56,6 +62,14 @@ SdlInput::Outcome SdlInput::handle(const SDL_Event& event) {
             fingers_.move(*mouse_, screenPoint(event.motion.x, event.motion.y));
             return Outcome::Handled;
         case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && menuPress_) {
+                // Chosen where it was pressed and released.
+                const auto command = std::move(*menuPress_);
+                menuPress_.reset();
+                if (menuCommandAt(screenPoint(event.button.x, event.button.y)) != command) return Outcome::Ignored;
+                UIMenuController::sharedMenuController()->performCommandWithTitle(command);
+                return Outcome::Handled;
+            }
             if (event.button.button == SDL_BUTTON_LEFT && statusBarPress_) {
                 statusBarPress_ = false;
                 return tapStatusBar() ? Outcome::Handled : Outcome::Ignored;

@@ -5,7 +5,8 @@
 // - The left mouse button is one finger: press, drag and release become a touch's began,
 //   moved and ended at the pointer (window coordinates divided by the window's scale give
 //   screen points), through hit testing like any touch. Losing the window's focus cancels it.
-//   A click on the status bar is a tap on the status bar (AppEvents.h), not a touch.
+//   A click on the status bar is a tap on the status bar (AppEvents.h), and a click on a command
+//   of the edit menu's bubble chooses it; neither is a touch.
 // - The wheel drags what can be dragged under the pointer (the nearest view there with an
 //   enabled pan gesture recogniser, as scroll views have): a finger goes down at the pointer,
 //   moves 40 points per notch (wheel up moves it down, as pulling the content down does), and
@@ -18,6 +19,7 @@
 // - Closing the window (or quitting) asks the host to end the app.
 
 #include <optional>
+#include <string>
 
 #include "platform/graphics/CGGeometry.h"
 #include "platform/uikit/events/TouchInjector.h"
@@ -64,6 +66,7 @@ private:
     double lastWheel_ = 0;
     bool composing_ = false;
     bool statusBarPress_ = false;
+    std::optional<std::string> menuPress_;
 };
 
 }  // namespace platform

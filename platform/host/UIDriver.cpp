@@ -8,9 +8,11 @@
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/host/AppEvents.h"
+#include "platform/host/MenuBubble.h"
 #include "platform/host/Renderer.h"
 #include "platform/host/TextInput.h"
 #include "platform/host/VisibleText.h"
+#include "platform/uikit/controls/UIMenuController.h"
 #include "platform/uikit/events/UIResponder.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/AnimationEngine.h"
@@ -448,6 +450,26 @@ NSErrorRef UIDriver::deleteBackward(int times) {
 }
 
 NSErrorRef UIDriver::pressReturn() { return type("\n"); }
+
+// ---- The edit menu --------------------------------------------------------------------------
+
+std::vector<std::string> UIDriver::menuItems() const {
+    std::vector<std::string> titles;
+    if (auto layout = menuBubbleLayout()) {
+        for (const auto& [title, rect] : layout->commands) titles.push_back(title);
+    }
+    return titles;
+}
+
+NSErrorRef UIDriver::tapMenuItem(const std::string& title) {
+    const auto titles = menuItems();
+    if (std::find(titles.begin(), titles.end(), title) == titles.end()) {
+        return driverError(5, "the edit menu shows no \"" + title + "\"");
+    }
+    UIMenuController::sharedMenuController()->performCommandWithTitle(title);
+    runUntilIdle();
+    return nullptr;
+}
 
 // ---- The device ------------------------------------------------------------------------------
 

@@ -108,6 +108,12 @@ public:
     NSErrorRef deleteBackward(int times = 1);
     NSErrorRef pressReturn();
 
+    // ---- The edit menu ----
+    // The titles of the commands the edit menu shows (empty while hidden).
+    std::vector<std::string> menuItems() const;
+    // Taps a shown command by its title.
+    NSErrorRef tapMenuItem(const std::string& title);
+
     // ---- The device ----
     void background();
     void foreground();

@@ -7,7 +7,11 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/text/UTF16.h"
+#include "platform/graphics/UIBezierPath.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/text/NSString+Drawing.h"
+#include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/events/UIResponder.h"
 #include "platform/uikit/text/UITextInput.h"
 #include "platform/uikit/view/NSValue.h"
@@ -15,6 +19,65 @@
 #include "platform/uikit/view/UIWindow.h"
 
 namespace platform {
+
+namespace {
+
+// The stand-in for the system keyboard: rows of key caps, and the composition of the input it
+// types into, in a bar along its top while there is one.
+class SystemKeyboardView : public UIView {
+public:
+    void drawRect(const CGRect&) override {
+        const CGRect b = bounds();
+        auto c = UIGraphicsGetCurrentContext();
+        if (!c) return;
+        std::string marked;
+        if (auto* input = dynamic_cast<UITextInput*>(UIResponder::currentFirstResponder().get())) {
+            if (auto range = input->markedTextRange()) marked = input->textInRange(range);
+        }
+        if (!marked.empty()) {
+            UIColor::colorWithWhite(0.97, 1)->setFill();
+            UIRectFill(CGRectMake(0, 0, b.size.width, kBar));
+            const ValueDictionary attributes{{NSFontAttributeName, UIFont::systemFontOfSize(17)}};
+            const CGSize size = NSStringDrawing::sizeWithAttributes(marked, attributes);
+            NSStringDrawing::drawAtPoint(marked, CGPointMake(10, (kBar - size.height) / 2), attributes);
+        }
+        const std::vector<std::vector<std::string>> rows = {
+            {"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"},
+            {"a", "s", "d", "f", "g", "h", "j", "k", "l"},
+            {"⇧", "z", "x", "c", "v", "b", "n", "m", "删除"},
+            {"123", "中", "空格", "换行"},
+        };
+        const CGFloat keyWidth = (b.size.width - 11 * kGap) / 10;
+        const CGFloat rowHeight = (b.size.height - kBar - 5 * kGap) / 4;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const CGFloat y = kBar + kGap + CGFloat(r) * (rowHeight + kGap);
+            std::vector<CGFloat> widths(rows[r].size(), keyWidth);
+            if (r == 2) widths.front() = widths.back() = keyWidth * 1.3;
+            // The space bar takes what the others leave of the row.
+            if (r == 3) widths = {keyWidth * 1.3, keyWidth * 1.3, b.size.width - 5 * kGap - keyWidth * 4.6, keyWidth * 2};
+            CGFloat total = kGap * CGFloat(widths.size() - 1);
+            for (CGFloat w : widths) total += w;
+            CGFloat x = (b.size.width - total) / 2;
+            for (std::size_t k = 0; k < rows[r].size(); ++k) {
+                const bool letter = rows[r][k].size() == 1;
+                UIColor::colorWithWhite(letter || rows[r][k] == "空格" ? 1 : 0.68, 1)->setFill();
+                UIBezierPath::bezierPathWithRoundedRect(CGRectMake(x, y, widths[k], rowHeight), 5)->fill();
+                const ValueDictionary attributes{{NSFontAttributeName, UIFont::systemFontOfSize(letter ? 20 : 14)}};
+                const CGSize size = NSStringDrawing::sizeWithAttributes(rows[r][k], attributes);
+                NSStringDrawing::drawAtPoint(rows[r][k],
+                                             CGPointMake(x + (widths[k] - size.width) / 2, y + (rowHeight - size.height) / 2),
+                                             attributes);
+                x += widths[k] + kGap;
+            }
+        }
+    }
+
+private:
+    static constexpr CGFloat kBar = 30;
+    static constexpr CGFloat kGap = 6;
+};
+
+}  // namespace
 
 std::shared_ptr<KeyboardController> KeyboardController::shared() { return Singleton<KeyboardController>::shared(); }
 
@@ -73,6 +136,7 @@ bool KeyboardController::withInput(Keys&& keys) {
     UITextInput* input = currentInput();
     if (!input) return false;
     keys(*input);
+    if (systemKeyboardView_) systemKeyboardView_->setNeedsDisplay();  // the composition it shows
     return true;
 }
 
@@ -232,7 +296,7 @@ void KeyboardController::installViews() {
         window_->initWithFrame(hiddenFrame(settings().keyboardHeight));
         window_->setWindowLevel(kKeyboardWindowLevel);
         window_->setAccessibilityIdentifier("keyboard");
-        systemKeyboardView_ = alloc<UIView>();
+        systemKeyboardView_ = alloc<SystemKeyboardView>();
         systemKeyboardView_->initWithFrame(CGRectMake(0, 0, window_->bounds().size.width, settings().keyboardHeight));
         systemKeyboardView_->setBackgroundColor(UIColor::colorWithRed(0.82, 0.84, 0.86, 1));
         systemKeyboardView_->setAccessibilityIdentifier("system keyboard");
@@ -255,6 +319,7 @@ void KeyboardController::installViews() {
     const CGFloat bodyHeight = inputView_ ? f.size.height : settings().keyboardHeight;
     body->setFrame(CGRectMake(0, y, width, bodyHeight));
     if (body->superview() != window_) window_->insertSubviewAtIndex(body, 0);
+    systemKeyboardView_->setNeedsDisplay();
 }
 
 void KeyboardController::moveWindow(CGRect to) {
