@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "platform/host/ControllerPath.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/events/UIResponder.h"
 #include "platform/uikit/events/UITouch.h"
 #include "platform/uikit/scroll/UIScrollView.h"
@@ -34,5 +36,13 @@ void shakeDevice() {
 }
 
 bool tapStatusBar() { return UIScrollView::scrollVisibleScrollViewToTop(); }
+
+bool goBack() {
+    auto nav = controllerPath().navigation;
+    if (!nav || nav->viewControllers().size() < 2) return false;
+    // Only the stack's own top goes back; a controller presented over it keeps its place.
+    if (controllerPath().top != nav->topViewController()) return false;
+    return nav->popViewControllerAnimated(true) != nullptr;
+}
 
 }  // namespace platform

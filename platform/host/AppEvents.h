@@ -8,7 +8,8 @@
 // will-enter-foreground, did-become-active; terminate = background first (state is saved as
 // on backgrounding), then will-terminate; memory warning = did-receive-memory-warning. A shake
 // goes to the first responder (else the key window) as a motion, began then ended. A tap on the
-// status bar scrolls the key window's one scroll-to-top scroll view to its top.
+// status bar scrolls the key window's one scroll-to-top scroll view to its top. Going back does
+// what the back button of the navigation stack on top does (pops it, animated).
 
 namespace platform {
 
@@ -18,5 +19,7 @@ void sendAppEvent(AppEvent event);
 void shakeDevice();
 // True when a scroll view scrolled.
 bool tapStatusBar();
+// False when the stack on top has nothing to go back to.
+bool goBack();
 
 }  // namespace platform

@@ -99,6 +99,7 @@ constexpr VerbName kVerbs[] = {
     {"texts", Verb::Texts},
     {"tree", Verb::Tree},
     {"shot", Verb::Shot},
+    {"back", Verb::Back},
     {"background", Verb::Background},
     {"foreground", Verb::Foreground},
     {"memorywarning", Verb::MemoryWarning},
@@ -238,6 +239,7 @@ bool parseArguments(LineParser& p, Verb verb) {
         case Verb::WaitFor: return p.target(false) && p.numbers(0, 1, "seconds") && p.end();
         case Verb::Shot: return p.word("a file name") && p.end();
         case Verb::Return:
+        case Verb::Back:
         case Verb::Texts:
         case Verb::Tree:
         case Verb::Background:
@@ -360,6 +362,9 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
             return {};
         case Verb::Tree: out_ << driver_.tree(); return {};
         case Verb::Shot: return failed(driver_.screenshot(step.text));
+        case Verb::Back:
+            if (!driver_.back()) return "nothing to go back to";
+            return {};
         case Verb::Background: driver_.background(); return {};
         case Verb::Foreground: driver_.foreground(); return {};
         case Verb::MemoryWarning: driver_.memoryWarning(); return {};

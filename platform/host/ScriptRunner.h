@@ -26,6 +26,7 @@
 //     texts                      prints the visible texts
 //     tree                       prints the view tree
 //     shot home.png              saves a screenshot
+//     back                       the back button of the navigation stack on top
 //     background | foreground | memorywarning | shake
 //
 // A line that cannot be read stops the run before any step, with "FILE:LINE: message"; a step
@@ -45,7 +46,7 @@ namespace platform {
 struct ScriptStep {
     enum class Verb {
         Tap, DoubleTap, LongPress, Type, Paste, Compose, Commit, Delete, Return, Menu, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
-        Expect, ExpectNot, Texts, Tree, Shot, Background, Foreground, MemoryWarning, Shake,
+        Expect, ExpectNot, Texts, Tree, Shot, Back, Background, Foreground, MemoryWarning, Shake,
     };
     int line = 0;
     Verb verb = Verb::Tap;

@@ -121,6 +121,7 @@ SdlInput::Outcome SdlInput::key(const SDL_Event& event) {
         }
     }
     if (composing_) return Outcome::Ignored;  // the input method owns these keys now
+    if (code == SDLK_ESCAPE) return goBack() ? Outcome::Handled : Outcome::Ignored;
     if (code != SDLK_BACKSPACE && code != SDLK_RETURN && code != SDLK_KP_ENTER) return Outcome::Ignored;
     auto target = textInputTarget();
     if (!target) return Outcome::Ignored;

@@ -14,8 +14,8 @@
 // - Typing goes to the first responder's text input (TextInput.h): text input events insert
 //   text (or commit the composition), editing events set the composition (marked text),
 //   Backspace deletes and Return inserts "\n" unless a composition is in progress.
-// - Keys with Ctrl: B sends the app to the background, F brings it back, M warns of low
-//   memory, S shakes the phone.
+// - Escape goes back (the back button of the navigation stack on top). Keys with Ctrl: B sends
+//   the app to the background, F brings it back, M warns of low memory, S shakes the phone.
 // - Closing the window (or quitting) asks the host to end the app.
 
 #include <optional>

@@ -10,6 +10,7 @@
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/host/AppEvents.h"
+#include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
 #include "platform/uikit/events/UITouch.h"
 #include "platform/uikit/scroll/UIScrollView.h"
@@ -206,6 +207,24 @@ TEST_F(SdlInputTest, TypingAndCompositionReachTheFirstResponder) {
     input.handle(keyDown(SDLK_RETURN));
     EXPECT_EQ(field->log, (std::vector<std::string>{"insert 1", "delete", "mark b", "mark bei", "commit 北", "mark x",
                                                     "mark ", "insert \n"}));
+}
+
+TEST_F(SdlInputTest, EscapeGoesBack) {
+    auto make = [] {
+        auto vc = alloc<UIViewController>();
+        vc->init();
+        return vc;
+    };
+    auto root = make(), detail = make();
+    auto nav = alloc<UINavigationController>();
+    nav->initWithRootViewController(root);
+    window->setRootViewController(nav);
+    nav->pushViewController(detail, false);
+    SdlInput input;
+    EXPECT_EQ(input.handle(keyDown(SDLK_ESCAPE)), SdlInput::Outcome::Handled);
+    advance(1);
+    EXPECT_EQ(nav->viewControllers(), std::vector<UIViewControllerRef>{root});
+    EXPECT_EQ(input.handle(keyDown(SDLK_ESCAPE)), SdlInput::Outcome::Ignored) << "nothing left to go back to";
 }
 
 TEST_F(SdlInputTest, ControlKeysDriveTheDevice) {

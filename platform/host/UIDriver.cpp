@@ -8,13 +8,17 @@
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/host/AppEvents.h"
+#include "platform/host/ControllerPath.h"
 #include "platform/host/MenuBubble.h"
 #include "platform/host/Renderer.h"
 #include "platform/host/TextInput.h"
 #include "platform/host/VisibleText.h"
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controllers/UIViewController.h"
 #include "platform/uikit/controls/UIMenuController.h"
 #include "platform/uikit/events/UIResponder.h"
 #include "platform/uikit/scroll/UIScrollView.h"
+#include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/UIScreen.h"
@@ -254,6 +258,20 @@ std::string UIDriver::tree() const {
 
 std::shared_ptr<UIResponder> UIDriver::firstResponder() const { return UIResponder::currentFirstResponder(); }
 
+std::shared_ptr<UIViewController> UIDriver::topViewController() const { return controllerPath().top; }
+
+std::vector<std::shared_ptr<UIViewController>> UIDriver::navigationStack() const {
+    auto nav = controllerPath().navigation;
+    return nav ? nav->viewControllers() : std::vector<std::shared_ptr<UIViewController>>{};
+}
+
+std::shared_ptr<UIViewController> UIDriver::presented() const { return controllerPath().presented; }
+
+CGRect UIDriver::keyboardFrame() const {
+    auto keyboard = KeyboardController::shared();
+    return keyboard->isVisible() ? keyboard->frame() : CGRectNull;
+}
+
 NSErrorRef UIDriver::resolve(const ViewQuery& query, UIViewRef& view) const {
     auto all = findAll(query);
     if (query.index < all.size()) {
@@ -450,6 +468,12 @@ NSErrorRef UIDriver::deleteBackward(int times) {
 }
 
 NSErrorRef UIDriver::pressReturn() { return type("\n"); }
+
+bool UIDriver::back() {
+    const bool went = goBack();
+    runUntilIdle();
+    return went;
+}
 
 // ---- The edit menu --------------------------------------------------------------------------
 

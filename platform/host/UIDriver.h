@@ -32,6 +32,7 @@
 
 class UIView;
 class UIResponder;
+class UIViewController;
 using UIViewRef = std::shared_ptr<UIView>;
 using NSErrorRef = std::shared_ptr<NSError>;
 
@@ -72,6 +73,15 @@ public:
     // The visible windows' trees as indented lines: class, frame, text, identifier, label, hidden.
     std::string tree() const;
     std::shared_ptr<UIResponder> firstResponder() const;
+    // The controller on top: from the key window's root controller through presented
+    // controllers, selected tabs and the tops of navigation stacks.
+    std::shared_ptr<UIViewController> topViewController() const;
+    // The stack of the last navigation controller on the way there (empty when none).
+    std::vector<std::shared_ptr<UIViewController>> navigationStack() const;
+    // The controller presented last on the way there, or nullptr.
+    std::shared_ptr<UIViewController> presented() const;
+    // The keyboard's frame on the screen; CGRectNull while it is hidden.
+    CGRect keyboardFrame() const;
     // Whether the view counts as visible (see the top), and the part of it on the screen
     // (screen points; CGRectNull when none).
     static bool isVisible(const UIView& view);
@@ -107,6 +117,10 @@ public:
     NSErrorRef paste(const std::string& text);
     NSErrorRef deleteBackward(int times = 1);
     NSErrorRef pressReturn();
+
+    // What the back button of the navigation stack on top does; false when the stack has
+    // nothing to go back to.
+    bool back();
 
     // ---- The edit menu ----
     // The titles of the commands the edit menu shows (empty while hidden).

@@ -14,6 +14,9 @@
 #include "platform/host/VisibleText.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controllers/UITabBarController.h"
+#include "platform/uikit/controllers/UIViewController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UIControl.h"
@@ -387,6 +390,59 @@ TEST_F(DriverTest, DragsAndSwipesScrollAScrollView) {
     EXPECT_TRUE(ui.settle());
     EXPECT_FALSE(list->isDecelerating());
     EXPECT_GT(list->contentOffset().y, flung + 100);
+}
+
+UIViewControllerRef controller(const std::string& title) {
+    auto vc = alloc<UIViewController>();
+    vc->init();
+    vc->setTitle(title);
+    return vc;
+}
+
+TEST_F(DriverTest, ControllersOnTopAndGoingBack) {
+    EXPECT_EQ(ui.topViewController(), nullptr) << "no root controller";
+    auto home = controller("首页");
+    auto nav = alloc<UINavigationController>();
+    nav->initWithRootViewController(home);
+    auto tabs = alloc<UITabBarController>();
+    tabs->init();
+    tabs->setViewControllers({nav, controller("我的")});
+    window->setRootViewController(tabs);
+    EXPECT_TRUE(ui.settle());
+    EXPECT_EQ(ui.topViewController(), home);
+    EXPECT_EQ(ui.visibleTexts().front(), "首页") << "the navigation bar's title";
+    EXPECT_FALSE(ui.back()) << "nothing to go back to";
+
+    auto detail = controller("订单详情");
+    nav->pushViewController(detail, true);
+    EXPECT_TRUE(ui.settle());
+    EXPECT_EQ(ui.topViewController(), detail);
+    EXPECT_EQ(ui.navigationStack(), (std::vector<UIViewControllerRef>{home, detail}));
+
+    auto sheet = controller("选择");
+    detail->presentViewController(sheet, false, nullptr);
+    EXPECT_TRUE(ui.settle());
+    EXPECT_EQ(ui.presented(), sheet);
+    EXPECT_EQ(ui.topViewController(), sheet);
+    EXPECT_FALSE(ui.back()) << "a presented controller is not popped from under it";
+    sheet->dismissViewControllerAnimated(false, nullptr);
+    EXPECT_TRUE(ui.settle());
+    EXPECT_EQ(ui.presented(), nullptr);
+
+    EXPECT_TRUE(ui.back());
+    EXPECT_TRUE(ui.settle());
+    EXPECT_EQ(ui.topViewController(), home);
+    EXPECT_EQ(ui.navigationStack().size(), 1u);
+}
+
+TEST_F(DriverTest, TheKeyboardFrameWhileAFieldHasIt) {
+    EXPECT_TRUE(CGRectIsNull(ui.keyboardFrame()));
+    auto field = addView<UITextField>({20, 100, 335, 40});
+    tap(ViewQuery::className("UITextField"));
+    ui.settle();
+    EXPECT_EQ(ui.keyboardFrame(), CGRectMake(0, 667 - 216, 375, 216));
+    field->resignFirstResponder();
+    EXPECT_TRUE(CGRectIsNull(ui.keyboardFrame()));
 }
 
 TEST_F(DriverTest, ATapOnTheStatusBarScrollsTheListToItsTop) {
