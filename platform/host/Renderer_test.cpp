@@ -12,10 +12,12 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/NSString+Drawing.h"
+#include "platform/graphics/text/NSTextContainer.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/text/UITextField.h"
+#include "platform/uikit/text/UITextView.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIWindow.h"
@@ -351,52 +353,78 @@ TEST_F(RendererTest, LabelsDrawTheirTextInTheRectTheyMeasured) {
     EXPECT_EQ(outside, 0) << "no glyph pixel outside the measured rectangle";
 }
 
-TEST_F(RendererTest, FocusedFieldsShowTheirCaretAndComposition) {
-    auto field = addView<UITextField>({0, 0, 150, 30}, stage);
-    field->setText("ab");
-    const auto tint = platform::rgbaOfColor(field->tintColor()->CGColor());
-    const PixelRGBA caretColor{static_cast<std::uint8_t>(std::lround(tint.r * 255)),
-                               static_cast<std::uint8_t>(std::lround(tint.g * 255)),
-                               static_cast<std::uint8_t>(std::lround(tint.b * 255)), 255};
-    // The columns holding caret-coloured pixels.
-    auto caretColumns = [&](const CGImageRef& image) {
-        std::vector<int> xs;
-        for (int x = 0; x < image->width(); ++x) {
-            for (int y = 0; y < image->height(); ++y) {
-                if (near(at(image, x, y), caretColor, 8)) {
-                    xs.push_back(x);
-                    break;
-                }
+// The columns of a view's picture holding pixels of its tint colour (its caret).
+std::vector<int> caretColumns(const UIViewRef& view) {
+    const auto tint = platform::rgbaOfColor(view->tintColor()->CGColor());
+    const PixelRGBA color{static_cast<std::uint8_t>(std::lround(tint.r * 255)),
+                          static_cast<std::uint8_t>(std::lround(tint.g * 255)),
+                          static_cast<std::uint8_t>(std::lround(tint.b * 255)), 255};
+    auto image = Renderer::viewImage(view, 1);
+    std::vector<int> xs;
+    for (int x = 0; x < image->width(); ++x) {
+        for (int y = 0; y < image->height(); ++y) {
+            if (near(platform::pixelAt(image, x, y), color, 8)) {
+                xs.push_back(x);
+                break;
             }
         }
-        return xs;
-    };
-    EXPECT_TRUE(caretColumns(stageImage()).empty()) << "no caret while not editing";
+    }
+    return xs;
+}
 
-    ASSERT_TRUE(field->becomeFirstResponder());
-    const CGFloat textWidth = NSAttributedString("ab", field->defaultTextAttributes()).size().width;
-    const CGFloat caretX = field->editingRectForBounds(field->bounds()).origin.x + textWidth;
-    const auto columns = caretColumns(stageImage());
-    ASSERT_FALSE(columns.empty()) << "the caret shows";
-    EXPECT_GE(columns.front(), std::floor(caretX) - 1);
-    EXPECT_LE(columns.back(), std::ceil(caretX) + 2);
-
-    // A composition differs from the same text committed only by its underline.
+// Composes `marked` in the focused input of the view, then commits it as it is: the pictures
+// may differ only by the composition's underline. Returns the rows that differ.
+std::pair<int, int> compositionUnderline(const UIViewRef& view, const std::string& marked, int& changed) {
     auto keyboard = platform::KeyboardController::shared();
-    keyboard->setMarkedText("cd");
-    auto composing = Renderer::viewImage(field, 1);
+    keyboard->setMarkedText(marked);
+    auto composing = Renderer::viewImage(view, 1);
     keyboard->unmarkText();
-    auto committed = Renderer::viewImage(field, 1);
-    ASSERT_EQ(field->text(), "abcd");
-    int changed = 0, top = 1000, bottom = -1;
+    auto committed = Renderer::viewImage(view, 1);
+    changed = 0;
+    int top = 1000, bottom = -1;
     for (int y = 0; y < composing->height(); ++y) {
         for (int x = 0; x < composing->width(); ++x) {
-            if (at(composing, x, y) == at(committed, x, y)) continue;
+            if (platform::pixelAt(composing, x, y) == platform::pixelAt(committed, x, y)) continue;
             ++changed;
             top = std::min(top, y);
             bottom = std::max(bottom, y);
         }
     }
+    return {top, bottom};
+}
+
+TEST_F(RendererTest, FocusedFieldsShowTheirCaretAndComposition) {
+    auto field = addView<UITextField>({0, 0, 150, 30}, stage);
+    field->setText("ab");
+    EXPECT_TRUE(caretColumns(field).empty()) << "no caret while not editing";
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    const CGFloat textWidth = NSAttributedString("ab", field->defaultTextAttributes()).size().width;
+    const CGFloat caretX = field->editingRectForBounds(field->bounds()).origin.x + textWidth;
+    const auto columns = caretColumns(field);
+    ASSERT_FALSE(columns.empty()) << "the caret shows";
+    EXPECT_GE(columns.front(), std::floor(caretX) - 1);
+    EXPECT_LE(columns.back(), std::ceil(caretX) + 2);
+
+    int changed = 0;
+    const auto [top, bottom] = compositionUnderline(field, "cd", changed);
+    ASSERT_EQ(field->text(), "abcd");
+    EXPECT_GT(changed, 5) << "the composition is underlined";
+    EXPECT_LE(bottom - top, 1) << "only the underline differs";
+}
+
+TEST_F(RendererTest, FocusedTextViewsShowTheirCaretAndComposition) {
+    auto view = addView<UITextView>({0, 0, 150, 80}, stage);
+    view->setText("第一行");
+    EXPECT_TRUE(caretColumns(view).empty()) << "no caret while not editing";
+    ASSERT_TRUE(view->becomeFirstResponder());
+    view->setSelectedRange(NSMakeRange(0, 0));
+    const auto columns = caretColumns(view);
+    ASSERT_FALSE(columns.empty()) << "the caret shows";
+    EXPECT_LE(columns.back(), view->textContainerInset().left + view->textContainer()->lineFragmentPadding() + 3);
+
+    int changed = 0;
+    const auto [top, bottom] = compositionUnderline(view, "bei", changed);
     EXPECT_GT(changed, 5) << "the composition is underlined";
     EXPECT_LE(bottom - top, 1) << "only the underline differs";
 }

@@ -163,8 +163,9 @@ void UITextView::drawRect(const CGRect& rect) {
     (void)rect;
     updateContainerSize();
     const NSUInteger length = textStorage_->length();
-    if (length == 0) return;
     const CGPoint origin = CGPointMake(textContainerInset_.left, textContainerInset_.top);
+    drawEditingMarks(origin);
+    if (length == 0) return;
     std::vector<NSRange> links;
     textStorage_->enumerateAttribute(NSLinkAttributeName, NSMakeRange(0, length),
                                      static_cast<NSAttributedStringEnumerationOptions>(0),
@@ -188,6 +189,41 @@ void UITextView::drawRect(const CGRect& rect) {
     options.lineBreakMode = container_->lineBreakMode();
     options.lineFragmentPadding = container_->lineFragmentPadding();
     platform::drawTextLayout(context, platform::textLayout(*styled, options), origin);
+}
+
+void UITextView::drawEditingMarks(CGPoint origin) {
+    auto c = UIGraphicsGetCurrentContext();
+    if (!editing_ || !c) return;
+    const NSUInteger glyphCount = layoutManager_->numberOfGlyphs();
+    if (auto marked = markedTextRange(); marked && glyphCount > 0) {
+        const NSRange glyphs = layoutManager_->glyphRangeForCharacterRange(marked->range(), nullptr);
+        CGContextSetFillColorWithColor(c, textColor_->CGColor());
+        layoutManager_->enumerateLineFragmentsForGlyphRange(
+            glyphs, [&](CGRect line, CGRect used, const NSTextContainerRef&, NSRange lineGlyphs, bool&) {
+                const NSUInteger from = std::max(glyphs.location, lineGlyphs.location);
+                const NSUInteger to = std::min(glyphs.end(), lineGlyphs.end());
+                if (to <= from) return;
+                const CGFloat x0 = layoutManager_->locationForGlyphAtIndex(from).x;
+                const CGFloat x1 = to < lineGlyphs.end() ? layoutManager_->locationForGlyphAtIndex(to).x : CGRectGetMaxX(used);
+                CGContextFillRect(c, CGRectMake(origin.x + x0, origin.y + CGRectGetMaxY(line) - 1, x1 - x0, 1));
+            });
+    }
+    const NSRange selection = selectedRange();
+    if (selection.length > 0) return;
+    CGPoint at = CGPointZero;
+    CGFloat height = font_->lineHeight();
+    if (glyphCount > 0) {
+        const NSUInteger glyph = layoutManager_->glyphIndexForCharacterAtIndex(selection.location);
+        at = layoutManager_->locationForGlyphAtIndex(glyph);
+        height = layoutManager_->lineFragmentRectForGlyphAtIndex(std::min(glyph, glyphCount - 1), nullptr).size.height;
+    }
+    CGContextSetFillColorWithColor(c, tintColor()->CGColor());
+    CGContextFillRect(c, CGRectMake(origin.x + at.x, origin.y + at.y, 2, height));
+}
+
+void UITextView::setSelectedRange(NSRange range) {
+    UITextInput::setSelectedRange(range);
+    setNeedsDisplay();
 }
 
 void UITextView::storageDidChange() {
@@ -273,6 +309,7 @@ bool UITextView::becomeFirstResponder() {
     if (d && !d->textViewShouldBeginEditing(me).value_or(true)) return false;
     return takeFocusWithKeyboard([this] { return UIView::becomeFirstResponder(); }, [this, &me] {
         editing_ = true;
+        setNeedsDisplay();
         if (auto delegateNow = delegate()) delegateNow->textViewDidBeginEditing(me);
         NSNotificationCenter::defaultCenter()->postNotificationName(UITextViewTextDidBeginEditingNotification, me);
     });
@@ -285,6 +322,7 @@ bool UITextView::resignFirstResponder() {
     if (!platform::isResignationForced() && d && !d->textViewShouldEndEditing(me).value_or(true)) return false;
     UIView::resignFirstResponder();
     editing_ = false;
+    setNeedsDisplay();
     if (auto delegateNow = delegate()) delegateNow->textViewDidEndEditing(me);
     NSNotificationCenter::defaultCenter()->postNotificationName(UITextViewTextDidEndEditingNotification, me);
     gaveUpFocus();

@@ -128,6 +128,8 @@ public:
 
     void layoutSubviews() override;
     void drawRect(const CGRect& rect) override;
+    // A caret move redraws the view (the caret and the composition are drawn with the text).
+    void setSelectedRange(NSRange range) override;
     void touchesEnded(const UITouchSet& touches, const UIEventRef& event) override;
 
     // ---- Text input protocol ----
@@ -145,6 +147,8 @@ protected:
     void storageDidChange() override;
 
 private:
+    // While editing: the composition underlined and the caret where an empty selection is.
+    void drawEditingMarks(CGPoint origin);
     void resetTypingAttributes();
     void restyleText(const std::string& key, const Value& value);
     void updateContainerSize() const;
