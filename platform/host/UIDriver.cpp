@@ -17,7 +17,9 @@
 #include "platform/uikit/controllers/UIViewController.h"
 #include "platform/uikit/controls/UIMenuController.h"
 #include "platform/uikit/events/UIResponder.h"
+#include "platform/uikit/picker/UIPickerView.h"
 #include "platform/uikit/scroll/UIScrollView.h"
+#include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/CAAnimation.h"
@@ -419,6 +421,75 @@ NSErrorRef UIDriver::pinch(const UIViewRef& view, CGFloat scale, double seconds)
     }
     fingers_.up(fingers);
     runUntilIdle();
+    return nullptr;
+}
+
+// ---- Lists -----------------------------------------------------------------------------------
+
+NSErrorRef UIDriver::scrollToRow(const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath) {
+    if (!table) return driverError(2, "no table to scroll");
+    if (indexPath.section() < 0 || indexPath.section() >= table->numberOfSections() || indexPath.row() < 0 ||
+        indexPath.row() >= table->numberOfRowsInSection(indexPath.section())) {
+        return driverError(6, "the table has no row " + std::to_string(indexPath.row()) + " in section " +
+                                  std::to_string(indexPath.section()));
+    }
+    // Each drag moves at most 80% of the visible height; a drag that moves nothing ends it.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const CGRect visible = visibleScreenRect(*table);
+        if (CGRectIsNull(visible)) return driverError(2, "the table is not visible");
+        const CGRect row = screenRectOf(*table, table->rectForRowAtIndexPath(indexPath));
+        if (CGRectGetMinY(row) >= CGRectGetMinY(visible) - 0.5 && CGRectGetMaxY(row) <= CGRectGetMaxY(visible) + 0.5) {
+            return nullptr;
+        }
+        const double limit = 0.8 * visible.size.height;
+        const double dy = std::clamp(CGRectGetMidY(visible) - CGRectGetMidY(row), -limit, limit);
+        const CGPoint from{CGRectGetMidX(visible), CGRectGetMidY(visible) - dy / 2};
+        const CGPoint before = table->contentOffset();
+        drag(from, {from.x, from.y + dy}, 0.3, 0.15);
+        settle(2);
+        if (table->contentOffset() == before) break;
+    }
+    return driverError(7, "row " + std::to_string(indexPath.row()) + " of section " + std::to_string(indexPath.section()) +
+                              " cannot be scrolled into view");
+}
+
+NSErrorRef UIDriver::swipeToDelete(const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath) {
+    if (auto error = scrollToRow(table, indexPath)) return error;
+    auto cell = table->cellForRowAtIndexPath(indexPath);
+    if (!cell) return driverError(6, "the row has no cell on the screen");
+    const CGRect r = visibleScreenRect(*cell);
+    const CGPoint from{CGRectGetMaxX(r) - 20, CGRectGetMidY(r)};
+    drag(from, {from.x - std::min<CGFloat>(150, r.size.width * 0.6), from.y}, 0.15, 0);
+    settle(2);
+    auto button = cell->deleteConfirmationButton();
+    if (!button || !isVisible(*button)) return driverError(8, "the row shows no delete button");
+    return tap(button);
+}
+
+NSErrorRef UIDriver::spinPicker(const std::shared_ptr<UIPickerView>& picker, long component, long row) {
+    if (!picker) return driverError(2, "no picker to spin");
+    if (component < 0 || component >= picker->numberOfComponents()) {
+        return driverError(6, "the picker has no component " + std::to_string(component));
+    }
+    if (row < 0 || row >= picker->numberOfRowsInComponent(component)) {
+        return driverError(6, "component " + std::to_string(component) + " has no row " + std::to_string(row));
+    }
+    auto wheel = picker->wheelForComponent(component);
+    const CGFloat rowHeight = picker->rowSizeForComponent(component).height;
+    for (int attempt = 0; attempt < 3 && picker->selectedRowInComponent(component) != row; ++attempt) {
+        const CGRect visible = wheel ? visibleScreenRect(*wheel) : CGRectNull;
+        if (CGRectIsNull(visible) || rowHeight <= 0) return driverError(2, "the picker's wheel is not visible");
+        // Rows above come down with the finger, all the way in one drag (the finger may leave
+        // the wheel, as a thumb does), so the wheel comes to rest once.
+        const double dy = (picker->selectedRowInComponent(component) - row) * rowHeight;
+        // The finger goes down on the wheel, at the end away from where it moves.
+        const CGPoint from{CGRectGetMidX(visible), dy < 0 ? CGRectGetMaxY(visible) - 4 : CGRectGetMinY(visible) + 4};
+        drag(from, {from.x, from.y + dy}, 0.3, 0.15);
+        settle(3);
+    }
+    if (picker->selectedRowInComponent(component) != row) {
+        return driverError(7, "the wheel did not come to rest on row " + std::to_string(row));
+    }
     return nullptr;
 }
 

@@ -33,6 +33,9 @@
 class UIView;
 class UIResponder;
 class UIViewController;
+class UITableView;
+class UIPickerView;
+class NSIndexPath;
 using UIViewRef = std::shared_ptr<UIView>;
 using NSErrorRef = std::shared_ptr<NSError>;
 
@@ -107,6 +110,16 @@ public:
     // over `seconds`, then lifted.
     NSErrorRef pinch(const ViewQuery& query, CGFloat scale, double seconds = 0.3);
     NSErrorRef pinch(const UIViewRef& view, CGFloat scale, double seconds = 0.3);
+
+    // ---- Lists ----
+    // Drags the table (held still before each lift, so it does not fling) until the row lies
+    // wholly in view.
+    NSErrorRef scrollToRow(const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath);
+    // Brings the row into view, swipes it left and taps the delete button it shows.
+    NSErrorRef swipeToDelete(const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath);
+    // Spins a wheel of the picker with one drag of a finger held still before the lift, so the
+    // row comes to rest in the middle band (the delegate hears it once).
+    NSErrorRef spinPicker(const std::shared_ptr<UIPickerView>& picker, long component, long row);
 
     // ---- Keyboard (the first responder's text input) ----
     NSErrorRef type(const std::string& text);
