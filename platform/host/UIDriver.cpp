@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/VirtualClock.h"
@@ -13,6 +14,7 @@
 #include "platform/host/Renderer.h"
 #include "platform/host/TextInput.h"
 #include "platform/host/VisibleText.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIViewController.h"
 #include "platform/uikit/controls/UIMenuController.h"
@@ -23,6 +25,7 @@
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/CAAnimation.h"
+#include "platform/uikit/view/UIDevice.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIView.h"
 #include "platform/uikit/view/UIWindow.h"
@@ -586,6 +589,18 @@ void UIDriver::memoryWarning() {
 void UIDriver::shake() {
     shakeDevice();
     runUntilIdle();
+}
+
+void UIDriver::setProximity(bool near) {
+    UIDevice::currentDevice()->simulateProximity(near);
+    runUntilIdle();
+}
+
+bool UIDriver::openURLFromApp(const std::string& url, const std::string& sourceApplication) {
+    auto parsed = NSURL::URLWithString(url);
+    const bool opened = parsed && UIApplication::sharedApplication()->openURLFromApplication(parsed, sourceApplication);
+    runUntilIdle();
+    return opened;
 }
 
 bool UIDriver::tapStatusBar() {

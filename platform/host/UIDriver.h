@@ -148,6 +148,10 @@ public:
     void shake();
     // True when a scroll view scrolls to its top (AppEvents.h).
     bool tapStatusBar();
+    // The proximity sensor sees something near (or nothing).
+    void setProximity(bool near);
+    // Another app opens a URL in this one; the application's answer.
+    bool openURLFromApp(const std::string& url, const std::string& sourceApplication = {});
 
     // ---- Time ----
     void advance(double seconds);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIImage.h"
@@ -22,6 +23,7 @@
 #include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/text/UITextField.h"
+#include "platform/uikit/view/UIDevice.h"
 #include "platform/uikit/events/UILongPressGestureRecognizer.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
 #include "platform/uikit/events/UIPinchGestureRecognizer.h"
@@ -360,7 +362,7 @@ TEST_F(DriverTest, DeviceEventsPostTheApplicationNotificationsInOrder) {
         tokens.push_back(NSNotificationCenter::defaultCenter()->addObserverForName(
             name, nullptr, nullptr, [&](const std::shared_ptr<NSNotification>& n) { posted.push_back(n->name()); }));
     }
-    UIApplication::sharedApplication()->becomeActive();
+    launch();
     posted.clear();
     ui.background();
     ui.background();  // already there
@@ -454,6 +456,30 @@ TEST_F(DriverTest, ATapOnTheStatusBarScrollsTheListToItsTop) {
     EXPECT_EQ(list->contentOffset(), (CGPoint{0, 0}));
     addView<UIScrollView>({0, 0, 375, 100});
     EXPECT_FALSE(ui.tapStatusBar()) << "two scroll views: none scrolls";
+}
+
+TEST_F(DriverTest, TheProximitySensorAndURLsFromOtherApps) {
+    auto device = UIDevice::currentDevice();
+    device->setProximityMonitoringEnabled(true);
+    ui.setProximity(true);
+    EXPECT_TRUE(device->proximityState());
+    ui.setProximity(false);
+    EXPECT_FALSE(device->proximityState());
+    EXPECT_FALSE(ui.openURLFromApp("kelo://order/1", "com.tencent.xin")) << "no delegate answers";
+
+    struct Opener : UIApplicationDelegate {
+        std::vector<std::string> urls;
+        std::optional<bool> applicationOpenURLOptions(const UIApplicationRef&, const std::shared_ptr<NSURL>& url,
+                                                      const ValueDictionary&) override {
+            urls.push_back(url->absoluteString());
+            return true;
+        }
+    };
+    auto opener = std::make_shared<Opener>();
+    UIApplication::sharedApplication()->setDelegate(opener);
+    EXPECT_TRUE(ui.openURLFromApp("kelo://order/1", "com.tencent.xin"));
+    EXPECT_EQ(opener->urls, std::vector<std::string>{"kelo://order/1"});
+    EXPECT_FALSE(ui.openURLFromApp("", "")) << "no URL";
 }
 
 class ShakeCatcher : public UIView {

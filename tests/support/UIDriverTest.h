@@ -1,8 +1,8 @@
 #pragma once
 // The fixture of UI tests that drive the app like a user: the view-layer fixture (virtual
 // clock, a key window the size of the screen) plus the headless driver the scripted runs use,
-// with helpers that report what was missing as a test failure. Header-only: it is used by the
-// test programs that link the host layer.
+// with helpers that start the application and report what was missing as a test failure.
+// Header-only: it is used by the test programs that link the host layer.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/UIDriver.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "tests/support/UIKitTest.h"
 
 namespace kelotest {
@@ -35,6 +36,16 @@ protected:
         return expectView(ViewQuery::any(textLabelOrIdentifier));
     }
     bool shows(const std::string& text) const { return ui.find(ViewQuery::text(text)) != nullptr; }
+
+    // Starts the application as UIApplicationMain does (the fixture ran the boot hooks): the
+    // principal class and the delegate by their registered names, the launch options; then
+    // everything settles.
+    UIApplicationRef launch(const std::string& principalClass = {}, const std::string& delegateClass = {},
+                            const ValueDictionary& launchOptions = {}) {
+        auto app = platform::launchApplication(principalClass, delegateClass, launchOptions);
+        ui.settle();
+        return app;
+    }
 
     // Actions that fail the test when they cannot be done.
     void tap(const std::string& textLabelOrIdentifier) { check(ui.tap(ViewQuery::any(textLabelOrIdentifier))); }
