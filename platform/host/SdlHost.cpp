@@ -13,6 +13,9 @@
 #include "platform/host/AppEvents.h"
 #include "platform/host/Renderer.h"
 #include "platform/host/StatusBar.h"
+#include "platform/host/UIDriver.h"
+#include "platform/uikit/events/UIResponder.h"
+#include "platform/uikit/view/UIView.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/ViewCommit.h"
 
@@ -120,13 +123,25 @@ CGImageRef SdlHost::lastFrame() const {
 
 void SdlHost::updateTextInput() {
     const bool wanted = input_.wantsTextInput();
-    if (wanted == textInputOn_) return;
+    auto responder = UIResponder::currentFirstResponder();
+    if (wanted == textInputOn_ && (!wanted || responder.get() == textInputResponder_)) return;
     textInputOn_ = wanted;
-    if (wanted) {
-        SDL_StartTextInput();
-    } else {
+    textInputResponder_ = wanted ? responder.get() : nullptr;
+    if (!wanted) {
         SDL_StopTextInput();
+        return;
     }
+    // The input method's candidate window opens by the field being typed into.
+    if (auto view = std::dynamic_pointer_cast<UIView>(responder)) {
+        const CGRect r = UIDriver::visibleScreenRect(*view);
+        if (!CGRectIsNull(r)) {
+            const double s = input_.windowScale();
+            SDL_Rect rect{static_cast<int>(r.origin.x * s), static_cast<int>(r.origin.y * s),
+                          static_cast<int>(r.size.width * s), static_cast<int>(r.size.height * s)};
+            SDL_SetTextInputRect(&rect);
+        }
+    }
+    SDL_StartTextInput();
 }
 
 void SdlHost::run() {

@@ -62,6 +62,7 @@ private:
     std::uint32_t wakeEvent_ = 0;
     std::atomic<bool> stopRequested_{false};
     bool textInputOn_ = false;
+    const void* textInputResponder_ = nullptr;  // identity only: where typing went last
     bool videoStarted_ = false;
     int frameLimit_ = 0;
     int frames_ = 0;
