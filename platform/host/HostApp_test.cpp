@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <optional>
 #include <sstream>
 
 #include "platform/graphics/CGImage.h"
@@ -97,19 +99,58 @@ TEST_F(HostRunTest, AHeadlessScriptRunsOnTheLaunchedTreeAndGivesItsExitCode) {
     EXPECT_FALSE(std::filesystem::exists(o.screenshot)) << "an unusable script takes no screenshot";
 }
 
-TEST_F(HostRunTest, WithoutADisplayTheWindowModeSaysSoAndSuggestsHeadless) {
-    const char* old = std::getenv("SDL_VIDEODRIVER");
-    const std::string saved = old ? old : "";
-    setenv("SDL_VIDEODRIVER", "kelo-no-such-driver", 1);
-    const int code = run(HostOptions());
-    if (old) {
-        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
-    } else {
-        unsetenv("SDL_VIDEODRIVER");
+// Sets environment variables for its lifetime (nullptr: unset).
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+            if (value) {
+                setenv(name, value, 1);
+            } else {
+                unsetenv(name);
+            }
+        }
     }
-    EXPECT_EQ(code, platform::kHostNoDisplay);
-    EXPECT_NE(err.str().find("kelo: no window can be shown"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("--headless"), std::string::npos) << err.str();
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(HostRunTest, WithoutADisplayTheWindowModeSaysSoAndSuggestsHeadless) {
+    struct Case {
+        const char* name;
+        std::initializer_list<std::pair<const char*, const char*>> environment;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no display server", {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}},
+         "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"a driver SDL does not have", {{"SDL_VIDEODRIVER", "kelo-no-such-driver"}}, "kelo-no-such-driver"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        err.str("");
+        int code = 0;
+        {
+            ScopedEnvironment environment(c.environment);
+            code = run(HostOptions());
+        }
+        EXPECT_EQ(code, platform::kHostNoDisplay);
+        EXPECT_NE(err.str().find("kelo: no window can be shown"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("--headless"), std::string::npos) << err.str();
+    }
 }
 
 }  // namespace

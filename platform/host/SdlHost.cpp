@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -39,6 +40,14 @@ SdlHost::~SdlHost() {
 }
 
 bool SdlHost::open(const WindowOptions& options, std::string& error) {
+    // Without a display server SDL falls back to drawing nowhere; only a driver asked for by
+    // name may do that.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool named = chosen && *chosen;
+    if (!named && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
     // The app ends itself on SIGINT/SIGTERM; SDL must not take those signals.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -47,6 +56,11 @@ bool SdlHost::open(const WindowOptions& options, std::string& error) {
         return false;
     }
     videoStarted_ = true;
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!named && (driver == "offscreen" || driver == "dummy")) {
+        error = "no display: SDL found only its " + driver + " driver";
+        return false;
+    }
     const CGRect screen = UIScreen::mainScreen()->bounds();
     int scale = options.scale;
     if (scale != 1 && scale != 2) {
