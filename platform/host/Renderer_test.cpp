@@ -502,6 +502,14 @@ TEST_F(RendererTest, AnimationsAreDrawnInFlight) {
     EXPECT_TRUE(near(at(image, 85, 65), kBlue));
 }
 
+TEST_F(RendererTest, AQuarterSecondFadeIsHalfDoneAtItsMiddle) {
+    auto box = colored({0, 0, 50, 50}, UIColor::redColor());
+    commit();
+    UIView::animateWithDuration(0.25, [&] { box->setAlpha(0); });  // the default ease in and out
+    advance(0.125);
+    EXPECT_TRUE(near(at(stageImage(), 25, 25), {255, 128, 128, 255}, 2));
+}
+
 TEST_F(RendererTest, AFadeTransitionFadesTheNewContentIn) {
     auto box = colored({0, 0, 50, 50}, UIColor::blueColor());
     commit();
