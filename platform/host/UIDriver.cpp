@@ -469,6 +469,23 @@ NSErrorRef UIDriver::swipeToDelete(const std::shared_ptr<UITableView>& table, co
     return tap(button);
 }
 
+NSErrorRef UIDriver::tapIndexTitle(const std::shared_ptr<UITableView>& table, const std::string& title) {
+    if (!table) return driverError(2, "no table");
+    const auto& titles = table->sectionIndexTitles();
+    const auto it = std::find(titles.begin(), titles.end(), title);
+    if (it == titles.end()) return driverError(6, "the table's index has no \"" + title + "\"");
+    // The bar runs down the right edge of the visible part, between the insets, its titles
+    // sharing its height.
+    const CGRect b = table->bounds();
+    const UIEdgeInsets in = table->contentInset();
+    const CGFloat each = std::max<CGFloat>(0, b.size.height - in.top - in.bottom) / CGFloat(titles.size());
+    const CGFloat index = CGFloat(it - titles.begin());
+    const CGRect spot{{CGRectGetMaxX(b) - kSectionIndexWidth / 2, b.origin.y + in.top + each * (index + 0.5)}, {0, 0}};
+    if (!isVisible(*table)) return driverError(2, "the table is not visible");
+    tap(screenRectOf(*table, spot).origin);
+    return nullptr;
+}
+
 NSErrorRef UIDriver::spinPicker(const std::shared_ptr<UIPickerView>& picker, long component, long row) {
     if (!picker) return driverError(2, "no picker to spin");
     if (component < 0 || component >= picker->numberOfComponents()) {

@@ -117,6 +117,8 @@ public:
     NSErrorRef scrollToRow(const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath);
     // Brings the row into view, swipes it left and taps the delete button it shows.
     NSErrorRef swipeToDelete(const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath);
+    // Taps a title of the table's section index bar (along its right edge).
+    NSErrorRef tapIndexTitle(const std::shared_ptr<UITableView>& table, const std::string& title);
     // Spins a wheel of the picker with one drag of a finger held still before the lift, so the
     // row comes to rest in the middle band (the delegate hears it once).
     NSErrorRef spinPicker(const std::shared_ptr<UIPickerView>& picker, long component, long row);

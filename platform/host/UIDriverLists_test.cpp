@@ -76,6 +76,38 @@ TEST_F(ListDriverTest, SwipesARowAwayThroughItsDeleteButton) {
     EXPECT_TRUE(shows("行 31"));
 }
 
+// Sections "A" ... "F" of ten rows each, with an index.
+class Sections : public UITableViewDataSource {
+public:
+    NSInteger tableViewNumberOfRowsInSection(const UITableViewRef&, NSInteger) override { return 10; }
+    std::optional<NSInteger> numberOfSectionsInTableView(const UITableViewRef&) override { return 6; }
+    std::optional<std::string> tableViewTitleForHeaderInSection(const UITableViewRef&, NSInteger section) override {
+        return std::string(1, char('A' + section));
+    }
+    std::optional<std::vector<std::string>> sectionIndexTitlesForTableView(const UITableViewRef&) override {
+        return std::vector<std::string>{"A", "B", "C", "D", "E", "F"};
+    }
+    UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef&, const NSIndexPath& ip) override {
+        auto cell = alloc<UITableViewCell>();
+        cell->initWithStyleReuseIdentifier(UITableViewCellStyleDefault, "row");
+        cell->textLabel()->setText(std::string(1, char('A' + ip.section())) + std::to_string(ip.row()));
+        return cell;
+    }
+};
+
+TEST_F(ListDriverTest, TapsATitleOfTheSectionIndex) {
+    auto sections = std::make_shared<Sections>();
+    auto table = alloc<UITableView>();
+    table->initWithFrame({0, 64, 375, 603});
+    table->setDataSource(sections);
+    window->addSubview(table);
+    ui.settle();
+    check(ui.tapIndexTitle(table, "D"));
+    ui.settle();
+    EXPECT_NEAR(table->contentOffset().y, table->rectForSection(3).origin.y, 1);
+    EXPECT_NE(ui.tapIndexTitle(table, "Z"), nullptr);
+}
+
 class Hours : public UIPickerViewDataSource, public UIPickerViewDelegate {
 public:
     std::vector<long> picked;
