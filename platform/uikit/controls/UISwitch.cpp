@@ -59,7 +59,13 @@ UIViewRef UISwitch::thumbView() {
         thumb_->initWithFrame({{kInset, kInset}, {kHeight - 2 * kInset, kHeight - 2 * kInset}});
         thumb_->setUserInteractionEnabled(false);
         thumb_->layer()->setCornerRadius((kHeight - 2 * kInset) / 2);
+        // The thumb stands out from the white track by its hairline and shadow.
+        thumb_->layer()->setBorderWidth(0.5);
+        thumb_->layer()->setBorderColor(UIColor::colorWithWhite(0, 0.12)->CGColor());
         thumb_->layer()->setShadowColor(UIColor::blackColor()->CGColor());
+        thumb_->layer()->setShadowOpacity(0.3);
+        thumb_->layer()->setShadowOffset({0, 2});
+        thumb_->layer()->setShadowRadius(2);
         addSubview(thumb_);
         applyLook();
     }
