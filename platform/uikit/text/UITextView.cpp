@@ -172,7 +172,9 @@ void UITextView::scrollRangeToVisible(NSRange range) {
     // The lines with the insets around them: the first line shows with the top inset, the last
     // with the bottom one.
     const CGFloat top = r.origin.y - textContainerInset_.top;
-    const CGFloat bottom = CGRectGetMaxY(r) + textContainerInset_.bottom;
+    CGFloat bottom = CGRectGetMaxY(r) + textContainerInset_.bottom;
+    // The last line: all of the content, whose height is rounded up.
+    if (bottom > contentSize().height - 1) bottom = contentSize().height;
     CGPoint offset = contentOffset();
     const CGFloat visible = bounds().size.height;
     if (top < offset.y) offset.y = top;

@@ -358,7 +358,10 @@ TEST_F(TextViewTest, TextIsDrawnAtTheContentOffset) {
         if (!image) return 0;
         int dark = 0;
         for (int y = static_cast<int>(from * scale); y < static_cast<int>(to * scale) && y < image->height(); ++y) {
-            for (int x = 0; x < image->width(); ++x) dark += platform::pixelAt(image, x, y).r < 100;
+            for (int x = 0; x < image->width(); ++x) {
+                const auto p = platform::pixelAt(image, x, y);
+                dark += p.a > 128 && p.r < 100;
+            }
         }
         return dark;
     };
