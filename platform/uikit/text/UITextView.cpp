@@ -312,7 +312,13 @@ void UITextView::tapAtPoint(CGPoint point) {
         }
     }
     if (!editable_) return;
-    if (!isFirstResponder() && !becomeFirstResponder()) return;
+    if (!isFirstResponder()) {
+        // The caret goes where the finger is: no scrolling to the old one on the way.
+        tapping_ = true;
+        const bool began = becomeFirstResponder();
+        tapping_ = false;
+        if (!began) return;
+    }
     updateContainerSize();
     const CGPoint inContainer = CGPointMake(point.x - textContainerInset_.left, point.y - textContainerInset_.top);
     if (auto layout = layoutManager_->layout()) {
@@ -374,6 +380,7 @@ bool UITextView::becomeFirstResponder() {
     return takeFocusWithKeyboard([this] { return UIScrollView::becomeFirstResponder(); }, [this, &me] {
         editing_ = true;
         setNeedsDisplay();
+        if (!tapping_) scrollCaretToVisible();
         if (auto delegateNow = delegate()) delegateNow->textViewDidBeginEditing(me);
         NSNotificationCenter::defaultCenter()->postNotificationName(UITextViewTextDidBeginEditingNotification, me);
     });

@@ -10,8 +10,9 @@
 // it; taps are found in content coordinates too.
 //
 // Scrolling: the user drags the text as in any scroll view while it is taller than the view.
-// While editing with scrolling enabled, every user edit and caret move scrolls the least that
-// shows the caret's line (after the change, before textViewDidChange: hears of it). When the
+// With scrolling enabled, beginning to edit (other than by a tap, which puts the caret under
+// the finger), and while editing every user edit and caret move, scroll the least that shows
+// the caret's line (after a change, before textViewDidChange: hears of it). When the
 // view is resized or the text shrinks, the offset is brought back within the content at the
 // next layout (unless a finger or a deceleration is moving it), and a view resized while
 // editing shows the caret again. With scrolling disabled the view's intrinsic height is its
@@ -193,4 +194,5 @@ private:
     bool selectable_ = true;
     CGSize laidOutSize_{};
     bool editing_ = false;
+    bool tapping_ = false;
 };

@@ -284,6 +284,9 @@ TEST_F(TextViewTest, TypingPastTheBottomScrollsTheCaretIntoViewBeforeDidChange) 
     view->resignFirstResponder();
     view->setSelectedRange(NSMakeRange(platform::utf16Length(view->text()), 0));
     EXPECT_EQ(view->contentOffset().y, 0);
+    // Editing again brings the caret into view.
+    ASSERT_TRUE(view->becomeFirstResponder());
+    EXPECT_EQ(view->contentOffset().y, bottom);
 }
 
 TEST_F(TextViewTest, WithScrollingDisabledTheViewGrowsInsteadOfScrolling) {
