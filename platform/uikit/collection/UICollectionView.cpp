@@ -491,10 +491,13 @@ void UICollectionView::scrollToItemAtIndexPath(const NSIndexPath& indexPath, UIC
     const UIEdgeInsets in = contentInset();
     CGPoint target = b.origin;
     if (position & UICollectionViewScrollPositionTop) target.y = f.origin.y - in.top;
-    if (position & UICollectionViewScrollPositionCenteredVertically) target.y = CGRectGetMidY(f) - b.size.height / 2;
+    // Centred in the part the insets leave visible, as the edges are.
+    if (position & UICollectionViewScrollPositionCenteredVertically)
+        target.y = CGRectGetMidY(f) - (b.size.height - in.top - in.bottom) / 2 - in.top;
     if (position & UICollectionViewScrollPositionBottom) target.y = CGRectGetMaxY(f) - b.size.height + in.bottom;
     if (position & UICollectionViewScrollPositionLeft) target.x = f.origin.x - in.left;
-    if (position & UICollectionViewScrollPositionCenteredHorizontally) target.x = CGRectGetMidX(f) - b.size.width / 2;
+    if (position & UICollectionViewScrollPositionCenteredHorizontally)
+        target.x = CGRectGetMidX(f) - (b.size.width - in.left - in.right) / 2 - in.left;
     if (position & UICollectionViewScrollPositionRight) target.x = CGRectGetMaxX(f) - b.size.width + in.right;
     if (position == UICollectionViewScrollPositionNone) {
         scrollRectToVisible(f, animated);
