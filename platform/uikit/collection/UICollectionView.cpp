@@ -402,22 +402,17 @@ void refresh(UICollectionView& view, bool layingOut) {
 
 UICollectionViewCellRef UICollectionView::cellForItemAtIndexPath(const NSIndexPath& indexPath) {
     refresh(*this, layingOut_);
-    auto it = visible_.find(indexPath);
-    return it == visible_.end() ? nullptr : it->second;
+    return visible_.cellAt(indexPath);
 }
 
 std::vector<UICollectionViewCellRef> UICollectionView::visibleCells() {
     refresh(*this, layingOut_);
-    std::vector<UICollectionViewCellRef> out;
-    for (const auto& [ip, cell] : visible_) out.push_back(cell);
-    return out;
+    return visible_.cells();
 }
 
 std::vector<NSIndexPath> UICollectionView::indexPathsForVisibleItems() {
     refresh(*this, layingOut_);
-    std::vector<NSIndexPath> out;
-    for (const auto& [ip, cell] : visible_) out.push_back(ip);
-    return out;
+    return visible_.indexPaths();
 }
 
 std::optional<NSIndexPath> UICollectionView::indexPathForItemAtPoint(CGPoint point) {
@@ -439,10 +434,7 @@ std::optional<NSIndexPath> UICollectionView::indexPathForItemAtPoint(CGPoint poi
 }
 
 std::optional<NSIndexPath> UICollectionView::indexPathForCell(const UICollectionViewCellRef& cell) {
-    for (const auto& [ip, c] : visible_) {
-        if (c == cell) return ip;
-    }
-    return std::nullopt;
+    return visible_.indexPathOf(cell);
 }
 
 UICollectionViewLayoutAttributesRef UICollectionView::layoutAttributesForItemAtIndexPath(const NSIndexPath& indexPath) {

@@ -203,12 +203,7 @@ void UINavigationBar::rebuildItemViews() {
     }
     auto makeViews = [&](const std::vector<std::shared_ptr<UIBarButtonItem>>& items, auto& list) {
         for (const auto& item : items) {
-            UIViewRef view;
-            if (item->customView()) {
-                view = item->customView();
-            } else if (!item->isSpace()) {
-                view = platform::BarItemButton::forItem(item);
-            }
+            UIViewRef view = platform::BarItemButton::viewForItem(item);
             if (view) addSubview(view);
             list.emplace_back(item, view);
             item->setChangeHandler(this, [weak] {
