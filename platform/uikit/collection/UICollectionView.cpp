@@ -172,16 +172,7 @@ void UICollectionView::applyUpdates() {
         return;
     }
     counts_ = mapping->counts;
-    auto cells = std::move(visible_);
-    visible_.clear();
-    for (auto& [ip, cell] : cells) {
-        auto it = mapping->moved.find(ip);
-        if (it == mapping->moved.end()) {
-            retireCell(ip, cell);
-        } else {
-            visible_[it->second] = cell;
-        }
-    }
+    visible_.remap(mapping->moved, [this](const NSIndexPath& ip, const auto& cell) { retireCell(ip, cell); });
     selection_.remap(mapping->moved);
     for (auto& [key, view] : supplementaryShown_) {
         view->removeFromSuperview();

@@ -34,6 +34,21 @@ public:
         for (const auto& entry : *this) out.push_back(entry.first);
         return out;
     }
+    // After an update: cells follow their moves (old index path to new); the others (of
+    // deleted and reloaded rows) go to `retire` with their old index path.
+    template <class Retire>
+    void remap(const std::map<NSIndexPath, NSIndexPath>& moved, Retire&& retire) {
+        std::map<NSIndexPath, CellRef> old;
+        old.swap(*this);
+        for (auto& [indexPath, cell] : old) {
+            auto it = moved.find(indexPath);
+            if (it == moved.end()) {
+                retire(indexPath, cell);
+            } else {
+                (*this)[it->second] = cell;
+            }
+        }
+    }
     // nullopt for a cell not on screen.
     std::optional<NSIndexPath> indexPathOf(const CellRef& cell) const {
         for (const auto& entry : *this) {

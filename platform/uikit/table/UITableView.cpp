@@ -1164,16 +1164,7 @@ void UITableView::applyUpdates() {
     }
 
     // Cells follow their rows; those of deleted and reloaded rows leave.
-    auto cells = std::move(visible_);
-    visible_.clear();
-    for (auto& [ip, cell] : cells) {
-        auto it = mapping->moved.find(ip);
-        if (it == mapping->moved.end()) {
-            retireCell(ip, cell);
-        } else {
-            visible_[it->second] = cell;
-        }
-    }
+    visible_.remap(mapping->moved, [this](const NSIndexPath& ip, const auto& cell) { retireCell(ip, cell); });
     selection_.remap(mapping->moved);
     if (swipedRow_) hideDeleteConfirmation();
     for (auto* views : {&headerViews_, &footerViews_}) {
