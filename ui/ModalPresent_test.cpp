@@ -200,9 +200,10 @@ TEST_F(ModalPresentTest, TheVeilSwallowsTouchesOutsideThePresentedView) {
     tap("下面的按钮");
     EXPECT_EQ(taps, 1);
 
+    const CGRect onScreen = button->convertRectToView(button->bounds(), window);
     modal::presentModalController(first, panel());
     ui.settle();
-    ui.tap(CGPointMake(187, 130));
+    ui.tap(CGPointMake(CGRectGetMidX(onScreen), CGRectGetMidY(onScreen)));
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(veils().size(), 1u);  // and the overlay stays
 }

@@ -1,6 +1,7 @@
 #include "ui/ViewZoom.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/util/SSwitchEntranceController.h"
 #include "platform/foundation/base/Singleton.h"
@@ -40,6 +41,11 @@ UIViewRef rootView() {
     if (!window) return nullptr;
     auto root = std::dynamic_pointer_cast<UIViewController>(window->rootViewController());
     return root ? root->view() : nullptr;
+}
+
+bool shadowIsUp() {
+    auto shadow = state()->shadow;
+    return shadow && shadow->superview();
 }
 
 void endEditing() { SSwitchEntranceController::sharedInstance()->view()->endEditing(true); }
@@ -106,6 +112,8 @@ void ViewZoom::removeShadow() {
     if (auto shadow = state()->shadow) shadow->removeFromSuperview();
     SSwitchEntranceController::setDelayPerformBlock(
         [] {
+            // A shadow put up again meanwhile keeps the touches off.
+            if (shadowIsUp()) return;
             if (auto root = rootView()) root->setUserInteractionEnabled(true);
         },
         kAnimationDuration);
@@ -115,11 +123,9 @@ void ViewZoom::showPopupView(const UIViewRef& view) {
     if (!view) return;
     endEditing();
     auto s = state();
-    if (s->popup) {
-        s->popup->removeFromSuperview();
-    } else {
-        addShadow();
-    }
+    // A pop-up still up (or fading out) makes room; the shadow is put up unless it is there.
+    if (s->popup) s->popup->removeFromSuperview();
+    if (!shadowIsUp()) addShadow();
     s->popup = view;
     auto window = keyWindow();
     if (window) {
@@ -144,10 +150,9 @@ void ViewZoom::dismissPopViewWithCompletion(std::function<void()> completion) { 
 void ViewZoom::showActionSheet(const UIViewRef& view) {
     if (!view) return;
     auto s = state();
-    const bool replacing = s->actionSheet != nullptr;
-    if (replacing) s->actionSheet->removeFromSuperview();
+    if (s->actionSheet) s->actionSheet->removeFromSuperview();
     s->actionSheet = view;
-    if (!replacing) addShadow();
+    if (!shadowIsUp()) addShadow();
     if (auto window = keyWindow()) window->addSubview(view);
     setOriginY(view, availableScreenHeight());
     UIView::animateWithDuration(kAnimationDuration,

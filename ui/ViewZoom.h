@@ -4,10 +4,11 @@
 // Pop-up: a view centred horizontally in the key window (its vertical place and size as the
 // caller set them) over a black shadow at alpha 0.3; it fades in over 0.3 seconds while growing
 // from 0.8 to its natural size, and fades out to 0.9 when dismissed. A second pop-up replaces
-// the first under the same shadow.
+// the first under the same shadow; one shown while the last fades out gets the shadow back.
 //
 // Shadow: while it is up, the root controller's view takes no touches (the shadow lies on top
-// of it, so a tap on it does nothing); 0.3 seconds after it goes, touches come back.
+// of it, so a tap on it does nothing); 0.3 seconds after it goes, touches come back unless a
+// shadow is up again by then.
 //
 // Action sheet: a view that slides up from just below the visible area to the screen's bottom
 // in 0.3 seconds, and back down when dismissed.

@@ -135,6 +135,8 @@ TEST_F(ViewZoomTest, APopupShownWhileTheOldOneFadesStays) {
     EXPECT_EQ(ViewZoom::currentPopupView(), two);
     EXPECT_EQ(two->superview(), window);
     EXPECT_EQ(ViewZoom::shadow()->superview(), rootView());
+    EXPECT_EQ(shadowsOnRoot(), 1);
+    EXPECT_FALSE(rootView()->isUserInteractionEnabled());  // the late re-enabling is skipped
 }
 
 TEST_F(ViewZoomTest, ActionSheetSlidesUpFromBelowTheVisibleArea) {
