@@ -11,6 +11,7 @@
 #include "platform/graphics/CGColor.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "shell/AppDelegate.h"
 #include "shell/KLBaseController.h"
 #include "shell/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"
@@ -48,9 +49,8 @@ class ModalPresentTest : public kelotest::UIDriverTest {
 protected:
     void SetUp() override {
         UIDriverTest::SetUp();
-        first = screen();
-        navigation = alloc<KLBaseNavigationController>();
-        navigation->initWithRootViewController(first);
+        navigation = AppDelegate::makeRootNavigationController();
+        first = std::dynamic_pointer_cast<KLBaseController>(navigation->topViewController());
         window->setRootViewController(navigation);
         ui.settle();
     }
