@@ -119,8 +119,11 @@ TEST_F(ModalPresentTest, PushIsRefusedOnlyWhileTheOverlaySlidesIn) {
 
     // Without animation pushing is back at once.
     auto top = std::dynamic_pointer_cast<KLBaseController>(navigation->topViewController());
-    modal::presentModalController(top, panel(), false);
+    auto still = panel();
+    modal::presentModalController(top, still, false);
     EXPECT_FALSE(navigation->isPushDisabled());
+    EXPECT_NEAR(presentedTy(still->view()), 0, 1e-6);  // in place over a dark veil at once
+    EXPECT_NEAR(presentedAlphaOfBackground(still->view()->superview()), 0.4, 1e-6);
 
     // Closing while it slides in still lets pushes through afterwards.
     modal::dismissModalController(top, false);
