@@ -118,7 +118,7 @@ void AnimationEngine::add(CALayer& layer, const std::shared_ptr<CAAnimation>& an
     requestViewCommit();
 }
 
-void AnimationEngine::stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation> record) {
+void AnimationEngine::stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation> record, bool finished) {
     std::erase(layer.animations_, record);
     if (record->stopped) return;
     record->stopped = true;
@@ -127,9 +127,10 @@ void AnimationEngine::stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation
     auto animation = record->animation;
     auto group = std::move(record->group);
     if (auto delegate = animation->delegate()) {
-        dispatch_async(dispatch_get_main_queue(), [delegate, animation] { delegate->animationDidStopFinished(animation, false); });
+        dispatch_async(dispatch_get_main_queue(),
+                       [delegate, animation, finished] { delegate->animationDidStopFinished(animation, finished); });
     }
-    if (group) group->release(false, false);
+    if (group) group->release(finished, false);
     requestViewCommit();
 }
 
@@ -168,6 +169,9 @@ void AnimationEngine::runAction(CALayer& layer, const char* key, const AnimValue
     if (layer.owner()) {
         const ActionSettings* settings = currentViewContext();
         if (!settings) return;
+        // A view property set to the value it has animates nothing and cuts nothing short:
+        // a block of such changes completes on the next turn.
+        if (newValue == oldValue) return;
         if (settings->duration <= 0) {
             // A change without duration still supersedes a running animation of the property.
             auto existing = layer.animations_;
@@ -176,7 +180,23 @@ void AnimationEngine::runAction(CALayer& layer, const char* key, const AnimValue
             }
             return;
         }
-        animation->setFromValue(valueFromAnimValue(settings->beginFromCurrentState ? presentationOld : oldValue));
+        // A second change of the property in the same block (a layout run twice inside it)
+        // carries on the first one's animation from where that started: it neither jumps
+        // nor counts as cut short.
+        std::shared_ptr<RunningAnimation> sameBlock;
+        if (settings->group) {
+            for (const auto& r : layer.animations_) {
+                if (r->keyed && r->key == key && !r->stopped && r->group == settings->group) sameBlock = r;
+            }
+        }
+        AnimValue from = settings->beginFromCurrentState ? presentationOld : oldValue;
+        if (sameBlock) {
+            if (auto basic = std::dynamic_pointer_cast<CABasicAnimation>(sameBlock->animation)) {
+                if (AnimValue earlier = animValueFromValue(basic->fromValue()); !earlier.empty()) from = earlier;
+            }
+            stopEarly(layer, sameBlock, true);
+        }
+        animation->setFromValue(valueFromAnimValue(from));
         animation->setToValue(valueFromAnimValue(newValue));
         animation->setDuration(settings->duration);
         if (settings->delay > 0) {
@@ -184,7 +204,7 @@ void AnimationEngine::runAction(CALayer& layer, const char* key, const AnimValue
             animation->setFillMode(kCAFillModeBackwards);
         }
         animation->setTimingFunction(settings->timing);
-        if (settings->repeat) animation->setRepeatCount(HUGE_VALF);
+        animation->setRepeatCount(settings->repeatCount);
         animation->setAutoreverses(settings->autoreverse);
         add(layer, animation, key, settings->group, settings->blocksInteraction);
         return;

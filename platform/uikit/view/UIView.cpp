@@ -12,6 +12,7 @@
 #include "platform/uikit/events/GestureConstants.h"
 #include "platform/uikit/events/UIGestureRecognizer.h"
 #include "platform/uikit/layout/LayoutEngine.h"
+#include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/ViewCommit.h"
 #include "platform/uikit/view/UIWindow.h"
 
@@ -424,6 +425,9 @@ CGRect UIView::convertRectFromView(const CGRect& rect, const UIView* view) const
 void UIView::setNeedsLayout() {
     needsLayout_ = true;
     platform::requestViewCommit();
+    if (const auto* context = platform::AnimationEngine::currentViewContext(); context && context->markedForLayout) {
+        context->markedForLayout->push_back(self<UIView>());
+    }
 }
 
 void UIView::layoutIfNeeded() {
