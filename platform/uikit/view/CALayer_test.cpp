@@ -368,4 +368,30 @@ TEST_F(LayerTest, NestedTransactionsKeepActionsOffInside) {
     EXPECT_EQ(shape->animationKeys(), std::vector<std::string>{"strokeEnd"});
 }
 
+TEST_F(LayerTest, ACumulativeTurnGoesOnFromWhereEachRepeatEnded) {
+    // A "searching" image: a quarter turn every 1.25 s, cumulative, 2^63 repeats (endless).
+    auto layer = CALayer::layer();
+    auto turn = CABasicAnimation::animationWithKeyPath("transform");
+    turn->setToValue(Value(NSValue::valueWithCATransform3D(CATransform3DMakeRotation(M_PI / 2, 0, 0, 1))));
+    turn->setDuration(1.25);
+    turn->setCumulative(true);
+    turn->setRepeatCount(9.223372e18f);
+    turn->setTimingFunction(CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionLinear));
+    layer->addAnimation(turn, "rotating");
+    auto angle = [&] {
+        const CGAffineTransform t = layer->presentationLayer()->affineTransform();
+        return std::atan2(t.b, t.a);
+    };
+    const std::vector<std::pair<double, double>> samples = {
+        {0.625, M_PI / 4}, {1.875, 3 * M_PI / 4}, {3.125, -3 * M_PI / 4}, {1000 * 1.25 + 0.625, M_PI / 4}};
+    double at = 0;
+    for (auto [time, expected] : samples) {
+        advance(time - at);
+        at = time;
+        EXPECT_NEAR(angle(), expected, 1e-6) << "at " << time;
+    }
+    EXPECT_EQ(layer->animationKeys(), std::vector<std::string>{"rotating"});
+    EXPECT_TRUE(CATransform3DIsIdentity(layer->transform()));
+}
+
 }  // namespace
