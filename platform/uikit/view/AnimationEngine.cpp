@@ -89,7 +89,7 @@ void AnimationEngine::add(CALayer& layer, const std::shared_ptr<CAAnimation>& an
     if (!animation) return;
     auto copy = animation->copy();
     const double now = CACurrentMediaTime();
-    if (copy->beginTime() == 0) copy->setBeginTime(now);
+    if (copy->beginTime() == 0 || !std::isfinite(copy->beginTime())) copy->setBeginTime(now);
     if (!key.empty()) {
         auto existing = layer.animations_;
         for (const auto& r : existing) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -494,6 +495,59 @@ TEST_F(AnimationTest, ADialogShownWhileAnotherSlidesOutSurvivesItsCompletion) {
     advance(0.1);
     EXPECT_TRUE(second.card->layer()->animationKeys().empty());
     EXPECT_EQ(window->hitTest(CGPointMake(100, 250), nullptr), second.card);
+}
+
+TEST_F(AnimationTest, BadTimesAndValuesHaveADefinedOutcome) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        double duration, delay;
+        double expectedAt;  // of the completion, 0: the next turn
+    };
+    const std::vector<Case> cases = {
+        {"no duration", nan, 0, 0},
+        {"negative duration", -1, 0, 0},
+        {"endless duration", std::numeric_limits<double>::infinity(), 0, 0},
+        {"no delay", 0.2, nan, 0.2},
+        {"negative delay", 0.2, -5, 0.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kelotest::resetRunLoopState();
+        const double start = elapsed();
+        auto v = addView(CGRectMake(0, 0, 100, 100));
+        commit();
+        Completion done;
+        UIView::animateWithDuration(c.duration, c.delay, 0, [&] { v->setAlpha(0); }, recordInto(done));
+        EXPECT_EQ(v->alpha(), 0);
+        runUntilIdle();
+        advance(c.expectedAt);
+        EXPECT_EQ(done.finished, std::optional<bool>(true));
+        EXPECT_NEAR(done.at - start, c.expectedAt, 1e-9);
+        v->removeFromSuperview();
+    }
+
+    // Values that are not numbers are refused; the view keeps what it had.
+    auto v = addView(CGRectMake(0, 0, 100, 100));
+    v->setAlpha(nan);
+    EXPECT_EQ(v->alpha(), 1);
+    v->setTransform(CGAffineTransformMakeScale(nan, 1));
+    EXPECT_EQ(v->transform(), CGAffineTransformIdentity);
+    v->layer()->setAnchorPoint(CGPointMake(nan, 0));
+    EXPECT_EQ(v->layer()->anchorPoint(), CGPointMake(0.5, 0.5));
+    EXPECT_EQ(v->frame(), CGRectMake(0, 0, 100, 100));
+
+    // A layer animation whose begin time is not a number begins when added.
+    auto fade = CABasicAnimation::animationWithKeyPath("opacity");
+    fade->setFromValue(1.0);
+    fade->setToValue(0.0);
+    fade->setDuration(0.5);
+    fade->setBeginTime(nan);
+    v->layer()->addAnimation(fade, "fade");
+    advance(0.25);
+    EXPECT_NEAR(v->layer()->presentationLayer()->opacity(), 0.5, 1e-6);
+    advance(0.25);
+    EXPECT_TRUE(v->layer()->animationKeys().empty());
 }
 
 }  // namespace

@@ -49,8 +49,9 @@ std::shared_ptr<AnimationCompletionGroup> makeGroup(const std::function<void(boo
 ActionSettings settingsFor(double duration, double delay, UIViewAnimationOptions options,
                            CAMediaTimingFunctionRef timing) {
     ActionSettings s;
-    s.duration = duration;
-    s.delay = delay;
+    // Negative and non-finite times (from bad arithmetic) count as none.
+    s.duration = std::isfinite(duration) && duration > 0 ? duration : 0;
+    s.delay = std::isfinite(delay) && delay > 0 ? delay : 0;
     s.timing = std::move(timing);
     // Nested blocks take the outer block's duration and pacing unless told otherwise.
     if (const ActionSettings* outer = AnimationEngine::currentViewContext()) {
@@ -232,11 +233,11 @@ ActionSettings* legacyContext() {
 }  // namespace
 
 void UIView::setAnimationDuration(double duration) {
-    if (auto* s = legacyContext()) s->duration = duration;
+    if (auto* s = legacyContext()) s->duration = std::isfinite(duration) && duration > 0 ? duration : 0;
 }
 
 void UIView::setAnimationDelay(double delay) {
-    if (auto* s = legacyContext()) s->delay = delay;
+    if (auto* s = legacyContext()) s->delay = std::isfinite(delay) && delay > 0 ? delay : 0;
 }
 
 void UIView::setAnimationCurve(UIViewAnimationCurve curve) {

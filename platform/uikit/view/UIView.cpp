@@ -325,6 +325,7 @@ CGFloat UIView::alpha() const {
 }
 
 void UIView::setAlpha(CGFloat alpha) {
+    if (std::isnan(alpha)) return;  // the layer logs and keeps its opacity
     alpha_ = alpha;
     layer()->setOpacity(static_cast<float>(alpha));
 }
