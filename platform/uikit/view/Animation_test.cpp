@@ -20,6 +20,8 @@ struct Completion {
     int calls = 0;
 };
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 std::function<void(bool)> recordInto(Completion& c) {
     return [&c](bool finished) {
         c.finished = finished;
@@ -43,6 +45,12 @@ TEST_F(AnimationTest, CompletionRunsOnTheRunLoopWhenTheAnimationEnds) {
         {"zero duration", 0, 0, true, true, 0},
         {"nothing animatable", 0.3, 0, false, true, 0},
         {"animations disabled", 0.3, 0, true, false, 0},
+        // Times from bad arithmetic count as none.
+        {"duration not a number", kNaN, 0, true, true, 0},
+        {"negative duration", -1, 0, true, true, 0},
+        {"endless duration", std::numeric_limits<double>::infinity(), 0, true, true, 0},
+        {"delay not a number", 0.2, kNaN, true, true, 0.2},
+        {"negative delay", 0.2, -5, true, true, 0.2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,15 +364,29 @@ TEST_F(AnimationTest, TheLayoutSubviewsOptionAnimatesTheLayoutTheBlockCauses) {
         UIViewRef fill;
         void layoutSubviews() override { fill->setFrame(CGRectMake(0, 0, bounds().size.width / 2, 10)); }
     };
-    for (bool option : {false, true}) {
-        SCOPED_TRACE(option);
+    struct Case {
+        const char* name;
+        bool option;
+        bool nested;  // the change comes from a block inside the one with the option
+    };
+    const std::vector<Case> cases = {
+        {"without the option", false, false}, {"with it", true, false}, {"from a nested block", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool option = c.option;
         auto bar = addView<Bar>(CGRectMake(0, 0, 100, 10));
         bar->fill = addView(CGRectZero, bar);
         runUntilIdle();
         ASSERT_EQ(bar->fill->frame().size.width, 50);
         Completion done;
-        UIView::animateWithDuration(0.3, 0, option ? UIViewAnimationOptionLayoutSubviews : 0,
-                                    [&] { bar->setFrame(CGRectMake(0, 0, 200, 10)); }, recordInto(done));
+        auto widen = [&] { bar->setFrame(CGRectMake(0, 0, 200, 10)); };
+        UIView::animateWithDuration(0.3, 0, option ? UIViewAnimationOptionLayoutSubviews : 0, [&] {
+            if (c.nested) {
+                UIView::animateWithDuration(0.3, widen);
+            } else {
+                widen();
+            }
+        }, recordInto(done));
         // With the option the fill is laid out inside the block and moves with the bar;
         // without it, the next pass places it at once.
         EXPECT_EQ(bar->fill->frame().size.width, option ? 100 : 50);
@@ -497,43 +519,14 @@ TEST_F(AnimationTest, ADialogShownWhileAnotherSlidesOutSurvivesItsCompletion) {
     EXPECT_EQ(window->hitTest(CGPointMake(100, 250), nullptr), second.card);
 }
 
-TEST_F(AnimationTest, BadTimesAndValuesHaveADefinedOutcome) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case {
-        const char* name;
-        double duration, delay;
-        double expectedAt;  // of the completion, 0: the next turn
-    };
-    const std::vector<Case> cases = {
-        {"no duration", nan, 0, 0},
-        {"negative duration", -1, 0, 0},
-        {"endless duration", std::numeric_limits<double>::infinity(), 0, 0},
-        {"no delay", 0.2, nan, 0.2},
-        {"negative delay", 0.2, -5, 0.2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        kelotest::resetRunLoopState();
-        const double start = elapsed();
-        auto v = addView(CGRectMake(0, 0, 100, 100));
-        commit();
-        Completion done;
-        UIView::animateWithDuration(c.duration, c.delay, 0, [&] { v->setAlpha(0); }, recordInto(done));
-        EXPECT_EQ(v->alpha(), 0);
-        runUntilIdle();
-        advance(c.expectedAt);
-        EXPECT_EQ(done.finished, std::optional<bool>(true));
-        EXPECT_NEAR(done.at - start, c.expectedAt, 1e-9);
-        v->removeFromSuperview();
-    }
-
+TEST_F(AnimationTest, ValuesThatAreNotNumbersAreRefused) {
     // Values that are not numbers are refused; the view keeps what it had.
     auto v = addView(CGRectMake(0, 0, 100, 100));
-    v->setAlpha(nan);
+    v->setAlpha(kNaN);
     EXPECT_EQ(v->alpha(), 1);
-    v->setTransform(CGAffineTransformMakeScale(nan, 1));
+    v->setTransform(CGAffineTransformMakeScale(kNaN, 1));
     EXPECT_EQ(v->transform(), CGAffineTransformIdentity);
-    v->layer()->setAnchorPoint(CGPointMake(nan, 0));
+    v->layer()->setAnchorPoint(CGPointMake(kNaN, 0));
     EXPECT_EQ(v->layer()->anchorPoint(), CGPointMake(0.5, 0.5));
     EXPECT_EQ(v->frame(), CGRectMake(0, 0, 100, 100));
 
@@ -542,7 +535,7 @@ TEST_F(AnimationTest, BadTimesAndValuesHaveADefinedOutcome) {
     fade->setFromValue(1.0);
     fade->setToValue(0.0);
     fade->setDuration(0.5);
-    fade->setBeginTime(nan);
+    fade->setBeginTime(kNaN);
     v->layer()->addAnimation(fade, "fade");
     advance(0.25);
     EXPECT_NEAR(v->layer()->presentationLayer()->opacity(), 0.5, 1e-6);

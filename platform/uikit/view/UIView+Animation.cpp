@@ -62,14 +62,19 @@ ActionSettings settingsFor(double duration, double delay, UIViewAnimationOptions
     s.blocksInteraction = !(options & UIViewAnimationOptionAllowUserInteraction);
     s.repeatCount = (options & UIViewAnimationOptionRepeat) ? HUGE_VALF : 0;
     s.layoutSubviews = options & UIViewAnimationOptionLayoutSubviews;
-    if (s.layoutSubviews) s.markedForLayout = std::make_shared<std::vector<std::weak_ptr<UIView>>>();
+    if (s.layoutSubviews) {
+        s.markedForLayout = std::make_shared<std::vector<std::weak_ptr<UIView>>>();
+    } else if (const ActionSettings* outer = AnimationEngine::currentViewContext()) {
+        // Marks made in a nested block are laid out when the outer block with the option closes.
+        s.markedForLayout = outer->markedForLayout;
+    }
     s.autoreverse = options & UIViewAnimationOptionAutoreverse;
     return s;
 }
 
 // The LayoutSubviews option: what the block marked is laid out before it closes.
 void layOutMarkedViews(const ActionSettings& settings) {
-    if (!settings.markedForLayout) return;
+    if (!settings.layoutSubviews || !settings.markedForLayout) return;
     // Layout may mark more views; they join the list while it is walked.
     for (std::size_t i = 0; i < settings.markedForLayout->size(); ++i) {
         if (auto view = (*settings.markedForLayout)[i].lock()) view->layoutIfNeeded();
