@@ -80,6 +80,7 @@ void AnimationEngine::finish(const std::shared_ptr<RunningAnimation>& record) {
     }
     if (auto delegate = animation->delegate()) delegate->animationDidStopFinished(animation, true);
     if (auto group = std::move(record->group)) group->release(true, true);
+    if (auto tx = std::move(record->transactionGroup)) tx->release(true, true);
 }
 
 // ---- Records -----------------------------------------------------------------------------------
@@ -110,6 +111,11 @@ void AnimationEngine::add(CALayer& layer, const std::shared_ptr<CAAnimation>& an
         group->countAnimation();
         record->group = group;
     }
+    if (auto tx = currentTransactionGroup(); tx && tx != group) {
+        tx->retain();
+        tx->countAnimation();
+        record->transactionGroup = std::move(tx);
+    }
     layer.animations_.push_back(record);
     record->startSource = scheduleAtMediaTime(std::max(record->begin, now), [record] { start(record); });
     if (std::isfinite(record->end)) {
@@ -126,11 +132,13 @@ void AnimationEngine::stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation
     unscheduleSource(record->endSource);
     auto animation = record->animation;
     auto group = std::move(record->group);
+    auto tx = std::move(record->transactionGroup);
     if (auto delegate = animation->delegate()) {
         dispatch_async(dispatch_get_main_queue(),
                        [delegate, animation, finished] { delegate->animationDidStopFinished(animation, finished); });
     }
     if (group) group->release(finished, false);
+    if (tx) tx->release(finished, false);
     requestViewCommit();
 }
 

@@ -53,6 +53,9 @@ struct RunningAnimation {
     bool stopped = false;
     bool blocksInteraction = false;
     std::shared_ptr<AnimationCompletionGroup> group;
+    // The completion block of an explicit transaction open when the animation was added
+    // (when it is not `group` itself): it waits for view animations too.
+    std::shared_ptr<AnimationCompletionGroup> transactionGroup;
     // Held by the run loop while scheduled; they hold the record until they fire.
     std::weak_ptr<RunLoopTimerSource> startSource;
     std::weak_ptr<RunLoopTimerSource> endSource;

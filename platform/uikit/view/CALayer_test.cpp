@@ -394,4 +394,46 @@ TEST_F(LayerTest, ACumulativeTurnGoesOnFromWhereEachRepeatEnded) {
     EXPECT_TRUE(CATransform3DIsIdentity(layer->transform()));
 }
 
+TEST_F(LayerTest, ATransactionCompletionWaitsForEveryAnimationAddedInside) {
+    // Layer animations, view animations and their removal all hold the transaction's block.
+    struct Case {
+        const char* name;
+        bool viewAnimation;
+        bool layerAnimation;
+        bool removeEarly;
+        double expectedAt;  // 0: the next turn
+    };
+    const std::vector<Case> cases = {
+        {"nothing added", false, false, false, 0},
+        {"a view animation", true, false, false, 0.4},
+        {"a view animation and a shorter layer animation", true, true, false, 0.4},
+        {"a view animation removed early", true, false, true, 0.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kelotest::resetRunLoopState();
+        const double start = elapsed();
+        auto v = addView(CGRectMake(0, 0, 100, 100));
+        commit();
+        double doneAt = -1;
+        CATransaction::begin();
+        CATransaction::setCompletionBlock([&] { doneAt = elapsed(); });
+        if (c.viewAnimation) UIView::animateWithDuration(0.4, [&] { v->setAlpha(0); });
+        if (c.layerAnimation) v->layer()->addAnimation(basic("opacity", 1, 0, 0.2, "fade", nullptr), "fade");
+        CATransaction::commit();
+        runUntilIdle();
+        if (c.removeEarly) {
+            advance(0.1);
+            v->layer()->removeAllAnimations();
+            runUntilIdle();
+        } else if (c.expectedAt > 0) {
+            advance(c.expectedAt - 0.01);
+            EXPECT_EQ(doneAt, -1);
+            advance(0.01);
+        }
+        EXPECT_NEAR(doneAt - start, c.expectedAt, 1e-9);
+        v->removeFromSuperview();
+    }
+}
+
 }  // namespace
