@@ -436,4 +436,53 @@ TEST_F(LayerTest, ATransactionCompletionWaitsForEveryAnimationAddedInside) {
     }
 }
 
+TEST_F(LayerTest, AGroupsMembersLastAsLongAsTheGroupAndAHiddenFlagWaitsForTheEnd) {
+    // A card flying out: hidden in the model at once, shown sliding, turning and fading
+    // for the whole group, told to its delegate with the tag it carries.
+    auto card = CALayer::layer();
+    card->setHidden(true);
+    auto slide = CABasicAnimation::animationWithKeyPath("transform");
+    slide->setFromValue(Value(NSValue::valueWithCATransform3D(CATransform3DIdentity)));
+    slide->setToValue(Value(NSValue::valueWithCATransform3D(CATransform3DMakeTranslation(-400, 0, 0))));
+    auto fade = basic("opacity", 1, 0, 0, "fade", nullptr);
+    auto turn = CABasicAnimation::animationWithKeyPath("transform.rotation");
+    turn->setFromValue(0.0);
+    turn->setByValue(-M_PI / 6);
+    auto hide = CABasicAnimation::animationWithKeyPath("hidden");
+    hide->setFromValue(false);
+    hide->setToValue(true);
+    auto group = CAAnimationGroup::animation();
+    group->setAnimations({slide, fade, turn, hide});
+    group->setDuration(0.5);
+    auto rec = alloc<Recorder>();
+    group->setDelegate(rec);
+    group->setValueForKey(Value("dismissCard"), "tag");
+    card->addAnimation(group, "dimissCard");
+    struct Sample {
+        double at;
+        double x, angle, opacity;
+        bool hidden;
+    };
+    const std::vector<Sample> samples = {
+        {0.125, -100, -M_PI / 24, 0.75, false},
+        {0.25, -200, -M_PI / 12, 0.5, false},
+        {0.499, -399.2, -M_PI / 6 * 0.998, 0.002, false},
+    };
+    double at = 0;
+    for (const auto& sample : samples) {
+        advance(sample.at - at);
+        at = sample.at;
+        SCOPED_TRACE(sample.at);
+        auto p = card->presentationLayer();
+        const CGAffineTransform t = p->affineTransform();
+        EXPECT_NEAR(t.tx, sample.x, 1e-6);
+        EXPECT_NEAR(std::atan2(t.b, t.a), sample.angle, 1e-6);
+        EXPECT_NEAR(p->opacity(), sample.opacity, 1e-5);
+        EXPECT_EQ(p->isHidden(), sample.hidden);
+    }
+    advance(0.5 - at);
+    EXPECT_EQ(rec->events.back(), "stop YES dismissCard @500");
+    EXPECT_TRUE(card->presentationLayer()->isHidden());
+}
+
 }  // namespace
