@@ -325,7 +325,7 @@ CGFloat UIView::alpha() const {
 }
 
 void UIView::setAlpha(CGFloat alpha) {
-    if (std::isnan(alpha)) return;  // the layer logs and keeps its opacity
+    if (std::isnan(alpha)) return;  // ignored, as the layer ignores such an opacity
     alpha_ = alpha;
     layer()->setOpacity(static_cast<float>(alpha));
 }
