@@ -268,7 +268,7 @@ void UITextView::drawEditingMarks(CGPoint origin) {
     if (selection.length > 0) return;
     const CGRect caret = caretRectForPosition(alloc<UITextPosition>(selection.location));
     CGContextSetFillColorWithColor(c, tintColor()->CGColor());
-    CGContextFillRect(c, CGRectOffset(caret, origin.x - textContainerInset_.left, origin.y - textContainerInset_.top));
+    CGContextFillRect(c, caret);  // content coordinates, like the text
 }
 
 void UITextView::setSelectedRange(NSRange range) {

@@ -6,6 +6,8 @@
 // lineFragmentPadding (5) at both ends of every line. contentSize follows the text at once
 // (an edit, a new font, inset or width): the view's width by the laid-out height plus the
 // insets, an empty text counting one line, as sizeThatFits answers for the view's width.
+// A change made to the text container itself (its lineFragmentPadding) shows in contentSize
+// at the next layout pass.
 // The text is drawn in content coordinates, so the content offset (the bounds origin) moves
 // it; taps are found in content coordinates too.
 //
