@@ -6,6 +6,7 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/text/NSString.h"
+#include "platform/foundation/text/UTF16.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIBezierPath.h"
 #include "platform/graphics/UIGraphics.h"
@@ -273,10 +274,9 @@ void UITextField::layoutSubviews() {
     updateTextScroll();
 }
 
-std::pair<platform::TextLayoutRef, CGPoint> UITextField::drawTextOrPlaceholder(const NSAttributedString& text,
-                                                                              const CGRect& rect, bool scrolled) {
-    auto c = UIGraphicsGetCurrentContext();
-    if (!c || text.length() == 0) return {nullptr, rect.origin};
+std::pair<platform::TextLayoutRef, CGPoint> UITextField::placedLayout(const NSAttributedString& text,
+                                                                     const CGRect& rect, bool scrolled) const {
+    if (text.length() == 0) return {nullptr, rect.origin};
     platform::TextLayoutOptions options;
     if (!scrolled) options.width = rect.size.width;
     options.maximumNumberOfLines = 1;
@@ -285,6 +285,65 @@ std::pair<platform::TextLayoutRef, CGPoint> UITextField::drawTextOrPlaceholder(c
     const CGFloat height = layout->size().height;
     const CGPoint origin = CGPointMake(rect.origin.x - (scrolled ? textScroll_ : 0),
                                        rect.origin.y + (rect.size.height - height) / 2);
+    return {layout, origin};
+}
+
+std::pair<platform::TextLayoutRef, CGPoint> UITextField::shownTextLayout() const {
+    const CGRect b = bounds();
+    const CGRect rect = editing_ ? editingRectForBounds(b) : textRectForBounds(b);
+    if (isSecureTextEntry()) {
+        return placedLayout(NSAttributedString(displayedText(), defaultTextAttributes()), rect, editing_ && textOverflows_);
+    }
+    return placedLayout(storage(), rect, editing_ && textOverflows_);
+}
+
+NSUInteger UITextField::shownIndex(NSUInteger index) const {
+    index = std::min<NSUInteger>(index, storage().length());
+    if (!isSecureTextEntry()) return index;
+    // One bullet (one unit) per composed character before the index.
+    const std::string& whole = storage().string();
+    NSUInteger bullets = 0;
+    for (NSUInteger at = 0; at < index;) {
+        const NSRange c = NSString::rangeOfComposedCharacterSequenceAtIndex(whole, at);
+        if (c.length == 0) break;
+        ++bullets;
+        at = c.end();
+    }
+    return bullets;
+}
+
+CGRect UITextField::caretRectForPosition(const UITextPositionRef& position) const {
+    const NSUInteger index = position ? position->offset() : 0;
+    const auto [layout, origin] = shownTextLayout();
+    if (!layout) {
+        // Empty: where the placeholder's caret is drawn.
+        const CGRect rect = placeholderRectForBounds(bounds());
+        const CGFloat height = font_->lineHeight();
+        const CGFloat x = alignment_ == NSTextAlignmentCenter ? CGRectGetMidX(rect) - 1
+                          : alignment_ == NSTextAlignmentRight ? CGRectGetMaxX(rect) - kCaretWidth
+                                                               : rect.origin.x;
+        return CGRectMake(x, rect.origin.y + (rect.size.height - height) / 2, kCaretWidth, height);
+    }
+    const CGRect caret = layout->caretRect(shownIndex(index));
+    return CGRectMake(origin.x + caret.origin.x, origin.y + caret.origin.y, kCaretWidth, caret.size.height);
+}
+
+CGRect UITextField::firstRectForRange(const UITextRangeRef& range) const {
+    if (!range) return CGRectNull;
+    const NSRange r = platform::clampedRange(range->range(), storage().length());
+    const auto [layout, origin] = shownTextLayout();
+    if (!layout || r.length == 0) return caretRectForPosition(alloc<UITextPosition>(r.location));
+    const NSUInteger from = shownIndex(r.location);
+    const auto rects = layout->rectsForRange(NSMakeRange(from, shownIndex(r.end()) - from));
+    if (rects.empty()) return caretRectForPosition(alloc<UITextPosition>(r.location));
+    return CGRectOffset(rects.front(), origin.x, origin.y);
+}
+
+std::pair<platform::TextLayoutRef, CGPoint> UITextField::drawTextOrPlaceholder(const NSAttributedString& text,
+                                                                              const CGRect& rect, bool scrolled) {
+    auto c = UIGraphicsGetCurrentContext();
+    if (!c || text.length() == 0) return {nullptr, rect.origin};
+    const auto [layout, origin] = placedLayout(text, rect, scrolled);
     CGContextSaveGState(c);
     if (scrolled) CGContextClipToRect(c, rect);
     platform::drawTextLayout(c, layout, origin);
@@ -355,11 +414,9 @@ void UITextField::drawPlaceholderInRect(const CGRect& rect) {
     auto c = UIGraphicsGetCurrentContext();
     if (!editing_ || !c) return;
     const CGFloat height = font_->lineHeight();
-    const CGFloat x = alignment_ == NSTextAlignmentCenter ? CGRectGetMidX(rect) - 1
-                      : alignment_ == NSTextAlignmentRight ? CGRectGetMaxX(rect) - 2
-                                                           : rect.origin.x;
+    (void)height;
     CGContextSetFillColorWithColor(c, tintColor()->CGColor());
-    CGContextFillRect(c, CGRectMake(x, rect.origin.y + (rect.size.height - height) / 2, 2, height));
+    CGContextFillRect(c, caretRectForPosition(beginningOfDocument()));
 }
 
 void UITextField::drawRect(const CGRect& rect) {

@@ -198,6 +198,8 @@ public:
     // While editing a text wider than the editing rect: how far it is moved left so that the
     // caret shows (the least movement each time); 0 otherwise.
     CGFloat textScrollOffset() const { return textScroll_; }
+    CGRect caretRectForPosition(const UITextPositionRef& position) const override;
+    CGRect firstRectForRange(const UITextRangeRef& range) const override;
 
 protected:
     std::optional<bool> askShouldChangeText(NSRange range, const std::string& replacement) override;
@@ -214,6 +216,14 @@ private:
     // top-left (no layout for an empty text).
     std::pair<platform::TextLayoutRef, CGPoint> drawTextOrPlaceholder(const NSAttributedString& text, const CGRect& rect,
                                                                      bool scrolled = false);
+    // A one-line layout of the text in a rect and its top-left (centred vertically; moved by
+    // the sideways scroll when `scrolled`); no layout for an empty text.
+    std::pair<platform::TextLayoutRef, CGPoint> placedLayout(const NSAttributedString& text, const CGRect& rect,
+                                                             bool scrolled) const;
+    // The text as it is drawn now (bullets for secure entry), placed in its rect.
+    std::pair<platform::TextLayoutRef, CGPoint> shownTextLayout() const;
+    // An index of the text as an index of the drawn text (bullets for secure entry).
+    NSUInteger shownIndex(NSUInteger index) const;
     // The shown text on one line of unbounded width.
     platform::TextLayoutRef singleLineLayout() const;
     void updateTextScroll();

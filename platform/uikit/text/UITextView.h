@@ -122,8 +122,9 @@ public:
     // With scrolling disabled: no intrinsic width, the fitted height for the current width.
     CGSize intrinsicContentSize() const override;
     void setScrollEnabled(bool on) override;
-    // The caret's rect in the view's (content) coordinates, for a position of the text.
-    CGRect caretRectForPosition(const UITextPositionRef& position) const;
+    // Geometry of UITextInput.h, in content coordinates.
+    CGRect caretRectForPosition(const UITextPositionRef& position) const override;
+    CGRect firstRectForRange(const UITextRangeRef& range) const override;
 
     // ---- Editing ----
     // The scroll view's delegate when it is a text view delegate.
