@@ -4,7 +4,10 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/logging/Log.h"
+#include "platform/uikit/collection/UICollectionView.h"
+#include "platform/uikit/collection/UICollectionViewCell.h"
 #include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/table/UITableView.h"
 
 KELO_CLASS(UIStoryboardSegue) {
     cls.readonly("identifier", &Self::identifier);
@@ -173,6 +176,12 @@ StoryboardDefinition& StoryboardDefinition::embedSegue(const std::string& scene,
     return *this;
 }
 
+StoryboardDefinition& StoryboardDefinition::prototypeCell(const std::string& scene, const std::string& reuseIdentifier,
+                                                          const std::string& cellClassName) {
+    sceneNamed(scene).prototypeCells.emplace_back(reuseIdentifier, cellClassName);
+    return *this;
+}
+
 StoryboardDefinition& registerStoryboard(const std::string& name) {
     auto def = std::make_shared<StoryboardDefinition>(name);
     definitions()[name] = def;
@@ -210,6 +219,41 @@ std::shared_ptr<UIStoryboardSegue> makeSegue(const StoryboardDefinition::SegueDe
 }
 
 }  // namespace
+
+namespace {
+
+void registerCellsIn(const UIViewRef& view, const std::vector<std::pair<std::string, Class>>& cells) {
+    if (auto table = std::dynamic_pointer_cast<UITableView>(view)) {
+        for (const auto& [identifier, cls] : cells) {
+            if (cls->isSubclassOfClass(classOf<UITableViewCell>())) table->registerClassForCellReuseIdentifier(cls, identifier);
+        }
+    } else if (auto collection = std::dynamic_pointer_cast<UICollectionView>(view)) {
+        for (const auto& [identifier, cls] : cells) {
+            if (cls->isSubclassOfClass(classOf<UICollectionViewCell>())) {
+                collection->registerClassForCellWithReuseIdentifier(cls, identifier);
+            }
+        }
+    }
+    for (const auto& sub : view->subviews()) registerCellsIn(sub, cells);
+}
+
+}  // namespace
+
+void registerPrototypeCells(UIViewController& controller) {
+    const auto* scene = sceneOf(controller);
+    auto view = controller.viewIfLoaded();
+    if (!scene || scene->prototypeCells.empty() || !view) return;
+    std::vector<std::pair<std::string, Class>> cells;
+    for (const auto& [identifier, className] : scene->prototypeCells) {
+        if (Class cls = NSClassFromString(className)) {
+            cells.emplace_back(identifier, cls);
+        } else {
+            log::warn("storyboard {}: no cell class named {} for {}", controller.storyboard()->name(), className,
+                      identifier);
+        }
+    }
+    registerCellsIn(view, cells);
+}
 
 void performEmbedSegues(UIViewController& source) {
     const auto* scene = sceneOf(source);

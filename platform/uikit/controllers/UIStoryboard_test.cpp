@@ -9,11 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UINib.h"
+#include "platform/uikit/collection/UICollectionView.h"
+#include "platform/uikit/collection/UICollectionViewFlowLayout.h"
+#include "platform/uikit/table/UITableView.h"
 #include "tests/support/RecordingViewController.h"
 #include "tests/support/UIKitTest.h"
+
+class PrototypeTableCell : public UITableViewCell {};
+class PrototypeItemCell : public UICollectionViewCell {};
+KELO_CLASS(PrototypeTableCell) {}
+KELO_CLASS(PrototypeItemCell) {}
 
 namespace {
 
@@ -238,6 +247,71 @@ TEST_F(NibTest, ControllersLoadTheNibNamedForThemOrAfterTheirClass) {
     auto byClass = alloc<Owner>();
     byClass->init();
     EXPECT_EQ(byClass->view()->frame(), CGRectMake(0, 0, 1, 2));
+}
+
+TEST_F(NibTest, ListsMakeTheirCellsFromTheNibsFirstTopLevelObject) {
+    platform::registerNib("KLCarCell", [](const std::shared_ptr<NSObject>& owner, const ValueDictionary&) {
+        EXPECT_EQ(owner, nullptr);
+        auto cell = alloc<UITableViewCell>();
+        cell->initFromNib(CGRectMake(0, 0, 375, 60));
+        cell->setTag(60);
+        auto extra = alloc<UIView>();
+        extra->initFromNib(CGRectMake(0, 0, 1, 1));
+        return std::vector<std::shared_ptr<NSObject>>{cell, extra};
+    });
+    auto table = alloc<UITableView>();
+    table->initWithFrame(CGRectMake(0, 0, 375, 600));
+    table->registerNibForCellReuseIdentifier("KLCarCell", "car");
+    auto cell = table->dequeueReusableCellWithIdentifier("car");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->tag(), 60);
+    EXPECT_EQ(cell->reuseIdentifier(), "car");
+    EXPECT_NE(table->dequeueReusableCellWithIdentifier("car"), cell);  // a new one each time
+    platform::unregisterNib("KLCarCell");
+}
+
+TEST_F(StoryboardTest, PrototypeCellsAreRegisteredOnTheScenesListsBeforeViewDidLoad) {
+    class Lists : public UIViewController {
+    public:
+        std::shared_ptr<UITableView> table;
+        std::shared_ptr<UICollectionView> grid;
+        UITableViewCellRef early;
+        void viewDidLoad() override { early = table->dequeueReusableCellWithIdentifier("rideCell"); }
+    };
+    platform::registerStoryboard("Lists")
+        .scene("rides", [] { return alloc<Lists>(); })
+        .sceneView("rides",
+                   [](UIViewController& owner) -> UIViewRef {
+                       auto& lists = static_cast<Lists&>(owner);
+                       auto root = alloc<UIView>();
+                       root->initWithFrame(CGRectMake(0, 0, 375, 667));
+                       lists.table = alloc<UITableView>();
+                       lists.table->initWithFrame(CGRectMake(0, 0, 375, 300));
+                       auto layout = alloc<UICollectionViewFlowLayout>();
+                       lists.grid = alloc<UICollectionView>();
+                       lists.grid->initWithFrameCollectionViewLayout(CGRectMake(0, 300, 375, 300), layout);
+                       root->addSubview(lists.table);
+                       auto box = alloc<UIView>();
+                       box->initWithFrame(CGRectMake(0, 300, 375, 300));
+                       box->addSubview(lists.grid);  // deeper down: found too
+                       root->addSubview(box);
+                       return root;
+                   })
+        .prototypeCell("rides", "rideCell", "PrototypeTableCell")
+        .prototypeCell("rides", "itemCell", "PrototypeItemCell")
+        .prototypeCell("rides", "ghost", "NoSuchCell");
+    platform::log::ScopedLogCapture logs;
+    auto rides = std::dynamic_pointer_cast<Lists>(
+        UIStoryboard::storyboardWithName("Lists", nullptr)->instantiateViewControllerWithIdentifier("rides"));
+    ASSERT_NE(rides, nullptr);
+    rides->view();
+    EXPECT_TRUE(logs->contains("NoSuchCell"));
+    EXPECT_NE(std::dynamic_pointer_cast<PrototypeTableCell>(rides->early), nullptr);
+    // Each kind of cell goes only to its kind of list.
+    EXPECT_EQ(rides->table->dequeueReusableCellWithIdentifier("itemCell"), nullptr);
+    auto item = rides->grid->dequeueReusableCellWithReuseIdentifier("itemCell", NSIndexPath::indexPathForItemInSection(0, 0));
+    EXPECT_NE(std::dynamic_pointer_cast<PrototypeItemCell>(item), nullptr);
+    platform::unregisterStoryboard("Lists");
 }
 
 }  // namespace
