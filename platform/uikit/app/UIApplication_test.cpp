@@ -332,4 +332,41 @@ TEST_F(ApplicationTest, MainStoryboardGivesTheDelegatesWindow) {
     EXPECT_EQ(log->texts(), (Strings{"Root.viewDidLoad", "Root.viewWillAppear", "Root.viewDidAppear"}));
 }
 
+// A small window of the app's own above the main one (a floating button): listed among the
+// windows, its root controller on screen, touches inside it its own, the key window unchanged.
+class TouchRecorder : public UIView {
+public:
+    int touches = 0;
+    void touchesBegan(const UITouchSet&, const UIEventRef&) override { ++touches; }
+};
+
+TEST_F(ApplicationTest, ASecondWindowFloatsAboveTheMainOne) {
+    auto app = launch();
+    auto mainTouches = addView<TouchRecorder>(window->bounds());
+    auto log = std::make_shared<kelotest::CallbackLog>();
+    auto button = kelotest::RecordingViewController::make("Publish", log);
+    auto floating = alloc<UIWindow>();
+    floating->initWithFrame(CGRectMake(300, 560, 60, 60));
+    floating->setWindowLevel(UIWindowLevelNormal + 1);
+    floating->setRootViewController(button);
+    auto buttonTouches = addView<TouchRecorder>(floating->bounds(), floating);
+    floating->setHidden(false);
+    commit();
+
+    EXPECT_EQ(app->windows(), (std::vector<std::shared_ptr<UIWindow>>{window, floating}));
+    EXPECT_EQ(app->keyWindow(), window);
+    EXPECT_EQ(button->appearState(), UIViewController::AppearState::Appeared);
+    fingers.tap(CGPointMake(330, 590));
+    EXPECT_EQ(buttonTouches->touches, 1);
+    EXPECT_EQ(mainTouches->touches, 0);
+    fingers.tap(CGPointMake(100, 300));
+    EXPECT_EQ(mainTouches->touches, 1);
+
+    floating->setHidden(true);
+    fingers.tap(CGPointMake(330, 590));
+    EXPECT_EQ(buttonTouches->touches, 1);
+    EXPECT_EQ(mainTouches->touches, 2);
+    EXPECT_EQ(app->keyWindow(), window);
+}
+
 }  // namespace
