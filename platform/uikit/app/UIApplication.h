@@ -317,6 +317,7 @@ public:
     bool performShortcutItem(const UIApplicationShortcutItemRef& item);
     void receiveRemoteNotification(const ValueDictionary& userInfo);
     // What registerForRemoteNotifications answers: a token (32 bytes by default), or an error.
+    // The push service keeps it for the run (an application launched later gets it too).
     void setRemoteNotificationRegistrationResult(std::optional<NSData> token, std::shared_ptr<NSError> error = nullptr);
     // The window that shows the status bar (its touches go along the responder chain).
     std::shared_ptr<UIWindow> statusBarWindow();
@@ -341,8 +342,6 @@ private:
     std::vector<UILocalNotificationRef> delivered_;
     std::shared_ptr<UIUserNotificationSettings> notificationSettings_;
     bool remoteRegistered_ = false;
-    std::optional<NSData> deviceToken_;
-    std::shared_ptr<NSError> registrationError_;
     UIStatusBarStyle statusBarStyle_ = UIStatusBarStyleDefault;
     bool statusBarHidden_ = false;
     bool networkActivityIndicatorVisible_ = false;

@@ -85,6 +85,10 @@ public:
                                                                     const NSData& token) override {
         events().push_back("token " + std::to_string(token.length()));
     }
+    void applicationDidFailToRegisterForRemoteNotificationsWithError(const UIApplicationRef&,
+                                                                    const std::shared_ptr<NSError>& error) override {
+        events().push_back("registration failed " + std::to_string(error->code()));
+    }
     void touchesBegan(const UITouchSet& touches, const UIEventRef&) override {
         if (!touches.empty() && touches.front()->window()->windowLevel() == UIWindowLevelStatusBar) {
             events().push_back("status bar touched");
@@ -281,6 +285,20 @@ TEST_F(ApplicationTest, RemoteRegistrationAnswersOnTheNextTurn) {
     runUntilIdle();
     EXPECT_TRUE(app->isRegisteredForRemoteNotifications());
     EXPECT_EQ(events(), Strings{"token 32"});
+
+    // The push service's answer is scripted before the application of a run exists.
+    UIApplication::sharedApplication()->setRemoteNotificationRegistrationResult(NSData::fromString("abc"));
+    app = launch();
+    events().clear();
+    app->registerForRemoteNotifications();
+    runUntilIdle();
+    EXPECT_EQ(events(), Strings{"token 3"});
+
+    app->setRemoteNotificationRegistrationResult(std::nullopt, NSError::errorWithDomain("push", 3010));
+    app->registerForRemoteNotifications();
+    runUntilIdle();
+    EXPECT_FALSE(app->isRegisteredForRemoteNotifications());
+    EXPECT_EQ(events(), (Strings{"token 3", "registration failed 3010"}));
 }
 
 TEST_F(ApplicationTest, StatusBarFollowsTheSettingsAndItsTouchesReachTheDelegate) {
