@@ -170,6 +170,23 @@ StoryboardDefinition& StoryboardDefinition::customSegue(const std::string& scene
     return *this;
 }
 
+StoryboardDefinition& StoryboardDefinition::customSegue(const std::string& scene, const std::string& identifier,
+                                                        const std::string& destination,
+                                                        const std::string& segueClassName) {
+    return customSegue(scene, identifier, destination,
+                       [segueClassName](const std::string& id, const UIViewControllerRef& source,
+                                        const UIViewControllerRef& dest) -> std::shared_ptr<UIStoryboardSegue> {
+                           Class cls = NSClassFromString(segueClassName);
+                           auto segue = std::dynamic_pointer_cast<UIStoryboardSegue>(cls ? cls->create() : nullptr);
+                           if (!segue) {
+                               log::warn("no storyboard segue class named {} for {}", segueClassName, id);
+                               return nullptr;
+                           }
+                           segue->initWithIdentifier(id, source, dest);
+                           return segue;
+                       });
+}
+
 StoryboardDefinition& StoryboardDefinition::embedSegue(const std::string& scene, const std::string& identifier,
                                                        const std::string& destination, EmbedContainer container) {
     sceneNamed(scene).segues.push_back(SegueDef{identifier, SegueKind::Embed, destination, nullptr, std::move(container)});

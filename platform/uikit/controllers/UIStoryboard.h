@@ -77,6 +77,10 @@ public:
                                 const std::string& destination);
     StoryboardDefinition& customSegue(const std::string& scene, const std::string& identifier,
                                       const std::string& destination, SegueFactory factory);
+    // A custom segue of a registered UIStoryboardSegue subclass, by name (an unknown name is
+    // logged when the segue is asked for, and nothing is performed).
+    StoryboardDefinition& customSegue(const std::string& scene, const std::string& identifier,
+                                      const std::string& destination, const std::string& segueClassName);
     StoryboardDefinition& embedSegue(const std::string& scene, const std::string& identifier,
                                      const std::string& destination, EmbedContainer container = nullptr);
     // A prototype cell of the scene: when the scene's view loads (before viewDidLoad), the cell

@@ -66,6 +66,12 @@ public:
     }
 };
 
+}  // namespace
+
+KELO_CLASS(LoggingSegue) {}
+
+namespace {
+
 class StoryboardTest : public kelotest::UIKitTest {
 protected:
     void SetUp() override {
@@ -86,7 +92,9 @@ protected:
                              segue->initWithIdentifier(id, source, dest);
                              return segue;
                          })
-            .embedSegue("detail", "embed", "panel");
+            .embedSegue("detail", "embed", "panel")
+            .customSegue("list", "searchpoisegue", "detail", "LoggingSegue")
+            .customSegue("list", "broken", "detail", "NoSuchSegue");
     }
     void TearDown() override {
         platform::unregisterStoryboard("CarInfo");
@@ -142,6 +150,20 @@ TEST_F(StoryboardTest, SeguesMakeTheDestinationThenPrepareThenPerform) {
     list->performSegueWithIdentifier("carinfo", nullptr);
     EXPECT_EQ(sharedLog()->texts(), (Strings{"detail.initFromStoryboard", "detail.awakeFromNib",
                                              "list.prepareForSegue carinfo to detail", "custom perform list -> detail"}));
+
+    // A segue class by name; an unknown class performs nothing.
+    sharedLog()->clear();
+    list->performSegueWithIdentifier("searchpoisegue", nullptr);
+    EXPECT_EQ(sharedLog()->texts(),
+              (Strings{"detail.initFromStoryboard", "detail.awakeFromNib", "list.prepareForSegue searchpoisegue to detail",
+                       "custom perform list -> detail"}));
+    {
+        platform::log::ScopedLogCapture logs;
+        sharedLog()->clear();
+        list->performSegueWithIdentifier("broken", nullptr);
+        EXPECT_TRUE(logs->contains("NoSuchSegue"));
+        EXPECT_EQ(sharedLog()->texts(), (Strings{"detail.initFromStoryboard", "detail.awakeFromNib"}));
+    }
 
     // performSegue does not ask; a segue the scene triggers does.
     sharedLog()->clear();
