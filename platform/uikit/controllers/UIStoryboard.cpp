@@ -7,6 +7,7 @@
 #include "platform/uikit/collection/UICollectionView.h"
 #include "platform/uikit/collection/UICollectionViewCell.h"
 #include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controllers/UITabBarController.h"
 #include "platform/uikit/table/UITableView.h"
 
 KELO_CLASS(UIStoryboardSegue) {
@@ -66,9 +67,14 @@ std::shared_ptr<platform::StoryboardDefinition> definitionNamed(const std::strin
     return it == definitions().end() ? nullptr : it->second;
 }
 
-UIViewControllerRef instantiate(const std::string& storyboard, const std::string& identifier) {
+UIViewControllerRef instantiate(const std::string& storyboard, const std::string& identifier, int depth = 0) {
     auto def = definitionNamed(storyboard);
     if (!def) return nullptr;
+    // A scene that (through others) holds itself would never end.
+    if (depth > 16) {
+        platform::log::warn("storyboard {}: scene {} holds itself", storyboard, identifier);
+        return nullptr;
+    }
     const auto* scene = def->findScene(identifier);
     if (!scene || !scene->factory) {
         platform::log::warn("storyboard {} has no scene {}", storyboard, identifier);
@@ -81,6 +87,20 @@ UIViewControllerRef instantiate(const std::string& storyboard, const std::string
     }
     controller->setStoryboardOrigin(storyboard, identifier);
     controller->initFromStoryboard();
+    std::vector<UIViewControllerRef> contents;
+    for (const auto& destination : scene->contents) {
+        if (auto made = instantiate(storyboard, destination, depth + 1)) contents.push_back(made);
+    }
+    if (!scene->contents.empty()) {
+        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(controller)) {
+            if (!contents.empty()) nav->setViewControllers({contents.front()}, false);
+        } else if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(controller)) {
+            tabs->setViewControllers(contents, false);
+        } else {
+            platform::log::warn("storyboard {}: scene {} is no navigation or tab bar controller to hold scenes",
+                                storyboard, identifier);
+        }
+    }
     controller->awakeFromNib();
     return controller;
 }
@@ -190,6 +210,13 @@ StoryboardDefinition& StoryboardDefinition::customSegue(const std::string& scene
 StoryboardDefinition& StoryboardDefinition::embedSegue(const std::string& scene, const std::string& identifier,
                                                        const std::string& destination, EmbedContainer container) {
     sceneNamed(scene).segues.push_back(SegueDef{identifier, SegueKind::Embed, destination, nullptr, std::move(container)});
+    return *this;
+}
+
+StoryboardDefinition& StoryboardDefinition::relationship(const std::string& scene,
+                                                         const std::vector<std::string>& destinations) {
+    auto& contents = sceneNamed(scene).contents;
+    contents.insert(contents.end(), destinations.begin(), destinations.end());
     return *this;
 }
 

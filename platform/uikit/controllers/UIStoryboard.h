@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/base/NSObject.h"
 #include "platform/uikit/controllers/UIStoryboardSegue.h"
@@ -83,6 +84,10 @@ public:
                                       const std::string& destination, const std::string& segueClassName);
     StoryboardDefinition& embedSegue(const std::string& scene, const std::string& identifier,
                                      const std::string& destination, EmbedContainer container = nullptr);
+    // The scenes a container scene holds from the start (a storyboard's relationship segues):
+    // the root screen of a navigation controller scene, the tabs of a tab bar controller scene.
+    // They are made with the container, before its awakeFromNib.
+    StoryboardDefinition& relationship(const std::string& scene, const std::vector<std::string>& destinations);
     // A prototype cell of the scene: when the scene's view loads (before viewDidLoad), the cell
     // class (by name) is registered under the reuse identifier on every table of the view for
     // a table cell class, on every collection view for a collection cell class.
@@ -103,6 +108,7 @@ public:
         SceneViewBuilder view;
         std::vector<SegueDef> segues;
         std::vector<std::pair<std::string, std::string>> prototypeCells;  // identifier, class name
+        std::vector<std::string> contents;                                // relationship destinations
     };
     const Scene* findScene(const std::string& identifier) const;
     const std::string& initialIdentifier() const { return initial_; }

@@ -13,6 +13,7 @@
 #include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UINib.h"
+#include "platform/uikit/controllers/UITabBarController.h"
 #include "platform/uikit/collection/UICollectionView.h"
 #include "platform/uikit/collection/UICollectionViewFlowLayout.h"
 #include "platform/uikit/table/UITableView.h"
@@ -121,6 +122,58 @@ TEST_F(StoryboardTest, LookupByNameAndIdentifier) {
     logs->clear();
     EXPECT_EQ(board->instantiateViewControllerWithIdentifier("carInfoEdi"), nullptr);
     EXPECT_TRUE(logs->contains("carInfoEdi"));
+}
+
+// A navigation or tab bar controller scene comes holding its scenes, made from the storyboard
+// (with their own init path and segues), before its own awakeFromNib.
+class WrapperNavigation : public UINavigationController {
+public:
+    std::size_t screensAtAwake = 0;
+    void awakeFromNib() override { screensAtAwake = viewControllers().size(); }
+};
+
+TEST_F(StoryboardTest, ContainerScenesHoldTheirScenes) {
+    platform::registerStoryboard("Account")
+        .scene("nameGenderWraper", [] { return alloc<WrapperNavigation>(); })
+        .scene("nameGender", scene("nameGender"))
+        .scene("tabs", "UITabBarController")
+        .scene("loop", [] { return alloc<WrapperNavigation>(); })
+        .scene("plain", scene("plain"))
+        .relationship("nameGenderWraper", {"nameGender"})
+        .relationship("tabs", {"nameGenderWraper", "plain", "missing"})
+        .relationship("loop", {"loop"})
+        .relationship("plain", {"nameGender"})
+        .segue("nameGender", "edit", platform::SegueKind::Push, "plain");
+    auto board = UIStoryboard::storyboardWithName("Account", nullptr);
+    platform::log::ScopedLogCapture logs;
+
+    auto wrapper = std::dynamic_pointer_cast<WrapperNavigation>(board->instantiateViewControllerWithIdentifier("nameGenderWraper"));
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->screensAtAwake, 1u);
+    auto root = wrapper->topViewController();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->title(), "nameGender");
+    EXPECT_EQ(root->navigationController(), wrapper);
+    EXPECT_EQ(root->storyboardIdentifier(), "nameGender");
+    window->setRootViewController(wrapper);
+    root->performSegueWithIdentifier("edit", nullptr);  // the root's own segues work
+    advance(0.35);
+    EXPECT_EQ(wrapper->viewControllers().size(), 2u);
+
+    auto tabs = std::dynamic_pointer_cast<UITabBarController>(board->instantiateViewControllerWithIdentifier("tabs"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->viewControllers().size(), 2u);  // the missing scene is left out (logged)
+    EXPECT_NE(std::dynamic_pointer_cast<WrapperNavigation>(tabs->viewControllers()[0]), nullptr);
+    EXPECT_EQ(tabs->viewControllers()[1]->title(), "plain");
+    EXPECT_TRUE(logs->contains("missing"));
+
+    // A scene holding itself ends; a plain screen holds nothing.
+    EXPECT_NE(board->instantiateViewControllerWithIdentifier("loop"), nullptr);
+    EXPECT_TRUE(logs->contains("holds itself"));
+    auto plain = board->instantiateViewControllerWithIdentifier("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->childViewControllers().empty());
+    platform::unregisterStoryboard("Account");
 }
 
 TEST_F(StoryboardTest, StoryboardInitRunsBeforeTheViewLoads) {
