@@ -11,8 +11,14 @@
 // selection off its rows (animated as the appearance is) while clearsSelectionOnViewWillAppear
 // is on (the default). setEditing:animated: reaches the table. Subclasses that override these
 // call the base.
+//
+// The keyboard: while the table is on screen, the part of it that the keyboard covers is
+// added to its bottom content and indicator insets, and the row holding the first responder
+// scrolls into the part left visible; when the keyboard goes, the inset goes too (the offset
+// comes back within the content).
 
 #include <memory>
+#include <vector>
 
 #include "platform/uikit/controllers/UIViewController.h"
 #include "platform/uikit/table/UITableView.h"
@@ -46,10 +52,14 @@ public:
 
 private:
     UITableViewRef makeTable(const CGRect& frame);
+    void observeKeyboard();
+    void keyboardWillChange(const CGRect& keyboardFrame, bool hiding);
 
     UITableViewRef table_;
     UITableViewStyle style_ = UITableViewStylePlain;
     bool clearsSelectionOnViewWillAppear_ = true;
     bool appearedBefore_ = false;
+    std::vector<std::shared_ptr<NSObject>> keyboardObservers_;
+    CGFloat keyboardInset_ = 0;  // what the keyboard added to the table's bottom inset
 };
 using UITableViewControllerRef = std::shared_ptr<UITableViewController>;

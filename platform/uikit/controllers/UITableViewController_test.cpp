@@ -11,6 +11,7 @@
 
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "tests/support/UIKitTest.h"
 
@@ -147,6 +148,58 @@ TEST_F(TableControllerTest, EditingReachesTheTable) {
     list->setEditing(false);
     EXPECT_FALSE(list->isEditing());
     EXPECT_FALSE(table->isEditing());
+}
+
+// A form whose every row holds a text field.
+class Form : public UITableViewController {
+public:
+    std::vector<std::shared_ptr<UITextField>> fields;
+    NSInteger tableViewNumberOfRowsInSection(const UITableViewRef&, NSInteger) override { return 20; }
+    UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef&, const NSIndexPath& indexPath) override {
+        auto cell = alloc<UITableViewCell>();
+        cell->initWithStyleReuseIdentifier(UITableViewCellStyleDefault, "");
+        auto field = fields[std::size_t(indexPath.row())];
+        field->setFrame(CGRectMake(10, 5, 300, 34));
+        cell->contentView()->addSubview(field);
+        return cell;
+    }
+    void viewDidLoad() override {
+        for (int i = 0; i < 20; ++i) {
+            auto field = alloc<UITextField>();
+            field->initWithFrame(CGRectMake(10, 5, 300, 34));
+            fields.push_back(field);
+        }
+    }
+};
+
+TEST_F(TableControllerTest, TheKeyboardMakesRoomAndShowsTheRowBeingEdited) {
+    auto form = alloc<Form>();
+    form->init();
+    window->setRootViewController(form);
+    commit();
+    auto table = form->tableView();
+    const UIEdgeInsets before = table->contentInset();
+    ASSERT_TRUE(form->fields[13]->becomeFirstResponder());  // row 13: 572..616, under the keyboard
+    commit();
+    const CGFloat keyboardTop = 667 - 216;
+    EXPECT_EQ(table->contentInset().bottom, before.bottom + 216);
+    EXPECT_EQ(table->scrollIndicatorInsets().bottom, before.bottom + 216);
+    const CGRect row = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(13, 0));
+    EXPECT_LE(CGRectGetMaxY(row) - table->contentOffset().y, keyboardTop);
+    EXPECT_GE(CGRectGetMinY(row) - table->contentOffset().y, before.top);
+
+    // Focus moving to another row keeps the keyboard: no room is added twice.
+    ASSERT_TRUE(form->fields[17]->becomeFirstResponder());
+    commit();
+    EXPECT_EQ(table->contentInset().bottom, before.bottom + 216);
+    table->setContentOffset(CGPointMake(0, table->maximumContentOffset().y));
+
+    // The keyboard goes: so does the room, and the offset comes back within the content.
+    ASSERT_TRUE(form->fields[17]->resignFirstResponder());
+    commit();
+    advance(1);
+    EXPECT_EQ(table->contentInset(), before);
+    EXPECT_LE(table->contentOffset().y, table->maximumContentOffset().y);
 }
 
 }  // namespace

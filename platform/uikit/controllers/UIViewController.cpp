@@ -53,6 +53,10 @@ bool keepsPresenterOnScreen(UIModalPresentationStyle style) {
            style == UIModalPresentationCustom;
 }
 
+}  // namespace
+
+namespace platform {
+
 // Grows (or shrinks) the top and bottom content and indicator insets; an offset resting at the
 // top stays at the top.
 void shiftScrollViewInsets(UIScrollView& scroll, CGFloat dTop, CGFloat dBottom) {
@@ -68,9 +72,6 @@ void shiftScrollViewInsets(UIScrollView& scroll, CGFloat dTop, CGFloat dBottom) 
     if (resting) scroll.setContentOffset(CGPointMake(scroll.contentOffset().x, -insets.top));
 }
 
-}  // namespace
-
-namespace platform {
 
 void afterControllerTransition(bool animated, std::function<void()> work) {
     if (!animated) {
@@ -625,7 +626,7 @@ void UIViewController::adjustScrollViewInsets() {
     }
     // Take back what was added to a scroll view that is no longer the one.
     if (previous && previous.get() != target) {
-        shiftScrollViewInsets(*previous, -adjustedTop_, -adjustedBottom_);
+        platform::shiftScrollViewInsets(*previous, -adjustedTop_, -adjustedBottom_);
         adjustedScrollView_.reset();
         adjustedTop_ = adjustedBottom_ = 0;
     }
@@ -634,7 +635,7 @@ void UIViewController::adjustScrollViewInsets() {
     const CGFloat dBottom = bottom - adjustedBottom_;
     adjustedScrollView_ = target->self<UIScrollView>();
     if (dTop == 0 && dBottom == 0) return;
-    shiftScrollViewInsets(*target, dTop, dBottom);
+    platform::shiftScrollViewInsets(*target, dTop, dBottom);
     adjustedTop_ = top;
     adjustedBottom_ = bottom;
 }

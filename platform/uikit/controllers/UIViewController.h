@@ -350,4 +350,7 @@ private:
 namespace platform {
 // Runs work after the time of a controller transition on the run loop (now when not animated).
 void afterControllerTransition(bool animated, std::function<void()> work);
+// Grows (or shrinks) a scroll view's top and bottom content and indicator insets; an offset
+// resting at the top stays at the top.
+void shiftScrollViewInsets(UIScrollView& scroll, CGFloat dTop, CGFloat dBottom);
 }  // namespace platform
