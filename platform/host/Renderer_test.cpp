@@ -69,6 +69,20 @@ std::pair<int, int> inkAroundBox(const CGImageRef& image, const CGRect& box, dou
     return {inside, outside};
 }
 
+bool reddish(PixelRGBA p) { return p.a > 200 && p.r > 180 && p.g < 120 && p.b < 120; }
+bool bluish(PixelRGBA p) { return p.a > 200 && p.b > 180 && p.r < 120 && p.g < 120; }
+
+// Pixels of an image (one per point) inside a box that pass a test.
+int countIn(const CGImageRef& image, const CGRect& box, bool (*test)(PixelRGBA)) {
+    int n = 0;
+    for (int y = std::max(0, int(CGRectGetMinY(box))); y < std::min(image->height(), int(std::ceil(CGRectGetMaxY(box)))); ++y) {
+        for (int x = std::max(0, int(CGRectGetMinX(box))); x < std::min(image->width(), int(std::ceil(CGRectGetMaxX(box)))); ++x) {
+            n += test(platform::pixelAt(image, x, y));
+        }
+    }
+    return n;
+}
+
 class RendererTest : public kelotest::UIKitTest {
 protected:
     void SetUp() override {
@@ -400,6 +414,35 @@ std::pair<int, int> compositionUnderline(const UIViewRef& view, const std::strin
     return {top, bottom};
 }
 
+bool samePixels(const CGImageRef& a, const CGImageRef& b) {
+    if (!a || !b || a->width() != b->width() || a->height() != b->height()) return false;
+    for (int y = 0; y < a->height(); ++y) {
+        for (int x = 0; x < a->width(); ++x) {
+            if (!(platform::pixelAt(a, x, y) == platform::pixelAt(b, x, y))) return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(RendererTest, FieldsDrawTheirPlaceholderUntilTypedIntoAndBulletsWhenSecure) {
+    auto field = addView<UITextField>({0, 0, 150, 30}, stage);
+    field->setPlaceholder("请输入手机号");
+    field->setPlaceholderColor(UIColor::redColor());
+    const CGRect box{0, 0, 150, 30};
+    EXPECT_GT(countIn(Renderer::viewImage(field, 1), box, reddish), 20) << "the placeholder in its colour";
+    field->setText("1");
+    EXPECT_EQ(countIn(Renderer::viewImage(field, 1), box, reddish), 0) << "text replaces the placeholder";
+
+    // A secure field draws what a plain one with its bullets draws.
+    auto plain = addView<UITextField>({0, 40, 150, 30}, stage);
+    plain->setText("•••");
+    field->setText("abc");
+    field->setSecureTextEntry(true);
+    EXPECT_TRUE(samePixels(Renderer::viewImage(field, 1), Renderer::viewImage(plain, 1)));
+    field->setSecureTextEntry(false);
+    EXPECT_FALSE(samePixels(Renderer::viewImage(field, 1), Renderer::viewImage(plain, 1)));
+}
+
 TEST_F(RendererTest, FocusedFieldsShowTheirCaretAndComposition) {
     auto field = addView<UITextField>({0, 0, 150, 30}, stage);
     field->setText("ab");
@@ -458,20 +501,6 @@ TEST_F(RendererTest, TheKeyboardShowsTheCompositionAlongItsTop) {
 }
 
 // ---- Platform chrome -----------------------------------------------------------------------
-
-bool reddish(PixelRGBA p) { return p.a > 200 && p.r > 180 && p.g < 120 && p.b < 120; }
-bool bluish(PixelRGBA p) { return p.a > 200 && p.b > 180 && p.r < 120 && p.g < 120; }
-
-// Pixels of an image (one per point) inside a box that pass a test.
-int countIn(const CGImageRef& image, const CGRect& box, bool (*test)(PixelRGBA)) {
-    int n = 0;
-    for (int y = std::max(0, int(CGRectGetMinY(box))); y < std::min(image->height(), int(std::ceil(CGRectGetMaxY(box)))); ++y) {
-        for (int x = std::max(0, int(CGRectGetMinX(box))); x < std::min(image->width(), int(std::ceil(CGRectGetMaxX(box)))); ++x) {
-            n += test(platform::pixelAt(image, x, y));
-        }
-    }
-    return n;
-}
 
 class IndexedSections : public UITableViewDataSource {
 public:

@@ -176,6 +176,10 @@ ViewQuery ViewQuery::className(std::string value, std::size_t index) {
     return {By::ClassName, std::move(value), index, false, {}};
 }
 
+ViewQuery ViewQuery::matching(std::function<bool(const UIView&)> predicate, std::size_t index) {
+    return {By::Any, {}, index, false, std::move(predicate)};
+}
+
 std::string ViewQuery::description() const {
     std::string out;
     switch (by) {
@@ -185,7 +189,7 @@ std::string ViewQuery::description() const {
         case By::AccessibilityIdentifier: out = "id "; break;
         case By::ClassName: out = "class "; break;
     }
-    out += quoted(value);
+    out += by == By::Any && value.empty() && predicate ? std::string("a condition") : quoted(value);
     if (index > 0) out += " #" + std::to_string(index + 1);
     return out;
 }

@@ -64,6 +64,8 @@ struct ViewQuery {
     static ViewQuery label(std::string value, std::size_t index = 0);
     static ViewQuery identifier(std::string value, std::size_t index = 0);
     static ViewQuery className(std::string value, std::size_t index = 0);
+    // Views the predicate accepts.
+    static ViewQuery matching(std::function<bool(const UIView&)> predicate, std::size_t index = 0);
     // "\"登录\"", "id \"phone\" #2", ...
     std::string description() const;
 };

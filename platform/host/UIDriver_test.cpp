@@ -87,6 +87,10 @@ TEST_F(DriverTest, FindsVisibleViewsByTextLabelIdentifierAndClassInScreenOrder) 
     ViewQuery bigOnes = ViewQuery::className("CaptionView");
     bigOnes.predicate = [](const UIView& v) { return v.frame().origin.y > 200; };
     EXPECT_EQ(ui.find(bigOnes), lower);
+    const auto wide = ViewQuery::matching([](const UIView& v) { return v.frame().size.width == 100; }, 1);
+    EXPECT_EQ(ui.find(wide), upperRight) << "the second wide view in screen order";
+    EXPECT_EQ(ui.tap(ViewQuery::matching([](const UIView&) { return false; }))->localizedDescription(),
+              "no visible view matches a condition");
 }
 
 TEST_F(DriverTest, HiddenTransparentClippedAndOffScreenViewsAreNotVisible) {
