@@ -391,3 +391,63 @@ TEST_F(CollectionViewTest, DequeueNeedsARegistration) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CollectionViewTest, ScrollToItemPositionsKeepWithinTheInsets) {
+    auto flow = alloc<UICollectionViewFlowLayout>();
+    flow->setItemSize({100, 100});
+    flow->setMinimumLineSpacing(0);
+    flow->setMinimumInteritemSpacing(0);
+    source->items = {30};  // ten rows of three
+    auto cv = make(CGRectMake(0, 0, 300, 400), flow);
+    cv->setContentInset({50, 0, 30, 0});
+    commit();
+    struct Case {
+        NSInteger item;
+        UICollectionViewScrollPosition position;
+        CGFloat y;
+    };
+    const Case cases[] = {
+        {15, UICollectionViewScrollPositionTop, 500 - 50},
+        {15, UICollectionViewScrollPositionCenteredVertically, 550 - (400 - 80) / 2.0 - 50},
+        {15, UICollectionViewScrollPositionBottom, 600 - 400 + 30},
+        {29, UICollectionViewScrollPositionTop, 1000 + 30 - 400},  // held at the end
+        {0, UICollectionViewScrollPositionTop, -50},
+    };
+    for (const Case& c : cases) {
+        cv->scrollToItemAtIndexPath(NSIndexPath::indexPathForItemInSection(c.item, 0), c.position, false);
+        EXPECT_EQ(cv->contentOffset(), CGPointMake(0, c.y)) << c.item << " at " << c.position;
+    }
+    cv->scrollToItemAtIndexPath(NSIndexPath::indexPathForItemInSection(99, 0), UICollectionViewScrollPositionTop, false);
+    EXPECT_EQ(problems.size(), 1u);  // a missing item is reported, the offset stays
+    EXPECT_EQ(cv->contentOffset(), CGPointMake(0, -50));
+}
+
+TEST_F(CollectionViewTest, PagesOfFullSizeItemsShowOneCellAtATime) {
+    auto flow = alloc<UICollectionViewFlowLayout>();
+    flow->setScrollDirection(UICollectionViewScrollDirectionHorizontal);
+    flow->setItemSize({300, 400});
+    flow->setMinimumLineSpacing(0);
+    flow->setMinimumInteritemSpacing(0);
+    auto cv = make(CGRectMake(0, 0, 300, 400), flow);
+    cv->setPagingEnabled(true);
+    commit();
+    EXPECT_EQ(cv->contentSize(), CGSizeMake(1500, 400));
+    EXPECT_EQ(cv->indexPathsForVisibleItems(), std::vector<NSIndexPath>{NSIndexPath::indexPathForItemInSection(0, 0)});
+
+    source->log.clear();
+    fingers.drag({280, 200}, {100, 200}, 3);  // past half a page to the left
+    advance(1);
+    EXPECT_EQ(cv->contentOffset(), CGPointMake(300, 0));
+    EXPECT_EQ(cv->indexPathsForVisibleItems(), std::vector<NSIndexPath>{NSIndexPath::indexPathForItemInSection(1, 0)});
+    EXPECT_EQ(only(source->log, "didEndDisplaying"), Log{"didEndDisplaying(0,0)"});
+    EXPECT_EQ(cv->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(0, 0)), nullptr);
+
+    cv->scrollToItemAtIndexPath(NSIndexPath::indexPathForItemInSection(3, 0),
+                                UICollectionViewScrollPositionCenteredHorizontally, false);
+    EXPECT_EQ(cv->contentOffset(), CGPointMake(900, 0));
+    EXPECT_EQ(cv->indexPathsForVisibleItems(), std::vector<NSIndexPath>{NSIndexPath::indexPathForItemInSection(3, 0)});
+}
+
+}  // namespace

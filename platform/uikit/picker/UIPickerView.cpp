@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/uikit/events/UITouch.h"
 #include "platform/uikit/table/CellContent.h"
 
 KELO_CLASS(UIPickerView) {}
@@ -35,6 +36,27 @@ public:
         if (!decelerate) cameToRest();
     }
     void scrollViewDidEndDecelerating(const UIScrollViewRef&) override { cameToRest(); }
+    // The end of a tap's turn (a programmatic one ends on the row already selected).
+    void scrollViewDidEndScrollingAnimation(const UIScrollViewRef&) override { cameToRest(); }
+
+    // A tap on a row turns the wheel to it.
+    void touchesBegan(const UITouchSet& touches, const UIEventRef&) override {
+        if (!touches.empty()) tapStart_ = touches.front()->locationInView(self<UIView>());
+    }
+    void touchesEnded(const UITouchSet& touches, const UIEventRef&) override {
+        if (touches.empty() || rows <= 0 || isDragging() || isDecelerating()) return;
+        const CGPoint p = touches.front()->locationInView(self<UIView>());
+        if (std::hypot(p.x - tapStart_.x, p.y - tapStart_.y) > platform::kPickerTapSlop) return;
+        const NSInteger row = std::clamp<NSInteger>(NSInteger(std::floor(p.y / rowHeight)), 0, rows - 1);
+        const CGFloat target = offsetForRow(row);
+        if (std::fabs(contentOffset().y - target) < platform::kScrollRestDistance) {
+            cameToRest();
+            return;
+        }
+        setContentOffset({contentOffset().x, target}, true);
+    }
+    void touchesMoved(const UITouchSet&, const UIEventRef&) override {}
+    void touchesCancelled(const UITouchSet&, const UIEventRef&) override {}
     void layoutSubviews() override {
         if (auto p = picker.lock()) p->layoutWheel(*this);
     }
@@ -43,6 +65,8 @@ protected:
     void contentOffsetChanged() override { setNeedsLayout(); }
 
 private:
+    CGPoint tapStart_{};
+
     void cameToRest() {
         if (auto p = picker.lock()) p->wheelCameToRest(*this);
     }

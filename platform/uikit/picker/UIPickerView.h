@@ -3,7 +3,8 @@
 // in the middle band. A wheel is a scroll view of rows; a user's spin comes to rest on a row
 // (the target of the drag is moved to the nearest row) and the delegate hears
 // didSelectRow:inComponent: once, when the wheel stops on a row other than the one selected
-// before. selectRow changes the selection without telling the delegate.
+// before. A tap on a row turns its wheel to that row, with the same single call when it
+// stops. selectRow changes the selection without telling the delegate.
 //
 // Sizes: 320 x 216 unless set; rows are kPickerDefaultRowHeight high unless the delegate
 // answers; components share the width equally unless the delegate answers widths, in which
@@ -27,6 +28,8 @@ using UIPickerViewRef = std::shared_ptr<UIPickerView>;
 namespace platform {
 inline constexpr CGFloat kPickerDefaultRowHeight = 32;
 inline constexpr CGFloat kPickerComponentGap = 5;
+// A touch that moves farther than this is no tap on a row.
+inline constexpr CGFloat kPickerTapSlop = 10;
 inline constexpr CGSize kPickerDefaultSize{320, 216};
 }  // namespace platform
 

@@ -135,6 +135,33 @@ TEST_F(PickerViewTest, ASpinComesToRestOnARowAndTellsTheDelegateOnce) {
     EXPECT_TRUE(wheels->selections.empty());
 }
 
+TEST_F(PickerViewTest, ATapOnARowTurnsTheWheelThereAndTellsTheDelegateOnItsStop) {
+    const CGPoint centre = bandCentre(0);
+    const CGFloat h = platform::kPickerDefaultRowHeight;
+    auto wheel = picker->wheelForComponent(0);
+    fingers.tap({centre.x, centre.y + 2 * h});  // two rows below the band
+    EXPECT_TRUE(wheels->selections.empty());    // still turning
+    advance(1);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 2);
+    EXPECT_EQ(wheels->selections, std::vector<std::string>{"0:2"});
+    EXPECT_EQ(wheel->contentOffset().y, 2 * h - wheel->contentInset().top);
+
+    // Above the first row there is none: the first row is taken; the band's own row is no change.
+    wheels->selections.clear();
+    fingers.tap({centre.x, centre.y - 3 * h});
+    advance(1);
+    fingers.tap(centre);
+    advance(1);
+    EXPECT_EQ(wheels->selections, std::vector<std::string>{"0:0"});
+
+    // Turning by code, animated, still tells nobody.
+    wheels->selections.clear();
+    picker->selectRow(7, 0, true);
+    advance(1);
+    EXPECT_EQ(picker->selectedRowInComponent(0), 7);
+    EXPECT_TRUE(wheels->selections.empty());
+}
+
 TEST_F(PickerViewTest, AnsweredWidthsAreCentredAndRowHeightsApply) {
     wheels->widths = std::vector<CGFloat>{150, 75};
     wheels->rowHeight = 36;

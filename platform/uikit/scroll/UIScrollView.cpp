@@ -11,6 +11,8 @@
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
 #include "platform/uikit/events/UIPinchGestureRecognizer.h"
 #include "platform/uikit/view/CAAnimation.h"
+#include "platform/uikit/view/CALayer.h"
+#include "platform/uikit/view/CATransaction.h"
 #include "platform/uikit/view/CAMediaTimingFunction.h"
 #include "platform/uikit/view/UIWindow.h"
 
@@ -86,6 +88,7 @@ UIScrollView::UIScrollView() = default;
 
 UIScrollView::~UIScrollView() {
     if (frameTimer_) frameTimer_->invalidate();
+    if (indicatorTimer_) indicatorTimer_->invalidate();
     if (trackingModePushed_) NSRunLoop::mainRunLoop()->popMode();
 }
 
@@ -147,6 +150,13 @@ void UIScrollView::moveTo(CGPoint offset) {
     if (b.origin == offset) return;
     b.origin = offset;
     setBounds(b);
+    // Users' drags, decelerations and animations show the indicators; a plain offset change
+    // only moves them if they show.
+    if (dragging_ || motion_ || zooming_) {
+        showScrollIndicators();
+    } else if (indicatorsShown_) {
+        placeScrollIndicators();
+    }
     notifyDidScroll();
 }
 
@@ -374,6 +384,7 @@ bool UIScrollView::isScrollAnimating() const { return motion_ && motion_->kind !
 void UIScrollView::stopScrolling() {
     motion_.reset();
     decelerating_ = false;
+    zoomBouncing_ = false;
     if (frameTimer_) {
         frameTimer_->invalidate();
         frameTimer_.reset();
@@ -425,7 +436,7 @@ void UIScrollView::stepMotion() {
     }
     static const auto curve = CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseInEaseOut);
     const double u = curve->evaluate(t / m.duration);
-    if (m.kind == MotionKind::ZoomAnimation) {
+    if (m.kind == MotionKind::ZoomAnimation || m.kind == MotionKind::ZoomBounce) {
         applyZoom(m.fromScale + (m.toScale - m.fromScale) * u);
         moveTo({m.fromOffset.x + (m.toOffset.x - m.fromOffset.x) * u,
                 m.fromOffset.y + (m.toOffset.y - m.fromOffset.y) * u});
@@ -440,11 +451,11 @@ void UIScrollView::finishMotion() {
     stopScrolling();
     auto me = self<UIScrollView>();
     auto d = delegate();
-    if (m->kind == MotionKind::ZoomAnimation) {
+    if (m->kind == MotionKind::ZoomAnimation || m->kind == MotionKind::ZoomBounce) {
         applyZoom(m->toScale);
         moveTo(m->toOffset);
         if (d) d->scrollViewDidEndZoomingWithViewAtScale(me, viewForZooming(), zoomScale_);
-        if (d) d->scrollViewDidEndScrollingAnimation(me);
+        if (d && m->kind == MotionKind::ZoomAnimation) d->scrollViewDidEndScrollingAnimation(me);
         return;
     }
     moveTo(m->toOffset);
@@ -460,6 +471,7 @@ void UIScrollView::finishMotion() {
             d->scrollViewDidScrollToTop(me);
             break;
         case MotionKind::ZoomAnimation:
+        case MotionKind::ZoomBounce:
             break;
     }
 }
@@ -489,7 +501,7 @@ void UIScrollView::setZoomScale(CGFloat scale, bool animated) {
     const CGSize b = bounds().size;
     const CGPoint target = zoomedOffset(view, scale, {b.width / 2, b.height / 2}, true);
     if (animated) {
-        startMotion(MotionKind::ZoomAnimation, target, scale, platform::kScrollAnimationDuration);
+        animateZoom(view, scale, target);
         return;
     }
     stopScrolling();
@@ -506,12 +518,28 @@ void UIScrollView::zoomToRect(const CGRect& rect, bool animated) {
     const CGPoint target = clampZoomedOffset(
         view, scale, {CGRectGetMidX(rect) * scale - b.width / 2, CGRectGetMidY(rect) * scale - b.height / 2});
     if (animated) {
-        startMotion(MotionKind::ZoomAnimation, target, scale, platform::kScrollAnimationDuration);
+        animateZoom(view, scale, target);
         return;
     }
     stopScrolling();
     applyZoom(scale);
     moveTo(target);
+}
+
+void UIScrollView::animateZoom(const UIViewRef& view, CGFloat scale, CGPoint offset) {
+    if (scale == zoomScale_ && offset == contentOffset()) return;
+    if (auto d = delegate()) d->scrollViewWillBeginZoomingWithView(self<UIScrollView>(), view);
+    startMotion(MotionKind::ZoomAnimation, offset, scale, platform::kScrollAnimationDuration);
+}
+
+CGFloat UIScrollView::pinchedScale(CGFloat raw) const {
+    const CGFloat lo = minimumZoomScale_, hi = std::max(minimumZoomScale_, maximumZoomScale_);
+    raw = std::max<CGFloat>(raw, 1e-3);
+    if (!bouncesZoom_) return clampValue(raw, lo, hi);
+    // Past a limit the zoom follows the fingers at the square root of their ratio.
+    if (raw > hi) return hi * std::sqrt(raw / hi);
+    if (raw < lo) return lo * std::sqrt(raw / lo);
+    return raw;
 }
 
 CGPoint UIScrollView::clampZoomedOffset(const UIViewRef& view, CGFloat scale, CGPoint offset) const {
@@ -562,8 +590,7 @@ void UIScrollView::handlePinch() {
             [[fallthrough]];
         case UIGestureRecognizerStateChanged: {
             if (!view) return;
-            CGFloat scale = pinchStartScale_ * pinch_->scale();
-            scale = clampValue(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+            const CGFloat scale = pinchedScale(pinchStartScale_ * pinch_->scale());
             const CGPoint anchor = pinch_->locationInView(me);
             const CGPoint o = contentOffset();
             const CGPoint target = zoomedOffset(view, scale, {anchor.x - o.x, anchor.y - o.y}, false);
@@ -574,11 +601,23 @@ void UIScrollView::handlePinch() {
         case UIGestureRecognizerStateEnded:
         case UIGestureRecognizerStateCancelled:
             if (!view) return;
+        {
             zooming_ = false;
             zoomingView_.reset();
+            const CGFloat limited =
+                clampValue(zoomScale_, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+            if (limited != zoomScale_) {
+                // Past a limit: spring back; the zoom ends when the bounce does.
+                const CGSize b = bounds().size;
+                const CGPoint target = zoomedOffset(view, limited, {b.width / 2, b.height / 2}, true);
+                startMotion(MotionKind::ZoomBounce, target, limited, platform::kScrollAnimationDuration);
+                zoomBouncing_ = true;
+                break;
+            }
             moveTo(clampOffset(contentOffset()));
             if (auto d = delegate()) d->scrollViewDidEndZoomingWithViewAtScale(me, view, zoomScale_);
             break;
+        }
         default:
             break;
     }
@@ -611,4 +650,135 @@ bool UIScrollView::scrollVisibleScrollViewToTop() {
     }
     sv->startMotion(MotionKind::ScrollToTop, top, sv->zoomScale_, platform::kScrollAnimationDuration);
     return true;
+}
+
+// ---- Indicators ---------------------------------------------------------------------------------
+
+void UIScrollView::setScrollIndicatorInsets(const UIEdgeInsets& insets) {
+    indicatorInsets_ = insets;
+    if (indicatorsShown_) placeScrollIndicators();
+}
+
+void UIScrollView::setShowsHorizontalScrollIndicator(bool on) {
+    showsHorizontal_ = on;
+    if (indicators_[1]) placeScrollIndicators();
+}
+
+void UIScrollView::setShowsVerticalScrollIndicator(bool on) {
+    showsVertical_ = on;
+    if (indicators_[0]) placeScrollIndicators();
+}
+
+void UIScrollView::setIndicatorStyle(UIScrollViewIndicatorStyle style) {
+    indicatorStyle_ = style;
+    if (indicatorsShown_) placeScrollIndicators();
+}
+
+void UIScrollView::flashScrollIndicators() { showScrollIndicators(); }
+
+namespace {
+// Where an indicator lies along its track: proportional to the visible share of the content,
+// squeezed (and held at the end) while the content is pulled past an edge.
+std::pair<CGFloat, CGFloat> indicatorSpan(CGFloat trackStart, CGFloat trackLength, CGFloat visible,
+                                          CGFloat contentLength, CGFloat offset, CGFloat lo, CGFloat hi) {
+    using namespace platform;
+    CGFloat length = std::max(std::min(kScrollIndicatorMinimumLength, trackLength), trackLength * visible / contentLength);
+    length = std::min(length, trackLength);
+    if (offset < lo) {
+        length = std::max(std::min(kScrollIndicatorSqueezedLength, length), length - (lo - offset));
+        return {trackStart, length};
+    }
+    if (offset > hi) {
+        length = std::max(std::min(kScrollIndicatorSqueezedLength, length), length - (offset - hi));
+        return {trackStart + trackLength - length, length};
+    }
+    const CGFloat progress = hi > lo ? (offset - lo) / (hi - lo) : 0;
+    return {trackStart + progress * (trackLength - length), length};
+}
+}  // namespace
+
+std::optional<CGRect> UIScrollView::verticalScrollIndicatorFrame() const {
+    if (!indicatorsShown_ || !showsVertical_) return std::nullopt;
+    const CGRect b = bounds();
+    const CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
+    const CGFloat content = contentSize_.height + contentInset_.top + contentInset_.bottom;
+    const CGFloat track = b.size.height - indicatorInsets_.top - indicatorInsets_.bottom - 2 * platform::kScrollIndicatorMargin;
+    if (hi.y <= lo.y || content <= 0 || track <= 0) return std::nullopt;
+    const auto [start, length] = indicatorSpan(b.origin.y + indicatorInsets_.top + platform::kScrollIndicatorMargin,
+                                               track, b.size.height, content, b.origin.y, lo.y, hi.y);
+    return CGRectMake(CGRectGetMaxX(b) - indicatorInsets_.right - platform::kScrollIndicatorMargin -
+                          platform::kScrollIndicatorThickness,
+                      start, platform::kScrollIndicatorThickness, length);
+}
+
+std::optional<CGRect> UIScrollView::horizontalScrollIndicatorFrame() const {
+    if (!indicatorsShown_ || !showsHorizontal_) return std::nullopt;
+    const CGRect b = bounds();
+    const CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
+    const CGFloat content = contentSize_.width + contentInset_.left + contentInset_.right;
+    const CGFloat track = b.size.width - indicatorInsets_.left - indicatorInsets_.right - 2 * platform::kScrollIndicatorMargin;
+    if (hi.x <= lo.x || content <= 0 || track <= 0) return std::nullopt;
+    const auto [start, length] = indicatorSpan(b.origin.x + indicatorInsets_.left + platform::kScrollIndicatorMargin,
+                                               track, b.size.width, content, b.origin.x, lo.x, hi.x);
+    return CGRectMake(start,
+                      CGRectGetMaxY(b) - indicatorInsets_.bottom - platform::kScrollIndicatorMargin -
+                          platform::kScrollIndicatorThickness,
+                      length, platform::kScrollIndicatorThickness);
+}
+
+void UIScrollView::showScrollIndicators() {
+    indicatorsActiveNanos_ = platform::Clock::monotonicNanos();
+    if (!showsVertical_ && !showsHorizontal_) return;
+    indicatorsShown_ = true;
+    placeScrollIndicators();
+    if (indicatorTimer_) return;
+    std::weak_ptr<UIScrollView> weak = self<UIScrollView>();
+    indicatorTimer_ = NSTimer::timerWithTimeInterval(platform::kScrollIndicatorHideDelay, false,
+                                                     [weak](const std::shared_ptr<NSTimer>&) {
+                                                         if (auto sv = weak.lock()) sv->hideScrollIndicatorsIfIdle();
+                                                     });
+    NSRunLoop::mainRunLoop()->addTimerForMode(indicatorTimer_, NSRunLoopCommonModes);
+}
+
+void UIScrollView::hideScrollIndicatorsIfIdle() {
+    indicatorTimer_.reset();
+    const double idle = platform::nanosToSeconds(platform::Clock::monotonicNanos() - indicatorsActiveNanos_);
+    if (tracking_ || dragging_ || motion_ || zooming_ || idle < platform::kScrollIndicatorHideDelay) {
+        // Still moving, or moved since: look again a delay after the last movement.
+        const double wait = std::max(platform::kScrollFrameInterval, platform::kScrollIndicatorHideDelay - idle);
+        std::weak_ptr<UIScrollView> weak = self<UIScrollView>();
+        indicatorTimer_ = NSTimer::timerWithTimeInterval(wait, false, [weak](const std::shared_ptr<NSTimer>&) {
+            if (auto sv = weak.lock()) sv->hideScrollIndicatorsIfIdle();
+        });
+        NSRunLoop::mainRunLoop()->addTimerForMode(indicatorTimer_, NSRunLoopCommonModes);
+        return;
+    }
+    indicatorsShown_ = false;
+    placeScrollIndicators();
+}
+
+void UIScrollView::placeScrollIndicators() {
+    const std::optional<CGRect> frames[2] = {verticalScrollIndicatorFrame(), horizontalScrollIndicatorFrame()};
+    CATransaction::begin();
+    CATransaction::setDisableActions(true);
+    for (int i = 0; i < 2; ++i) {
+        auto& bar = indicators_[i];
+        if (!frames[i]) {
+            if (bar) bar->setHidden(true);
+            continue;
+        }
+        if (!bar) {
+            bar = CALayer::layer();
+            bar->setZPosition(1e6);  // above every subview
+            layer()->addSublayer(bar);
+        }
+        const UIColorRef colour = indicatorStyle_ == UIScrollViewIndicatorStyleWhite
+                                      ? UIColor::colorWithWhite(1, 0.5)
+                                      : UIColor::colorWithWhite(0, indicatorStyle_ == UIScrollViewIndicatorStyleBlack ? 0.5 : 0.35);
+        bar->setBackgroundColor(colour->CGColor());
+        bar->setCornerRadius(platform::kScrollIndicatorThickness / 2);
+        bar->setFrame(*frames[i]);
+        bar->setHidden(false);
+    }
+    CATransaction::commit();
 }

@@ -29,7 +29,18 @@
 // Zoom: a delegate answering viewForZoomingInScrollView with a view makes the view zoomable
 // between minimumZoomScale and maximumZoomScale (pinch, setZoomScale, zoomToRect): the zoom
 // view is scaled by a transform with its frame origin at 0, and the content size follows it.
+// A pinch is willBeginZooming, didZoom*, didEndZooming; with bouncesZoom it may go past the
+// limits (damped) and the lift springs back to the limit, didEndZooming coming after the
+// bounce. An animated setZoomScale / zoomToRect is willBeginZooming, didZoom* with didScroll*,
+// didEndZooming, didEndScrollingAnimation; a plain one only didZoom and didScroll.
+//
+// Indicators: while the user scrolls, a deceleration or an animation runs, or after
+// flashScrollIndicators, thin bars along the right and bottom edges (inside
+// scrollIndicatorInsets) show the visible part of the content along each axis that scrolls;
+// they hide kScrollIndicatorHideDelay after the last movement. They are layers of the view's
+// own, never subviews, so the subviews stay the app's.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +51,7 @@ class UIScrollView;
 class UIPanGestureRecognizer;
 class UIPinchGestureRecognizer;
 class NSTimer;
+class CALayer;
 using UIScrollViewRef = std::shared_ptr<UIScrollView>;
 
 // Deceleration rates per millisecond.
@@ -67,6 +79,13 @@ inline constexpr double kScrollFrameInterval = 1.0 / 60.0;
 inline constexpr CGFloat kScrollRestDistance = 0.5;
 // The rubber band's stiffness beyond an edge.
 inline constexpr CGFloat kRubberBandFactor = 0.55;
+// Scroll indicators: thickness, distance from the edge, shortest length (shorter only while
+// the content is pulled past an edge), and how long they stay after the last movement.
+inline constexpr CGFloat kScrollIndicatorThickness = 2.5;
+inline constexpr CGFloat kScrollIndicatorMargin = 3;
+inline constexpr CGFloat kScrollIndicatorMinimumLength = 36;
+inline constexpr CGFloat kScrollIndicatorSqueezedLength = 7;
+inline constexpr double kScrollIndicatorHideDelay = 0.5;
 // A release at least this fast (points per second) pages on in its direction.
 inline constexpr CGFloat kPagingFlickVelocity = 300;
 // The rubber band: how far the content goes for `beyond` points of finger travel past an edge
@@ -130,7 +149,7 @@ public:
     UIEdgeInsets contentInset() const { return contentInset_; }
     virtual void setContentInset(const UIEdgeInsets& insets);
     UIEdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
-    void setScrollIndicatorInsets(const UIEdgeInsets& insets) { indicatorInsets_ = insets; }
+    void setScrollIndicatorInsets(const UIEdgeInsets& insets);
     // The smallest and largest offsets the insets and content size allow.
     CGPoint minimumContentOffset() const;
     CGPoint maximumContentOffset() const;
@@ -149,15 +168,20 @@ public:
     bool isPagingEnabled() const { return pagingEnabled_; }
     void setPagingEnabled(bool on) { pagingEnabled_ = on; }
     bool isScrollEnabled() const { return scrollEnabled_; }
-    void setScrollEnabled(bool on);
+    virtual void setScrollEnabled(bool on);
     bool isDirectionalLockEnabled() const { return directionalLock_; }
     void setDirectionalLockEnabled(bool on) { directionalLock_ = on; }
     bool showsHorizontalScrollIndicator() const { return showsHorizontal_; }
-    void setShowsHorizontalScrollIndicator(bool on) { showsHorizontal_ = on; }
+    void setShowsHorizontalScrollIndicator(bool on);
     bool showsVerticalScrollIndicator() const { return showsVertical_; }
-    void setShowsVerticalScrollIndicator(bool on) { showsVertical_ = on; }
+    void setShowsVerticalScrollIndicator(bool on);
     UIScrollViewIndicatorStyle indicatorStyle() const { return indicatorStyle_; }
-    void setIndicatorStyle(UIScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
+    void setIndicatorStyle(UIScrollViewIndicatorStyle style);
+    // Shows the indicators for a moment.
+    void flashScrollIndicators();
+    // Where an indicator shows now (bounds coordinates), nullopt while it is hidden.
+    std::optional<CGRect> verticalScrollIndicatorFrame() const;
+    std::optional<CGRect> horizontalScrollIndicatorFrame() const;
     CGFloat decelerationRate() const { return decelerationRate_; }
     void setDecelerationRate(CGFloat rate);
     bool delaysContentTouches() const { return delaysContentTouches_; }
@@ -177,7 +201,7 @@ public:
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
     bool isZooming() const { return zooming_; }
-    bool isZoomBouncing() const { return false; }
+    bool isZoomBouncing() const { return zoomBouncing_; }
     // An animated offset or zoom change is running.
     bool isScrollAnimating() const;
 
@@ -233,7 +257,7 @@ protected:
 
 private:
     struct Motion;
-    enum class MotionKind { Deceleration, OffsetAnimation, ZoomAnimation, ScrollToTop };
+    enum class MotionKind { Deceleration, OffsetAnimation, ZoomAnimation, ZoomBounce, ScrollToTop };
 
     void setup();
     void moveTo(CGPoint offset);
@@ -253,12 +277,21 @@ private:
     void applyZoom(CGFloat scale);
     CGPoint zoomedOffset(const UIViewRef& view, CGFloat scale, CGPoint anchorInBounds, bool clamp) const;
     CGPoint clampZoomedOffset(const UIViewRef& view, CGFloat scale, CGPoint offset) const;
+    void animateZoom(const UIViewRef& view, CGFloat scale, CGPoint offset);
+    CGFloat pinchedScale(CGFloat raw) const;
+    void showScrollIndicators();
+    void placeScrollIndicators();
+    void hideScrollIndicatorsIfIdle();
 
     std::weak_ptr<UIScrollViewDelegate> delegate_;
     std::shared_ptr<UIPanGestureRecognizer> pan_;
     std::shared_ptr<UIPinchGestureRecognizer> pinch_;
     std::unique_ptr<Motion> motion_;
     std::shared_ptr<NSTimer> frameTimer_;
+    std::shared_ptr<CALayer> indicators_[2];  // vertical, horizontal
+    std::shared_ptr<NSTimer> indicatorTimer_;
+    std::int64_t indicatorsActiveNanos_ = 0;
+    bool indicatorsShown_ = false;
     CGSize contentSize_{};
     UIEdgeInsets contentInset_{};
     UIEdgeInsets indicatorInsets_{};
@@ -287,6 +320,7 @@ private:
     bool dragging_ = false;
     bool decelerating_ = false;
     bool zooming_ = false;
+    bool zoomBouncing_ = false;
     bool trackingModePushed_ = false;
     bool stoppedDeceleration_ = false;
     bool inDidScroll_ = false;

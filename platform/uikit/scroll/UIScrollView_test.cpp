@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -384,6 +385,99 @@ TEST_F(ScrollViewTest, APinchZoomsAroundTheFingers) {
     EXPECT_EQ(log->events.front(), "willBeginZooming");
     EXPECT_EQ(log->events.back(), "didEndZooming@200");
     EXPECT_FALSE(scroll->isZooming());
+}
+
+TEST_F(ScrollViewTest, AnAnimatedZoomBeginsAndEndsLikeAPinch) {
+    auto image = addView(CGRectMake(0, 0, 375, 600), scroll);
+    scroll->setContentSize({375, 600});
+    scroll->setMaximumZoomScale(3);
+    log->zoomView = image;
+    log->answersZoom = true;
+    scroll->setZoomScale(2, true);
+    EXPECT_EQ(log->events, Log{"willBeginZooming"});
+    advance(1);
+    ASSERT_GE(log->events.size(), 4u);
+    EXPECT_EQ(log->events[1], "didZoom*");
+    EXPECT_EQ(log->events[log->events.size() - 2], "didEndZooming@200");
+    EXPECT_EQ(log->events.back(), "didEndScrollingAnimation");
+
+    // Already there: no events at all.
+    log->events.clear();
+    scroll->setZoomScale(2, true);
+    advance(1);
+    EXPECT_TRUE(log->events.empty());
+}
+
+TEST_F(ScrollViewTest, APinchPastTheLimitBouncesBackWhenAllowed) {
+    auto image = addView(CGRectMake(0, 0, 375, 600), scroll);
+    scroll->setContentSize({375, 600});
+    scroll->setMaximumZoomScale(2);
+    log->zoomView = image;
+    log->answersZoom = true;
+    for (bool bounces : {true, false}) {
+        SCOPED_TRACE(bounces ? "bouncesZoom" : "no bouncesZoom");
+        scroll->setZoomScale(1);
+        scroll->setBouncesZoom(bounces);
+        log->events.clear();
+        auto two = fingers.down(std::vector<CGPoint>{{150, 300}, {250, 300}});
+        advance(0.05);
+        fingers.move({{two[0], {50, 300}}, {two[1], {350, 300}}});  // three times as far apart
+        EXPECT_NEAR(scroll->zoomScale(), bounces ? 2 * std::sqrt(1.5) : 2, 1e-9);
+        fingers.up(two);
+        EXPECT_EQ(scroll->isZoomBouncing(), bounces);
+        EXPECT_EQ(log->events.back() == "didEndZooming@200", !bounces);  // a bounce ends later
+        advance(1);
+        EXPECT_FALSE(scroll->isZoomBouncing());
+        EXPECT_EQ(scroll->zoomScale(), 2);
+        EXPECT_EQ(scroll->contentSize(), CGSizeMake(750, 1200));
+        EXPECT_EQ(log->events.back(), "didEndZooming@200");
+        EXPECT_EQ(std::count(log->events.begin(), log->events.end(), "didEndZooming@200"), 1);
+    }
+}
+
+TEST_F(ScrollViewTest, IndicatorsShowWhileTheUserScrollsAndHideAfterwards) {
+    const std::size_t subviews = scroll->subviews().size();
+    scroll->setContentOffset({0, 600});
+    EXPECT_FALSE(scroll->verticalScrollIndicatorFrame());  // a plain offset change shows nothing
+
+    drag({100, 500}, {100, 300}, 10, 0.2);
+    ASSERT_EQ(scroll->contentOffset(), CGPointMake(0, 800));
+    // 594 points of track, a fifth of the content visible, a third of the way down.
+    auto bar = scroll->verticalScrollIndicatorFrame();
+    ASSERT_TRUE(bar);
+    EXPECT_DOUBLE_EQ(bar->origin.x, 375 - 3 - 2.5);
+    EXPECT_NEAR(bar->origin.y, 800 + 3 + (594 - 118.8) / 3, 1e-9);
+    EXPECT_NEAR(bar->size.height, 118.8, 1e-9);
+    EXPECT_FALSE(scroll->horizontalScrollIndicatorFrame());  // nothing to scroll across
+    EXPECT_EQ(scroll->subviews().size(), subviews);          // layers of its own, no subviews
+    advance(0.2);
+    EXPECT_TRUE(scroll->verticalScrollIndicatorFrame());
+    advance(0.4);
+    EXPECT_FALSE(scroll->verticalScrollIndicatorFrame());
+
+    struct Case {
+        CGPoint offset;
+        UIEdgeInsets indicatorInsets;
+        CGRect expected;
+    };
+    const Case cases[] = {
+        {{0, 0}, {64, 0, 0, 10}, {375 - 10 - 3 - 2.5, 64 + 3, 2.5, 106}},  // inside the indicator insets
+        {{0, -50}, {}, {369.5, -47, 2.5, 118.8 - 50}},                   // pulled past the top: squeezed
+        {{0, 3400}, {}, {369.5, 3400 + 3 + 594 - 7, 2.5, 7}},            // far past the end: shortest
+    };
+    for (const Case& c : cases) {
+        scroll->setScrollIndicatorInsets(c.indicatorInsets);
+        scroll->setContentOffset(c.offset);
+        scroll->flashScrollIndicators();
+        bar = scroll->verticalScrollIndicatorFrame();
+        ASSERT_TRUE(bar);
+        EXPECT_NEAR(bar->origin.x, c.expected.origin.x, 1e-9) << c.offset.y;
+        EXPECT_NEAR(bar->origin.y, c.expected.origin.y, 1e-9) << c.offset.y;
+        EXPECT_NEAR(bar->size.height, c.expected.size.height, 1e-9) << c.offset.y;
+    }
+    scroll->setShowsVerticalScrollIndicator(false);
+    EXPECT_FALSE(scroll->verticalScrollIndicatorFrame());
+    advance(1);
 }
 
 TEST_F(ScrollViewTest, StatusBarTapsScrollTheOnlyCandidateToTheTop) {

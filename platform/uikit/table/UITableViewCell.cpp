@@ -18,6 +18,9 @@ class StandardAccessoryView : public UIView {
 public:
     UITableViewCellAccessoryType type = UITableViewCellAccessoryNone;
 
+    // The check mark and the info circle follow the tint.
+    void tintColorDidChange() override { setNeedsDisplay(); }
+
     void drawRect(const CGRect&) override {
         const CGRect b = bounds();
         auto path = UIBezierPath::bezierPath();

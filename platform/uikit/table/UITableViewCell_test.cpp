@@ -50,6 +50,21 @@ TEST_F(CellTest, StandardAccessoriesNarrowTheContentView) {
     EXPECT_EQ(cell->contentView()->frame().size.width, 375 - 15 - 50);
 }
 
+TEST_F(CellTest, TheCheckMarkIsDrawnAgainInANewTint) {
+    auto cell = make(UITableViewCellStyleDefault);
+    cell->setAccessoryType(UITableViewCellAccessoryCheckmark);
+    window->addSubview(cell);
+    commit();
+    UIViewRef mark;
+    for (const auto& sub : cell->subviews()) {
+        if (sub->frame().size == platform::standardAccessorySize(UITableViewCellAccessoryCheckmark)) mark = sub;
+    }
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->layer()->needsDisplay());
+    window->setTintColor(UIColor::redColor());
+    EXPECT_TRUE(mark->layer()->needsDisplay());
+}
+
 TEST_F(CellTest, SelectionShowsTheSelectedBackgroundUnlessTheStyleIsNone) {
     auto cell = make(UITableViewCellStyleDefault);
     cell->setSelected(true);
