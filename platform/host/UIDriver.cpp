@@ -288,7 +288,8 @@ NSErrorRef UIDriver::resolve(const ViewQuery& query, UIViewRef& view) const {
         return nullptr;
     }
     if (all.empty()) return driverError(1, "no visible view matches " + query.description());
-    return driverError(1, "only " + std::to_string(all.size()) + " visible views match " + query.description());
+    const std::string count = all.size() == 1 ? "only 1 visible view matches " : "only " + std::to_string(all.size()) + " visible views match ";
+    return driverError(1, count + query.description());
 }
 
 // ---- Actions ---------------------------------------------------------------------------------

@@ -178,7 +178,7 @@ TEST_F(DriverTest, TapsGoThroughHitTesting) {
     EXPECT_EQ(error->localizedDescription(), "no visible view matches \"注册\"");
     error = ui.tap(ViewQuery::any("登录", 1));
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->localizedDescription(), "only 1 visible views match \"登录\" #2");
+    EXPECT_EQ(error->localizedDescription(), "only 1 visible view matches \"登录\" #2");
 }
 
 TEST_F(DriverTest, ButtonsAndLabelsAreFoundByTheirTextsAndTapped) {
