@@ -18,6 +18,8 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/host/ScriptRunner.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/events/UIControl.h"
+#include "platform/uikit/view/CAAnimation.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/UIKitTest.h"
 
@@ -226,6 +228,47 @@ TEST_F(WindowRunTest, ClosingTheWindowSavesTheStateAndEndsTheApp) {
         EXPECT_EQ(platform::pixelAt(shot->CGImage(), 10, 300), (platform::PixelRGBA{255, 255, 255, 255}))
             << "the app's white root view";
     }
+}
+
+TEST_F(WindowRunTest, AClickInTheWindowIsATapThroughHitTesting) {
+    ScopedEnvironment offscreen({{"SDL_VIDEODRIVER", "offscreen"}});
+    platform::launchApplication("", "");
+    int taps = 0;
+    auto launch = [&] {
+        // A button, and a view that never stops animating: it keeps frames coming, so the
+        // frame limit ends the run should the click go astray.
+        auto button = addView<UIControl>({100, 300, 100, 50});
+        button->addAction(
+            [&taps](const std::shared_ptr<UIControl>&, const UIEventRef&) {
+                ++taps;
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            },
+            UIControlEventTouchUpInside);
+        auto pulse = addView({0, 600, 10, 10});
+        auto fade = CABasicAnimation::animationWithKeyPath("opacity");
+        fade->setToValue(Value(0.5));
+        fade->setDuration(1);
+        fade->setRepeatCount(HUGE_VALF);
+        pulse->layer()->addAnimation(fade, "pulse");
+    };
+    // Window pixels at scale 2: the button's centre, (150, 325) in points.
+    dispatch_async(dispatch_get_main_queue(), [] {
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = 300;
+            e.button.y = 650;
+            SDL_PushEvent(&e);
+        }
+    });
+    HostOptions o;
+    o.windowScale = 2;
+    o.frameLimit = 30;
+    ASSERT_EQ(platform::runHost(o, launch, out, err), 0) << err.str();
+    EXPECT_EQ(taps, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,14 @@
 #include "platform/uikit/view/ViewCommit.h"
 
 namespace platform {
+
+namespace {
+
+double realSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 SdlHost::SdlHost() = default;
 
@@ -166,9 +175,13 @@ void SdlHost::run() {
     double shownMinute = std::floor(Clock::wallTime() / 60);
     bool quit = false;
     while (!quit && !stopRequested_) {
-        const double now = Clock::monotonicTime();
+        // Frames keep real time; the run loop's and the input's deadlines are on the app's
+        // clock, which is the real one too unless a test put a virtual one in.
+        const double now = realSeconds();
+        const double clockNow = Clock::monotonicTime();
         std::optional<double> deadline = loop->nextDeadline();
         if (auto input = input_.nextDeadline()) deadline = deadline ? std::min(*deadline, *input) : *input;
+        if (deadline) deadline = now + (*deadline - clockNow);
         // The status bar's clock turns over.
         const double clockTurn = now + secondsUntilStatusBarChanges();
         deadline = deadline ? std::min(*deadline, clockTurn) : clockTurn;
@@ -200,7 +213,7 @@ void SdlHost::run() {
         }
         updateTextInput();
 
-        if (pacer.frameDue(Clock::monotonicTime(), screenHasRunningAnimations())) {
+        if (pacer.frameDue(realSeconds(), screenHasRunningAnimations())) {
             drawFrame();
             if (frameLimit_ > 0 && frames_ >= frameLimit_) quit = true;
         }
