@@ -23,11 +23,7 @@ std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const 
     }
     window_->setBackgroundColor(UIColor::whiteColor());
     if (!std::dynamic_pointer_cast<KLBaseNavigationController>(window_->rootViewController())) {
-        auto first = alloc<KLBaseController>();
-        first->init();
-        auto navigation = alloc<KLBaseNavigationController>();
-        navigation->initWithRootViewController(first);
-        window_->setRootViewController(navigation);
+        window_->setRootViewController(makeRootNavigationController());
     }
     window_->makeKeyAndVisible();
 
@@ -49,6 +45,14 @@ void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(co
                                                                              const NSData& deviceToken) {
     if (ApplicationUtils::isSimulatorPlatform()) return;
     PushNotificationCenter::setDeviceToken(platform::hexString(deviceToken));
+}
+
+std::shared_ptr<KLBaseNavigationController> AppDelegate::makeRootNavigationController() {
+    auto first = alloc<KLBaseController>();
+    first->init();
+    auto navigation = alloc<KLBaseNavigationController>();
+    navigation->initWithRootViewController(first);
+    return navigation;
 }
 
 std::shared_ptr<KLBaseNavigationController> AppDelegate::rootNavigationController() const {

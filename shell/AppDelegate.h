@@ -23,6 +23,8 @@ public:
     void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const UIApplicationRef& application,
                                                                     const NSData& deviceToken) override;
 
+    // The app's navigation controller as the launch makes it, with its first screen.
+    static std::shared_ptr<KLBaseNavigationController> makeRootNavigationController();
     // The key window's navigation controller (nullptr before launch).
     std::shared_ptr<KLBaseNavigationController> rootNavigationController() const;
 

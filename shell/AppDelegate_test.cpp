@@ -36,9 +36,6 @@ protected:
 };
 
 TEST_F(AppDelegateTest, LaunchMakesTheNavigationWindowAndRegistersForPushes) {
-    const NSData token = *platform::dataWithHexString("00112233445566778899aabbccddeeff");
-    app = UIApplication::sharedApplication();
-    app->setRemoteNotificationRegistrationResult(token);
     auto delegate = start();
     ASSERT_TRUE(delegate);
 
@@ -54,6 +51,13 @@ TEST_F(AppDelegateTest, LaunchMakesTheNavigationWindowAndRegistersForPushes) {
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->types(), UIUserNotificationTypeBadge | UIUserNotificationTypeSound | UIUserNotificationTypeAlert);
     EXPECT_TRUE(app->isRegisteredForRemoteNotifications());
+    // The token the system handed over at launch is kept as hex digits, and so is a new one.
+    auto kept = PushNotificationCenter::deviceToken();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->size(), 64u);
+    EXPECT_TRUE(platform::dataWithHexString(*kept));
+    delegate->applicationDidRegisterForRemoteNotificationsWithDeviceToken(
+        app, *platform::dataWithHexString("00112233445566778899aabbccddeeff"));
     EXPECT_EQ(PushNotificationCenter::deviceToken(), "00112233445566778899aabbccddeeff");
 }
 

@@ -11,6 +11,7 @@
 #include "platform/graphics/CGColor.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "shell/AppDelegate.h"
 #include "shell/KLBaseController.h"
 #include "shell/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"
@@ -48,9 +49,8 @@ class ModalPresentTest : public kelotest::UIDriverTest {
 protected:
     void SetUp() override {
         UIDriverTest::SetUp();
-        first = screen();
-        navigation = alloc<KLBaseNavigationController>();
-        navigation->initWithRootViewController(first);
+        navigation = AppDelegate::makeRootNavigationController();
+        first = std::dynamic_pointer_cast<KLBaseController>(navigation->topViewController());
         window->setRootViewController(navigation);
         ui.settle();
     }
@@ -119,8 +119,11 @@ TEST_F(ModalPresentTest, PushIsRefusedOnlyWhileTheOverlaySlidesIn) {
 
     // Without animation pushing is back at once.
     auto top = std::dynamic_pointer_cast<KLBaseController>(navigation->topViewController());
-    modal::presentModalController(top, panel(), false);
+    auto still = panel();
+    modal::presentModalController(top, still, false);
     EXPECT_FALSE(navigation->isPushDisabled());
+    EXPECT_NEAR(presentedTy(still->view()), 0, 1e-6);  // in place over a dark veil at once
+    EXPECT_NEAR(presentedAlphaOfBackground(still->view()->superview()), 0.4, 1e-6);
 
     // Closing while it slides in still lets pushes through afterwards.
     modal::dismissModalController(top, false);

@@ -9,7 +9,7 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/uikit/events/UIControl.h"
-#include "shell/KLBaseController.h"
+#include "shell/AppDelegate.h"
 #include "shell/KLBaseNavigationController.h"
 #include "tests/support/UIKitTest.h"
 #include "ui/ViewZoom.h"
@@ -27,10 +27,7 @@ class ViewZoomTest : public kelotest::UIKitTest {
 protected:
     void SetUp() override {
         UIKitTest::SetUp();
-        auto first = alloc<KLBaseController>();
-        first->init();
-        navigation = alloc<KLBaseNavigationController>();
-        navigation->initWithRootViewController(first);
+        navigation = AppDelegate::makeRootNavigationController();
         window->setRootViewController(navigation);
         commit();
         runUntilIdle();

@@ -8,7 +8,7 @@
 
 #include "core/util/KLPhoneCall.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "shell/KLBaseController.h"
+#include "shell/AppDelegate.h"
 #include "shell/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/KLActionSheetController.h"
@@ -22,10 +22,7 @@ class KLPhoneCallTest : public kelotest::UIDriverTest {
 protected:
     void SetUp() override {
         UIDriverTest::SetUp();
-        auto first = alloc<KLBaseController>();
-        first->init();
-        root = alloc<KLBaseNavigationController>();
-        root->initWithRootViewController(first);
+        root = AppDelegate::makeRootNavigationController();
         window->setRootViewController(root);
         ui.settle();
     }
