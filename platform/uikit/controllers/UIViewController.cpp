@@ -16,6 +16,7 @@
 #include "platform/uikit/controllers/UITabBar.h"
 #include "platform/uikit/controllers/UITabBarController.h"
 #include "platform/uikit/controllers/UITabBarItem.h"
+#include "platform/uikit/controls/UIAppearance.h"
 #include "platform/uikit/layout/UILayoutGuide.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/UIScreen.h"
@@ -299,6 +300,7 @@ std::shared_ptr<UINavigationItem> UIViewController::navigationItem() {
 std::shared_ptr<UITabBarItem> UIViewController::tabBarItem() {
     if (!tabBarItem_) {
         tabBarItem_ = alloc<UITabBarItem>();
+        platform::applyAppearance(*tabBarItem_);
         tabBarItem_->setTitle(title_);
     }
     return tabBarItem_;
