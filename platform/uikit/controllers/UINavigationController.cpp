@@ -33,9 +33,15 @@ void afterSeconds(double seconds, std::function<void()> work) {
                    std::move(work));
 }
 
-CGFloat statusBarBottom() {
+// Where the status bar ends, in the coordinates of the view (its top on the screen is taken
+// off: a root view already moved down by the in-call bar puts the bar 20 points down in it).
+CGFloat statusBarBottom(const UIViewRef& view) {
     auto app = UIApplication::sharedApplication();
-    return app->isStatusBarHidden() ? 0 : CGRectGetMaxY(app->statusBarFrame());
+    if (app->isStatusBarHidden()) return 0;
+    const CGFloat top = view && view->window()
+                            ? view->convertPointToView(CGPointZero, static_cast<const UIView*>(nullptr)).y
+                            : 0;
+    return std::max<CGFloat>(0, CGRectGetMaxY(app->statusBarFrame()) - top);
 }
 
 }  // namespace
@@ -59,7 +65,7 @@ std::shared_ptr<UINavigationBar> UINavigationController::navigationBar() {
     if (!bar_) {
         bar_ = alloc<UINavigationBar>();
         const CGFloat width = UIScreen::mainScreen()->bounds().size.width;
-        bar_->initWithFrame(CGRectMake(0, statusBarBottom(), width, platform::kNavigationBarHeight));
+        bar_->initWithFrame(CGRectMake(0, statusBarBottom(viewIfLoaded()), width, platform::kNavigationBarHeight));
         bar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         bar_->setDelegate(std::static_pointer_cast<UINavigationBarDelegate>(self<UINavigationController>()));
         bar_->setHidden(navigationBarHidden_);
@@ -141,7 +147,7 @@ void UINavigationController::layoutContent() {
     if (!isViewLoaded()) return;
     if (bar_) {
         CGRect f = bar_->frame();
-        bar_->setFrame(CGRectMake(0, statusBarBottom(), viewIfLoaded()->bounds().size.width, f.size.height));
+        bar_->setFrame(CGRectMake(0, statusBarBottom(viewIfLoaded()), viewIfLoaded()->bounds().size.width, f.size.height));
         bar_->setHidden(navigationBarHidden_);
     }
     if (shown_ && !transitioning_) {

@@ -324,12 +324,24 @@ TEST_F(ControllerTest, LayoutGuidesMeasureTheBarsOverTheView) {
     commit();
     EXPECT_EQ(b->view()->frame(), CGRectMake(0, 64, 375, 603));
     EXPECT_EQ(b->topLayoutGuide()->length(), 0);
-    // The in-call status bar pushes the bar down.
+    // The in-call status bar moves the window's root view down by its extra 20 points and
+    // shortens it; the bar stays 20 points down in it, 40 on the screen.
     platform::settings().statusBarHeight = 40;
+    window->setNeedsLayout();
     nav->view()->setNeedsLayout();
     commit();
-    EXPECT_EQ(nav->navigationBar()->frame().origin.y, 40);
-    EXPECT_EQ(b->view()->frame().origin.y, 84);
+    EXPECT_EQ(nav->view()->frame(), CGRectMake(0, 20, 375, 647));
+    EXPECT_EQ(nav->navigationBar()->frame().origin.y, 20);
+    EXPECT_EQ(nav->navigationBar()->convertRectToView(nav->navigationBar()->bounds(), static_cast<const UIView*>(nullptr)).origin.y, 40);
+    EXPECT_EQ(b->view()->frame(), CGRectMake(0, 64, 375, 583));
+    // A root controller set while the bar is up gets the shortened frame at once.
+    auto c = make("C");
+    window->setRootViewController(c);
+    EXPECT_EQ(c->view()->frame(), CGRectMake(0, 20, 375, 647));
+    platform::settings().statusBarHeight = 20;
+    window->setNeedsLayout();
+    commit();
+    EXPECT_EQ(c->view()->frame(), CGRectMake(0, 0, 375, 667));
 }
 
 class ConstrainedScreen : public kelotest::RecordingViewController {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/PlatformSettings.h"
 #include "platform/uikit/events/TouchDelivery.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/ViewCommit.h"
@@ -84,11 +85,34 @@ void UIWindow::setRootViewController(const std::shared_ptr<UIResponder>& control
     rootViewController_ = controller;
     if (auto hooks = std::dynamic_pointer_cast<platform::ViewControllerHooks>(controller)) {
         if (auto view = hooks->rootViewForWindow()) {
-            view->setFrame(bounds());
+            rootFrameApplied_ = rootViewFrame();
+            view->setFrame(rootFrameApplied_);
             view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
             addSubview(view);
         }
     }
+}
+
+CGRect UIWindow::rootViewFrame() const {
+    const CGRect b = bounds();
+    const CGFloat extra = platform::settings().statusBarHeight - 20;
+    if (extra <= 0 || !CGSizeEqualToSize(b.size, UIScreen::mainScreen()->bounds().size)) return b;
+    return CGRectMake(b.origin.x, b.origin.y + extra, b.size.width, std::max<CGFloat>(0, b.size.height - extra));
+}
+
+void UIWindow::layoutSubviews() {
+    UIView::layoutSubviews();
+    auto hooks = std::dynamic_pointer_cast<platform::ViewControllerHooks>(rootViewController_);
+    auto view = hooks ? hooks->rootViewForWindow() : nullptr;
+    if (!view || view->superview().get() != this) return;
+    // Only a change of the in-call extra moves the root view; a frame the app set stays.
+    const CGRect wanted = rootViewFrame();
+    if (CGRectEqualToRect(wanted, rootFrameApplied_) || !CGRectEqualToRect(view->frame(), rootFrameApplied_)) {
+        rootFrameApplied_ = wanted;
+        return;
+    }
+    rootFrameApplied_ = wanted;
+    view->setFrame(wanted);
 }
 
 void UIWindow::makeKeyWindow() {

@@ -30,9 +30,13 @@ public:
     void setHidden(bool hidden) override;
 
     // The controller's root view fills the window (and is its only content from the
-    // controller).
+    // controller). In a full-screen window a status bar taller than the usual 20 points (the
+    // in-call bar) pushes the root view down by the extra and shortens it as much.
     std::shared_ptr<UIResponder> rootViewController() const { return rootViewController_; }
     virtual void setRootViewController(const std::shared_ptr<UIResponder>& controller);
+    CGRect rootViewFrame() const;
+    // Follows a change of the status bar's height with the root view.
+    void layoutSubviews() override;
 
     void makeKeyWindow();
     void makeKeyAndVisible();
@@ -68,5 +72,6 @@ private:
 
     UIWindowLevel windowLevel_ = UIWindowLevelNormal;
     std::shared_ptr<UIResponder> rootViewController_;
+    CGRect rootFrameApplied_{};
     std::uint64_t shownOrder_ = 0;
 };
