@@ -7,6 +7,8 @@
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/text/KeyboardController.h"
+#include "platform/uikit/text/UITextField.h"
+#include "platform/uikit/text/UITextView.h"
 #include "platform/uikit/view/NSValue.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/UIScreen.h"
@@ -106,6 +108,14 @@ void UITableViewController::observeKeyboard() {
     observe(UIKeyboardWillShowNotification, false);
     observe(UIKeyboardWillChangeFrameNotification, false);
     observe(UIKeyboardWillHideNotification, true);
+    // Focus moving to another field while the keyboard stays up sends no keyboard notice.
+    for (const char* name : {UITextFieldTextDidBeginEditingNotification, UITextViewTextDidBeginEditingNotification}) {
+        keyboardObservers_.push_back(center->addObserverForName(
+            name, nullptr, dispatch_get_main_queue(), [weak](const std::shared_ptr<NSNotification>&) {
+                auto me = weak.lock();
+                if (me && me->keyboardInset_ > 0) me->scrollEditedRowIntoView();
+            }));
+    }
 }
 
 void UITableViewController::keyboardWillChange(const CGRect& keyboardFrame, bool hiding) {
@@ -132,7 +142,11 @@ void UITableViewController::keyboardWillChange(const CGRect& keyboardFrame, bool
         if (offset.y > maxY) table_->setContentOffset(CGPointMake(offset.x, maxY));
         return;
     }
-    // The row being edited comes into the part left visible.
+    scrollEditedRowIntoView();
+}
+
+void UITableViewController::scrollEditedRowIntoView() {
+    if (!table_) return;
     auto responder = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
     if (!responder || !responder->isDescendantOfView(table_)) return;
     UIViewRef row = responder;

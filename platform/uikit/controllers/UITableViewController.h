@@ -54,6 +54,8 @@ private:
     UITableViewRef makeTable(const CGRect& frame);
     void observeKeyboard();
     void keyboardWillChange(const CGRect& keyboardFrame, bool hiding);
+    // Scrolls the row holding the first responder into the part the keyboard leaves visible.
+    void scrollEditedRowIntoView();
 
     UITableViewRef table_;
     UITableViewStyle style_ = UITableViewStylePlain;

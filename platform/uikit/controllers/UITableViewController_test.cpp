@@ -189,9 +189,21 @@ TEST_F(TableControllerTest, TheKeyboardMakesRoomAndShowsTheRowBeingEdited) {
     EXPECT_GE(CGRectGetMinY(row) - table->contentOffset().y, before.top);
 
     // Focus moving to another row keeps the keyboard: no room is added twice.
+    // The newly focused row is scrolled into view all the same, below or above.
+    auto shows = [&](NSInteger index) {
+        const CGRect r = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(index, 0));
+        return CGRectGetMaxY(r) - table->contentOffset().y <= keyboardTop &&
+               CGRectGetMinY(r) - table->contentOffset().y >= before.top;
+    };
     ASSERT_TRUE(form->fields[17]->becomeFirstResponder());
     commit();
     EXPECT_EQ(table->contentInset().bottom, before.bottom + 216);
+    EXPECT_TRUE(shows(17));
+    ASSERT_TRUE(form->fields[8]->becomeFirstResponder());  // partly under the top bar now
+    commit();
+    EXPECT_TRUE(shows(8));
+    ASSERT_TRUE(form->fields[17]->becomeFirstResponder());
+    commit();
     table->setContentOffset(CGPointMake(0, table->maximumContentOffset().y));
 
     // The keyboard goes: so does the room, and the offset comes back within the content.
