@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -448,6 +449,60 @@ TEST_F(CollectionViewTest, PagesOfFullSizeItemsShowOneCellAtATime) {
                                 UICollectionViewScrollPositionCenteredHorizontally, false);
     EXPECT_EQ(cv->contentOffset(), CGPointMake(900, 0));
     EXPECT_EQ(cv->indexPathsForVisibleItems(), std::vector<NSIndexPath>{NSIndexPath::indexPathForItemInSection(3, 0)});
+}
+
+}  // namespace
+
+namespace {
+
+// A strip whose items grow towards the middle of the view (twice their size at the centre,
+// their own size 150 points away and beyond); the item at index 2 is shrunk in 3-D instead.
+class GrowingStripLayout : public UICollectionViewFlowLayout {
+public:
+    std::vector<UICollectionViewLayoutAttributesRef> layoutAttributesForElementsInRect(const CGRect& rect) override {
+        auto cv = collectionView();
+        const CGFloat middle = CGRectGetMidX(cv->bounds());
+        std::vector<UICollectionViewLayoutAttributesRef> out;
+        for (const auto& original : UICollectionViewFlowLayout::layoutAttributesForElementsInRect(rect)) {
+            auto a = original->copy();
+            const CGFloat d = std::fabs(a->center().x - middle);
+            if (a->indexPath().item() == 2) {
+                a->setTransform3D(CATransform3DMakeScale(0.5, 0.5, 1));
+            } else {
+                const CGFloat scale = 1 + (1 - std::min<CGFloat>(d, 150) / 150);
+                a->setTransform(CGAffineTransformMakeScale(scale, scale));
+                a->setZIndex(d < 35 ? 1 : 0);
+            }
+            out.push_back(a);
+        }
+        return out;
+    }
+    bool shouldInvalidateLayoutForBoundsChange(const CGRect&) override { return true; }
+};
+
+TEST_F(CollectionViewTest, LayoutTransformsAndLayersReachTheCellsAndFollowTheOffset) {
+    auto strip = alloc<GrowingStripLayout>();
+    strip->setScrollDirection(UICollectionViewScrollDirectionHorizontal);
+    strip->setItemSize({50, 50});
+    strip->setMinimumLineSpacing(20);
+    source->items = {10};
+    auto cv = make(CGRectMake(0, 0, 250, 100), strip);
+    commit();
+    auto cell = [&](NSInteger i) { return cv->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(i, 0)); };
+    // Item 1 is centred at x 95, 30 points left of the middle (125).
+    ASSERT_NE(cell(1), nullptr);
+    EXPECT_EQ(cell(1)->transform(), CGAffineTransformMakeScale(1.8, 1.8));
+    EXPECT_EQ(cell(1)->center(), CGPointMake(95, 50));
+    EXPECT_EQ(cell(1)->layer()->zPosition(), 1);
+    EXPECT_EQ(cell(0)->layer()->zPosition(), 0);
+    EXPECT_EQ(cell(2)->layer()->transform(), CATransform3DMakeScale(0.5, 0.5, 1));
+
+    // One item on: the middle is now at 195, 100 points right of item 1.
+    cv->setContentOffset({70, 0});
+    commit();
+    EXPECT_NEAR(cell(1)->transform().a, 1 + 1.0 / 3, 1e-9);
+    EXPECT_EQ(cell(1)->layer()->zPosition(), 0);
+    EXPECT_EQ(cell(1)->center(), CGPointMake(95, 50));
 }
 
 }  // namespace
