@@ -352,6 +352,7 @@ void UIScrollView::panEnded(bool cancelled) {
         if (scrollsVertically()) velocity.y = -grid(v.y);
     }
     const CGPoint offset = contentOffset();
+    const bool beyondEdge = clampOffset(offset) != offset;
     CGPoint target;
     if (pagingEnabled_) {
         target = pagingTarget(offset, velocity);
@@ -368,8 +369,17 @@ void UIScrollView::panEnded(bool cancelled) {
     const bool decelerate = std::fabs(target.x - offset.x) >= platform::kScrollRestDistance ||
                             std::fabs(target.y - offset.y) >= platform::kScrollRestDistance;
     if (!decelerate) moveTo(target);
+    const UIEdgeInsets insetsBefore = contentInset_;
     if (d) d->scrollViewDidEndDraggingWillDecelerate(me, decelerate);
-    if (decelerate) beginDeceleration(target);
+    if (!decelerate) return;
+    // A delegate that moved the content or changed the insets here (pull to refresh opens a
+    // top inset and holds the content in it) decides where a spring back ends: the nearest
+    // offset that is allowed now, from where the content is now.
+    const CGPoint now = contentOffset();
+    if ((beyondEdge || now != offset) && (now != offset || contentInset_ != insetsBefore)) {
+        target = pagingEnabled_ ? pagingTarget(now, {}) : clampOffset(now);
+    }
+    beginDeceleration(target);
 }
 
 void UIScrollView::beginDeceleration(CGPoint target) {

@@ -20,7 +20,9 @@
 //
 // Delegate events: a drag is willBeginDragging, didScroll*, willEndDragging (velocity in points
 // per millisecond, target mutable), didEndDragging(willDecelerate), and when decelerating
-// willBeginDecelerating, didScroll*, didEndDecelerating. An animated offset change is
+// willBeginDecelerating, didScroll*, didEndDecelerating. A release past an edge springs back;
+// when the delegate moves the content or changes the insets in didEndDragging, the spring
+// back ends at the nearest offset those allow (a pull-to-refresh header stays open). An animated offset change is
 // didScroll* over kScrollAnimationDuration then didEndScrollingAnimation (never after a user's
 // deceleration); a plain one is one didScroll. A touch-down during a deceleration stops it
 // there (didEndDecelerating at once); a lift that was no drag then settles an offset left out

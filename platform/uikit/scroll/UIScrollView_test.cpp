@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
     UIViewRef zoomView;
     bool answersZoom = false;
     bool decelerate = false;
+    std::function<void(const UIScrollViewRef&)> onEndDragging;
 
     void scrollViewDidScroll(const UIScrollViewRef& sv) override {
         offsets.push_back(sv->contentOffset());
@@ -43,9 +45,10 @@ public:
         proposedTarget = target;
         if (overrideTarget) target = *overrideTarget;
     }
-    void scrollViewDidEndDraggingWillDecelerate(const UIScrollViewRef&, bool d) override {
+    void scrollViewDidEndDraggingWillDecelerate(const UIScrollViewRef& sv, bool d) override {
         decelerate = d;
         events.push_back(d ? "didEndDragging(YES)" : "didEndDragging(NO)");
+        if (onEndDragging) onEndDragging(sv);
     }
     void scrollViewWillBeginDecelerating(const UIScrollViewRef&) override { events.push_back("willBeginDecelerating"); }
     void scrollViewDidEndDecelerating(const UIScrollViewRef&) override { events.push_back("didEndDecelerating"); }
@@ -186,6 +189,31 @@ TEST_F(ScrollViewTest, PullingPastTheTopRubberBandsAndSpringsBack) {
     advance(5);
     EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));
     EXPECT_EQ(log->events.back(), "didEndDecelerating");
+}
+
+TEST_F(ScrollViewTest, AnInsetOpenedAtTheReleaseHoldsTheSpringBack) {
+    // Pull to refresh: a release 60 points or more past the top opens a 60-point top inset;
+    // one screen also moves the content to the inset's edge itself, the other leaves it.
+    for (bool setsOffset : {true, false}) {
+        SCOPED_TRACE(setsOffset ? "offset set" : "offset left");
+        scroll->setContentInset({});
+        scroll->setContentOffset({0, 0});
+        log->events.clear();
+        log->onEndDragging = [setsOffset](const UIScrollViewRef& sv) {
+            if (sv->contentOffset().y > -60) return;
+            sv->setContentInset({60, 0, 0, 0});
+            if (setsOffset) sv->setContentOffset({0, -60});
+        };
+        drag({100, 100}, {100, 450}, 4, 0.3);
+        advance(3);
+        EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, -60));
+        EXPECT_EQ(log->events.back(), "didEndDecelerating");
+    }
+    // Pulled too little: nothing opens and the content goes back to the top.
+    scroll->setContentInset({});
+    drag({100, 100}, {100, 150}, 4, 0.3);
+    advance(3);
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));
 }
 
 TEST_F(ScrollViewTest, WithoutBouncesTheEdgeHolds) {
