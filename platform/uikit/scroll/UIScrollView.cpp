@@ -636,10 +636,16 @@ void UIScrollView::handlePinch() {
 // ---- Scroll to top ------------------------------------------------------------------------------
 
 namespace {
-void collectScrollViews(const UIViewRef& view, std::vector<std::shared_ptr<UIScrollView>>& out) {
+// The scroll views that take status-bar taps: shown, and at least partly on the screen (pages
+// scrolled out of a pager and views pushed aside do not count).
+void collectScrollViews(const UIViewRef& view, const CGRect& screen,
+                        std::vector<std::shared_ptr<UIScrollView>>& out) {
     if (!view || view->isHidden() || view->alpha() < 0.01) return;
-    if (auto sv = std::dynamic_pointer_cast<UIScrollView>(view); sv && sv->scrollsToTop()) out.push_back(sv);
-    for (const auto& sub : view->subviews()) collectScrollViews(sub, out);
+    if (auto sv = std::dynamic_pointer_cast<UIScrollView>(view); sv && sv->scrollsToTop()) {
+        const CGRect onScreen = CGRectIntersection(sv->convertRectToView(sv->bounds(), nullptr), screen);
+        if (!CGRectIsEmpty(onScreen)) out.push_back(sv);
+    }
+    for (const auto& sub : view->subviews()) collectScrollViews(sub, screen, out);
 }
 }  // namespace
 
@@ -647,7 +653,7 @@ bool UIScrollView::scrollVisibleScrollViewToTop() {
     auto window = UIWindow::keyWindow();
     if (!window) return false;
     std::vector<std::shared_ptr<UIScrollView>> found;
-    collectScrollViews(window, found);
+    collectScrollViews(window, window->bounds(), found);
     if (found.size() != 1) return false;
     auto sv = found.front();
     if (auto d = sv->delegate()) {

@@ -226,7 +226,8 @@ public:
 
     // ---- Status bar taps ----
     // Scrolls to the top the one visible scroll view of the key window with scrollsToTop
-    // (none when there are several); true when one scrolled.
+    // (shown and at least partly on screen; none when there are several); true when one
+    // scrolled.
     static bool scrollVisibleScrollViewToTop();
 
     // ---- Constraints ----

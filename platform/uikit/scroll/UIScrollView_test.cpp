@@ -520,6 +520,13 @@ TEST_F(ScrollViewTest, StatusBarTapsScrollTheOnlyCandidateToTheTop) {
     EXPECT_FALSE(UIScrollView::scrollVisibleScrollViewToTop());
     other->setScrollsToTop(false);
     EXPECT_TRUE(UIScrollView::scrollVisibleScrollViewToTop());
+
+    // A page scrolled aside, off the screen, is no candidate.
+    addView<UIScrollView>(CGRectMake(375, 0, 375, 600));
+    scroll->setContentOffset({0, 500});
+    EXPECT_TRUE(UIScrollView::scrollVisibleScrollViewToTop());
+    advance(1);
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));
 }
 
 }  // namespace
