@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/NSTimer.h"
@@ -146,6 +147,10 @@ bool UIScrollView::scrollsVertically() const {
 }
 
 void UIScrollView::moveTo(CGPoint offset) {
+    if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) {
+        platform::logProblem("A scroll view was given an offset that is not a number; it stays where it is");
+        return;
+    }
     CGRect b = bounds();
     if (b.origin == offset) return;
     b.origin = offset;
@@ -166,12 +171,12 @@ void UIScrollView::notifyDidScroll() {
 }
 
 void UIScrollView::setContentOffset(CGPoint offset) {
-    stopScrolling();
+    if (std::isfinite(offset.x) && std::isfinite(offset.y)) stopScrolling();
     moveTo(offset);
 }
 
 void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
-    if (!animated) {
+    if (!animated || !std::isfinite(offset.x) || !std::isfinite(offset.y)) {
         setContentOffset(offset);
         return;
     }
@@ -179,10 +184,19 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
     startMotion(MotionKind::OffsetAnimation, offset, zoomScale_, platform::kScrollAnimationDuration);
 }
 
-void UIScrollView::setContentSize(CGSize size) { contentSize_ = size; }
+namespace {
+// Sizes and insets that are not numbers count as 0, so that offsets stay numbers.
+CGFloat finiteOrZero(CGFloat v) { return std::isfinite(v) ? v : 0; }
+}  // namespace
 
-void UIScrollView::setContentInset(const UIEdgeInsets& insets) {
+void UIScrollView::setContentSize(CGSize size) {
+    contentSize_ = {finiteOrZero(size.width), finiteOrZero(size.height)};
+}
+
+void UIScrollView::setContentInset(const UIEdgeInsets& given) {
     // The offset stays: screens that grow an inset (pull to refresh) set the offset themselves.
+    const UIEdgeInsets insets{finiteOrZero(given.top), finiteOrZero(given.left), finiteOrZero(given.bottom),
+                              finiteOrZero(given.right)};
     if (insets == contentInset_) return;
     contentInset_ = insets;
     setNeedsLayout();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/NSTimer.h"
@@ -506,6 +507,26 @@ TEST_F(ScrollViewTest, IndicatorsShowWhileTheUserScrollsAndHideAfterwards) {
     scroll->setShowsVerticalScrollIndicator(false);
     EXPECT_FALSE(scroll->verticalScrollIndicatorFrame());
     advance(1);
+}
+
+TEST_F(ScrollViewTest, ValuesThatAreNotNumbersLeaveTheViewUsable) {
+    std::vector<std::string> problems;
+    auto previous = platform::setProblemHandler([&](std::string_view text) { problems.emplace_back(text); });
+    scroll->setContentOffset({0, 100});
+    scroll->setContentOffset({NAN, 200});
+    scroll->setContentOffset({0, INFINITY}, true);
+    advance(1);
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 100));
+    EXPECT_EQ(problems.size(), 2u);
+    scroll->setContentSize({375, NAN});
+    scroll->setContentInset({NAN, 0, 20, 0});
+    EXPECT_EQ(scroll->contentSize(), CGSizeMake(375, 0));
+    EXPECT_EQ(scroll->maximumContentOffset(), CGPointMake(0, 0));
+    EXPECT_EQ(scroll->minimumContentOffset(), CGPointMake(0, 0));
+    drag({100, 500}, {100, 300}, 4);
+    advance(3);
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));  // springs back into the small range
+    platform::setProblemHandler(previous);
 }
 
 TEST_F(ScrollViewTest, StatusBarTapsScrollTheOnlyCandidateToTheTop) {
