@@ -113,6 +113,7 @@ class ColumnLayout : public UICollectionViewLayout {
 public:
     int prepared = 0;
     bool invalidateOnBounds = false;
+    bool answersEverything = false;  // all items, whatever the rect
     std::optional<CGPoint> target;
     void prepareLayout() override { ++prepared; }
     CGSize collectionViewContentSize() override {
@@ -126,7 +127,7 @@ public:
                 NSIndexPath::indexPathForItemInSection(i, 0));
             a->setFrame(CGRectMake(0, 100.0 * i, 100, 100));
             a->setZIndex(i);
-            if (CGRectIntersectsRect(a->frame(), rect)) out.push_back(a);
+            if (answersEverything || CGRectIntersectsRect(a->frame(), rect)) out.push_back(a);
         }
         return out;
     }
@@ -319,6 +320,22 @@ TEST_F(CollectionViewTest, CustomLayoutsPrepareOncePerInvalidationAndShowOnlyWha
     };
     EXPECT_LT(position(3), position(4));
     EXPECT_LT(position(4), position(5));
+}
+
+TEST_F(CollectionViewTest, ALayoutAnsweringEveryElementStillShowsOnlyTheVisibleOnes) {
+    source->items = {20};
+    auto layout = alloc<ColumnLayout>();
+    layout->answersEverything = true;
+    auto cv = make(CGRectMake(0, 0, 320, 250), layout);
+    commit();
+    EXPECT_EQ(only(source->log, "cell"), (Log{"cell(0,0)", "cell(0,1)", "cell(0,2)"}));
+    EXPECT_EQ(cv->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(5, 0)), nullptr);
+    cv->setContentOffset({0, 1000});
+    commit();
+    EXPECT_EQ(cv->indexPathsForVisibleItems(),
+              (std::vector<NSIndexPath>{NSIndexPath::indexPathForItemInSection(10, 0),
+                                        NSIndexPath::indexPathForItemInSection(11, 0),
+                                        NSIndexPath::indexPathForItemInSection(12, 0)}));
 }
 
 TEST_F(CollectionViewTest, TheLayoutMayMoveTheTargetOfADrag) {
