@@ -429,6 +429,34 @@ TEST_F(RendererTest, FocusedTextViewsShowTheirCaretAndComposition) {
     EXPECT_LE(bottom - top, 1) << "only the underline differs";
 }
 
+TEST_F(RendererTest, ScrolledTextViewsShowTheTextAtTheirOffsetAndTheCaretWithIt) {
+    auto view = addView<UITextView>({0, 0, 150, 80}, stage);
+    view->setFont(UIFont::systemFontOfSize(20));
+    std::string text = "顶";
+    for (int i = 0; i < 10; ++i) text += "\n";
+    text += "底";
+    view->setText(text);
+    // Dark pixels in rows [from, to) of the view's picture.
+    auto inkIn = [&](int from, int to) {
+        auto image = Renderer::viewImage(view, 1);
+        int dark = 0;
+        for (int y = from; y < to; ++y) {
+            for (int x = 0; x < image->width(); ++x) dark += at(image, x, y).r < 100;
+        }
+        return dark;
+    };
+    EXPECT_GT(inkIn(0, 35), 10) << "the first line at the top";
+    EXPECT_EQ(inkIn(35, 80), 0);
+
+    ASSERT_TRUE(view->becomeFirstResponder());  // the caret at the end scrolls into view
+    ASSERT_GT(view->contentOffset().y, 80);
+    EXPECT_EQ(inkIn(0, 40), 0) << "the first line scrolled away";
+    EXPECT_GT(inkIn(40, 80), 10) << "the last line at the bottom";
+    const auto columns = caretColumns(view);
+    ASSERT_FALSE(columns.empty()) << "the caret shows after the last line's character";
+    EXPECT_GT(columns.front(), 20);
+}
+
 TEST_F(RendererTest, TheKeyboardShowsTheCompositionAlongItsTop) {
     auto field = addView<UITextField>({0, 0, 150, 30}, stage);
     ASSERT_TRUE(field->becomeFirstResponder());

@@ -182,11 +182,7 @@ void UICollectionView::applyUpdates() {
             visible_[it->second] = cell;
         }
     }
-    std::set<NSIndexPath> selection;
-    for (const NSIndexPath& ip : selected_) {
-        if (auto it = mapping->moved.find(ip); it != mapping->moved.end()) selection.insert(it->second);
-    }
-    selected_ = std::move(selection);
+    selection_.remap(mapping->moved);
     for (auto& [key, view] : supplementaryShown_) {
         view->removeFromSuperview();
         supplementaries_.enqueue(key.first + "/" + view->reuseIdentifier(), view);
@@ -267,7 +263,7 @@ void UICollectionView::layoutVisible() {
             cell->initWithFrame(CGRectZero);
         }
         cell->applyLayoutAttributes(*a);
-        const bool selected = selected_.contains(ip);
+        const bool selected = selection_.contains(ip);
         if (cell->isSelected() != selected) cell->setSelected(selected);
         visible_[ip] = cell;
         insertSubviewAtIndex(cell, backgroundView_ ? 1 : 0);
@@ -471,25 +467,19 @@ UICollectionReusableViewRef UICollectionView::supplementaryViewForElementKind(co
 void UICollectionView::selectItemAtIndexPath(const std::optional<NSIndexPath>& indexPath, bool animated,
                                              UICollectionViewScrollPosition scrollPosition) {
     ensureCounts();
-    if (!indexPath || !allowsMultipleSelection_) {
-        for (const NSIndexPath& ip : std::vector<NSIndexPath>(selected_.begin(), selected_.end())) {
-            if (!indexPath || ip != *indexPath) deselectItemAtIndexPath(ip, animated);
-        }
-    }
+    const bool selected = selection_.select(indexPath, allowsMultipleSelection_, animated,
+                                            [this](const NSIndexPath& item) { return validItem(item); });
     if (!indexPath) return;
-    if (!validItem(*indexPath)) {
+    if (!selected) {
         platform::logProblem("Cannot select the missing item at " + describe(*indexPath));
         return;
     }
-    selected_.insert(*indexPath);
-    if (auto it = visible_.find(*indexPath); it != visible_.end()) it->second->setSelected(true);
     if (scrollPosition != UICollectionViewScrollPositionNone)
         scrollToItemAtIndexPath(*indexPath, scrollPosition, animated);
 }
 
-void UICollectionView::deselectItemAtIndexPath(const NSIndexPath& indexPath, bool) {
-    selected_.erase(indexPath);
-    if (auto it = visible_.find(indexPath); it != visible_.end()) it->second->setSelected(false);
+void UICollectionView::deselectItemAtIndexPath(const NSIndexPath& indexPath, bool animated) {
+    selection_.deselect(indexPath, animated);
 }
 
 void UICollectionView::scrollToItemAtIndexPath(const NSIndexPath& indexPath, UICollectionViewScrollPosition position,
@@ -569,20 +559,13 @@ void UICollectionView::endPress() {
 void UICollectionView::selectByTouch(const NSIndexPath& item) {
     auto cv = me();
     auto d = delegate();
-    if (allowsMultipleSelection_ && selected_.contains(item)) {
-        deselectItemAtIndexPath(item, false);
-        if (d) d->collectionViewDidDeselectItemAtIndexPath(cv, item);
-        return;
+    platform::ListSelection::Delegate told;
+    if (d) {
+        told.shouldSelect = [&](const NSIndexPath& i) {
+            return d->collectionViewShouldSelectItemAtIndexPath(cv, i).value_or(true);
+        };
+        told.didSelect = [&](const NSIndexPath& i) { d->collectionViewDidSelectItemAtIndexPath(cv, i); };
+        told.didDeselect = [&](const NSIndexPath& i) { d->collectionViewDidDeselectItemAtIndexPath(cv, i); };
     }
-    if (d && !d->collectionViewShouldSelectItemAtIndexPath(cv, item).value_or(true)) return;
-    if (!allowsMultipleSelection_) {
-        for (const NSIndexPath& ip : std::vector<NSIndexPath>(selected_.begin(), selected_.end())) {
-            if (ip == item) continue;
-            deselectItemAtIndexPath(ip, false);
-            if (d) d->collectionViewDidDeselectItemAtIndexPath(cv, ip);
-        }
-    }
-    selected_.insert(item);
-    if (auto cell = cellForItemAtIndexPath(item)) cell->setSelected(true);
-    if (d) d->collectionViewDidSelectItemAtIndexPath(cv, item);
+    selection_.touch(item, allowsMultipleSelection_, told);
 }

@@ -31,6 +31,7 @@
 #include "platform/foundation/base/NSIndexPath.h"
 #include "platform/uikit/collection/UICollectionViewCell.h"
 #include "platform/uikit/collection/UICollectionViewLayout.h"
+#include "platform/uikit/scroll/ListSelection.h"
 #include "platform/uikit/scroll/ListUpdates.h"
 #include "platform/uikit/scroll/ReusableViews.h"
 #include "platform/uikit/scroll/UIScrollView.h"
@@ -220,7 +221,9 @@ public:
     void selectItemAtIndexPath(const std::optional<NSIndexPath>& indexPath, bool animated,
                                UICollectionViewScrollPosition scrollPosition);
     void deselectItemAtIndexPath(const NSIndexPath& indexPath, bool animated);
-    std::vector<NSIndexPath> indexPathsForSelectedItems() const { return {selected_.begin(), selected_.end()}; }
+    std::vector<NSIndexPath> indexPathsForSelectedItems() const {
+        return {selection_.rows().begin(), selection_.rows().end()};
+    }
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool on) { allowsSelection_ = on; }
     bool allowsMultipleSelection() const { return allowsMultipleSelection_; }
@@ -274,7 +277,9 @@ private:
     std::map<SupplementaryKey, UICollectionReusableViewRef> supplementaryShown_;
     platform::ReusableViewRegistry cells_;
     platform::ReusableViewRegistry supplementaries_;
-    std::set<NSIndexPath> selected_;
+    platform::ListSelection selection_{[this](const NSIndexPath& item, bool on, bool) {
+        if (auto it = visible_.find(item); it != visible_.end()) it->second->setSelected(on);
+    }};
     bool allowsSelection_ = true;
     bool allowsMultipleSelection_ = false;
     platform::ListPress press_;

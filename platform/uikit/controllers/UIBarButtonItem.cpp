@@ -2,6 +2,7 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/logging/Log.h"
+#include "platform/uikit/controls/UIAppearance.h"
 #include "platform/uikit/events/UIResponder.h"
 #include "platform/uikit/view/UIView.h"
 
@@ -16,6 +17,7 @@ void UIBarButtonItem::initWithTitle(const std::string& title, UIBarButtonItemSty
     style_ = style;
     target_ = target;
     action_ = action;
+    platform::applyAppearance(*this);
 }
 
 void UIBarButtonItem::initWithImage(const std::shared_ptr<UIImage>& image, UIBarButtonItemStyle style,
@@ -24,9 +26,13 @@ void UIBarButtonItem::initWithImage(const std::shared_ptr<UIImage>& image, UIBar
     style_ = style;
     target_ = target;
     action_ = action;
+    platform::applyAppearance(*this);
 }
 
-void UIBarButtonItem::initWithCustomView(const std::shared_ptr<UIView>& view) { customView_ = view; }
+void UIBarButtonItem::initWithCustomView(const std::shared_ptr<UIView>& view) {
+    customView_ = view;
+    platform::applyAppearance(*this);
+}
 
 void UIBarButtonItem::initWithBarButtonSystemItem(UIBarButtonSystemItem item, const std::shared_ptr<NSObject>& target,
                                                   const SEL& action) {
@@ -40,6 +46,7 @@ void UIBarButtonItem::initWithBarButtonSystemItem(UIBarButtonSystemItem item, co
         case UIBarButtonSystemItemSave: title_ = "存储"; style_ = UIBarButtonItemStyleDone; break;
         default: break;
     }
+    platform::applyAppearance(*this);
 }
 
 bool UIBarButtonItem::isSpace() const {

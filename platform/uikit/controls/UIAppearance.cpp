@@ -43,8 +43,8 @@ bool containedIn(const UIView& view, const std::vector<std::function<bool(const 
     return next == containers.size();
 }
 
-bool isSetByInstance(const UIView& view, const std::string& property) {
-    const Value list = associated(view).get(kSetKey);
+bool isSetByInstance(const NSObject& object, const std::string& property) {
+    const Value list = associated(object).get(kSetKey);
     const ValueArray* a = list.array();
     if (!a) return false;
     for (const auto& v : *a) {
@@ -63,15 +63,17 @@ void recordAppearanceRule(AppearanceRule rule) {
     r.rules.push_back(std::move(rule));
 }
 
-void applyAppearance(UIView& view) {
+void applyAppearance(NSObject& object) {
+    const auto* view = dynamic_cast<const UIView*>(&object);
     // The winning rule per property.
-    std::map<std::string, std::function<void(UIView&)>> chosen;
+    std::map<std::string, std::function<void(NSObject&)>> chosen;
     std::map<std::string, std::size_t> depth;
     {
         auto& r = rules();
         std::lock_guard lock(r.mutex);
         for (const auto& rule : r.rules) {
-            if (!rule.matches(view) || !containedIn(view, rule.containers)) continue;
+            if (!rule.matches(object)) continue;
+            if (!rule.containers.empty() && (!view || !containedIn(*view, rule.containers))) continue;
             auto d = depth.find(rule.property);
             if (d != depth.end() && d->second > rule.containers.size()) continue;
             depth[rule.property] = rule.containers.size();
@@ -79,19 +81,19 @@ void applyAppearance(UIView& view) {
         }
     }
     for (const auto& [property, apply] : chosen) {
-        if (isSetByInstance(view, property)) continue;
+        if (isSetByInstance(object, property)) continue;
         applying = true;
-        apply(view);
+        apply(object);
         applying = false;
     }
 }
 
-void noteAppearancePropertySet(UIView& view, const std::string& property) {
-    if (applying || isSetByInstance(view, property)) return;
-    Value list = associated(view).get(kSetKey);
+void noteAppearancePropertySet(NSObject& object, const std::string& property) {
+    if (applying || isSetByInstance(object, property)) return;
+    Value list = associated(object).get(kSetKey);
     ValueArray a = list.array() ? *list.array() : ValueArray();
     a.push_back(Value(property));
-    associated(view).set(kSetKey, Value(std::move(a)));
+    associated(object).set(kSetKey, Value(std::move(a)));
 }
 
 void resetAppearance() {

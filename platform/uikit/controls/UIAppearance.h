@@ -11,11 +11,16 @@
 // platform::noteAppearancePropertySet) is left alone. Recording again replaces the rule.
 // Property names are the getter's name; a per-state property adds ".<state>"
 // ("titleTextAttributes.4").
+//
+// Objects that are not views (bar items) take the rules without containers when they are
+// made: their classes call platform::applyAppearance from their init members, so whatever
+// the instance sets afterwards wins.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -26,17 +31,18 @@ namespace platform {
 struct AppearanceRule {
     std::string property;
     std::string key;  // class and containers, for replacement
-    std::function<bool(const UIView&)> matches;
+    std::function<bool(const NSObject&)> matches;
     std::vector<std::function<bool(const UIView&)>> containers;  // outermost first
-    std::function<void(UIView&)> apply;
+    std::function<void(NSObject&)> apply;
 };
 
 // Records (or replaces) a rule.
 void recordAppearanceRule(AppearanceRule rule);
-// Applies the rules that match the view now (what entering a window does).
-void applyAppearance(UIView& view);
+// Applies the rules that match the object now (what entering a window does for a view; an
+// object that is not a view matches only rules without containers).
+void applyAppearance(NSObject& object);
 // Marks a property as set by the instance, unless the appearance itself is setting it.
-void noteAppearancePropertySet(UIView& view, const std::string& property);
+void noteAppearancePropertySet(NSObject& object, const std::string& property);
 // Forgets every rule (tests).
 void resetAppearance();
 
@@ -44,6 +50,8 @@ void resetAppearance();
 
 template <class T>
 class UIAppearance {
+    static_assert(std::is_base_of_v<NSObject, T>, "appearance rules are for objects");
+
 public:
     static UIAppearance appearance() { return UIAppearance({}, typeid(T).name()); }
     // Inside a view of each container class, outermost first.
@@ -60,11 +68,11 @@ public:
         platform::AppearanceRule rule;
         rule.property = property;
         rule.key = key_ + "#" + property;
-        rule.matches = [](const UIView& v) { return dynamic_cast<const T*>(&v) != nullptr; };
+        rule.matches = [](const NSObject& o) { return dynamic_cast<const T*>(&o) != nullptr; };
         rule.containers = containers_;
         auto args = std::make_tuple(values...);
-        rule.apply = [setter, args](UIView& v) {
-            std::apply([&](const auto&... a) { (static_cast<T&>(v).*setter)(a...); }, args);
+        rule.apply = [setter, args](NSObject& o) {
+            std::apply([&](const auto&... a) { (dynamic_cast<T&>(o).*setter)(a...); }, args);
         };
         platform::recordAppearanceRule(std::move(rule));
         return *this;

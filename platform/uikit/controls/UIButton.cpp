@@ -196,10 +196,12 @@ void UIButton::setImageEdgeInsets(const UIEdgeInsets& insets) {
     setNeedsLayout();
 }
 
-CGSize UIButton::titleSize() const {
+CGSize UIButton::titleSize(CGFloat wrapWidth) const {
     const auto& label = titleLabel_;
     if (!label || label->text().empty()) return CGSizeZero;
-    return label->sizeThatFits(CGSizeZero);
+    // A title of several lines wraps at the room it has.
+    const bool wraps = label->numberOfLines() != 1 && wrapWidth > 0;
+    return label->sizeThatFits(CGSizeMake(wraps ? wrapWidth : 0, 0));
 }
 
 CGSize UIButton::imageSize() const {
@@ -215,8 +217,12 @@ CGRect UIButton::contentRectForBounds(const CGRect& bounds) const {
 
 void UIButton::placeParts(const CGRect& content, CGRect* imageRect, CGRect* titleRect) const {
     const CGSize image = imageSize();
-    CGSize title = titleSize();
-    title.width = std::max<CGFloat>(0, std::min(title.width, content.size.width - image.width));
+    // The title's room is the content less the image, widened (or narrowed) by its own
+    // insets: a title moved under the image by a negative inset keeps its full width.
+    const CGFloat room =
+        std::max<CGFloat>(0, content.size.width - titleEdgeInsets_.left - titleEdgeInsets_.right - image.width);
+    CGSize title = titleSize(room);
+    title.width = std::min(title.width, room);
     const CGFloat total = image.width + title.width;
     CGFloat x = content.origin.x;
     switch (contentHorizontalAlignment()) {
@@ -289,7 +295,7 @@ CGRect UIButton::imageRectForContentRect(const CGRect& contentRect) const {
 
 CGSize UIButton::sizeThatFits(CGSize) const {
     const CGSize image = imageSize();
-    const CGSize title = titleSize();
+    const CGSize title = titleSize(0);
     return {image.width + title.width + contentEdgeInsets_.left + contentEdgeInsets_.right,
             std::max(image.height, title.height) + contentEdgeInsets_.top + contentEdgeInsets_.bottom};
 }

@@ -6,7 +6,9 @@
 // contentEdgeInsets, the image left of the title, the pair placed by the content alignments
 // (centred by default); titleEdgeInsets and imageEdgeInsets then move each part (centred:
 // by half the difference of the opposite insets; left/top: by the left/top inset; right/
-// bottom: back by the right/bottom inset). The fitting size is the image plus the title side
+// bottom: back by the right/bottom inset). The title gets the width the image leaves, less its
+// left and right insets (negative ones give room), and wraps there when it may take several
+// lines. The fitting size is the image plus the title side
 // by side, plus the content insets. hitTestEdgeInsets widen (negative) or narrow the area that
 // takes touches while the button is enabled and shown.
 
@@ -106,7 +108,8 @@ private:
     void updateContent();
     // The current state's image as shown, adjusted when pressed or disabled.
     UIImageRef shownImage(const PerState<UIImageRef>& images) const;
-    CGSize titleSize() const;
+    // The title's size, wrapped at wrapWidth when it may take several lines (0: unwrapped).
+    CGSize titleSize(CGFloat wrapWidth) const;
     CGSize imageSize() const;
     // Where the image and the title go before their own insets.
     void placeParts(const CGRect& content, CGRect* imageRect, CGRect* titleRect) const;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/text/UIFont.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -97,6 +100,46 @@ TEST_F(ButtonTest, ImageAndTitleAreLaidOutSideBySide) {
         EXPECT_EQ(b->imageView()->frame().size, CGSizeMake(20, 20));
         b->removeFromSuperview();
     }
+}
+
+TEST_F(ButtonTest, TitleInsetsGiveTheTitleItsRoom) {
+    // Image stacked above the title in a button narrower than both side by side: the title's
+    // negative left inset gives it the room the image takes, so it is not cut.
+    auto b = addView<UIButton>(CGRectMake(0, 0, 40, 55));
+    b->setTitle("导航", UIControlStateNormal);
+    b->titleLabel()->setFont(UIFont::systemFontOfSize(12));
+    b->setImage(imageOfSize({20, 20}), UIControlStateNormal);
+    const CGSize T = b->titleLabel()->sizeThatFits(CGSizeZero);
+    ASSERT_GT(20 + T.width, 40);
+    b->setImageEdgeInsets(UIEdgeInsetsMake(-10, 10, 10, 0));
+    b->setTitleEdgeInsets(UIEdgeInsetsMake(20, -20, 0, 0));
+    b->layoutIfNeeded();
+    const CGFloat start = (40 - 20 - T.width) / 2;  // the pair, centred before the insets move it
+    auto near = [](const CGRect& a, const CGRect& b) {
+        return std::abs(a.origin.x - b.origin.x) < 1e-9 && std::abs(a.origin.y - b.origin.y) < 1e-9 &&
+               std::abs(a.size.width - b.size.width) < 1e-9 && std::abs(a.size.height - b.size.height) < 1e-9;
+    };
+    EXPECT_PRED2(near, b->imageView()->frame(), CGRectMake(start + 5, (55 - 20) / 2.0 - 10, 20, 20));
+    EXPECT_PRED2(near, b->titleLabel()->frame(), CGRectMake(start + 20 - 10, (55 - T.height) / 2 + 10, T.width, T.height));
+    EXPECT_LE(CGRectGetMaxY(b->imageView()->frame()), b->titleLabel()->frame().origin.y);
+
+    // Without the insets the title gets what the image leaves; a positive inset takes room.
+    b->setTitleEdgeInsets(UIEdgeInsetsZero);
+    b->layoutIfNeeded();
+    EXPECT_EQ(b->titleLabel()->frame().size.width, 20);
+    b->setTitleEdgeInsets(UIEdgeInsetsMake(0, 0, 0, 8));
+    b->layoutIfNeeded();
+    EXPECT_EQ(b->titleLabel()->frame().size.width, 12);
+
+    // A title that may take several lines wraps at its room and grows in height.
+    auto wide = addView<UIButton>(CGRectMake(0, 100, 120, 80));
+    wide->titleLabel()->setNumberOfLines(0);
+    wide->setTitle("以上内容没有帮助到您？联系在线客服", UIControlStateNormal);
+    wide->layoutIfNeeded();
+    const CGRect t = wide->titleLabel()->frame();
+    EXPECT_LE(t.size.width, 120);
+    EXPECT_EQ(t.size.height, wide->titleLabel()->sizeThatFits(CGSizeMake(120, 0)).height);
+    EXPECT_GT(t.size.height, 2 * wide->titleLabel()->font()->lineHeight());
 }
 
 TEST_F(ButtonTest, FittingSizeIsImagePlusTitlePlusInsets) {

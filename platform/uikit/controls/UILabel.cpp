@@ -24,9 +24,7 @@ CGSize ceilToPixels(CGSize size) {
     return {up(std::max(0.0, size.width)), up(std::max(0.0, size.height))};
 }
 
-namespace {
-
-TextLayoutOptions optionsFor(CGSize box, long numberOfLines, NSLineBreakMode mode) {
+TextLayoutOptions labelLayoutOptions(CGSize box, long numberOfLines, NSLineBreakMode mode) {
     TextLayoutOptions o;
     if (box.width > 0 && std::isfinite(box.width)) o.width = box.width;
     if (box.height > 0 && std::isfinite(box.height)) o.height = box.height;
@@ -35,11 +33,9 @@ TextLayoutOptions optionsFor(CGSize box, long numberOfLines, NSLineBreakMode mod
     return o;
 }
 
-}  // namespace
-
 CGSize measureLabelText(const NSAttributedString& text, CGSize box, long numberOfLines, NSLineBreakMode mode) {
     if (text.length() == 0) return CGSizeZero;
-    auto layout = textLayout(text, optionsFor(box, numberOfLines, mode));
+    auto layout = textLayout(text, labelLayoutOptions(box, numberOfLines, mode));
     CGSize size = layout->size();
     // A used rect may start right of zero (centred text); the width is what the glyphs need.
     size.width = layout->usedRect().size.width;
@@ -51,6 +47,8 @@ CGSize measureLabelText(const NSAttributedString& text, CGSize box, long numberO
 UILabel::UILabel() : font_(UIFont::systemFontOfSize(17)), textColor_(UIColor::blackColor()) {
     setUserInteractionEnabled(false);
     setOpaque(false);
+    setContentHuggingPriorityForAxis(UILayoutPriorityDefaultLow + 1, UILayoutConstraintAxisHorizontal);
+    setContentHuggingPriorityForAxis(UILayoutPriorityDefaultLow + 1, UILayoutConstraintAxisVertical);
 }
 
 void UILabel::contentChanged() {
@@ -252,7 +250,19 @@ void UILabel::sizeToFit() {
     setFrame({f.origin, sizeThatFits({width, 0})});
 }
 
-CGSize UILabel::intrinsicContentSize() const {
-    const CGFloat width = (numberOfLines_ != 1 && preferredMaxLayoutWidth_ > 0) ? preferredMaxLayoutWidth_ : 0;
-    return sizeThatFits({width, 0});
+CGFloat UILabel::intrinsicWrapWidth() const {
+    return (numberOfLines_ != 1 && preferredMaxLayoutWidth_ > 0) ? preferredMaxLayoutWidth_ : 0;
+}
+
+CGSize UILabel::intrinsicContentSize() const { return sizeThatFits({intrinsicWrapWidth(), 0}); }
+
+std::optional<CGFloat> UILabel::firstBaselineOffsetFromTop() const {
+    if (text_.empty()) return std::nullopt;
+    // Laid out as the intrinsic size is measured; at that height the text is not moved down.
+    const bool padded = textEdgeInsets_ != UIEdgeInsetsZero;
+    const CGFloat wrap = intrinsicWrapWidth();
+    const CGFloat width = padded && wrap > 0 ? std::max<CGFloat>(wrap - textEdgeInsets_.left - textEdgeInsets_.right, 1) : wrap;
+    auto layout = platform::textLayout(*attributedText(), platform::labelLayoutOptions({width, 0}, numberOfLines_, lineBreakMode_));
+    if (layout->lines().empty()) return std::nullopt;
+    return (padded ? textEdgeInsets_.top : 0) + layout->lines().front().baseline;
 }

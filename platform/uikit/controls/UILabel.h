@@ -6,9 +6,12 @@
 // (its own attributes, the label's filling in what a run lacks); setting one replaces the
 // other. Text is laid out within the bounds less textEdgeInsets, limited to numberOfLines
 // (0: any), cut with lineBreakMode (default truncating the tail), and centred vertically.
-// Sizes are rounded up to the screen's pixel grid.
+// Sizes are rounded up to the screen's pixel grid. Labels hug their text a little more firmly
+// than plain views (content hugging 251 on both axes), so a label next to a stretchable view
+// keeps its size.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/graphics/UIColor.h"
@@ -76,12 +79,17 @@ public:
     // Single-line labels grow to their text; others wrap at their current width.
     void sizeToFit() override;
     CGSize intrinsicContentSize() const override;
+    // The first line's baseline below the top of the label at its intrinsic size (the top
+    // inset included); nullopt without text, which puts the baseline at the bottom edge.
+    std::optional<CGFloat> firstBaselineOffsetFromTop() const override;
 
 private:
     // The text with every run lacking a font (or all of a plain text) in this font.
     NSAttributedStringRef attributedTextWithFont(const UIFontRef& font) const;
     // The text as laid out for a box and a line limit.
     CGSize measure(CGSize box, long lines) const;
+    // The width the intrinsic size wraps at (0: none).
+    CGFloat intrinsicWrapWidth() const;
     void contentChanged();
 
     std::string text_;
@@ -103,6 +111,10 @@ private:
 };
 
 namespace platform {
+struct TextLayoutOptions;
+// How label text is laid out in a box (a side that is not positive or not finite is
+// unbounded) with a line limit and break mode.
+TextLayoutOptions labelLayoutOptions(CGSize box, long numberOfLines, NSLineBreakMode mode);
 // The one measure of label text: the size of the text laid out in a box (a side that is not
 // positive or not finite is unbounded) with a line limit and break mode, rounded up to the
 // pixel grid of the screen.

@@ -1,12 +1,14 @@
 // Labels under constraints: their measured text is their intrinsic size, so priorities
-// decide which of two labels in a row bends, and a multi-line label's fitting height follows
-// the width it wraps at.
+// decide which of two labels in a row bends, labels hug their text more firmly than plain
+// views, baselines line up texts of different sizes, and a multi-line label's fitting height
+// follows the width it wraps at.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/graphics/text/TextLayout.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "tests/support/AutoLayoutTest.h"
@@ -78,6 +80,70 @@ TEST_F(LabelLayout, AMultiLineLabelFitsItsHeightAtTheWidthItWrapsAt) {
         EXPECT_EQ(fitting, CGSizeMake(width, wrapped + 24));
     }
     EXPECT_EQ(cell->frame(), CGRectMake(0, 0, 320, 44));
+    EXPECT_EQ(platform::layoutConflictCount(), 0u);
+}
+
+TEST_F(LabelLayout, LabelsHugTheirTextMoreFirmlyThanPlainViews) {
+    auto l = alloc<UILabel>();
+    for (auto axis : {UILayoutConstraintAxisHorizontal, UILayoutConstraintAxisVertical}) {
+        EXPECT_EQ(l->contentHuggingPriorityForAxis(axis), 251);
+        EXPECT_EQ(l->contentCompressionResistancePriorityForAxis(axis), UILayoutPriorityDefaultHigh);
+    }
+    // A label and a view with a content size of its own in a row with room to spare: the view
+    // takes the room, the label keeps its text's size.
+    auto row = addView(CGRectMake(0, 0, 300, 40), container);
+    auto title = label("车主", row);
+    auto filler = placed<kelotest::SizedView>(row);
+    filler->setContentSize(CGSizeMake(20, 20));
+    cb::make(title, [&](cb::Maker& m) { m.left().top().bottom().equalToSuperview(); });
+    cb::make(filler, [&](cb::Maker& m) {
+        m.left().equalTo(cb::attr(title).right());
+        m.right().top().bottom().equalToSuperview();
+    });
+    commit();
+    const CGSize text = title->intrinsicContentSize();
+    EXPECT_EQ(title->frame().size.width, text.width);
+    EXPECT_EQ(filler->frame(), CGRectMake(text.width, 0, 300 - text.width, 40));
+    EXPECT_EQ(platform::layoutConflictCount(), 0u);
+}
+
+TEST_F(LabelLayout, BaselinesLineUpTextsOfDifferentSizes) {
+    auto big = label("¥25", container);
+    big->setFont(UIFont::boldSystemFontOfSize(30));
+    auto small = label("元起", container);
+    small->setFont(UIFont::systemFontOfSize(12));
+    auto padded = label("优惠", container);
+    padded->setFont(UIFont::systemFontOfSize(12));
+    padded->setTextEdgeInsets(UIEdgeInsetsMake(6, 4, 2, 4));
+    auto empty = label("", container);
+
+    // Where the first line's baseline lies below a label's top: the text layout's own.
+    auto baselineOf = [](const std::shared_ptr<UILabel>& l) {
+        auto layout = platform::textLayout(*l->attributedText(), platform::labelLayoutOptions(CGSizeZero, 1, l->lineBreakMode()));
+        return layout->lines().front().baseline;
+    };
+    ASSERT_TRUE(big->firstBaselineOffsetFromTop().has_value());
+    EXPECT_DOUBLE_EQ(*big->firstBaselineOffsetFromTop(), baselineOf(big));
+    EXPECT_DOUBLE_EQ(*padded->firstBaselineOffsetFromTop(), 6 + baselineOf(padded));
+    EXPECT_FALSE(empty->firstBaselineOffsetFromTop().has_value());
+
+    cb::make(big, [&](cb::Maker& m) { m.left().equalToSuperview().offset(10); m.top().equalToSuperview().offset(40); });
+    for (const auto& l : {small, padded}) {
+        cb::make(l, [&](cb::Maker& m) {
+            m.left().equalTo(cb::attr(big).right());
+            m.baseline().equalTo(big);
+        });
+    }
+    commit();
+    const CGFloat line = 40 + baselineOf(big);
+    const CGFloat pixel = 1 / UIScreen::mainScreen()->scale();
+    EXPECT_NEAR(small->frame().origin.y + baselineOf(small), line, pixel / 2 + 1e-9);
+    EXPECT_NEAR(padded->frame().origin.y + 6 + baselineOf(padded), line, pixel / 2 + 1e-9);
+
+    // A bigger font moves the baseline, and what is aligned to it follows.
+    small->setFont(UIFont::systemFontOfSize(20));
+    commit();
+    EXPECT_NEAR(small->frame().origin.y + baselineOf(small), line, pixel / 2 + 1e-9);
     EXPECT_EQ(platform::layoutConflictCount(), 0u);
 }
 

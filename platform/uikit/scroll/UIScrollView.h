@@ -170,7 +170,7 @@ public:
     bool isPagingEnabled() const { return pagingEnabled_; }
     void setPagingEnabled(bool on) { pagingEnabled_ = on; }
     bool isScrollEnabled() const { return scrollEnabled_; }
-    void setScrollEnabled(bool on);
+    virtual void setScrollEnabled(bool on);
     bool isDirectionalLockEnabled() const { return directionalLock_; }
     void setDirectionalLockEnabled(bool on) { directionalLock_ = on; }
     bool showsHorizontalScrollIndicator() const { return showsHorizontal_; }

@@ -425,7 +425,7 @@ void UITableView::configureCell(const UITableViewCellRef& cell, const NSIndexPat
     if (cell->frame() != row) cell->setFrame(row);
     cell->applySeparator(separatorStyle_, separatorColor_, separatorInset_.left);
     cell->setEditing(editing_, false);
-    const bool selected = selected_.contains(indexPath);
+    const bool selected = selection_.contains(indexPath);
     if (cell->isSelected() != selected) cell->setSelected(selected, false);
 }
 
@@ -751,32 +751,28 @@ UIViewRef UITableView::footerViewForSection(NSInteger section) {
 void UITableView::selectRowAtIndexPath(const std::optional<NSIndexPath>& indexPath, bool animated,
                                        UITableViewScrollPosition scrollPosition) {
     ensureModel();
-    if (!indexPath || !allowsMultipleSelection_) {
-        for (const NSIndexPath& ip : std::vector<NSIndexPath>(selected_.begin(), selected_.end())) {
-            if (!indexPath || ip != *indexPath) deselectRowAtIndexPath(ip, animated);
-        }
-    }
+    const bool selected = selection_.select(indexPath, allowsMultipleSelection_, animated,
+                                            [this](const NSIndexPath& row) { return validRow(row); });
     if (!indexPath) return;
-    if (!validRow(*indexPath)) {
+    if (!selected) {
         platform::logProblem("Cannot select the missing row at " + describe(*indexPath));
         return;
     }
-    selected_.insert(*indexPath);
-    if (auto it = visible_.find(*indexPath); it != visible_.end()) it->second->setSelected(true, animated);
     if (scrollPosition != UITableViewScrollPositionNone) scrollToRowAtIndexPath(*indexPath, scrollPosition, animated);
 }
 
 void UITableView::deselectRowAtIndexPath(const NSIndexPath& indexPath, bool animated) {
-    selected_.erase(indexPath);
-    if (auto it = visible_.find(indexPath); it != visible_.end()) it->second->setSelected(false, animated);
+    selection_.deselect(indexPath, animated);
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForSelectedRow() const {
-    if (selected_.empty()) return std::nullopt;
-    return *selected_.begin();
+    if (selection_.rows().empty()) return std::nullopt;
+    return *selection_.rows().begin();
 }
 
-std::vector<NSIndexPath> UITableView::indexPathsForSelectedRows() const { return {selected_.begin(), selected_.end()}; }
+std::vector<NSIndexPath> UITableView::indexPathsForSelectedRows() const {
+    return {selection_.rows().begin(), selection_.rows().end()};
+}
 
 void UITableView::scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableViewScrollPosition position,
                                          bool animated) {
@@ -1046,21 +1042,12 @@ void UITableView::selectByTouch(const NSIndexPath& indexPath) {
         }
     }
     if (!validRow(target)) return;
-    if (allowsMultipleSelection_ && selected_.contains(target)) {
-        deselectRowAtIndexPath(target, false);
-        if (d) d->tableViewDidDeselectRowAtIndexPath(tv, target);
-        return;
+    platform::ListSelection::Delegate told;
+    if (d) {
+        told.didSelect = [&](const NSIndexPath& row) { d->tableViewDidSelectRowAtIndexPath(tv, row); };
+        told.didDeselect = [&](const NSIndexPath& row) { d->tableViewDidDeselectRowAtIndexPath(tv, row); };
     }
-    if (!allowsMultipleSelection_) {
-        for (const NSIndexPath& ip : std::vector<NSIndexPath>(selected_.begin(), selected_.end())) {
-            if (ip == target) continue;
-            deselectRowAtIndexPath(ip, false);
-            if (d) d->tableViewDidDeselectRowAtIndexPath(tv, ip);
-        }
-    }
-    selected_.insert(target);
-    if (auto cell = cellForRowAtIndexPath(target)) cell->setSelected(true, false);
-    if (d) d->tableViewDidSelectRowAtIndexPath(tv, target);
+    selection_.touch(target, allowsMultipleSelection_, told);
 }
 
 // ---- Updates ------------------------------------------------------------------------------------
@@ -1196,11 +1183,7 @@ void UITableView::applyUpdates() {
             visible_[it->second] = cell;
         }
     }
-    std::set<NSIndexPath> selection;
-    for (const NSIndexPath& ip : selected_) {
-        if (auto it = mapping->moved.find(ip); it != mapping->moved.end()) selection.insert(it->second);
-    }
-    selected_ = std::move(selection);
+    selection_.remap(mapping->moved);
     if (swipedRow_) hideDeleteConfirmation();
     for (auto* views : {&headerViews_, &footerViews_}) {
         for (auto& [s, v] : *views) {

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "platform/foundation/base/NSIndexPath.h"
+#include "platform/uikit/scroll/ListSelection.h"
 #include "platform/uikit/scroll/ListUpdates.h"
 #include "platform/uikit/scroll/ReusableViews.h"
 #include "platform/uikit/scroll/UIScrollView.h"
@@ -417,7 +418,9 @@ private:
     std::map<NSInteger, UIViewRef> footerViews_;
     platform::ReusableViewRegistry cells_;
     platform::ReusableViewRegistry headerFooters_;
-    std::set<NSIndexPath> selected_;
+    platform::ListSelection selection_{[this](const NSIndexPath& row, bool on, bool animated) {
+        if (auto it = visible_.find(row); it != visible_.end()) it->second->setSelected(on, animated);
+    }};
     std::vector<std::pair<std::string, DataChangeObserver>> dataObservers_;
     std::unique_ptr<platform::CellHeightCache> heightCache_;
 

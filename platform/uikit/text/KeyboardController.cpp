@@ -41,12 +41,14 @@ public:
             const CGSize size = NSStringDrawing::sizeWithAttributes(marked, attributes);
             NSStringDrawing::drawAtPoint(marked, CGPointMake(10, (kBar - size.height) / 2), attributes);
         }
-        const std::vector<std::vector<std::string>> rows = {
-            {"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"},
-            {"a", "s", "d", "f", "g", "h", "j", "k", "l"},
-            {"⇧", "z", "x", "c", "v", "b", "n", "m", "删除"},
-            {"123", "中", "空格", "换行"},
-        };
+        const UITextInput* input = dynamic_cast<UITextInput*>(UIResponder::currentFirstResponder().get());
+        const auto rows = keyboardRows(input ? input->keyboardType() : UIKeyboardTypeDefault,
+                                       input ? input->returnKeyType() : UIReturnKeyDefault);
+        const bool returnEnabled = !input || input->isReturnKeyEnabled();
+        if (rows.size() == 4 && rows[0].size() == 3) {
+            drawPad(rows, b);
+            return;
+        }
         const CGFloat keyWidth = (b.size.width - 11 * kGap) / 10;
         const CGFloat rowHeight = (b.size.height - kBar - 5 * kGap) / 4;
         for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -54,15 +56,26 @@ public:
             std::vector<CGFloat> widths(rows[r].size(), keyWidth);
             if (r == 2) widths.front() = widths.back() = keyWidth * 1.3;
             // The space bar takes what the others leave of the row.
-            if (r == 3) widths = {keyWidth * 1.3, keyWidth * 1.3, b.size.width - 5 * kGap - keyWidth * 4.6, keyWidth * 2};
+            if (r == 3 && rows[r].size() > 3) {
+                const std::size_t middle = rows[r].size() - 3;
+                const CGFloat rest = b.size.width - CGFloat(rows[r].size() + 1) * kGap - keyWidth * 4.6;
+                widths.assign(2, keyWidth * 1.3);
+                widths.insert(widths.end(), middle, rest / CGFloat(middle));
+                widths.push_back(keyWidth * 2);
+            }
             CGFloat total = kGap * CGFloat(widths.size() - 1);
             for (CGFloat w : widths) total += w;
             CGFloat x = (b.size.width - total) / 2;
             for (std::size_t k = 0; k < rows[r].size(); ++k) {
                 const bool letter = rows[r][k].size() == 1;
-                UIColor::colorWithWhite(letter || rows[r][k] == "空格" ? 1 : 0.68, 1)->setFill();
+                const bool isReturn = r == 3 && k == rows[r].size() - 1;
+                const bool blue = isReturn && returnEnabled && rows[r][k] != "换行";
+                if (blue) UIColor::colorWithRed(0, 122.0 / 255, 1, 1)->setFill();
+                else UIColor::colorWithWhite(letter || rows[r][k] == "空格" ? 1 : 0.68, 1)->setFill();
                 UIBezierPath::bezierPathWithRoundedRect(CGRectMake(x, y, widths[k], rowHeight), 5)->fill();
-                const ValueDictionary attributes{{NSFontAttributeName, UIFont::systemFontOfSize(letter ? 20 : 14)}};
+                ValueDictionary attributes{{NSFontAttributeName, UIFont::systemFontOfSize(letter ? 20 : 14)}};
+                if (blue) attributes.set(NSForegroundColorAttributeName, UIColor::whiteColor());
+                else if (isReturn && !returnEnabled) attributes.set(NSForegroundColorAttributeName, UIColor::grayColor());
                 const CGSize size = NSStringDrawing::sizeWithAttributes(rows[r][k], attributes);
                 NSStringDrawing::drawAtPoint(rows[r][k],
                                              CGPointMake(x + (widths[k] - size.width) / 2, y + (rowHeight - size.height) / 2),
@@ -73,11 +86,80 @@ public:
     }
 
 private:
+    // Three columns of keys filling the keyboard, as the number and phone pads have.
+    static void drawPad(const std::vector<std::vector<std::string>>& rows, const CGRect& b) {
+        const CGFloat width = (b.size.width - 4 * kGap) / 3;
+        const CGFloat height = (b.size.height - kBar - 5 * kGap) / 4;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (std::size_t k = 0; k < rows[r].size(); ++k) {
+                const CGRect key = CGRectMake(kGap + CGFloat(k) * (width + kGap), kBar + kGap + CGFloat(r) * (height + kGap),
+                                              width, height);
+                if (rows[r][k].empty()) continue;
+                const bool digit = rows[r][k].size() == 1 && rows[r][k][0] >= '0' && rows[r][k][0] <= '9';
+                UIColor::colorWithWhite(digit ? 1 : 0.68, 1)->setFill();
+                UIBezierPath::bezierPathWithRoundedRect(key, 5)->fill();
+                const ValueDictionary attributes{{NSFontAttributeName, UIFont::systemFontOfSize(digit ? 24 : 16)}};
+                const CGSize size = NSStringDrawing::sizeWithAttributes(rows[r][k], attributes);
+                NSStringDrawing::drawAtPoint(rows[r][k],
+                                             CGPointMake(CGRectGetMidX(key) - size.width / 2, CGRectGetMidY(key) - size.height / 2),
+                                             attributes);
+            }
+        }
+    }
+
+private:
     static constexpr CGFloat kBar = 30;
     static constexpr CGFloat kGap = 6;
 };
 
 }  // namespace
+
+std::string returnKeyTitle(UIReturnKeyType type) {
+    switch (type) {
+        case UIReturnKeyDefault: return "换行";
+        case UIReturnKeyGo: return "前往";
+        case UIReturnKeyGoogle: return "Google";
+        case UIReturnKeyJoin: return "加入";
+        case UIReturnKeyNext: return "下一项";
+        case UIReturnKeyRoute: return "路线";
+        case UIReturnKeySearch: return "搜索";
+        case UIReturnKeySend: return "发送";
+        case UIReturnKeyYahoo: return "Yahoo";
+        case UIReturnKeyDone: return "完成";
+        case UIReturnKeyEmergencyCall: return "紧急呼叫";
+        case UIReturnKeyContinue: return "继续";
+    }
+    return "换行";
+}
+
+std::vector<std::vector<std::string>> keyboardRows(UIKeyboardType type, UIReturnKeyType returnKey) {
+    switch (type) {
+        case UIKeyboardTypeNumberPad: return {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {"", "0", "删除"}};
+        case UIKeyboardTypeDecimalPad: return {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {".", "0", "删除"}};
+        case UIKeyboardTypePhonePad: return {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {"+*#", "0", "删除"}};
+        default: break;
+    }
+    const bool numbersFirst = type == UIKeyboardTypeNumbersAndPunctuation;
+    std::vector<std::vector<std::string>> rows;
+    if (numbersFirst) {
+        rows = {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"},
+                {"-", "/", ":", ";", "(", ")", "$", "&", "@"},
+                {"#+=", ".", ",", "?", "!", "'", "\"", "删除"}};
+    } else {
+        rows = {{"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"},
+                {"a", "s", "d", "f", "g", "h", "j", "k", "l"},
+                {"⇧", "z", "x", "c", "v", "b", "n", "m", "删除"}};
+    }
+    // The bottom row: the mode keys, the space bar (or the keys a URL or an address needs) and
+    // the return key.
+    const std::string modeKey = numbersFirst ? "ABC" : "123";
+    const std::string languageKey = type == UIKeyboardTypeASCIICapable ? "🌐" : "中";
+    std::vector<std::string> bottom{modeKey, languageKey, "空格", returnKeyTitle(returnKey)};
+    if (type == UIKeyboardTypeURL) bottom = {modeKey, languageKey, ".", "/", ".com", returnKeyTitle(returnKey)};
+    if (type == UIKeyboardTypeEmailAddress) bottom = {modeKey, languageKey, "空格", "@", ".", returnKeyTitle(returnKey)};
+    rows.push_back(std::move(bottom));
+    return rows;
+}
 
 std::shared_ptr<KeyboardController> KeyboardController::shared() { return Singleton<KeyboardController>::shared(); }
 
@@ -153,6 +235,7 @@ bool KeyboardController::deleteBackward(int times) {
 }
 
 bool KeyboardController::pressReturn() {
+    if (UITextInput* input = currentInput(); input && !input->isReturnKeyEnabled()) return false;
     return withInput([](UITextInput& input) { input.returnKeyPressed(); });
 }
 

@@ -20,6 +20,11 @@
 // the input view (a custom one, or a plain stand-in for the system keyboard) with the
 // accessory view on top of it. It slides with the frame over 0.25 s.
 //
+// The stand-in keyboard shows the keys of the first responder's keyboard type (a number,
+// decimal or phone pad; letters with the keys a URL or an e-mail address needs; numbers and
+// punctuation) and its return key's title, grey while the return key is disabled. The keys
+// only show: typing through the members below is not limited by them, as a paste is not.
+//
 // The typing members are what a keyboard (the host's keys, the test driver) does: they act on
 // the first responder when it is a text input and go through its edit pipeline, so every
 // delegate question is asked as a real keyboard would cause it. They return false when no
@@ -28,14 +33,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/base/NSObject.h"
 #include "platform/graphics/CGGeometry.h"
+#include "platform/uikit/text/UITextInput.h"
 
 class UIView;
 class UIWindow;
 class UIResponder;
-class UITextInput;
 
 inline constexpr const char* UIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
 inline constexpr const char* UIKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
@@ -55,6 +61,12 @@ inline constexpr double kKeyboardAnimationDuration = 0.25;
 inline constexpr long kKeyboardAnimationCurve = 7;
 // Above the app's windows and the status bar.
 inline constexpr double kKeyboardWindowLevel = 10000000;
+
+// The title the keyboard's return key shows for a return key type ("换行" by default).
+std::string returnKeyTitle(UIReturnKeyType type);
+// The rows of key titles the stand-in keyboard shows, top to bottom; the pads have four rows
+// of three keys, the others end with a row holding the return key last.
+std::vector<std::vector<std::string>> keyboardRows(UIKeyboardType type, UIReturnKeyType returnKey);
 
 class KeyboardController : public NSObject {
 public:
@@ -81,6 +93,8 @@ public:
     bool insertText(std::string_view text);
     bool paste(std::string_view text) { return insertText(text); }
     bool deleteBackward(int times = 1);
+    // False too while the input's return key is disabled (enablesReturnKeyAutomatically on
+    // an empty input): the key does nothing then.
     bool pressReturn();
     // Input-method composition: the marked text with the caret at its end; commit with the
     // chosen text (insertText) or as it stands (unmarkText).

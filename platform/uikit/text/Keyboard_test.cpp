@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,73 @@ TEST_F(KeyboardTest, TypingNeedsATextInputAsFirstResponder) {
     auto view = addView<UITextView>(CGRectMake(0, 300, 375, 100));
     view->setEditable(false);
     EXPECT_FALSE(view->becomeFirstResponder());
+}
+
+TEST_F(KeyboardTest, AnAutomaticReturnKeyIsDisabledWhileTheInputIsEmpty) {
+    int exits = 0;
+    a->addAction([&](const std::shared_ptr<UIControl>&, const UIEventRef&) { ++exits; },
+                 UIControlEventEditingDidEndOnExit);
+    auto view = addView<UITextView>(CGRectMake(0, 300, 375, 100));
+    for (UITextInput* input : std::vector<UITextInput*>{a.get(), view.get()}) input->setEnablesReturnKeyAutomatically(true);
+
+    ASSERT_TRUE(a->becomeFirstResponder());
+    EXPECT_FALSE(a->isReturnKeyEnabled());
+    EXPECT_FALSE(keyboard().pressReturn());
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(a->isFirstResponder());
+    keyboard().typeText("x");
+    EXPECT_TRUE(a->isReturnKeyEnabled());
+    EXPECT_TRUE(keyboard().pressReturn());
+    EXPECT_EQ(exits, 1);
+
+    ASSERT_TRUE(view->becomeFirstResponder());
+    EXPECT_FALSE(keyboard().pressReturn());
+    EXPECT_EQ(view->text(), "");
+    keyboard().typeText("y");
+    EXPECT_TRUE(keyboard().pressReturn());
+    EXPECT_EQ(view->text(), "y\n");
+    // Deleting back to empty disables it again.
+    keyboard().deleteBackward(2);
+    EXPECT_FALSE(keyboard().pressReturn());
+    EXPECT_EQ(view->text(), "");
+}
+
+TEST(KeyboardKeys, EachKeyboardTypeShowsItsOwnKeysAndTheReturnKeysTitle) {
+    using Rows = std::vector<std::vector<std::string>>;
+    struct Case {
+        UIKeyboardType type;
+        UIReturnKeyType returnKey;
+        std::vector<std::string> firstRow;
+        std::vector<std::string> lastRow;
+    };
+    const std::vector<Case> cases = {
+        {UIKeyboardTypeDefault, UIReturnKeyDefault, {"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"},
+         {"123", "中", "空格", "换行"}},
+        {UIKeyboardTypeASCIICapable, UIReturnKeyDone, {"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"},
+         {"123", "🌐", "空格", "完成"}},
+        {UIKeyboardTypeNumberPad, UIReturnKeySearch, {"1", "2", "3"}, {"", "0", "删除"}},
+        {UIKeyboardTypeDecimalPad, UIReturnKeyDefault, {"1", "2", "3"}, {".", "0", "删除"}},
+        {UIKeyboardTypePhonePad, UIReturnKeyDefault, {"1", "2", "3"}, {"+*#", "0", "删除"}},
+        {UIKeyboardTypeNumbersAndPunctuation, UIReturnKeyNext, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"},
+         {"ABC", "中", "空格", "下一项"}},
+        {UIKeyboardTypeURL, UIReturnKeyGo, {"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"},
+         {"123", "中", ".", "/", ".com", "前往"}},
+        {UIKeyboardTypeEmailAddress, UIReturnKeySend, {"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"},
+         {"123", "中", "空格", "@", ".", "发送"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        const Rows rows = platform::keyboardRows(c.type, c.returnKey);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows.front(), c.firstRow);
+        EXPECT_EQ(rows.back(), c.lastRow);
+    }
+    // Every return key type has a title of its own.
+    std::set<std::string> titles;
+    for (int t = UIReturnKeyDefault; t <= UIReturnKeyContinue; ++t) {
+        titles.insert(platform::returnKeyTitle(static_cast<UIReturnKeyType>(t)));
+    }
+    EXPECT_EQ(titles.size(), static_cast<std::size_t>(UIReturnKeyContinue + 1));
 }
 
 TEST_F(KeyboardTest, InputLanguageSwitchIsAnnounced) {

@@ -400,6 +400,11 @@ void UITextField::touchesEnded(const UITouchSet& touches, const UIEventRef& even
     if (index != NSNotFound) setSelectedRange(NSMakeRange(index, 0));
 }
 
+bool UITextField::canPerformAction(const SEL& action, const std::shared_ptr<NSObject>& sender) const {
+    if (auto answer = canPerformEditAction(action.name())) return *answer;
+    return UIControl::canPerformAction(action, sender);
+}
+
 // ---- Delegate -----------------------------------------------------------------------------------
 
 void UITextField::setDelegate(const UITextFieldDelegateRef& delegate) {

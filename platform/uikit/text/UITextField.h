@@ -184,6 +184,8 @@ public:
 
     // ---- Text input protocol ----
     UIResponder& inputResponder() override { return *this; }
+    // The standard edit commands answer by UITextInput.h's rules.
+    bool canPerformAction(const SEL& action, const std::shared_ptr<NSObject>& sender) const override;
     void returnKeyPressed() override;
     bool acceptsKeyboardEdits() const override { return isEnabled(); }
     // The text as drawn: secure entry shows a bullet per composed character.

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/text/UTF16.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/uikit/events/UIResponder.h"
+#include "platform/uikit/controls/UIPasteboard.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/UIView.h"
 
@@ -119,6 +123,85 @@ void UITextInput::unmarkText() {
 
 UITextRangeRef UITextInput::markedTextRange() const {
     return marked_ ? UITextRange::withRange(*marked_) : nullptr;
+}
+
+// ---- Edit menu commands -------------------------------------------------------------------------
+
+std::optional<bool> UITextInput::canPerformEditAction(const std::string& name) const {
+    const bool selected = selection_.length > 0;
+    const bool editable = acceptsKeyboardEdits();
+    if (name == "copy:") return selected && !secureTextEntry_;
+    if (name == "cut:") return selected && !secureTextEntry_ && editable;
+    if (name == "delete:") return selected && editable;
+    if (name == "paste:") {
+        const auto text = UIPasteboard::generalPasteboard()->string();
+        return editable && text && !text->empty();
+    }
+    if (name == "select:") return hasText() && !selected;
+    if (name == "selectAll:") return hasText() && selection_.length < storage_->length();
+    return std::nullopt;
+}
+
+void UITextInput::copy(const std::shared_ptr<NSObject>&) {
+    if (!canPerformEditAction("copy:").value_or(false)) return;
+    UIPasteboard::generalPasteboard()->setString(NSString::substringWithRange(storage_->string(), selection_));
+}
+
+void UITextInput::cut(const std::shared_ptr<NSObject>&) {
+    if (!canPerformEditAction("cut:").value_or(false)) return;
+    const NSRange range = selection_;
+    const std::string text = NSString::substringWithRange(storage_->string(), range);
+    // Refused by the delegate: the text stays and so does the pasteboard.
+    if (performEdit(EditKind::Cut, range, {}, std::nullopt, NSMakeRange(range.location, 0))) {
+        UIPasteboard::generalPasteboard()->setString(text);
+    }
+}
+
+void UITextInput::paste(const std::shared_ptr<NSObject>&) {
+    if (!canPerformEditAction("paste:").value_or(false)) return;
+    const std::string text = *UIPasteboard::generalPasteboard()->string();
+    const NSRange range = marked_ ? *marked_ : selection_;
+    performEdit(EditKind::Paste, range, text, std::nullopt,
+                NSMakeRange(range.location + platform::utf16Length(text), 0));
+}
+
+void UITextInput::deleteSelection(const std::shared_ptr<NSObject>&) {
+    if (!canPerformEditAction("delete:").value_or(false)) return;
+    performEdit(EditKind::Delete, selection_, {}, std::nullopt, NSMakeRange(selection_.location, 0));
+}
+
+void UITextInput::selectAll(const std::shared_ptr<NSObject>&) {
+    if (!hasText()) return;
+    setSelectedRange(NSMakeRange(0, storage_->length()));
+}
+
+void UITextInput::select(const std::shared_ptr<NSObject>&) {
+    if (!hasText()) return;
+    const std::u16string& text = storage_->utf16String();
+    const auto length = static_cast<int32_t>(text.size());
+    const auto caret = static_cast<int32_t>(std::min<NSUInteger>(selection_.location, text.size()));
+    // The word the caret touches (the one before it at a word's end); white space or
+    // punctuation alone selects the character before the caret.
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+    NSRange word = NSMakeRange(caret, 0);
+    if (U_SUCCESS(status) && words) {
+        const icu::UnicodeString u(false, reinterpret_cast<const UChar*>(text.data()), length);
+        words->setText(u);
+        for (const int32_t probe : {caret, caret - 1}) {
+            if (probe < 0 || probe >= length) continue;
+            const int32_t end = words->following(probe);
+            // The status describes the piece that ends at the boundary just returned.
+            const bool isWord = words->getRuleStatus() != UBRK_WORD_NONE;
+            const int32_t start = words->previous();
+            if (isWord && start <= probe && end > probe) {
+                word = NSMakeRange(static_cast<NSUInteger>(start), static_cast<NSUInteger>(end - start));
+                break;
+            }
+        }
+    }
+    if (word.length == 0 && caret > 0) word = NSString::rangeOfComposedCharacterSequenceAtIndex(storage_->string(), caret - 1);
+    setSelectedRange(word);
 }
 
 // ---- Positions and selection --------------------------------------------------------------------

@@ -17,6 +17,18 @@
 // (a surrogate pair, a ZWJ emoji, a letter with its marks), else, while composing, the last
 // composed character of the marked text; with nothing before the caret nothing is asked.
 //
+// Edit menu commands (the standard edit actions, through the responder chain): copy puts the
+// selected text on the general pasteboard; cut copies it, then deletes it through the
+// pipeline; paste inserts the pasteboard's text at the selection (or over the composition)
+// through the pipeline; delete removes the selection through the pipeline; select takes the
+// word at the caret, selectAll the whole text. canPerformAction answers for each one whether
+// it applies now: copy and cut need a selection and no secure entry, cut, paste and delete an
+// input that takes edits, paste a text on the pasteboard, select and selectAll some text not
+// selected yet.
+//
+// Return key: with enablesReturnKeyAutomatically the keyboard's return key is disabled while
+// the input is empty, and pressing it does nothing.
+//
 // Indices, lengths and ranges are UTF-16 units.
 
 #include <functional>
@@ -28,6 +40,7 @@
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/base/NSRange.h"
 #include "platform/foundation/values/Value.h"
+#include "platform/uikit/controls/UIMenuController.h"
 
 class NSMutableAttributedString;
 class NSAttributedString;
@@ -131,7 +144,7 @@ inline constexpr const char* UITextInputCurrentInputModeDidChangeNotification =
 
 // The traits and the text input protocol, with the edit pipeline. Adopted next to a view
 // class: `class UITextField : public UIControl, public UITextInput`.
-class UITextInput {
+class UITextInput : public UIResponderStandardEditActions {
 public:
     virtual ~UITextInput();
 
@@ -150,6 +163,8 @@ public:
     void setKeyboardAppearance(UIKeyboardAppearance a) { keyboardAppearance_ = a; }
     bool isSecureTextEntry() const { return secureTextEntry_; }
     virtual void setSecureTextEntry(bool on) { secureTextEntry_ = on; }
+    // Whether the keyboard's return key can be pressed now (see the top).
+    bool isReturnKeyEnabled() const { return !enablesReturnKeyAutomatically_ || hasText(); }
 
     // ---- Text ----
     // Never nil: an empty input has "".
@@ -196,6 +211,16 @@ public:
 
     std::shared_ptr<UITextInputMode> textInputMode() const { return UITextInputMode::currentInputMode(); }
 
+    // ---- Edit menu commands (see the top) ----
+    void cut(const std::shared_ptr<NSObject>& sender) override;
+    void copy(const std::shared_ptr<NSObject>& sender) override;
+    void paste(const std::shared_ptr<NSObject>& sender) override;
+    void select(const std::shared_ptr<NSObject>& sender) override;
+    void selectAll(const std::shared_ptr<NSObject>& sender) override;
+    void deleteSelection(const std::shared_ptr<NSObject>& sender) override;
+    // Whether the standard command of this selector name applies now; nullopt for other names.
+    std::optional<bool> canPerformEditAction(const std::string& name) const;
+
     // ---- Platform ----
     // The responder that owns this protocol (the view).
     virtual UIResponder& inputResponder() = 0;
@@ -209,7 +234,7 @@ public:
 protected:
     UITextInput();
 
-    enum class EditKind { Typing, Marked, Commit, Delete, Clear };
+    enum class EditKind { Typing, Marked, Commit, Delete, Clear, Paste, Cut };
 
     // The storage the text lives in (a text view passes its text storage).
     void setStorage(std::shared_ptr<NSMutableAttributedString> storage);

@@ -6,6 +6,7 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/text/UTF16.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/text/NSLayoutManager.h"
 #include "platform/graphics/text/NSString+Drawing.h"
@@ -35,10 +36,14 @@ UITextView::UITextView()
 UITextView::~UITextView() = default;
 
 void UITextView::initWithFrame(const CGRect& frame) {
-    UIView::initWithFrame(frame);
-    setClipsToBounds(true);
+    UIScrollView::initWithFrame(frame);
     setBackgroundColor(UIColor::whiteColor());
-    updateContainerSize();
+    updateContentSize();
+}
+
+void UITextView::initFromNib(const CGRect& frame) {
+    UIScrollView::initFromNib(frame);
+    updateContentSize();
 }
 
 // ---- Text ---------------------------------------------------------------------------------------
@@ -88,7 +93,6 @@ void UITextView::setEditable(bool editable) {
 
 void UITextView::setTextContainerInset(const UIEdgeInsets& inset) {
     textContainerInset_ = inset;
-    updateContainerSize();
     storageDidChange();
 }
 
@@ -98,49 +102,90 @@ void UITextView::updateContainerSize() const {
     if (container_->size().width != wanted.width) container_->setSize(wanted);
 }
 
-CGSize UITextView::contentSize() const {
+CGFloat UITextView::contentHeight() const {
     updateContainerSize();
-    const CGRect used = layoutManager_->usedRectForTextContainer(container_);
-    return CGSizeMake(bounds().size.width,
-                      std::ceil(used.size.height) + textContainerInset_.top + textContainerInset_.bottom);
+    CGFloat height = font_->lineHeight();
+    if (textStorage_->length() > 0) height = layoutManager_->usedRectForTextContainer(container_).size.height;
+    return std::ceil(height + textContainerInset_.top + textContainerInset_.bottom);
 }
 
-void UITextView::setContentOffset(CGPoint offset) {
-    CGRect b = bounds();
-    b.origin = offset;
-    setBounds(b);
+void UITextView::updateContentSize() {
+    const CGSize size = CGSizeMake(bounds().size.width, contentHeight());
+    if (size == contentSize()) return;
+    UIScrollView::setContentSize(size);
+    if (!isScrollEnabled()) invalidateIntrinsicContentSize();
 }
 
-void UITextView::setContentOffset(CGPoint offset, bool animated) {
-    if (!animated) {
-        setContentOffset(offset);
-        return;
+void UITextView::contentSizeFromLayout(std::optional<CGFloat>, std::optional<CGFloat>) { updateContentSize(); }
+
+void UITextView::setFrame(const CGRect& frame) {
+    const CGFloat width = bounds().size.width;
+    UIScrollView::setFrame(frame);
+    if (bounds().size.width != width) updateContentSize();
+}
+
+void UITextView::setBounds(const CGRect& newBounds) {
+    const CGRect old = bounds();
+    UIScrollView::setBounds(newBounds);
+    const CGRect now = bounds();
+    // The text is drawn in content coordinates: a new offset shows another part of it.
+    if (now.origin != old.origin) setNeedsDisplay();
+    if (now.size.width != old.size.width) updateContentSize();
+}
+
+void UITextView::setScrollEnabled(bool on) {
+    UIScrollView::setScrollEnabled(on);
+    invalidateIntrinsicContentSize();
+}
+
+CGSize UITextView::intrinsicContentSize() const {
+    if (isScrollEnabled()) return CGSizeMake(UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric);
+    return CGSizeMake(UIViewNoIntrinsicMetric, contentHeight());
+}
+
+CGRect UITextView::caretRectForPosition(const UITextPositionRef& position) const {
+    updateContainerSize();
+    const NSUInteger index = std::min<NSUInteger>(position ? position->offset() : 0, textStorage_->length());
+    const CGFloat padding = container_->lineFragmentPadding();
+    CGRect caret = CGRectMake(padding, 0, 0, font_->lineHeight());
+    if (textStorage_->length() > 0) {
+        if (auto layout = layoutManager_->layout()) caret = layout->caretRect(index);
+    } else if (alignment_ == NSTextAlignmentCenter) {
+        caret.origin.x = container_->size().width / 2;
+    } else if (alignment_ == NSTextAlignmentRight) {
+        caret.origin.x = container_->size().width - padding;
     }
-    auto me = self<UITextView>();
-    UIView::animateWithDuration(0.3, [me, offset] { me->setContentOffset(offset); });
+    caret.size.width = 2;
+    return CGRectOffset(caret, textContainerInset_.left, textContainerInset_.top);
 }
 
 void UITextView::scrollRangeToVisible(NSRange range) {
-    updateContainerSize();
-    const NSRange glyphs = layoutManager_->glyphRangeForCharacterRange(range, nullptr);
-    CGRect r;
-    if (glyphs.length == 0) {
-        const CGPoint caret = layoutManager_->locationForGlyphAtIndex(glyphs.location);
-        r = CGRectMake(caret.x, caret.y, 1, font_->lineHeight());
-    } else {
-        r = layoutManager_->boundingRectForGlyphRange(glyphs, container_);
+    updateContentSize();
+    range = platform::clampedRange(range, textStorage_->length());
+    CGRect r = caretRectForPosition(alloc<UITextPosition>(range.location));
+    if (range.length > 0) {
+        if (auto layout = layoutManager_->layout()) {
+            const CGRect lines = layout->boundingRectForRange(range);
+            if (!CGRectIsEmpty(lines)) r = CGRectOffset(lines, textContainerInset_.left, textContainerInset_.top);
+        }
     }
     // The lines with the insets around them: the first line shows with the top inset, the last
     // with the bottom one.
-    const CGFloat top = r.origin.y;
-    const CGFloat bottom = CGRectGetMaxY(r) + textContainerInset_.top + textContainerInset_.bottom;
+    const CGFloat top = r.origin.y - textContainerInset_.top;
+    CGFloat bottom = CGRectGetMaxY(r) + textContainerInset_.bottom;
+    // The last line: all of the content, whose height is rounded up.
+    if (bottom > contentSize().height - 1) bottom = contentSize().height;
     CGPoint offset = contentOffset();
     const CGFloat visible = bounds().size.height;
     if (top < offset.y) offset.y = top;
     else if (bottom > offset.y + visible) offset.y = bottom - visible;
-    const CGFloat maxOffset = std::max<CGFloat>(0, contentSize().height - visible);
-    offset.y = std::clamp<CGFloat>(offset.y, 0, maxOffset);
-    setContentOffset(offset);
+    offset.y = std::clamp<CGFloat>(offset.y, minimumContentOffset().y, maximumContentOffset().y);
+    if (offset != contentOffset()) setContentOffset(offset);
+}
+
+void UITextView::scrollCaretToVisible() {
+    if (!editing_ || !isScrollEnabled() || isTracking() || isDecelerating()) return;
+    scrollRangeToVisible(NSMakeRange(selectedRange().end(), 0));
 }
 
 CGSize UITextView::sizeThatFits(CGSize size) const {
@@ -155,8 +200,19 @@ CGSize UITextView::sizeThatFits(CGSize size) const {
 }
 
 void UITextView::layoutSubviews() {
-    UIView::layoutSubviews();
-    updateContainerSize();
+    UIScrollView::layoutSubviews();
+    updateContentSize();
+    const bool resized = bounds().size != laidOutSize_;
+    laidOutSize_ = bounds().size;
+    // A taller view or a shorter text leaves no offset beyond the content.
+    if (isTracking() || isDecelerating() || isScrollAnimating()) return;
+    const CGPoint offset = contentOffset();
+    const CGPoint lo = minimumContentOffset();
+    const CGPoint hi = maximumContentOffset();
+    const CGPoint clamped{std::clamp(offset.x, lo.x, hi.x), std::clamp(offset.y, lo.y, hi.y)};
+    if (clamped != offset) setContentOffset(clamped);
+    // A view that shrank (under the keyboard) keeps the caret in sight.
+    if (resized) scrollCaretToVisible();
 }
 
 void UITextView::drawRect(const CGRect& rect) {
@@ -210,15 +266,9 @@ void UITextView::drawEditingMarks(CGPoint origin) {
     }
     const NSRange selection = selectedRange();
     if (selection.length > 0) return;
-    CGPoint at = CGPointZero;
-    CGFloat height = font_->lineHeight();
-    if (glyphCount > 0) {
-        const NSUInteger glyph = layoutManager_->glyphIndexForCharacterAtIndex(selection.location);
-        at = layoutManager_->locationForGlyphAtIndex(glyph);
-        height = layoutManager_->lineFragmentRectForGlyphAtIndex(std::min(glyph, glyphCount - 1), nullptr).size.height;
-    }
+    const CGRect caret = caretRectForPosition(alloc<UITextPosition>(selection.location));
     CGContextSetFillColorWithColor(c, tintColor()->CGColor());
-    CGContextFillRect(c, CGRectMake(origin.x + at.x, origin.y + at.y, 2, height));
+    CGContextFillRect(c, CGRectOffset(caret, origin.x - textContainerInset_.left, origin.y - textContainerInset_.top));
 }
 
 void UITextView::setSelectedRange(NSRange range) {
@@ -227,6 +277,7 @@ void UITextView::setSelectedRange(NSRange range) {
 }
 
 void UITextView::storageDidChange() {
+    updateContentSize();
     setNeedsDisplay();
     setNeedsLayout();
 }
@@ -261,7 +312,13 @@ void UITextView::tapAtPoint(CGPoint point) {
         }
     }
     if (!editable_) return;
-    if (!isFirstResponder() && !becomeFirstResponder()) return;
+    if (!isFirstResponder()) {
+        // The caret goes where the finger is: no scrolling to the old one on the way.
+        tapping_ = true;
+        const bool began = becomeFirstResponder();
+        tapping_ = false;
+        if (!began) return;
+    }
     updateContainerSize();
     const CGPoint inContainer = CGPointMake(point.x - textContainerInset_.left, point.y - textContainerInset_.top);
     if (auto layout = layoutManager_->layout()) {
@@ -271,12 +328,23 @@ void UITextView::tapAtPoint(CGPoint point) {
 }
 
 void UITextView::touchesEnded(const UITouchSet& touches, const UIEventRef& event) {
-    if (touches.empty()) return UIView::touchesEnded(touches, event);
+    if (touches.empty()) return UIScrollView::touchesEnded(touches, event);
     const CGPoint p = touches.front()->locationInView(self<UIView>());
     if (CGRectContainsPoint(bounds(), p)) tapAtPoint(p);
 }
 
+bool UITextView::canPerformAction(const SEL& action, const std::shared_ptr<NSObject>& sender) const {
+    if (auto answer = canPerformEditAction(action.name())) return *answer;
+    return UIScrollView::canPerformAction(action, sender);
+}
+
 // ---- Editing ------------------------------------------------------------------------------------
+
+UITextViewDelegateRef UITextView::delegate() const {
+    return std::dynamic_pointer_cast<UITextViewDelegate>(UIScrollView::delegate());
+}
+
+void UITextView::setDelegate(const UITextViewDelegateRef& delegate) { UIScrollView::setDelegate(delegate); }
 
 std::optional<bool> UITextView::askShouldChangeText(NSRange range, const std::string& replacement) {
     auto d = delegate();
@@ -286,6 +354,7 @@ std::optional<bool> UITextView::askShouldChangeText(NSRange range, const std::st
 
 void UITextView::reportTextChange(EditKind, bool selectionChanged) {
     auto me = self<UITextView>();
+    scrollCaretToVisible();
     if (selectionChanged) {
         if (auto d = delegate()) d->textViewDidChangeSelection(me);
     }
@@ -294,6 +363,7 @@ void UITextView::reportTextChange(EditKind, bool selectionChanged) {
 }
 
 void UITextView::reportSelectionChange() {
+    scrollCaretToVisible();
     if (auto d = delegate()) d->textViewDidChangeSelection(self<UITextView>());
 }
 
@@ -307,20 +377,21 @@ bool UITextView::becomeFirstResponder() {
     auto me = self<UITextView>();
     auto d = delegate();
     if (d && !d->textViewShouldBeginEditing(me).value_or(true)) return false;
-    return takeFocusWithKeyboard([this] { return UIView::becomeFirstResponder(); }, [this, &me] {
+    return takeFocusWithKeyboard([this] { return UIScrollView::becomeFirstResponder(); }, [this, &me] {
         editing_ = true;
         setNeedsDisplay();
+        if (!tapping_) scrollCaretToVisible();
         if (auto delegateNow = delegate()) delegateNow->textViewDidBeginEditing(me);
         NSNotificationCenter::defaultCenter()->postNotificationName(UITextViewTextDidBeginEditingNotification, me);
     });
 }
 
 bool UITextView::resignFirstResponder() {
-    if (!isFirstResponder()) return UIView::resignFirstResponder();
+    if (!isFirstResponder()) return UIScrollView::resignFirstResponder();
     auto me = self<UITextView>();
     auto d = delegate();
     if (!platform::isResignationForced() && d && !d->textViewShouldEndEditing(me).value_or(true)) return false;
-    UIView::resignFirstResponder();
+    UIScrollView::resignFirstResponder();
     editing_ = false;
     setNeedsDisplay();
     if (auto delegateNow = delegate()) delegateNow->textViewDidEndEditing(me);

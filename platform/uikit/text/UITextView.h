@@ -1,12 +1,22 @@
 #pragma once
-// Multi-line, scrolling text input.
+// Multi-line, scrolling text input: a scroll view whose content is its text.
 //
 // The text lives in a text storage laid out by a layout manager into a text container as
 // wide as the view minus textContainerInset (8 points above and below by default), with
-// lineFragmentPadding (5) at both ends of every line. contentSize is the view's width by the
-// laid-out height plus the insets; contentOffset is the visible part's origin (the bounds
-// origin), moved by scrollRangeToVisible. (Until the scroll view class is part of the layer,
-// the text view keeps these scroll members itself; scrollEnabled only records the flag.)
+// lineFragmentPadding (5) at both ends of every line. contentSize follows the text at once
+// (an edit, a new font, inset or width): the view's width by the laid-out height plus the
+// insets, an empty text counting one line, as sizeThatFits answers for the view's width.
+// The text is drawn in content coordinates, so the content offset (the bounds origin) moves
+// it; taps are found in content coordinates too.
+//
+// Scrolling: the user drags the text as in any scroll view while it is taller than the view.
+// With scrolling enabled, beginning to edit (other than by a tap, which puts the caret under
+// the finger), and while editing every user edit and caret move, scroll the least that shows
+// the caret's line (after a change, before textViewDidChange: hears of it). When the
+// view is resized or the text shrinks, the offset is brought back within the content at the
+// next layout (unless a finger or a deceleration is moving it), and a view resized while
+// editing shows the caret again. With scrolling disabled the view's intrinsic height is its
+// fitted height, so constraints can grow the view with its text.
 //
 // Editing works as in UITextField.h with the text view's delegate questions and
 // notifications: textViewShouldBeginEditing: / textViewDidBeginEditing: and
@@ -30,7 +40,7 @@
 #include "platform/graphics/text/NSParagraphStyle.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/text/UITextInput.h"
-#include "platform/uikit/view/UIView.h"
+#include "platform/uikit/scroll/UIScrollView.h"
 
 class NSURL;
 class NSTextStorage;
@@ -43,9 +53,9 @@ inline constexpr const char* UITextViewTextDidBeginEditingNotification = "UIText
 inline constexpr const char* UITextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification";
 inline constexpr const char* UITextViewTextDidEndEditingNotification = "UITextViewTextDidEndEditingNotification";
 
-class UITextViewDelegate {
+// Also a scroll view delegate: it hears the text view's scrolling.
+class UITextViewDelegate : public UIScrollViewDelegate {
 public:
-    virtual ~UITextViewDelegate() = default;
     virtual std::optional<bool> textViewShouldBeginEditing(const UITextViewRef&) { return std::nullopt; }
     virtual void textViewDidBeginEditing(const UITextViewRef&) {}
     virtual std::optional<bool> textViewShouldEndEditing(const UITextViewRef&) { return std::nullopt; }
@@ -65,11 +75,12 @@ public:
 };
 using UITextViewDelegateRef = std::shared_ptr<UITextViewDelegate>;
 
-class UITextView : public UIView, public UITextInput {
+class UITextView : public UIScrollView, public UITextInput {
 public:
     UITextView();
     ~UITextView() override;
     void initWithFrame(const CGRect& frame) override;
+    void initFromNib(const CGRect& frame) override;
 
     // ---- Text (text and attributedText: see UITextInput.h) ----
     // System font 12 by default.
@@ -99,21 +110,24 @@ public:
     const std::shared_ptr<NSLayoutManager>& layoutManager() const { return layoutManager_; }
     const std::shared_ptr<NSTextStorage>& textStorage() const { return textStorage_; }
 
-    // ---- Scrolling ----
-    bool isScrollEnabled() const { return scrollEnabled_; }
-    void setScrollEnabled(bool on) { scrollEnabled_ = on; }
-    CGSize contentSize() const;
-    CGPoint contentOffset() const { return bounds().origin; }
-    void setContentOffset(CGPoint offset);
-    void setContentOffset(CGPoint offset, bool animated);
-    // Scrolls the least that shows the range's lines.
+    // ---- Scrolling (contentSize, contentOffset and scrollEnabled: see UIScrollView.h) ----
+    // Scrolls the least that shows the range's lines with the insets around them (no
+    // animation); also with scrolling disabled.
     void scrollRangeToVisible(NSRange range);
-    // The given width by the laid-out height plus the insets (rounded up).
+    // The given width by the laid-out height plus the insets (rounded up); an empty text
+    // counts one line.
     CGSize sizeThatFits(CGSize size) const override;
+    // With scrolling disabled: no intrinsic width, the fitted height for the current width.
+    CGSize intrinsicContentSize() const override;
+    void setScrollEnabled(bool on) override;
+    // The caret's rect in the view's (content) coordinates, for a position of the text.
+    CGRect caretRectForPosition(const UITextPositionRef& position) const;
 
     // ---- Editing ----
-    UITextViewDelegateRef delegate() const { return delegate_.lock(); }
-    void setDelegate(const UITextViewDelegateRef& delegate) { delegate_ = delegate; }
+    // The scroll view's delegate when it is a text view delegate.
+    UITextViewDelegateRef delegate() const;
+    // Also the scroll view's delegate.
+    void setDelegate(const UITextViewDelegateRef& delegate);
     UIViewRef inputView() const override { return inputView_; }
     void setInputView(const UIViewRef& view) { inputView_ = view; }
     UIViewRef inputAccessoryView() const override { return inputAccessoryView_; }
@@ -126,7 +140,11 @@ public:
     // A tap at a point of the view (the touch handling and the driver come here).
     void tapAtPoint(CGPoint point);
 
+    void setFrame(const CGRect& frame) override;
+    void setBounds(const CGRect& bounds) override;
     void layoutSubviews() override;
+    // The text decides the content size, not constraints on subviews.
+    void contentSizeFromLayout(std::optional<CGFloat> width, std::optional<CGFloat> height) override;
     void drawRect(const CGRect& rect) override;
     // A caret move redraws the view (the caret and the composition are drawn with the text).
     void setSelectedRange(NSRange range) override;
@@ -134,6 +152,8 @@ public:
 
     // ---- Text input protocol ----
     UIResponder& inputResponder() override { return *this; }
+    // The standard edit commands answer by UITextInput.h's rules.
+    bool canPerformAction(const SEL& action, const std::shared_ptr<NSObject>& sender) const override;
     void returnKeyPressed() override { insertText("\n"); }
     bool acceptsKeyboardEdits() const override { return editable_; }
     // The character index under a point of the view; NSNotFound without text.
@@ -152,6 +172,11 @@ private:
     void resetTypingAttributes();
     void restyleText(const std::string& key, const Value& value);
     void updateContainerSize() const;
+    // Height of the laid-out text plus the insets for the container's current width.
+    CGFloat contentHeight() const;
+    void updateContentSize();
+    // While editing and scrollable: the caret's line into view.
+    void scrollCaretToVisible();
     std::shared_ptr<NSURL> linkAt(NSUInteger index, NSRange* range) const;
 
     std::shared_ptr<NSTextStorage> textStorage_;
@@ -165,9 +190,9 @@ private:
     UIEdgeInsets textContainerInset_{8, 0, 8, 0};
     UIViewRef inputView_;
     UIViewRef inputAccessoryView_;
-    std::weak_ptr<UITextViewDelegate> delegate_;
     bool editable_ = true;
     bool selectable_ = true;
+    CGSize laidOutSize_{};
     bool editing_ = false;
-    bool scrollEnabled_ = true;
+    bool tapping_ = false;
 };

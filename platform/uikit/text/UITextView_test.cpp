@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
     bool resignOnReturn = false;
     std::optional<bool> allowURL;
     std::vector<std::string> urlsAsked;
+    std::vector<CGFloat> scrolls;
 
     std::optional<bool> textViewShouldChangeTextInRangeReplacementText(const UITextViewRef& view, NSRange range,
                                                                       const std::string& text) override {
@@ -40,7 +42,12 @@ public:
         }
         return true;
     }
-    void textViewDidChange(const UITextViewRef&) override { calls.push_back("didChange"); }
+    void textViewDidChange(const UITextViewRef& view) override {
+        calls.push_back("didChange");
+        offsetAtDidChange = view->contentOffset().y;
+    }
+    void scrollViewDidScroll(const UIScrollViewRef& view) override { scrolls.push_back(view->contentOffset().y); }
+    CGFloat offsetAtDidChange = -1;
     void textViewDidChangeSelection(const UITextViewRef&) override { calls.push_back("didChangeSelection"); }
     void textViewDidBeginEditing(const UITextViewRef&) override { calls.push_back("didBegin"); }
     void textViewDidEndEditing(const UITextViewRef&) override { calls.push_back("didEnd"); }
@@ -185,6 +192,189 @@ TEST_F(TextViewTest, ScrollRangeToVisibleBringsTheLastLineIntoView) {
     EXPECT_LE(offset, view->contentSize().height - view->bounds().size.height);
     view->scrollRangeToVisible(NSMakeRange(0, 1));
     EXPECT_EQ(view->contentOffset().y, 0);
+}
+
+// A delegate that takes back the character that made the text too long, from inside
+// textViewDidChange:, as the keyboard's delete key would.
+class LengthKeeper : public NSObject, public UITextViewDelegate {
+public:
+    std::vector<std::string> seen;
+    void textViewDidChange(const UITextViewRef& view) override {
+        seen.push_back(view->text());
+        if (platform::utf16Length(view->text()) > 3) view->deleteBackward();
+    }
+};
+
+TEST_F(TextViewTest, ADelegateMayDeleteFromInsideDidChange) {
+    auto keeper = alloc<LengthKeeper>();
+    view->setDelegate(keeper);
+    kelotest::NotificationRecorder changes(UITextViewTextDidChangeNotification, view);
+    ASSERT_TRUE(view->becomeFirstResponder());
+    keyboard().typeText("abc😀");
+    EXPECT_EQ(view->text(), "abc");
+    EXPECT_EQ(view->selectedRange(), NSMakeRange(3, 0));
+    EXPECT_EQ(keeper->seen, (std::vector<std::string>{"a", "ab", "abc", "abc😀", "abc"}));
+    EXPECT_EQ(changes.count(), 5u);
+}
+
+// ---- Scrolling ---------------------------------------------------------------------------------
+
+std::string numberedLines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (i ? "\n第" : "第") + std::to_string(i) + "行";
+    return text;
+}
+
+TEST_F(TextViewTest, ContentSizeFollowsEveryChangeAndMatchesTheFittedSize) {
+    struct Case {
+        const char* name;
+        std::function<void(UITextView&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"empty", [](UITextView& v) { v.setText(""); }},
+        {"one line", [](UITextView& v) { v.setText("一行"); }},
+        {"three lines", [](UITextView& v) { v.setText("一\n二\n三"); }},
+        {"ends with a line break", [](UITextView& v) { v.setText("一\n二\n"); }},
+        {"wrapping", [](UITextView& v) { v.setText(std::string(300, 'x') + " " + std::string(300, 'y')); }},
+        {"bigger font", [](UITextView& v) { v.setFont(UIFont::systemFontOfSize(30)); }},
+        {"inset", [](UITextView& v) { v.setTextContainerInset(UIEdgeInsetsMake(20, 10, 30, 10)); }},
+        {"narrower", [](UITextView& v) { v.setFrame(CGRectMake(0, 100, 120, 100)); }},
+        {"typed", [](UITextView& v) {
+             v.becomeFirstResponder();
+             platform::KeyboardController::shared()->typeText("再来\n一行");
+         }},
+        {"deleted", [](UITextView&) { platform::KeyboardController::shared()->deleteBackward(3); }},
+    };
+    view->setText("起始");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CGFloat before = view->contentSize().height;
+        c.change(*view);
+        const CGFloat width = view->bounds().size.width;
+        EXPECT_EQ(view->contentSize(), view->sizeThatFits(CGSizeMake(width, 0)));
+        if (std::string(c.name) == "three lines") {
+            EXPECT_GT(view->contentSize().height, before);
+        }
+    }
+}
+
+TEST_F(TextViewTest, TypingPastTheBottomScrollsTheCaretIntoViewBeforeDidChange) {
+    ASSERT_TRUE(view->becomeFirstResponder());
+    for (int i = 0; i < 12; ++i) {
+        keyboard().typeText("第" + std::to_string(i) + "行");
+        keyboard().pressReturn();
+    }
+    keyboard().typeText("末行");
+    const CGFloat bottom = view->contentSize().height - view->bounds().size.height;
+    ASSERT_GT(bottom, 0) << "the text is taller than the view";
+    // The caret's line sits at the bottom with the bottom inset under it.
+    EXPECT_EQ(view->contentOffset().y, bottom);
+    EXPECT_EQ(delegate->offsetAtDidChange, bottom);
+    ASSERT_FALSE(delegate->scrolls.empty()) << "the scroll view delegate hears the scrolling";
+    EXPECT_EQ(delegate->scrolls.back(), bottom);
+
+    // Moving the caret to the start scrolls back up; to a visible place not at all.
+    view->setSelectedRange(NSMakeRange(0, 0));
+    EXPECT_EQ(view->contentOffset().y, 0);
+    const std::size_t heard = delegate->scrolls.size();
+    view->setSelectedRange(NSMakeRange(2, 0));
+    EXPECT_EQ(delegate->scrolls.size(), heard);
+
+    // Not while editing: the caret moves but the text stays put.
+    view->resignFirstResponder();
+    view->setSelectedRange(NSMakeRange(platform::utf16Length(view->text()), 0));
+    EXPECT_EQ(view->contentOffset().y, 0);
+    // Editing again brings the caret into view.
+    ASSERT_TRUE(view->becomeFirstResponder());
+    EXPECT_EQ(view->contentOffset().y, bottom);
+}
+
+TEST_F(TextViewTest, WithScrollingDisabledTheViewGrowsInsteadOfScrolling) {
+    EXPECT_EQ(view->intrinsicContentSize(), CGSizeMake(UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric));
+    view->setScrollEnabled(false);
+    ASSERT_TRUE(view->becomeFirstResponder());
+    keyboard().typeText(numberedLines(15));
+    EXPECT_EQ(view->contentOffset().y, 0);
+    EXPECT_TRUE(delegate->scrolls.empty());
+    EXPECT_EQ(view->intrinsicContentSize().height, view->contentSize().height);
+    EXPECT_GT(view->intrinsicContentSize().height, view->bounds().size.height);
+    // Code may still scroll it.
+    view->scrollRangeToVisible(NSMakeRange(platform::utf16Length(view->text()), 0));
+    EXPECT_GT(view->contentOffset().y, 0);
+}
+
+TEST_F(TextViewTest, OffsetComesBackWithinTheContentWhenTheTextShrinksOrTheViewGrows) {
+    view->setText(numberedLines(30));
+    view->scrollRangeToVisible(NSMakeRange(platform::utf16Length(view->text()), 0));
+    const CGFloat bottom = view->contentOffset().y;
+    ASSERT_GT(bottom, 100);
+
+    view->setFrame(CGRectMake(0, 100, 375, 200));
+    view->layoutIfNeeded();
+    EXPECT_EQ(view->contentOffset().y, view->contentSize().height - 200) << "a taller view shows no space under the text";
+
+    view->setText("短");
+    view->layoutIfNeeded();
+    EXPECT_EQ(view->contentOffset().y, 0);
+}
+
+TEST_F(TextViewTest, ADragScrollsTheTextAndATapLandsOnTheCharacterUnderTheFinger) {
+    view->setFont(UIFont::systemFontOfSize(16));
+    view->setText(numberedLines(30));
+    commit();
+    // The view spans y 100...200 in the window; drag its content up by 80 and rest before lifting.
+    auto f = fingers.down({100, 190});
+    for (int i = 1; i <= 8; ++i) {
+        advance(1.0 / 60);
+        fingers.move(f, {100, 190 - 10.0 * i});
+    }
+    advance(0.3);
+    fingers.up(f);
+    EXPECT_EQ(view->contentOffset().y, 80);
+    EXPECT_FALSE(view->isFirstResponder()) << "a drag is no tap";
+    EXPECT_TRUE(delegate->calls.empty());
+
+    // A tap at window y 150 is content y 130: the caret goes where the text is drawn there.
+    const CGPoint content = CGPointMake(60, 130);
+    auto layout = view->layoutManager()->layout();
+    ASSERT_TRUE(layout);
+    const NSUInteger expected = layout->caretIndexAtPoint(
+        CGPointMake(content.x - view->textContainerInset().left, content.y - view->textContainerInset().top));
+    fingers.tap({60, 150});
+    EXPECT_TRUE(view->isFirstResponder());
+    EXPECT_EQ(view->selectedRange(), NSMakeRange(expected, 0));
+    EXPECT_EQ(view->contentOffset().y, 80) << "the tapped caret is visible already";
+}
+
+TEST_F(TextViewTest, TextIsDrawnAtTheContentOffset) {
+    view->setFont(UIFont::systemFontOfSize(20));
+    view->setTextColor(UIColor::blackColor());
+    std::string text = "顶";
+    for (int i = 0; i < 12; ++i) text += "\n";
+    text += "底";
+    view->setText(text);
+    const CGFloat scale = 2;
+    // Dark pixels in a band of the view's visible area (view points from its top).
+    auto inkIn = [&](CGFloat from, CGFloat to) {
+        runUntilIdle();
+        auto image = std::dynamic_pointer_cast<CGImage>(view->layer()->contents());
+        if (!image) return 0;
+        int dark = 0;
+        for (int y = static_cast<int>(from * scale); y < static_cast<int>(to * scale) && y < image->height(); ++y) {
+            for (int x = 0; x < image->width(); ++x) {
+                const auto p = platform::pixelAt(image, x, y);
+                dark += p.a > 128 && p.r < 100;
+            }
+        }
+        return dark;
+    };
+    EXPECT_GT(inkIn(0, 40), 20) << "the first line at the top";
+    EXPECT_EQ(inkIn(40, 100), 0);
+
+    view->scrollRangeToVisible(NSMakeRange(platform::utf16Length(text), 0));
+    ASSERT_GT(view->contentOffset().y, 100);
+    EXPECT_EQ(inkIn(0, 60), 0) << "the first line scrolled away";
+    EXPECT_GT(inkIn(60, 100), 20) << "the last line at the bottom";
 }
 
 }  // namespace
