@@ -57,6 +57,23 @@ private:
     }
 };
 
+// The delegate of a scroll view's own recognisers: the view's answers.
+class OwnRecognizersDelegate : public UIGestureRecognizerDelegate {
+public:
+    std::weak_ptr<UIScrollView> view;
+    std::optional<bool> gestureRecognizerShouldReceiveTouch(const UIGestureRecognizerRef& recognizer,
+                                                            const std::shared_ptr<UITouch>& touch) override {
+        auto sv = view.lock();
+        return sv ? sv->gestureRecognizerShouldReceiveTouch(recognizer, touch) : std::nullopt;
+    }
+    std::optional<bool> gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
+        const UIGestureRecognizerRef& recognizer, const UIGestureRecognizerRef& other) override {
+        auto sv = view.lock();
+        return sv ? sv->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(recognizer, other)
+                  : std::nullopt;
+    }
+};
+
 CGFloat clampValue(CGFloat v, CGFloat lo, CGFloat hi) { return std::max(lo, std::min(v, hi)); }
 
 // The offset of one axis while dragging: the finger's offset, rubber-banded (or stopped) past
@@ -119,6 +136,21 @@ void UIScrollView::setup() {
         if (auto sv = weak.lock()) sv->handlePinch();
     });
     addGestureRecognizer(pinch_);
+    auto own = std::make_shared<OwnRecognizersDelegate>();
+    own->view = weak;
+    recognizerDelegate_ = own;
+    pan_->setDelegate(recognizerDelegate_);
+    pinch_->setDelegate(recognizerDelegate_);
+}
+
+std::optional<bool> UIScrollView::gestureRecognizerShouldReceiveTouch(const std::shared_ptr<UIGestureRecognizer>&,
+                                                                      const std::shared_ptr<UITouch>&) {
+    return std::nullopt;
+}
+
+std::optional<bool> UIScrollView::gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
+    const std::shared_ptr<UIGestureRecognizer>&, const std::shared_ptr<UIGestureRecognizer>&) {
+    return std::nullopt;
 }
 
 // ---- Content ------------------------------------------------------------------------------------

@@ -54,6 +54,8 @@ class UIPanGestureRecognizer;
 class UIPinchGestureRecognizer;
 class NSTimer;
 class CALayer;
+class UITouch;
+class UIGestureRecognizerDelegate;
 using UIScrollViewRef = std::shared_ptr<UIScrollView>;
 
 // Deceleration rates per millisecond.
@@ -219,6 +221,13 @@ public:
     void zoomToRect(const CGRect& rect, bool animated);
 
     // ---- Recognisers and delegate ----
+    // The view answers for its own pan and pinch as their delegate: subclasses override these
+    // (a pan that leaves touches near an edge to others, one that runs with an outer view's).
+    // nullopt: not answered. Whether they may begin is UIView::gestureRecognizerShouldBegin.
+    virtual std::optional<bool> gestureRecognizerShouldReceiveTouch(const std::shared_ptr<UIGestureRecognizer>& recognizer,
+                                                                   const std::shared_ptr<UITouch>& touch);
+    virtual std::optional<bool> gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
+        const std::shared_ptr<UIGestureRecognizer>& recognizer, const std::shared_ptr<UIGestureRecognizer>& other);
     std::shared_ptr<UIPanGestureRecognizer> panGestureRecognizer() const { return pan_; }
     std::shared_ptr<UIPinchGestureRecognizer> pinchGestureRecognizer() const { return pinch_; }
     std::shared_ptr<UIScrollViewDelegate> delegate() const { return delegate_.lock(); }
@@ -289,6 +298,7 @@ private:
     std::weak_ptr<UIScrollViewDelegate> delegate_;
     std::shared_ptr<UIPanGestureRecognizer> pan_;
     std::shared_ptr<UIPinchGestureRecognizer> pinch_;
+    std::shared_ptr<UIGestureRecognizerDelegate> recognizerDelegate_;
     std::unique_ptr<Motion> motion_;
     std::shared_ptr<NSTimer> frameTimer_;
     std::shared_ptr<CALayer> indicators_[2];  // vertical, horizontal

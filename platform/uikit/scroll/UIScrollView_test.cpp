@@ -16,6 +16,8 @@
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/NSTimer.h"
+#include "platform/uikit/events/UIPanGestureRecognizer.h"
+#include "platform/uikit/events/UITouch.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -70,6 +72,17 @@ public:
         events.push_back("didEndZooming@" + std::to_string(int(std::lround(scale * 100))));
     }
     void scrollViewDidScrollToTop(const UIScrollViewRef&) override { events.push_back("didScrollToTop"); }
+};
+
+// A pager that leaves drags starting within 10 points of its left edge (content coordinates)
+// to other recognisers.
+class EdgeFreeScrollView : public UIScrollView {
+public:
+    std::optional<bool> gestureRecognizerShouldReceiveTouch(const std::shared_ptr<UIGestureRecognizer>& recognizer,
+                                                           const std::shared_ptr<UITouch>& touch) override {
+        if (recognizer != panGestureRecognizer()) return true;
+        return touch->locationInView(self<UIView>()).x >= contentOffset().x + 10;
+    }
 };
 
 class ScrollViewTest : public kelotest::UIKitTest {
@@ -527,6 +540,20 @@ TEST_F(ScrollViewTest, ValuesThatAreNotNumbersLeaveTheViewUsable) {
     advance(3);
     EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));  // springs back into the small range
     platform::setProblemHandler(previous);
+}
+
+TEST_F(ScrollViewTest, ASubclassDecidesWhichTouchesItsPanTakes) {
+    auto pages = addView<EdgeFreeScrollView>(CGRectMake(0, 0, 375, 300));
+    pages->setContentSize({1125, 300});
+    pages->setPagingEnabled(true);
+    pages->setContentOffset({375, 0});
+    commit();
+    drag({5, 150}, {205, 150}, 6);  // from the edge: not the pager's
+    advance(1);
+    EXPECT_EQ(pages->contentOffset(), CGPointMake(375, 0));
+    drag({50, 150}, {250, 150}, 6);
+    advance(1);
+    EXPECT_EQ(pages->contentOffset(), CGPointMake(0, 0));
 }
 
 TEST_F(ScrollViewTest, StatusBarTapsScrollTheOnlyCandidateToTheTop) {
