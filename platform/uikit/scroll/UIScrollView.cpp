@@ -282,9 +282,14 @@ bool UIScrollView::gestureRecognizerShouldBegin(const std::shared_ptr<UIGestureR
         if (v && !h && std::fabs(t.x) > std::fabs(t.y)) return false;
         UIViewRef touched;
         if (!pan_->trackedTouches().empty()) touched = pan_->trackedTouches().front()->view();
-        const bool content = touched && touched.get() != this;
-        pan_->setCancelsTouchesInView(!content ||
-                                      (canCancelContentTouches_ && touchesShouldCancelInContentView(touched)));
+        if (touched && touched.get() != this) {
+            const double held =
+                platform::nanosToSeconds(platform::Clock::monotonicNanos() - trackingStartNanos_);
+            const bool contentTracking = !delaysContentTouches_ || held >= platform::kContentTouchDelay;
+            if (contentTracking && (!canCancelContentTouches_ || !touchesShouldCancelInContentView(touched)))
+                return false;  // the content keeps its touch
+        }
+        pan_->setCancelsTouchesInView(true);
         return true;
     }
     if (recognizer == pinch_) {
@@ -298,6 +303,7 @@ bool UIScrollView::gestureRecognizerShouldBegin(const std::shared_ptr<UIGestureR
 void UIScrollView::trackingBegan() {
     if (tracking_) return;
     tracking_ = true;
+    trackingStartNanos_ = platform::Clock::monotonicNanos();
     if (!trackingModePushed_) {
         NSRunLoop::mainRunLoop()->pushMode(UITrackingRunLoopMode);
         trackingModePushed_ = true;

@@ -4,7 +4,11 @@
 //   x in [-inset.left, max(-inset.left, contentWidth + inset.right - boundsWidth)], y likewise.
 //
 // Touches: a pan recogniser drags the content so that the content point under the finger at
-// touch-down stays under it. From touch-down to the lift the view is tracking and the main run
+// touch-down stays under it. The content hears its touches at once; a drag that starts within
+// kContentTouchDelay of the touch-down (with delaysContentTouches) takes them from it, as if it
+// had never heard them. Later, once the content counts as tracking, the drag takes them only
+// when canCancelContentTouches and touchesShouldCancelInContentView allow (NO for controls);
+// otherwise the content keeps them and the view does not scroll. From touch-down to the lift the view is tracking and the main run
 // loop serves UITrackingRunLoopMode. Beyond an edge a bouncing view lets the content follow the
 // finger with a rubber band (d·(1 − 1/(x·0.55/d + 1)) for x points beyond, d the bounds size),
 // a non-bouncing one stops at the edge.
@@ -92,6 +96,8 @@ inline constexpr CGFloat kScrollIndicatorSqueezedLength = 7;
 inline constexpr double kScrollIndicatorHideDelay = 0.5;
 // A release at least this fast (points per second) pages on in its direction.
 inline constexpr CGFloat kPagingFlickVelocity = 300;
+// How long after the touch-down the content counts as tracking a touch (see delaysContentTouches).
+inline constexpr double kContentTouchDelay = 0.15;
 // The rubber band: how far the content goes for `beyond` points of finger travel past an edge
 // of a view `dimension` points long.
 CGFloat rubberBandDistance(CGFloat beyond, CGFloat dimension);
@@ -188,9 +194,10 @@ public:
     std::optional<CGRect> horizontalScrollIndicatorFrame() const;
     CGFloat decelerationRate() const { return decelerationRate_; }
     void setDecelerationRate(CGFloat rate);
+    // When NO, the content tracks its touches from the touch-down on.
     bool delaysContentTouches() const { return delaysContentTouches_; }
     void setDelaysContentTouches(bool on) { delaysContentTouches_ = on; }
-    // When NO, a drag that starts on content that takes touches does not scroll.
+    // When NO, a drag on content that is tracking its touch does not scroll.
     bool canCancelContentTouches() const { return canCancelContentTouches_; }
     void setCanCancelContentTouches(bool on) { canCancelContentTouches_ = on; }
     // Whether a drag may take the touches from this content view (NO for controls).
@@ -304,6 +311,7 @@ private:
     std::shared_ptr<CALayer> indicators_[2];  // vertical, horizontal
     std::shared_ptr<NSTimer> indicatorTimer_;
     std::int64_t indicatorsActiveNanos_ = 0;
+    std::int64_t trackingStartNanos_ = 0;
     bool indicatorsShown_ = false;
     CGSize contentSize_{};
     UIEdgeInsets contentInset_{};

@@ -16,6 +16,7 @@
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/NSTimer.h"
+#include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
 #include "platform/uikit/events/UITouch.h"
 #include "tests/support/UIKitTest.h"
@@ -82,6 +83,25 @@ public:
                                                            const std::shared_ptr<UITouch>& touch) override {
         if (recognizer != panGestureRecognizer()) return true;
         return touch->locationInView(self<UIView>()).x >= contentOffset().x + 10;
+    }
+};
+
+// Content that notes how its touches went: began, then ended or cancelled.
+template <class Base>
+class TouchNoting : public Base {
+public:
+    std::string heard;
+    void touchesBegan(const UITouchSet& touches, const UIEventRef& event) override {
+        heard += "began ";
+        Base::touchesBegan(touches, event);
+    }
+    void touchesEnded(const UITouchSet& touches, const UIEventRef& event) override {
+        heard += "ended";
+        Base::touchesEnded(touches, event);
+    }
+    void touchesCancelled(const UITouchSet& touches, const UIEventRef& event) override {
+        heard += "cancelled";
+        Base::touchesCancelled(touches, event);
     }
 };
 
@@ -554,6 +574,49 @@ TEST_F(ScrollViewTest, ASubclassDecidesWhichTouchesItsPanTakes) {
     drag({50, 150}, {250, 150}, 6);
     advance(1);
     EXPECT_EQ(pages->contentOffset(), CGPointMake(0, 0));
+}
+
+TEST_F(ScrollViewTest, ADragTakesTheContentsTouchesUnlessTheContentIsAlreadyTrackingThem) {
+    auto plain = addView<TouchNoting<UIView>>(CGRectMake(0, 100, 375, 100), scroll);
+    auto control = addView<TouchNoting<UIControl>>(CGRectMake(0, 300, 375, 100), scroll);
+    commit();
+    struct Case {
+        const char* what;
+        bool onControl;
+        double hold;  // before the finger moves
+        bool canCancel;
+        bool delays;
+        bool scrolls;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"quick drag on a view", false, 0, true, true, true, "began cancelled"},
+        {"held, then dragged on a view", false, 0.2, true, true, true, "began cancelled"},
+        {"quick drag, content not cancellable", false, 0, false, true, true, "began cancelled"},
+        {"held, content not cancellable", false, 0.2, false, true, false, "began ended"},
+        {"quick drag on a control", true, 0, true, true, true, "began cancelled"},
+        {"held, then dragged on a control", true, 0.2, true, true, false, "began ended"},
+        {"quick drag on a control, no delay", true, 0, true, false, false, "began ended"},
+    };
+    for (const Case& c : cases) {
+        scroll->setContentOffset({0, 0});
+        scroll->setCanCancelContentTouches(c.canCancel);
+        scroll->setDelaysContentTouches(c.delays);
+        plain->heard.clear();
+        control->heard.clear();
+        const CGPoint from{100, c.onControl ? 350.0 : 150.0};
+        auto f = fingers.down(from);
+        advance(c.hold);
+        for (int i = 1; i <= 6; ++i) {
+            advance(1.0 / 60);
+            fingers.move(f, {from.x, from.y - 20.0 * i});
+        }
+        advance(0.2);
+        fingers.up(f);
+        advance(1);
+        EXPECT_EQ(scroll->contentOffset().y, c.scrolls ? 120 : 0) << c.what;
+        EXPECT_EQ(c.onControl ? control->heard : plain->heard, c.heard) << c.what;
+    }
 }
 
 TEST_F(ScrollViewTest, StatusBarTapsScrollTheOnlyCandidateToTheTop) {
