@@ -8,10 +8,10 @@
 // kContentTouchDelay of the touch-down (with delaysContentTouches) takes them from it, as if it
 // had never heard them. Later, once the content counts as tracking, the drag takes them only
 // when canCancelContentTouches and touchesShouldCancelInContentView allow (NO for controls);
-// otherwise the content keeps them and the view does not scroll. From touch-down to the lift the view is tracking and the main run
-// loop serves UITrackingRunLoopMode. Beyond an edge a bouncing view lets the content follow the
-// finger with a rubber band (d·(1 − 1/(x·0.55/d + 1)) for x points beyond, d the bounds size),
-// a non-bouncing one stops at the edge.
+// otherwise the content keeps them and the view does not scroll. From touch-down to the lift
+// the view is tracking and the main run loop serves UITrackingRunLoopMode. Beyond an edge a
+// bouncing view lets the content follow the finger with a rubber band (d·(1 − 1/(x·0.55/d + 1))
+// for x points beyond, d the bounds size), a non-bouncing one stops at the edge.
 //
 // Release: the velocity (content points per second, to a thousandth) projects a resting place. Without paging
 // the projection is offset + v/(1000·|ln r|) with r the deceleration rate per millisecond,
@@ -26,9 +26,9 @@
 // per millisecond, target mutable), didEndDragging(willDecelerate), and when decelerating
 // willBeginDecelerating, didScroll*, didEndDecelerating. A release past an edge springs back;
 // when the delegate moves the content or changes the insets in didEndDragging, the spring
-// back ends at the nearest offset those allow (a pull-to-refresh header stays open). An animated offset change is
-// didScroll* over kScrollAnimationDuration then didEndScrollingAnimation (never after a user's
-// deceleration); a plain one is one didScroll. A touch-down during a deceleration stops it
+// back ends at the nearest offset those allow (a pull-to-refresh header stays open). An
+// animated offset change is didScroll* over kScrollAnimationDuration then
+// didEndScrollingAnimation (never after a user's deceleration); a plain one is one didScroll. A touch-down during a deceleration stops it
 // there (didEndDecelerating at once); a lift that was no drag then settles an offset left out
 // of range or between pages as a deceleration.
 //
