@@ -437,7 +437,8 @@ TEST_F(CollectionViewTest, ScrollToItemPositionsKeepWithinTheInsets) {
         cv->scrollToItemAtIndexPath(NSIndexPath::indexPathForItemInSection(c.item, 0), c.position, false);
         EXPECT_EQ(cv->contentOffset(), CGPointMake(0, c.y)) << c.item << " at " << c.position;
     }
-    cv->scrollToItemAtIndexPath(NSIndexPath::indexPathForItemInSection(99, 0), UICollectionViewScrollPositionTop, false);
+    cv->scrollToItemAtIndexPath(NSIndexPath::indexPathForItemInSection(99, 0), UICollectionViewScrollPositionTop,
+                                false);
     EXPECT_EQ(problems.size(), 1u);  // a missing item is reported, the offset stays
     EXPECT_EQ(cv->contentOffset(), CGPointMake(0, -50));
 }

@@ -750,7 +750,8 @@ namespace {
 std::pair<CGFloat, CGFloat> indicatorSpan(CGFloat trackStart, CGFloat trackLength, CGFloat visible,
                                           CGFloat contentLength, CGFloat offset, CGFloat lo, CGFloat hi) {
     using namespace platform;
-    CGFloat length = std::max(std::min(kScrollIndicatorMinimumLength, trackLength), trackLength * visible / contentLength);
+    CGFloat length =
+        std::max(std::min(kScrollIndicatorMinimumLength, trackLength), trackLength * visible / contentLength);
     length = std::min(length, trackLength);
     if (offset < lo) {
         length = std::max(std::min(kScrollIndicatorSqueezedLength, length), length - (lo - offset));
@@ -770,7 +771,8 @@ std::optional<CGRect> UIScrollView::verticalScrollIndicatorFrame() const {
     const CGRect b = bounds();
     const CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
     const CGFloat content = contentSize_.height + contentInset_.top + contentInset_.bottom;
-    const CGFloat track = b.size.height - indicatorInsets_.top - indicatorInsets_.bottom - 2 * platform::kScrollIndicatorMargin;
+    const CGFloat track =
+        b.size.height - indicatorInsets_.top - indicatorInsets_.bottom - 2 * platform::kScrollIndicatorMargin;
     if (hi.y <= lo.y || content <= 0 || track <= 0) return std::nullopt;
     const auto [start, length] = indicatorSpan(b.origin.y + indicatorInsets_.top + platform::kScrollIndicatorMargin,
                                                track, b.size.height, content, b.origin.y, lo.y, hi.y);
@@ -784,7 +786,8 @@ std::optional<CGRect> UIScrollView::horizontalScrollIndicatorFrame() const {
     const CGRect b = bounds();
     const CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
     const CGFloat content = contentSize_.width + contentInset_.left + contentInset_.right;
-    const CGFloat track = b.size.width - indicatorInsets_.left - indicatorInsets_.right - 2 * platform::kScrollIndicatorMargin;
+    const CGFloat track =
+        b.size.width - indicatorInsets_.left - indicatorInsets_.right - 2 * platform::kScrollIndicatorMargin;
     if (hi.x <= lo.x || content <= 0 || track <= 0) return std::nullopt;
     const auto [start, length] = indicatorSpan(b.origin.x + indicatorInsets_.left + platform::kScrollIndicatorMargin,
                                                track, b.size.width, content, b.origin.x, lo.x, hi.x);
@@ -840,9 +843,10 @@ void UIScrollView::placeScrollIndicators() {
             bar->setZPosition(1e6);  // above every subview
             layer()->addSublayer(bar);
         }
+        const CGFloat darkAlpha = indicatorStyle_ == UIScrollViewIndicatorStyleBlack ? 0.5 : 0.35;
         const UIColorRef colour = indicatorStyle_ == UIScrollViewIndicatorStyleWhite
                                       ? UIColor::colorWithWhite(1, 0.5)
-                                      : UIColor::colorWithWhite(0, indicatorStyle_ == UIScrollViewIndicatorStyleBlack ? 0.5 : 0.35);
+                                      : UIColor::colorWithWhite(0, darkAlpha);
         bar->setBackgroundColor(colour->CGColor());
         bar->setCornerRadius(platform::kScrollIndicatorThickness / 2);
         bar->setFrame(*frames[i]);

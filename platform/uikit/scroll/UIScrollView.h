@@ -28,9 +28,9 @@
 // when the delegate moves the content or changes the insets in didEndDragging, the spring
 // back ends at the nearest offset those allow (a pull-to-refresh header stays open). An
 // animated offset change is didScroll* over kScrollAnimationDuration then
-// didEndScrollingAnimation (never after a user's deceleration); a plain one is one didScroll. A touch-down during a deceleration stops it
-// there (didEndDecelerating at once); a lift that was no drag then settles an offset left out
-// of range or between pages as a deceleration.
+// didEndScrollingAnimation (never after a user's deceleration); a plain one is one didScroll.
+// A touch-down during a deceleration stops it there (didEndDecelerating at once); a lift that
+// was no drag then settles an offset left out of range or between pages as a deceleration.
 //
 // Zoom: a delegate answering viewForZoomingInScrollView with a view makes the view zoomable
 // between minimumZoomScale and maximumZoomScale (pinch, setZoomScale, zoomToRect): the zoom
@@ -231,8 +231,8 @@ public:
     // The view answers for its own pan and pinch as their delegate: subclasses override these
     // (a pan that leaves touches near an edge to others, one that runs with an outer view's).
     // nullopt: not answered. Whether they may begin is UIView::gestureRecognizerShouldBegin.
-    virtual std::optional<bool> gestureRecognizerShouldReceiveTouch(const std::shared_ptr<UIGestureRecognizer>& recognizer,
-                                                                   const std::shared_ptr<UITouch>& touch);
+    virtual std::optional<bool> gestureRecognizerShouldReceiveTouch(
+        const std::shared_ptr<UIGestureRecognizer>& recognizer, const std::shared_ptr<UITouch>& touch);
     virtual std::optional<bool> gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
         const std::shared_ptr<UIGestureRecognizer>& recognizer, const std::shared_ptr<UIGestureRecognizer>& other);
     std::shared_ptr<UIPanGestureRecognizer> panGestureRecognizer() const { return pan_; }
