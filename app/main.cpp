@@ -44,7 +44,7 @@ void stopOnTerminationSignals() {
     }).detach();
 }
 
-// The key window until the app's delegate makes its own: a plain white root view.
+// A key window for a launch whose delegate made none: a plain white root view.
 std::shared_ptr<UIWindow> makeKeyWindow() {
     auto window = alloc<UIWindow>();
     window->initWithFrame(UIScreen::mainScreen()->bounds());
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::shared_ptr<UIWindow> keyWindow;
     auto launch = [&] {
-        platform::launchApplication("", "");
+        platform::launchApplication("", "AppDelegate");
         if (!UIWindow::keyWindow()) keyWindow = makeKeyWindow();
     };
     return platform::runHost(host.options, launch, std::cout, std::cerr);

@@ -21,6 +21,7 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/services/contacts/ABAddressBook.h"
 #include "platform/services/device/DeviceInfo.h"
+#include "platform/uikit/controllers/UIViewController.h"
 #include "shell/GlobalObj.h"
 #include "shell/KLAuth.h"
 #include "shell/KLUser.h"

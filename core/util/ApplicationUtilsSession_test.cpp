@@ -9,7 +9,6 @@
 #include "core/model/PersonalityEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "core/util/KLPhoneCall.h"
 #include "map/LocationManager.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/PlatformSettings.h"
@@ -23,14 +22,21 @@
 #include "platform/services/device/Reachability.h"
 #include "platform/services/location/CLLocationManager.h"
 #include "platform/services/system/OpenURLRecorder.h"
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
 #include "shell/GlobalObj.h"
 #include "shell/KLAuth.h"
 #include "shell/KLUser.h"
 #include "shell/PushNotificationCenter.h"
 
 // A screen made by class name in the tests of the class registry path.
-class ScreenOpeningTestController : public NSObject {
+class ScreenOpeningTestController : public UIViewController {
 public:
+    void init() override {
+        UIViewController::init();
+        ++inits;
+    }
+    int inits = 0;
     bool toValidatePhoto = false;
     std::int64_t style = 0;
 };
@@ -41,7 +47,7 @@ KELO_CLASS(ScreenOpeningTestController) {
 }
 
 // The car information editor: only its "next" matters here.
-class CarInfoEditTestController : public NSObject {
+class CarInfoEditTestController : public UIViewController {
 public:
     std::shared_ptr<NSObject> next;
 };
@@ -54,25 +60,39 @@ namespace {
 
 using kelotest::ApiTest;
 
-// A screen of a storyboard, as the registry hook makes it.
-class NamedScreen : public NSObject {
+// A navigation controller that remembers how each screen was pushed.
+class RecordingNavigation : public UINavigationController {
 public:
-    NamedScreen(std::string s, std::string i) : storyboard(std::move(s)), identifier(std::move(i)) {}
-    std::string storyboard;
-    std::string identifier;
+    struct Push {
+        ScreenControllerRef screen;
+        bool animated;
+    };
+    std::vector<Push> pushes;
+    void pushViewController(const UIViewControllerRef& controller, bool animated) override {
+        pushes.push_back({controller, animated});
+        UINavigationController::pushViewController(controller, animated);
+    }
 };
 
 class ApplicationUtilsSessionTest : public ApiTest {
 protected:
     void SetUp() override {
         ApiTest::SetUp();
-        ScreenOpening::setStoryboardFactory([](const std::string& storyboard, const std::string& identifier) {
-            if (storyboard == "CarInfo" && identifier == "carInfoEdit") return ScreenControllerRef(alloc<CarInfoEditTestController>());
-            return ScreenControllerRef(alloc<NamedScreen>(storyboard, identifier));
+        platform::registerStoryboard("CarInfo")
+            .scene("carInfo", [] { return alloc<UIViewController>(); })
+            .scene("carInfoEdit", [] { return alloc<CarInfoEditTestController>(); })
+            .initialScene("carInfo");
+        platform::registerStoryboard("KLPersonalHomePage").scene("CarInfoCertify", [] {
+            return alloc<UIViewController>();
         });
-        ScreenOpening::setPusher([this](const ScreenControllerRef& from, const ScreenControllerRef& screen, bool animated) {
-            pushes.push_back({from, screen, animated});
-        });
+        from->init();
+        navigation->initWithRootViewController(from);
+        navigation->pushes.clear();
+    }
+    void TearDown() override {
+        platform::unregisterStoryboard("CarInfo");
+        platform::unregisterStoryboard("KLPersonalHomePage");
+        ApiTest::TearDown();
     }
 
     // A logged-in user: session, record, driver and personality.
@@ -93,13 +113,15 @@ protected:
         return user;
     }
 
-    struct Push {
-        ScreenControllerRef from;
-        ScreenControllerRef screen;
-        bool animated;
-    };
-    std::vector<Push> pushes;
-    ScreenControllerRef from = alloc<NSObject>();
+    // The screens pushed since the set-up, as "storyboard/identifier" ("?" for others).
+    static std::string named(const ScreenControllerRef& screen) {
+        auto board = screen ? screen->storyboard() : nullptr;
+        return board ? board->name() + "/" + screen->storyboardIdentifier() : std::string("?");
+    }
+
+    ScreenControllerRef from = alloc<UIViewController>();
+    std::shared_ptr<RecordingNavigation> navigation = alloc<RecordingNavigation>();
+    std::vector<RecordingNavigation::Push>& pushes = navigation->pushes;
 };
 
 TEST_F(ApplicationUtilsSessionTest, LoggedInAndOut) {
@@ -162,32 +184,31 @@ TEST_F(ApplicationUtilsSessionTest, EmptyCarInformation) {
 
 TEST_F(ApplicationUtilsSessionTest, CarInformationScreens) {
     auto driver = logIn()->driverInfo;
-    auto named = [](const ScreenControllerRef& screen) {
-        auto s = std::dynamic_pointer_cast<NamedScreen>(screen);
-        return s ? s->storyboard + "/" + s->identifier : std::string("?");
-    };
 
     driver->allVerified = 3;
     ApplicationUtils::gotoDriverInfoSettingInCurrentViewController(from);
     ASSERT_EQ(pushes.size(), 1u);
-    EXPECT_EQ(pushes[0].from, from);
     EXPECT_TRUE(pushes[0].animated);
     EXPECT_EQ(named(pushes[0].screen), "KLPersonalHomePage/CarInfoCertify");
+    EXPECT_EQ(navigation->topViewController(), pushes[0].screen);
 
     driver->allVerified = 1;
     ApplicationUtils::gotoDriverInfoSettingInCurrentViewController(from);
     ASSERT_EQ(pushes.size(), 2u);
     auto edit = std::dynamic_pointer_cast<CarInfoEditTestController>(pushes[1].screen);
     ASSERT_TRUE(edit);
-    EXPECT_EQ(named(edit->next), "CarInfo/");  // editing leads on to the car information
+    EXPECT_EQ(named(edit), "CarInfo/carInfoEdit");
+    // Editing leads on to a fresh copy of the storyboard's first screen.
+    EXPECT_EQ(named(std::dynamic_pointer_cast<UIViewController>(edit->next)), "CarInfo/carInfo");
 
     driver->carPlate = "京A12345";
     ApplicationUtils::gotoDriverInfoSettingInCurrentViewController(from);
     ASSERT_EQ(pushes.size(), 3u);
-    EXPECT_EQ(named(pushes[2].screen), "CarInfo/");
+    EXPECT_EQ(named(pushes[2].screen), "CarInfo/carInfo");
+    EXPECT_EQ(navigation->viewControllers().size(), 4u);
 
-    // Without the storyboards nothing is pushed.
-    ScreenOpening::setStoryboardFactory(nullptr);
+    // Without the storyboard nothing is pushed.
+    platform::unregisterStoryboard("CarInfo");
     ApplicationUtils::gotoDriverInfoSettingInCurrentViewController(from);
     EXPECT_EQ(pushes.size(), 3u);
 }
@@ -196,7 +217,9 @@ TEST_F(ApplicationUtilsSessionTest, CertificationEntrances) {
     std::vector<std::pair<std::string, ValueDictionary>> made;
     ScreenOpening::setClassFactory([&made](const std::string& name, const ValueDictionary& arguments) {
         made.emplace_back(name, arguments);
-        return ScreenControllerRef(alloc<NSObject>());
+        auto screen = alloc<UIViewController>();
+        screen->init();
+        return ScreenControllerRef(screen);
     });
     struct Case {
         Value fastVerified;
@@ -239,11 +262,22 @@ TEST_F(ApplicationUtilsSessionTest, ScreensByClassName) {
     auto screen = std::dynamic_pointer_cast<ScreenOpeningTestController>(
         ScreenOpening::controllerOfClass("ScreenOpeningTestController", {{"style", 1}, {"toValidatePhoto", true}}));
     ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->inits, 1);
     EXPECT_TRUE(screen->toValidatePhoto);
     EXPECT_EQ(screen->style, 1);
     EXPECT_EQ(ScreenOpening::controllerOfClass("NoSuchControllerAnywhere"), nullptr);
+    EXPECT_EQ(ScreenOpening::controllerOfClass("UINavigationItem"), nullptr);  // no controller
+
     ScreenOpening::push(from, nullptr, true);
+    ScreenOpening::push(nullptr, screen, true);
+    auto loose = alloc<UIViewController>();  // in no navigation controller
+    loose->init();
+    ScreenOpening::push(loose, screen, true);
     EXPECT_TRUE(pushes.empty());
+    ScreenOpening::push(from, screen, false);
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_FALSE(pushes[0].animated);
+    EXPECT_EQ(navigation->topViewController(), screen);
 }
 
 TEST_F(ApplicationUtilsSessionTest, DeviceReport) {
@@ -401,41 +435,6 @@ TEST_F(ApplicationUtilsSessionTest, DialingKeepsOnlyPhoneCharacters) {
             EXPECT_TRUE(opened.empty()) << number;
         }
     }
-}
-
-TEST_F(ApplicationUtilsSessionTest, CallOrMessageSheet) {
-    std::string title;
-    std::vector<KLPhoneCall::SheetAction> actions;
-    int dismissed = 0;
-    KLPhoneCall::call("138 0013 8000");  // no sheet yet: nothing
-    KLPhoneCall::setSheetPresenter(
-        [&](const std::string& t, const std::vector<KLPhoneCall::SheetAction>& a) {
-            title = t;
-            actions = a;
-        },
-        [&] { ++dismissed; });
-
-    KLPhoneCall::call(std::nullopt);
-    EXPECT_TRUE(actions.empty());
-
-    KLPhoneCall::call("138 0013 8000");
-    EXPECT_EQ(title, "选择操作");
-    ASSERT_EQ(actions.size(), 2u);
-    EXPECT_EQ(actions[0].title, "打电话");
-    EXPECT_EQ(actions[1].title, "发短信");
-    EXPECT_TRUE(platform::OpenURLRecorder::openedURLs().empty());  // nothing before a tap
-    actions[0].handler();
-    actions[1].handler();
-    EXPECT_EQ(platform::OpenURLRecorder::openedURLs(),
-              (std::vector<std::string>{"tel://138%200013%208000", "sms:138%200013%208000"}));
-    EXPECT_EQ(dismissed, 2);
-
-    KLPhoneCall::onlyCall("400-820-8820");
-    ASSERT_EQ(actions.size(), 1u);
-    EXPECT_EQ(actions[0].title, "打电话");
-    actions[0].handler();
-    EXPECT_EQ(platform::OpenURLRecorder::openedURLs().back(), "tel://400-820-8820");
-    EXPECT_EQ(dismissed, 3);
 }
 
 class ContactsTest : public ApplicationUtilsSessionTest {

@@ -1,40 +1,35 @@
 #include "core/util/KLPhoneCall.h"
 
-#include "platform/foundation/base/Singleton.h"
+#include <vector>
+
 #include "platform/foundation/net/NSURL.h"
-#include "platform/services/system/OpenURLRecorder.h"
+#include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/view/UIWindow.h"
+#include "ui/KLActionSheetController.h"
+#include "ui/UIViewController+ModalPresent.h"
 
 namespace {
 
-struct Sheet : NSObject {
-    KLPhoneCall::SheetPresenter present;
-    KLPhoneCall::SheetDismisser dismiss;
-};
+UIViewControllerRef rootController() {
+    auto window = UIApplication::sharedApplication()->keyWindow();
+    return window ? std::dynamic_pointer_cast<UIViewController>(window->rootViewController()) : nullptr;
+}
 
-std::shared_ptr<Sheet> sheet() {
-    return platform::Singleton<Sheet>::shared();
+// Opens the number's URL, then closes the sheet through the root controller of that moment.
+std::function<void()> openThenDismiss(std::string prefix, std::string number) {
+    return [prefix = std::move(prefix), number = std::move(number)] {
+        KLPhoneCall::openNumber(prefix, number);
+        if (auto root = rootController()) UIViewController_ModalPresent::dismissModalController(root);
+    };
 }
 
 void show(const std::optional<std::string>& phone, bool withMessage) {
     if (!phone) return;
-    auto hooks = sheet();
-    if (!hooks->present) return;
-    auto dismiss = [] {
-        if (auto d = sheet()->dismiss) d();
-    };
-    std::vector<KLPhoneCall::SheetAction> actions;
-    const std::string number = *phone;
-    actions.push_back({"打电话", [number, dismiss] {
-                           KLPhoneCall::openNumber("tel://", number);
-                           dismiss();
-                       }});
-    if (withMessage) {
-        actions.push_back({"发短信", [number, dismiss] {
-                               KLPhoneCall::openNumber("sms:", number);
-                               dismiss();
-                           }});
-    }
-    hooks->present("选择操作", actions);
+    auto root = rootController();
+    if (!root) return;
+    std::vector<KLActionSheetActionRef> actions{KLActionSheetAction::initWithTitle("打电话", openThenDismiss("tel://", *phone))};
+    if (withMessage) actions.push_back(KLActionSheetAction::initWithTitle("发短信", openThenDismiss("sms:", *phone)));
+    UIViewController_ModalPresent::presentModalController(root, KLActionSheetController::initWithTitle("选择操作", actions));
 }
 
 }  // namespace
@@ -65,11 +60,6 @@ std::shared_ptr<NSURL> KLPhoneCall::urlForNumber(std::string_view prefix, std::s
 }
 
 bool KLPhoneCall::openNumber(std::string_view prefix, std::string_view phone) {
-    return platform::OpenURLRecorder::openURL(urlForNumber(prefix, phone));
-}
-
-void KLPhoneCall::setSheetPresenter(SheetPresenter presenter, SheetDismisser dismisser) {
-    auto hooks = sheet();
-    hooks->present = std::move(presenter);
-    hooks->dismiss = std::move(dismisser);
+    auto url = urlForNumber(prefix, phone);
+    return url && UIApplication::sharedApplication()->openURL(url);
 }

@@ -26,7 +26,11 @@ const SEL& delayPerformSelector() {
 }  // namespace
 
 std::shared_ptr<SSwitchEntranceController> SSwitchEntranceController::sharedInstance() {
-    return platform::Singleton<SSwitchEntranceController>::shared();
+    return platform::Singleton<SSwitchEntranceController>::shared([] {
+        auto controller = alloc<SSwitchEntranceController>();
+        controller->init();
+        return controller;
+    });
 }
 
 void SSwitchEntranceController::setDelayPerformBlock(std::function<void()> block, NSTimeInterval delay) {

@@ -1,15 +1,15 @@
 #pragma once
 // Runs a block after a delay for code that has no object of its own to schedule it on (the
 // overlay presentation, the chat's emoji keyboard). The shared instance is never shown; it
-// only carries the delayed work.
+// carries the delayed work and lends its view to the overlays, which end editing through it.
 
 #include <functional>
 #include <memory>
 
-#include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/NSDate.h"
+#include "shell/KLBaseController.h"
 
-class SSwitchEntranceController : public NSObject {
+class SSwitchEntranceController : public KLBaseController {
 public:
     static std::shared_ptr<SSwitchEntranceController> sharedInstance();
 

@@ -2,13 +2,14 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/logging/Log.h"
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
 
 namespace {
 
 struct Hooks : NSObject {
-    ScreenOpening::StoryboardFactory storyboards;
     ScreenOpening::ClassFactory classes;
-    ScreenOpening::Pusher pusher;
 };
 
 std::shared_ptr<Hooks> hooks() {
@@ -17,39 +18,37 @@ std::shared_ptr<Hooks> hooks() {
 
 }  // namespace
 
-void ScreenOpening::setStoryboardFactory(StoryboardFactory factory) {
-    hooks()->storyboards = std::move(factory);
-}
-
 void ScreenOpening::setClassFactory(ClassFactory factory) {
     hooks()->classes = std::move(factory);
 }
 
-void ScreenOpening::setPusher(Pusher pusher) {
-    hooks()->pusher = std::move(pusher);
-}
-
 ScreenControllerRef ScreenOpening::instantiateViewControllerWithIdentifier(const std::string& storyboard,
                                                                           const std::string& identifier) {
-    auto factory = hooks()->storyboards;
-    return factory ? factory(storyboard, identifier) : nullptr;
+    auto board = UIStoryboard::storyboardWithName(storyboard, nullptr);
+    return board ? board->instantiateViewControllerWithIdentifier(identifier) : nullptr;
 }
 
 ScreenControllerRef ScreenOpening::instantiateInitialViewController(const std::string& storyboard) {
-    return instantiateViewControllerWithIdentifier(storyboard, "");
+    auto board = UIStoryboard::storyboardWithName(storyboard, nullptr);
+    return board ? board->instantiateInitialViewController() : nullptr;
 }
 
 ScreenControllerRef ScreenOpening::controllerOfClass(const std::string& className, const ValueDictionary& arguments) {
     if (auto factory = hooks()->classes) return factory(className, arguments);
     Class cls = NSClassFromString(className);
-    if (!cls) return nullptr;
-    auto controller = cls->create();
+    auto controller = std::dynamic_pointer_cast<UIViewController>(cls ? cls->create() : nullptr);
     if (!controller) return nullptr;
+    controller->init();
     for (const auto& [key, value] : arguments) controller->setValueForKey(value, key);
     return controller;
 }
 
 void ScreenOpening::push(const ScreenControllerRef& from, const ScreenControllerRef& screen, bool animated) {
-    auto pusher = hooks()->pusher;
-    if (pusher && screen) pusher(from, screen, animated);
+    if (!from || !screen) return;
+    auto navigation = from->navigationController();
+    if (!navigation) {
+        platform::log::warn("{} is in no navigation controller: {} not pushed", from->className(), screen->className());
+        return;
+    }
+    navigation->pushViewController(screen, animated);
 }

@@ -19,6 +19,7 @@
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/events/TouchDelivery.h"
 #include "platform/uikit/controllers/UIViewController.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/UIScreen.h"
@@ -51,6 +52,13 @@ void installApplication(const UIApplicationRef& application) {
         return platform::Singleton<ApplicationHolder>::shared()->application;
     });
     std::weak_ptr<UIApplication> weak = application;
+    platform::TouchDelivery::setApplicationSender([weak](const UIEventRef& event) {
+        if (auto app = weak.lock()) {
+            app->sendEvent(event);
+        } else {
+            platform::TouchDelivery::sendToWindows(event);
+        }
+    });
     platform::NetworkActivity::setObserver([weak](int count) {
         if (auto app = weak.lock()) app->setNetworkActivityIndicatorVisible(count > 0);
     });
@@ -142,6 +150,8 @@ std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const {
     std::erase_if(all, [&](const auto& w) { return w == keyboard || w == statusBarWindow_; });
     return all;
 }
+
+void UIApplication::sendEvent(const UIEventRef& event) { platform::TouchDelivery::sendToWindows(event); }
 
 std::shared_ptr<UIResponder> UIApplication::nextResponder() const {
     return std::dynamic_pointer_cast<UIResponder>(delegate_);

@@ -301,6 +301,9 @@ public:
     void controllerStatusBarAppearanceChanged(UIStatusBarStyle style, bool hidden);
 
     std::shared_ptr<UIResponder> nextResponder() const override;
+    // Every touch event from the screen passes here on its way to the windows (subclasses
+    // may watch them and must call the base).
+    virtual void sendEvent(const UIEventRef& event);
 
     // ---- Driven by the host and tests ----
     void resignActive();

@@ -172,16 +172,7 @@ void UICollectionView::applyUpdates() {
         return;
     }
     counts_ = mapping->counts;
-    auto cells = std::move(visible_);
-    visible_.clear();
-    for (auto& [ip, cell] : cells) {
-        auto it = mapping->moved.find(ip);
-        if (it == mapping->moved.end()) {
-            retireCell(ip, cell);
-        } else {
-            visible_[it->second] = cell;
-        }
-    }
+    visible_.remap(mapping->moved, [this](const NSIndexPath& ip, const auto& cell) { retireCell(ip, cell); });
     selection_.remap(mapping->moved);
     for (auto& [key, view] : supplementaryShown_) {
         view->removeFromSuperview();
@@ -405,22 +396,17 @@ void refresh(UICollectionView& view, bool layingOut) {
 
 UICollectionViewCellRef UICollectionView::cellForItemAtIndexPath(const NSIndexPath& indexPath) {
     refresh(*this, layingOut_);
-    auto it = visible_.find(indexPath);
-    return it == visible_.end() ? nullptr : it->second;
+    return visible_.cellAt(indexPath);
 }
 
 std::vector<UICollectionViewCellRef> UICollectionView::visibleCells() {
     refresh(*this, layingOut_);
-    std::vector<UICollectionViewCellRef> out;
-    for (const auto& [ip, cell] : visible_) out.push_back(cell);
-    return out;
+    return visible_.cells();
 }
 
 std::vector<NSIndexPath> UICollectionView::indexPathsForVisibleItems() {
     refresh(*this, layingOut_);
-    std::vector<NSIndexPath> out;
-    for (const auto& [ip, cell] : visible_) out.push_back(ip);
-    return out;
+    return visible_.indexPaths();
 }
 
 std::optional<NSIndexPath> UICollectionView::indexPathForItemAtPoint(CGPoint point) {
@@ -442,10 +428,7 @@ std::optional<NSIndexPath> UICollectionView::indexPathForItemAtPoint(CGPoint poi
 }
 
 std::optional<NSIndexPath> UICollectionView::indexPathForCell(const UICollectionViewCellRef& cell) {
-    for (const auto& [ip, c] : visible_) {
-        if (c == cell) return ip;
-    }
-    return std::nullopt;
+    return visible_.indexPathOf(cell);
 }
 
 UICollectionViewLayoutAttributesRef UICollectionView::layoutAttributesForItemAtIndexPath(const NSIndexPath& indexPath) {

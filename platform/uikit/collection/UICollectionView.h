@@ -35,6 +35,7 @@
 #include "platform/uikit/scroll/ListUpdates.h"
 #include "platform/uikit/scroll/ReusableViews.h"
 #include "platform/uikit/scroll/UIScrollView.h"
+#include "platform/uikit/scroll/VisibleCells.h"
 
 class UICollectionView;
 using UICollectionViewRef = std::shared_ptr<UICollectionView>;
@@ -273,12 +274,12 @@ private:
     bool layingOut_ = false;
     int batchDepth_ = 0;
     platform::ListChanges pending_;
-    std::map<NSIndexPath, UICollectionViewCellRef> visible_;
+    platform::VisibleCells<UICollectionViewCell> visible_;
     std::map<SupplementaryKey, UICollectionReusableViewRef> supplementaryShown_;
     platform::ReusableViewRegistry cells_;
     platform::ReusableViewRegistry supplementaries_;
     platform::ListSelection selection_{[this](const NSIndexPath& item, bool on, bool) {
-        if (auto it = visible_.find(item); it != visible_.end()) it->second->setSelected(on);
+        if (auto cell = visible_.cellAt(item)) cell->setSelected(on);
     }};
     bool allowsSelection_ = true;
     bool allowsMultipleSelection_ = false;

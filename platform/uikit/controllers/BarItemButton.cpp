@@ -31,6 +31,12 @@ std::shared_ptr<BarItemButton> BarItemButton::forItem(const std::shared_ptr<UIBa
     return button;
 }
 
+UIViewRef BarItemButton::viewForItem(const std::shared_ptr<UIBarButtonItem>& item) {
+    if (!item) return nullptr;
+    if (item->customView()) return item->customView();
+    return item->isSpace() ? nullptr : forItem(item);
+}
+
 std::shared_ptr<BarItemButton> BarItemButton::backButton(const std::string& title) {
     auto button = alloc<BarItemButton>();
     button->initWithFrame(CGRectZero);

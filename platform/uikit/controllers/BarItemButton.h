@@ -17,6 +17,9 @@ class BarItemButton : public UIControl {
 public:
     static std::shared_ptr<BarItemButton> forItem(const std::shared_ptr<UIBarButtonItem>& item);
     static std::shared_ptr<BarItemButton> backButton(const std::string& title);
+    // What a bar shows for an item: its custom view, else a button made for it; nullptr for a
+    // space.
+    static UIViewRef viewForItem(const std::shared_ptr<UIBarButtonItem>& item);
 
     const std::string& title() const { return title_; }
     std::shared_ptr<UIBarButtonItem> item() const { return item_.lock(); }

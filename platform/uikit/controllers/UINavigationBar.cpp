@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIGraphics.h"
@@ -11,6 +12,7 @@
 #include "platform/uikit/controllers/BarItemButton.h"
 #include "platform/uikit/controllers/UIBarButtonItem.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
+#include "platform/uikit/controls/UIAppearance.h"
 
 KELO_CLASS(UINavigationBar) {}
 
@@ -97,17 +99,26 @@ std::shared_ptr<UINavigationItem> UINavigationBar::popNavigationItemAnimated(boo
 
 // ---- Look ---------------------------------------------------------------------------------------
 
+// Each look setter marks its property as the bar's own, so appearance defaults leave it alone.
+void UINavigationBar::setTintColor(UIColorRef color) {
+    platform::noteAppearancePropertySet(*this, "tintColor");
+    UIView::setTintColor(std::move(color));
+}
+
 void UINavigationBar::setBarTintColor(UIColorRef color) {
+    platform::noteAppearancePropertySet(*this, "barTintColor");
     barTintColor_ = std::move(color);
     setNeedsDisplay();
 }
 
 void UINavigationBar::setBarStyle(UIBarStyle style) {
+    platform::noteAppearancePropertySet(*this, "barStyle");
     barStyle_ = style;
     setNeedsDisplay();
 }
 
 void UINavigationBar::setTranslucent(bool on) {
+    platform::noteAppearancePropertySet(*this, "translucent");
     if (translucent_ == on) return;
     translucent_ = on;
     setNeedsDisplay();
@@ -116,6 +127,7 @@ void UINavigationBar::setTranslucent(bool on) {
 }
 
 void UINavigationBar::setTitleTextAttributes(const ValueDictionary& attributes) {
+    platform::noteAppearancePropertySet(*this, "titleTextAttributes");
     titleTextAttributes_ = attributes;
     setNeedsDisplay();
 }
@@ -128,12 +140,14 @@ std::shared_ptr<UIImage> UINavigationBar::backgroundImageForBarMetrics(UIBarMetr
 }
 
 void UINavigationBar::setBackgroundImage(const std::shared_ptr<UIImage>& image, UIBarMetrics metrics) {
+    platform::noteAppearancePropertySet(*this, "backgroundImage." + std::to_string(metrics));
     std::erase_if(backgrounds_, [metrics](const auto& e) { return e.first == metrics; });
     if (image) backgrounds_.emplace_back(metrics, image);
     setNeedsDisplay();
 }
 
 void UINavigationBar::setShadowImage(const std::shared_ptr<UIImage>& image) {
+    platform::noteAppearancePropertySet(*this, "shadowImage");
     shadowImage_ = image;
     setNeedsLayout();
     setNeedsDisplay();
@@ -203,12 +217,7 @@ void UINavigationBar::rebuildItemViews() {
     }
     auto makeViews = [&](const std::vector<std::shared_ptr<UIBarButtonItem>>& items, auto& list) {
         for (const auto& item : items) {
-            UIViewRef view;
-            if (item->customView()) {
-                view = item->customView();
-            } else if (!item->isSpace()) {
-                view = platform::BarItemButton::forItem(item);
-            }
+            UIViewRef view = platform::BarItemButton::viewForItem(item);
             if (view) addSubview(view);
             list.emplace_back(item, view);
             item->setChangeHandler(this, [weak] {

@@ -77,6 +77,8 @@ public:
     void setDelegate(const std::shared_ptr<UINavigationBarDelegate>& delegate) { delegate_ = delegate; }
 
     // ---- Look ----
+    // The look setters count as the bar's own choice: appearance defaults do not override them.
+    void setTintColor(UIColorRef color) override;
     UIColorRef barTintColor() const { return barTintColor_; }
     void setBarTintColor(UIColorRef color);
     UIBarStyle barStyle() const { return barStyle_; }

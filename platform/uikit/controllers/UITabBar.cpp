@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIBezierPath.h"
@@ -10,6 +11,7 @@
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controllers/UITabBarItem.h"
+#include "platform/uikit/controls/UIAppearance.h"
 #include "platform/uikit/events/UIControl.h"
 
 KELO_CLASS(UITabBar) {}
@@ -21,12 +23,14 @@ void UITabBarItem::initWithTitle(const std::string& title, const std::shared_ptr
     title_ = title;
     image_ = image;
     selectedImage_ = selectedImage;
+    platform::applyAppearance(*this);
 }
 
 void UITabBarItem::initWithTitle(const std::string& title, const std::shared_ptr<UIImage>& image, long tag) {
     title_ = title;
     image_ = image;
     tag_ = tag;
+    platform::applyAppearance(*this);
 }
 
 void UITabBarItem::setTitle(const std::string& title) {
@@ -55,6 +59,7 @@ void UITabBarItem::setEnabled(bool enabled) {
 }
 
 void UITabBarItem::setTitleTextAttributes(const ValueDictionary& attributes, UIControlState state) {
+    platform::noteAppearancePropertySet(*this, "titleTextAttributes." + std::to_string(state));
     std::erase_if(titleAttributes_, [state](const auto& e) { return e.first == state; });
     titleAttributes_.emplace_back(state, attributes);
     changed();
@@ -138,6 +143,8 @@ void UITabBar::setItems(const std::vector<std::shared_ptr<UITabBarItem>>& items,
     for (const auto& item : items) {
         if (item) items_.push_back(item);
     }
+    // Items made without an init member (a screen's own) take the defaults when shown.
+    for (const auto& item : items_) platform::applyAppearance(*item);
     auto selected = selected_.lock();
     if (selected && std::find(items_.begin(), items_.end(), selected) == items_.end()) selected_.reset();
     std::weak_ptr<UITabBar> weak = weakSelf<UITabBar>();

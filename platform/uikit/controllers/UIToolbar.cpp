@@ -81,12 +81,7 @@ void UIToolbar::rebuildItemViews() {
     }
     views_.clear();
     for (const auto& item : items_) {
-        UIViewRef view;
-        if (item->customView()) {
-            view = item->customView();
-        } else if (!item->isSpace()) {
-            view = platform::BarItemButton::forItem(item);
-        }
+        UIViewRef view = platform::BarItemButton::viewForItem(item);
         if (view) addSubview(view);
         views_.emplace_back(item, view);
     }

@@ -50,7 +50,7 @@ void UIActionSheet::initWithTitle(const std::string& title, const std::shared_pt
                                   const std::optional<std::string>& cancelButtonTitle,
                                   const std::optional<std::string>& destructiveButtonTitle,
                                   const std::vector<std::string>& otherButtonTitles) {
-    initWithFrame(CGRectZero);
+    if (!group_) initWithFrame(CGRectZero);
     delegate_ = delegate;
     setTitle(title);
     if (destructiveButtonTitle) destructiveIndex_ = addButtonWithTitle(*destructiveButtonTitle);

@@ -14,7 +14,8 @@
 //
 // Objects that are not views (bar items) take the rules without containers when they are
 // made: their classes call platform::applyAppearance from their init members, so whatever
-// the instance sets afterwards wins.
+// the instance sets afterwards wins. A bar may apply them again when it shows an item made
+// without an init member; the item's noting setters keep what it set.
 
 #include <functional>
 #include <memory>
@@ -62,9 +63,11 @@ public:
         return UIAppearance({[](const UIView& v) { return dynamic_cast<const Containers*>(&v) != nullptr; }...}, key);
     }
 
-    // Records `setter(values...)` for the property.
-    template <class... Params, class... Values>
-    const UIAppearance& set(const std::string& property, void (T::*setter)(Params...), Values... values) const {
+    // Records `setter(values...)` for the property; the setter may be one the class inherits
+    // (UIView::setTintColor for a text field).
+    template <class Owner, class... Params, class... Values>
+        requires std::is_base_of_v<Owner, T>
+    const UIAppearance& set(const std::string& property, void (Owner::*setter)(Params...), Values... values) const {
         platform::AppearanceRule rule;
         rule.property = property;
         rule.key = key_ + "#" + property;
@@ -72,7 +75,7 @@ public:
         rule.containers = containers_;
         auto args = std::make_tuple(values...);
         rule.apply = [setter, args](NSObject& o) {
-            std::apply([&](const auto&... a) { (dynamic_cast<T&>(o).*setter)(a...); }, args);
+            std::apply([&](const auto&... a) { (static_cast<Owner&>(dynamic_cast<T&>(o)).*setter)(a...); }, args);
         };
         platform::recordAppearanceRule(std::move(rule));
         return *this;

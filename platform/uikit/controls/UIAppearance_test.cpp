@@ -4,6 +4,9 @@
 
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/controllers/UINavigationBar.h"
+#include "platform/uikit/controllers/UITabBar.h"
+#include "platform/uikit/controllers/UITabBarItem.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/controls/UISegmentedControl.h"
@@ -91,6 +94,41 @@ TEST_F(AppearanceTest, ButtonsInsideAContainerTakeItsTitleColours) {
     EXPECT_EQ(plain->titleColorForState(UIControlStateNormal), orange);
     EXPECT_EQ(own->titleColorForState(UIControlStateNormal), UIColor::blueColor());
     EXPECT_EQ(outside->titleColorForState(UIControlStateNormal), UIColor::whiteColor());
+}
+
+TEST_F(AppearanceTest, BarsAndBarItemsKeepWhatTheySetThemselves) {
+    const auto orange = UIColor::colorWithRed(1, 139 / 255.0, 15 / 255.0, 1);
+    const ValueDictionary grey{{NSForegroundColorAttributeName, Value(UIColor::colorWithWhite(0.4, 1))}};
+    const ValueDictionary own{{NSForegroundColorAttributeName, Value(UIColor::blackColor())}};
+    // An inherited setter records as well as the class's own.
+    UIAppearance<UINavigationBar>::appearance().set("tintColor", &UINavigationBar::setTintColor, orange);
+    UIAppearance<UINavigationBar>::appearance().set("titleTextAttributes", &UINavigationBar::setTitleTextAttributes, grey);
+    UIAppearance<UIPageControl>::appearance().set("tintColor", &UIPageControl::setTintColor, orange);
+    UIAppearance<UITabBarItem>::appearance().set("titleTextAttributes.0", &UITabBarItem::setTitleTextAttributes, grey,
+                                                 UIControlStateNormal);
+
+    // A standalone bar set up before it enters the window keeps its own choices.
+    auto bar = alloc<UINavigationBar>();
+    bar->initWithFrame(CGRectMake(0, 0, 375, 65));
+    bar->setTintColor(UIColor::whiteColor());
+    window->addSubview(bar);
+    EXPECT_EQ(bar->tintColor(), UIColor::whiteColor());
+    EXPECT_EQ(bar->titleTextAttributes(), grey);
+    auto plain = addView<UINavigationBar>(CGRectMake(0, 0, 375, 44));
+    EXPECT_EQ(plain->tintColor(), orange);
+    EXPECT_EQ(addView<UIPageControl>(CGRectZero)->tintColor(), orange);
+
+    // Tab items take the defaults when made, or when shown if they were made bare.
+    auto made = alloc<UITabBarItem>();
+    made->initWithTitle("首页", nullptr, nullptr);
+    EXPECT_EQ(made->titleTextAttributesForState(UIControlStateNormal), grey);
+    auto bare = alloc<UITabBarItem>();
+    auto chosen = alloc<UITabBarItem>();
+    chosen->setTitleTextAttributes(own, UIControlStateNormal);
+    auto tabs = addView<UITabBar>(CGRectMake(0, 618, 375, 49));
+    tabs->setItems({made, bare, chosen});
+    EXPECT_EQ(bare->titleTextAttributesForState(UIControlStateNormal), grey);
+    EXPECT_EQ(chosen->titleTextAttributesForState(UIControlStateNormal), own);
 }
 
 TEST_F(AppearanceTest, RulesDoNotOutliveTheTest) {

@@ -83,6 +83,11 @@ TEST_F(ButtonTest, ImageAndTitleAreLaidOutSideBySide) {
         {"title left of image", UIControlContentHorizontalAlignmentCenter, {}, {0, T, 0, -T}, {0, -20, 0, 20},
          mid + T, mid},
         {"left with image inset", UIControlContentHorizontalAlignmentLeft, {}, {0, 8, 0, 0}, {0, 10, 0, 0}, 8, 30},
+        // A sort option: the image moved behind the title, the title back towards the left.
+        {"image after the title", UIControlContentHorizontalAlignmentCenter, {}, {0, 60, 0, -10}, {0, -10, 0, 10},
+         mid + 35, mid + 20 - 10},
+        {"title pushed right by a negative right inset", UIControlContentHorizontalAlignmentCenter, {}, {},
+         {0, 0, 0, -20}, mid, mid + 20 + 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

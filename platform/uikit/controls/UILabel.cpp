@@ -52,6 +52,8 @@ UILabel::UILabel() : font_(UIFont::systemFontOfSize(17)), textColor_(UIColor::bl
 }
 
 void UILabel::contentChanged() {
+    // New content measures afresh: the width the layout gave may no longer be what it needs.
+    layoutWrapWidth_ = 0;
     setNeedsDisplay();
     invalidateIntrinsicContentSize();
 }
@@ -251,7 +253,22 @@ void UILabel::sizeToFit() {
 }
 
 CGFloat UILabel::intrinsicWrapWidth() const {
-    return (numberOfLines_ != 1 && preferredMaxLayoutWidth_ > 0) ? preferredMaxLayoutWidth_ : 0;
+    if (numberOfLines_ == 1) return 0;
+    if (preferredMaxLayoutWidth_ > 0) return preferredMaxLayoutWidth_;
+    return translatesAutoresizingMaskIntoConstraints() ? 0 : layoutWrapWidth_;
+}
+
+void UILabel::layoutSubviews() {
+    // Placed by constraints without a wrap width of its own, a label of several lines wraps at
+    // the width the layout gave it; its height then follows in the same pass.
+    if (numberOfLines_ != 1 && preferredMaxLayoutWidth_ <= 0 && !translatesAutoresizingMaskIntoConstraints()) {
+        const CGFloat width = bounds().size.width;
+        if (width > 0 && std::isfinite(width) && width != layoutWrapWidth_) {
+            layoutWrapWidth_ = width;
+            invalidateIntrinsicContentSize();
+        }
+    }
+    UIView::layoutSubviews();
 }
 
 CGSize UILabel::intrinsicContentSize() const { return sizeThatFits({intrinsicWrapWidth(), 0}); }

@@ -53,7 +53,9 @@ public:
     // (0, -1) by default.
     CGSize shadowOffset() const { return shadowOffset_; }
     void setShadowOffset(CGSize offset);
-    // The width multi-line labels wrap at for their intrinsic size (0: none).
+    // The width multi-line labels wrap at for their intrinsic size. 0: a label placed by
+    // constraints wraps at the width the layout gave it (after a change of its text, at the
+    // width of the text on one line until the layout gives it one), others do not wrap.
     CGFloat preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
     void setPreferredMaxLayoutWidth(CGFloat width);
     // Single-line labels may shrink their font (down to minimumScaleFactor of it) so the text
@@ -79,6 +81,7 @@ public:
     // Single-line labels grow to their text; others wrap at their current width.
     void sizeToFit() override;
     CGSize intrinsicContentSize() const override;
+    void layoutSubviews() override;
     // The first line's baseline below the top of the label at its intrinsic size (the top
     // inset included); nullopt without text, which puts the baseline at the bottom edge.
     std::optional<CGFloat> firstBaselineOffsetFromTop() const override;
@@ -105,6 +108,8 @@ private:
     UIColorRef shadowColor_;
     CGSize shadowOffset_{0, -1};
     CGFloat preferredMaxLayoutWidth_ = 0;
+    // The width the layout last gave a label that wraps at it (0: none yet).
+    CGFloat layoutWrapWidth_ = 0;
     UIEdgeInsets textEdgeInsets_;
     bool adjustsFontSizeToFitWidth_ = false;
     CGFloat minimumScaleFactor_ = 0;

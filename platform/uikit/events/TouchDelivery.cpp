@@ -19,6 +19,7 @@ struct DeliveryState {
     // Touches whose view has not heard their end yet.
     std::vector<std::shared_ptr<UITouch>> pending;
     UIEventRef lastEvent;
+    std::function<void(const UIEventRef&)> applicationSender;
     int depth = 0;
     bool reevaluating = false;
 };
@@ -515,6 +516,19 @@ void TouchDelivery::deliver(const std::shared_ptr<UIWindow>& window, const UIEve
 }
 
 void TouchDelivery::dispatch(const UIEventRef& event) {
+    if (!event) return;
+    if (auto sender = state().applicationSender) {
+        sender(event);
+        return;
+    }
+    sendToWindows(event);
+}
+
+void TouchDelivery::setApplicationSender(std::function<void(const UIEventRef&)> sender) {
+    state().applicationSender = std::move(sender);
+}
+
+void TouchDelivery::sendToWindows(const UIEventRef& event) {
     if (!event) return;
     std::vector<std::shared_ptr<UIWindow>> windows;
     for (const auto& t : event->allTouches()) {

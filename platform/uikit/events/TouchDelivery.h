@@ -11,6 +11,7 @@
 // failed start again (reset) once their fingers are up; one still Possible with no finger down
 // that is not waiting for more fails then.
 
+#include <functional>
 #include <memory>
 
 #include "platform/uikit/events/UIGestureRecognizer.h"
@@ -23,8 +24,14 @@ class TouchDelivery {
 public:
     // The event's touches of this window (UIWindow::sendEvent).
     static void deliver(const std::shared_ptr<UIWindow>& window, const UIEventRef& event);
-    // Sends the event to each window that has changing touches in it.
+    // An event from the screen: through the application's sendEvent when an application is
+    // installed, else straight to the windows.
     static void dispatch(const UIEventRef& event);
+    // Sends the event to each window that has changing touches in it (the end of the
+    // application's sendEvent).
+    static void sendToWindows(const UIEventRef& event);
+    // The application installs its sendEvent here (cleared with the other state between tests).
+    static void setApplicationSender(std::function<void(const UIEventRef&)> sender);
 
     // A recogniser asks for a state (UIGestureRecognizer::setState).
     static void requestState(UIGestureRecognizer& recognizer, UIGestureRecognizerState state);

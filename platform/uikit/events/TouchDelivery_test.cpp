@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
 #include "platform/uikit/events/UIPinchGestureRecognizer.h"
 #include "tests/support/UIKitTest.h"
@@ -141,6 +142,37 @@ TEST_F(DeliveryTest, TouchesLetGoOfTheirViewsAfterwards) {
     }
     runUntilIdle();
     EXPECT_TRUE(weak.expired());
+}
+
+// An application class that watches every event (an idle timer, say) and may hold one back.
+class WatchingApplication : public UIApplication {
+public:
+    std::vector<std::string>* log = nullptr;
+    bool swallow = false;
+    void sendEvent(const UIEventRef& event) override {
+        std::string phases;
+        for (const auto& t : event->allTouches()) phases += std::to_string(int(t->phase()));
+        log->push_back("app " + phases);
+        if (!swallow) UIApplication::sendEvent(event);
+    }
+};
+
+TEST_F(DeliveryTest, EveryTouchEventPassesThroughTheApplicationFirst) {
+    auto a = listener("a", CGRectMake(0, 0, 100, 100));
+    auto app = alloc<WatchingApplication>();
+    app->log = &log;
+    platform::setSharedApplication(app);
+    fingers.tap({10, 10});
+    EXPECT_EQ(log, (std::vector<std::string>{"app 0", "a began 1", "app 3", "a ended 1"}));
+
+    // What the application does not pass on reaches no window; a second finger's event
+    // carries the first one as stationary.
+    log.clear();
+    app->swallow = true;
+    auto f1 = fingers.down({10, 10});
+    auto f2 = fingers.down({20, 20});
+    fingers.up(std::vector<platform::TouchInjector::Finger>{f1, f2});
+    EXPECT_EQ(log, (std::vector<std::string>{"app 0", "app 20", "app 33"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/uikit/events/GestureConstants.h"
 #include "platform/uikit/events/UIGestureRecognizer.h"
 
 namespace platform {
@@ -30,8 +31,8 @@ public:
 private:
     void cancelTimer();
 
-    double minimumPressDuration_ = 0.5;
-    CGFloat allowableMovement_ = 10;
+    double minimumPressDuration_ = platform::gesture::kLongPressDefaultDuration;
+    CGFloat allowableMovement_ = platform::gesture::kLongPressAllowableMovement;
     std::size_t touchesRequired_ = 1;
     CGPoint start_{};
     std::weak_ptr<platform::RunLoopTimerSource> timer_;

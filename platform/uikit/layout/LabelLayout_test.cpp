@@ -83,6 +83,45 @@ TEST_F(LabelLayout, AMultiLineLabelFitsItsHeightAtTheWidthItWrapsAt) {
     EXPECT_EQ(platform::layoutConflictCount(), 0u);
 }
 
+TEST_F(LabelLayout, AMultiLineLabelWithoutAPreferredWidthWrapsAtTheWidthItIsGiven) {
+    const std::string longText = "司机已到达上车地点，请尽快上车。如需修改上车地点，请联系司机或客服。";
+    auto card = placed<UIView>();
+    auto text = label(longText, card);
+    text->setNumberOfLines(0);
+    cb::make(card, [&](cb::Maker& m) {
+        m.left().top().equalToSuperview();
+        m.width().equalTo(200);
+    });
+    cb::make(text, [&](cb::Maker& m) { m.edges().equalToSuperview().insets(UIEdgeInsetsMake(10, 15, 10, 15)); });
+    commit();
+    const CGFloat wrapped = text->sizeThatFits(CGSizeMake(170, 0)).height;
+    ASSERT_GT(wrapped, 2 * text->font()->lineHeight());
+    EXPECT_EQ(text->frame(), CGRectMake(15, 10, 170, wrapped));
+    EXPECT_EQ(card->frame().size, CGSizeMake(200, wrapped + 20));
+    EXPECT_EQ(text->intrinsicContentSize().height, wrapped);
+
+    // New text measures afresh: a short one is one line again, in the same commit.
+    text->setText("已到达");
+    commit();
+    const CGFloat one = text->sizeThatFits(CGSizeZero).height;
+    EXPECT_EQ(text->frame().size.height, one);
+    EXPECT_EQ(card->frame().size.height, one + 20);
+    // A wider card rewraps the long text into fewer lines.
+    text->setText(longText);
+    cb::update(card, [&](cb::Maker& m) { m.width().equalTo(320); });
+    commit();
+    EXPECT_EQ(text->frame().size.height, text->sizeThatFits(CGSizeMake(290, 0)).height);
+    EXPECT_LT(text->frame().size.height, wrapped);
+
+    // A label placed by its frame keeps measuring its text on one line.
+    auto framed = label(longText, container);
+    framed->setNumberOfLines(0);
+    framed->setFrame(CGRectMake(0, 300, 100, 20));
+    commit();
+    EXPECT_EQ(framed->intrinsicContentSize(), framed->sizeThatFits(CGSizeZero));
+    EXPECT_EQ(platform::layoutConflictCount(), 0u);
+}
+
 TEST_F(LabelLayout, LabelsHugTheirTextMoreFirmlyThanPlainViews) {
     auto l = alloc<UILabel>();
     for (auto axis : {UILayoutConstraintAxisHorizontal, UILayoutConstraintAxisVertical}) {

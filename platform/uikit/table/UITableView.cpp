@@ -673,22 +673,17 @@ void refresh(UITableView& table, bool layingOut) {
 
 UITableViewCellRef UITableView::cellForRowAtIndexPath(const NSIndexPath& indexPath) {
     refresh(*this, layingOut_);
-    auto it = visible_.find(indexPath);
-    return it == visible_.end() ? nullptr : it->second;
+    return visible_.cellAt(indexPath);
 }
 
 std::vector<UITableViewCellRef> UITableView::visibleCells() {
     refresh(*this, layingOut_);
-    std::vector<UITableViewCellRef> out;
-    for (const auto& [ip, cell] : visible_) out.push_back(cell);
-    return out;
+    return visible_.cells();
 }
 
 std::vector<NSIndexPath> UITableView::indexPathsForVisibleRows() {
     refresh(*this, layingOut_);
-    std::vector<NSIndexPath> out;
-    for (const auto& [ip, cell] : visible_) out.push_back(ip);
-    return out;
+    return visible_.indexPaths();
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForRowAtPoint(CGPoint point) {
@@ -698,10 +693,7 @@ std::optional<NSIndexPath> UITableView::indexPathForRowAtPoint(CGPoint point) {
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCellRef& cell) {
-    for (const auto& [ip, c] : visible_) {
-        if (c == cell) return ip;
-    }
-    return std::nullopt;
+    return visible_.indexPathOf(cell);
 }
 
 CGRect UITableView::rectForRowAtIndexPath(const NSIndexPath& indexPath) {
@@ -1173,16 +1165,7 @@ void UITableView::applyUpdates() {
     }
 
     // Cells follow their rows; those of deleted and reloaded rows leave.
-    auto cells = std::move(visible_);
-    visible_.clear();
-    for (auto& [ip, cell] : cells) {
-        auto it = mapping->moved.find(ip);
-        if (it == mapping->moved.end()) {
-            retireCell(ip, cell);
-        } else {
-            visible_[it->second] = cell;
-        }
-    }
+    visible_.remap(mapping->moved, [this](const NSIndexPath& ip, const auto& cell) { retireCell(ip, cell); });
     selection_.remap(mapping->moved);
     if (swipedRow_) hideDeleteConfirmation();
     for (auto* views : {&headerViews_, &footerViews_}) {

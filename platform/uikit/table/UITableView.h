@@ -45,6 +45,7 @@
 #include "platform/uikit/scroll/ListUpdates.h"
 #include "platform/uikit/scroll/ReusableViews.h"
 #include "platform/uikit/scroll/UIScrollView.h"
+#include "platform/uikit/scroll/VisibleCells.h"
 #include "platform/uikit/table/UITableViewCell.h"
 
 class UITableView;
@@ -411,7 +412,7 @@ private:
     bool geometryDirty_ = true;
     int updateDepth_ = 0;
     std::vector<Update> pendingUpdates_;
-    std::map<NSIndexPath, UITableViewCellRef> visible_;
+    platform::VisibleCells<UITableViewCell> visible_;
     // Cells made while measuring self-sizing rows, waiting to be shown.
     std::map<NSIndexPath, UITableViewCellRef> measured_;
     std::map<NSInteger, UIViewRef> headerViews_;
@@ -419,7 +420,7 @@ private:
     platform::ReusableViewRegistry cells_;
     platform::ReusableViewRegistry headerFooters_;
     platform::ListSelection selection_{[this](const NSIndexPath& row, bool on, bool animated) {
-        if (auto it = visible_.find(row); it != visible_.end()) it->second->setSelected(on, animated);
+        if (auto cell = visible_.cellAt(row)) cell->setSelected(on, animated);
     }};
     std::vector<std::pair<std::string, DataChangeObserver>> dataObservers_;
     std::unique_ptr<platform::CellHeightCache> heightCache_;

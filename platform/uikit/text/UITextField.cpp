@@ -6,6 +6,7 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/text/NSString.h"
+#include "platform/foundation/text/UTF16.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIBezierPath.h"
 #include "platform/graphics/UIGraphics.h"
@@ -34,6 +35,7 @@ CGFloat horizontalPadding(UITextBorderStyle style) {
 
 constexpr CGFloat kClearButtonSize = 19;
 constexpr CGFloat kClearButtonMargin = 5;
+constexpr CGFloat kCaretWidth = 2;
 
 // The small round button with a cross that empties the field.
 class TextFieldClearButton : public UIControl {
@@ -269,27 +271,120 @@ void UITextField::layoutSubviews() {
         clearButton_->setFrame(clearButtonRectForBounds(b));
         bringSubviewToFront(clearButton_);
     }
+    updateTextScroll();
 }
 
-std::pair<platform::TextLayoutRef, CGPoint> UITextField::drawTextOrPlaceholder(const NSAttributedString& text,
-                                                                              const CGRect& rect) {
-    auto c = UIGraphicsGetCurrentContext();
-    if (!c || text.length() == 0) return {nullptr, rect.origin};
+std::pair<platform::TextLayoutRef, CGPoint> UITextField::placedLayout(const NSAttributedString& text,
+                                                                     const CGRect& rect, bool scrolled) const {
+    if (text.length() == 0) return {nullptr, rect.origin};
     platform::TextLayoutOptions options;
-    options.width = rect.size.width;
+    if (!scrolled) options.width = rect.size.width;
     options.maximumNumberOfLines = 1;
     options.lineBreakMode = editing_ ? NSLineBreakByClipping : NSLineBreakByTruncatingTail;
     auto layout = platform::textLayout(text, options);
     const CGFloat height = layout->size().height;
-    const CGPoint origin = CGPointMake(rect.origin.x, rect.origin.y + (rect.size.height - height) / 2);
-    platform::drawTextLayout(c, layout, origin);
+    const CGPoint origin = CGPointMake(rect.origin.x - (scrolled ? textScroll_ : 0),
+                                       rect.origin.y + (rect.size.height - height) / 2);
     return {layout, origin};
+}
+
+std::pair<platform::TextLayoutRef, CGPoint> UITextField::shownTextLayout() const {
+    const CGRect b = bounds();
+    const CGRect rect = editing_ ? editingRectForBounds(b) : textRectForBounds(b);
+    if (isSecureTextEntry()) {
+        return placedLayout(NSAttributedString(displayedText(), defaultTextAttributes()), rect, editing_ && textOverflows_);
+    }
+    return placedLayout(storage(), rect, editing_ && textOverflows_);
+}
+
+NSUInteger UITextField::shownIndex(NSUInteger index) const {
+    index = std::min<NSUInteger>(index, storage().length());
+    if (!isSecureTextEntry()) return index;
+    // One bullet (one unit) per composed character before the index.
+    const std::string& whole = storage().string();
+    NSUInteger bullets = 0;
+    for (NSUInteger at = 0; at < index;) {
+        const NSRange c = NSString::rangeOfComposedCharacterSequenceAtIndex(whole, at);
+        if (c.length == 0) break;
+        ++bullets;
+        at = c.end();
+    }
+    return bullets;
+}
+
+CGRect UITextField::caretRectForPosition(const UITextPositionRef& position) const {
+    const NSUInteger index = position ? position->offset() : 0;
+    const auto [layout, origin] = shownTextLayout();
+    if (!layout) {
+        // Empty: where the placeholder's caret is drawn.
+        const CGRect rect = placeholderRectForBounds(bounds());
+        const CGFloat height = font_->lineHeight();
+        const CGFloat x = alignment_ == NSTextAlignmentCenter ? CGRectGetMidX(rect) - 1
+                          : alignment_ == NSTextAlignmentRight ? CGRectGetMaxX(rect) - kCaretWidth
+                                                               : rect.origin.x;
+        return CGRectMake(x, rect.origin.y + (rect.size.height - height) / 2, kCaretWidth, height);
+    }
+    const CGRect caret = layout->caretRect(shownIndex(index));
+    return CGRectMake(origin.x + caret.origin.x, origin.y + caret.origin.y, kCaretWidth, caret.size.height);
+}
+
+CGRect UITextField::firstRectForRange(const UITextRangeRef& range) const {
+    if (!range) return CGRectNull;
+    const NSRange r = platform::clampedRange(range->range(), storage().length());
+    const auto [layout, origin] = shownTextLayout();
+    if (!layout || r.length == 0) return caretRectForPosition(alloc<UITextPosition>(r.location));
+    const NSUInteger from = shownIndex(r.location);
+    const auto rects = layout->rectsForRange(NSMakeRange(from, shownIndex(r.end()) - from));
+    if (rects.empty()) return caretRectForPosition(alloc<UITextPosition>(r.location));
+    return CGRectOffset(rects.front(), origin.x, origin.y);
+}
+
+std::pair<platform::TextLayoutRef, CGPoint> UITextField::drawTextOrPlaceholder(const NSAttributedString& text,
+                                                                              const CGRect& rect, bool scrolled) {
+    auto c = UIGraphicsGetCurrentContext();
+    if (!c || text.length() == 0) return {nullptr, rect.origin};
+    const auto [layout, origin] = placedLayout(text, rect, scrolled);
+    CGContextSaveGState(c);
+    if (scrolled) CGContextClipToRect(c, rect);
+    platform::drawTextLayout(c, layout, origin);
+    CGContextRestoreGState(c);
+    return {layout, origin};
+}
+
+platform::TextLayoutRef UITextField::singleLineLayout() const {
+    platform::TextLayoutOptions options;
+    options.maximumNumberOfLines = 1;
+    options.lineBreakMode = NSLineBreakByClipping;
+    if (isSecureTextEntry()) return platform::textLayout(NSAttributedString(displayedText(), defaultTextAttributes()), options);
+    return platform::textLayout(storage(), options);
+}
+
+void UITextField::updateTextScroll() {
+    const CGRect rect = editingRectForBounds(bounds());
+    textOverflows_ = false;
+    if (!editing_ || !hasText()) {
+        textScroll_ = 0;
+        return;
+    }
+    auto layout = singleLineLayout();
+    const CGFloat width = layout->size().width + kCaretWidth;
+    if (width <= rect.size.width) {
+        textScroll_ = 0;
+        return;
+    }
+    textOverflows_ = true;
+    // The least movement that shows the caret (a secure field's caret is at its end).
+    const CGFloat caret = layout->caretRect(isSecureTextEntry() ? layout->length() : selectedRange().location).origin.x;
+    if (caret + kCaretWidth - textScroll_ > rect.size.width) textScroll_ = caret + kCaretWidth - rect.size.width;
+    if (caret < textScroll_) textScroll_ = caret;
+    textScroll_ = std::clamp<CGFloat>(textScroll_, 0, width - rect.size.width);
 }
 
 void UITextField::drawTextInRect(const CGRect& rect) {
     const bool secure = isSecureTextEntry();
     const auto [layout, origin] =
-        drawTextOrPlaceholder(secure ? NSAttributedString(displayedText(), defaultTextAttributes()) : storage(), rect);
+        drawTextOrPlaceholder(secure ? NSAttributedString(displayedText(), defaultTextAttributes()) : storage(), rect,
+                              editing_ && textOverflows_);
     auto c = UIGraphicsGetCurrentContext();
     if (!editing_ || !layout || !c) return;
     // The composition is underlined in the text colour.
@@ -304,11 +399,12 @@ void UITextField::drawTextInRect(const CGRect& rect) {
     if (selection.length > 0) return;
     const CGRect caret = layout->caretRect(secure ? layout->length() : selection.location);
     CGContextSetFillColorWithColor(c, tintColor()->CGColor());
-    CGContextFillRect(c, CGRectMake(origin.x + caret.origin.x, origin.y + caret.origin.y, 2, caret.size.height));
+    CGContextFillRect(c, CGRectMake(origin.x + caret.origin.x, origin.y + caret.origin.y, kCaretWidth, caret.size.height));
 }
 
 void UITextField::setSelectedRange(NSRange range) {
     UITextInput::setSelectedRange(range);
+    updateTextScroll();
     setNeedsDisplay();
 }
 
@@ -318,11 +414,9 @@ void UITextField::drawPlaceholderInRect(const CGRect& rect) {
     auto c = UIGraphicsGetCurrentContext();
     if (!editing_ || !c) return;
     const CGFloat height = font_->lineHeight();
-    const CGFloat x = alignment_ == NSTextAlignmentCenter ? CGRectGetMidX(rect) - 1
-                      : alignment_ == NSTextAlignmentRight ? CGRectGetMaxX(rect) - 2
-                                                           : rect.origin.x;
+    (void)height;
     CGContextSetFillColorWithColor(c, tintColor()->CGColor());
-    CGContextFillRect(c, CGRectMake(x, rect.origin.y + (rect.size.height - height) / 2, 2, height));
+    CGContextFillRect(c, caretRectForPosition(beginningOfDocument()));
 }
 
 void UITextField::drawRect(const CGRect& rect) {
@@ -392,11 +486,9 @@ void UITextField::touchesEnded(const UITouchSet& touches, const UIEventRef& even
     if (touches.empty() || isSecureTextEntry()) return;
     const CGRect textRect = editingRectForBounds(bounds());
     const CGPoint p = touches.front()->locationInView(self<UIView>());
-    platform::TextLayoutOptions options;
-    options.maximumNumberOfLines = 1;
-    auto layout = platform::textLayout(storage(), options);
+    auto layout = singleLineLayout();
     const CGFloat top = textRect.origin.y + (textRect.size.height - layout->size().height) / 2;
-    const NSUInteger index = layout->caretIndexAtPoint(CGPointMake(p.x - textRect.origin.x, p.y - top));
+    const NSUInteger index = layout->caretIndexAtPoint(CGPointMake(p.x - textRect.origin.x + textScroll_, p.y - top));
     if (index != NSNotFound) setSelectedRange(NSMakeRange(index, 0));
 }
 
@@ -440,6 +532,7 @@ void UITextField::reportTextChange(EditKind, bool) {
 }
 
 void UITextField::storageDidChange() {
+    updateTextScroll();
     setNeedsDisplay();
     setNeedsLayout();
 }
@@ -478,6 +571,7 @@ bool UITextField::becomeFirstResponder() {
         if (!d || d->textFieldShouldBeginEditing(me).value_or(true)) {
             result = takeFocusWithKeyboard([this] { return UIControl::becomeFirstResponder(); }, [this, &me] {
                 editing_ = true;
+                updateTextScroll();
                 if (clearsOnBeginEditing_ && hasText()) replaceAllText(NSAttributedString());
                 setNeedsLayout();
                 setNeedsDisplay();
@@ -503,6 +597,7 @@ bool UITextField::resignFirstResponder() {
     } else {
         UIControl::resignFirstResponder();
         editing_ = false;
+        updateTextScroll();
         setNeedsLayout();
         setNeedsDisplay();
         if (auto delegateNow = delegate()) delegateNow->textFieldDidEndEditing(me);

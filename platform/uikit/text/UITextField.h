@@ -11,6 +11,9 @@
 // EditingDidEnd, UITextFieldTextDidEndEditingNotification; the keyboard goes unless another
 // input takes over; the did-resign hooks. A composition in progress stays as text.
 //
+// A text wider than the field shows its start, cut with an ellipsis; while editing, the text
+// slides sideways instead so that the caret stays in the editing rect, and taps follow it.
+//
 // Edits go through the pipeline of UITextInput.h: textField:shouldChangeCharactersInRange:
 // replacementString:, then EditingChanged, then UITextFieldTextDidChangeNotification (object:
 // the field). The return key asks textFieldShouldReturn: (no answer: YES); on YES the field
@@ -192,6 +195,11 @@ public:
     std::string displayedText() const;
     // A caret move redraws the field (the caret and the composition are drawn with the text).
     void setSelectedRange(NSRange range) override;
+    // While editing a text wider than the editing rect: how far it is moved left so that the
+    // caret shows (the least movement each time); 0 otherwise.
+    CGFloat textScrollOffset() const { return textScroll_; }
+    CGRect caretRectForPosition(const UITextPositionRef& position) const override;
+    CGRect firstRectForRange(const UITextRangeRef& range) const override;
 
 protected:
     std::optional<bool> askShouldChangeText(NSRange range, const std::string& replacement) override;
@@ -206,7 +214,19 @@ private:
     CGRect contentRect(const CGRect& bounds) const;
     // Draws the text one line high, centred vertically in the rect; returns the layout and its
     // top-left (no layout for an empty text).
-    std::pair<platform::TextLayoutRef, CGPoint> drawTextOrPlaceholder(const NSAttributedString& text, const CGRect& rect);
+    std::pair<platform::TextLayoutRef, CGPoint> drawTextOrPlaceholder(const NSAttributedString& text, const CGRect& rect,
+                                                                     bool scrolled = false);
+    // A one-line layout of the text in a rect and its top-left (centred vertically; moved by
+    // the sideways scroll when `scrolled`); no layout for an empty text.
+    std::pair<platform::TextLayoutRef, CGPoint> placedLayout(const NSAttributedString& text, const CGRect& rect,
+                                                             bool scrolled) const;
+    // The text as it is drawn now (bullets for secure entry), placed in its rect.
+    std::pair<platform::TextLayoutRef, CGPoint> shownTextLayout() const;
+    // An index of the text as an index of the drawn text (bullets for secure entry).
+    NSUInteger shownIndex(NSUInteger index) const;
+    // The shown text on one line of unbounded width.
+    platform::TextLayoutRef singleLineLayout() const;
+    void updateTextScroll();
 
     std::string placeholder_;
     NSAttributedStringRef attributedPlaceholder_;
@@ -226,6 +246,8 @@ private:
     UIViewRef inputAccessoryView_;
     std::weak_ptr<UITextFieldDelegate> delegate_;
     std::shared_ptr<UITextFieldDelegateInterposer> interposer_;
+    CGFloat textScroll_ = 0;
+    bool textOverflows_ = false;
     bool editing_ = false;
     bool clearsOnBeginEditing_ = false;
 };

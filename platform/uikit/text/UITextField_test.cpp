@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/foundation/text/UTF16.h"
+#include "platform/graphics/CGImage.h"
+#include "platform/graphics/text/TextLayout.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/UIKitTest.h"
@@ -450,6 +452,63 @@ TEST_F(TextFieldTest, TapBeginsEditing) {
     fingers.tap(CGPointMake(100, 120));
     EXPECT_TRUE(field->isFirstResponder());
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"shouldBegin", "didBegin"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextFieldTest, ALongTextSlidesSoTheCaretStaysInTheField) {
+    const CGRect rect = field->editingRectForBounds(field->bounds());
+    ASSERT_TRUE(field->becomeFirstResponder());
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += "0123456789";
+    keyboard().typeText(text);
+    const NSUInteger length = platform::utf16Length(text);
+    platform::TextLayoutOptions options;
+    options.maximumNumberOfLines = 1;
+    auto layout = platform::textLayout(*field->attributedText(), options);
+    auto caretX = [&](NSUInteger index) { return layout->caretRect(index).origin.x; };
+    ASSERT_GT(layout->size().width, rect.size.width);
+
+    // The caret at the end sits at the right edge: the least movement that shows it.
+    const CGFloat atEnd = field->textScrollOffset();
+    EXPECT_DOUBLE_EQ(atEnd, caretX(length) + 2 - rect.size.width);
+    // Caret moves: to one still in sight, nothing; to the start, all the way back.
+    field->setSelectedRange(NSMakeRange(length - 3, 0));
+    EXPECT_DOUBLE_EQ(field->textScrollOffset(), atEnd);
+    field->setSelectedRange(NSMakeRange(0, 0));
+    EXPECT_EQ(field->textScrollOffset(), 0);
+    field->setSelectedRange(NSMakeRange(20, 0));
+    EXPECT_EQ(field->textScrollOffset(), 0) << "still in sight";
+    field->setSelectedRange(NSMakeRange(length, 0));
+    EXPECT_DOUBLE_EQ(field->textScrollOffset(), atEnd);
+
+    // The caret is drawn at the right edge of the field.
+    runUntilIdle();
+    auto image = std::dynamic_pointer_cast<CGImage>(field->layer()->contents());
+    ASSERT_NE(image, nullptr);
+    const CGFloat scale = static_cast<CGFloat>(image->width()) / field->bounds().size.width;
+    int caretPixels = 0;
+    for (int x = static_cast<int>((rect.size.width - 3) * scale); x < image->width(); ++x) {
+        for (int y = 0; y < image->height(); ++y) {
+            const auto p = platform::pixelAt(image, x, y);
+            caretPixels += p.a > 200 && p.b > 200 && p.r < 60;
+        }
+    }
+    EXPECT_GT(caretPixels, 10);
+
+    // A tap near the right edge lands near the end of the text, not in its shown-first part.
+    fingers.tap({20 + rect.size.width - 1, 120});
+    EXPECT_GE(field->selectedRange().location, length - 2);
+
+    // Deleting back to a short text, and ending the edit, puts the text back in place.
+    keyboard().deleteBackward(static_cast<int>(length) - 3);
+    EXPECT_EQ(field->textScrollOffset(), 0);
+    keyboard().typeText(text);
+    EXPECT_GT(field->textScrollOffset(), 0);
+    field->resignFirstResponder();
+    EXPECT_EQ(field->textScrollOffset(), 0);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/base/NSRange.h"
 #include "platform/foundation/values/Value.h"
+#include "platform/graphics/CGGeometry.h"
 #include "platform/uikit/controls/UIMenuController.h"
 
 class NSMutableAttributedString;
@@ -210,6 +211,13 @@ public:
     virtual void setSelectedRange(NSRange range);
 
     std::shared_ptr<UITextInputMode> textInputMode() const { return UITextInputMode::currentInputMode(); }
+
+    // ---- Geometry (the view's coordinates, where the text is drawn now) ----
+    // The caret (2 points wide, a line high) before the position; a position past the end
+    // counts as the end.
+    virtual CGRect caretRectForPosition(const UITextPositionRef& position) const = 0;
+    // The part of a range on its first line (the caret's rect for an empty range); null for nil.
+    virtual CGRect firstRectForRange(const UITextRangeRef& range) const = 0;
 
     // ---- Edit menu commands (see the top) ----
     void cut(const std::shared_ptr<NSObject>& sender) override;

@@ -159,6 +159,19 @@ CGRect UITextView::caretRectForPosition(const UITextPositionRef& position) const
     return CGRectOffset(caret, textContainerInset_.left, textContainerInset_.top);
 }
 
+CGRect UITextView::firstRectForRange(const UITextRangeRef& range) const {
+    if (!range) return CGRectNull;
+    const NSRange r = platform::clampedRange(range->range(), textStorage_->length());
+    if (r.length > 0) {
+        updateContainerSize();
+        if (auto layout = layoutManager_->layout()) {
+            const auto rects = layout->rectsForRange(r);
+            if (!rects.empty()) return CGRectOffset(rects.front(), textContainerInset_.left, textContainerInset_.top);
+        }
+    }
+    return caretRectForPosition(alloc<UITextPosition>(r.location));
+}
+
 void UITextView::scrollRangeToVisible(NSRange range) {
     updateContentSize();
     range = platform::clampedRange(range, textStorage_->length());
@@ -268,7 +281,7 @@ void UITextView::drawEditingMarks(CGPoint origin) {
     if (selection.length > 0) return;
     const CGRect caret = caretRectForPosition(alloc<UITextPosition>(selection.location));
     CGContextSetFillColorWithColor(c, tintColor()->CGColor());
-    CGContextFillRect(c, CGRectOffset(caret, origin.x - textContainerInset_.left, origin.y - textContainerInset_.top));
+    CGContextFillRect(c, caret);  // content coordinates, like the text
 }
 
 void UITextView::setSelectedRange(NSRange range) {

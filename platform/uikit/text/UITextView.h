@@ -6,6 +6,8 @@
 // lineFragmentPadding (5) at both ends of every line. contentSize follows the text at once
 // (an edit, a new font, inset or width): the view's width by the laid-out height plus the
 // insets, an empty text counting one line, as sizeThatFits answers for the view's width.
+// A change made to the text container itself (its lineFragmentPadding) shows in contentSize
+// at the next layout pass.
 // The text is drawn in content coordinates, so the content offset (the bounds origin) moves
 // it; taps are found in content coordinates too.
 //
@@ -120,8 +122,9 @@ public:
     // With scrolling disabled: no intrinsic width, the fitted height for the current width.
     CGSize intrinsicContentSize() const override;
     void setScrollEnabled(bool on) override;
-    // The caret's rect in the view's (content) coordinates, for a position of the text.
-    CGRect caretRectForPosition(const UITextPositionRef& position) const;
+    // Geometry of UITextInput.h, in content coordinates.
+    CGRect caretRectForPosition(const UITextPositionRef& position) const override;
+    CGRect firstRectForRange(const UITextRangeRef& range) const override;
 
     // ---- Editing ----
     // The scroll view's delegate when it is a text view delegate.

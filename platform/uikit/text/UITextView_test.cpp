@@ -377,4 +377,38 @@ TEST_F(TextViewTest, TextIsDrawnAtTheContentOffset) {
     EXPECT_GT(inkIn(60, 100), 20) << "the last line at the bottom";
 }
 
+TEST_F(TextViewTest, OutOfRangeScrollsAndDegenerateSizesAreClampedNotFatal) {
+    view->setText(numberedLines(20));
+    const NSUInteger length = platform::utf16Length(view->text());
+    const CGFloat bottom = view->contentSize().height - view->bounds().size.height;
+    struct Case {
+        NSRange range;
+        CGFloat offset;
+    };
+    const std::vector<Case> cases = {
+        {{NSNotFound, 0}, bottom},        // past the end: the end
+        {{length + 5, 3}, bottom},
+        {{0, NSNotFound}, 0},             // a range running off the text: from its start
+        {{length - 1, 1000}, bottom},
+    };
+    for (const Case& c : cases) {
+        view->setContentOffset(CGPointMake(0, 40));
+        view->scrollRangeToVisible(c.range);
+        EXPECT_EQ(view->contentOffset().y, c.offset);
+    }
+    EXPECT_EQ(view->caretRectForPosition(alloc<UITextPosition>(NSNotFound)),
+              view->caretRectForPosition(view->endOfDocument()));
+
+    // A view with no room still answers sizes and lays out.
+    view->setTextContainerInset(UIEdgeInsetsMake(0, 300, 0, 300));
+    view->setFrame(CGRectZero);
+    view->layoutIfNeeded();
+    EXPECT_GT(view->contentSize().height, 0);
+    view->setText("");
+    view->layoutIfNeeded();
+    EXPECT_GE(view->contentOffset().y, 0);
+    EXPECT_LE(view->contentOffset().y, view->maximumContentOffset().y);
+    EXPECT_GT(view->sizeThatFits(CGSizeMake(-10, 0)).height, 0);
+}
+
 }  // namespace

@@ -80,6 +80,7 @@ void AnimationEngine::finish(const std::shared_ptr<RunningAnimation>& record) {
     }
     if (auto delegate = animation->delegate()) delegate->animationDidStopFinished(animation, true);
     if (auto group = std::move(record->group)) group->release(true, true);
+    if (auto tx = std::move(record->transactionGroup)) tx->release(true, true);
 }
 
 // ---- Records -----------------------------------------------------------------------------------
@@ -89,7 +90,7 @@ void AnimationEngine::add(CALayer& layer, const std::shared_ptr<CAAnimation>& an
     if (!animation) return;
     auto copy = animation->copy();
     const double now = CACurrentMediaTime();
-    if (copy->beginTime() == 0) copy->setBeginTime(now);
+    if (copy->beginTime() == 0 || !std::isfinite(copy->beginTime())) copy->setBeginTime(now);
     if (!key.empty()) {
         auto existing = layer.animations_;
         for (const auto& r : existing) {
@@ -110,6 +111,11 @@ void AnimationEngine::add(CALayer& layer, const std::shared_ptr<CAAnimation>& an
         group->countAnimation();
         record->group = group;
     }
+    if (auto tx = currentTransactionGroup(); tx && tx != group) {
+        tx->retain();
+        tx->countAnimation();
+        record->transactionGroup = std::move(tx);
+    }
     layer.animations_.push_back(record);
     record->startSource = scheduleAtMediaTime(std::max(record->begin, now), [record] { start(record); });
     if (std::isfinite(record->end)) {
@@ -118,7 +124,7 @@ void AnimationEngine::add(CALayer& layer, const std::shared_ptr<CAAnimation>& an
     requestViewCommit();
 }
 
-void AnimationEngine::stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation> record) {
+void AnimationEngine::stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation> record, bool finished) {
     std::erase(layer.animations_, record);
     if (record->stopped) return;
     record->stopped = true;
@@ -126,10 +132,13 @@ void AnimationEngine::stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation
     unscheduleSource(record->endSource);
     auto animation = record->animation;
     auto group = std::move(record->group);
+    auto tx = std::move(record->transactionGroup);
     if (auto delegate = animation->delegate()) {
-        dispatch_async(dispatch_get_main_queue(), [delegate, animation] { delegate->animationDidStopFinished(animation, false); });
+        dispatch_async(dispatch_get_main_queue(),
+                       [delegate, animation, finished] { delegate->animationDidStopFinished(animation, finished); });
     }
-    if (group) group->release(false, false);
+    if (group) group->release(finished, false);
+    if (tx) tx->release(finished, false);
     requestViewCommit();
 }
 
@@ -168,6 +177,9 @@ void AnimationEngine::runAction(CALayer& layer, const char* key, const AnimValue
     if (layer.owner()) {
         const ActionSettings* settings = currentViewContext();
         if (!settings) return;
+        // A view property set to the value it has animates nothing and cuts nothing short:
+        // a block of such changes completes on the next turn.
+        if (newValue == oldValue) return;
         if (settings->duration <= 0) {
             // A change without duration still supersedes a running animation of the property.
             auto existing = layer.animations_;
@@ -176,7 +188,23 @@ void AnimationEngine::runAction(CALayer& layer, const char* key, const AnimValue
             }
             return;
         }
-        animation->setFromValue(valueFromAnimValue(settings->beginFromCurrentState ? presentationOld : oldValue));
+        // A second change of the property in the same block (a layout run twice inside it)
+        // carries on the first one's animation from where that started: it neither jumps
+        // nor counts as cut short.
+        std::shared_ptr<RunningAnimation> sameBlock;
+        if (settings->group) {
+            for (const auto& r : layer.animations_) {
+                if (r->keyed && r->key == key && !r->stopped && r->group == settings->group) sameBlock = r;
+            }
+        }
+        AnimValue from = settings->beginFromCurrentState ? presentationOld : oldValue;
+        if (sameBlock) {
+            if (auto basic = std::dynamic_pointer_cast<CABasicAnimation>(sameBlock->animation)) {
+                if (AnimValue earlier = animValueFromValue(basic->fromValue()); !earlier.empty()) from = earlier;
+            }
+            stopEarly(layer, sameBlock, true);
+        }
+        animation->setFromValue(valueFromAnimValue(from));
         animation->setToValue(valueFromAnimValue(newValue));
         animation->setDuration(settings->duration);
         if (settings->delay > 0) {
@@ -184,7 +212,7 @@ void AnimationEngine::runAction(CALayer& layer, const char* key, const AnimValue
             animation->setFillMode(kCAFillModeBackwards);
         }
         animation->setTimingFunction(settings->timing);
-        if (settings->repeat) animation->setRepeatCount(HUGE_VALF);
+        animation->setRepeatCount(settings->repeatCount);
         animation->setAutoreverses(settings->autoreverse);
         add(layer, animation, key, settings->group, settings->blocksInteraction);
         return;

@@ -15,6 +15,7 @@
 
 class CAAnimation;
 class CALayer;
+class UIView;
 
 namespace platform {
 
@@ -52,6 +53,9 @@ struct RunningAnimation {
     bool stopped = false;
     bool blocksInteraction = false;
     std::shared_ptr<AnimationCompletionGroup> group;
+    // The completion block of an explicit transaction open when the animation was added
+    // (when it is not `group` itself): it waits for view animations too.
+    std::shared_ptr<AnimationCompletionGroup> transactionGroup;
     // Held by the run loop while scheduled; they hold the record until they fire.
     std::weak_ptr<RunLoopTimerSource> startSource;
     std::weak_ptr<RunLoopTimerSource> endSource;
@@ -65,8 +69,13 @@ struct ActionSettings {
     CAMediaTimingFunctionRef timing;
     bool beginFromCurrentState = false;
     bool blocksInteraction = false;
-    bool repeat = false;
+    // 0: once; HUGE_VALF: until removed.
+    float repeatCount = 0;
     bool autoreverse = false;
+    // Views marked for layout inside the block are laid out at its end, inside it, so the
+    // frames their layout sets animate too (the LayoutSubviews option).
+    bool layoutSubviews = false;
+    std::shared_ptr<std::vector<std::weak_ptr<UIView>>> markedForLayout;
     std::shared_ptr<AnimationCompletionGroup> group;
 };
 
@@ -75,8 +84,9 @@ public:
     // Adds a copy of the animation to the layer (see CALayer::addAnimation).
     static void add(CALayer& layer, const std::shared_ptr<CAAnimation>& animation, const std::string& key,
                     const std::shared_ptr<AnimationCompletionGroup>& group, bool blocksInteraction);
-    // Stops a record before its end (finished = NO, told on the next turn).
-    static void stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation> record);
+    // Stops a record before its end (told on the next turn; finished = NO unless the record
+    // gives way to a later change of the same block, which carries it on).
+    static void stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation> record, bool finished = false);
     // The record's begin (the delegate hears animationDidStart) and natural end.
     static void start(const std::shared_ptr<RunningAnimation>& record);
     static void finish(const std::shared_ptr<RunningAnimation>& record);

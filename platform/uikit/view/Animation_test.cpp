@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct Completion {
     double at = -1;
     int calls = 0;
 };
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::function<void(bool)> recordInto(Completion& c) {
     return [&c](bool finished) {
@@ -42,6 +45,12 @@ TEST_F(AnimationTest, CompletionRunsOnTheRunLoopWhenTheAnimationEnds) {
         {"zero duration", 0, 0, true, true, 0},
         {"nothing animatable", 0.3, 0, false, true, 0},
         {"animations disabled", 0.3, 0, true, false, 0},
+        // Times from bad arithmetic count as none.
+        {"duration not a number", kNaN, 0, true, true, 0},
+        {"negative duration", -1, 0, true, true, 0},
+        {"endless duration", std::numeric_limits<double>::infinity(), 0, true, true, 0},
+        {"delay not a number", 0.2, kNaN, true, true, 0.2},
+        {"negative delay", 0.2, -5, true, true, 0.2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,6 +330,217 @@ TEST_F(AnimationTest, RemovingAViewFromItsWindowKeepsItsCompletion) {
     v->removeFromSuperview();
     advance(0.25);
     EXPECT_EQ(done.finished, std::optional<bool>(true));
+}
+
+TEST_F(AnimationTest, ChangingAPropertyTwiceInOneBlockCarriesOnItsAnimation) {
+    // A layout run twice inside one block sets a frame twice: one animation from the first
+    // value to the last, and the block still finishes.
+    auto v = addView(CGRectMake(0, 0, 100, 100));
+    commit();
+    Completion done;
+    UIView::animateWithDuration(0.4, 0, UIViewAnimationOptionCurveLinear, [&] {
+        v->setCenter(CGPointMake(60, 50));
+        v->setCenter(CGPointMake(150, 50));
+    }, recordInto(done));
+    ASSERT_EQ(v->layer()->animationKeys(), std::vector<std::string>{"position"});
+    advance(0.2);
+    EXPECT_NEAR(v->layer()->presentationLayer()->position().x, 100, 1e-9);
+    advance(0.2);
+    EXPECT_EQ(done.finished, std::optional<bool>(true));
+    EXPECT_EQ(done.calls, 1);
+
+    // Across blocks the newer one still cuts the older short.
+    Completion first, second;
+    UIView::animateWithDuration(0.4, [&] { v->setCenter(CGPointMake(0, 0)); }, recordInto(first));
+    UIView::animateWithDuration(0.4, [&] { v->setCenter(CGPointMake(10, 0)); }, recordInto(second));
+    advance(0.4);
+    EXPECT_EQ(first.finished, std::optional<bool>(false));
+    EXPECT_EQ(second.finished, std::optional<bool>(true));
+}
+
+TEST_F(AnimationTest, TheLayoutSubviewsOptionAnimatesTheLayoutTheBlockCauses) {
+    class Bar : public UIView {
+    public:
+        UIViewRef fill;
+        void layoutSubviews() override { fill->setFrame(CGRectMake(0, 0, bounds().size.width / 2, 10)); }
+    };
+    struct Case {
+        const char* name;
+        bool option;
+        bool nested;  // the change comes from a block inside the one with the option
+    };
+    const std::vector<Case> cases = {
+        {"without the option", false, false}, {"with it", true, false}, {"from a nested block", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool option = c.option;
+        auto bar = addView<Bar>(CGRectMake(0, 0, 100, 10));
+        bar->fill = addView(CGRectZero, bar);
+        runUntilIdle();
+        ASSERT_EQ(bar->fill->frame().size.width, 50);
+        Completion done;
+        auto widen = [&] { bar->setFrame(CGRectMake(0, 0, 200, 10)); };
+        UIView::animateWithDuration(0.3, 0, option ? UIViewAnimationOptionLayoutSubviews : 0, [&] {
+            if (c.nested) {
+                UIView::animateWithDuration(0.3, widen);
+            } else {
+                widen();
+            }
+        }, recordInto(done));
+        // With the option the fill is laid out inside the block and moves with the bar;
+        // without it, the next pass places it at once.
+        EXPECT_EQ(bar->fill->frame().size.width, option ? 100 : 50);
+        EXPECT_EQ(bar->fill->layer()->animationForKey("bounds") != nullptr, option);
+        runUntilIdle();
+        EXPECT_EQ(bar->fill->frame().size.width, 100);
+        advance(0.3);
+        EXPECT_EQ(done.finished, std::optional<bool>(true));
+        bar->removeFromSuperview();
+    }
+}
+
+class LegacyDelegate : public NSObject {
+public:
+    std::vector<std::pair<std::string, double>> heard;
+    void willStart(Value id) { heard.emplace_back("start " + *id.string(), platform::VirtualClock::elapsed()); }
+    void didStop(Value id) { heard.emplace_back("stop " + *id.string(), platform::VirtualClock::elapsed()); }
+};
+
+TEST_F(AnimationTest, BeginAndCommitRepeatAndTellTheDelegateWhenTheyStartAndStop) {
+    struct Case {
+        const char* name;
+        float repeatCount;
+        bool autoreverses;
+        double endsAt;
+    };
+    const std::vector<Case> cases = {
+        {"once", 0, false, 0.5},
+        {"one repeat is once", 1, false, 0.5},
+        {"three times", 3, false, 1.5},
+        {"twice there and back", 2, true, 2.0},
+        {"a fraction", 1.5, false, 0.75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = addView(CGRectMake(0, 0, 100, 100));
+        commit();
+        const double start = elapsed();
+        auto delegate = alloc<LegacyDelegate>();
+        UIView::beginAnimations("pulse");
+        UIView::setAnimationDuration(0.5);
+        UIView::setAnimationDelay(0.25);
+        UIView::setAnimationRepeatCount(c.repeatCount);
+        UIView::setAnimationRepeatAutoreverses(c.autoreverses);
+        UIView::setAnimationDelegate(delegate);
+        UIView::setAnimationWillStartSelector(SEL("willStart:", &LegacyDelegate::willStart));
+        UIView::setAnimationDidStopSelector(SEL("didStop:", &LegacyDelegate::didStop));
+        v->setAlpha(0.5);
+        UIView::commitAnimations();
+        advance(0.25 + c.endsAt + 0.01);
+        ASSERT_EQ(delegate->heard.size(), 2u);
+        EXPECT_EQ(delegate->heard[0].first, "start pulse");
+        EXPECT_NEAR(delegate->heard[0].second - start, 0.25, 1e-9);
+        EXPECT_EQ(delegate->heard[1].first, "stop pulse");
+        EXPECT_NEAR(delegate->heard[1].second - start, 0.25 + c.endsAt, 1e-9);
+        v->removeFromSuperview();
+    }
+}
+
+TEST_F(AnimationTest, SettingTheValueAViewAlreadyHasAnimatesNothing) {
+    auto v = addView(CGRectMake(0, 0, 100, 100));
+    commit();
+    Completion same;
+    UIView::animateWithDuration(0.3, [&] {
+        v->setAlpha(1);
+        v->setFrame(CGRectMake(0, 0, 100, 100));
+    }, recordInto(same));
+    EXPECT_TRUE(v->layer()->animationKeys().empty());
+    runUntilIdle();
+    EXPECT_EQ(same.finished, std::optional<bool>(true));
+    EXPECT_EQ(same.at, 0);
+
+    // Only the part that changes animates; a running animation towards the value set again
+    // is not cut short.
+    Completion fading, again;
+    UIView::animateWithDuration(0.3, [&] {
+        v->setAlpha(0);
+        v->setFrame(CGRectMake(20, 0, 100, 100));
+    }, recordInto(fading));
+    EXPECT_EQ(v->layer()->animationKeys(), (std::vector<std::string>{"opacity", "position"}));
+    advance(0.1);
+    UIView::animateWithDuration(0.3, [&] { v->setAlpha(0); }, recordInto(again));
+    runUntilIdle();
+    EXPECT_EQ(again.finished, std::optional<bool>(true));
+    EXPECT_FALSE(fading.finished.has_value());
+    advance(0.2);
+    EXPECT_EQ(fading.finished, std::optional<bool>(true));
+}
+
+TEST_F(AnimationTest, ADialogShownWhileAnotherSlidesOutSurvivesItsCompletion) {
+    // A dialog manager: closing slides the dialog out and removes its veil when that ends;
+    // a new dialog shown meanwhile gets a veil of its own.
+    struct Shown {
+        UIViewRef veil, card;
+    };
+    auto show = [&] {
+        Shown s{addView(window->bounds()), nullptr};
+        s.card = addView(CGRectMake(50, 200, 275, 150), s.veil);
+        s.card->setTransform(CGAffineTransformMakeTranslation(0, 667));
+        s.card->setAlpha(0);
+        UIView::animateWithDuration(0.25, [&] {
+            s.card->setTransform(CGAffineTransformIdentity);
+            s.card->setAlpha(1);
+            s.veil->setBackgroundColor(UIColor::colorWithWhite(0.1, 0.4));
+        });
+        return s;
+    };
+    Shown first = show();
+    advance(1);
+    Completion closed;
+    UIView::animateWithDuration(0.25, [&] {
+        first.card->setTransform(CGAffineTransformMakeTranslation(0, 667));
+        first.card->setAlpha(0);
+        first.veil->setBackgroundColor(UIColor::clearColor());
+    }, [&, veil = first.veil](bool finished) {
+        veil->removeFromSuperview();
+        recordInto(closed)(finished);
+    });
+    advance(0.1);
+    Shown second = show();
+    advance(0.15);
+    // The first close ran to its end and took only its own veil away.
+    EXPECT_EQ(closed.finished, std::optional<bool>(true));
+    EXPECT_EQ(first.veil->superview(), nullptr);
+    EXPECT_EQ(second.veil->superview(), window);
+    EXPECT_EQ(second.card->alpha(), 1);
+    EXPECT_FALSE(second.card->layer()->animationKeys().empty());  // still sliding in
+    advance(0.1);
+    EXPECT_TRUE(second.card->layer()->animationKeys().empty());
+    EXPECT_EQ(window->hitTest(CGPointMake(100, 250), nullptr), second.card);
+}
+
+TEST_F(AnimationTest, ValuesThatAreNotNumbersAreRefused) {
+    // Values that are not numbers are refused; the view keeps what it had.
+    auto v = addView(CGRectMake(0, 0, 100, 100));
+    v->setAlpha(kNaN);
+    EXPECT_EQ(v->alpha(), 1);
+    v->setTransform(CGAffineTransformMakeScale(kNaN, 1));
+    EXPECT_EQ(v->transform(), CGAffineTransformIdentity);
+    v->layer()->setAnchorPoint(CGPointMake(kNaN, 0));
+    EXPECT_EQ(v->layer()->anchorPoint(), CGPointMake(0.5, 0.5));
+    EXPECT_EQ(v->frame(), CGRectMake(0, 0, 100, 100));
+
+    // A layer animation whose begin time is not a number begins when added.
+    auto fade = CABasicAnimation::animationWithKeyPath("opacity");
+    fade->setFromValue(1.0);
+    fade->setToValue(0.0);
+    fade->setDuration(0.5);
+    fade->setBeginTime(kNaN);
+    v->layer()->addAnimation(fade, "fade");
+    advance(0.25);
+    EXPECT_NEAR(v->layer()->presentationLayer()->opacity(), 0.5, 1e-6);
+    advance(0.25);
+    EXPECT_TRUE(v->layer()->animationKeys().empty());
 }
 
 }  // namespace

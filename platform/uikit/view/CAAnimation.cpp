@@ -172,7 +172,9 @@ std::pair<AnimValue, AnimValue> CABasicAnimation::endpoints(const AnimValue& mod
 void CABasicAnimation::applyAt(double localTime, CALayer& presentation, const CALayer& model) const {
     const Phase phase = phaseAt(localTime);
     const auto [from, to] = endpoints(model.animatableValue(keyPath()));
-    AnimValue v = platform::interpolate(from, to, pace(timingFunction(), phase.progress));
+    const double paced = pace(timingFunction(), phase.progress);
+    // A flag does not blend: it keeps its first value until the change is complete.
+    AnimValue v = keyPath() == "hidden" ? (paced >= 1 ? to : from) : platform::interpolate(from, to, paced);
     if (isCumulative() && phase.iteration > 0) {
         const AnimValue step = platform::subtractValues(to, from);
         for (int i = 0; i < static_cast<int>(std::min(phase.iteration, 10000.0)); ++i) v = platform::addValues(v, step);
@@ -337,7 +339,11 @@ std::shared_ptr<CAAnimation> CAAnimationGroup::copy() const {
     auto c = alloc<CAAnimationGroup>();
     copyInto(*c);
     for (const auto& a : animations_) {
-        if (a) c->animations_.push_back(a->copy());
+        if (!a) continue;
+        auto child = a->copy();
+        // A member without a duration of its own lasts as long as the group.
+        if (!(child->duration() > 0)) child->setDuration(effectiveDuration());
+        c->animations_.push_back(std::move(child));
     }
     return c;
 }

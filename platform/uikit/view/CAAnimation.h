@@ -164,7 +164,8 @@ public:
     std::shared_ptr<CAAnimation> copy() const override;
 
     // Numbers or objects (see AnimationValue.h). Missing ends come from the model value and
-    // byValue as the platform defines: from + by, to - by, model + by.
+    // byValue as the platform defines: from + by, to - by, model + by. "hidden" switches from
+    // its first value to its last when the change completes.
     const Value& fromValue() const { return fromValue_; }
     void setFromValue(Value v) { fromValue_ = std::move(v); }
     const Value& toValue() const { return toValue_; }
@@ -223,8 +224,8 @@ public:
     static std::shared_ptr<CAAnimationGroup> animation() { return alloc<CAAnimationGroup>(); }
     std::shared_ptr<CAAnimation> copy() const override;
 
-    // Each runs in the group's time: its beginTime is relative to the group, and it is cut at
-    // the group's duration.
+    // Each runs in the group's time: its beginTime is relative to the group, it is cut at the
+    // group's duration, and one without a duration of its own lasts as long as the group.
     const std::vector<std::shared_ptr<CAAnimation>>& animations() const { return animations_; }
     void setAnimations(std::vector<std::shared_ptr<CAAnimation>> a) { animations_ = std::move(a); }
 

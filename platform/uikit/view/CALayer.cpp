@@ -112,6 +112,15 @@ AnimValue transformPart(const CATransform3D& t, std::string_view part) {
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+bool finiteTransform(const CATransform3D& t) {
+    const CGFloat entries[] = {t.m11, t.m12, t.m13, t.m14, t.m21, t.m22, t.m23, t.m24,
+                               t.m31, t.m32, t.m33, t.m34, t.m41, t.m42, t.m43, t.m44};
+    for (CGFloat e : entries) {
+        if (!std::isfinite(e)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CALayer::CALayer() : borderColor_(opaqueBlack()), shadowColor_(opaqueBlack()) {}
@@ -153,14 +162,26 @@ void CALayer::setPosition(CGPoint position) {
 }
 
 void CALayer::setAnchorPoint(CGPoint anchor) {
+    if (!std::isfinite(anchor.x) || !std::isfinite(anchor.y)) {
+        platform::logProblem("CALayer setAnchorPoint: an anchor with non-finite numbers is ignored");
+        return;
+    }
     changeProperty("anchorPoint", [&] { anchorPoint_ = anchor; });
 }
 
 void CALayer::setZPosition(CGFloat z) {
+    if (!std::isfinite(z)) {
+        platform::logProblem("CALayer setZPosition: a non-finite z position is ignored");
+        return;
+    }
     changeProperty("zPosition", [&] { zPosition_ = z; });
 }
 
 void CALayer::setTransform(const CATransform3D& t) {
+    if (!finiteTransform(t)) {
+        platform::logProblem("CALayer setTransform: a transform with non-finite numbers is ignored");
+        return;
+    }
     changeProperty("transform", [&] { transform_ = t; });
 }
 
@@ -169,6 +190,10 @@ CGAffineTransform CALayer::affineTransform() const { return CATransform3DGetAffi
 void CALayer::setAffineTransform(const CGAffineTransform& t) { setTransform(CATransform3DMakeAffineTransform(t)); }
 
 void CALayer::setSublayerTransform(const CATransform3D& t) {
+    if (!finiteTransform(t)) {
+        platform::logProblem("CALayer setSublayerTransform: a transform with non-finite numbers is ignored");
+        return;
+    }
     changeProperty("sublayerTransform", [&] { sublayerTransform_ = t; });
 }
 
@@ -251,6 +276,10 @@ void CALayer::setContentsGravity(const std::string& g) {
 }
 
 void CALayer::setOpacity(float opacity) {
+    if (std::isnan(opacity)) {
+        platform::logProblem("CALayer setOpacity: NaN is ignored");
+        return;
+    }
     changeProperty("opacity", [&] { opacity_ = opacity; });
 }
 

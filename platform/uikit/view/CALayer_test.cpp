@@ -368,4 +368,121 @@ TEST_F(LayerTest, NestedTransactionsKeepActionsOffInside) {
     EXPECT_EQ(shape->animationKeys(), std::vector<std::string>{"strokeEnd"});
 }
 
+TEST_F(LayerTest, ACumulativeTurnGoesOnFromWhereEachRepeatEnded) {
+    // A "searching" image: a quarter turn every 1.25 s, cumulative, 2^63 repeats (endless).
+    auto layer = CALayer::layer();
+    auto turn = CABasicAnimation::animationWithKeyPath("transform");
+    turn->setToValue(Value(NSValue::valueWithCATransform3D(CATransform3DMakeRotation(M_PI / 2, 0, 0, 1))));
+    turn->setDuration(1.25);
+    turn->setCumulative(true);
+    turn->setRepeatCount(9.223372e18f);
+    turn->setTimingFunction(CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionLinear));
+    layer->addAnimation(turn, "rotating");
+    auto angle = [&] {
+        const CGAffineTransform t = layer->presentationLayer()->affineTransform();
+        return std::atan2(t.b, t.a);
+    };
+    const std::vector<std::pair<double, double>> samples = {
+        {0.625, M_PI / 4}, {1.875, 3 * M_PI / 4}, {3.125, -3 * M_PI / 4}, {1000 * 1.25 + 0.625, M_PI / 4}};
+    double at = 0;
+    for (auto [time, expected] : samples) {
+        advance(time - at);
+        at = time;
+        EXPECT_NEAR(angle(), expected, 1e-6) << "at " << time;
+    }
+    EXPECT_EQ(layer->animationKeys(), std::vector<std::string>{"rotating"});
+    EXPECT_TRUE(CATransform3DIsIdentity(layer->transform()));
+}
+
+TEST_F(LayerTest, ATransactionCompletionWaitsForEveryAnimationAddedInside) {
+    // Layer animations, view animations and their removal all hold the transaction's block.
+    struct Case {
+        const char* name;
+        bool viewAnimation;
+        bool layerAnimation;
+        bool removeEarly;
+        double expectedAt;  // 0: the next turn
+    };
+    const std::vector<Case> cases = {
+        {"nothing added", false, false, false, 0},
+        {"a view animation", true, false, false, 0.4},
+        {"a view animation and a shorter layer animation", true, true, false, 0.4},
+        {"a view animation removed early", true, false, true, 0.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kelotest::resetRunLoopState();
+        const double start = elapsed();
+        auto v = addView(CGRectMake(0, 0, 100, 100));
+        commit();
+        double doneAt = -1;
+        CATransaction::begin();
+        CATransaction::setCompletionBlock([&] { doneAt = elapsed(); });
+        if (c.viewAnimation) UIView::animateWithDuration(0.4, [&] { v->setAlpha(0); });
+        if (c.layerAnimation) v->layer()->addAnimation(basic("opacity", 1, 0, 0.2, "fade", nullptr), "fade");
+        CATransaction::commit();
+        runUntilIdle();
+        if (c.removeEarly) {
+            advance(0.1);
+            v->layer()->removeAllAnimations();
+            runUntilIdle();
+        } else if (c.expectedAt > 0) {
+            advance(c.expectedAt - 0.01);
+            EXPECT_EQ(doneAt, -1);
+            advance(0.01);
+        }
+        EXPECT_NEAR(doneAt - start, c.expectedAt, 1e-9);
+        v->removeFromSuperview();
+    }
+}
+
+TEST_F(LayerTest, AGroupsMembersLastAsLongAsTheGroupAndAHiddenFlagWaitsForTheEnd) {
+    // A card flying out: hidden in the model at once, shown sliding, turning and fading
+    // for the whole group, told to its delegate with the tag it carries.
+    auto card = CALayer::layer();
+    card->setHidden(true);
+    auto slide = CABasicAnimation::animationWithKeyPath("transform");
+    slide->setFromValue(Value(NSValue::valueWithCATransform3D(CATransform3DIdentity)));
+    slide->setToValue(Value(NSValue::valueWithCATransform3D(CATransform3DMakeTranslation(-400, 0, 0))));
+    auto fade = basic("opacity", 1, 0, 0, "fade", nullptr);
+    auto turn = CABasicAnimation::animationWithKeyPath("transform.rotation");
+    turn->setFromValue(0.0);
+    turn->setByValue(-M_PI / 6);
+    auto hide = CABasicAnimation::animationWithKeyPath("hidden");
+    hide->setFromValue(false);
+    hide->setToValue(true);
+    auto group = CAAnimationGroup::animation();
+    group->setAnimations({slide, fade, turn, hide});
+    group->setDuration(0.5);
+    auto rec = alloc<Recorder>();
+    group->setDelegate(rec);
+    group->setValueForKey(Value("dismissCard"), "tag");
+    card->addAnimation(group, "dimissCard");
+    struct Sample {
+        double at;
+        double x, angle, opacity;
+        bool hidden;
+    };
+    const std::vector<Sample> samples = {
+        {0.125, -100, -M_PI / 24, 0.75, false},
+        {0.25, -200, -M_PI / 12, 0.5, false},
+        {0.499, -399.2, -M_PI / 6 * 0.998, 0.002, false},
+    };
+    double at = 0;
+    for (const auto& sample : samples) {
+        advance(sample.at - at);
+        at = sample.at;
+        SCOPED_TRACE(sample.at);
+        auto p = card->presentationLayer();
+        const CGAffineTransform t = p->affineTransform();
+        EXPECT_NEAR(t.tx, sample.x, 1e-6);
+        EXPECT_NEAR(std::atan2(t.b, t.a), sample.angle, 1e-6);
+        EXPECT_NEAR(p->opacity(), sample.opacity, 1e-5);
+        EXPECT_EQ(p->isHidden(), sample.hidden);
+    }
+    advance(0.5 - at);
+    EXPECT_EQ(rec->events.back(), "stop YES dismissCard @500");
+    EXPECT_TRUE(card->presentationLayer()->isHidden());
+}
+
 }  // namespace

@@ -2,8 +2,8 @@
 // Groups layer changes. Outside an explicit begin/commit, settings apply to the implicit
 // transaction of the current run-loop turn, which ends at the turn's commit. Explicit
 // transactions nest; each level starts with the defaults (actions on, 0.25 s, default pacing).
-// A completion block runs once every animation added while its level was open has ended
-// (on the next turn when there were none).
+// A completion block runs once every animation added while its level was open has ended,
+// view animations included (on the next turn when there were none).
 
 #include <functional>
 

@@ -1,5 +1,7 @@
 // The view animation API: blocks, springs, transitions and the begin/commit form.
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/foundation/runloop/Dispatch.h"
@@ -47,8 +49,9 @@ std::shared_ptr<AnimationCompletionGroup> makeGroup(const std::function<void(boo
 ActionSettings settingsFor(double duration, double delay, UIViewAnimationOptions options,
                            CAMediaTimingFunctionRef timing) {
     ActionSettings s;
-    s.duration = duration;
-    s.delay = delay;
+    // Negative and non-finite times (from bad arithmetic) count as none.
+    s.duration = std::isfinite(duration) && duration > 0 ? duration : 0;
+    s.delay = std::isfinite(delay) && delay > 0 ? delay : 0;
     s.timing = std::move(timing);
     // Nested blocks take the outer block's duration and pacing unless told otherwise.
     if (const ActionSettings* outer = AnimationEngine::currentViewContext()) {
@@ -57,9 +60,25 @@ ActionSettings settingsFor(double duration, double delay, UIViewAnimationOptions
     }
     s.beginFromCurrentState = options & UIViewAnimationOptionBeginFromCurrentState;
     s.blocksInteraction = !(options & UIViewAnimationOptionAllowUserInteraction);
-    s.repeat = options & UIViewAnimationOptionRepeat;
+    s.repeatCount = (options & UIViewAnimationOptionRepeat) ? HUGE_VALF : 0;
+    s.layoutSubviews = options & UIViewAnimationOptionLayoutSubviews;
+    if (s.layoutSubviews) {
+        s.markedForLayout = std::make_shared<std::vector<std::weak_ptr<UIView>>>();
+    } else if (const ActionSettings* outer = AnimationEngine::currentViewContext()) {
+        // Marks made in a nested block are laid out when the outer block with the option closes.
+        s.markedForLayout = outer->markedForLayout;
+    }
     s.autoreverse = options & UIViewAnimationOptionAutoreverse;
     return s;
+}
+
+// The LayoutSubviews option: what the block marked is laid out before it closes.
+void layOutMarkedViews(const ActionSettings& settings) {
+    if (!settings.layoutSubviews || !settings.markedForLayout) return;
+    // Layout may mark more views; they join the list while it is walked.
+    for (std::size_t i = 0; i < settings.markedForLayout->size(); ++i) {
+        if (auto view = (*settings.markedForLayout)[i].lock()) view->layoutIfNeeded();
+    }
 }
 
 void runBlock(ActionSettings settings, const std::function<void()>& animations,
@@ -68,6 +87,7 @@ void runBlock(ActionSettings settings, const std::function<void()>& animations,
     settings.group = group;
     AnimationEngine::pushViewContext(settings);
     if (animations) animations();
+    layOutMarkedViews(settings);
     AnimationEngine::popViewContext();
     group->release(true, false);
 }
@@ -187,12 +207,16 @@ void UIView::commitAnimations() {
     if (blocks.empty()) return;
     LegacyBlock block = std::move(blocks.back());
     blocks.pop_back();
+    const ActionSettings* settings = AnimationEngine::currentViewContext();
+    const double delay = settings ? settings->delay : 0;
     AnimationEngine::popViewContext();
     auto delegate = block.delegate.lock();
     const std::string id = block.animationID;
     if (delegate && block.willStart) {
+        // Told when the changes start to move, after the delay.
         SEL willStart = block.willStart;
-        dispatch_async(dispatch_get_main_queue(), [delegate, willStart, id] { willStart.invoke(*delegate, Value(id)); });
+        platform::scheduleAtMediaTime(CACurrentMediaTime() + std::max(delay, 0.0),
+                                      [delegate, willStart, id] { willStart.invoke(*delegate, Value(id)); });
     }
     if (delegate && block.didStop) {
         SEL didStop = block.didStop;
@@ -214,11 +238,11 @@ ActionSettings* legacyContext() {
 }  // namespace
 
 void UIView::setAnimationDuration(double duration) {
-    if (auto* s = legacyContext()) s->duration = duration;
+    if (auto* s = legacyContext()) s->duration = std::isfinite(duration) && duration > 0 ? duration : 0;
 }
 
 void UIView::setAnimationDelay(double delay) {
-    if (auto* s = legacyContext()) s->delay = delay;
+    if (auto* s = legacyContext()) s->delay = std::isfinite(delay) && delay > 0 ? delay : 0;
 }
 
 void UIView::setAnimationCurve(UIViewAnimationCurve curve) {
@@ -226,7 +250,8 @@ void UIView::setAnimationCurve(UIViewAnimationCurve curve) {
 }
 
 void UIView::setAnimationRepeatCount(float count) {
-    if (auto* s = legacyContext()) s->repeat = count > 1;
+    // Counts of 0 and 1 both run once.
+    if (auto* s = legacyContext()) s->repeatCount = count > 0 ? count : 0;
 }
 
 void UIView::setAnimationRepeatAutoreverses(bool on) {

@@ -12,6 +12,7 @@
 #include "platform/uikit/events/GestureConstants.h"
 #include "platform/uikit/events/UIGestureRecognizer.h"
 #include "platform/uikit/layout/LayoutEngine.h"
+#include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/ViewCommit.h"
 #include "platform/uikit/view/UIWindow.h"
 
@@ -324,6 +325,7 @@ CGFloat UIView::alpha() const {
 }
 
 void UIView::setAlpha(CGFloat alpha) {
+    if (std::isnan(alpha)) return;  // ignored, as the layer ignores such an opacity
     alpha_ = alpha;
     layer()->setOpacity(static_cast<float>(alpha));
 }
@@ -424,6 +426,9 @@ CGRect UIView::convertRectFromView(const CGRect& rect, const UIView* view) const
 void UIView::setNeedsLayout() {
     needsLayout_ = true;
     platform::requestViewCommit();
+    if (const auto* context = platform::AnimationEngine::currentViewContext(); context && context->markedForLayout) {
+        context->markedForLayout->push_back(self<UIView>());
+    }
 }
 
 void UIView::layoutIfNeeded() {

@@ -24,7 +24,10 @@
 // renderer and presentationLayer interpolate; the completion runs on the run loop when every
 // such animation has ended (finished = YES), when one was cut short by a newer animation of
 // the same property or by removal (finished = NO, next turn), or on the next turn when
-// nothing animated (zero duration, animations disabled, no animatable change).
+// nothing animated (zero duration, animations disabled, no animatable property set to a new
+// value). A property changed twice in one block keeps one animation, from its first value to
+// its last. With the LayoutSubviews option, views the block marked for layout are laid out
+// before it closes, so their subviews' new frames animate with it.
 
 #include <cstdint>
 #include <functional>

@@ -1,0 +1,60 @@
+#include "shell/AppDelegate.h"
+
+#include "core/util/ApplicationUtils.h"
+#include "core/util/KLLogPacker.h"
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/values/NSData.h"
+#include "platform/uikit/view/UIScreen.h"
+#include "platform/uikit/view/UIWindow.h"
+#include "shell/KLBaseController.h"
+#include "shell/KLBaseNavigationController.h"
+#include "shell/KLRootNavigation.h"
+#include "shell/PushNotificationCenter.h"
+
+KELO_CLASS(AppDelegate) {}
+
+std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const UIApplicationRef& application,
+                                                                          const ValueDictionary&) {
+    KLLogPacker::start();
+
+    if (!window_) {
+        window_ = alloc<UIWindow>();
+        window_->initWithFrame(UIScreen::mainScreen()->bounds());
+    }
+    window_->setBackgroundColor(UIColor::whiteColor());
+    if (!std::dynamic_pointer_cast<KLBaseNavigationController>(window_->rootViewController())) {
+        window_->setRootViewController(makeRootNavigationController());
+    }
+    window_->makeKeyAndVisible();
+
+    std::weak_ptr<AppDelegate> weak = weakSelf<AppDelegate>();
+    KLRootNavigation::setPopToRootHandler([weak](bool animated) {
+        auto me = weak.lock();
+        if (auto navigation = me ? me->rootNavigationController() : nullptr) navigation->popToRootViewControllerAnimated(animated);
+    });
+
+    if (!ApplicationUtils::isSimulatorPlatform()) {
+        application->registerUserNotificationSettings(UIUserNotificationSettings::settingsForTypes(
+            UIUserNotificationTypeBadge | UIUserNotificationTypeSound | UIUserNotificationTypeAlert));
+        application->registerForRemoteNotifications();
+    }
+    return true;
+}
+
+void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(const UIApplicationRef&,
+                                                                             const NSData& deviceToken) {
+    if (ApplicationUtils::isSimulatorPlatform()) return;
+    PushNotificationCenter::setDeviceToken(platform::hexString(deviceToken));
+}
+
+std::shared_ptr<KLBaseNavigationController> AppDelegate::makeRootNavigationController() {
+    auto first = alloc<KLBaseController>();
+    first->init();
+    auto navigation = alloc<KLBaseNavigationController>();
+    navigation->initWithRootViewController(first);
+    return navigation;
+}
+
+std::shared_ptr<KLBaseNavigationController> AppDelegate::rootNavigationController() const {
+    return window_ ? std::dynamic_pointer_cast<KLBaseNavigationController>(window_->rootViewController()) : nullptr;
+}

@@ -1,0 +1,263 @@
+// Overlays: the veil and the slide in and out on the virtual clock, the links between the two
+// controllers, pushing refused while sliding in, and the bottom action sheet shown this way.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/CGColor.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "shell/AppDelegate.h"
+#include "shell/KLBaseController.h"
+#include "shell/KLBaseNavigationController.h"
+#include "tests/support/UIDriverTest.h"
+#include "ui/KLActionSheetController.h"
+#include "ui/UIViewController+ModalPresent.h"
+
+namespace {
+
+namespace modal = UIViewController_ModalPresent;
+
+constexpr CGFloat kScreenHeight = 667;
+
+std::shared_ptr<KLBaseController> screen() {
+    auto controller = alloc<KLBaseController>();
+    controller->init();
+    return controller;
+}
+
+// A small panel to present.
+UIViewControllerRef panel() {
+    auto controller = alloc<UIViewController>();
+    controller->init();
+    controller->view()->setFrame(CGRectMake(0, 0, 300, 200));
+    return controller;
+}
+
+CGFloat presentedTy(const UIViewRef& view) { return view->layer()->presentationLayer()->affineTransform().ty; }
+
+CGFloat presentedAlphaOfBackground(const UIViewRef& view) {
+    const auto& colour = view->layer()->presentationLayer()->backgroundColor();
+    return colour ? colour->alpha() : 0;
+}
+
+class ModalPresentTest : public kelotest::UIDriverTest {
+protected:
+    void SetUp() override {
+        UIDriverTest::SetUp();
+        navigation = AppDelegate::makeRootNavigationController();
+        first = std::dynamic_pointer_cast<KLBaseController>(navigation->topViewController());
+        window->setRootViewController(navigation);
+        ui.settle();
+    }
+
+    // The veils in the window: its subviews above the root controller's view.
+    std::vector<UIViewRef> veils() const {
+        std::vector<UIViewRef> out;
+        for (const auto& view : window->subviews()) {
+            if (view != navigation->view()) out.push_back(view);
+        }
+        return out;
+    }
+
+    std::shared_ptr<KLBaseController> first;
+    std::shared_ptr<KLBaseNavigationController> navigation;
+};
+
+TEST_F(ModalPresentTest, SlidesUpOverAVeilThatDarkens) {
+    auto presented = panel();
+    modal::presentModalController(first, presented);
+    EXPECT_EQ(modal::modalPresentedController(first), presented);
+    EXPECT_EQ(modal::modalPresentingController(presented), first);
+    EXPECT_EQ(presented->parentViewController(), nullptr);  // no child of the presenter
+
+    auto view = presented->view();
+    auto veil = view->superview();
+    ASSERT_TRUE(veil);
+    EXPECT_EQ(veil->superview(), window);
+    EXPECT_EQ(veil->frame(), CGRectMake(0, 0, 375, kScreenHeight));
+    EXPECT_EQ(view->center(), CGPointMake(187.5, kScreenHeight / 2));
+    auto layer = view->layer();
+    EXPECT_TRUE(layer->shadowColor()->isEqual(UIColor::darkGrayColor()->CGColor().get()));
+    EXPECT_FLOAT_EQ(layer->shadowOpacity(), 0.6f);
+    EXPECT_EQ(layer->shadowRadius(), 1);
+    EXPECT_EQ(layer->shadowOffset(), CGSizeMake(0, 0));
+
+    // The end state at once in the model; on screen the view starts 20 points short of a
+    // screen's height down, over a clear veil.
+    EXPECT_TRUE(veil->backgroundColor()->isEqual(UIColor::colorWithWhite(0.1, 0.4).get()));
+    EXPECT_TRUE(CGAffineTransformIsIdentity(view->transform()));
+    EXPECT_NEAR(presentedTy(view), kScreenHeight - 20, 1e-6);
+    EXPECT_NEAR(presentedAlphaOfBackground(veil), 0, 1e-6);
+
+    advance(0.125);
+    EXPECT_GT(presentedTy(view), 0);
+    EXPECT_LT(presentedTy(view), kScreenHeight - 20);
+    EXPECT_GT(presentedAlphaOfBackground(veil), 0);
+    EXPECT_LT(presentedAlphaOfBackground(veil), 0.4);
+    advance(0.13);
+    EXPECT_NEAR(presentedTy(view), 0, 1e-6);
+    EXPECT_NEAR(presentedAlphaOfBackground(veil), 0.4, 1e-6);
+}
+
+TEST_F(ModalPresentTest, PushIsRefusedOnlyWhileTheOverlaySlidesIn) {
+    modal::presentModalController(first, panel());
+    EXPECT_TRUE(navigation->isPushDisabled());
+    navigation->pushViewController(screen(), false);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+
+    advance(0.2);
+    EXPECT_TRUE(navigation->isPushDisabled());
+    advance(0.06);
+    EXPECT_FALSE(navigation->isPushDisabled());
+    navigation->pushViewController(screen(), false);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+
+    // Without animation pushing is back at once.
+    auto top = std::dynamic_pointer_cast<KLBaseController>(navigation->topViewController());
+    auto still = panel();
+    modal::presentModalController(top, still, false);
+    EXPECT_FALSE(navigation->isPushDisabled());
+    EXPECT_NEAR(presentedTy(still->view()), 0, 1e-6);  // in place over a dark veil at once
+    EXPECT_NEAR(presentedAlphaOfBackground(still->view()->superview()), 0.4, 1e-6);
+
+    // Closing while it slides in still lets pushes through afterwards.
+    modal::dismissModalController(top, false);
+    modal::presentModalController(top, panel());
+    modal::dismissModalController(top);
+    ui.settle();
+    EXPECT_FALSE(navigation->isPushDisabled());
+}
+
+TEST_F(ModalPresentTest, ClosingKeepsTheVeilDarkUntilTheViewHasLeft) {
+    auto presented = panel();
+    std::weak_ptr<UIViewController> watch = presented;
+    modal::presentModalController(first, presented);
+    ui.settle();
+    auto view = presented->view();
+    auto veil = view->superview();
+
+    // The presented controller closes its own overlay: the request goes to its presenter.
+    modal::dismissModalController(presented);
+    EXPECT_EQ(modal::modalPresentedController(first), nullptr);
+    EXPECT_EQ(modal::modalPresentingController(presented), nullptr);
+    EXPECT_NEAR(view->transform().ty, kScreenHeight, 1e-6);
+    advance(0.24);
+    EXPECT_EQ(veil->superview(), window);
+    EXPECT_NEAR(presentedAlphaOfBackground(veil), 0.4, 1e-6);
+    EXPECT_GT(presentedTy(view), kScreenHeight / 2);
+    advance(0.02);
+    EXPECT_EQ(veil->superview(), nullptr);
+    EXPECT_TRUE(veils().empty());
+
+    // Nothing else holds the controller once it is gone.
+    presented.reset();
+    view.reset();
+    veil.reset();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(ModalPresentTest, OneOverlayPerPresenterAndNothingForBadRequests) {
+    modal::dismissModalController(first);  // nothing up: nothing happens
+    modal::presentModalController(first, nullptr);
+    modal::presentModalController(first, first);
+    modal::presentModalController(nullptr, panel());
+    EXPECT_TRUE(veils().empty());
+    EXPECT_FALSE(navigation->isPushDisabled());
+
+    auto one = panel();
+    auto two = panel();
+    modal::presentModalController(first, one);
+    modal::presentModalController(first, two);  // the first closes at once
+    EXPECT_EQ(veils().size(), 1u);
+    EXPECT_EQ(one->view()->window(), nullptr);
+    EXPECT_EQ(modal::modalPresentingController(one), nullptr);
+    EXPECT_EQ(modal::modalPresentedController(first), two);
+
+    // A controller shown by another presenter leaves it first.
+    auto other = screen();
+    modal::presentModalController(other, two, false);
+    EXPECT_EQ(modal::modalPresentedController(first), nullptr);
+    EXPECT_EQ(modal::modalPresentingController(two), other);
+    ui.settle();
+    EXPECT_EQ(veils().size(), 1u);
+    EXPECT_EQ(two->view()->window(), window);
+
+    modal::dismissModalController(other, false);
+    EXPECT_TRUE(veils().empty());
+
+}
+
+TEST_F(ModalPresentTest, TheVeilSwallowsTouchesOutsideThePresentedView) {
+    int taps = 0;
+    auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+    button->setFrame(CGRectMake(0, 100, 375, 60));
+    button->setTitle("下面的按钮", UIControlStateNormal);
+    button->addAction([&](const std::shared_ptr<UIControl>&, const UIEventRef&) { ++taps; }, UIControlEventTouchUpInside);
+    first->contentView()->addSubview(button);
+    ui.settle();
+    tap("下面的按钮");
+    EXPECT_EQ(taps, 1);
+
+    const CGRect onScreen = button->convertRectToView(button->bounds(), window);
+    modal::presentModalController(first, panel());
+    ui.settle();
+    ui.tap(CGPointMake(CGRectGetMidX(onScreen), CGRectGetMidY(onScreen)));
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(veils().size(), 1u);  // and the overlay stays
+}
+
+class ActionSheetTest : public ModalPresentTest {};
+
+TEST_F(ActionSheetTest, RowsSitAtTheBottomAndCancelClosesWithoutAction) {
+    std::vector<std::string> ran;
+    auto sheet = KLActionSheetController::initWithTitle(
+        "选择操作", {KLActionSheetAction::initWithTitle("拍照", [&] { ran.push_back("拍照"); }), nullptr,
+                     KLActionSheetAction::initWithTitle("从相册选择", [&] { ran.push_back("相册"); })});
+    ASSERT_EQ(sheet->actions().size(), 2u);  // the nil action is left out
+    modal::presentModalController(first, sheet);
+    ui.settle();
+
+    // The sheet's view fills the screen; its panel rests on the bottom edge.
+    EXPECT_EQ(sheet->view()->frame(), CGRectMake(0, 0, 375, kScreenHeight));
+    const CGRect panelFrame = sheet->panel()->convertRectToView(sheet->panel()->bounds(), window);
+    EXPECT_NEAR(CGRectGetMaxY(panelFrame), kScreenHeight, 1e-6);
+    EXPECT_EQ(panelFrame.size.width, 375);
+    // Title, two actions, then the cancel button, top to bottom.
+    std::vector<CGFloat> tops;
+    for (const char* text : {"选择操作", "拍照", "从相册选择", "取消"}) {
+        auto view = expectView(text);
+        ASSERT_TRUE(view);
+        tops.push_back(view->convertRectToView(view->bounds(), window).origin.y);
+    }
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
+    EXPECT_GE(tops[0], panelFrame.origin.y);
+
+    // An action runs its block and leaves the sheet up (its block closes it when it wants).
+    tap("从相册选择");
+    EXPECT_EQ(ran, std::vector<std::string>{"相册"});
+    EXPECT_EQ(modal::modalPresentedController(first), sheet);
+
+    tap("取消");
+    ui.settle();
+    EXPECT_EQ(ran, std::vector<std::string>{"相册"});
+    EXPECT_EQ(modal::modalPresentedController(first), nullptr);
+    EXPECT_FALSE(shows("取消"));
+}
+
+TEST_F(ActionSheetTest, WithoutATitleOnlyTheRowsShow) {
+    auto sheet = KLActionSheetController::initWithTitle("", {KLActionSheetAction::initWithTitle("举报", nullptr)});
+    modal::presentModalController(first, sheet);
+    ui.settle();
+    EXPECT_EQ(sheet->panel()->subviews().size(), 2u);  // the action and the cancel button
+    tap("举报");  // a nil block does nothing
+    EXPECT_TRUE(shows("举报"));
+    const CGFloat expected = KLActionSheetController::kRowHeight * 2 + 0.5 + KLActionSheetController::kCancelGap;
+    EXPECT_NEAR(sheet->panel()->frame().size.height, expected, 1e-6);
+}
+
+}  // namespace
