@@ -222,7 +222,18 @@ CGFloat finiteOrZero(CGFloat v) { return std::isfinite(v) ? v : 0; }
 }  // namespace
 
 void UIScrollView::setContentSize(CGSize size) {
-    contentSize_ = {finiteOrZero(size.width), finiteOrZero(size.height)};
+    const CGSize given{finiteOrZero(size.width), finiteOrZero(size.height)};
+    if (given == contentSize_) return;
+    contentSize_ = given;
+    // At rest, content that shrank below the offset brings the offset back into range (a list
+    // reloaded with fewer rows shows its end, not empty space); a finger or a motion in
+    // progress keeps it.
+    if (!tracking_ && !dragging_ && !motion_ && !zooming_) {
+        const CGPoint offset = contentOffset();
+        const CGPoint hi = maximumContentOffset();  // never below the smallest offset
+        const CGPoint adjusted{std::min(offset.x, hi.x), std::min(offset.y, hi.y)};
+        if (adjusted != offset) moveTo(adjusted);
+    }
 }
 
 void UIScrollView::setContentInset(const UIEdgeInsets& given) {
@@ -323,10 +334,14 @@ void UIScrollView::trackingEnded() {
         trackingModePushed_ = false;
         NSRunLoop::mainRunLoop()->popMode();
     }
-    if (stoppedDeceleration_ && !dragging_) {
+    if (!dragging_ && !motion_) {
+        // A lift that was no drag settles an offset out of range (content that shrank under
+        // the finger) or, after catching a deceleration, between pages.
+        const bool caught = stoppedDeceleration_;
         stoppedDeceleration_ = false;
-        const CGPoint target = pagingEnabled_ ? pagingTarget(contentOffset(), {}) : clampOffset(contentOffset());
-        if (target != contentOffset()) beginDeceleration(target);
+        const CGPoint now = contentOffset();
+        const CGPoint target = caught && pagingEnabled_ ? pagingTarget(now, {}) : clampOffset(now);
+        if (target != now) beginDeceleration(target);
     }
 }
 

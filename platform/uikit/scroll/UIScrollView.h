@@ -30,7 +30,9 @@
 // animated offset change is didScroll* over kScrollAnimationDuration then
 // didEndScrollingAnimation (never after a user's deceleration); a plain one is one didScroll.
 // A touch-down during a deceleration stops it there (didEndDecelerating at once); a lift that
-// was no drag then settles an offset left out of range or between pages as a deceleration.
+// was no drag settles an offset left out of range (or, after such a catch, between pages) as
+// a deceleration. At rest, content that shrinks below the offset brings the offset back to
+// the new end (one didScroll).
 //
 // Zoom: a delegate answering viewForZoomingInScrollView with a view makes the view zoomable
 // between minimumZoomScale and maximumZoomScale (pinch, setZoomScale, zoomToRect): the zoom

@@ -619,6 +619,38 @@ TEST_F(ScrollViewTest, ADragTakesTheContentsTouchesUnlessTheContentIsAlreadyTrac
     }
 }
 
+TEST_F(ScrollViewTest, ContentThatShrinksAtRestBringsTheOffsetBackIntoRange) {
+    struct Case {
+        CGPoint offset;
+        CGSize content;
+        CGPoint expected;
+    };
+    const Case cases[] = {
+        {{0, 2400}, {375, 1000}, {0, 400}},  // scrolled to the end: the new end
+        {{0, 300}, {375, 1000}, {0, 300}},   // still in range: stays
+        {{0, 2400}, {375, 100}, {0, 0}},     // shorter than the view: the top
+        {{0, -60}, {375, 100}, {0, -60}},    // held above the top (an opening header): stays
+        {{0, 2400}, {375, 5000}, {0, 2400}}, // grew: stays
+    };
+    for (const Case& c : cases) {
+        scroll->setContentSize({375, 3000});
+        scroll->setContentOffset(c.offset);
+        log->events.clear();
+        scroll->setContentSize(c.content);
+        EXPECT_EQ(scroll->contentOffset(), c.expected) << c.content.height;
+        EXPECT_EQ(log->events.size(), c.offset == c.expected ? 0u : 1u) << c.content.height;  // one didScroll
+    }
+    // A finger on the content keeps the offset where it is.
+    scroll->setContentSize({375, 3000});
+    scroll->setContentOffset({0, 2400});
+    auto f = fingers.down({100, 300});
+    scroll->setContentSize({375, 1000});
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 2400));
+    fingers.up(f);
+    advance(6);
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 400));  // settled once the finger lifted
+}
+
 TEST_F(ScrollViewTest, StatusBarTapsScrollTheOnlyCandidateToTheTop) {
     scroll->setContentOffset({0, 500});
     EXPECT_TRUE(UIScrollView::scrollVisibleScrollViewToTop());

@@ -242,6 +242,24 @@ TEST_F(TableViewTest, CellsLeavingTheScreenAreReusedAfterPrepareForReuse) {
     EXPECT_EQ(table->visibleCells().size() + table->queuedCellCount(), std::size_t(CountingCell::made));
 }
 
+TEST_F(TableViewTest, AReloadWithFewerRowsShowsTheirEndNotEmptySpace) {
+    connect();
+    commit();
+    table->setContentOffset({0, 100 * 44 - 440});
+    commit();
+    recorder->rows = {12};
+    table->reloadData();
+    commit();
+    EXPECT_EQ(table->contentOffset(), CGPointMake(0, 12 * 44 - 440));
+    ASSERT_FALSE(table->indexPathsForVisibleRows().empty());
+    EXPECT_EQ(table->indexPathsForVisibleRows().back(), NSIndexPath::indexPathForRowInSection(11, 0));
+    recorder->rows = {3};
+    table->reloadData();
+    commit();
+    EXPECT_EQ(table->contentOffset(), CGPointMake(0, 0));
+    EXPECT_EQ(table->indexPathsForVisibleRows().size(), 3u);
+}
+
 TEST_F(TableViewTest, ProgrammaticSelectionCallsNoDelegate) {
     connect();
     commit();
