@@ -1,11 +1,12 @@
 // What a frame of the screen costs the renderer: a full screen (375 x 667 points at scale 2)
-// of a 20-row list, each row a rounded avatar image view, a title and a subtitle label, a
-// price label in a bordered tag and a hairline separator.
+// under a title bar, a table of 20 rows filling the rest, each row a rounded avatar image, a
+// title, a price on the right and a hairline separator (the table's own cells).
 //
-// Steady: frames of an unchanged tree (label bitmaps already drawn), what scrolling and
-// animations pay. TextChanged: every label redrawn before the frame (the commit draws the
-// text, the renderer composites); TextShare is the part of that frame spent in the commit's
-// text drawing. Run with --benchmark_repetitions=N to read the median.
+// Steady: frames of an unchanged tree (the labels' text already drawn), what scrolling and
+// animations pay. TextChanged: every label of the rows redrawn before the frame (the commit
+// draws the text, the renderer composites); TextShare is the part of that frame spent in the
+// commit's text drawing. Each runs ten times and reports the median (and mean, spread) of
+// the milliseconds per frame; the target is 8 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -22,67 +23,78 @@
 #include "platform/host/Renderer.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/table/UITableView.h"
+#include "platform/uikit/table/UITableViewCell.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
 
 namespace {
 
-struct ListScreen {
+constexpr int kRows = 20;
+constexpr double kTop = 64;
+
+class Trips : public UITableViewDataSource {
+public:
+    Trips() : avatar_(UIImage::imageWithCGImage(platform::makeSolidImage(48, 48, {230, 120, 40, 255}), 2,
+                                                UIImageOrientationUp)) {}
+
+    NSInteger tableViewNumberOfRowsInSection(const UITableViewRef&, NSInteger) override { return kRows; }
+    UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& table, const NSIndexPath& path) override {
+        auto cell = table->dequeueReusableCellWithIdentifier("trip");
+        if (!cell) {
+            cell = alloc<UITableViewCell>();
+            cell->initWithStyleReuseIdentifier(UITableViewCellStyleValue1, "trip");
+            cell->imageView()->layer()->setCornerRadius(12);
+            cell->imageView()->setClipsToBounds(true);
+            cell->textLabel()->setFont(UIFont::systemFontOfSize(15));
+            cell->detailTextLabel()->setFont(UIFont::systemFontOfSize(13));
+        }
+        cell->imageView()->setImage(avatar_);
+        cell->textLabel()->setText("王师傅 " + std::to_string(path.row() + 1) + " 号车 北京西站 → 望京");
+        cell->detailTextLabel()->setText("¥35.5");
+        return cell;
+    }
+
+private:
+    UIImageRef avatar_;
+};
+
+struct TableScreen {
     std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UITableView> table;
+    std::shared_ptr<Trips> trips = std::make_shared<Trips>();
     std::vector<std::shared_ptr<UILabel>> texts;
 
-    ListScreen() {
+    TableScreen() {
         if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        const CGRect screen = UIScreen::mainScreen()->bounds();
         window = alloc<UIWindow>();
-        window->initWithFrame(UIScreen::mainScreen()->bounds());
+        window->initWithFrame(screen);
         window->setBackgroundColor(UIColor::whiteColor());
-        auto avatar = UIImage::imageWithCGImage(platform::makeSolidImage(80, 80, {230, 120, 40, 255}), 2,
-                                                UIImageOrientationUp);
-        const auto title = UIFont::systemFontOfSize(16), detail = UIFont::systemFontOfSize(13);
-        auto list = add(window, {0, 64, 375, 603});
-        list->setClipsToBounds(true);
-        for (int i = 0; i < 20; ++i) {
-            auto row = add(list, {0, i * 60.0, 375, 60});
-            row->setBackgroundColor(UIColor::whiteColor());
-            auto image = alloc<UIImageView>();
-            image->initWithImage(avatar);
-            image->setFrame({12, 10, 40, 40});
-            row->addSubview(image);
-            image->layer()->setCornerRadius(20);
-            image->setClipsToBounds(true);
-            texts.push_back(line(row, {62, 10, 220, 22}, "王师傅 " + std::to_string(i + 1) + " 号车 北京西站", title));
-            texts.push_back(line(row, {62, 34, 220, 18}, "明早 8:30 出发 · 还有 3 个座位", detail));
-            auto tag = add(row, {300, 18, 60, 24});
-            tag->layer()->setCornerRadius(4);
-            tag->layer()->setBorderWidth(1);
-            tag->layer()->setBorderColor(UIColor::orangeColor()->CGColor());
-            texts.push_back(line(tag, {8, 3, 50, 18}, "¥35.5", detail));
-            add(row, {62, 59.5, 313, 0.5})->setBackgroundColor(UIColor::lightGrayColor());
-        }
+        auto bar = alloc<UILabel>();
+        bar->initWithFrame({0, 20, screen.size.width, kTop - 20});
+        bar->setText("我的行程");
+        bar->setTextAlignment(NSTextAlignmentCenter);
+        bar->setFont(UIFont::boldSystemFontOfSize(17));
+        window->addSubview(bar);
+        texts.push_back(bar);
+        table = alloc<UITableView>();
+        table->initWithFrame({0, kTop, screen.size.width, screen.size.height - kTop});
+        table->setRowHeight((screen.size.height - kTop) / kRows);
+        table->setDataSource(trips);
+        window->addSubview(table);
         window->makeKeyAndVisible();
         platform::commitViewTree();
-    }
-
-    static UIViewRef add(const UIViewRef& parent, const CGRect& frame) {
-        auto v = alloc<UIView>();
-        v->initWithFrame(frame);
-        parent->addSubview(v);
-        return v;
-    }
-    static std::shared_ptr<UILabel> line(const UIViewRef& parent, const CGRect& frame, const std::string& text,
-                                         const UIFontRef& font) {
-        auto v = alloc<UILabel>();
-        v->initWithFrame(frame);
-        v->setText(text);
-        v->setFont(font);
-        parent->addSubview(v);
-        return v;
+        for (const auto& cell : table->visibleCells()) {
+            texts.push_back(cell->textLabel());
+            texts.push_back(cell->detailTextLabel());
+        }
     }
 };
 
-ListScreen& screen() {
-    static ListScreen s;
+TableScreen& screen() {
+    static TableScreen s;
     return s;
 }
 
@@ -92,11 +104,12 @@ CGContextRef frameContext() {
 }
 
 void Steady(benchmark::State& state) {
-    screen();
+    auto& s = screen();
     auto context = frameContext();
     for (auto _ : state) platform::Renderer::renderScreen(context);
+    state.counters["Rows"] = static_cast<double>(s.table->visibleCells().size());
 }
-BENCHMARK(Steady)->Unit(benchmark::kMillisecond);
+BENCHMARK(Steady)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void TextChanged(benchmark::State& state) {
     auto& s = screen();
@@ -113,8 +126,9 @@ void TextChanged(benchmark::State& state) {
         totalSeconds += std::chrono::duration<double>(end - start).count();
     }
     state.counters["TextShare"] = totalSeconds > 0 ? textSeconds / totalSeconds : 0;
+    state.counters["Labels"] = static_cast<double>(s.texts.size());
 }
-BENCHMARK(TextChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextChanged)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 }  // namespace
 BENCHMARK_MAIN();

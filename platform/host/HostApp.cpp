@@ -112,7 +112,10 @@ std::string hostUsage() {
            "  --screenshot PATH     save the screen as a PNG at the end\n"
            "  --screenshots DIR     save a PNG after every script step\n"
            "  --scale 1|2           window pixels per point (default 2 when the display has room)\n"
-           "  --frames N            close the window after N frames\n";
+           "  --frames N            close the window after N frames\n"
+           "In the window: the mouse is a finger, the wheel scrolls, typing goes to the focused field;\n"
+           "  Escape goes back, Ctrl+B sends the app to the background, Ctrl+F brings it back,\n"
+           "  Ctrl+M warns of low memory, Ctrl+S shakes the phone; closing the window ends the app.\n";
 }
 
 int runHost(const HostOptions& options, const std::function<void()>& launch, std::ostream& out, std::ostream& err) {

@@ -9,9 +9,17 @@
 #include <optional>
 #include <sstream>
 
+#include <SDL.h>
+
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/host/ScriptRunner.h"
+#include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/events/UIControl.h"
+#include "platform/uikit/view/CAAnimation.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/UIKitTest.h"
 
@@ -151,6 +159,116 @@ TEST_F(HostRunTest, WithoutADisplayTheWindowModeSaysSoAndSuggestsHeadless) {
         EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
         EXPECT_NE(err.str().find("--headless"), std::string::npos) << err.str();
     }
+}
+
+
+// The real window on SDL's offscreen video driver: it draws, and closing it ends the app as
+// the phone would, with its state saved as on going to the background.
+class WindowRunTest : public HostRunTest {
+protected:
+    // The names of the application's lifecycle notifications, as posted.
+    std::vector<std::string> posted;
+
+    void watchLifecycle() {
+        for (const char* name : {UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification,
+                                 UIApplicationWillTerminateNotification}) {
+            tokens_.push_back(NSNotificationCenter::defaultCenter()->addObserverForName(
+                name, nullptr, nullptr, [this](const std::shared_ptr<NSNotification>& n) { posted.push_back(n->name()); }));
+        }
+    }
+    // Whether a preferences file of the sandbox holds the key.
+    bool savedToDisk(const std::string& key) const {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(sandboxPath("Library/Preferences"), ec)) {
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (text.find(key) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::shared_ptr<NSObject>> tokens_;
+};
+
+TEST_F(WindowRunTest, ClosingTheWindowSavesTheStateAndEndsTheApp) {
+    ScopedEnvironment offscreen({{"SDL_VIDEODRIVER", "offscreen"}});
+    struct Case {
+        const char* name;
+        int frameLimit;  // 0: the window is closed instead
+    };
+    watchLifecycle();
+    for (const Case& c : {Case{"closed", 0}, Case{"after a frame", 1}}) {
+        SCOPED_TRACE(c.name);
+        platform::launchApplication("", "");
+        posted.clear();
+        NSUserDefaults::standardUserDefaults()->setObject(Value(std::string(c.name)), "kelo.window.test");
+        if (c.frameLimit == 0) {
+            // Closed as by its close button, once the window serves the run loop.
+            dispatch_async(dispatch_get_main_queue(), [] {
+                SDL_Event e{};
+                e.type = SDL_WINDOWEVENT;
+                e.window.event = SDL_WINDOWEVENT_CLOSE;
+                SDL_PushEvent(&e);
+            });
+        }
+        HostOptions o;
+        o.windowScale = 1;
+        o.frameLimit = c.frameLimit;
+        o.screenshot = dir.file(std::string(c.name) + ".png");
+        ASSERT_EQ(run(o), 0) << err.str();
+        EXPECT_EQ(posted, (std::vector<std::string>{UIApplicationWillResignActiveNotification,
+                                                    UIApplicationDidEnterBackgroundNotification,
+                                                    UIApplicationWillTerminateNotification}));
+        EXPECT_TRUE(savedToDisk(c.name)) << "the user defaults reached their file";
+        auto shot = UIImage::imageWithContentsOfFile(o.screenshot);
+        ASSERT_TRUE(shot) << "the last frame shown";
+        EXPECT_EQ(shot->CGImage()->width(), 375);
+        EXPECT_EQ(shot->CGImage()->height(), 667);
+        EXPECT_EQ(platform::pixelAt(shot->CGImage(), 10, 300), (platform::PixelRGBA{255, 255, 255, 255}))
+            << "the app's white root view";
+    }
+}
+
+TEST_F(WindowRunTest, AClickInTheWindowIsATapThroughHitTesting) {
+    ScopedEnvironment offscreen({{"SDL_VIDEODRIVER", "offscreen"}});
+    platform::launchApplication("", "");
+    int taps = 0;
+    auto launch = [&] {
+        // A button, and a view that never stops animating: it keeps frames coming, so the
+        // frame limit ends the run should the click go astray.
+        auto button = addView<UIControl>({100, 300, 100, 50});
+        button->addAction(
+            [&taps](const std::shared_ptr<UIControl>&, const UIEventRef&) {
+                ++taps;
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            },
+            UIControlEventTouchUpInside);
+        auto pulse = addView({0, 600, 10, 10});
+        auto fade = CABasicAnimation::animationWithKeyPath("opacity");
+        fade->setToValue(Value(0.5));
+        fade->setDuration(1);
+        fade->setRepeatCount(HUGE_VALF);
+        pulse->layer()->addAnimation(fade, "pulse");
+    };
+    // Window pixels at scale 2: the button's centre, (150, 325) in points.
+    dispatch_async(dispatch_get_main_queue(), [] {
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = 300;
+            e.button.y = 650;
+            SDL_PushEvent(&e);
+        }
+    });
+    HostOptions o;
+    o.windowScale = 2;
+    o.frameLimit = 30;
+    ASSERT_EQ(platform::runHost(o, launch, out, err), 0) << err.str();
+    EXPECT_EQ(taps, 1);
 }
 
 }  // namespace

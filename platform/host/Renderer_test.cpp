@@ -14,7 +14,14 @@
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/NSTextContainer.h"
 #include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/controls/UIActivityIndicatorView.h"
+#include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/controls/UIPageControl.h"
+#include "platform/uikit/controls/UISegmentedControl.h"
+#include "platform/uikit/controls/UISwitch.h"
+#include "platform/uikit/table/UITableView.h"
+#include "platform/uikit/table/UITableViewCell.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/text/UITextView.h"
@@ -60,6 +67,20 @@ std::pair<int, int> inkAroundBox(const CGImageRef& image, const CGRect& box, dou
         }
     }
     return {inside, outside};
+}
+
+bool reddish(PixelRGBA p) { return p.a > 200 && p.r > 180 && p.g < 120 && p.b < 120; }
+bool bluish(PixelRGBA p) { return p.a > 200 && p.b > 180 && p.r < 120 && p.g < 120; }
+
+// Pixels of an image (one per point) inside a box that pass a test.
+int countIn(const CGImageRef& image, const CGRect& box, bool (*test)(PixelRGBA)) {
+    int n = 0;
+    for (int y = std::max(0, int(CGRectGetMinY(box))); y < std::min(image->height(), int(std::ceil(CGRectGetMaxY(box)))); ++y) {
+        for (int x = std::max(0, int(CGRectGetMinX(box))); x < std::min(image->width(), int(std::ceil(CGRectGetMaxX(box)))); ++x) {
+            n += test(platform::pixelAt(image, x, y));
+        }
+    }
+    return n;
 }
 
 class RendererTest : public kelotest::UIKitTest {
@@ -393,6 +414,35 @@ std::pair<int, int> compositionUnderline(const UIViewRef& view, const std::strin
     return {top, bottom};
 }
 
+bool samePixels(const CGImageRef& a, const CGImageRef& b) {
+    if (!a || !b || a->width() != b->width() || a->height() != b->height()) return false;
+    for (int y = 0; y < a->height(); ++y) {
+        for (int x = 0; x < a->width(); ++x) {
+            if (!(platform::pixelAt(a, x, y) == platform::pixelAt(b, x, y))) return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(RendererTest, FieldsDrawTheirPlaceholderUntilTypedIntoAndBulletsWhenSecure) {
+    auto field = addView<UITextField>({0, 0, 150, 30}, stage);
+    field->setPlaceholder("请输入手机号");
+    field->setPlaceholderColor(UIColor::redColor());
+    const CGRect box{0, 0, 150, 30};
+    EXPECT_GT(countIn(Renderer::viewImage(field, 1), box, reddish), 20) << "the placeholder in its colour";
+    field->setText("1");
+    EXPECT_EQ(countIn(Renderer::viewImage(field, 1), box, reddish), 0) << "text replaces the placeholder";
+
+    // A secure field draws what a plain one with its bullets draws.
+    auto plain = addView<UITextField>({0, 40, 150, 30}, stage);
+    plain->setText("•••");
+    field->setText("abc");
+    field->setSecureTextEntry(true);
+    EXPECT_TRUE(samePixels(Renderer::viewImage(field, 1), Renderer::viewImage(plain, 1)));
+    field->setSecureTextEntry(false);
+    EXPECT_FALSE(samePixels(Renderer::viewImage(field, 1), Renderer::viewImage(plain, 1)));
+}
+
 TEST_F(RendererTest, FocusedFieldsShowTheirCaretAndComposition) {
     auto field = addView<UITextField>({0, 0, 150, 30}, stage);
     field->setText("ab");
@@ -476,6 +526,133 @@ TEST_F(RendererTest, TheKeyboardShowsTheCompositionAlongItsTop) {
     EXPECT_GT(darkInBar(), 20) << "the composition shows";
     keyboard->unmarkText();
     EXPECT_EQ(darkInBar(), 0);
+}
+
+// ---- Platform chrome -----------------------------------------------------------------------
+
+class IndexedSections : public UITableViewDataSource {
+public:
+    std::optional<NSInteger> numberOfSectionsInTableView(const UITableViewRef&) override { return 3; }
+    NSInteger tableViewNumberOfRowsInSection(const UITableViewRef&, NSInteger) override { return 2; }
+    UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef&, const NSIndexPath&) override {
+        auto cell = alloc<UITableViewCell>();
+        cell->initWithStyleReuseIdentifier(UITableViewCellStyleDefault, "row");
+        return cell;
+    }
+    std::optional<std::vector<std::string>> sectionIndexTitlesForTableView(const UITableViewRef&) override {
+        return std::vector<std::string>{"A", "B", "C"};
+    }
+};
+
+TEST_F(RendererTest, ControlsDrawTheirOwnChrome) {
+    stage->setFrame({0, 0, 200, 200});
+    struct Case {
+        const char* name;
+        // Builds the control on the stage; the box where its colour shows.
+        std::function<CGRect(const UIViewRef& stage)> build;
+        bool (*colour)(PixelRGBA);
+        int atLeast;
+    };
+    const Case cases[] = {
+        {"a switch that is on shows its track in the on tint",
+         [](const UIViewRef& on) {
+             auto s = alloc<UISwitch>();
+             s->initWithFrame({20, 20, 0, 0});
+             s->setOnTintColor(UIColor::redColor());
+             s->setOn(true);
+             on->addSubview(s);
+             return s->frame();
+         },
+         reddish, 200},
+        {"page dots: the current one in its tint",
+         [](const UIViewRef& on) {
+             auto dots = alloc<UIPageControl>();
+             dots->initWithFrame({0, 20, 200, UIPageControl::kHeight});
+             dots->setNumberOfPages(3);
+             dots->setCurrentPage(1);
+             dots->setCurrentPageIndicatorTintColor(UIColor::blueColor());
+             dots->setPageIndicatorTintColor(UIColor::redColor());
+             on->addSubview(dots);
+             return CGRectMake(95, 20, 10, UIPageControl::kHeight);  // the middle dot
+         },
+         bluish, 15},
+        {"page dots: the others in theirs",
+         [](const UIViewRef& on) {
+             auto dots = alloc<UIPageControl>();
+             dots->initWithFrame({0, 20, 200, UIPageControl::kHeight});
+             dots->setNumberOfPages(3);
+             dots->setPageIndicatorTintColor(UIColor::redColor());
+             dots->setCurrentPageIndicatorTintColor(UIColor::blueColor());
+             on->addSubview(dots);
+             return CGRectMake(90, 20, 110, UIPageControl::kHeight);  // right of the first
+         },
+         reddish, 30},
+        {"a segmented control outlines itself and fills its selected segment with the tint",
+         [](const UIViewRef& on) {
+             auto segments = alloc<UISegmentedControl>();
+             segments->initWithItems({"乘客", "车主"});
+             segments->setFrame({20, 20, 160, 29});
+             segments->setTintColor(UIColor::redColor());
+             segments->setSelectedSegmentIndex(1);
+             on->addSubview(segments);
+             return CGRectMake(19, 19, 162, 31);
+         },
+         reddish, 1500},  // more than the outline: half of it is filled
+        {"a spinning spinner draws its spokes",
+         [](const UIViewRef& on) {
+             auto spinner = alloc<UIActivityIndicatorView>();
+             spinner->initWithActivityIndicatorStyle(UIActivityIndicatorViewStyleWhiteLarge);
+             spinner->setColor(UIColor::redColor());
+             spinner->setCenter({100, 100});
+             spinner->startAnimating();
+             on->addSubview(spinner);
+             return spinner->frame();
+         },
+         reddish, 10},
+        {"a table's section index along its right edge",
+         [](const UIViewRef& on) {
+             static auto source = std::make_shared<IndexedSections>();
+             auto table = alloc<UITableView>();
+             table->initWithFrame({0, 0, 200, 200});
+             table->setSectionIndexColor(UIColor::redColor());
+             table->setDataSource(source);
+             on->addSubview(table);
+             return CGRectMake(200 - 20, 0, 20, 200);
+         },
+         reddish, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& sub : stage->subviews()) sub->removeFromSuperview();
+        const CGRect box = c.build(stage);
+        commit();
+        auto image = stageImage();
+        ASSERT_TRUE(image);
+        const int inside = countIn(image, box, c.colour);
+        EXPECT_GE(inside, c.atLeast);
+        EXPECT_EQ(countIn(image, CGRectMake(0, 0, 200, 200), c.colour), inside) << "nowhere else";
+    }
+}
+
+TEST_F(RendererTest, ImageViewsShowTheFrameOfTheirAnimationAtTheClocksTime) {
+    auto solid = [](PixelRGBA colour) {
+        return UIImage::imageWithCGImage(platform::makeSolidImage(10, 10, colour), 1, UIImageOrientationUp);
+    };
+    auto view = alloc<UIImageView>();
+    view->initWithFrame({0, 0, 40, 40});
+    stage->addSubview(view);
+    view->setAnimationImages({solid(kRed), solid(kBlue), solid(kGreen)});
+    view->setAnimationDuration(0.3);
+    view->startAnimating();
+    EXPECT_TRUE(near(at(stageImage(), 20, 20), kRed));
+    advance(0.1);
+    EXPECT_TRUE(near(at(stageImage(), 20, 20), kBlue)) << "t = 0.1 s: the second of three frames in 0.3 s";
+    advance(0.1);
+    EXPECT_TRUE(near(at(stageImage(), 20, 20), kGreen));
+    advance(0.1);
+    EXPECT_TRUE(near(at(stageImage(), 20, 20), kRed)) << "round again";
+    view->stopAnimating();
+    EXPECT_TRUE(near(at(stageImage(), 20, 20), kWhite)) << "no still image";
 }
 
 // ---- Windows and time --------------------------------------------------------------------

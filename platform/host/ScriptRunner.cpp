@@ -104,6 +104,11 @@ constexpr VerbName kVerbs[] = {
     {"foreground", Verb::Foreground},
     {"memorywarning", Verb::MemoryWarning},
     {"shake", Verb::Shake},
+    {"fling", Verb::Fling},
+    {"statusbar", Verb::StatusBar},
+    {"proximity", Verb::Proximity},
+    {"openurl", Verb::OpenURL},
+    {"hook", Verb::Hook},
 };
 
 // Reads the arguments of one line after its verb.
@@ -187,6 +192,29 @@ public:
         return true;
     }
 
+    // A quoted text, if one follows, as an argument.
+    bool optionalText() {
+        if (!atEnd() && tokens_[pos_].quoted) step_.arguments.push_back(tokens_[pos_++].text);
+        return true;
+    }
+
+    // The rest of the line, quoted or not.
+    bool rest() {
+        while (!atEnd()) step_.arguments.push_back(tokens_[pos_++].text);
+        return true;
+    }
+
+    // One of two words, stored as the step's text.
+    bool choice(const char* first, const char* second) {
+        const std::string expected = std::string("expects ") + first + " or " + second;
+        if (atEnd()) return fail(expected);
+        const Token& t = tokens_[pos_];
+        if (t.quoted || (t.text != first && t.text != second)) return fail(expected + ", not " + t.text);
+        step_.text = t.text;
+        ++pos_;
+        return true;
+    }
+
     bool direction() {
         if (atEnd()) return fail("expects a direction: up, down, left or right");
         const std::string& d = tokens_[pos_].text;
@@ -238,6 +266,11 @@ bool parseArguments(LineParser& p, Verb verb) {
         case Verb::Settle: return p.numbers(0, 1, "seconds") && p.end();
         case Verb::WaitFor: return p.target(false) && p.numbers(0, 1, "seconds") && p.end();
         case Verb::Shot: return p.word("a file name") && p.end();
+        case Verb::Fling: return p.target(false) && p.numbers(2, 2, "vx and vy", -1e6) && p.end();
+        case Verb::Proximity: return p.choice("near", "far") && p.end();
+        case Verb::OpenURL: return p.text("the URL") && p.optionalText() && p.end();
+        case Verb::Hook: return p.word("the command's name") && p.rest();
+        case Verb::StatusBar:
         case Verb::Return:
         case Verb::Back:
         case Verb::Texts:
@@ -257,6 +290,7 @@ std::string joined(const std::vector<std::string>& texts) {
 }
 
 std::string describe(const ScriptStep& step) {
+    if (step.verb == Verb::Hook || step.verb == Verb::OpenURL) return step.text;
     if (step.point) return "@" + formatCGFloat(step.point->x) + "," + formatCGFloat(step.point->y);
     return step.query ? step.query->description() : std::string();
 }
@@ -342,7 +376,11 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
         case Verb::Pinch: return failed(driver_.pinch(*step.query, step.numbers[0], number(1, 0.3)));
         case Verb::Wait: driver_.advance(step.numbers[0]); return {};
         case Verb::Settle:
-            if (!driver_.settle(number(0, 10))) return "still busy after " + formatCGFloat(number(0, 10)) + " s";
+            if (!driver_.settle(number(0, 10))) {
+                std::string busy;
+                for (const auto& name : busyServices()) busy += (busy.empty() ? " (busy: " : ", ") + name;
+                return "still busy after " + formatCGFloat(number(0, 10)) + " s" + (busy.empty() ? "" : busy + ")");
+            }
             return {};
         case Verb::WaitFor: {
             const ViewQuery& q = *step.query;
@@ -369,8 +407,36 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
         case Verb::Foreground: driver_.foreground(); return {};
         case Verb::MemoryWarning: driver_.memoryWarning(); return {};
         case Verb::Shake: driver_.shake(); return {};
+        case Verb::Fling: return failed(driver_.fling(*step.query, {step.numbers[0], step.numbers[1]}));
+        case Verb::StatusBar:
+            if (!driver_.tapStatusBar()) return "no scroll view scrolled to its top";
+            return {};
+        case Verb::Proximity: driver_.setProximity(step.text == "near"); return {};
+        case Verb::OpenURL:
+            if (!driver_.openURLFromApp(step.text, step.arguments.empty() ? std::string() : step.arguments[0])) {
+                return "the app did not open " + step.text;
+            }
+            return {};
+        case Verb::Hook: {
+            auto result = driver_.command(step.text, step.arguments);
+            if (!result.output.empty()) {
+                out_ << result.output;
+                if (result.output.back() != '\n') out_ << '\n';
+            }
+            return failed(result.error);
+        }
     }
     return "unknown step";
+}
+
+std::string checkScriptHooks(const Script& script) {
+    for (const ScriptStep& step : script.steps) {
+        if (step.verb == Verb::Hook && !hasDriverCommand(step.text)) {
+            return script.name + ":" + std::to_string(step.line) + ": hook \"" + step.text +
+                   "\" is not a driver command any service registered";
+        }
+    }
+    return {};
 }
 
 int ScriptRunner::run(const Script& script) {
@@ -411,6 +477,10 @@ int ScriptRunner::runFile(const std::string& path) {
     auto parsed = parseScript(text.str(), path);
     if (!parsed.script) {
         err_ << parsed.error << '\n';
+        return kScriptUnusable;
+    }
+    if (auto problem = checkScriptHooks(*parsed.script); !problem.empty()) {
+        err_ << problem << '\n';
         return kScriptUnusable;
     }
     if (!screenshotFolder_.empty()) {

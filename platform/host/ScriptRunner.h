@@ -16,6 +16,7 @@
 //     menu "复制"                 a command of the edit menu
 //     drag "列表" 0 -200 0.5      by (dx, dy) points over seconds (default 0.3)
 //     swipe "列表" up             up, down, left or right
+//     fling "列表" 0 -1500         lifted moving at (vx, vy) points per second
 //     pinch "地图" 2 0.5           two fingers spread to twice their distance over seconds
 //                                (default 0.3); below 1 pinches in
 //     wait 1.5                   move the clock
@@ -28,9 +29,15 @@
 //     shot home.png              saves a screenshot
 //     back                       the back button of the navigation stack on top
 //     background | foreground | memorywarning | shake
+//     statusbar                  a tap on the status bar
+//     proximity near             the proximity sensor sees something (far: nothing)
+//     openurl "kelo://x" "com.tencent.xin"   another app opens a URL (its name optional)
+//     hook push.receive "{...}"  a command a service registered (DriverHooks.h), with its
+//                                arguments (quoted texts or words); what it answers is printed
 //
-// A line that cannot be read stops the run before any step, with "FILE:LINE: message"; a step
-// that fails stops it with the message and the screen's visible texts.
+// A line that cannot be read, or a hook no service registered, stops the run before any step,
+// with "FILE:LINE: message"; a step that fails stops it with the message and the screen's
+// visible texts.
 
 #include <functional>
 #include <iosfwd>
@@ -46,7 +53,8 @@ namespace platform {
 struct ScriptStep {
     enum class Verb {
         Tap, DoubleTap, LongPress, Type, Paste, Compose, Commit, Delete, Return, Menu, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
-        Expect, ExpectNot, Texts, Tree, Shot, Back, Background, Foreground, MemoryWarning, Shake,
+        Expect, ExpectNot, Texts, Tree, Shot, Back, Background, Foreground, MemoryWarning, Shake, Fling, StatusBar,
+        Proximity, OpenURL, Hook,
     };
     int line = 0;
     Verb verb = Verb::Tap;
@@ -54,8 +62,10 @@ struct ScriptStep {
     // The view (or point) acted on.
     std::optional<ViewQuery> query;
     std::optional<CGPoint> point;
-    // Text of type/compose/commit; the file of shot.
+    // Text of type/compose/commit; the file of shot; the URL of openurl; the name of a hook.
     std::string text;
+    // A hook's arguments; the source application of openurl.
+    std::vector<std::string> arguments;
     std::vector<double> numbers;
     SwipeDirection direction = SwipeDirection::Up;
 };
@@ -72,6 +82,8 @@ struct ScriptParseResult {
 };
 
 ScriptParseResult parseScript(std::string_view text, const std::string& name);
+// "NAME:LINE: message" for the first hook step naming no registered command; empty when all do.
+std::string checkScriptHooks(const Script& script);
 
 // Exit codes of a scripted run.
 inline constexpr int kScriptPassed = 0;

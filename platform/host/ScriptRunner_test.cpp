@@ -33,11 +33,16 @@ TEST(ScriptParseTest, ReadsEveryStepWithItsArguments) {
         "waitfor text \"提示\" 3\n"
         "expect-not \"加载中\"\n"
         "shot out/home.png\n"
-        "delete\n";
+        "delete\n"
+        "fling \"列表\" 0 -1500\n"
+        "proximity far\n"
+        "openurl \"kelo://pay?x=1\" \"com.tencent.xin\"\n"
+        "hook push.receive \"{\\\"aps\\\": 1}\" 2 # a payload and a count\n"
+        "statusbar\n";
     auto parsed = platform::parseScript(text, "s.kelo");
     ASSERT_TRUE(parsed.script) << parsed.error;
     const auto& steps = parsed.script->steps;
-    ASSERT_EQ(steps.size(), 14u);
+    ASSERT_EQ(steps.size(), 19u);
     EXPECT_EQ(steps[0].verb, Verb::Tap);
     EXPECT_EQ(steps[0].line, 3);
     EXPECT_EQ(steps[0].query->by, platform::ViewQuery::By::Any);
@@ -59,6 +64,14 @@ TEST(ScriptParseTest, ReadsEveryStepWithItsArguments) {
     EXPECT_EQ(steps[11].verb, Verb::ExpectNot);
     EXPECT_EQ(steps[12].text, "out/home.png");
     EXPECT_EQ(steps[13].verb, Verb::Delete);
+    EXPECT_EQ(steps[14].verb, Verb::Fling);
+    EXPECT_EQ(steps[14].numbers, (std::vector<double>{0, -1500}));
+    EXPECT_EQ(steps[15].text, "far");
+    EXPECT_EQ(steps[16].text, "kelo://pay?x=1");
+    EXPECT_EQ(steps[16].arguments, std::vector<std::string>{"com.tencent.xin"});
+    EXPECT_EQ(steps[17].text, "push.receive");
+    EXPECT_EQ(steps[17].arguments, (std::vector<std::string>{"{\"aps\": 1}", "2"}));
+    EXPECT_EQ(steps[18].verb, Verb::StatusBar);
 }
 
 TEST(ScriptParseTest, BadLinesSayWhereAndWhy) {
@@ -89,6 +102,13 @@ TEST(ScriptParseTest, BadLinesSayWhereAndWhy) {
         {"pinch \"map\" 0", "pinch expects a scale and seconds of at least 0.01"},
         {"shot", "shot expects a file name"},
         {"texts now", "texts has more than it takes: now"},
+        {"fling \"x\" 10", "fling expects vx and vy"},
+        {"proximity close", "proximity expects near or far, not close"},
+        {"proximity", "proximity expects near or far"},
+        {"openurl kelo://x", "openurl expects the URL in quotes"},
+        {"openurl \"kelo://x\" safari", "openurl has more than it takes: safari"},
+        {"hook", "hook expects the command's name"},
+        {"statusbar 2", "statusbar has more than it takes: 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

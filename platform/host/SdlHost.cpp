@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/host/AppEvents.h"
+#include "platform/host/FramePacer.h"
 #include "platform/host/Renderer.h"
 #include "platform/host/StatusBar.h"
 #include "platform/host/UIDriver.h"
@@ -24,7 +26,9 @@ namespace platform {
 
 namespace {
 
-constexpr double kFrameInterval = 1.0 / 60;
+double realSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -167,19 +171,21 @@ void SdlHost::run() {
         e.type = wake;
         SDL_PushEvent(&e);
     });
-    bool dirty = true;
-    double lastFrame = -1;
+    FramePacer pacer;
     double shownMinute = std::floor(Clock::wallTime() / 60);
     bool quit = false;
     while (!quit && !stopRequested_) {
-        const double now = Clock::monotonicTime();
-        const bool animating = screenHasRunningAnimations();
-        double wait = INFINITY;
-        if (auto deadline = loop->nextDeadline()) wait = std::min(wait, *deadline - now);
-        if (auto deadline = input_.nextDeadline()) wait = std::min(wait, *deadline - now);
-        if (dirty || animating) wait = std::min(wait, lastFrame + kFrameInterval - now);
-        wait = std::min(wait, secondsUntilStatusBarChanges());
-        wait = std::max(0.0, wait);
+        // Frames keep real time; the run loop's and the input's deadlines are on the app's
+        // clock, which is the real one too unless a test put a virtual one in.
+        const double now = realSeconds();
+        const double clockNow = Clock::monotonicTime();
+        std::optional<double> deadline = loop->nextDeadline();
+        if (auto input = input_.nextDeadline()) deadline = deadline ? std::min(*deadline, *input) : *input;
+        if (deadline) deadline = now + (*deadline - clockNow);
+        // The status bar's clock turns over.
+        const double clockTurn = now + secondsUntilStatusBarChanges();
+        deadline = deadline ? std::min(*deadline, clockTurn) : clockTurn;
+        const double wait = pacer.waitAt(now, screenHasRunningAnimations(), deadline);
 
         SDL_Event event;
         int got;
@@ -194,24 +200,21 @@ void SdlHost::run() {
             if (event.type != wake) {
                 const auto outcome = input_.handle(event);
                 if (outcome == SdlInput::Outcome::Quit) quit = true;
-                if (outcome == SdlInput::Outcome::Handled) dirty = true;
+                if (outcome == SdlInput::Outcome::Handled) pacer.invalidate();
             }
             got = SDL_PollEvent(&event);
         }
-        if (input_.tick(Clock::monotonicTime())) dirty = true;
-        if (loop->runMode(loop->currentMode(), NSDate::distantPast())) dirty = true;
-        if (viewCommitRequested()) dirty = true;
+        if (input_.tick(Clock::monotonicTime())) pacer.invalidate();
+        if (loop->runMode(loop->currentMode(), NSDate::distantPast())) pacer.invalidate();
+        if (viewCommitRequested()) pacer.invalidate();
         if (const auto minute = std::floor(Clock::wallTime() / 60); minute != shownMinute) {
             shownMinute = minute;
-            dirty = true;  // the status bar's time
+            pacer.invalidate();  // the status bar's time
         }
         updateTextInput();
 
-        const double t = Clock::monotonicTime();
-        if ((dirty || screenHasRunningAnimations()) && t >= lastFrame + kFrameInterval) {
+        if (pacer.frameDue(realSeconds(), screenHasRunningAnimations())) {
             drawFrame();
-            dirty = false;
-            lastFrame = t;
             if (frameLimit_ > 0 && frames_ >= frameLimit_) quit = true;
         }
     }

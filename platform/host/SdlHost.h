@@ -5,8 +5,8 @@
 // The loop sleeps in SDL until the run loop's next deadline, an input event, or a wake-up from
 // another thread (the run loop's wake-up handler posts an SDL event). A frame is drawn when
 // something ran or arrived since the last one, or while an animation runs, at most 60 times a
-// second, on the real clock. Closing the window sends the app to the background and then ends
-// it (AppEvents.h) before run() returns.
+// second, on the real clock (FramePacer.h). Closing the window sends the app to the
+// background and then ends it (AppEvents.h) before run() returns.
 
 #include <atomic>
 #include <memory>

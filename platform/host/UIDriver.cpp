@@ -176,6 +176,10 @@ ViewQuery ViewQuery::className(std::string value, std::size_t index) {
     return {By::ClassName, std::move(value), index, false, {}};
 }
 
+ViewQuery ViewQuery::matching(std::function<bool(const UIView&)> predicate, std::size_t index) {
+    return {By::Any, {}, index, false, std::move(predicate)};
+}
+
 std::string ViewQuery::description() const {
     std::string out;
     switch (by) {
@@ -185,7 +189,7 @@ std::string ViewQuery::description() const {
         case By::AccessibilityIdentifier: out = "id "; break;
         case By::ClassName: out = "class "; break;
     }
-    out += quoted(value);
+    out += by == By::Any && value.empty() && predicate ? std::string("a condition") : quoted(value);
     if (index > 0) out += " #" + std::to_string(index + 1);
     return out;
 }
@@ -284,7 +288,8 @@ NSErrorRef UIDriver::resolve(const ViewQuery& query, UIViewRef& view) const {
         return nullptr;
     }
     if (all.empty()) return driverError(1, "no visible view matches " + query.description());
-    return driverError(1, "only " + std::to_string(all.size()) + " visible views match " + query.description());
+    const std::string count = all.size() == 1 ? "only 1 visible view matches " : "only " + std::to_string(all.size()) + " visible views match ";
+    return driverError(1, count + query.description());
 }
 
 // ---- Actions ---------------------------------------------------------------------------------
@@ -320,6 +325,10 @@ void UIDriver::tap(CGPoint screenPoint) {
 NSErrorRef UIDriver::doubleTap(const ViewQuery& query) {
     UIViewRef view;
     if (auto error = resolve(query, view)) return error;
+    return doubleTap(view);
+}
+
+NSErrorRef UIDriver::doubleTap(const UIViewRef& view) {
     if (auto error = tap(view)) return error;
     advance(0.05);
     return tap(view);
@@ -395,6 +404,23 @@ NSErrorRef UIDriver::swipe(const UIViewRef& view, SwipeDirection direction) {
         case SwipeDirection::Right: from.x -= w / 2, to.x += w / 2; break;
     }
     drag(from, to, 0.15, 0);
+    return nullptr;
+}
+
+NSErrorRef UIDriver::fling(const ViewQuery& query, CGPoint velocity) {
+    UIViewRef view;
+    if (auto error = resolve(query, view)) return error;
+    return fling(view, velocity);
+}
+
+NSErrorRef UIDriver::fling(const UIViewRef& view, CGPoint velocity) {
+    if (!view) return driverError(2, "no view to fling");
+    auto center = visibleCenter(*view);
+    if (!center || !isVisible(*view)) return driverError(2, view->className() + " is not visible");
+    if (!std::isfinite(velocity.x) || !std::isfinite(velocity.y)) return driverError(4, "a fling needs a finite velocity");
+    // A tenth of a second at that speed, lifted while still moving.
+    constexpr double kSeconds = 0.1;
+    drag(*center, offsetPoint(*center, {velocity.x * kSeconds, velocity.y * kSeconds}), kSeconds, 0);
     return nullptr;
 }
 
@@ -550,6 +576,13 @@ NSErrorRef UIDriver::commitComposition(const std::string& text) {
     return error;
 }
 
+NSErrorRef UIDriver::compose(const std::vector<std::string>& steps, const std::string& commit) {
+    for (const auto& step : steps) {
+        if (auto error = compose(step)) return error;
+    }
+    return commitComposition(commit);
+}
+
 NSErrorRef UIDriver::deleteBackward(int times) {
     auto error = withTextInput([&](TextInputTarget& t) {
         for (int i = 0; i < times; ++i) t.deleteBackward();
@@ -620,6 +653,19 @@ bool UIDriver::openURLFromApp(const std::string& url, const std::string& sourceA
     return opened;
 }
 
+bool UIDriver::chooseShortcut(const std::shared_ptr<UIApplicationShortcutItem>& item) {
+    auto app = UIApplication::sharedApplication();
+    const bool handled = item && app && app->performShortcutItem(item);
+    runUntilIdle();
+    return handled;
+}
+
+DriverCommandResult UIDriver::command(const std::string& name, const std::vector<std::string>& arguments) {
+    auto result = runDriverCommand(name, arguments);
+    runUntilIdle();
+    return result;
+}
+
 bool UIDriver::tapStatusBar() {
     const bool scrolled = platform::tapStatusBar();
     runUntilIdle();
@@ -652,7 +698,8 @@ bool UIDriver::settle(double maxSeconds) {
             scrolling = scrolling || scrollInMotion(*window);
         }
         const double now = CACurrentMediaTime();
-        if (scrolling) end = std::min(end, now + kFrame);
+        // Scrolling and busy services move frame by frame, not to a known end.
+        if (scrolling || !busyServices().empty()) end = std::min(end, now + kFrame);
         if (!std::isfinite(end)) return true;
         if (now >= deadline) return false;
         // A hair past the end, so the end itself has fired.

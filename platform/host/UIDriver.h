@@ -16,7 +16,12 @@
 //
 // Time. On the virtual clock advance() moves it; otherwise the main run loop runs for that
 // long in real time. settle() runs until idle, every finite animation of the visible windows
-// has ended and no scroll view moves on its own, bounded by a number of seconds.
+// has ended, no scroll view moves on its own and no service reports itself busy
+// (DriverHooks.h), bounded by a number of seconds.
+//
+// Services. What the platform's services register (DriverHooks.h) is reached through
+// command(); the texts their views show come through VisibleText.h, typing through
+// TextInput.h.
 //
 // Errors are NSError values (domain "UIDriver") whose description says what was missing.
 
@@ -28,6 +33,7 @@
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/graphics/CGGeometry.h"
+#include "platform/host/DriverHooks.h"
 #include "platform/uikit/events/TouchInjector.h"
 
 class UIView;
@@ -36,6 +42,7 @@ class UIViewController;
 class UITableView;
 class UIPickerView;
 class NSIndexPath;
+class UIApplicationShortcutItem;
 using UIViewRef = std::shared_ptr<UIView>;
 using NSErrorRef = std::shared_ptr<NSError>;
 
@@ -57,6 +64,8 @@ struct ViewQuery {
     static ViewQuery label(std::string value, std::size_t index = 0);
     static ViewQuery identifier(std::string value, std::size_t index = 0);
     static ViewQuery className(std::string value, std::size_t index = 0);
+    // Views the predicate accepts.
+    static ViewQuery matching(std::function<bool(const UIView&)> predicate, std::size_t index = 0);
     // "\"登录\"", "id \"phone\" #2", ...
     std::string description() const;
 };
@@ -95,6 +104,7 @@ public:
     NSErrorRef tap(const UIViewRef& view);
     void tap(CGPoint screenPoint);
     NSErrorRef doubleTap(const ViewQuery& query);
+    NSErrorRef doubleTap(const UIViewRef& view);
     NSErrorRef longPress(const ViewQuery& query, double seconds = 1.0);
     NSErrorRef longPress(const UIViewRef& view, double seconds = 1.0);
     // A finger from the view's centre moved by `delta` over `seconds`, then held still for
@@ -105,6 +115,10 @@ public:
     // A quick flick across most of the view in the direction the finger moves.
     NSErrorRef swipe(const ViewQuery& query, SwipeDirection direction);
     NSErrorRef swipe(const UIViewRef& view, SwipeDirection direction);
+    // A flick from the view's centre that leaves the finger at `velocity` (points per second)
+    // as it lifts, so a scroll view goes on moving on its own.
+    NSErrorRef fling(const ViewQuery& query, CGPoint velocity);
+    NSErrorRef fling(const UIViewRef& view, CGPoint velocity);
 
     // Two fingers on the view's centre, spread apart (scale > 1) or pinched together (< 1)
     // over `seconds`, then lifted.
@@ -128,6 +142,8 @@ public:
     // An input method's composition (marked text) and its commit.
     NSErrorRef compose(const std::string& markedText);
     NSErrorRef commitComposition(const std::string& text);
+    // A whole composition: each step of the marked text in turn, then the commit.
+    NSErrorRef compose(const std::vector<std::string>& steps, const std::string& commit);
     // All at once, as a paste.
     NSErrorRef paste(const std::string& text);
     NSErrorRef deleteBackward(int times = 1);
@@ -154,6 +170,13 @@ public:
     void setProximity(bool near);
     // Another app opens a URL in this one; the application's answer.
     bool openURLFromApp(const std::string& url, const std::string& sourceApplication = {});
+    // A home-screen shortcut chosen while the app runs; the application's answer. (A launch by
+    // a shortcut puts it in the launch options: UIDriverTest::launchWithShortcut.)
+    bool chooseShortcut(const std::shared_ptr<UIApplicationShortcutItem>& item);
+
+    // ---- Services ----
+    // A command a service registered (DriverHooks.h), then the run loop until idle.
+    DriverCommandResult command(const std::string& name, const std::vector<std::string>& arguments = {});
 
     // ---- Time ----
     void advance(double seconds);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/graphics/CGImage.h"
@@ -86,6 +87,10 @@ TEST_F(DriverTest, FindsVisibleViewsByTextLabelIdentifierAndClassInScreenOrder) 
     ViewQuery bigOnes = ViewQuery::className("CaptionView");
     bigOnes.predicate = [](const UIView& v) { return v.frame().origin.y > 200; };
     EXPECT_EQ(ui.find(bigOnes), lower);
+    const auto wide = ViewQuery::matching([](const UIView& v) { return v.frame().size.width == 100; }, 1);
+    EXPECT_EQ(ui.find(wide), upperRight) << "the second wide view in screen order";
+    EXPECT_EQ(ui.tap(ViewQuery::matching([](const UIView&) { return false; }))->localizedDescription(),
+              "no visible view matches a condition");
 }
 
 TEST_F(DriverTest, HiddenTransparentClippedAndOffScreenViewsAreNotVisible) {
@@ -173,7 +178,7 @@ TEST_F(DriverTest, TapsGoThroughHitTesting) {
     EXPECT_EQ(error->localizedDescription(), "no visible view matches \"注册\"");
     error = ui.tap(ViewQuery::any("登录", 1));
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->localizedDescription(), "only 1 visible views match \"登录\" #2");
+    EXPECT_EQ(error->localizedDescription(), "only 1 visible view matches \"登录\" #2");
 }
 
 TEST_F(DriverTest, ButtonsAndLabelsAreFoundByTheirTextsAndTapped) {
@@ -267,6 +272,20 @@ TEST_F(DriverTest, GestureRecognisersSeeTapsPressesDragsAndSwipes) {
     check(ui.pinch(pad, 0.5));
     EXPECT_NEAR(scale, 0.5, 1e-9);
     EXPECT_NE(ui.pinch(pad, 0), nullptr);
+
+    // Two taps in quick succession at one place.
+    auto avatar = addView({20, 550, 60, 60});
+    int doubles = 0;
+    auto twice = alloc<UITapGestureRecognizer>();
+    twice->setNumberOfTapsRequired(2);
+    twice->addAction([&](const UIGestureRecognizerRef&) { ++doubles; });
+    avatar->addGestureRecognizer(twice);
+    advance(1);
+    check(ui.tap(avatar));
+    advance(1);
+    EXPECT_EQ(doubles, 0);
+    check(ui.doubleTap(avatar));
+    EXPECT_EQ(doubles, 1);
 }
 
 TEST_F(DriverTest, TypingReachesTheFocusedField) {
@@ -283,8 +302,9 @@ TEST_F(DriverTest, TypingReachesTheFocusedField) {
     check(ui.commitComposition("北京"));
     check(ui.deleteBackward(2));
     check(ui.pressReturn());
+    check(ui.compose({"x", "xi", "xi'z"}, "西站"));
     EXPECT_EQ(field->log, (std::vector<std::string>{"insert 138", "mark bei", "commit 北京", "delete", "delete",
-                                                    "insert \n"}));
+                                                    "insert \n", "mark x", "mark xi", "mark xi'z", "commit 西站"}));
 }
 
 class ReturnWatcher : public UITextFieldDelegate {
@@ -394,6 +414,27 @@ TEST_F(DriverTest, DragsAndSwipesScrollAScrollView) {
     EXPECT_GT(list->contentOffset().y, flung + 100);
 }
 
+TEST_F(DriverTest, AFlingLiftsTheFingerAtItsVelocity) {
+    auto list = addView<UIScrollView>({0, 0, 375, 667});
+    list->setContentSize({375, 20000});
+    // The distance coasted after the lift grows with the speed the finger had.
+    std::vector<double> coasted;
+    for (double speed : {600.0, 2400.0}) {
+        SCOPED_TRACE(speed);
+        list->setContentOffset({0, 0});
+        advance(1);
+        check(ui.fling(list, {0, -speed}));
+        EXPECT_TRUE(list->isDecelerating());
+        const double lifted = list->contentOffset().y;
+        EXPECT_NEAR(lifted, speed * 0.1, speed * 0.02) << "the finger moved at that speed";
+        EXPECT_TRUE(ui.settle());
+        coasted.push_back(list->contentOffset().y - lifted);
+    }
+    EXPECT_GT(coasted[0], 0);
+    EXPECT_GT(coasted[1], 3 * coasted[0]);
+    EXPECT_NE(ui.fling(list, {NAN, 0}), nullptr);
+}
+
 UIViewControllerRef controller(const std::string& title) {
     auto vc = alloc<UIViewController>();
     vc->init();
@@ -480,6 +521,36 @@ TEST_F(DriverTest, TheProximitySensorAndURLsFromOtherApps) {
     EXPECT_TRUE(ui.openURLFromApp("kelo://order/1", "com.tencent.xin"));
     EXPECT_EQ(opener->urls, std::vector<std::string>{"kelo://order/1"});
     EXPECT_FALSE(ui.openURLFromApp("", "")) << "no URL";
+}
+
+class ShortcutDelegate : public UIResponder, public UIApplicationDelegate {
+public:
+    static std::vector<std::string>& chosen() {
+        static std::vector<std::string> types;
+        return types;
+    }
+    void applicationPerformActionForShortcutItemCompletionHandler(const UIApplicationRef&,
+                                                                  const UIApplicationShortcutItemRef& item,
+                                                                  std::function<void(bool)> done) override {
+        chosen().push_back(item->type());
+        done(item->type() == "com.kelorusomi.publish");
+    }
+};
+KELO_CLASS(ShortcutDelegate) {}
+
+TEST_F(DriverTest, ShortcutsLaunchTheAppOrReachItWhileItRuns) {
+    ShortcutDelegate::chosen().clear();
+    auto publish = alloc<UIApplicationShortcutItem>();
+    publish->initWithType("com.kelorusomi.publish", "发布行程");
+    auto other = alloc<UIApplicationShortcutItem>();
+    other->initWithType("com.kelorusomi.other", "其他");
+    launchWithShortcut(publish, "", "ShortcutDelegate");
+    EXPECT_EQ(ShortcutDelegate::chosen(), std::vector<std::string>{"com.kelorusomi.publish"});
+    EXPECT_EQ(UIApplication::sharedApplication()->applicationState(), UIApplicationStateActive);
+    EXPECT_TRUE(ui.chooseShortcut(publish));
+    EXPECT_FALSE(ui.chooseShortcut(other)) << "the delegate's answer";
+    EXPECT_FALSE(ui.chooseShortcut(nullptr));
+    EXPECT_EQ(ShortcutDelegate::chosen().size(), 3u);
 }
 
 class ShakeCatcher : public UIView {

@@ -47,6 +47,14 @@ protected:
         return app;
     }
 
+    // The same, started by choosing a home-screen shortcut (the item is in the launch options).
+    UIApplicationRef launchWithShortcut(const UIApplicationShortcutItemRef& item, const std::string& principalClass = {},
+                                        const std::string& delegateClass = {}) {
+        ValueDictionary options;
+        options.set(UIApplicationLaunchOptionsShortcutItemKey, item);
+        return launch(principalClass, delegateClass, options);
+    }
+
     // Actions that fail the test when they cannot be done.
     void tap(const std::string& textLabelOrIdentifier) { check(ui.tap(ViewQuery::any(textLabelOrIdentifier))); }
     void tap(const ViewQuery& query) { check(ui.tap(query)); }

@@ -35,6 +35,13 @@ struct ApplicationHolder : NSObject {
     UIApplicationRef application;
 };
 
+// What the push service answers a registration: kept by the system, so a test can script
+// it before the application of the run is made.
+struct PushRegistration : NSObject {
+    std::optional<NSData> token;
+    std::shared_ptr<NSError> error;
+};
+
 struct SystemURLs : NSObject {
     std::mutex mutex;
     std::vector<std::string> opened;
@@ -269,8 +276,9 @@ void UIApplication::registerUserNotificationSettings(const std::shared_ptr<UIUse
 }
 
 void UIApplication::setRemoteNotificationRegistrationResult(std::optional<NSData> token, std::shared_ptr<NSError> error) {
-    deviceToken_ = std::move(token);
-    registrationError_ = std::move(error);
+    auto answer = platform::Singleton<PushRegistration>::shared();
+    answer->token = std::move(token);
+    answer->error = std::move(error);
 }
 
 void UIApplication::registerForRemoteNotifications() {
@@ -278,13 +286,14 @@ void UIApplication::registerForRemoteNotifications() {
     dispatch_async(dispatch_get_main_queue(), [weak] {
         auto app = weak.lock();
         if (!app) return;
-        if (app->registrationError_) {
+        auto answer = platform::Singleton<PushRegistration>::shared();
+        if (answer->error) {
             app->remoteRegistered_ = false;
-            if (app->delegate_) app->delegate_->applicationDidFailToRegisterForRemoteNotificationsWithError(app, app->registrationError_);
+            if (app->delegate_) app->delegate_->applicationDidFailToRegisterForRemoteNotificationsWithError(app, answer->error);
             return;
         }
         app->remoteRegistered_ = true;
-        const NSData token = app->deviceToken_ ? *app->deviceToken_ : defaultDeviceToken();
+        const NSData token = answer->token ? *answer->token : defaultDeviceToken();
         if (app->delegate_) app->delegate_->applicationDidRegisterForRemoteNotificationsWithDeviceToken(app, token);
     });
 }

@@ -65,6 +65,13 @@ inline constexpr UIUserNotificationType UIUserNotificationTypeBadge = 1u << 0;
 inline constexpr UIUserNotificationType UIUserNotificationTypeSound = 1u << 1;
 inline constexpr UIUserNotificationType UIUserNotificationTypeAlert = 1u << 2;
 
+// What a background fetch (a remote notification's fetch handler) found.
+enum UIBackgroundFetchResult : long {
+    UIBackgroundFetchResultNewData = 0,
+    UIBackgroundFetchResultNoData = 1,
+    UIBackgroundFetchResultFailed = 2,
+};
+
 inline constexpr const char* UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
 inline constexpr const char* UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
 inline constexpr const char* UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
@@ -223,11 +230,11 @@ public:
     virtual void applicationDidReceiveRemoteNotification(const UIApplicationRef&, const ValueDictionary& userInfo) {
         (void)userInfo;
     }
-    // By default the plain form, then the handler with "no data" (0).
+    // By default the plain form, then the handler with "no data".
     virtual void applicationDidReceiveRemoteNotificationFetchCompletionHandler(
         const UIApplicationRef& application, const ValueDictionary& userInfo, std::function<void(long result)> done) {
         applicationDidReceiveRemoteNotification(application, userInfo);
-        if (done) done(1);
+        if (done) done(UIBackgroundFetchResultNoData);
     }
     virtual void applicationDidReceiveLocalNotification(const UIApplicationRef&,
                                                         const UILocalNotificationRef& notification) {
@@ -320,6 +327,7 @@ public:
     bool performShortcutItem(const UIApplicationShortcutItemRef& item);
     void receiveRemoteNotification(const ValueDictionary& userInfo);
     // What registerForRemoteNotifications answers: a token (32 bytes by default), or an error.
+    // The push service keeps it for the run (an application launched later gets it too).
     void setRemoteNotificationRegistrationResult(std::optional<NSData> token, std::shared_ptr<NSError> error = nullptr);
     // The window that shows the status bar (its touches go along the responder chain).
     std::shared_ptr<UIWindow> statusBarWindow();
@@ -344,8 +352,6 @@ private:
     std::vector<UILocalNotificationRef> delivered_;
     std::shared_ptr<UIUserNotificationSettings> notificationSettings_;
     bool remoteRegistered_ = false;
-    std::optional<NSData> deviceToken_;
-    std::shared_ptr<NSError> registrationError_;
     UIStatusBarStyle statusBarStyle_ = UIStatusBarStyleDefault;
     bool statusBarHidden_ = false;
     bool networkActivityIndicatorVisible_ = false;

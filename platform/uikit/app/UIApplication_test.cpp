@@ -85,6 +85,10 @@ public:
                                                                     const NSData& token) override {
         events().push_back("token " + std::to_string(token.length()));
     }
+    void applicationDidFailToRegisterForRemoteNotificationsWithError(const UIApplicationRef&,
+                                                                    const std::shared_ptr<NSError>& error) override {
+        events().push_back("registration failed " + std::to_string(error->code()));
+    }
     void touchesBegan(const UITouchSet& touches, const UIEventRef&) override {
         if (!touches.empty() && touches.front()->window()->windowLevel() == UIWindowLevelStatusBar) {
             events().push_back("status bar touched");
@@ -281,6 +285,20 @@ TEST_F(ApplicationTest, RemoteRegistrationAnswersOnTheNextTurn) {
     runUntilIdle();
     EXPECT_TRUE(app->isRegisteredForRemoteNotifications());
     EXPECT_EQ(events(), Strings{"token 32"});
+
+    // The push service's answer is scripted before the application of a run exists.
+    UIApplication::sharedApplication()->setRemoteNotificationRegistrationResult(NSData::fromString("abc"));
+    app = launch();
+    events().clear();
+    app->registerForRemoteNotifications();
+    runUntilIdle();
+    EXPECT_EQ(events(), Strings{"token 3"});
+
+    app->setRemoteNotificationRegistrationResult(std::nullopt, NSError::errorWithDomain("push", 3010));
+    app->registerForRemoteNotifications();
+    runUntilIdle();
+    EXPECT_FALSE(app->isRegisteredForRemoteNotifications());
+    EXPECT_EQ(events(), (Strings{"token 3", "registration failed 3010"}));
 }
 
 TEST_F(ApplicationTest, StatusBarFollowsTheSettingsAndItsTouchesReachTheDelegate) {
@@ -330,6 +348,43 @@ TEST_F(ApplicationTest, MainStoryboardGivesTheDelegatesWindow) {
     EXPECT_TRUE(delegate->window()->isKeyWindow());
     EXPECT_EQ(std::dynamic_pointer_cast<UIViewController>(delegate->window()->rootViewController())->title(), "Root");
     EXPECT_EQ(log->texts(), (Strings{"Root.viewDidLoad", "Root.viewWillAppear", "Root.viewDidAppear"}));
+}
+
+// A small window of the app's own above the main one (a floating button): listed among the
+// windows, its root controller on screen, touches inside it its own, the key window unchanged.
+class TouchRecorder : public UIView {
+public:
+    int touches = 0;
+    void touchesBegan(const UITouchSet&, const UIEventRef&) override { ++touches; }
+};
+
+TEST_F(ApplicationTest, ASecondWindowFloatsAboveTheMainOne) {
+    auto app = launch();
+    auto mainTouches = addView<TouchRecorder>(window->bounds());
+    auto log = std::make_shared<kelotest::CallbackLog>();
+    auto button = kelotest::RecordingViewController::make("Publish", log);
+    auto floating = alloc<UIWindow>();
+    floating->initWithFrame(CGRectMake(300, 560, 60, 60));
+    floating->setWindowLevel(UIWindowLevelNormal + 1);
+    floating->setRootViewController(button);
+    auto buttonTouches = addView<TouchRecorder>(floating->bounds(), floating);
+    floating->setHidden(false);
+    commit();
+
+    EXPECT_EQ(app->windows(), (std::vector<std::shared_ptr<UIWindow>>{window, floating}));
+    EXPECT_EQ(app->keyWindow(), window);
+    EXPECT_EQ(button->appearState(), UIViewController::AppearState::Appeared);
+    fingers.tap(CGPointMake(330, 590));
+    EXPECT_EQ(buttonTouches->touches, 1);
+    EXPECT_EQ(mainTouches->touches, 0);
+    fingers.tap(CGPointMake(100, 300));
+    EXPECT_EQ(mainTouches->touches, 1);
+
+    floating->setHidden(true);
+    fingers.tap(CGPointMake(330, 590));
+    EXPECT_EQ(buttonTouches->touches, 1);
+    EXPECT_EQ(mainTouches->touches, 2);
+    EXPECT_EQ(app->keyWindow(), window);
 }
 
 }  // namespace

@@ -299,6 +299,13 @@ void UINavigationController::updateShownController(bool animated) {
         finishContainment();
         return;
     }
+    if (interactivePopRequested_) {
+        interactivePopRequested_ = false;
+        if (from && to && !contains(stack_, from)) {
+            beginInteractivePop(from, to);
+            return;
+        }
+    }
     auto me = self<UINavigationController>();
     const bool onScreen = isOnScreen();
     if (!onScreen) animated = false;
@@ -381,23 +388,11 @@ void UINavigationController::handlePopGesture(const UIGestureRecognizerRef& reco
     switch (pan->state()) {
         case UIGestureRecognizerStateBegan: {
             if (stack_.size() < 2 || transitioning_ || dragFrom_ || shown_ != topViewController()) return;
-            dragFrom_ = stack_.back();
-            dragTo_ = stack_[stack_.size() - 2];
-            transitioning_ = true;
-            {
-                AppearanceSuppression quiet(dragTo_);
-                UIViewRef toView = dragTo_->view();
-                toView->setFrame(CGRectOffset(frameForChild(dragTo_), -width / 3, 0));
-                if (auto fromView = dragFrom_->viewIfLoaded(); fromView && fromView->superview() == container) {
-                    container->insertSubviewBelowSubview(toView, fromView);
-                } else {
-                    container->insertSubviewBelowSubview(toView, navigationBar());
-                }
-            }
-            if (isOnScreen()) {
-                dragFrom_->beginAppearanceTransition(false, true);
-                dragTo_->beginAppearanceTransition(true, true);
-            }
+            // The pop goes through popViewControllerAnimated as any other (overrides see it, and
+            // may refuse it); the drag then carries its transition.
+            interactivePopRequested_ = true;
+            popViewControllerAnimated(true);
+            interactivePopRequested_ = false;
             break;
         }
         case UIGestureRecognizerStateChanged: {
@@ -425,6 +420,30 @@ void UINavigationController::handlePopGesture(const UIGestureRecognizerRef& reco
     }
 }
 
+void UINavigationController::beginInteractivePop(const UIViewControllerRef& from, const UIViewControllerRef& to) {
+    UIViewRef container = viewIfLoaded();
+    const CGFloat width = container->bounds().size.width;
+    dragFrom_ = from;
+    dragTo_ = to;
+    transitioning_ = true;
+    {
+        AppearanceSuppression quiet(to);
+        UIViewRef toView = to->view();
+        toView->setFrame(CGRectOffset(frameForChild(to), -width / 3, 0));
+        toView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        if (auto fromView = from->viewIfLoaded(); fromView && fromView->superview() == container) {
+            container->insertSubviewBelowSubview(toView, fromView);
+        } else {
+            container->insertSubviewBelowSubview(toView, navigationBar());
+        }
+    }
+    if (isOnScreen()) {
+        if (auto d = delegate()) d->navigationControllerWillShowViewControllerAnimated(self<UINavigationController>(), to, true);
+        from->beginAppearanceTransition(false, true);
+        to->beginAppearanceTransition(true, true);
+    }
+}
+
 void UINavigationController::finishInteractivePop(bool complete, double remaining) {
     auto me = self<UINavigationController>();
     auto from = dragFrom_;
@@ -442,10 +461,6 @@ void UINavigationController::finishInteractivePop(bool complete, double remainin
     const bool onScreen = isOnScreen();
     afterSeconds(remaining, [me, from, to, complete, onScreen] {
         if (complete) {
-            std::erase(me->stack_, from);
-            me->markRemoved(from);
-            me->syncBarItems();
-            me->notifyAncestorsOfLayoutChange();
             me->shown_ = to;
             me->removeChildView(from);
             if (onScreen) {
@@ -453,6 +468,15 @@ void UINavigationController::finishInteractivePop(bool complete, double remainin
                 to->endAppearanceTransition();
             }
         } else {
+            // The screen goes back on the stack, above the one it was dragged off.
+            if (!contains(me->stack_, from)) {
+                auto at = std::find(me->stack_.begin(), me->stack_.end(), to);
+                me->stack_.insert(at == me->stack_.end() ? at : at + 1, from);
+            }
+            std::erase(me->pendingRemoved_, from);
+            from->setMovingFromParent(false);
+            me->syncBarItems();
+            me->notifyAncestorsOfLayoutChange();
             if (onScreen) {
                 from->beginAppearanceTransition(true, true);
                 to->beginAppearanceTransition(false, true);
@@ -466,6 +490,7 @@ void UINavigationController::finishInteractivePop(bool complete, double remainin
         me->dragFrom_.reset();
         me->dragTo_.reset();
         me->transitioning_ = false;
+        if (!complete) from->didMoveToParentViewController(me);
         me->finishContainment();
         me->layoutContent();
         if (complete && onScreen) {

@@ -17,12 +17,14 @@
 // and the bar is translucent (or extendedLayoutIncludesOpaqueBars); otherwise they start below
 // it.
 //
-// Interactive pop: a pan from the left 20 points of the screen drags the top screen to the
-// right; lifting past half the width (or flicking right faster than 500 points a second)
-// completes the pop, anything else puts the screen back (the top screen then gets
-// viewWillAppear:/viewDidAppear: again, the screen below viewWillDisappear:/
-// viewDidDisappear:). It needs two screens and no running transition; the recogniser's own
-// delegate (set by the app) may refuse it, and its enabled flag turns it off.
+// Interactive pop: a pan from the left 20 points of the screen pops the top screen through
+// popViewControllerAnimated (an override sees it and may refuse it) and drags it to the right;
+// lifting past half the width (or flicking right faster than 500 points a second) completes
+// the pop, anything else puts the screen back on the stack (it then gets viewWillAppear:/
+// viewDidAppear: again and didMoveToParentViewController: with this controller, the screen
+// below viewWillDisappear:/viewDidDisappear:). It needs two screens and no running
+// transition; the recogniser's own delegate (set by the app) may refuse it, and its enabled
+// flag turns it off.
 
 #include <functional>
 #include <memory>
@@ -107,6 +109,7 @@ private:
     void removeChildView(const UIViewControllerRef& controller);
     void layoutContent();
     void handlePopGesture(const UIGestureRecognizerRef& recognizer);
+    void beginInteractivePop(const UIViewControllerRef& from, const UIViewControllerRef& to);
     void finishInteractivePop(bool complete, double remaining);
     bool isOnScreen() const;
 
@@ -122,6 +125,8 @@ private:
     bool updatePending_ = false;
     bool pendingAnimated_ = false;
     bool syncingBar_ = false;
+    // The next transition is the interactive pop's (the drag carries it).
+    bool interactivePopRequested_ = false;
     // The interactive pop in progress: the screen dragged and the one under it.
     UIViewControllerRef dragFrom_;
     UIViewControllerRef dragTo_;

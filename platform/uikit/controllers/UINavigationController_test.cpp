@@ -275,9 +275,10 @@ TEST_F(NavigationTest, EdgeDragPopsPastHalfTheWidthAndPutsTheScreenBackOtherwise
     fingers.drag(CGPointMake(5, 300), CGPointMake(120, 300), 6);
     advance(1);
     EXPECT_EQ(nav->viewControllers(), (Controllers{a, b}));
-    EXPECT_EQ(log->texts(), (Strings{"B.viewWillDisappear(animated)", "A.viewWillAppear(animated)",
+    EXPECT_EQ(log->texts(), (Strings{"B.willMove(nil)", "B.viewWillDisappear(animated)", "A.viewWillAppear(animated)",
                                      "B.viewWillAppear(animated)", "A.viewWillDisappear(animated)",
-                                     "B.viewDidAppear(animated)", "A.viewDidDisappear(animated)"}));
+                                     "B.viewDidAppear(animated)", "A.viewDidDisappear(animated)", "B.didMove(N)"}));
+    EXPECT_EQ(b->parentViewController(), nav);
     EXPECT_EQ(b->appearState(), UIViewController::AppearState::Appeared);
     EXPECT_EQ(a->appearState(), UIViewController::AppearState::Disappeared);
     EXPECT_EQ(b->view()->frame().origin.x, 0);
@@ -288,7 +289,7 @@ TEST_F(NavigationTest, EdgeDragPopsPastHalfTheWidthAndPutsTheScreenBackOtherwise
     fingers.drag(CGPointMake(5, 300), CGPointMake(260, 300), 6);
     advance(1);
     EXPECT_EQ(nav->viewControllers(), Controllers{a});
-    EXPECT_EQ(log->texts(), (Strings{"B.viewWillDisappear(animated)", "A.viewWillAppear(animated)", "B.willMove(nil)",
+    EXPECT_EQ(log->texts(), (Strings{"B.willMove(nil)", "B.viewWillDisappear(animated)", "A.viewWillAppear(animated)",
                                      "B.viewDidDisappear(animated)", "A.viewDidAppear(animated)", "B.didMove(nil)"}));
 
     // A quick flick pops even when short.
@@ -331,6 +332,46 @@ TEST_F(NavigationTest, EdgeDragDoesNothingWhenOffRefusedOrAlone) {
     fingers.drag(CGPointMake(60, 300), CGPointMake(350, 300), 6);
     advance(1);
     EXPECT_EQ(nav->viewControllers(), (Controllers{a, b}));
+}
+
+// A navigation controller of the app's own that overrides pop (keeping a list in step, or
+// refusing while busy) sees the edge drag's pop too.
+class CountingNavigation : public UINavigationController {
+public:
+    int pops = 0;
+    bool refuse = false;
+    UIViewControllerRef popViewControllerAnimated(bool animated) override {
+        ++pops;
+        if (refuse) return nullptr;
+        return UINavigationController::popViewControllerAnimated(animated);
+    }
+};
+
+TEST_F(NavigationTest, EdgeDragPopsThroughAnOverriddenPop) {
+    auto own = alloc<CountingNavigation>();
+    own->initWithRootViewController(make("R"));
+    window->setRootViewController(own);
+    auto b = make("B");
+    own->pushViewController(b, false);
+    commit();
+
+    own->refuse = true;
+    fingers.drag(CGPointMake(5, 300), CGPointMake(300, 300), 6);
+    advance(1);
+    EXPECT_EQ(own->pops, 1);
+    EXPECT_EQ(own->viewControllers().size(), 2u);
+    EXPECT_EQ(b->view()->frame().origin.x, 0);  // nothing moved
+
+    own->refuse = false;
+    fingers.drag(CGPointMake(5, 300), CGPointMake(60, 300), 6);  // put back
+    advance(1);
+    EXPECT_EQ(own->pops, 2);
+    EXPECT_EQ(own->topViewController(), b);
+    fingers.drag(CGPointMake(5, 300), CGPointMake(300, 300), 6);
+    advance(1);
+    EXPECT_EQ(own->pops, 3);
+    EXPECT_EQ(own->viewControllers().size(), 1u);
+    EXPECT_EQ(b->parentViewController(), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/logging/Log.h"
 #include "platform/uikit/controllers/UIViewController.h"
+#include "platform/uikit/scroll/ReusableViews.h"
 #include "platform/uikit/view/UIView.h"
 
 namespace {
@@ -19,6 +20,18 @@ void awaken(UIView& view) {
     auto subviews = view.subviews();
     for (const auto& sub : subviews) awaken(*sub);
 }
+
+// Lists make their cells and headers from a registered nib's first top-level object.
+UIViewRef firstTopLevelView(const std::string& name) {
+    if (!platform::nibExists(name)) return nullptr;
+    auto objects = UINib::nibWithNibName(name, nullptr)->instantiateWithOwner(nullptr, {});
+    return objects.empty() ? nullptr : std::dynamic_pointer_cast<UIView>(objects.front());
+}
+
+[[maybe_unused]] const bool listsUseTheNibs = [] {
+    platform::setBaseNibViewLoader(firstTopLevelView);
+    return true;
+}();
 
 }  // namespace
 

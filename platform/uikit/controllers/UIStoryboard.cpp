@@ -4,7 +4,11 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/logging/Log.h"
+#include "platform/uikit/collection/UICollectionView.h"
+#include "platform/uikit/collection/UICollectionViewCell.h"
 #include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controllers/UITabBarController.h"
+#include "platform/uikit/table/UITableView.h"
 
 KELO_CLASS(UIStoryboardSegue) {
     cls.readonly("identifier", &Self::identifier);
@@ -63,9 +67,14 @@ std::shared_ptr<platform::StoryboardDefinition> definitionNamed(const std::strin
     return it == definitions().end() ? nullptr : it->second;
 }
 
-UIViewControllerRef instantiate(const std::string& storyboard, const std::string& identifier) {
+UIViewControllerRef instantiate(const std::string& storyboard, const std::string& identifier, int depth = 0) {
     auto def = definitionNamed(storyboard);
     if (!def) return nullptr;
+    // A scene that (through others) holds itself would never end.
+    if (depth > 16) {
+        platform::log::warn("storyboard {}: scene {} holds itself", storyboard, identifier);
+        return nullptr;
+    }
     const auto* scene = def->findScene(identifier);
     if (!scene || !scene->factory) {
         platform::log::warn("storyboard {} has no scene {}", storyboard, identifier);
@@ -78,6 +87,20 @@ UIViewControllerRef instantiate(const std::string& storyboard, const std::string
     }
     controller->setStoryboardOrigin(storyboard, identifier);
     controller->initFromStoryboard();
+    std::vector<UIViewControllerRef> contents;
+    for (const auto& destination : scene->contents) {
+        if (auto made = instantiate(storyboard, destination, depth + 1)) contents.push_back(made);
+    }
+    if (!scene->contents.empty()) {
+        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(controller)) {
+            if (!contents.empty()) nav->setViewControllers({contents.front()}, false);
+        } else if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(controller)) {
+            tabs->setViewControllers(contents, false);
+        } else {
+            platform::log::warn("storyboard {}: scene {} is no navigation or tab bar controller to hold scenes",
+                                storyboard, identifier);
+        }
+    }
     controller->awakeFromNib();
     return controller;
 }
@@ -167,9 +190,39 @@ StoryboardDefinition& StoryboardDefinition::customSegue(const std::string& scene
     return *this;
 }
 
+StoryboardDefinition& StoryboardDefinition::customSegue(const std::string& scene, const std::string& identifier,
+                                                        const std::string& destination,
+                                                        const std::string& segueClassName) {
+    return customSegue(scene, identifier, destination,
+                       [segueClassName](const std::string& id, const UIViewControllerRef& source,
+                                        const UIViewControllerRef& dest) -> std::shared_ptr<UIStoryboardSegue> {
+                           Class cls = NSClassFromString(segueClassName);
+                           auto segue = std::dynamic_pointer_cast<UIStoryboardSegue>(cls ? cls->create() : nullptr);
+                           if (!segue) {
+                               log::warn("no storyboard segue class named {} for {}", segueClassName, id);
+                               return nullptr;
+                           }
+                           segue->initWithIdentifier(id, source, dest);
+                           return segue;
+                       });
+}
+
 StoryboardDefinition& StoryboardDefinition::embedSegue(const std::string& scene, const std::string& identifier,
                                                        const std::string& destination, EmbedContainer container) {
     sceneNamed(scene).segues.push_back(SegueDef{identifier, SegueKind::Embed, destination, nullptr, std::move(container)});
+    return *this;
+}
+
+StoryboardDefinition& StoryboardDefinition::relationship(const std::string& scene,
+                                                         const std::vector<std::string>& destinations) {
+    auto& contents = sceneNamed(scene).contents;
+    contents.insert(contents.end(), destinations.begin(), destinations.end());
+    return *this;
+}
+
+StoryboardDefinition& StoryboardDefinition::prototypeCell(const std::string& scene, const std::string& reuseIdentifier,
+                                                          const std::string& cellClassName) {
+    sceneNamed(scene).prototypeCells.emplace_back(reuseIdentifier, cellClassName);
     return *this;
 }
 
@@ -210,6 +263,41 @@ std::shared_ptr<UIStoryboardSegue> makeSegue(const StoryboardDefinition::SegueDe
 }
 
 }  // namespace
+
+namespace {
+
+void registerCellsIn(const UIViewRef& view, const std::vector<std::pair<std::string, Class>>& cells) {
+    if (auto table = std::dynamic_pointer_cast<UITableView>(view)) {
+        for (const auto& [identifier, cls] : cells) {
+            if (cls->isSubclassOfClass(classOf<UITableViewCell>())) table->registerClassForCellReuseIdentifier(cls, identifier);
+        }
+    } else if (auto collection = std::dynamic_pointer_cast<UICollectionView>(view)) {
+        for (const auto& [identifier, cls] : cells) {
+            if (cls->isSubclassOfClass(classOf<UICollectionViewCell>())) {
+                collection->registerClassForCellWithReuseIdentifier(cls, identifier);
+            }
+        }
+    }
+    for (const auto& sub : view->subviews()) registerCellsIn(sub, cells);
+}
+
+}  // namespace
+
+void registerPrototypeCells(UIViewController& controller) {
+    const auto* scene = sceneOf(controller);
+    auto view = controller.viewIfLoaded();
+    if (!scene || scene->prototypeCells.empty() || !view) return;
+    std::vector<std::pair<std::string, Class>> cells;
+    for (const auto& [identifier, className] : scene->prototypeCells) {
+        if (Class cls = NSClassFromString(className)) {
+            cells.emplace_back(identifier, cls);
+        } else {
+            log::warn("storyboard {}: no cell class named {} for {}", controller.storyboard()->name(), className,
+                      identifier);
+        }
+    }
+    registerCellsIn(view, cells);
+}
 
 void performEmbedSegues(UIViewController& source) {
     const auto* scene = sceneOf(source);

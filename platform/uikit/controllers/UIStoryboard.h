@@ -19,10 +19,14 @@
 // source; custom: an object of the scene's segue class, whose perform does what it likes;
 // embed: the destination becomes a child of the source when the source's view loads), calls
 // the source's prepareForSegue, then the segue's perform.
+//
+// Prototype cells (prototypeCell) are registered on the scene's tables and collection views
+// when its view loads, so the scene's code dequeues them by identifier.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/base/NSObject.h"
 #include "platform/uikit/controllers/UIStoryboardSegue.h"
@@ -74,8 +78,21 @@ public:
                                 const std::string& destination);
     StoryboardDefinition& customSegue(const std::string& scene, const std::string& identifier,
                                       const std::string& destination, SegueFactory factory);
+    // A custom segue of a registered UIStoryboardSegue subclass, by name (an unknown name is
+    // logged when the segue is asked for, and nothing is performed).
+    StoryboardDefinition& customSegue(const std::string& scene, const std::string& identifier,
+                                      const std::string& destination, const std::string& segueClassName);
     StoryboardDefinition& embedSegue(const std::string& scene, const std::string& identifier,
                                      const std::string& destination, EmbedContainer container = nullptr);
+    // The scenes a container scene holds from the start (a storyboard's relationship segues):
+    // the root screen of a navigation controller scene, the tabs of a tab bar controller scene.
+    // They are made with the container, before its awakeFromNib.
+    StoryboardDefinition& relationship(const std::string& scene, const std::vector<std::string>& destinations);
+    // A prototype cell of the scene: when the scene's view loads (before viewDidLoad), the cell
+    // class (by name) is registered under the reuse identifier on every table of the view for
+    // a table cell class, on every collection view for a collection cell class.
+    StoryboardDefinition& prototypeCell(const std::string& scene, const std::string& reuseIdentifier,
+                                        const std::string& cellClassName);
 
     const std::string& name() const { return name_; }
 
@@ -90,6 +107,8 @@ public:
         SceneFactory factory;
         SceneViewBuilder view;
         std::vector<SegueDef> segues;
+        std::vector<std::pair<std::string, std::string>> prototypeCells;  // identifier, class name
+        std::vector<std::string> contents;                                // relationship destinations
     };
     const Scene* findScene(const std::string& identifier) const;
     const std::string& initialIdentifier() const { return initial_; }
@@ -112,6 +131,7 @@ bool storyboardExists(const std::string& name);
 // askFirst; unknown identifiers are logged). Returns whether the segue was performed.
 SceneViewBuilder storyboardSceneViewBuilder(const std::string& storyboard, const std::string& scene);
 void performEmbedSegues(UIViewController& source);
+void registerPrototypeCells(UIViewController& controller);
 bool performStoryboardSegue(UIViewController& source, const std::string& identifier,
                             const std::shared_ptr<NSObject>& sender, bool askFirst);
 // A segue a control of the scene triggers: asks shouldPerformSegueWithIdentifier first.

@@ -9,11 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UINib.h"
+#include "platform/uikit/controllers/UITabBarController.h"
+#include "platform/uikit/collection/UICollectionView.h"
+#include "platform/uikit/collection/UICollectionViewFlowLayout.h"
+#include "platform/uikit/table/UITableView.h"
 #include "tests/support/RecordingViewController.h"
 #include "tests/support/UIKitTest.h"
+
+class PrototypeTableCell : public UITableViewCell {};
+class PrototypeItemCell : public UICollectionViewCell {};
+KELO_CLASS(PrototypeTableCell) {}
+KELO_CLASS(PrototypeItemCell) {}
 
 namespace {
 
@@ -57,6 +67,12 @@ public:
     }
 };
 
+}  // namespace
+
+KELO_CLASS(LoggingSegue) {}
+
+namespace {
+
 class StoryboardTest : public kelotest::UIKitTest {
 protected:
     void SetUp() override {
@@ -77,7 +93,9 @@ protected:
                              segue->initWithIdentifier(id, source, dest);
                              return segue;
                          })
-            .embedSegue("detail", "embed", "panel");
+            .embedSegue("detail", "embed", "panel")
+            .customSegue("list", "searchpoisegue", "detail", "LoggingSegue")
+            .customSegue("list", "broken", "detail", "NoSuchSegue");
     }
     void TearDown() override {
         platform::unregisterStoryboard("CarInfo");
@@ -104,6 +122,58 @@ TEST_F(StoryboardTest, LookupByNameAndIdentifier) {
     logs->clear();
     EXPECT_EQ(board->instantiateViewControllerWithIdentifier("carInfoEdi"), nullptr);
     EXPECT_TRUE(logs->contains("carInfoEdi"));
+}
+
+// A navigation or tab bar controller scene comes holding its scenes, made from the storyboard
+// (with their own init path and segues), before its own awakeFromNib.
+class WrapperNavigation : public UINavigationController {
+public:
+    std::size_t screensAtAwake = 0;
+    void awakeFromNib() override { screensAtAwake = viewControllers().size(); }
+};
+
+TEST_F(StoryboardTest, ContainerScenesHoldTheirScenes) {
+    platform::registerStoryboard("Account")
+        .scene("nameGenderWraper", [] { return alloc<WrapperNavigation>(); })
+        .scene("nameGender", scene("nameGender"))
+        .scene("tabs", "UITabBarController")
+        .scene("loop", [] { return alloc<WrapperNavigation>(); })
+        .scene("plain", scene("plain"))
+        .relationship("nameGenderWraper", {"nameGender"})
+        .relationship("tabs", {"nameGenderWraper", "plain", "missing"})
+        .relationship("loop", {"loop"})
+        .relationship("plain", {"nameGender"})
+        .segue("nameGender", "edit", platform::SegueKind::Push, "plain");
+    auto board = UIStoryboard::storyboardWithName("Account", nullptr);
+    platform::log::ScopedLogCapture logs;
+
+    auto wrapper = std::dynamic_pointer_cast<WrapperNavigation>(board->instantiateViewControllerWithIdentifier("nameGenderWraper"));
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->screensAtAwake, 1u);
+    auto root = wrapper->topViewController();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->title(), "nameGender");
+    EXPECT_EQ(root->navigationController(), wrapper);
+    EXPECT_EQ(root->storyboardIdentifier(), "nameGender");
+    window->setRootViewController(wrapper);
+    root->performSegueWithIdentifier("edit", nullptr);  // the root's own segues work
+    advance(0.35);
+    EXPECT_EQ(wrapper->viewControllers().size(), 2u);
+
+    auto tabs = std::dynamic_pointer_cast<UITabBarController>(board->instantiateViewControllerWithIdentifier("tabs"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->viewControllers().size(), 2u);  // the missing scene is left out (logged)
+    EXPECT_NE(std::dynamic_pointer_cast<WrapperNavigation>(tabs->viewControllers()[0]), nullptr);
+    EXPECT_EQ(tabs->viewControllers()[1]->title(), "plain");
+    EXPECT_TRUE(logs->contains("missing"));
+
+    // A scene holding itself ends; a plain screen holds nothing.
+    EXPECT_NE(board->instantiateViewControllerWithIdentifier("loop"), nullptr);
+    EXPECT_TRUE(logs->contains("holds itself"));
+    auto plain = board->instantiateViewControllerWithIdentifier("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->childViewControllers().empty());
+    platform::unregisterStoryboard("Account");
 }
 
 TEST_F(StoryboardTest, StoryboardInitRunsBeforeTheViewLoads) {
@@ -133,6 +203,20 @@ TEST_F(StoryboardTest, SeguesMakeTheDestinationThenPrepareThenPerform) {
     list->performSegueWithIdentifier("carinfo", nullptr);
     EXPECT_EQ(sharedLog()->texts(), (Strings{"detail.initFromStoryboard", "detail.awakeFromNib",
                                              "list.prepareForSegue carinfo to detail", "custom perform list -> detail"}));
+
+    // A segue class by name; an unknown class performs nothing.
+    sharedLog()->clear();
+    list->performSegueWithIdentifier("searchpoisegue", nullptr);
+    EXPECT_EQ(sharedLog()->texts(),
+              (Strings{"detail.initFromStoryboard", "detail.awakeFromNib", "list.prepareForSegue searchpoisegue to detail",
+                       "custom perform list -> detail"}));
+    {
+        platform::log::ScopedLogCapture logs;
+        sharedLog()->clear();
+        list->performSegueWithIdentifier("broken", nullptr);
+        EXPECT_TRUE(logs->contains("NoSuchSegue"));
+        EXPECT_EQ(sharedLog()->texts(), (Strings{"detail.initFromStoryboard", "detail.awakeFromNib"}));
+    }
 
     // performSegue does not ask; a segue the scene triggers does.
     sharedLog()->clear();
@@ -238,6 +322,71 @@ TEST_F(NibTest, ControllersLoadTheNibNamedForThemOrAfterTheirClass) {
     auto byClass = alloc<Owner>();
     byClass->init();
     EXPECT_EQ(byClass->view()->frame(), CGRectMake(0, 0, 1, 2));
+}
+
+TEST_F(NibTest, ListsMakeTheirCellsFromTheNibsFirstTopLevelObject) {
+    platform::registerNib("KLCarCell", [](const std::shared_ptr<NSObject>& owner, const ValueDictionary&) {
+        EXPECT_EQ(owner, nullptr);
+        auto cell = alloc<UITableViewCell>();
+        cell->initFromNib(CGRectMake(0, 0, 375, 60));
+        cell->setTag(60);
+        auto extra = alloc<UIView>();
+        extra->initFromNib(CGRectMake(0, 0, 1, 1));
+        return std::vector<std::shared_ptr<NSObject>>{cell, extra};
+    });
+    auto table = alloc<UITableView>();
+    table->initWithFrame(CGRectMake(0, 0, 375, 600));
+    table->registerNibForCellReuseIdentifier("KLCarCell", "car");
+    auto cell = table->dequeueReusableCellWithIdentifier("car");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->tag(), 60);
+    EXPECT_EQ(cell->reuseIdentifier(), "car");
+    EXPECT_NE(table->dequeueReusableCellWithIdentifier("car"), cell);  // a new one each time
+    platform::unregisterNib("KLCarCell");
+}
+
+TEST_F(StoryboardTest, PrototypeCellsAreRegisteredOnTheScenesListsBeforeViewDidLoad) {
+    class Lists : public UIViewController {
+    public:
+        std::shared_ptr<UITableView> table;
+        std::shared_ptr<UICollectionView> grid;
+        UITableViewCellRef early;
+        void viewDidLoad() override { early = table->dequeueReusableCellWithIdentifier("rideCell"); }
+    };
+    platform::registerStoryboard("Lists")
+        .scene("rides", [] { return alloc<Lists>(); })
+        .sceneView("rides",
+                   [](UIViewController& owner) -> UIViewRef {
+                       auto& lists = static_cast<Lists&>(owner);
+                       auto root = alloc<UIView>();
+                       root->initWithFrame(CGRectMake(0, 0, 375, 667));
+                       lists.table = alloc<UITableView>();
+                       lists.table->initWithFrame(CGRectMake(0, 0, 375, 300));
+                       auto layout = alloc<UICollectionViewFlowLayout>();
+                       lists.grid = alloc<UICollectionView>();
+                       lists.grid->initWithFrameCollectionViewLayout(CGRectMake(0, 300, 375, 300), layout);
+                       root->addSubview(lists.table);
+                       auto box = alloc<UIView>();
+                       box->initWithFrame(CGRectMake(0, 300, 375, 300));
+                       box->addSubview(lists.grid);  // deeper down: found too
+                       root->addSubview(box);
+                       return root;
+                   })
+        .prototypeCell("rides", "rideCell", "PrototypeTableCell")
+        .prototypeCell("rides", "itemCell", "PrototypeItemCell")
+        .prototypeCell("rides", "ghost", "NoSuchCell");
+    platform::log::ScopedLogCapture logs;
+    auto rides = std::dynamic_pointer_cast<Lists>(
+        UIStoryboard::storyboardWithName("Lists", nullptr)->instantiateViewControllerWithIdentifier("rides"));
+    ASSERT_NE(rides, nullptr);
+    rides->view();
+    EXPECT_TRUE(logs->contains("NoSuchCell"));
+    EXPECT_NE(std::dynamic_pointer_cast<PrototypeTableCell>(rides->early), nullptr);
+    // Each kind of cell goes only to its kind of list.
+    EXPECT_EQ(rides->table->dequeueReusableCellWithIdentifier("itemCell"), nullptr);
+    auto item = rides->grid->dequeueReusableCellWithReuseIdentifier("itemCell", NSIndexPath::indexPathForItemInSection(0, 0));
+    EXPECT_NE(std::dynamic_pointer_cast<PrototypeItemCell>(item), nullptr);
+    platform::unregisterStoryboard("Lists");
 }
 
 }  // namespace

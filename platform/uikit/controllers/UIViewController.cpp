@@ -16,7 +16,9 @@
 #include "platform/uikit/controllers/UITabBar.h"
 #include "platform/uikit/controllers/UITabBarController.h"
 #include "platform/uikit/controllers/UITabBarItem.h"
+#include "platform/uikit/controls/UIAppearance.h"
 #include "platform/uikit/layout/UILayoutGuide.h"
+#include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
@@ -55,6 +57,22 @@ bool keepsPresenterOnScreen(UIModalPresentationStyle style) {
 }  // namespace
 
 namespace platform {
+
+// Grows (or shrinks) the top and bottom content and indicator insets; an offset resting at the
+// top stays at the top.
+void shiftScrollViewInsets(UIScrollView& scroll, CGFloat dTop, CGFloat dBottom) {
+    UIEdgeInsets insets = scroll.contentInset();
+    const bool resting = scroll.contentOffset().y == -insets.top;
+    insets.top += dTop;
+    insets.bottom += dBottom;
+    scroll.setContentInset(insets);
+    UIEdgeInsets indicators = scroll.scrollIndicatorInsets();
+    indicators.top += dTop;
+    indicators.bottom += dBottom;
+    scroll.setScrollIndicatorInsets(indicators);
+    if (resting) scroll.setContentOffset(CGPointMake(scroll.contentOffset().x, -insets.top));
+}
+
 
 void afterControllerTransition(bool animated, std::function<void()> work) {
     if (!animated) {
@@ -104,6 +122,7 @@ void UIViewController::loadViewIfNeeded() {
         setView(plain);
     }
     loadingView_ = false;
+    platform::registerPrototypeCells(*this);
     performEmbedSegues();
     viewDidLoad();
 }
@@ -281,6 +300,7 @@ std::shared_ptr<UINavigationItem> UIViewController::navigationItem() {
 std::shared_ptr<UITabBarItem> UIViewController::tabBarItem() {
     if (!tabBarItem_) {
         tabBarItem_ = alloc<UITabBarItem>();
+        platform::applyAppearance(*tabBarItem_);
         tabBarItem_->setTitle(title_);
     }
     return tabBarItem_;
@@ -526,7 +546,8 @@ CGFloat UIViewController::topCoverLength() {
     auto nav = navigationController();
     std::shared_ptr<UINavigationBar> bar = nav && !nav->isNavigationBarHidden() ? nav->navigationBar() : nullptr;
     if (!view_ || !view_->window()) return statusBar + (bar ? platform::kNavigationBarHeight : 0);
-    const CGFloat viewTop = view_->convertPointToView(CGPointMake(0, 0), static_cast<const UIView*>(nullptr)).y;
+    // The top of what the view shows (a scroll view's bounds start at its offset).
+    const CGFloat viewTop = view_->convertPointToView(view_->bounds().origin, static_cast<const UIView*>(nullptr)).y;
     CGFloat cover = statusBar;
     if (bar && bar->window()) {
         cover = std::max(cover, bar->convertRectToView(bar->bounds(), static_cast<const UIView*>(nullptr)).origin.y +
@@ -561,6 +582,64 @@ std::shared_ptr<UILayoutGuide> UIViewController::layoutGuide(bool top) {
 void UIViewController::refreshLayoutGuides() {
     if (topGuide_) topGuide_->setLength(topCoverLength());
     if (bottomGuide_) bottomGuide_->setLength(bottomCoverLength());
+    adjustScrollViewInsets();
+}
+
+void UIViewController::setAutomaticallyAdjustsScrollViewInsets(bool on) {
+    if (automaticallyAdjustsScrollViewInsets_ == on) return;
+    automaticallyAdjustsScrollViewInsets_ = on;
+    adjustScrollViewInsets();
+}
+
+UIScrollView* UIViewController::scrollViewToAdjust() const {
+    if (!view_) return nullptr;
+    // Only screens whose bars a container or the window places; children of other containers
+    // are left to their parent.
+    auto parent = parent_.lock();
+    if (parent && !std::dynamic_pointer_cast<UINavigationController>(parent) &&
+        !std::dynamic_pointer_cast<UITabBarController>(parent)) {
+        return nullptr;
+    }
+    UIView* candidate = view_.get();
+    if (!dynamic_cast<UIScrollView*>(candidate)) {
+        const auto& subviews = view_->subviews();
+        candidate = subviews.empty() ? nullptr : subviews.front().get();
+    }
+    auto* scroll = dynamic_cast<UIScrollView*>(candidate);
+    // A view another controller owns (a container's child) is that controller's to adjust.
+    if (!scroll || (scroll->owningViewController() && scroll->owningViewController().get() != this)) return nullptr;
+    return scroll;
+}
+
+void UIViewController::adjustScrollViewInsets() {
+    auto previous = adjustedScrollView_.lock();
+    UIScrollView* target = nullptr;
+    CGFloat top = 0;
+    CGFloat bottom = 0;
+    if (automaticallyAdjustsScrollViewInsets_) {
+        target = scrollViewToAdjust();
+        // The bars over the view are only known once it is in a window; until then (and
+        // after it left) the insets stay as they are.
+        if (target && !view_->window()) return;
+        if (target) {
+            top = topCoverLength();
+            bottom = bottomCoverLength();
+        }
+    }
+    // Take back what was added to a scroll view that is no longer the one.
+    if (previous && previous.get() != target) {
+        platform::shiftScrollViewInsets(*previous, -adjustedTop_, -adjustedBottom_);
+        adjustedScrollView_.reset();
+        adjustedTop_ = adjustedBottom_ = 0;
+    }
+    if (!target) return;
+    const CGFloat dTop = top - adjustedTop_;
+    const CGFloat dBottom = bottom - adjustedBottom_;
+    adjustedScrollView_ = target->self<UIScrollView>();
+    if (dTop == 0 && dBottom == 0) return;
+    platform::shiftScrollViewInsets(*target, dTop, dBottom);
+    adjustedTop_ = top;
+    adjustedBottom_ = bottom;
 }
 
 void UIViewController::updateViewConstraints() {

@@ -51,6 +51,7 @@ class UITabBarController;
 class UINavigationItem;
 class UITabBarItem;
 class UILayoutGuide;
+class UIScrollView;
 class UIViewController;
 using UIViewControllerRef = std::shared_ptr<UIViewController>;
 
@@ -173,8 +174,13 @@ public:
     void setEdgesForExtendedLayout(UIRectEdge edges);
     bool extendedLayoutIncludesOpaqueBars() const { return extendedLayoutIncludesOpaqueBars_; }
     void setExtendedLayoutIncludesOpaqueBars(bool on);
+    // While on (the default), the scroll view at the back of the view (the view itself, else its
+    // first subview) of a window's root, presented, navigation or tab screen gets the lengths
+    // of the guides (the bars over it) added to its top and bottom content and indicator
+    // insets, and an offset resting at the top moves with the top inset. Turning it off takes
+    // back what was added; it leaves a scroll view alone that it never touched.
     bool automaticallyAdjustsScrollViewInsets() const { return automaticallyAdjustsScrollViewInsets_; }
-    void setAutomaticallyAdjustsScrollViewInsets(bool on) { automaticallyAdjustsScrollViewInsets_ = on; }
+    void setAutomaticallyAdjustsScrollViewInsets(bool on);
     bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
     void setHidesBottomBarWhenPushed(bool on) { hidesBottomBarWhenPushed_ = on; }
     // Guides anchored to the top and the bottom edge of the view (constraints may name them),
@@ -183,7 +189,8 @@ public:
     // the bars at every layout of the view (and when asked for).
     std::shared_ptr<UILayoutGuide> topLayoutGuide() { return layoutGuide(true); }
     std::shared_ptr<UILayoutGuide> bottomLayoutGuide() { return layoutGuide(false); }
-    // Brings the guides' lengths up to date (containers call it after placing the view).
+    // Brings the guides' lengths and the adjusted scroll view insets up to date (containers
+    // call it after placing the view).
     void refreshLayoutGuides();
 
     // ---- Status bar and orientation ----
@@ -194,6 +201,31 @@ public:
     virtual bool shouldAutorotate() const { return false; }
     virtual UIInterfaceOrientationMask supportedInterfaceOrientations() const {
         return UIInterfaceOrientationMaskPortrait;
+    }
+    virtual bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const {
+        return orientation == UIInterfaceOrientationPortrait;
+    }
+    UIInterfaceOrientation interfaceOrientation() const { return UIInterfaceOrientationPortrait; }
+    virtual UIInterfaceOrientation preferredInterfaceOrientationForPresentation() const {
+        return UIInterfaceOrientationPortrait;
+    }
+    // The screen never turns: these are for overrides and are never called.
+    virtual void willRotateToInterfaceOrientationDuration(UIInterfaceOrientation orientation, double duration) {
+        (void)orientation, (void)duration;
+    }
+    virtual void willAnimateRotationToInterfaceOrientationDuration(UIInterfaceOrientation orientation,
+                                                                   double duration) {
+        (void)orientation, (void)duration;
+    }
+    virtual void didRotateFromInterfaceOrientation(UIInterfaceOrientation from) { (void)from; }
+    virtual void viewWillTransitionToSize(CGSize size) { (void)size; }
+
+    // ---- Editing ----
+    bool isEditing() const { return editing_; }
+    void setEditing(bool editing) { setEditing(editing, false); }
+    virtual void setEditing(bool editing, bool animated) {
+        (void)animated;
+        editing_ = editing;
     }
 
     // ---- Segues ----
@@ -271,6 +303,8 @@ private:
     std::shared_ptr<UILayoutGuide> layoutGuide(bool top);
     CGFloat topCoverLength();
     CGFloat bottomCoverLength();
+    void adjustScrollViewInsets();
+    UIScrollView* scrollViewToAdjust() const;
 
     UIViewRef view_;
     bool loadingView_ = false;
@@ -305,10 +339,18 @@ private:
     UIRectEdge edgesForExtendedLayout_ = UIRectEdgeAll;
     bool extendedLayoutIncludesOpaqueBars_ = false;
     bool automaticallyAdjustsScrollViewInsets_ = true;
+    bool editing_ = false;
+    // The scroll view whose insets were adjusted, and by how much (top, bottom).
+    std::weak_ptr<UIScrollView> adjustedScrollView_;
+    CGFloat adjustedTop_ = 0;
+    CGFloat adjustedBottom_ = 0;
     bool hidesBottomBarWhenPushed_ = false;
 };
 
 namespace platform {
 // Runs work after the time of a controller transition on the run loop (now when not animated).
 void afterControllerTransition(bool animated, std::function<void()> work);
+// Grows (or shrinks) a scroll view's top and bottom content and indicator insets; an offset
+// resting at the top stays at the top.
+void shiftScrollViewInsets(UIScrollView& scroll, CGFloat dTop, CGFloat dBottom);
 }  // namespace platform

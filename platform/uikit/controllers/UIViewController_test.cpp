@@ -391,4 +391,36 @@ TEST_F(ControllerTest, MemoryWarningsReachEveryLiveController) {
     EXPECT_EQ(log->texts(), (Strings{"A.didReceiveMemoryWarning", "B.didReceiveMemoryWarning"}));
 }
 
+// A screen that takes the first-responder role hears the shakes; a text field on it ends
+// editing through its view.
+class ShakeScreen : public UIViewController {
+public:
+    std::vector<std::string> motions;
+    bool canBecomeFirstResponder() const override { return true; }
+    void motionBegan(UIEventSubtype, const UIEventRef&) override { motions.push_back("began"); }
+    void motionEnded(UIEventSubtype, const UIEventRef&) override { motions.push_back("ended"); }
+};
+
+class Editor : public UIView {
+public:
+    bool canBecomeFirstResponder() const override { return true; }
+};
+
+TEST_F(ControllerTest, AScreenAsFirstResponderHearsShakesAndEndsEditingThroughItsView) {
+    auto screen = alloc<ShakeScreen>();
+    screen->init();
+    window->setRootViewController(screen);
+    EXPECT_TRUE(screen->becomeFirstResponder());
+    platform::TouchInjector::shake();
+    EXPECT_EQ(screen->motions, (Strings{"began", "ended"}));
+
+    auto editor = alloc<Editor>();
+    editor->initWithFrame(CGRectMake(0, 100, 200, 40));
+    screen->view()->addSubview(editor);
+    EXPECT_TRUE(editor->becomeFirstResponder());
+    EXPECT_FALSE(screen->isFirstResponder());
+    EXPECT_TRUE(screen->view()->endEditing(true));
+    EXPECT_FALSE(editor->isFirstResponder());
+}
+
 }  // namespace

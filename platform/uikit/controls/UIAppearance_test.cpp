@@ -7,6 +7,7 @@
 #include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UITabBar.h"
 #include "platform/uikit/controllers/UITabBarItem.h"
+#include "platform/uikit/controllers/UIViewController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/controls/UISegmentedControl.h"
@@ -117,6 +118,11 @@ TEST_F(AppearanceTest, BarsAndBarItemsKeepWhatTheySetThemselves) {
     auto plain = addView<UINavigationBar>(CGRectMake(0, 0, 375, 44));
     EXPECT_EQ(plain->tintColor(), orange);
     EXPECT_EQ(addView<UIPageControl>(CGRectZero)->tintColor(), orange);
+    auto dots = alloc<UIPageControl>();
+    dots->initWithFrame(CGRectZero);
+    dots->setTintColor(UIColor::blueColor());
+    window->addSubview(dots);
+    EXPECT_EQ(dots->tintColor(), UIColor::blueColor());
 
     // Tab items take the defaults when made, or when shown if they were made bare.
     auto made = alloc<UITabBarItem>();
@@ -129,6 +135,14 @@ TEST_F(AppearanceTest, BarsAndBarItemsKeepWhatTheySetThemselves) {
     tabs->setItems({made, bare, chosen});
     EXPECT_EQ(bare->titleTextAttributesForState(UIControlStateNormal), grey);
     EXPECT_EQ(chosen->titleTextAttributesForState(UIControlStateNormal), own);
+
+    // A controller's own item is made with the defaults, and what the screen sets later wins.
+    auto screen = alloc<UIViewController>();
+    screen->init();
+    EXPECT_EQ(screen->tabBarItem()->titleTextAttributesForState(UIControlStateNormal), grey);
+    screen->tabBarItem()->setTitleTextAttributes(own, UIControlStateNormal);
+    tabs->setItems({screen->tabBarItem()});
+    EXPECT_EQ(screen->tabBarItem()->titleTextAttributesForState(UIControlStateNormal), own);
 }
 
 TEST_F(AppearanceTest, RulesDoNotOutliveTheTest) {

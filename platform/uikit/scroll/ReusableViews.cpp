@@ -18,7 +18,15 @@ NibViewLoader& installedLoader() {
     return true;
 }();
 
+NibViewLoader& baseLoader() {
+    static NibViewLoader loader;
+    return loader;
+}
+
 UIViewRef defaultNibLoader(const std::string& nibName) {
+    if (baseLoader()) {
+        if (auto view = baseLoader()(nibName)) return view;
+    }
     Class cls = NSClassFromString(nibName);
     auto view = cls ? std::dynamic_pointer_cast<UIView>(cls->create()) : nullptr;
     if (!view) return nullptr;
@@ -30,6 +38,7 @@ UIViewRef defaultNibLoader(const std::string& nibName) {
 }  // namespace
 
 void setNibViewLoader(NibViewLoader loader) { installedLoader() = std::move(loader); }
+void setBaseNibViewLoader(NibViewLoader loader) { baseLoader() = std::move(loader); }
 
 UIViewRef loadViewFromNib(const std::string& nibName) {
     auto view = installedLoader() ? installedLoader()(nibName) : defaultNibLoader(nibName);

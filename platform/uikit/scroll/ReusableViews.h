@@ -20,6 +20,9 @@ namespace platform {
 using NibViewLoader = std::function<UIViewRef(const std::string& nibName)>;
 // An empty function restores the default loader.
 void setNibViewLoader(NibViewLoader loader);
+// The loader that serves when none is set above and that stays across resets (the nib
+// registry installs it); a nib it cannot make falls back to the class named like the nib.
+void setBaseNibViewLoader(NibViewLoader loader);
 // The nib's top view, or nullptr (logged) when nothing of that name can be made.
 UIViewRef loadViewFromNib(const std::string& nibName);
 

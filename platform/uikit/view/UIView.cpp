@@ -11,6 +11,7 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/uikit/events/GestureConstants.h"
 #include "platform/uikit/events/UIGestureRecognizer.h"
+#include "platform/uikit/controls/UIAppearance.h"
 #include "platform/uikit/layout/LayoutEngine.h"
 #include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/ViewCommit.h"
@@ -352,6 +353,7 @@ UIColorRef UIView::tintColor() const {
 }
 
 void UIView::setTintColor(UIColorRef color) {
+    platform::noteAppearancePropertySet(*this, "tintColor");
     tintColor_ = std::move(color);
     tintChanged();
 }

@@ -1,0 +1,140 @@
+#include "platform/host/DriverHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/host/ScriptRunner.h"
+#include "tests/support/HostDoubles.h"
+#include "tests/support/Sandbox.h"
+#include "tests/support/UIDriverTest.h"
+
+namespace {
+
+using kelotest::CaptionView;
+using platform::DriverCommandResult;
+using platform::ViewQuery;
+
+// A service as the host sees it: "fake.push TEXT" shows a banner on the next turn of the run
+// loop (as a push arriving would) and answers how many arrived; "fake.load SECONDS" starts a
+// page load that keeps it busy for that long on the clock ("forever" never ends).
+class FakeService {
+public:
+    FakeService() {
+        platform::registerDriverCommand("fake.push", "fake.push TEXT", [this](const std::vector<std::string>& args) {
+            if (args.size() != 1) return DriverCommandResult::failed("fake.push takes one text");
+            dispatch_async(dispatch_get_main_queue(), [this, text = args[0]] { banner(text); });
+            return DriverCommandResult::done("pushes: " + std::to_string(++pushes));
+        });
+        platform::registerDriverCommand("fake.load", "fake.load SECONDS", [this](const std::vector<std::string>& args) {
+            loading = true;
+            if (args.empty() || args[0] != "forever") {
+                const double seconds = args.empty() ? 0.5 : std::stod(args[0]);
+                dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(seconds * 1e9)),
+                               dispatch_get_main_queue(), [this] {
+                                   loading = false;
+                                   banner("加载完成");
+                               });
+            }
+            return DriverCommandResult::done();
+        });
+        platform::registerBusyCheck("fake.page", [this] { return loading; });
+    }
+    ~FakeService() {
+        platform::removeDriverCommand("fake.push");
+        platform::removeDriverCommand("fake.load");
+        platform::removeBusyCheck("fake.page");
+    }
+    FakeService(const FakeService&) = delete;
+    FakeService& operator=(const FakeService&) = delete;
+
+    int pushes = 0;
+    bool loading = false;
+
+private:
+    void banner(const std::string& text) {
+        auto view = alloc<CaptionView>();
+        view->initWithFrame({0, 100.0 + 40 * shown_++, 375, 40});
+        view->caption = text;
+        UIWindow::keyWindow()->addSubview(view);
+    }
+
+    int shown_ = 0;
+};
+
+class DriverHooksTest : public kelotest::UIDriverTest {
+protected:
+    int runScript(const std::string& text) {
+        std::ofstream(dir.file("s.kelo")) << text;
+        platform::ScriptRunner runner(ui, out, err);
+        return runner.runFile(dir.file("s.kelo"));
+    }
+
+    kelotest::HostDoubles doubles;
+    FakeService service;
+    kelotest::TempDir dir;
+    std::ostringstream out, err;
+};
+
+TEST_F(DriverHooksTest, CommandsRunByNameAndTheirWorkIsOnTheScreenAfterwards) {
+    auto result = ui.command("fake.push", {"行程已开始"});
+    EXPECT_EQ(result.error, nullptr);
+    EXPECT_EQ(result.output, "pushes: 1");
+    EXPECT_TRUE(shows("行程已开始")) << "the run loop ran after the command";
+
+    result = ui.command("fake.push", {});
+    ASSERT_NE(result.error, nullptr);
+    EXPECT_EQ(result.error->localizedDescription(), "fake.push takes one text");
+
+    result = ui.command("fake.pay", {"success"});
+    ASSERT_NE(result.error, nullptr);
+    EXPECT_EQ(result.error->localizedDescription(), "no driver command named \"fake.pay\" (known: fake.load, fake.push)");
+
+    // Registering a name again replaces the command; an empty one fails instead of passing.
+    platform::registerDriverCommand("fake.push", "", [](const std::vector<std::string>&) {
+        return DriverCommandResult::done("replaced");
+    });
+    EXPECT_EQ(ui.command("fake.push", {"x"}).output, "replaced");
+    EXPECT_EQ(platform::driverCommands().back().usage, "fake.push");
+    platform::registerDriverCommand("fake.push", "fake.push", nullptr);
+    EXPECT_NE(ui.command("fake.push", {"x"}).error, nullptr);
+}
+
+TEST_F(DriverHooksTest, SettleWaitsForBusyServicesWithinItsBound) {
+    check(ui.command("fake.load", {"0.5"}).error);
+    EXPECT_EQ(platform::busyServices(), std::vector<std::string>{"fake.page"});
+    EXPECT_TRUE(ui.settle(5));
+    EXPECT_FALSE(service.loading);
+    EXPECT_TRUE(shows("加载完成"));
+    EXPECT_NEAR(elapsed(), 0.5, 1.0 / 30) << "a frame at a time, not to the bound";
+
+    check(ui.command("fake.load", {"forever"}).error);
+    const double before = elapsed();
+    EXPECT_FALSE(ui.settle(1));
+    EXPECT_NEAR(elapsed() - before, 1, 1.0 / 30);
+}
+
+TEST_F(DriverHooksTest, ScriptsCallHooksAndPrintWhatTheyAnswer) {
+    EXPECT_EQ(runScript("hook fake.push \"行程已开始\"\nexpect \"行程已开始\"\nhook \"fake.load\" 0.2\nsettle 1\nexpect \"加载完成\"\n"),
+              platform::kScriptPassed)
+        << err.str();
+    EXPECT_EQ(out.str(), "pushes: 1\n");
+
+    // A hook no service registered makes the script unusable before its first step runs.
+    err.str("");
+    EXPECT_EQ(runScript("hook fake.push \"早\"\nhook fake.pay success\n"), platform::kScriptUnusable);
+    EXPECT_EQ(err.str(), dir.file("s.kelo") + ":2: hook \"fake.pay\" is not a driver command any service registered\n");
+    EXPECT_EQ(service.pushes, 1);
+
+    // A failing command, and a service that never settles, fail their steps and say why.
+    err.str("");
+    EXPECT_EQ(runScript("hook fake.push\n"), platform::kScriptFailed);
+    EXPECT_NE(err.str().find(":1: hook fake.push failed: fake.push takes one text"), std::string::npos) << err.str();
+    err.str("");
+    EXPECT_EQ(runScript("hook fake.load forever\nsettle 0.5\n"), platform::kScriptFailed);
+    EXPECT_NE(err.str().find(":2: settle failed: still busy after 0.5 s (busy: fake.page)"), std::string::npos) << err.str();
+}
+
+}  // namespace
