@@ -212,8 +212,11 @@ void UICollectionView::layoutVisible() {
     auto d = delegate();
     std::map<NSIndexPath, UICollectionViewLayoutAttributesRef> wantedItems;
     std::map<SupplementaryKey, UICollectionViewLayoutAttributesRef> wantedSupplementary;
-    for (const auto& a : layout_->layoutAttributesForElementsInRect(bounds())) {
-        if (!a || a->isHidden()) continue;
+    const CGRect visible = bounds();
+    for (const auto& a : layout_->layoutAttributesForElementsInRect(visible)) {
+        // Layouts may answer more than was asked (all their elements): only what meets the
+        // bounds is shown.
+        if (!a || a->isHidden() || !CGRectIntersectsRect(a->frame(), visible)) continue;
         if (a->representedElementCategory() == UICollectionElementCategoryCell) {
             if (validItem(a->indexPath())) wantedItems[a->indexPath()] = a;
         } else if (a->representedElementCategory() == UICollectionElementCategorySupplementaryView) {

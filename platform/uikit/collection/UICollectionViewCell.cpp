@@ -18,7 +18,11 @@ void UICollectionReusableView::applyLayoutAttributes(const UICollectionViewLayou
     // The frame is set without a transform, then the transform turns the view about its centre.
     if (transform() != CGAffineTransformIdentity) setTransform(CGAffineTransformIdentity);
     if (frame() != a.frame()) setFrame(a.frame());
-    if (a.transform() != CGAffineTransformIdentity) setTransform(a.transform());
+    if (a.transform() != CGAffineTransformIdentity) {
+        setTransform(a.transform());
+    } else if (!CATransform3DIsIdentity(a.transform3D())) {
+        layer()->setTransform(a.transform3D());
+    }
     if (alpha() != a.alpha()) setAlpha(a.alpha());
     if (isHidden() != a.isHidden()) setHidden(a.isHidden());
     layer()->setZPosition(CGFloat(a.zIndex()));

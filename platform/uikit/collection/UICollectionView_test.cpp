@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,6 +113,7 @@ class ColumnLayout : public UICollectionViewLayout {
 public:
     int prepared = 0;
     bool invalidateOnBounds = false;
+    bool answersEverything = false;  // all items, whatever the rect
     std::optional<CGPoint> target;
     void prepareLayout() override { ++prepared; }
     CGSize collectionViewContentSize() override {
@@ -125,7 +127,7 @@ public:
                 NSIndexPath::indexPathForItemInSection(i, 0));
             a->setFrame(CGRectMake(0, 100.0 * i, 100, 100));
             a->setZIndex(i);
-            if (CGRectIntersectsRect(a->frame(), rect)) out.push_back(a);
+            if (answersEverything || CGRectIntersectsRect(a->frame(), rect)) out.push_back(a);
         }
         return out;
     }
@@ -320,6 +322,22 @@ TEST_F(CollectionViewTest, CustomLayoutsPrepareOncePerInvalidationAndShowOnlyWha
     EXPECT_LT(position(4), position(5));
 }
 
+TEST_F(CollectionViewTest, ALayoutAnsweringEveryElementStillShowsOnlyTheVisibleOnes) {
+    source->items = {20};
+    auto layout = alloc<ColumnLayout>();
+    layout->answersEverything = true;
+    auto cv = make(CGRectMake(0, 0, 320, 250), layout);
+    commit();
+    EXPECT_EQ(only(source->log, "cell"), (Log{"cell(0,0)", "cell(0,1)", "cell(0,2)"}));
+    EXPECT_EQ(cv->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(5, 0)), nullptr);
+    cv->setContentOffset({0, 1000});
+    commit();
+    EXPECT_EQ(cv->indexPathsForVisibleItems(),
+              (std::vector<NSIndexPath>{NSIndexPath::indexPathForItemInSection(10, 0),
+                                        NSIndexPath::indexPathForItemInSection(11, 0),
+                                        NSIndexPath::indexPathForItemInSection(12, 0)}));
+}
+
 TEST_F(CollectionViewTest, TheLayoutMayMoveTheTargetOfADrag) {
     source->items = {20};
     auto layout = alloc<ColumnLayout>();
@@ -419,7 +437,8 @@ TEST_F(CollectionViewTest, ScrollToItemPositionsKeepWithinTheInsets) {
         cv->scrollToItemAtIndexPath(NSIndexPath::indexPathForItemInSection(c.item, 0), c.position, false);
         EXPECT_EQ(cv->contentOffset(), CGPointMake(0, c.y)) << c.item << " at " << c.position;
     }
-    cv->scrollToItemAtIndexPath(NSIndexPath::indexPathForItemInSection(99, 0), UICollectionViewScrollPositionTop, false);
+    cv->scrollToItemAtIndexPath(NSIndexPath::indexPathForItemInSection(99, 0), UICollectionViewScrollPositionTop,
+                                false);
     EXPECT_EQ(problems.size(), 1u);  // a missing item is reported, the offset stays
     EXPECT_EQ(cv->contentOffset(), CGPointMake(0, -50));
 }
@@ -448,6 +467,60 @@ TEST_F(CollectionViewTest, PagesOfFullSizeItemsShowOneCellAtATime) {
                                 UICollectionViewScrollPositionCenteredHorizontally, false);
     EXPECT_EQ(cv->contentOffset(), CGPointMake(900, 0));
     EXPECT_EQ(cv->indexPathsForVisibleItems(), std::vector<NSIndexPath>{NSIndexPath::indexPathForItemInSection(3, 0)});
+}
+
+}  // namespace
+
+namespace {
+
+// A strip whose items grow towards the middle of the view (twice their size at the centre,
+// their own size 150 points away and beyond); the item at index 2 is shrunk in 3-D instead.
+class GrowingStripLayout : public UICollectionViewFlowLayout {
+public:
+    std::vector<UICollectionViewLayoutAttributesRef> layoutAttributesForElementsInRect(const CGRect& rect) override {
+        auto cv = collectionView();
+        const CGFloat middle = CGRectGetMidX(cv->bounds());
+        std::vector<UICollectionViewLayoutAttributesRef> out;
+        for (const auto& original : UICollectionViewFlowLayout::layoutAttributesForElementsInRect(rect)) {
+            auto a = original->copy();
+            const CGFloat d = std::fabs(a->center().x - middle);
+            if (a->indexPath().item() == 2) {
+                a->setTransform3D(CATransform3DMakeScale(0.5, 0.5, 1));
+            } else {
+                const CGFloat scale = 1 + (1 - std::min<CGFloat>(d, 150) / 150);
+                a->setTransform(CGAffineTransformMakeScale(scale, scale));
+                a->setZIndex(d < 35 ? 1 : 0);
+            }
+            out.push_back(a);
+        }
+        return out;
+    }
+    bool shouldInvalidateLayoutForBoundsChange(const CGRect&) override { return true; }
+};
+
+TEST_F(CollectionViewTest, LayoutTransformsAndLayersReachTheCellsAndFollowTheOffset) {
+    auto strip = alloc<GrowingStripLayout>();
+    strip->setScrollDirection(UICollectionViewScrollDirectionHorizontal);
+    strip->setItemSize({50, 50});
+    strip->setMinimumLineSpacing(20);
+    source->items = {10};
+    auto cv = make(CGRectMake(0, 0, 250, 100), strip);
+    commit();
+    auto cell = [&](NSInteger i) { return cv->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(i, 0)); };
+    // Item 1 is centred at x 95, 30 points left of the middle (125).
+    ASSERT_NE(cell(1), nullptr);
+    EXPECT_EQ(cell(1)->transform(), CGAffineTransformMakeScale(1.8, 1.8));
+    EXPECT_EQ(cell(1)->center(), CGPointMake(95, 50));
+    EXPECT_EQ(cell(1)->layer()->zPosition(), 1);
+    EXPECT_EQ(cell(0)->layer()->zPosition(), 0);
+    EXPECT_EQ(cell(2)->layer()->transform(), CATransform3DMakeScale(0.5, 0.5, 1));
+
+    // One item on: the middle is now at 195, 100 points right of item 1.
+    cv->setContentOffset({70, 0});
+    commit();
+    EXPECT_NEAR(cell(1)->transform().a, 1 + 1.0 / 3, 1e-9);
+    EXPECT_EQ(cell(1)->layer()->zPosition(), 0);
+    EXPECT_EQ(cell(1)->center(), CGPointMake(95, 50));
 }
 
 }  // namespace

@@ -133,6 +133,7 @@ void UIPickerView::load() {
         w->picker = p;
         w->component = c;
         w->setShowsVerticalScrollIndicator(false);
+        w->setScrollsToTop(false);  // a status-bar tap must not change the selection
         w->setDecelerationRate(UIScrollViewDecelerationRateFast);
         w->setAlwaysBounceVertical(true);
         w->setDelegate(std::static_pointer_cast<UIScrollViewDelegate>(w));

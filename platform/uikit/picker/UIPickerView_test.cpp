@@ -72,6 +72,8 @@ TEST_F(PickerViewTest, SelectionByCodeTellsNoDelegateAndLinesTheRowUp) {
     EXPECT_TRUE(wheels->selections.empty());
     EXPECT_EQ(picker->selectedRowInComponent(0), 5);
     EXPECT_EQ(picker->selectedRowInComponent(1), 2);  // clamped
+    // A status-bar tap does not turn the wheels back to their first rows.
+    EXPECT_FALSE(UIScrollView::scrollVisibleScrollViewToTop());
     auto row = picker->viewForRowForComponent(5, 0);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->accessibilityLabel(), "0-5");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/NSTimer.h"
@@ -53,6 +54,23 @@ public:
 private:
     void endTracking() {
         if (auto sv = std::dynamic_pointer_cast<UIScrollView>(view())) sv->trackingEnded();
+    }
+};
+
+// The delegate of a scroll view's own recognisers: the view's answers.
+class OwnRecognizersDelegate : public UIGestureRecognizerDelegate {
+public:
+    std::weak_ptr<UIScrollView> view;
+    std::optional<bool> gestureRecognizerShouldReceiveTouch(const UIGestureRecognizerRef& recognizer,
+                                                            const std::shared_ptr<UITouch>& touch) override {
+        auto sv = view.lock();
+        return sv ? sv->gestureRecognizerShouldReceiveTouch(recognizer, touch) : std::nullopt;
+    }
+    std::optional<bool> gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
+        const UIGestureRecognizerRef& recognizer, const UIGestureRecognizerRef& other) override {
+        auto sv = view.lock();
+        return sv ? sv->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(recognizer, other)
+                  : std::nullopt;
     }
 };
 
@@ -118,6 +136,21 @@ void UIScrollView::setup() {
         if (auto sv = weak.lock()) sv->handlePinch();
     });
     addGestureRecognizer(pinch_);
+    auto own = std::make_shared<OwnRecognizersDelegate>();
+    own->view = weak;
+    recognizerDelegate_ = own;
+    pan_->setDelegate(recognizerDelegate_);
+    pinch_->setDelegate(recognizerDelegate_);
+}
+
+std::optional<bool> UIScrollView::gestureRecognizerShouldReceiveTouch(const std::shared_ptr<UIGestureRecognizer>&,
+                                                                      const std::shared_ptr<UITouch>&) {
+    return std::nullopt;
+}
+
+std::optional<bool> UIScrollView::gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
+    const std::shared_ptr<UIGestureRecognizer>&, const std::shared_ptr<UIGestureRecognizer>&) {
+    return std::nullopt;
 }
 
 // ---- Content ------------------------------------------------------------------------------------
@@ -146,6 +179,10 @@ bool UIScrollView::scrollsVertically() const {
 }
 
 void UIScrollView::moveTo(CGPoint offset) {
+    if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) {
+        platform::logProblem("A scroll view was given an offset that is not a number; it stays where it is");
+        return;
+    }
     CGRect b = bounds();
     if (b.origin == offset) return;
     b.origin = offset;
@@ -166,12 +203,12 @@ void UIScrollView::notifyDidScroll() {
 }
 
 void UIScrollView::setContentOffset(CGPoint offset) {
-    stopScrolling();
+    if (std::isfinite(offset.x) && std::isfinite(offset.y)) stopScrolling();
     moveTo(offset);
 }
 
 void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
-    if (!animated) {
+    if (!animated || !std::isfinite(offset.x) || !std::isfinite(offset.y)) {
         setContentOffset(offset);
         return;
     }
@@ -179,10 +216,30 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
     startMotion(MotionKind::OffsetAnimation, offset, zoomScale_, platform::kScrollAnimationDuration);
 }
 
-void UIScrollView::setContentSize(CGSize size) { contentSize_ = size; }
+namespace {
+// Sizes and insets that are not numbers count as 0, so that offsets stay numbers.
+CGFloat finiteOrZero(CGFloat v) { return std::isfinite(v) ? v : 0; }
+}  // namespace
 
-void UIScrollView::setContentInset(const UIEdgeInsets& insets) {
+void UIScrollView::setContentSize(CGSize size) {
+    const CGSize given{finiteOrZero(size.width), finiteOrZero(size.height)};
+    if (given == contentSize_) return;
+    contentSize_ = given;
+    // At rest, content that shrank below the offset brings the offset back into range (a list
+    // reloaded with fewer rows shows its end, not empty space); a finger or a motion in
+    // progress keeps it.
+    if (!tracking_ && !dragging_ && !motion_ && !zooming_) {
+        const CGPoint offset = contentOffset();
+        const CGPoint hi = maximumContentOffset();  // never below the smallest offset
+        const CGPoint adjusted{std::min(offset.x, hi.x), std::min(offset.y, hi.y)};
+        if (adjusted != offset) moveTo(adjusted);
+    }
+}
+
+void UIScrollView::setContentInset(const UIEdgeInsets& given) {
     // The offset stays: screens that grow an inset (pull to refresh) set the offset themselves.
+    const UIEdgeInsets insets{finiteOrZero(given.top), finiteOrZero(given.left), finiteOrZero(given.bottom),
+                              finiteOrZero(given.right)};
     if (insets == contentInset_) return;
     contentInset_ = insets;
     setNeedsLayout();
@@ -236,9 +293,14 @@ bool UIScrollView::gestureRecognizerShouldBegin(const std::shared_ptr<UIGestureR
         if (v && !h && std::fabs(t.x) > std::fabs(t.y)) return false;
         UIViewRef touched;
         if (!pan_->trackedTouches().empty()) touched = pan_->trackedTouches().front()->view();
-        const bool content = touched && touched.get() != this;
-        pan_->setCancelsTouchesInView(!content ||
-                                      (canCancelContentTouches_ && touchesShouldCancelInContentView(touched)));
+        if (touched && touched.get() != this) {
+            const double held =
+                platform::nanosToSeconds(platform::Clock::monotonicNanos() - trackingStartNanos_);
+            const bool contentTracking = !delaysContentTouches_ || held >= platform::kContentTouchDelay;
+            if (contentTracking && (!canCancelContentTouches_ || !touchesShouldCancelInContentView(touched)))
+                return false;  // the content keeps its touch
+        }
+        pan_->setCancelsTouchesInView(true);
         return true;
     }
     if (recognizer == pinch_) {
@@ -252,6 +314,7 @@ bool UIScrollView::gestureRecognizerShouldBegin(const std::shared_ptr<UIGestureR
 void UIScrollView::trackingBegan() {
     if (tracking_) return;
     tracking_ = true;
+    trackingStartNanos_ = platform::Clock::monotonicNanos();
     if (!trackingModePushed_) {
         NSRunLoop::mainRunLoop()->pushMode(UITrackingRunLoopMode);
         trackingModePushed_ = true;
@@ -271,10 +334,14 @@ void UIScrollView::trackingEnded() {
         trackingModePushed_ = false;
         NSRunLoop::mainRunLoop()->popMode();
     }
-    if (stoppedDeceleration_ && !dragging_) {
+    if (!dragging_ && !motion_) {
+        // A lift that was no drag settles an offset out of range (content that shrank under
+        // the finger) or, after catching a deceleration, between pages.
+        const bool caught = stoppedDeceleration_;
         stoppedDeceleration_ = false;
-        const CGPoint target = pagingEnabled_ ? pagingTarget(contentOffset(), {}) : clampOffset(contentOffset());
-        if (target != contentOffset()) beginDeceleration(target);
+        const CGPoint now = contentOffset();
+        const CGPoint target = caught && pagingEnabled_ ? pagingTarget(now, {}) : clampOffset(now);
+        if (target != now) beginDeceleration(target);
     }
 }
 
@@ -352,6 +419,7 @@ void UIScrollView::panEnded(bool cancelled) {
         if (scrollsVertically()) velocity.y = -grid(v.y);
     }
     const CGPoint offset = contentOffset();
+    const bool beyondEdge = clampOffset(offset) != offset;
     CGPoint target;
     if (pagingEnabled_) {
         target = pagingTarget(offset, velocity);
@@ -368,8 +436,17 @@ void UIScrollView::panEnded(bool cancelled) {
     const bool decelerate = std::fabs(target.x - offset.x) >= platform::kScrollRestDistance ||
                             std::fabs(target.y - offset.y) >= platform::kScrollRestDistance;
     if (!decelerate) moveTo(target);
+    const UIEdgeInsets insetsBefore = contentInset_;
     if (d) d->scrollViewDidEndDraggingWillDecelerate(me, decelerate);
-    if (decelerate) beginDeceleration(target);
+    if (!decelerate) return;
+    // A delegate that moved the content or changed the insets here (pull to refresh opens a
+    // top inset and holds the content in it) decides where a spring back ends: the nearest
+    // offset that is allowed now, from where the content is now.
+    const CGPoint now = contentOffset();
+    if ((beyondEdge || now != offset) && (now != offset || contentInset_ != insetsBefore)) {
+        target = pagingEnabled_ ? pagingTarget(now, {}) : clampOffset(now);
+    }
+    beginDeceleration(target);
 }
 
 void UIScrollView::beginDeceleration(CGPoint target) {
@@ -626,10 +703,16 @@ void UIScrollView::handlePinch() {
 // ---- Scroll to top ------------------------------------------------------------------------------
 
 namespace {
-void collectScrollViews(const UIViewRef& view, std::vector<std::shared_ptr<UIScrollView>>& out) {
+// The scroll views that take status-bar taps: shown, and at least partly on the screen (pages
+// scrolled out of a pager and views pushed aside do not count).
+void collectScrollViews(const UIViewRef& view, const CGRect& screen,
+                        std::vector<std::shared_ptr<UIScrollView>>& out) {
     if (!view || view->isHidden() || view->alpha() < 0.01) return;
-    if (auto sv = std::dynamic_pointer_cast<UIScrollView>(view); sv && sv->scrollsToTop()) out.push_back(sv);
-    for (const auto& sub : view->subviews()) collectScrollViews(sub, out);
+    if (auto sv = std::dynamic_pointer_cast<UIScrollView>(view); sv && sv->scrollsToTop()) {
+        const CGRect onScreen = CGRectIntersection(sv->convertRectToView(sv->bounds(), nullptr), screen);
+        if (!CGRectIsEmpty(onScreen)) out.push_back(sv);
+    }
+    for (const auto& sub : view->subviews()) collectScrollViews(sub, screen, out);
 }
 }  // namespace
 
@@ -637,7 +720,7 @@ bool UIScrollView::scrollVisibleScrollViewToTop() {
     auto window = UIWindow::keyWindow();
     if (!window) return false;
     std::vector<std::shared_ptr<UIScrollView>> found;
-    collectScrollViews(window, found);
+    collectScrollViews(window, window->bounds(), found);
     if (found.size() != 1) return false;
     auto sv = found.front();
     if (auto d = sv->delegate()) {
@@ -682,7 +765,8 @@ namespace {
 std::pair<CGFloat, CGFloat> indicatorSpan(CGFloat trackStart, CGFloat trackLength, CGFloat visible,
                                           CGFloat contentLength, CGFloat offset, CGFloat lo, CGFloat hi) {
     using namespace platform;
-    CGFloat length = std::max(std::min(kScrollIndicatorMinimumLength, trackLength), trackLength * visible / contentLength);
+    CGFloat length =
+        std::max(std::min(kScrollIndicatorMinimumLength, trackLength), trackLength * visible / contentLength);
     length = std::min(length, trackLength);
     if (offset < lo) {
         length = std::max(std::min(kScrollIndicatorSqueezedLength, length), length - (lo - offset));
@@ -702,7 +786,8 @@ std::optional<CGRect> UIScrollView::verticalScrollIndicatorFrame() const {
     const CGRect b = bounds();
     const CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
     const CGFloat content = contentSize_.height + contentInset_.top + contentInset_.bottom;
-    const CGFloat track = b.size.height - indicatorInsets_.top - indicatorInsets_.bottom - 2 * platform::kScrollIndicatorMargin;
+    const CGFloat track =
+        b.size.height - indicatorInsets_.top - indicatorInsets_.bottom - 2 * platform::kScrollIndicatorMargin;
     if (hi.y <= lo.y || content <= 0 || track <= 0) return std::nullopt;
     const auto [start, length] = indicatorSpan(b.origin.y + indicatorInsets_.top + platform::kScrollIndicatorMargin,
                                                track, b.size.height, content, b.origin.y, lo.y, hi.y);
@@ -716,7 +801,8 @@ std::optional<CGRect> UIScrollView::horizontalScrollIndicatorFrame() const {
     const CGRect b = bounds();
     const CGPoint lo = minimumContentOffset(), hi = maximumContentOffset();
     const CGFloat content = contentSize_.width + contentInset_.left + contentInset_.right;
-    const CGFloat track = b.size.width - indicatorInsets_.left - indicatorInsets_.right - 2 * platform::kScrollIndicatorMargin;
+    const CGFloat track =
+        b.size.width - indicatorInsets_.left - indicatorInsets_.right - 2 * platform::kScrollIndicatorMargin;
     if (hi.x <= lo.x || content <= 0 || track <= 0) return std::nullopt;
     const auto [start, length] = indicatorSpan(b.origin.x + indicatorInsets_.left + platform::kScrollIndicatorMargin,
                                                track, b.size.width, content, b.origin.x, lo.x, hi.x);
@@ -772,9 +858,10 @@ void UIScrollView::placeScrollIndicators() {
             bar->setZPosition(1e6);  // above every subview
             layer()->addSublayer(bar);
         }
+        const CGFloat darkAlpha = indicatorStyle_ == UIScrollViewIndicatorStyleBlack ? 0.5 : 0.35;
         const UIColorRef colour = indicatorStyle_ == UIScrollViewIndicatorStyleWhite
                                       ? UIColor::colorWithWhite(1, 0.5)
-                                      : UIColor::colorWithWhite(0, indicatorStyle_ == UIScrollViewIndicatorStyleBlack ? 0.5 : 0.35);
+                                      : UIColor::colorWithWhite(0, darkAlpha);
         bar->setBackgroundColor(colour->CGColor());
         bar->setCornerRadius(platform::kScrollIndicatorThickness / 2);
         bar->setFrame(*frames[i]);

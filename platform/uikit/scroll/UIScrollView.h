@@ -4,10 +4,14 @@
 //   x in [-inset.left, max(-inset.left, contentWidth + inset.right - boundsWidth)], y likewise.
 //
 // Touches: a pan recogniser drags the content so that the content point under the finger at
-// touch-down stays under it. From touch-down to the lift the view is tracking and the main run
-// loop serves UITrackingRunLoopMode. Beyond an edge a bouncing view lets the content follow the
-// finger with a rubber band (d·(1 − 1/(x·0.55/d + 1)) for x points beyond, d the bounds size),
-// a non-bouncing one stops at the edge.
+// touch-down stays under it. The content hears its touches at once; a drag that starts within
+// kContentTouchDelay of the touch-down (with delaysContentTouches) takes them from it, as if it
+// had never heard them. Later, once the content counts as tracking, the drag takes them only
+// when canCancelContentTouches and touchesShouldCancelInContentView allow (NO for controls);
+// otherwise the content keeps them and the view does not scroll. From touch-down to the lift
+// the view is tracking and the main run loop serves UITrackingRunLoopMode. Beyond an edge a
+// bouncing view lets the content follow the finger with a rubber band (d·(1 − 1/(x·0.55/d + 1))
+// for x points beyond, d the bounds size), a non-bouncing one stops at the edge.
 //
 // Release: the velocity (content points per second, to a thousandth) projects a resting place. Without paging
 // the projection is offset + v/(1000·|ln r|) with r the deceleration rate per millisecond,
@@ -20,11 +24,15 @@
 //
 // Delegate events: a drag is willBeginDragging, didScroll*, willEndDragging (velocity in points
 // per millisecond, target mutable), didEndDragging(willDecelerate), and when decelerating
-// willBeginDecelerating, didScroll*, didEndDecelerating. An animated offset change is
-// didScroll* over kScrollAnimationDuration then didEndScrollingAnimation (never after a user's
-// deceleration); a plain one is one didScroll. A touch-down during a deceleration stops it
-// there (didEndDecelerating at once); a lift that was no drag then settles an offset left out
-// of range or between pages as a deceleration.
+// willBeginDecelerating, didScroll*, didEndDecelerating. A release past an edge springs back;
+// when the delegate moves the content or changes the insets in didEndDragging, the spring
+// back ends at the nearest offset those allow (a pull-to-refresh header stays open). An
+// animated offset change is didScroll* over kScrollAnimationDuration then
+// didEndScrollingAnimation (never after a user's deceleration); a plain one is one didScroll.
+// A touch-down during a deceleration stops it there (didEndDecelerating at once); a lift that
+// was no drag settles an offset left out of range (or, after such a catch, between pages) as
+// a deceleration. At rest, content that shrinks below the offset brings the offset back to
+// the new end (one didScroll).
 //
 // Zoom: a delegate answering viewForZoomingInScrollView with a view makes the view zoomable
 // between minimumZoomScale and maximumZoomScale (pinch, setZoomScale, zoomToRect): the zoom
@@ -52,6 +60,8 @@ class UIPanGestureRecognizer;
 class UIPinchGestureRecognizer;
 class NSTimer;
 class CALayer;
+class UITouch;
+class UIGestureRecognizerDelegate;
 using UIScrollViewRef = std::shared_ptr<UIScrollView>;
 
 // Deceleration rates per millisecond.
@@ -88,6 +98,8 @@ inline constexpr CGFloat kScrollIndicatorSqueezedLength = 7;
 inline constexpr double kScrollIndicatorHideDelay = 0.5;
 // A release at least this fast (points per second) pages on in its direction.
 inline constexpr CGFloat kPagingFlickVelocity = 300;
+// How long after the touch-down the content counts as tracking a touch (see delaysContentTouches).
+inline constexpr double kContentTouchDelay = 0.15;
 // The rubber band: how far the content goes for `beyond` points of finger travel past an edge
 // of a view `dimension` points long.
 CGFloat rubberBandDistance(CGFloat beyond, CGFloat dimension);
@@ -184,9 +196,10 @@ public:
     std::optional<CGRect> horizontalScrollIndicatorFrame() const;
     CGFloat decelerationRate() const { return decelerationRate_; }
     void setDecelerationRate(CGFloat rate);
+    // When NO, the content tracks its touches from the touch-down on.
     bool delaysContentTouches() const { return delaysContentTouches_; }
     void setDelaysContentTouches(bool on) { delaysContentTouches_ = on; }
-    // When NO, a drag that starts on content that takes touches does not scroll.
+    // When NO, a drag on content that is tracking its touch does not scroll.
     bool canCancelContentTouches() const { return canCancelContentTouches_; }
     void setCanCancelContentTouches(bool on) { canCancelContentTouches_ = on; }
     // Whether a drag may take the touches from this content view (NO for controls).
@@ -217,6 +230,13 @@ public:
     void zoomToRect(const CGRect& rect, bool animated);
 
     // ---- Recognisers and delegate ----
+    // The view answers for its own pan and pinch as their delegate: subclasses override these
+    // (a pan that leaves touches near an edge to others, one that runs with an outer view's).
+    // nullopt: not answered. Whether they may begin is UIView::gestureRecognizerShouldBegin.
+    virtual std::optional<bool> gestureRecognizerShouldReceiveTouch(
+        const std::shared_ptr<UIGestureRecognizer>& recognizer, const std::shared_ptr<UITouch>& touch);
+    virtual std::optional<bool> gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
+        const std::shared_ptr<UIGestureRecognizer>& recognizer, const std::shared_ptr<UIGestureRecognizer>& other);
     std::shared_ptr<UIPanGestureRecognizer> panGestureRecognizer() const { return pan_; }
     std::shared_ptr<UIPinchGestureRecognizer> pinchGestureRecognizer() const { return pinch_; }
     std::shared_ptr<UIScrollViewDelegate> delegate() const { return delegate_.lock(); }
@@ -224,7 +244,8 @@ public:
 
     // ---- Status bar taps ----
     // Scrolls to the top the one visible scroll view of the key window with scrollsToTop
-    // (none when there are several); true when one scrolled.
+    // (shown and at least partly on screen; none when there are several); true when one
+    // scrolled.
     static bool scrollVisibleScrollViewToTop();
 
     // ---- Constraints ----
@@ -286,11 +307,13 @@ private:
     std::weak_ptr<UIScrollViewDelegate> delegate_;
     std::shared_ptr<UIPanGestureRecognizer> pan_;
     std::shared_ptr<UIPinchGestureRecognizer> pinch_;
+    std::shared_ptr<UIGestureRecognizerDelegate> recognizerDelegate_;
     std::unique_ptr<Motion> motion_;
     std::shared_ptr<NSTimer> frameTimer_;
     std::shared_ptr<CALayer> indicators_[2];  // vertical, horizontal
     std::shared_ptr<NSTimer> indicatorTimer_;
     std::int64_t indicatorsActiveNanos_ = 0;
+    std::int64_t trackingStartNanos_ = 0;
     bool indicatorsShown_ = false;
     CGSize contentSize_{};
     UIEdgeInsets contentInset_{};

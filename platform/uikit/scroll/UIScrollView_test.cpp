@@ -8,12 +8,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/NSTimer.h"
+#include "platform/uikit/events/UIControl.h"
+#include "platform/uikit/events/UIPanGestureRecognizer.h"
+#include "platform/uikit/events/UITouch.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -30,6 +35,7 @@ public:
     UIViewRef zoomView;
     bool answersZoom = false;
     bool decelerate = false;
+    std::function<void(const UIScrollViewRef&)> onEndDragging;
 
     void scrollViewDidScroll(const UIScrollViewRef& sv) override {
         offsets.push_back(sv->contentOffset());
@@ -43,9 +49,10 @@ public:
         proposedTarget = target;
         if (overrideTarget) target = *overrideTarget;
     }
-    void scrollViewDidEndDraggingWillDecelerate(const UIScrollViewRef&, bool d) override {
+    void scrollViewDidEndDraggingWillDecelerate(const UIScrollViewRef& sv, bool d) override {
         decelerate = d;
         events.push_back(d ? "didEndDragging(YES)" : "didEndDragging(NO)");
+        if (onEndDragging) onEndDragging(sv);
     }
     void scrollViewWillBeginDecelerating(const UIScrollViewRef&) override { events.push_back("willBeginDecelerating"); }
     void scrollViewDidEndDecelerating(const UIScrollViewRef&) override { events.push_back("didEndDecelerating"); }
@@ -66,6 +73,36 @@ public:
         events.push_back("didEndZooming@" + std::to_string(int(std::lround(scale * 100))));
     }
     void scrollViewDidScrollToTop(const UIScrollViewRef&) override { events.push_back("didScrollToTop"); }
+};
+
+// A pager that leaves drags starting within 10 points of its left edge (content coordinates)
+// to other recognisers.
+class EdgeFreeScrollView : public UIScrollView {
+public:
+    std::optional<bool> gestureRecognizerShouldReceiveTouch(const std::shared_ptr<UIGestureRecognizer>& recognizer,
+                                                           const std::shared_ptr<UITouch>& touch) override {
+        if (recognizer != panGestureRecognizer()) return true;
+        return touch->locationInView(self<UIView>()).x >= contentOffset().x + 10;
+    }
+};
+
+// Content that notes how its touches went: began, then ended or cancelled.
+template <class Base>
+class TouchNoting : public Base {
+public:
+    std::string heard;
+    void touchesBegan(const UITouchSet& touches, const UIEventRef& event) override {
+        heard += "began ";
+        Base::touchesBegan(touches, event);
+    }
+    void touchesEnded(const UITouchSet& touches, const UIEventRef& event) override {
+        heard += "ended";
+        Base::touchesEnded(touches, event);
+    }
+    void touchesCancelled(const UITouchSet& touches, const UIEventRef& event) override {
+        heard += "cancelled";
+        Base::touchesCancelled(touches, event);
+    }
 };
 
 class ScrollViewTest : public kelotest::UIKitTest {
@@ -186,6 +223,31 @@ TEST_F(ScrollViewTest, PullingPastTheTopRubberBandsAndSpringsBack) {
     advance(5);
     EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));
     EXPECT_EQ(log->events.back(), "didEndDecelerating");
+}
+
+TEST_F(ScrollViewTest, AnInsetOpenedAtTheReleaseHoldsTheSpringBack) {
+    // Pull to refresh: a release 60 points or more past the top opens a 60-point top inset;
+    // one screen also moves the content to the inset's edge itself, the other leaves it.
+    for (bool setsOffset : {true, false}) {
+        SCOPED_TRACE(setsOffset ? "offset set" : "offset left");
+        scroll->setContentInset({});
+        scroll->setContentOffset({0, 0});
+        log->events.clear();
+        log->onEndDragging = [setsOffset](const UIScrollViewRef& sv) {
+            if (sv->contentOffset().y > -60) return;
+            sv->setContentInset({60, 0, 0, 0});
+            if (setsOffset) sv->setContentOffset({0, -60});
+        };
+        drag({100, 100}, {100, 450}, 4, 0.3);
+        advance(3);
+        EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, -60));
+        EXPECT_EQ(log->events.back(), "didEndDecelerating");
+    }
+    // Pulled too little: nothing opens and the content goes back to the top.
+    scroll->setContentInset({});
+    drag({100, 100}, {100, 150}, 4, 0.3);
+    advance(3);
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));
 }
 
 TEST_F(ScrollViewTest, WithoutBouncesTheEdgeHolds) {
@@ -480,6 +542,115 @@ TEST_F(ScrollViewTest, IndicatorsShowWhileTheUserScrollsAndHideAfterwards) {
     advance(1);
 }
 
+TEST_F(ScrollViewTest, ValuesThatAreNotNumbersLeaveTheViewUsable) {
+    std::vector<std::string> problems;
+    auto previous = platform::setProblemHandler([&](std::string_view text) { problems.emplace_back(text); });
+    scroll->setContentOffset({0, 100});
+    scroll->setContentOffset({NAN, 200});
+    scroll->setContentOffset({0, INFINITY}, true);
+    advance(1);
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 100));
+    EXPECT_EQ(problems.size(), 2u);
+    scroll->setContentSize({375, NAN});
+    scroll->setContentInset({NAN, 0, 20, 0});
+    EXPECT_EQ(scroll->contentSize(), CGSizeMake(375, 0));
+    EXPECT_EQ(scroll->maximumContentOffset(), CGPointMake(0, 0));
+    EXPECT_EQ(scroll->minimumContentOffset(), CGPointMake(0, 0));
+    drag({100, 500}, {100, 300}, 4);
+    advance(3);
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));  // springs back into the small range
+    platform::setProblemHandler(previous);
+}
+
+TEST_F(ScrollViewTest, ASubclassDecidesWhichTouchesItsPanTakes) {
+    auto pages = addView<EdgeFreeScrollView>(CGRectMake(0, 0, 375, 300));
+    pages->setContentSize({1125, 300});
+    pages->setPagingEnabled(true);
+    pages->setContentOffset({375, 0});
+    commit();
+    drag({5, 150}, {205, 150}, 6);  // from the edge: not the pager's
+    advance(1);
+    EXPECT_EQ(pages->contentOffset(), CGPointMake(375, 0));
+    drag({50, 150}, {250, 150}, 6);
+    advance(1);
+    EXPECT_EQ(pages->contentOffset(), CGPointMake(0, 0));
+}
+
+TEST_F(ScrollViewTest, ADragTakesTheContentsTouchesUnlessTheContentIsAlreadyTrackingThem) {
+    auto plain = addView<TouchNoting<UIView>>(CGRectMake(0, 100, 375, 100), scroll);
+    auto control = addView<TouchNoting<UIControl>>(CGRectMake(0, 300, 375, 100), scroll);
+    commit();
+    struct Case {
+        const char* what;
+        bool onControl;
+        double hold;  // before the finger moves
+        bool canCancel;
+        bool delays;
+        bool scrolls;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"quick drag on a view", false, 0, true, true, true, "began cancelled"},
+        {"held, then dragged on a view", false, 0.2, true, true, true, "began cancelled"},
+        {"quick drag, content not cancellable", false, 0, false, true, true, "began cancelled"},
+        {"held, content not cancellable", false, 0.2, false, true, false, "began ended"},
+        {"quick drag on a control", true, 0, true, true, true, "began cancelled"},
+        {"held, then dragged on a control", true, 0.2, true, true, false, "began ended"},
+        {"quick drag on a control, no delay", true, 0, true, false, false, "began ended"},
+    };
+    for (const Case& c : cases) {
+        scroll->setContentOffset({0, 0});
+        scroll->setCanCancelContentTouches(c.canCancel);
+        scroll->setDelaysContentTouches(c.delays);
+        plain->heard.clear();
+        control->heard.clear();
+        const CGPoint from{100, c.onControl ? 350.0 : 150.0};
+        auto f = fingers.down(from);
+        advance(c.hold);
+        for (int i = 1; i <= 6; ++i) {
+            advance(1.0 / 60);
+            fingers.move(f, {from.x, from.y - 20.0 * i});
+        }
+        advance(0.2);
+        fingers.up(f);
+        advance(1);
+        EXPECT_EQ(scroll->contentOffset().y, c.scrolls ? 120 : 0) << c.what;
+        EXPECT_EQ(c.onControl ? control->heard : plain->heard, c.heard) << c.what;
+    }
+}
+
+TEST_F(ScrollViewTest, ContentThatShrinksAtRestBringsTheOffsetBackIntoRange) {
+    struct Case {
+        CGPoint offset;
+        CGSize content;
+        CGPoint expected;
+    };
+    const Case cases[] = {
+        {{0, 2400}, {375, 1000}, {0, 400}},  // scrolled to the end: the new end
+        {{0, 300}, {375, 1000}, {0, 300}},   // still in range: stays
+        {{0, 2400}, {375, 100}, {0, 0}},     // shorter than the view: the top
+        {{0, -60}, {375, 100}, {0, -60}},    // held above the top (an opening header): stays
+        {{0, 2400}, {375, 5000}, {0, 2400}}, // grew: stays
+    };
+    for (const Case& c : cases) {
+        scroll->setContentSize({375, 3000});
+        scroll->setContentOffset(c.offset);
+        log->events.clear();
+        scroll->setContentSize(c.content);
+        EXPECT_EQ(scroll->contentOffset(), c.expected) << c.content.height;
+        EXPECT_EQ(log->events.size(), c.offset == c.expected ? 0u : 1u) << c.content.height;  // one didScroll
+    }
+    // A finger on the content keeps the offset where it is.
+    scroll->setContentSize({375, 3000});
+    scroll->setContentOffset({0, 2400});
+    auto f = fingers.down({100, 300});
+    scroll->setContentSize({375, 1000});
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 2400));
+    fingers.up(f);
+    advance(6);
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 400));  // settled once the finger lifted
+}
+
 TEST_F(ScrollViewTest, StatusBarTapsScrollTheOnlyCandidateToTheTop) {
     scroll->setContentOffset({0, 500});
     EXPECT_TRUE(UIScrollView::scrollVisibleScrollViewToTop());
@@ -492,6 +663,13 @@ TEST_F(ScrollViewTest, StatusBarTapsScrollTheOnlyCandidateToTheTop) {
     EXPECT_FALSE(UIScrollView::scrollVisibleScrollViewToTop());
     other->setScrollsToTop(false);
     EXPECT_TRUE(UIScrollView::scrollVisibleScrollViewToTop());
+
+    // A page scrolled aside, off the screen, is no candidate.
+    addView<UIScrollView>(CGRectMake(375, 0, 375, 600));
+    scroll->setContentOffset({0, 500});
+    EXPECT_TRUE(UIScrollView::scrollVisibleScrollViewToTop());
+    advance(1);
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));
 }
 
 }  // namespace

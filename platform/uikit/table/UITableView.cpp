@@ -432,6 +432,8 @@ void UITableView::configureCell(const UITableViewCellRef& cell, const NSIndexPat
 void UITableView::layoutVisible() {
     auto tv = me();
     auto d = delegate();
+    // Section headers and footers come before the cells (cells go in behind them).
+    layoutSectionViews(bounds());
     const std::vector<NSIndexPath> wanted = indexPathsForRowsInRect(bounds());
     const std::set<NSIndexPath> wantedSet(wanted.begin(), wanted.end());
     for (auto it = visible_.begin(); it != visible_.end();) {
@@ -467,7 +469,6 @@ void UITableView::layoutVisible() {
         if (!cell->reuseIdentifier().empty()) cells_.enqueue(cell->reuseIdentifier(), cell);
     }
     measured_.clear();
-    layoutSectionViews(bounds());
 }
 
 void UITableView::retireCell(const NSIndexPath& indexPath, const UITableViewCellRef& cell) {

@@ -5,8 +5,8 @@
 // Questions: reloadData is lazy: at the next layout the table asks the number of sections,
 // the rows of every section, then the heights (every row's height; or, where an estimate is
 // given, the estimate now and the real height once the row is about to show), the header and
-// footer heights of every section, then for the visible part only the cells (willDisplay for
-// each new one) and the header and footer views. Cells that leave the visible part go back to
+// footer heights of every section, then for the visible part only the header and footer views
+// and the cells (willDisplay for each new one). Cells that leave the visible part go back to
 // the reuse queue of their identifier (didEndDisplaying); dequeuing one hands it out again
 // after prepareForReuse.
 //

@@ -39,10 +39,28 @@ public:
                 path->addLineToPoint({CGRectGetMaxX(b) - 1, b.origin.y + 1});
                 break;
             default: {
+                // An info circle ("i"), at the left when a chevron follows it.
                 const CGFloat r = std::min(b.size.width, b.size.height) / 2 - 1;
-                path = UIBezierPath::bezierPathWithOvalInRect(
-                    CGRectMake(CGRectGetMaxX(b) - 2 * r - 1, CGRectGetMidY(b) - r, 2 * r, 2 * r));
+                const bool chevron = type == UITableViewCellAccessoryDetailDisclosureButton;
+                const CGFloat x = chevron ? b.origin.x + 1 : CGRectGetMaxX(b) - 2 * r - 1;
+                const CGPoint c{x + r, CGRectGetMidY(b)};
+                path = UIBezierPath::bezierPathWithOvalInRect(CGRectMake(x, c.y - r, 2 * r, 2 * r));
                 path->setLineWidth(1);
+                path->moveToPoint({c.x, c.y - r * 0.15});
+                path->addLineToPoint({c.x, c.y + r * 0.5});
+                colour->setStroke();
+                path->stroke();
+                auto dot = UIBezierPath::bezierPathWithOvalInRect(CGRectMake(c.x - 1, c.y - r * 0.5 - 1, 2, 2));
+                colour->setFill();
+                dot->fill();
+                if (!chevron) return;
+                const CGSize s = platform::standardAccessorySize(UITableViewCellAccessoryDisclosureIndicator);
+                path = UIBezierPath::bezierPath();
+                path->setLineWidth(2);
+                path->moveToPoint({CGRectGetMaxX(b) - s.width + 1, c.y - s.height / 2 + 1});
+                path->addLineToPoint({CGRectGetMaxX(b) - 1, c.y});
+                path->addLineToPoint({CGRectGetMaxX(b) - s.width + 1, c.y + s.height / 2 - 1});
+                colour = UIColor::colorWithWhite(0.78, 1);
                 break;
             }
         }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/graphics/CGImage.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
@@ -63,6 +67,41 @@ TEST_F(CellTest, TheCheckMarkIsDrawnAgainInANewTint) {
     EXPECT_FALSE(mark->layer()->needsDisplay());
     window->setTintColor(UIColor::redColor());
     EXPECT_TRUE(mark->layer()->needsDisplay());
+}
+
+TEST_F(CellTest, TheDetailDisclosureButtonIsATintedInfoCircleThenAGreyChevron) {
+    auto cell = make(UITableViewCellStyleDefault);
+    cell->setAccessoryType(UITableViewCellAccessoryDetailDisclosureButton);
+    window->addSubview(cell);
+    commit();
+    UIViewRef button;
+    for (const auto& sub : cell->subviews()) {
+        if (sub->frame().size == platform::standardAccessorySize(UITableViewCellAccessoryDetailDisclosureButton))
+            button = sub;
+    }
+    ASSERT_NE(button, nullptr);
+    auto image = std::dynamic_pointer_cast<CGImage>(button->layer()->contents());
+    ASSERT_NE(image, nullptr);
+    bool tintedLeft = false, greyLeft = false, tintedRight = false, greyRight = false;
+    for (int y = 0; y < image->height(); ++y) {
+        for (int x = 0; x < image->width(); ++x) {
+            const std::uint32_t p = image->pixel(x, y);
+            if ((p >> 24) < 0x80) continue;
+            const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            const bool tinted = b > r + 60, grey = std::abs(r - g) < 8 && std::abs(g - b) < 8;
+            if (x < image->width() / 2) {
+                tintedLeft |= tinted;
+                greyLeft |= grey;
+            } else if (x > image->width() * 6 / 10) {  // clear of the circle's edge
+                tintedRight |= tinted;
+                greyRight |= grey;
+            }
+        }
+    }
+    EXPECT_TRUE(tintedLeft);
+    EXPECT_FALSE(greyLeft);
+    EXPECT_TRUE(greyRight);
+    EXPECT_FALSE(tintedRight);
 }
 
 TEST_F(CellTest, SelectionShowsTheSelectedBackgroundUnlessTheStyleIsNone) {

@@ -97,6 +97,10 @@ public:
         log.push_back("headerHeight(" + std::to_string(s) + ")");
         return std::nullopt;
     }
+    std::optional<UIViewRef> tableViewViewForHeaderInSection(const UITableViewRef&, NSInteger s) override {
+        log.push_back("headerView(" + std::to_string(s) + ")");
+        return std::nullopt;  // the title shows
+    }
     void tableViewWillDisplayCellForRowAtIndexPath(const UITableViewRef&, const UITableViewCellRef&,
                                                    const NSIndexPath& ip) override {
         log.push_back("willDisplay" + at(ip));
@@ -236,6 +240,24 @@ TEST_F(TableViewTest, CellsLeavingTheScreenAreReusedAfterPrepareForReuse) {
     }
     EXPECT_LE(CountingCell::made, 11);
     EXPECT_EQ(table->visibleCells().size() + table->queuedCellCount(), std::size_t(CountingCell::made));
+}
+
+TEST_F(TableViewTest, AReloadWithFewerRowsShowsTheirEndNotEmptySpace) {
+    connect();
+    commit();
+    table->setContentOffset({0, 100 * 44 - 440});
+    commit();
+    recorder->rows = {12};
+    table->reloadData();
+    commit();
+    EXPECT_EQ(table->contentOffset(), CGPointMake(0, 12 * 44 - 440));
+    ASSERT_FALSE(table->indexPathsForVisibleRows().empty());
+    EXPECT_EQ(table->indexPathsForVisibleRows().back(), NSIndexPath::indexPathForRowInSection(11, 0));
+    recorder->rows = {3};
+    table->reloadData();
+    commit();
+    EXPECT_EQ(table->contentOffset(), CGPointMake(0, 0));
+    EXPECT_EQ(table->indexPathsForVisibleRows().size(), 3u);
 }
 
 TEST_F(TableViewTest, ProgrammaticSelectionCallsNoDelegate) {
@@ -458,6 +480,8 @@ TEST_F(TableViewTest, HeadersTitlesAndTheTableHeaderViewTakeTheirPlace) {
     connect();
     commit();
     EXPECT_EQ(header->frame(), CGRectMake(0, 0, 375, 60));
+    // Header views are asked before the cells, and only for the sections in view.
+    EXPECT_EQ(only(recorder->log, {"headerView", "cell(0,0)"}), (Log{"headerView(0)", "headerView(1)", "cell(0,0)"}));
     EXPECT_EQ(table->rectForHeaderInSection(0), CGRectMake(0, 60, 375, 22));
     EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 1)).origin.y,
               60 + 22 + 3 * 44 + 22);
