@@ -62,9 +62,9 @@ function(kelo_tests)
   target_link_libraries(${K_NAME} PRIVATE ${K_TESTS_OF} ${K_LIBS} kelo_test_support
                         GTest::gtest_main GTest::gmock)
   add_test(NAME ${K_NAME} COMMAND ${K_NAME} --gtest_brief=1)
-  set_tests_properties(${K_NAME} PROPERTIES
-    ENVIRONMENT "KELO_RESOURCES=${PROJECT_SOURCE_DIR}/resources;KELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    TIMEOUT 900)
+  set(env "KELO_RESOURCES=${PROJECT_SOURCE_DIR}/resources"
+      "KELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${KELO_TEST_SANITIZER_ENV})
+  set_tests_properties(${K_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
 endfunction()
 
 # kelo_dir_tests(NAME name DIR dir LIBS lib...)
@@ -83,7 +83,7 @@ function(kelo_dir_tests)
   target_compile_options(${K_NAME} PRIVATE ${KELO_WARNINGS})
   target_link_libraries(${K_NAME} PRIVATE ${K_LIBS} kelo_test_support GTest::gtest_main GTest::gmock)
   add_test(NAME ${K_NAME} COMMAND ${K_NAME} --gtest_brief=1)
-  set_tests_properties(${K_NAME} PROPERTIES
-    ENVIRONMENT "KELO_RESOURCES=${PROJECT_SOURCE_DIR}/resources;KELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    TIMEOUT 900)
+  set(env "KELO_RESOURCES=${PROJECT_SOURCE_DIR}/resources"
+      "KELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${KELO_TEST_SANITIZER_ENV})
+  set_tests_properties(${K_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
 endfunction()
