@@ -20,7 +20,9 @@
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIGeometry.h"
 
-enum UIImageOrientation {
+// A fixed underlying type: an orientation may come from a plain integer, and an unknown
+// one must be representable so that UIImage can refuse it rather than be undefined.
+enum UIImageOrientation : int {
     UIImageOrientationUp = 0,
     UIImageOrientationDown = 1,           // turned 180 degrees
     UIImageOrientationLeft = 2,           // turned 90 degrees counter-clockwise for display
