@@ -41,7 +41,8 @@ UIViewControllerRef panel() {
 CGFloat presentedTy(const UIViewRef& view) { return view->layer()->presentationLayer()->affineTransform().ty; }
 
 CGFloat presentedAlphaOfBackground(const UIViewRef& view) {
-    const auto& colour = view->layer()->presentationLayer()->backgroundColor();
+    // A copy: the presentation layer is a temporary and goes with the full expression.
+    const CGColorRef colour = view->layer()->presentationLayer()->backgroundColor();
     return colour ? colour->alpha() : 0;
 }
 
