@@ -212,6 +212,24 @@ TEST_F(ModalPresentTest, TheVeilSwallowsTouchesOutsideThePresentedView) {
     EXPECT_EQ(veils().size(), 1u);  // and the overlay stays
 }
 
+TEST_F(ModalPresentTest, APresenterGoneWithItsOverlayStillUpFreesBothControllers) {
+    std::weak_ptr<UIViewController> presenterWatch;
+    std::weak_ptr<UIViewController> presentedWatch;
+    {
+        auto presenter = screen();
+        auto presented = panel();
+        presenterWatch = presenter;
+        presentedWatch = presented;
+        modal::presentModalController(presenter, presented, false);
+        EXPECT_EQ(modal::modalPresentingController(presented), presenter);
+        // The window lets go of the veil, as when the screen is replaced, without a dismissal.
+        for (const auto& veil : veils()) veil->removeFromSuperview();
+    }
+    ui.settle();
+    EXPECT_TRUE(presenterWatch.expired());
+    EXPECT_TRUE(presentedWatch.expired());
+}
+
 class ActionSheetTest : public ModalPresentTest {};
 
 TEST_F(ActionSheetTest, RowsSitAtTheBottomAndCancelClosesWithoutAction) {

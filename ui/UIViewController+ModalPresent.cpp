@@ -79,7 +79,10 @@ void presentModalController(const UIViewControllerRef& presenter, const UIViewCo
     if (navigation) navigation->setPushDisabled(true);
 
     platform::associated(presenter).set(kPresentedKey, Value(std::static_pointer_cast<NSObject>(controller)));
-    platform::associated(controller).set(kPresenterKey, Value(std::static_pointer_cast<NSObject>(presenter)));
+    // Back to the presenter weakly: the presenter owns what it shows, and a strong link both
+    // ways would keep the two alive for good should the overlay never be closed.
+    platform::associated(controller).set(kPresenterKey, Value(std::static_pointer_cast<NSObject>(presenter)),
+                                         platform::AssociationPolicy::Weak);
 
     const CGRect screen = UIScreen::mainScreen()->bounds();
     auto veil = alloc<UIView>();
