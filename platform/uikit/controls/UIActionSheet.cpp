@@ -215,7 +215,7 @@ void UIActionSheet::dismissWithClickedButtonIndex(long buttonIndex, bool animate
     auto me = self<UIActionSheet>();
     if (auto d = delegate()) d->actionSheetWillDismissWithButtonIndex(me, buttonIndex);
     visible_ = false;
-    UIViewRef dimming = std::move(dimming_);
+    UIViewRef dimming = dimming_.lock();
     dimming_.reset();
     auto finish = [me, dimming, buttonIndex](bool) {
         // Shown again meanwhile: the sheet now lives in another dimmed area.

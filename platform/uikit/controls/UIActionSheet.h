@@ -105,5 +105,5 @@ private:
     UIViewRef group_;        // the title and every button but cancel
     UIViewRef cancelGroup_;  // the cancel button
     std::shared_ptr<UILabel> titleLabel_;
-    UIViewRef dimming_;
+    std::weak_ptr<UIView> dimming_;  // weak: the dimmed area holds the sheet as its subview
 };

@@ -125,6 +125,19 @@ TEST_F(ActionSheetTest, ItRisesFromTheBottomOverADimmedWindow) {
     EXPECT_EQ(s->superview(), dimming);
 }
 
+TEST_F(ActionSheetTest, ASheetLeftShownGoesWithItsDimmedArea) {
+    std::weak_ptr<UIActionSheet> watch;
+    {
+        auto s = sheet("", "取消", std::nullopt, {"拍照"});
+        watch = s;
+        s->showInView(window);
+        advance(UIActionSheet::kAnimationDuration);
+        // The window lets go of the dimmed area, as when it is torn down, with the sheet still up.
+        s->superview()->removeFromSuperview();
+    }
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(ActionSheetTest, AClickTellsTheDelegateThenDismissesButCodeOnlyDismisses) {
     auto s = sheet("", "取消", "删除", {"举报"});
     s->showInView(window);
