@@ -22,8 +22,10 @@ TEST_F(SegmentedControlTest, TapsOnOtherSegmentsSendValueChangedOnce) {
     auto s = segmented({"全部", "车主", "乘客"}, CGRectMake(0, 100, 180, 30));
     window->addSubview(s);
     auto changes = std::make_shared<std::vector<long>>();
-    s->addAction([changes, s](const std::shared_ptr<UIControl>&, const UIEventRef&) {
-        changes->push_back(s->selectedSegmentIndex());
+    // Weak: the control keeps its actions, so a strong capture of it would be a cycle.
+    std::weak_ptr<UISegmentedControl> weak = s;
+    s->addAction([changes, weak](const std::shared_ptr<UIControl>&, const UIEventRef&) {
+        if (auto control = weak.lock()) changes->push_back(control->selectedSegmentIndex());
     }, UIControlEventValueChanged);
     s->setSelectedSegmentIndex(0);  // code: no event
     EXPECT_TRUE(changes->empty());
