@@ -109,6 +109,16 @@ TEST(ScriptParseTest, BadLinesSayWhereAndWhy) {
         {"openurl \"kelo://x\" safari", "openurl has more than it takes: safari"},
         {"hook", "hook expects the command's name"},
         {"statusbar 2", "statusbar has more than it takes: 2"},
+        // Numbers past what a run can act out are refused, not wrapped or left to overflow.
+        {"delete 1e10", "delete expects a count of at most 10000"},
+        {"wait 1e300", "wait expects seconds of at most 100000000"},
+        {"settle 1e20", "settle expects seconds of at most 100000000"},
+        {"waitfor \"x\" 1e300", "waitfor expects seconds of at most 100000000"},
+        {"longpress \"x\" 1e300", "longpress expects seconds of at most 100000000"},
+        {"drag \"x\" 0 1e300", "drag expects dx and dy of at most 1000000"},
+        {"drag \"x\" 0 10 1e300", "drag expects seconds of at most 3600"},
+        {"pinch \"x\" 2 1e9", "pinch expects a scale and seconds of at most 3600"},
+        {"fling \"x\" 1e300 0", "fling expects vx and vy of at most 1000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
