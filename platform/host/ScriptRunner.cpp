@@ -476,7 +476,9 @@ int ScriptRunner::run(const Script& script) {
 
 int ScriptRunner::runFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A folder opens, then reads as nothing.
+    std::error_code folderError;
+    if (!in || std::filesystem::is_directory(path, folderError)) {
         err_ << path << ": cannot read the script\n";
         return kScriptUnusable;
     }

@@ -186,6 +186,12 @@ TEST_F(ScriptRunTest, UnusableScriptsRunNothing) {
     platform::ScriptRunner runner(ui, out, err);
     EXPECT_EQ(runner.runFile(dir.file("missing.kelo")), platform::kScriptUnusable);
     EXPECT_EQ(err.str(), dir.file("missing.kelo") + ": cannot read the script\n");
+
+    // A folder opens like a file but has no lines: it is no script, not an empty one.
+    err.str("");
+    std::filesystem::create_directory(dir.file("folder.kelo"));
+    EXPECT_EQ(runner.runFile(dir.file("folder.kelo")), platform::kScriptUnusable);
+    EXPECT_EQ(err.str(), dir.file("folder.kelo") + ": cannot read the script\n");
 }
 
 TEST_F(ScriptRunTest, ScreenshotsAfterEveryStep) {
