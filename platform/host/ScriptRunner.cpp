@@ -494,8 +494,13 @@ int ScriptRunner::runFile(const std::string& path) {
         return kScriptUnusable;
     }
     if (!screenshotFolder_.empty()) {
+        // The screenshots asked for would all be lost: nothing runs.
         std::error_code ec;
         std::filesystem::create_directories(screenshotFolder_, ec);
+        if (!std::filesystem::is_directory(screenshotFolder_, ec)) {
+            err_ << screenshotFolder_ << ": cannot make the folder for screenshots\n";
+            return kScriptUnusable;
+        }
     }
     return run(*parsed.script);
 }

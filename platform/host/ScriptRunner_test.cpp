@@ -202,6 +202,14 @@ TEST_F(ScriptRunTest, ScreenshotsAfterEveryStep) {
     EXPECT_NEAR(elapsed(), 0.5, 1e-6);
 }
 
+TEST_F(ScriptRunTest, AScreenshotsFolderThatCannotBeMadeRunsNothing) {
+    std::ofstream(dir.file("plain")) << "a file, not a folder";
+    shots = dir.file("plain") + "/shots";
+    EXPECT_EQ(run("tap \"登录\"\n"), platform::kScriptUnusable);
+    EXPECT_EQ(err.str(), shots + ": cannot make the folder for screenshots\n");
+    EXPECT_FALSE(ui.find(platform::ViewQuery::text("欢迎"))) << "no step ran";
+}
+
 TEST_F(ScriptRunTest, AStopRequestEndsTheRunBeforeTheNextStep) {
     std::ofstream(dir.file("s.kelo")) << "wait 1\nwait 1\n";
     platform::ScriptRunner runner(ui, out, err);
