@@ -402,9 +402,15 @@ void UIViewController::presentViewController(const UIViewControllerRef& controll
     auto me = self<UIViewController>();
     if (!controller || controller == me) return;
     auto presenter = containmentRoot();
-    if (presenter->presentationTransitionRunning_) {
+    // A transition of the presenter, or of the presentation it is part of (its own dismissal),
+    // runs: wait for it.
+    UIViewControllerRef busy;
+    for (auto p = presenter; p && !busy; p = p->presenting_.lock()) {
+        if (p->presentationTransitionRunning_) busy = p;
+    }
+    if (busy) {
         std::weak_ptr<UIViewController> weak = me;
-        presenter->runAfterPresentationTransition([weak, controller, animated, completion] {
+        busy->runAfterPresentationTransition([weak, controller, animated, completion] {
             if (auto m = weak.lock()) m->presentViewController(controller, animated, completion);
         });
         return;
