@@ -188,6 +188,8 @@ void UINavigationController::pushViewController(const UIViewControllerRef& contr
         platform::log::warn("{}: a navigation controller cannot be pushed", className());
         return;
     }
+    // A screen put back while its pop runs stays: it is no longer leaving.
+    if (std::erase(pendingRemoved_, controller) > 0) controller->setMovingFromParent(false);
     addChildViewController(controller);
     controller->setMovingToParent(true);
     stack_.push_back(controller);
@@ -232,7 +234,7 @@ void UINavigationController::setViewControllers(const std::vector<UIViewControll
     }
     for (const auto& a : next) {
         if (contains(old, a)) continue;
-        std::erase(pendingRemoved_, a);
+        if (std::erase(pendingRemoved_, a) > 0) a->setMovingFromParent(false);
         addChildViewController(a);
         a->setMovingToParent(true);
         pendingAdded_.push_back(a);
