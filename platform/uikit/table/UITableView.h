@@ -410,6 +410,8 @@ private:
     std::unique_ptr<Model> model_;
     bool needsReload_ = true;
     bool geometryDirty_ = true;
+    // Counts the models: a callback that updated the table while it laid out shows as a change.
+    std::uint64_t modelGeneration_ = 0;
     int updateDepth_ = 0;
     std::vector<Update> pendingUpdates_;
     platform::VisibleCells<UITableViewCell> visible_;

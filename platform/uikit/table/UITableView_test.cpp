@@ -359,6 +359,61 @@ TEST_F(TableViewTest, SelfSizingRowsTakeTheirCellsFittingHeight) {
     EXPECT_EQ(std::set<std::string>(cells.begin(), cells.end()).size(), cells.size());
 }
 
+// A data source that deletes its last row from inside a callback the table makes while laying
+// out (a cell or header that finds its data gone): the update lands in the middle of the layout.
+class RowDroppingRecorder : public Recorder {
+public:
+    enum Where { InCell, InHeader };
+    Where where = InCell;
+    bool dropped = false;
+    void dropOnce(const UITableViewRef& tv) {
+        if (dropped) return;
+        dropped = true;
+        rows = {rows[0] - 1};
+        tv->deleteRowsAtIndexPaths({NSIndexPath::indexPathForRowInSection(rows[0], 0)}, UITableViewRowAnimationNone);
+    }
+    UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& tv, const NSIndexPath& ip) override {
+        if (where == InCell) dropOnce(tv);
+        return Recorder::tableViewCellForRowAtIndexPath(tv, ip);
+    }
+    std::optional<UIViewRef> tableViewViewForHeaderInSection(const UITableViewRef& tv, NSInteger s) override {
+        if (where == InHeader) dropOnce(tv);
+        return Recorder::tableViewViewForHeaderInSection(tv, s);
+    }
+};
+
+TEST_F(TableViewTest, AnUpdateFromInsideALayoutCallbackLeavesAConsistentTable) {
+    struct Case {
+        const char* name;
+        RowDroppingRecorder::Where where;
+    };
+    for (const Case& c : {Case{"cell of a self-sizing row", RowDroppingRecorder::InCell},
+                          Case{"section header", RowDroppingRecorder::InHeader}}) {
+        SCOPED_TRACE(c.name);
+        auto dropping = alloc<RowDroppingRecorder>();
+        dropping->where = c.where;
+        dropping->rows = {10};
+        dropping->rowHeight = UITableViewAutomaticDimension;
+        dropping->estimate = 50;
+        dropping->headerTitles = {std::string("Rows")};
+        dropping->fitted = [](const NSIndexPath& ip) { return CGFloat(30 + 10 * (ip.row() % 3)); };
+        recorder = dropping;
+        connect();
+        commit();
+        EXPECT_TRUE(dropping->dropped);
+        commit();
+        EXPECT_TRUE(problems.empty());
+        EXPECT_EQ(table->numberOfRowsInSection(0), 9);
+        for (NSInteger r = 0; r < 9; ++r) {
+            EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(r, 0)).size.height,
+                      30 + 10 * (r % 3))
+                << "row " << r;
+        }
+        EXPECT_EQ(table->visibleCells().size(), 9u);
+        EXPECT_NE(table->headerViewForSection(0), nullptr);
+    }
+}
+
 TEST_F(TableViewTest, BatchUpdatesKeepCellsWithTheirRowsAndAskOnlyForNewRows) {
     recorder->rows = {10};
     connect();
