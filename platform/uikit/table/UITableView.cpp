@@ -225,7 +225,7 @@ void UITableView::loadModel() {
             std::optional<CGFloat> estimate;
             if (d) estimate = d->tableViewEstimatedHeightForRowAtIndexPath(tv, ip);
             if (!estimate && estimatedRowHeight_ > 0) estimate = estimatedRowHeight_;
-            if (estimate && *estimate > 0) {
+            if (estimate && *estimate > 0 && std::isfinite(*estimate)) {
                 sec.heights[r] = *estimate;
                 sec.estimated[r] = 1;
                 continue;
@@ -252,7 +252,8 @@ void UITableView::loadSectionHeights(NSInteger section) {
     sec.headerTitle = ds ? ds->tableViewTitleForHeaderInSection(tv, section) : std::nullopt;
     sec.footerTitle = ds ? ds->tableViewTitleForFooterInSection(tv, section) : std::nullopt;
     auto pick = [&](std::optional<CGFloat> answer, bool titled, CGFloat standard) -> CGFloat {
-        if (answer && *answer != UITableViewAutomaticDimension) return std::max<CGFloat>(0, *answer);
+        if (answer && *answer != UITableViewAutomaticDimension)
+            return std::isfinite(*answer) ? std::max<CGFloat>(0, *answer) : 0;
         return titled || style_ == UITableViewStyleGrouped || answer ? standard : 0;
     };
     sec.header = pick(d ? d->tableViewHeightForHeaderInSection(tv, section) : std::nullopt, sec.headerTitle.has_value(),
@@ -1162,7 +1163,7 @@ void UITableView::applyUpdates() {
             std::optional<CGFloat> estimate;
             if (d) estimate = d->tableViewEstimatedHeightForRowAtIndexPath(tv, ip);
             if (!estimate && estimatedRowHeight_ > 0) estimate = estimatedRowHeight_;
-            if (estimate && *estimate > 0) {
+            if (estimate && *estimate > 0 && std::isfinite(*estimate)) {
                 if (sec.heights[i] == 0) sec.heights[i] = *estimate;
                 sec.estimated[i] = 1;
                 continue;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -411,6 +412,49 @@ TEST_F(TableViewTest, AnUpdateFromInsideALayoutCallbackLeavesAConsistentTable) {
         }
         EXPECT_EQ(table->visibleCells().size(), 9u);
         EXPECT_NE(table->headerViewForSection(0), nullptr);
+    }
+}
+
+// Header, footer and estimated heights that are no finite number count as 0, as row heights do:
+// the content stays measurable and scrollable.
+class SectionHeightRecorder : public Recorder {
+public:
+    std::optional<CGFloat> header, footer;
+    std::optional<CGFloat> tableViewHeightForHeaderInSection(const UITableViewRef&, NSInteger) override {
+        return header;
+    }
+    std::optional<CGFloat> tableViewHeightForFooterInSection(const UITableViewRef&, NSInteger) override {
+        return footer;
+    }
+};
+
+TEST_F(TableViewTest, HeightsThatAreNoFiniteNumberCountAsZero) {
+    const CGFloat inf = std::numeric_limits<CGFloat>::infinity();
+    struct Case {
+        const char* name;
+        std::optional<CGFloat> header, footer, estimate;
+        CGFloat estimatedRowHeight;
+    };
+    for (const Case& c : {Case{"header", inf, std::nullopt, std::nullopt, 0},
+                          Case{"footer", std::nullopt, inf, std::nullopt, 0},
+                          Case{"estimate answer", std::nullopt, std::nullopt, inf, 0},
+                          Case{"estimated row height", std::nullopt, std::nullopt, std::nullopt, inf}}) {
+        SCOPED_TRACE(c.name);
+        auto odd = alloc<SectionHeightRecorder>();
+        odd->rows = {100};
+        odd->header = c.header;
+        odd->footer = c.footer;
+        odd->estimate = c.estimate;
+        recorder = odd;
+        table->setEstimatedRowHeight(c.estimatedRowHeight);
+        connect();
+        commit();
+        EXPECT_EQ(table->contentSize().height, 100 * 44);
+        EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(99, 0)).origin.y, 99 * 44);
+        table->setContentOffset({0, 2000});
+        commit();
+        EXPECT_EQ(table->contentOffset().y, 2000);
+        table->setContentOffset({0, 0});
     }
 }
 
