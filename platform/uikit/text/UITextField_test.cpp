@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/text/NSString.h"
 #include "platform/foundation/text/UTF16.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/text/TextLayout.h"
@@ -366,6 +367,36 @@ TEST_F(TextFieldTest, SecureEntryShowsOneBulletPerCharacter) {
     EXPECT_EQ(field->displayedText(), "\u2022\u2022\u2022");
     field->setSecureTextEntry(false);
     EXPECT_EQ(field->displayedText(), "a😀b");
+}
+
+TEST_F(TextFieldTest, SecureEntryPutsTheCaretAfterTheBulletOfEachWholeCharacter) {
+    // A flag, a letter with a combining mark, a ZWJ family, a plain letter, and a long paste.
+    std::string longText;
+    for (int i = 0; i < 2000; ++i) longText += "ab\U0001F600 ";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t characters;
+    };
+    for (const Case& c : {Case{"mixed", "\U0001F1E8\U0001F1F3e\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467x", 4},
+                          Case{"long", longText, 8000}}) {
+        SCOPED_TRACE(c.name);
+        field->setSecureTextEntry(false);
+        std::string bullets;
+        for (std::size_t i = 0; i < c.characters; ++i) bullets += "\u2022";
+        field->setText(bullets);
+        const CGRect plainEnd = field->caretRectForPosition(field->endOfDocument());
+        const CGRect plainSecond = field->caretRectForPosition(alloc<UITextPosition>(1));
+        field->setText(c.text);
+        field->setSecureTextEntry(true);
+        EXPECT_EQ(field->displayedText(), bullets);
+        EXPECT_EQ(field->caretRectForPosition(field->endOfDocument()), plainEnd);
+        // Anywhere inside the first character counts as after its bullet.
+        const NSRange first = NSString::rangeOfComposedCharacterSequenceAtIndex(c.text, 0);
+        for (NSUInteger at = 1; at <= first.length; ++at) {
+            EXPECT_EQ(field->caretRectForPosition(alloc<UITextPosition>(at)), plainSecond) << "at " << at;
+        }
+    }
 }
 
 // The app's maximum-length helper sits between the field and its delegate.
