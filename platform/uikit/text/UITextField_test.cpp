@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -166,6 +167,25 @@ TEST_F(TextFieldTest, RangesCountUTF16UnitsAndDeleteTakesWholeComposedCharacters
     delegate->asks.clear();
     keyboard().deleteBackward();
     EXPECT_TRUE(delegate->asks.empty());
+}
+
+TEST_F(TextFieldTest, PositionsMoveWithinTheTextAndGiveNilOutsideIt) {
+    field->setText("a😀b");  // 4 units
+    const NSUInteger huge = std::numeric_limits<NSUInteger>::max();
+    struct Case {
+        NSUInteger from;
+        NSInteger offset;
+        std::optional<NSUInteger> to;
+    };
+    for (const Case& c : {Case{0, 4, 4}, Case{4, -4, 0}, Case{1, 2, 3}, Case{0, 5, std::nullopt},
+                          Case{2, -3, std::nullopt}, Case{9, 0, std::nullopt},
+                          Case{huge, 1, std::nullopt}, Case{huge, 0, std::nullopt},
+                          Case{0, std::numeric_limits<NSInteger>::max(), std::nullopt},
+                          Case{4, std::numeric_limits<NSInteger>::min(), std::nullopt}}) {
+        SCOPED_TRACE(std::to_string(c.from) + " + " + std::to_string(c.offset));
+        auto to = field->positionFromPosition(alloc<UITextPosition>(c.from), c.offset);
+        EXPECT_EQ(to ? std::optional<NSUInteger>(to->offset()) : std::nullopt, c.to);
+    }
 }
 
 TEST_F(TextFieldTest, CompositionIsAskedWithTheMarkedRangeUntilCommitted) {
