@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -253,6 +254,45 @@ TEST_F(CollectionViewTest, FlowLayoutFrames) {
         commit();
         EXPECT_EQ(frames(*cv), c.expected);
         EXPECT_EQ(cv->contentSize(), c.contentSize);
+        cv->removeFromSuperview();
+    }
+}
+
+// Sizes and spacings that are no finite number (an aspect ratio of a zero-height image) count
+// as 0: the other items keep their places and the content stays measurable.
+TEST_F(CollectionViewTest, FlowLayoutCountsSizesThatAreNoFiniteNumberAsZero) {
+    const CGFloat inf = std::numeric_limits<CGFloat>::infinity();
+    const CGFloat nan = std::numeric_limits<CGFloat>::quiet_NaN();
+    struct Case {
+        const char* name;
+        CGSize odd;  // the size of item 1
+        CGFloat lineSpacing;
+        CGSize header;
+    };
+    for (const Case& c : {Case{"infinite height", {100, inf}, 10, {0, 0}},
+                          Case{"infinite width", {inf, 50}, 10, {0, 0}},
+                          Case{"no number", {nan, nan}, 10, {0, 0}},
+                          Case{"infinite spacing", {0, 0}, inf, {0, 0}},
+                          Case{"infinite header", {0, 0}, 10, {0, inf}}}) {
+        SCOPED_TRACE(c.name);
+        source->items = {3};
+        source->sizeFor = [&](const NSIndexPath& ip) -> std::optional<CGSize> {
+            return ip.item() == 1 ? c.odd : CGSizeMake(100, 50);
+        };
+        auto flow = alloc<UICollectionViewFlowLayout>();
+        flow->setMinimumLineSpacing(c.lineSpacing);
+        flow->setHeaderReferenceSize(c.header);
+        auto cv = make(CGRectMake(0, 0, 320, 600), flow);
+        commit();
+        // Items 0 and 2 share the first line; the odd one takes no room between them.
+        const auto shown = frames(*cv);
+        auto frameOf = [&](const std::string& item) {
+            auto it = shown.find(item);
+            return it == shown.end() ? CGRectNull : it->second;
+        };
+        EXPECT_EQ(frameOf("(0,0)"), CGRectMake(0, 0, 100, 50));
+        EXPECT_EQ(frameOf("(0,2)"), CGRectMake(220, 0, 100, 50));
+        EXPECT_EQ(cv->contentSize(), CGSizeMake(320, 50));
         cv->removeFromSuperview();
     }
 }
