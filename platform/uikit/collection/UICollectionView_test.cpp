@@ -563,4 +563,42 @@ TEST_F(CollectionViewTest, LayoutTransformsAndLayersReachTheCellsAndFollowTheOff
     EXPECT_EQ(cell(1)->center(), CGPointMake(95, 50));
 }
 
+// A data source that deletes its first item while the view shows a later one (the data went
+// away while its cell came on screen), under a layout that layers its cells.
+class DeletingSource : public Source {
+public:
+    bool deleted = false;
+    void collectionViewWillDisplayCellForItemAtIndexPath(const UICollectionViewRef& cv,
+                                                         const UICollectionViewCellRef& cell,
+                                                         const NSIndexPath& ip) override {
+        Source::collectionViewWillDisplayCellForItemAtIndexPath(cv, cell, ip);
+        if (deleted || ip.item() != 3) return;
+        deleted = true;
+        items = {items[0] - 1};
+        cv->deleteItemsAtIndexPaths({NSIndexPath::indexPathForItemInSection(0, 0)});
+    }
+};
+
+TEST_F(CollectionViewTest, ADeletionFromWillDisplayUnderALayeredLayoutLeavesEveryShownItemACell) {
+    auto deleting = alloc<DeletingSource>();
+    source = deleting;
+    auto strip = alloc<GrowingStripLayout>();
+    strip->setScrollDirection(UICollectionViewScrollDirectionHorizontal);
+    strip->setItemSize({50, 50});
+    strip->setMinimumLineSpacing(20);
+    source->items = {10};
+    auto cv = make(CGRectMake(0, 0, 250, 100), strip);
+    commit();
+    EXPECT_TRUE(deleting->deleted);
+    commit();
+    EXPECT_EQ(cv->numberOfItemsInSection(0), 9);
+    const auto cells = cv->visibleCells();
+    EXPECT_FALSE(cells.empty());
+    for (const auto& cell : cells) {
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->superview(), cv);
+    }
+    EXPECT_TRUE(problems.empty());
+}
+
 }  // namespace
