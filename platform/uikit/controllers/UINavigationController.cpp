@@ -180,8 +180,8 @@ bool UINavigationController::isOnScreen() const {
 
 void UINavigationController::pushViewController(const UIViewControllerRef& controller, bool animated) {
     auto me = self<UINavigationController>();
-    if (!controller || contains(stack_, controller)) {
-        platform::log::warn("{}: not pushed (nil or already in the stack)", className());
+    if (!controller || contains(stack_, controller) || isSelfOrAncestor(controller)) {
+        platform::log::warn("{}: not pushed (nil, already in the stack or a container of it)", className());
         return;
     }
     if (std::dynamic_pointer_cast<UINavigationController>(controller)) {
@@ -226,7 +226,8 @@ std::vector<UIViewControllerRef> UINavigationController::popToRootViewController
 void UINavigationController::setViewControllers(const std::vector<UIViewControllerRef>& controllers, bool animated) {
     std::vector<UIViewControllerRef> next;
     for (const auto& c : controllers) {
-        if (c && !contains(next, c) && !std::dynamic_pointer_cast<UINavigationController>(c)) next.push_back(c);
+        if (c && !contains(next, c) && !std::dynamic_pointer_cast<UINavigationController>(c) && !isSelfOrAncestor(c))
+            next.push_back(c);
     }
     const std::vector<UIViewControllerRef> old = stack_;
     for (const auto& r : old) {
