@@ -380,6 +380,8 @@ UIViewRef UIView::hitTest(CGPoint point, const UIEventRef& event) {
         const CGPoint local = (*it)->layer()->convertPointFromSuperlayer(point);
         if (auto hit = (*it)->hitTest(local, event)) return hit;
     }
+    // Only its subviews take touches; a point inside one that takes none passes on too.
+    if (passesTouchesThrough_) return nullptr;
     return self<UIView>();
 }
 

@@ -335,6 +335,18 @@ TEST_F(ViewTest, HitTestingSkipsWhatCannotTakeTouches) {
         {"tap passing front", [](auto&, UIView& f, auto&) { f.setPassesTouchesThrough(true); }, {100, 100}, 1},
         {"tap passing front keeps its subviews", [](auto&, UIView& f, auto&) { f.setPassesTouchesThrough(true); },
          {65, 65}, 3},
+        {"tap passing front over an inner view without interaction",
+         [](auto&, UIView& f, UIView& i) {
+             f.setPassesTouchesThrough(true);
+             i.setUserInteractionEnabled(false);
+         },
+         {65, 65}, 1},
+        {"tap passing front over a hidden inner view",
+         [](auto&, UIView& f, UIView& i) {
+             f.setPassesTouchesThrough(true);
+             i.setHidden(true);
+         },
+         {65, 65}, 1},
         {"scaled front", [](auto&, UIView& f, auto&) { f.setTransform(CGAffineTransformMakeScale(0.5, 0.5)); },
          {60, 60}, 1},
         {"scaled front centre", [](auto&, UIView& f, auto&) { f.setTransform(CGAffineTransformMakeScale(0.5, 0.5)); },
