@@ -193,6 +193,7 @@ void UIView::insertSubviewInternal(const UIViewRef& view, std::size_t index) {
     }
     const auto oldWindow = view->window();
     const auto newWindow = this->window();
+    const UIColorRef tintBefore = view->tintColor();
     if (old) old->willRemoveSubview(view);
     view->willMoveToSuperview(me);
     if (oldWindow != newWindow) notifyWillMoveToWindow(*view, newWindow);
@@ -207,6 +208,7 @@ void UIView::insertSubviewInternal(const UIViewRef& view, std::size_t index) {
     platform::layout::viewDidMove(*view, old.get());
     if (oldWindow != newWindow) notifyDidMoveToWindow(*view);
     view->didMoveToSuperview();
+    view->inheritedTintMoved(tintBefore);
     didAddSubview(view);
     view->setNeedsLayout();
     setNeedsLayout();
@@ -243,6 +245,7 @@ void UIView::removeFromSuperview() {
     }
     auto me = self<UIView>();
     const auto oldWindow = window();
+    const UIColorRef tintBefore = tintColor();
     old->willRemoveSubview(me);
     willMoveToSuperview(nullptr);
     if (oldWindow) notifyWillMoveToWindow(*this, nullptr);
@@ -257,6 +260,7 @@ void UIView::removeFromSuperview() {
     platform::layout::viewDidMove(*this, old.get());
     if (oldWindow) notifyDidMoveToWindow(*this);
     didMoveToSuperview();
+    inheritedTintMoved(tintBefore);
     old->setNeedsLayout();
 }
 
@@ -356,6 +360,12 @@ void UIView::setTintColor(UIColorRef color) {
     platform::noteAppearancePropertySet(*this, "tintColor");
     tintColor_ = std::move(color);
     tintChanged();
+}
+
+void UIView::inheritedTintMoved(const UIColorRef& before) {
+    if (tintColor_) return;
+    const UIColorRef now = tintColor();
+    if (!now->isEqual(before.get())) tintChanged();
 }
 
 void UIView::tintChanged() {

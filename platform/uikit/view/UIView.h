@@ -445,6 +445,8 @@ private:
     static void notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow>& window);
     static void notifyDidMoveToWindow(UIView& view);
     void tintChanged();
+    // After a move: tells the subtree when the tint it inherits is no longer `before`.
+    void inheritedTintMoved(const UIColorRef& before);
 
     mutable std::shared_ptr<CALayer> layer_;
     std::weak_ptr<UIView> superview_;

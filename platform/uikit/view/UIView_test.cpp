@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,49 @@ TEST_F(ViewTest, TintColorIsInheritedUntilSet) {
     EXPECT_EQ(child->tintColor(), UIColor::redColor());
     child->setTintColor(UIColor::greenColor());
     EXPECT_TRUE(child->tintColor()->isEqual(UIColor::greenColor().get()));
+}
+
+class TintRecordingView : public UIView {
+public:
+    int tintChanges = 0;
+    void tintColorDidChange() override { ++tintChanges; }
+};
+
+TEST_F(ViewTest, MovingUnderAnotherTintTellsTheSubtree) {
+    auto red = makeView(CGRectZero);
+    red->setTintColor(UIColor::redColor());
+    auto plain = makeView(CGRectZero);
+    auto otherPlain = makeView(CGRectZero);
+    auto view = alloc<TintRecordingView>();
+    view->initWithFrame(CGRectZero);
+    auto inner = alloc<TintRecordingView>();
+    inner->initWithFrame(CGRectZero);
+    view->addSubview(inner);
+    auto own = alloc<TintRecordingView>();  // keeps a tint of its own
+    own->initWithFrame(CGRectZero);
+    own->setTintColor(UIColor::greenColor());
+    view->addSubview(own);
+    own->tintChanges = inner->tintChanges = 0;
+
+    struct Step {
+        const char* name;
+        std::function<void()> move;
+        int expected;  // changes heard by view and inner so far
+    };
+    const std::vector<Step> steps = {
+        {"under a red superview", [&] { red->addSubview(view); }, 1},
+        {"moved to a superview of the default tint", [&] { plain->addSubview(view); }, 2},
+        {"moved within the same tint", [&] { otherPlain->addSubview(view); }, 2},
+        {"back under red", [&] { red->addSubview(view); }, 3},
+        {"taken out", [&] { view->removeFromSuperview(); }, 4},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.move();
+        EXPECT_EQ(view->tintChanges, step.expected);
+        EXPECT_EQ(inner->tintChanges, step.expected);
+        EXPECT_EQ(own->tintChanges, 0);
+    }
 }
 
 // ---- Hit testing ---------------------------------------------------------------------------
