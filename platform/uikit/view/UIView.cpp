@@ -53,6 +53,14 @@ std::pair<CGFloat, CGFloat> resizeAxis(CGFloat origin, CGFloat length, CGFloat o
 
 UIColorRef systemTint() { return UIColor::colorWithRed(0, 122.0 / 255.0, 1, 1); }
 
+// A view leaving its window stops editing whatever its delegate says.
+void endEditingInside(const UIView& view) {
+    if (auto first = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder())) {
+        platform::ForcedResignation forced(true);
+        if (first->isDescendantOfView(&view)) first->resignFirstResponder();
+    }
+}
+
 }  // namespace
 
 UIView::UIView() { platform::layout::ensureInstalled(); }
@@ -197,6 +205,7 @@ void UIView::insertSubviewInternal(const UIViewRef& view, std::size_t index) {
     if (old) old->willRemoveSubview(view);
     view->willMoveToSuperview(me);
     if (oldWindow != newWindow) notifyWillMoveToWindow(*view, newWindow);
+    if (oldWindow && oldWindow != newWindow) endEditingInside(*view);
     if (old) {
         std::erase(old->subviews_, view);
         old->setNeedsLayout();
@@ -249,11 +258,7 @@ void UIView::removeFromSuperview() {
     old->willRemoveSubview(me);
     willMoveToSuperview(nullptr);
     if (oldWindow) notifyWillMoveToWindow(*this, nullptr);
-    if (auto first = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder())) {
-        // A view leaving its window stops editing whatever its delegate says.
-        platform::ForcedResignation forced(true);
-        if (first->isDescendantOfView(this)) first->resignFirstResponder();
-    }
+    endEditingInside(*this);
     std::erase(old->subviews_, me);
     superview_.reset();
     layer()->removeFromSuperlayer();

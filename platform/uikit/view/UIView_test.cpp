@@ -353,6 +353,39 @@ TEST_F(ViewTest, MovingUnderAnotherTintTellsTheSubtree) {
     }
 }
 
+class EditingView : public UIView {
+public:
+    bool canBecomeFirstResponder() const override { return true; }
+};
+
+TEST_F(ViewTest, LeavingTheWindowEndsEditingHoweverTheViewMoves) {
+    struct Case {
+        const char* name;
+        std::function<void(const UIViewRef& box, const UIViewRef& elsewhere)> move;
+        bool stillEditing;
+    };
+    const std::vector<Case> cases = {
+        {"removed", [](auto& box, auto&) { box->removeFromSuperview(); }, false},
+        {"moved under a view in no window", [](auto& box, auto&) { makeView(CGRectZero)->addSubview(box); }, false},
+        {"moved into another window", [](auto& box, auto& elsewhere) { elsewhere->addSubview(box); }, false},
+        {"moved within its window", [this](auto& box, auto&) { addView(CGRectZero)->addSubview(box); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto other = alloc<UIWindow>();
+        other->initWithFrame(CGRectMake(0, 0, 100, 100));
+        other->setHidden(false);
+        auto box = addView(CGRectZero);
+        auto field = alloc<EditingView>();
+        field->initWithFrame(CGRectZero);
+        box->addSubview(field);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        c.move(box, other);
+        EXPECT_EQ(field->isFirstResponder(), c.stillEditing);
+        field->resignFirstResponder();
+    }
+}
+
 // ---- Hit testing ---------------------------------------------------------------------------
 
 class PassingButton : public UIControl {};
