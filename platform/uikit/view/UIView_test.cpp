@@ -297,6 +297,23 @@ TEST_F(ViewTest, AlphaAndBackgroundReadBackAsSet) {
     EXPECT_EQ(v->layer()->backgroundColor(), nullptr);
 }
 
+TEST_F(ViewTest, AlphaOutsideZeroToOneIsClamped) {
+    struct Case {
+        CGFloat set;
+        CGFloat read;
+    };
+    const std::vector<Case> cases = {{1.5, 1}, {-0.5, 0}, {0.25, 0.25}, {1e9, 1}, {-1e9, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        auto v = makeView(CGRectZero);
+        v->setAlpha(c.set);
+        EXPECT_EQ(v->alpha(), c.read);
+        EXPECT_EQ(v->layer()->opacity(), static_cast<float>(c.read));
+        v->layer()->setOpacity(static_cast<float>(c.set));
+        EXPECT_EQ(v->layer()->opacity(), static_cast<float>(c.read));
+    }
+}
+
 TEST_F(ViewTest, TintColorIsInheritedUntilSet) {
     auto parent = makeView(CGRectZero);
     auto child = makeView(CGRectZero);
