@@ -53,6 +53,15 @@ std::pair<CGFloat, CGFloat> resizeAxis(CGFloat origin, CGFloat length, CGFloat o
 
 UIColorRef systemTint() { return UIColor::colorWithRed(0, 122.0 / 255.0, 1, 1); }
 
+// A view squashed flat by its transform (a zero scale) covers no area: no point of its
+// superview maps back into it.
+bool squashedFlat(const CALayer& layer) {
+    const CATransform3D& t = layer.transform();
+    if (!CATransform3DIsAffine(t)) return false;
+    const CGAffineTransform a = CATransform3DGetAffineTransform(t);
+    return a.a * a.d - a.b * a.c == 0;
+}
+
 // A view leaving its window stops editing whatever its delegate says.
 void endEditingInside(const UIView& view) {
     if (auto first = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder())) {
@@ -388,7 +397,7 @@ void UIView::setContentScaleFactor(CGFloat scale) { layer()->setContentsScale(sc
 
 UIViewRef UIView::hitTest(CGPoint point, const UIEventRef& event) {
     if (isHidden() || !userInteractionEnabled_ || alpha() < platform::gesture::kMinimumHitAlpha) return nullptr;
-    if (layer()->hasInteractionBlockingAnimation()) return nullptr;
+    if (layer()->hasInteractionBlockingAnimation() || squashedFlat(*layer())) return nullptr;
     if (!pointInside(point, event)) return nullptr;
     auto subs = subviews_;
     for (auto it = subs.rbegin(); it != subs.rend(); ++it) {

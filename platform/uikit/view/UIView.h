@@ -242,8 +242,9 @@ public:
     void setPassesTouchesThrough(bool on) { passesTouchesThrough_ = on; }
 
     // The deepest view under the point (in this view's coordinates) that takes touches:
-    // hidden views, views with alpha below 0.01, views with interaction off and views running
-    // an animation that does not allow interaction are skipped with their subtrees, as are
+    // hidden views, views with alpha below 0.01, views with interaction off, views squashed
+    // flat by their transform (a zero scale) and views running an animation that does not
+    // allow interaction are skipped with their subtrees, as are
     // points outside a view (pointInside), so subviews sticking out are not reached there.
     // Later subviews are asked first.
     virtual UIViewRef hitTest(CGPoint point, const UIEventRef& event);

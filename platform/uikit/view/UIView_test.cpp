@@ -445,6 +445,12 @@ TEST_F(ViewTest, HitTestingSkipsWhatCannotTakeTouches) {
          {60, 60}, 1},
         {"scaled front centre", [](auto&, UIView& f, auto&) { f.setTransform(CGAffineTransformMakeScale(0.5, 0.5)); },
          {100, 100}, 2},
+        {"front scaled to nothing, far from it",
+         [](auto&, UIView& f, auto&) { f.setTransform(CGAffineTransformMakeScale(0, 0)); }, {20, 20}, 1},
+        {"front scaled to nothing, at its centre",
+         [](auto&, UIView& f, auto&) { f.setTransform(CGAffineTransformMakeScale(0, 0)); }, {100, 100}, 1},
+        {"front squashed flat", [](auto&, UIView& f, auto&) { f.setTransform(CGAffineTransformMakeScale(0, 1)); },
+         {60, 60}, 1},
         {"outside everything", [](auto&, auto&, auto&) {}, {300, 300}, 0},
     };
     for (const auto& c : cases) {
