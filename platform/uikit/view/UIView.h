@@ -220,7 +220,7 @@ public:
     bool clipsToBounds() const;
     void setClipsToBounds(bool clips);
     UIViewContentMode contentMode() const { return contentMode_; }
-    void setContentMode(UIViewContentMode mode) { contentMode_ = mode; }
+    virtual void setContentMode(UIViewContentMode mode) { contentMode_ = mode; }
     // Inherited from the superview when not set; the system blue at the root.
     UIColorRef tintColor() const;
     virtual void setTintColor(UIColorRef color);
