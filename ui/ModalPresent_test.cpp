@@ -134,6 +134,35 @@ TEST_F(ModalPresentTest, PushIsRefusedOnlyWhileTheOverlaySlidesIn) {
     EXPECT_FALSE(navigation->isPushDisabled());
 }
 
+// The end of an earlier slide does not let pushes through while a later overlay still slides in.
+TEST_F(ModalPresentTest, PushStaysOffWhileTheLastOverlaySlidesIn) {
+    struct Case {
+        const char* name;
+        bool closeFirst;        // the first overlay is closed at once before the second comes
+        bool sameController;    // the second is the first shown again
+    };
+    const Case cases[] = {
+        {"replaced", false, false},
+        {"closed, then another", true, false},
+        {"shown again", false, true},
+        {"closed, then shown again", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto one = panel();
+        modal::presentModalController(first, one);
+        advance(0.1);
+        if (c.closeFirst) modal::dismissModalController(first, false);
+        modal::presentModalController(first, c.sameController ? one : panel());
+        advance(0.2);  // past the end of the first slide, within the second
+        EXPECT_TRUE(navigation->isPushDisabled());
+        advance(0.06);
+        EXPECT_FALSE(navigation->isPushDisabled());
+        modal::dismissModalController(first, false);
+        ui.settle();
+    }
+}
+
 TEST_F(ModalPresentTest, ClosingKeepsTheVeilDarkUntilTheViewHasLeft) {
     auto presented = panel();
     std::weak_ptr<UIViewController> watch = presented;

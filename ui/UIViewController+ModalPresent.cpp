@@ -1,5 +1,7 @@
 #include "ui/UIViewController+ModalPresent.h"
 
+#include <cstdint>
+
 #include "platform/foundation/base/AssociatedObjects.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UIViewController.h"
@@ -13,6 +15,8 @@ namespace {
 
 constexpr const char* kPresentedKey = "Modal_Present_Controller";
 constexpr const char* kPresenterKey = "Modal_Present_Parent_Controller";
+// On a navigation controller: the number of the last slide-in that turned its pushing off.
+constexpr const char* kSlideKey = "Modal_Present_Slide";
 
 // The part of the screen the view starts below the veil's bottom edge.
 constexpr CGFloat kStartBelowOffset = 20;
@@ -76,7 +80,12 @@ void presentModalController(const UIViewControllerRef& presenter, const UIViewCo
     if (auto previous = modalPresentingController(controller)) closeOverlayOf(previous, controller, false);
 
     auto navigation = baseNavigationOf(presenter);
-    if (navigation) navigation->setPushDisabled(true);
+    static std::int64_t slides = 0;
+    const std::int64_t slide = ++slides;
+    if (navigation) {
+        navigation->setPushDisabled(true);
+        platform::associated(navigation).set(kSlideKey, Value(slide));
+    }
 
     platform::associated(presenter).set(kPresentedKey, Value(std::static_pointer_cast<NSObject>(controller)));
     // Back to the presenter weakly: the presenter owns what it shows, and a strong link both
@@ -106,8 +115,12 @@ void presentModalController(const UIViewControllerRef& presenter, const UIViewCo
         veil->setBackgroundColor(UIColor::colorWithWhite(0.1, 0.4));
     };
     std::weak_ptr<KLBaseNavigationController> weakNavigation = navigation;
-    auto enablePush = [weakNavigation](bool) {
-        if (auto nav = weakNavigation.lock()) nav->setPushDisabled(false);
+    // Only the last slide-in turns pushing back on: an earlier one may end while it goes on.
+    auto enablePush = [weakNavigation, slide](bool) {
+        auto nav = weakNavigation.lock();
+        if (!nav || platform::associated(nav).get(kSlideKey) != Value(slide)) return;
+        platform::associated(nav).remove(kSlideKey);
+        nav->setPushDisabled(false);
     };
     if (animated) {
         UIView::animateWithDuration(kModalSlideDuration, settle, enablePush);

@@ -1,6 +1,7 @@
 #include "ui/ViewZoom.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "core/util/SSwitchEntranceController.h"
@@ -18,6 +19,8 @@ struct ZoomState : NSObject {
     std::shared_ptr<UIControl> shadow;
     UIViewRef actionSheet;
     UIViewRef popup;
+    // Counts the pop-ups shown, so a fade-out can tell its pop-up was shown again meanwhile.
+    std::uint64_t popupShows = 0;
     std::vector<UIViewControllerRef> modalControllers;
     UIViewRef laminatedLayer;
     UIViewRef laminatedContainer;
@@ -78,11 +81,15 @@ void fadeOutPopup(std::function<void()> completion) {
             popup->setAlpha(0);
             popup->setTransform(CGAffineTransformMakeScale(0.9, 0.9));
         },
-        [popup, completion = std::move(completion)](bool) {
-            popup->setTransform(CGAffineTransformIdentity);
-            popup->removeFromSuperview();
-            // A pop-up shown meanwhile stays the current one.
-            if (auto s = state(); s->popup == popup) s->popup.reset();
+        [popup, shows = state()->popupShows, completion = std::move(completion)](bool) {
+            auto s = state();
+            // A pop-up shown meanwhile stays the current one, and stays up when it is this one.
+            const bool shownAgain = s->popup == popup && s->popupShows != shows;
+            if (!shownAgain) {
+                popup->setTransform(CGAffineTransformIdentity);
+                popup->removeFromSuperview();
+                if (s->popup == popup) s->popup.reset();
+            }
             if (completion) completion();
         });
 }
@@ -123,6 +130,7 @@ void ViewZoom::showPopupView(const UIViewRef& view) {
     if (!view) return;
     endEditing();
     auto s = state();
+    ++s->popupShows;
     // A pop-up still up (or fading out) makes room; the shadow is put up unless it is there.
     if (s->popup) s->popup->removeFromSuperview();
     if (!shadowIsUp()) addShadow();

@@ -136,6 +136,26 @@ TEST_F(ViewZoomTest, APopupShownWhileTheOldOneFadesStays) {
     EXPECT_FALSE(rootView()->isUserInteractionEnabled());  // the late re-enabling is skipped
 }
 
+TEST_F(ViewZoomTest, TheSamePopupShownAgainWhileItFadesStays) {
+    auto popup = box(CGRectMake(0, 0, 50, 50));
+    ViewZoom::showPopupView(popup);
+    advance(0.3);
+    ViewZoom::dismissPopView();
+    advance(0.1);
+    ViewZoom::showPopupView(popup);
+    advance(0.5);
+    EXPECT_EQ(ViewZoom::currentPopupView(), popup);
+    EXPECT_EQ(popup->superview(), window);
+    EXPECT_NEAR(presentedAlpha(popup), 1, 1e-6);
+    EXPECT_EQ(shadowsOnRoot(), 1);
+
+    // And it still closes as usual.
+    ViewZoom::dismissPopView();
+    advance(0.31);
+    EXPECT_EQ(popup->superview(), nullptr);
+    EXPECT_EQ(ViewZoom::currentPopupView(), nullptr);
+}
+
 TEST_F(ViewZoomTest, ActionSheetSlidesUpFromBelowTheVisibleArea) {
     auto sheet = box(CGRectMake(0, 0, kWidth, 200));
     ViewZoom::showActionSheet(sheet);

@@ -208,6 +208,11 @@ std::string ApplicationUtils::formatTimeWithFormat(std::string_view time, std::s
         NSRange at = NSString::rangeOfString(text, cut);
         if (at.found()) text = NSString::substringToIndex(text, at.location);
     }
+    // A zone west of Greenwich ("-05:00") or UTC ("Z") right after the seconds goes as "+" does.
+    constexpr std::size_t kDateAndTime = 19;  // "yyyy-MM-dd HH:mm:ss"
+    if (text.size() > kDateAndTime && (text[kDateAndTime] == '-' || text[kDateAndTime] == 'Z')) {
+        text.resize(kDateAndTime);
+    }
     auto date = systemLocaleFormatter("yyyy-MM-dd HH:mm:ss")->dateFromString(text);
     if (!date) return {};
     return systemLocaleFormatter(format)->stringFromDate(*date);

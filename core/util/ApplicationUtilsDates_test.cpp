@@ -140,6 +140,11 @@ TEST_F(ApplicationUtilsDatesTest, ReformattedServerTexts) {
         {"2016-12-05T08:30:15.250+08:00", "MM-dd HH:mm", "12-05 08:30"},
         {"2016-12-05 08:30:15+0800", "HH:mm", "08:30"},
         {"2016-12-05 08:30:15.5", "HH:mm:ss", "08:30:15"},
+        // Zones west of Greenwich and UTC's "Z" are suffixes too: the written time is kept.
+        {"2016-12-05T08:30:15-05:00", "HH:mm", "08:30"},
+        {"2016-12-05T08:30:15.250-0500", "HH:mm", "08:30"},
+        {"2016-12-05T08:30:15Z", "MM-dd HH:mm", "12-05 08:30"},
+        {"2016-12-05 08:30:15 junk", "HH:mm", ""},
         {"2016-12-05", "HH:mm", ""},
         {"", "HH:mm", ""},
     };

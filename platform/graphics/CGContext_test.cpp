@@ -422,6 +422,23 @@ TEST_F(GraphicsContextTest, ShadowIsDeterministicAndOffset) {
     EXPECT_GT(soft, 1);
 }
 
+TEST_F(GraphicsContextTest, AbsurdShadowsStillDrawTheShape) {
+    struct Case {
+        CGSize offset;
+        CGFloat blur;
+    };
+    for (const Case& k : {Case{{0, 0}, 1e300}, Case{{1e300, 0}, 2}, Case{{0, -1e12}, 1e9}, Case{{3e9, 3e9}, 0}}) {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(30, 30), false, 2);
+        CGContextRef c = UIGraphicsGetCurrentContext();
+        CGContextSetShadowWithColor(c, k.offset, k.blur, UIColor::blackColor()->CGColor());
+        CGContextSetFillColorWithColor(c, UIColor::redColor()->CGColor());
+        CGContextFillRect(c, CGRectMake(5, 5, 10, 10));
+        auto image = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        expectPixel(platform::pixelAt(image->CGImage(), 20, 20), kRed);
+    }
+}
+
 TEST_F(GraphicsContextTest, TransparencyLayerCompositesAsOne) {
     auto draw = [](bool layer) {
         auto c = rgbaContext(6, 2);

@@ -60,12 +60,10 @@ HostOptionsResult parseHostOptions(const std::vector<std::string>& arguments) {
             value = arg.substr(eq + 1);
             hasValue = true;
         }
+        // An empty value names nothing, as a missing one does.
         auto takeValue = [&]() -> bool {
-            if (hasValue) return true;
-            if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-                return true;
-            }
+            if (!hasValue && i + 1 < arguments.size()) value = arguments[++i];
+            if (!value.empty()) return true;
             result.errors.push_back(name + " expects a value");
             return false;
         };

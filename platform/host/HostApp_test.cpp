@@ -57,6 +57,11 @@ TEST(HostOptionsTest, BadOptionsAreReported) {
         {{"--scale", "3"}, "--scale expects 1 or 2, not \"3\""},
         {{"--scale=x"}, "--scale expects 1 or 2, not \"x\""},
         {{"--script"}, "--script expects a value"},
+        // An empty value (an unset shell variable) names nothing: no silent fall back to a window.
+        {{"--script="}, "--script expects a value"},
+        {{"--script", ""}, "--script expects a value"},
+        {{"--headless", "--screenshot="}, "--screenshot expects a value"},
+        {{"--script", "a.kelo", "--screenshots", ""}, "--screenshots expects a value"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--screenshots", "d"}, "--screenshots needs --script"},
         {{"--frames", "0"}, "--frames expects a positive count, not \"0\""},

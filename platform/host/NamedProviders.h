@@ -1,6 +1,7 @@
 #pragma once
 // An ordered list of named functions asked in turn until one answers (text providers, text
-// input adapters). Adding a name again replaces its function in place. Main thread only.
+// input adapters). Adding a name again replaces its function in place; a change made while
+// the list is asked counts from the next time. Main thread only.
 
 #include <algorithm>
 #include <functional>
@@ -28,7 +29,9 @@ public:
     }
     // The first answer that converts to true; an empty Result when none does.
     Result first(Args... args) const {
-        for (const Entry& e : entries_) {
+        // A copy: a provider may add or remove providers (itself too) while it is asked.
+        const std::vector<Entry> entries = entries_;
+        for (const Entry& e : entries) {
             if (!e.provider) continue;
             if (Result r = e.provider(args...)) return r;
         }

@@ -27,6 +27,8 @@ namespace platform {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// Points; see the shadow in drawTree.
+constexpr CGFloat kFarthestShadow = 200;
 
 bool finiteTransform(const CGAffineTransform& t) { return cairo::finite(t.a, t.b, t.c, t.d, t.tx, t.ty); }
 
@@ -410,21 +412,26 @@ void drawTree(const CGContextRef& c, const std::shared_ptr<CALayer>& model, bool
 
     const auto& shadowColor = look->shadowColor();
     const double shadowAlpha = shadowColor ? CGColorGetAlpha(shadowColor) * std::clamp<double>(look->shadowOpacity(), 0, 1) : 0;
-    const bool shadow = shadowAlpha > 0;
+    // A shadow moved or spread further than this falls on nothing worth drawing, and its blur
+    // would need buffers of that size: one moved further is left out, one spread further is
+    // spread no more.
+    const CGSize shadowOffset = look->shadowOffset();
+    const bool shadow = shadowAlpha > 0 && std::fabs(shadowOffset.width) <= kFarthestShadow &&
+                        std::fabs(shadowOffset.height) <= kFarthestShadow;
     const CGPathRef& shadowPath = look->shadowPath();
     const bool shadowFromContent = shadow && !shadowPath;
     CGColorRef shadowTint = shadow ? CGColorCreateCopyWithAlpha(shadowColor, shadowAlpha) : nullptr;
-    const CGFloat blur = 2 * std::max<CGFloat>(0, look->shadowRadius());
+    const CGFloat blur = 2 * std::min<CGFloat>(std::max<CGFloat>(0, look->shadowRadius()), kFarthestShadow);
     const auto& mask = model->mask();
 
-    if (shadowFromContent) CGContextSetShadowWithColor(c, look->shadowOffset(), blur, shadowTint);
+    if (shadowFromContent) CGContextSetShadowWithColor(c, shadowOffset, blur, shadowTint);
     if (opacity < 1) CGContextSetAlpha(c, opacity);
     const bool group = opacity < 1 || shadowFromContent || mask;
     if (group) CGContextBeginTransparencyLayer(c, nullptr);
     if (shadow && shadowPath) {
         // The shadow of the given shape, under everything the layer draws.
         CGContextSaveGState(c);
-        CGContextSetShadowWithColor(c, look->shadowOffset(), blur, shadowTint);
+        CGContextSetShadowWithColor(c, shadowOffset, blur, shadowTint);
         CGContextSetFillColorWithColor(c, shadowTint);
         CGContextBeginPath(c);
         CGContextAddPath(c, shadowPath);

@@ -253,6 +253,30 @@ TEST_F(RendererTest, ShadowsFallUnderTheLayerAtTheirOffset) {
     EXPECT_TRUE(near(at(stageImage(), 40, 65), kBlack));
 }
 
+// A shadow spread or moved absurdly far (server-sized numbers) leaves the drawing intact.
+TEST_F(RendererTest, ShadowsSpreadOrMovedAbsurdlyFarLeaveTheDrawingIntact) {
+    struct Case {
+        CGFloat radius;
+        CGSize offset;
+    };
+    const Case cases[] = {{1e300, {0, 0}}, {1e5, {3, 3}}, {1, {1e300, 0}}, {1, {0, -1e300}}, {1e9, {1e9, 1e9}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.radius << " " << c.offset.width << "," << c.offset.height);
+        auto shaded = colored({5, 5, 20, 20}, UIColor::greenColor());
+        shaded->layer()->setShadowColor(UIColor::blackColor()->CGColor());
+        shaded->layer()->setShadowOpacity(1);
+        shaded->layer()->setShadowRadius(c.radius);
+        shaded->layer()->setShadowOffset(c.offset);
+        auto after = colored({40, 40, 20, 20}, UIColor::redColor());
+        auto image = stageImage();
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(near(at(image, 15, 15), kGreen));
+        EXPECT_TRUE(near(at(image, 50, 50), kRed));
+        shaded->removeFromSuperview();
+        after->removeFromSuperview();
+    }
+}
+
 TEST_F(RendererTest, ContentsArePlacedByGravityAndSlicedByCaps) {
     auto solid = UIImage::imageWithCGImage(platform::makeSolidImage(10, 10, kRed), 1, UIImageOrientationUp);
     auto holder = addView({0, 0, 100, 100}, stage);

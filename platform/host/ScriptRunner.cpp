@@ -178,13 +178,16 @@ public:
         return true;
     }
 
-    // Up to `count` numbers, the first `required` of them required; each at least `minimum`.
-    bool numbers(std::size_t required, std::size_t count, const char* what, double minimum = 0) {
+    // Up to `count` numbers, the first `required` of them required; each between `minimum` and
+    // `maximum` (the default keeps the clock and the steps of a gesture countable).
+    bool numbers(std::size_t required, std::size_t count, const char* what, double minimum = 0,
+                 double maximum = 1e8) {
         while (step_.numbers.size() < count && !atEnd()) {
             double v = 0;
             const Token& t = tokens_[pos_];
             if (t.quoted || !parseNumber(t.text, v)) return fail(std::string("expects ") + what + ", not " + t.text);
             if (v < minimum) return fail(std::string("expects ") + what + " of at least " + formatCGFloat(minimum));
+            if (v > maximum) return fail(std::string("expects ") + what + " of at most " + formatCGFloat(maximum));
             step_.numbers.push_back(v);
             ++pos_;
         }
@@ -245,6 +248,9 @@ private:
     std::string error_;
 };
 
+// A finger moves every frame of a drag or pinch: an hour of frames is plenty.
+constexpr double kLongestGesture = 3600;
+
 bool parseArguments(LineParser& p, Verb verb) {
     switch (verb) {
         case Verb::Tap: return p.target(true) && p.end();
@@ -257,16 +263,18 @@ bool parseArguments(LineParser& p, Verb verb) {
         case Verb::Compose: return p.text("the composition") && p.end();
         case Verb::Commit: return p.text("the committed text") && p.end();
         case Verb::Menu: return p.text("the command's title") && p.end();
-        case Verb::Delete: return p.numbers(0, 1, "a count", 1) && p.end();
+        case Verb::Delete: return p.numbers(0, 1, "a count", 1, 10000) && p.end();
         case Verb::Drag:
-            return p.target(true) && p.numbers(2, 2, "dx and dy", -1e6) && p.numbers(2, 3, "seconds") && p.end();
+            return p.target(true) && p.numbers(2, 2, "dx and dy", -1e6, 1e6) &&
+                   p.numbers(2, 3, "seconds", 0, kLongestGesture) && p.end();
         case Verb::Swipe: return p.target(false) && p.direction() && p.end();
-        case Verb::Pinch: return p.target(false) && p.numbers(1, 2, "a scale and seconds", 0.01) && p.end();
+        case Verb::Pinch:
+            return p.target(false) && p.numbers(1, 2, "a scale and seconds", 0.01, kLongestGesture) && p.end();
         case Verb::Wait: return p.numbers(1, 1, "seconds") && p.end();
         case Verb::Settle: return p.numbers(0, 1, "seconds") && p.end();
         case Verb::WaitFor: return p.target(false) && p.numbers(0, 1, "seconds") && p.end();
         case Verb::Shot: return p.word("a file name") && p.end();
-        case Verb::Fling: return p.target(false) && p.numbers(2, 2, "vx and vy", -1e6) && p.end();
+        case Verb::Fling: return p.target(false) && p.numbers(2, 2, "vx and vy", -1e6, 1e6) && p.end();
         case Verb::Proximity: return p.choice("near", "far") && p.end();
         case Verb::OpenURL: return p.text("the URL") && p.optionalText() && p.end();
         case Verb::Hook: return p.word("the command's name") && p.rest();
@@ -468,7 +476,9 @@ int ScriptRunner::run(const Script& script) {
 
 int ScriptRunner::runFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A folder opens, then reads as nothing.
+    std::error_code folderError;
+    if (!in || std::filesystem::is_directory(path, folderError)) {
         err_ << path << ": cannot read the script\n";
         return kScriptUnusable;
     }
@@ -484,8 +494,13 @@ int ScriptRunner::runFile(const std::string& path) {
         return kScriptUnusable;
     }
     if (!screenshotFolder_.empty()) {
+        // The screenshots asked for would all be lost: nothing runs.
         std::error_code ec;
         std::filesystem::create_directories(screenshotFolder_, ec);
+        if (!std::filesystem::is_directory(screenshotFolder_, ec)) {
+            err_ << screenshotFolder_ << ": cannot make the folder for screenshots\n";
+            return kScriptUnusable;
+        }
     }
     return run(*parsed.script);
 }

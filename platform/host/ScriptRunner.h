@@ -103,7 +103,8 @@ public:
 
     // kScriptPassed, or kScriptFailed after the first failing step.
     int run(const Script& script);
-    // Reads and runs a file; kScriptUnusable when it cannot be read or parsed.
+    // Reads and runs a file; kScriptUnusable when it cannot be read or parsed, or the
+    // screenshot folder cannot be made.
     int runFile(const std::string& path);
 
 private:

@@ -109,6 +109,16 @@ TEST(ScriptParseTest, BadLinesSayWhereAndWhy) {
         {"openurl \"kelo://x\" safari", "openurl has more than it takes: safari"},
         {"hook", "hook expects the command's name"},
         {"statusbar 2", "statusbar has more than it takes: 2"},
+        // Numbers past what a run can act out are refused, not wrapped or left to overflow.
+        {"delete 1e10", "delete expects a count of at most 10000"},
+        {"wait 1e300", "wait expects seconds of at most 100000000"},
+        {"settle 1e20", "settle expects seconds of at most 100000000"},
+        {"waitfor \"x\" 1e300", "waitfor expects seconds of at most 100000000"},
+        {"longpress \"x\" 1e300", "longpress expects seconds of at most 100000000"},
+        {"drag \"x\" 0 1e300", "drag expects dx and dy of at most 1000000"},
+        {"drag \"x\" 0 10 1e300", "drag expects seconds of at most 3600"},
+        {"pinch \"x\" 2 1e9", "pinch expects a scale and seconds of at most 3600"},
+        {"fling \"x\" 1e300 0", "fling expects vx and vy of at most 1000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -176,6 +186,12 @@ TEST_F(ScriptRunTest, UnusableScriptsRunNothing) {
     platform::ScriptRunner runner(ui, out, err);
     EXPECT_EQ(runner.runFile(dir.file("missing.kelo")), platform::kScriptUnusable);
     EXPECT_EQ(err.str(), dir.file("missing.kelo") + ": cannot read the script\n");
+
+    // A folder opens like a file but has no lines: it is no script, not an empty one.
+    err.str("");
+    std::filesystem::create_directory(dir.file("folder.kelo"));
+    EXPECT_EQ(runner.runFile(dir.file("folder.kelo")), platform::kScriptUnusable);
+    EXPECT_EQ(err.str(), dir.file("folder.kelo") + ": cannot read the script\n");
 }
 
 TEST_F(ScriptRunTest, ScreenshotsAfterEveryStep) {
@@ -184,6 +200,14 @@ TEST_F(ScriptRunTest, ScreenshotsAfterEveryStep) {
     EXPECT_TRUE(std::filesystem::exists(shots + "/001-tap.png"));
     EXPECT_TRUE(std::filesystem::exists(shots + "/002-wait.png"));
     EXPECT_NEAR(elapsed(), 0.5, 1e-6);
+}
+
+TEST_F(ScriptRunTest, AScreenshotsFolderThatCannotBeMadeRunsNothing) {
+    std::ofstream(dir.file("plain")) << "a file, not a folder";
+    shots = dir.file("plain") + "/shots";
+    EXPECT_EQ(run("tap \"登录\"\n"), platform::kScriptUnusable);
+    EXPECT_EQ(err.str(), shots + ": cannot make the folder for screenshots\n");
+    EXPECT_FALSE(ui.find(platform::ViewQuery::text("欢迎"))) << "no step ran";
 }
 
 TEST_F(ScriptRunTest, AStopRequestEndsTheRunBeforeTheNextStep) {

@@ -708,6 +708,9 @@ bool UIDriver::settle(double maxSeconds) {
 }
 
 bool UIDriver::waitFor(const std::function<bool()>& predicate, double realTimeoutSeconds) {
+    // The clocks count in nanoseconds: a longer bound (or an infinite one) is a century; a
+    // NaN or negative one looks once.
+    realTimeoutSeconds = realTimeoutSeconds > 0 ? std::min(realTimeoutSeconds, 3.2e9) : 0;
     bool held = false;
     if (VirtualClock::isInstalled()) {
         held = VirtualClock::runUntil(

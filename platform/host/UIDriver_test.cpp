@@ -373,6 +373,18 @@ TEST_F(DriverTest, SettleWaitsForFiniteAnimationsWithinItsBound) {
     EXPECT_TRUE(ui.settle(5)) << "an endless spinner does not count";
 }
 
+// A bound too long to count in clock ticks still waits for the condition, not for nothing.
+TEST_F(DriverTest, WaitingForAConditionWithAnUnboundedTimeout) {
+    for (double bound : {1e300, HUGE_VAL}) {
+        SCOPED_TRACE(bound);
+        int asked = 0;
+        EXPECT_TRUE(ui.waitFor([&] { return ++asked >= 3; }, bound));
+        EXPECT_EQ(asked, 3);
+    }
+    int asked = 0;
+    EXPECT_FALSE(ui.waitFor([&] { return ++asked >= 3; }, std::nan(""))) << "no time to wait";
+}
+
 TEST_F(DriverTest, DeviceEventsPostTheApplicationNotificationsInOrder) {
     std::vector<std::string> posted;
     std::vector<std::shared_ptr<NSObject>> tokens;

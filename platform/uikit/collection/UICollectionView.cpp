@@ -265,7 +265,10 @@ void UICollectionView::layoutVisible() {
         std::any_of(wantedItems.begin(), wantedItems.end(), [](const auto& e) { return e.second->zIndex() != 0; });
     if (layered) {
         std::vector<std::pair<NSInteger, UICollectionViewCellRef>> order;
-        for (const auto& [ip, a] : wantedItems) order.emplace_back(a->zIndex(), visible_[ip]);
+        for (const auto& [ip, a] : wantedItems) {
+            // A delegate's update may have taken the cell of an index path away meanwhile.
+            if (auto cell = visible_.cellAt(ip)) order.emplace_back(a->zIndex(), cell);
+        }
         std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
         for (const auto& [z, cell] : order) bringSubviewToFront(cell);
     }

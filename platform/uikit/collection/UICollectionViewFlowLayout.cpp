@@ -1,6 +1,7 @@
 #include "platform/uikit/collection/UICollectionViewFlowLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/collection/UICollectionView.h"
@@ -10,6 +11,9 @@ KELO_CLASS(UICollectionViewFlowLayout) {}
 namespace {
 
 // A rectangle told along the scroll axis (main) and across it (cross).
+// Sizes, insets and spacings that are no finite number count as 0.
+CGFloat finiteOrZero(CGFloat v) { return std::isfinite(v) ? v : 0; }
+
 CGRect rectFrom(bool vertical, CGFloat main, CGFloat cross, CGFloat mainLength, CGFloat crossLength) {
     return vertical ? CGRectMake(cross, main, crossLength, mainLength)
                     : CGRectMake(main, cross, mainLength, crossLength);
@@ -69,7 +73,7 @@ void UICollectionViewFlowLayout::prepareLayout() {
         const CGSize header =
             (flow ? flow->collectionViewLayoutReferenceSizeForHeaderInSection(cv, layout, s) : std::nullopt)
                 .value_or(headerSize_);
-        const CGFloat headerMain = vertical ? header.height : header.width;
+        const CGFloat headerMain = finiteOrZero(vertical ? header.height : header.width);
         if (headerMain > 0) {
             auto a = UICollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKindWithIndexPath(
                 UICollectionElementKindSectionHeader, sectionPath);
@@ -80,16 +84,17 @@ void UICollectionViewFlowLayout::prepareLayout() {
         }
         const NSInteger count = cv->numberOfItemsInSection(s);
         if (count > 0) {
-            const UIEdgeInsets in =
+            UIEdgeInsets in =
                 (flow ? flow->collectionViewLayoutInsetForSectionAtIndex(cv, layout, s) : std::nullopt)
                     .value_or(sectionInset_);
-            const CGFloat lineGap =
+            in = {finiteOrZero(in.top), finiteOrZero(in.left), finiteOrZero(in.bottom), finiteOrZero(in.right)};
+            const CGFloat lineGap = finiteOrZero(
                 (flow ? flow->collectionViewLayoutMinimumLineSpacingForSectionAtIndex(cv, layout, s) : std::nullopt)
-                    .value_or(lineSpacing_);
-            const CGFloat itemGap =
+                    .value_or(lineSpacing_));
+            const CGFloat itemGap = finiteOrZero(
                 (flow ? flow->collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(cv, layout, s)
                       : std::nullopt)
-                    .value_or(itemSpacing_);
+                    .value_or(itemSpacing_));
             const CGFloat crossStart = vertical ? in.left : in.top;
             const CGFloat crossEnd = vertical ? in.right : in.bottom;
             const CGFloat available = crossTotal - crossStart - crossEnd;
@@ -133,8 +138,8 @@ void UICollectionViewFlowLayout::prepareLayout() {
                 const CGSize size =
                     (flow ? flow->collectionViewLayoutSizeForItemAtIndexPath(cv, layout, path) : std::nullopt)
                         .value_or(itemSize_);
-                const CGFloat cross = std::max<CGFloat>(0, vertical ? size.width : size.height);
-                const CGFloat main = std::max<CGFloat>(0, vertical ? size.height : size.width);
+                const CGFloat cross = std::max<CGFloat>(0, finiteOrZero(vertical ? size.width : size.height));
+                const CGFloat main = std::max<CGFloat>(0, finiteOrZero(vertical ? size.height : size.width));
                 // A tiny tolerance keeps items whose sizes were computed as fractions of the width
                 // on one line.
                 if (!line.empty() && lineCross + itemGap + cross > available + 1e-6) flush();
@@ -147,7 +152,7 @@ void UICollectionViewFlowLayout::prepareLayout() {
         const CGSize footer =
             (flow ? flow->collectionViewLayoutReferenceSizeForFooterInSection(cv, layout, s) : std::nullopt)
                 .value_or(footerSize_);
-        const CGFloat footerMain = vertical ? footer.height : footer.width;
+        const CGFloat footerMain = finiteOrZero(vertical ? footer.height : footer.width);
         if (footerMain > 0) {
             auto a = UICollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKindWithIndexPath(
                 UICollectionElementKindSectionFooter, sectionPath);

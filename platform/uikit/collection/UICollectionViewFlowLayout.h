@@ -8,7 +8,8 @@
 // (a line of one item is centred), and items shorter than the line are centred across it.
 // Lines are minimumLineSpacing apart. Headers and footers span the width (vertical) or the
 // height (horizontal) and take their reference size's height (or width). The delegate, when it
-// is a flow-layout delegate, may answer each size, inset and spacing per section or item.
+// is a flow-layout delegate, may answer each size, inset and spacing per section or item; one
+// that is no finite number counts as 0.
 
 #include <map>
 #include <vector>

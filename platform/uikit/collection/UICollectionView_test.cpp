@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -172,6 +173,29 @@ protected:
     platform::ProblemHandler previousHandler;
 };
 
+TEST_F(CollectionViewTest, AttributesAreEqualOnlyWhenEveryVisibleValueIs) {
+    using Change = std::function<void(UICollectionViewLayoutAttributes&)>;
+    const std::vector<std::pair<const char*, Change>> changes{
+        {"frame", [](auto& a) { a.setFrame(CGRectMake(0, 0, 10, 11)); }},
+        {"alpha", [](auto& a) { a.setAlpha(0.5); }},
+        {"zIndex", [](auto& a) { a.setZIndex(2); }},
+        {"hidden", [](auto& a) { a.setHidden(true); }},
+        {"transform3D", [](auto& a) { a.setTransform3D(CATransform3DMakeRotation(0.5, 0, 1, 0)); }},
+    };
+    auto make = [] {
+        auto a = UICollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath(
+            NSIndexPath::indexPathForItemInSection(0, 0));
+        a->setFrame(CGRectMake(0, 0, 10, 10));
+        return a;
+    };
+    EXPECT_TRUE(make()->isEqual(make().get()));
+    for (const auto& [name, change] : changes) {
+        auto changed = make();
+        change(*changed);
+        EXPECT_FALSE(make()->isEqual(changed.get())) << name;
+    }
+}
+
 TEST_F(CollectionViewTest, FlowLayoutFrames) {
     struct Case {
         const char* name;
@@ -253,6 +277,45 @@ TEST_F(CollectionViewTest, FlowLayoutFrames) {
         commit();
         EXPECT_EQ(frames(*cv), c.expected);
         EXPECT_EQ(cv->contentSize(), c.contentSize);
+        cv->removeFromSuperview();
+    }
+}
+
+// Sizes and spacings that are no finite number (an aspect ratio of a zero-height image) count
+// as 0: the other items keep their places and the content stays measurable.
+TEST_F(CollectionViewTest, FlowLayoutCountsSizesThatAreNoFiniteNumberAsZero) {
+    const CGFloat inf = std::numeric_limits<CGFloat>::infinity();
+    const CGFloat nan = std::numeric_limits<CGFloat>::quiet_NaN();
+    struct Case {
+        const char* name;
+        CGSize odd;  // the size of item 1
+        CGFloat lineSpacing;
+        CGSize header;
+    };
+    for (const Case& c : {Case{"infinite height", {100, inf}, 10, {0, 0}},
+                          Case{"infinite width", {inf, 50}, 10, {0, 0}},
+                          Case{"no number", {nan, nan}, 10, {0, 0}},
+                          Case{"infinite spacing", {0, 0}, inf, {0, 0}},
+                          Case{"infinite header", {0, 0}, 10, {0, inf}}}) {
+        SCOPED_TRACE(c.name);
+        source->items = {3};
+        source->sizeFor = [&](const NSIndexPath& ip) -> std::optional<CGSize> {
+            return ip.item() == 1 ? c.odd : CGSizeMake(100, 50);
+        };
+        auto flow = alloc<UICollectionViewFlowLayout>();
+        flow->setMinimumLineSpacing(c.lineSpacing);
+        flow->setHeaderReferenceSize(c.header);
+        auto cv = make(CGRectMake(0, 0, 320, 600), flow);
+        commit();
+        // Items 0 and 2 share the first line; the odd one takes no room between them.
+        const auto shown = frames(*cv);
+        auto frameOf = [&](const std::string& item) {
+            auto it = shown.find(item);
+            return it == shown.end() ? CGRectNull : it->second;
+        };
+        EXPECT_EQ(frameOf("(0,0)"), CGRectMake(0, 0, 100, 50));
+        EXPECT_EQ(frameOf("(0,2)"), CGRectMake(220, 0, 100, 50));
+        EXPECT_EQ(cv->contentSize(), CGSizeMake(320, 50));
         cv->removeFromSuperview();
     }
 }
@@ -521,6 +584,44 @@ TEST_F(CollectionViewTest, LayoutTransformsAndLayersReachTheCellsAndFollowTheOff
     EXPECT_NEAR(cell(1)->transform().a, 1 + 1.0 / 3, 1e-9);
     EXPECT_EQ(cell(1)->layer()->zPosition(), 0);
     EXPECT_EQ(cell(1)->center(), CGPointMake(95, 50));
+}
+
+// A data source that deletes its first item while the view shows a later one (the data went
+// away while its cell came on screen), under a layout that layers its cells.
+class DeletingSource : public Source {
+public:
+    bool deleted = false;
+    void collectionViewWillDisplayCellForItemAtIndexPath(const UICollectionViewRef& cv,
+                                                         const UICollectionViewCellRef& cell,
+                                                         const NSIndexPath& ip) override {
+        Source::collectionViewWillDisplayCellForItemAtIndexPath(cv, cell, ip);
+        if (deleted || ip.item() != 3) return;
+        deleted = true;
+        items = {items[0] - 1};
+        cv->deleteItemsAtIndexPaths({NSIndexPath::indexPathForItemInSection(0, 0)});
+    }
+};
+
+TEST_F(CollectionViewTest, ADeletionFromWillDisplayUnderALayeredLayoutLeavesEveryShownItemACell) {
+    auto deleting = alloc<DeletingSource>();
+    source = deleting;
+    auto strip = alloc<GrowingStripLayout>();
+    strip->setScrollDirection(UICollectionViewScrollDirectionHorizontal);
+    strip->setItemSize({50, 50});
+    strip->setMinimumLineSpacing(20);
+    source->items = {10};
+    auto cv = make(CGRectMake(0, 0, 250, 100), strip);
+    commit();
+    EXPECT_TRUE(deleting->deleted);
+    commit();
+    EXPECT_EQ(cv->numberOfItemsInSection(0), 9);
+    const auto cells = cv->visibleCells();
+    EXPECT_FALSE(cells.empty());
+    for (const auto& cell : cells) {
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->superview(), cv);
+    }
+    EXPECT_TRUE(problems.empty());
 }
 
 }  // namespace

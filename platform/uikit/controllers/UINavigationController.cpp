@@ -180,14 +180,16 @@ bool UINavigationController::isOnScreen() const {
 
 void UINavigationController::pushViewController(const UIViewControllerRef& controller, bool animated) {
     auto me = self<UINavigationController>();
-    if (!controller || contains(stack_, controller)) {
-        platform::log::warn("{}: not pushed (nil or already in the stack)", className());
+    if (!controller || contains(stack_, controller) || isSelfOrAncestor(controller)) {
+        platform::log::warn("{}: not pushed (nil, already in the stack or a container of it)", className());
         return;
     }
     if (std::dynamic_pointer_cast<UINavigationController>(controller)) {
         platform::log::warn("{}: a navigation controller cannot be pushed", className());
         return;
     }
+    // A screen put back while its pop runs stays: it is no longer leaving.
+    if (std::erase(pendingRemoved_, controller) > 0) controller->setMovingFromParent(false);
     addChildViewController(controller);
     controller->setMovingToParent(true);
     stack_.push_back(controller);
@@ -224,7 +226,8 @@ std::vector<UIViewControllerRef> UINavigationController::popToRootViewController
 void UINavigationController::setViewControllers(const std::vector<UIViewControllerRef>& controllers, bool animated) {
     std::vector<UIViewControllerRef> next;
     for (const auto& c : controllers) {
-        if (c && !contains(next, c) && !std::dynamic_pointer_cast<UINavigationController>(c)) next.push_back(c);
+        if (c && !contains(next, c) && !std::dynamic_pointer_cast<UINavigationController>(c) && !isSelfOrAncestor(c))
+            next.push_back(c);
     }
     const std::vector<UIViewControllerRef> old = stack_;
     for (const auto& r : old) {
@@ -232,7 +235,7 @@ void UINavigationController::setViewControllers(const std::vector<UIViewControll
     }
     for (const auto& a : next) {
         if (contains(old, a)) continue;
-        std::erase(pendingRemoved_, a);
+        if (std::erase(pendingRemoved_, a) > 0) a->setMovingFromParent(false);
         addChildViewController(a);
         a->setMovingToParent(true);
         pendingAdded_.push_back(a);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,35 @@ TEST_F(NavigationTest, RequestsDuringATransitionWaitForItsEnd) {
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "D.viewWillAppear(animated)"), 0);
     EXPECT_EQ(d->parentViewController(), nullptr);
     EXPECT_EQ(c->parentViewController(), nullptr);
+}
+
+TEST_F(NavigationTest, AScreenPutBackWhileItsPopRunsIsNoLongerMovingFromTheStack) {
+    struct Case {
+        const char* name;
+        std::function<void(UINavigationController&, const UIViewControllerRef&)> putBack;
+    };
+    const std::vector<Case> cases{
+        {"push", [](UINavigationController& n, const UIViewControllerRef& c) { n.pushViewController(c, true); }},
+        {"set", [](UINavigationController& n, const UIViewControllerRef& c) {
+             n.setViewControllers({n.viewControllers().front(), c}, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = make("B");
+        nav->pushViewController(b, false);
+        nav->popViewControllerAnimated(true);
+        EXPECT_TRUE(b->isMovingFromParentViewController());
+        advance(0.1);
+        c.putBack(*nav, b);
+        advance(1);
+        EXPECT_EQ(nav->viewControllers(), (Controllers{a, b}));
+        EXPECT_EQ(nav->shownViewController(), b);
+        EXPECT_EQ(b->parentViewController(), nav);
+        EXPECT_FALSE(b->isMovingFromParentViewController());
+        EXPECT_FALSE(b->isMovingToParentViewController());
+        nav->popToRootViewControllerAnimated(false);
+    }
 }
 
 TEST_F(NavigationTest, SetViewControllersCallsBackOnlyForTheTopScreen) {

@@ -39,7 +39,7 @@ void UITabBarController::setViewControllers(const std::vector<UIViewControllerRe
     auto me = self<UITabBarController>();
     std::vector<UIViewControllerRef> next;
     for (const auto& c : controllers) {
-        if (c && std::find(next.begin(), next.end(), c) == next.end()) next.push_back(c);
+        if (c && std::find(next.begin(), next.end(), c) == next.end() && !isSelfOrAncestor(c)) next.push_back(c);
     }
     for (const auto& old : tabs_) {
         if (std::find(next.begin(), next.end(), old) != next.end()) continue;

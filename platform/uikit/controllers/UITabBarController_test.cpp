@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,50 @@ TEST_F(TabBarTest, TabBarHidesUnderAScreenPushedWithHidesBottomBar) {
     fingers.tap(centreOfTab(0));
     advance(0.35);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A container never takes in one of its own ancestors: the chain of parents would become a
+// loop that every walk up it (navigationController, the presenting controller...) follows
+// forever.
+TEST_F(TabBarTest, AContainerRefusesItsOwnAncestor) {
+    struct Case {
+        const char* name;
+        std::function<void(UINavigationController&, const UIViewControllerRef&)> takeIn;
+    };
+    const std::vector<Case> cases{
+        {"push", [](UINavigationController& n, const UIViewControllerRef& c) { n.pushViewController(c, false); }},
+        {"set", [](UINavigationController& n, const UIViewControllerRef& c) {
+             n.setViewControllers({n.viewControllers().front(), c}, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = RecordingViewController::make("根", log);
+        auto nav = alloc<UINavigationController>();
+        nav->initWithRootViewController(root);
+        tabs->setViewControllers({home, nav});
+        c.takeIn(*nav, tabs);
+        EXPECT_EQ(nav->viewControllers(), std::vector<UIViewControllerRef>{root});
+        EXPECT_EQ(tabs->parentViewController(), nullptr);
+        EXPECT_EQ(root->tabBarController(), tabs);
+    }
+    // Nor does a tab bar controller take in the navigation controller it sits in.
+    auto outer = alloc<UINavigationController>();
+    auto inner = alloc<UITabBarController>();
+    inner->init();
+    outer->initWithRootViewController(inner);
+    inner->setViewControllers({home, outer});
+    EXPECT_EQ(inner->viewControllers(), std::vector<UIViewControllerRef>{home});
+    EXPECT_EQ(outer->parentViewController(), nullptr);
+    // Nor does a screen present the container it sits in.
+    home->presentViewController(tabs, false);
+    EXPECT_EQ(tabs->presentedViewController(), nullptr);
+    home->dismissViewControllerAnimated(false);
+    EXPECT_EQ(tabs->view()->window(), window);
 }
 
 }  // namespace

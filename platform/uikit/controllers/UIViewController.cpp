@@ -313,9 +313,18 @@ void UIViewController::setTabBarItem(const std::shared_ptr<UITabBarItem>& item) 
 
 // ---- Containment --------------------------------------------------------------------------------
 
+bool UIViewController::isSelfOrAncestor(const UIViewControllerRef& controller) const {
+    if (!controller) return false;
+    if (controller.get() == this) return true;
+    for (auto p = parent_.lock(); p; p = p->parent_.lock()) {
+        if (p == controller) return true;
+    }
+    return false;
+}
+
 void UIViewController::addChildViewController(const UIViewControllerRef& child) {
     auto me = self<UIViewController>();
-    if (!child || child == me || child->parent_.lock() == me) return;
+    if (!child || isSelfOrAncestor(child) || child->parent_.lock() == me) return;
     if (child->parent_.lock()) child->removeFromParentViewController();
     child->willMoveToParentViewController(me);
     insertChildSilently(child, children_.size());
@@ -400,11 +409,17 @@ void UIViewController::presentationTransitionEnded() {
 void UIViewController::presentViewController(const UIViewControllerRef& controller, bool animated,
                                              std::function<void()> completion) {
     auto me = self<UIViewController>();
-    if (!controller || controller == me) return;
+    if (!controller || isSelfOrAncestor(controller)) return;
     auto presenter = containmentRoot();
-    if (presenter->presentationTransitionRunning_) {
+    // A transition of the presenter, or of the presentation it is part of (its own dismissal),
+    // runs: wait for it.
+    UIViewControllerRef busy;
+    for (auto p = presenter; p && !busy; p = p->presenting_.lock()) {
+        if (p->presentationTransitionRunning_) busy = p;
+    }
+    if (busy) {
         std::weak_ptr<UIViewController> weak = me;
-        presenter->runAfterPresentationTransition([weak, controller, animated, completion] {
+        busy->runAfterPresentationTransition([weak, controller, animated, completion] {
             if (auto m = weak.lock()) m->presentViewController(controller, animated, completion);
         });
         return;

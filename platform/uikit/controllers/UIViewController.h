@@ -143,8 +143,10 @@ public:
     UIViewControllerRef parentViewController() const { return parent_.lock(); }
     const std::vector<UIViewControllerRef>& childViewControllers() const { return children_; }
     // Calls the child's willMoveToParentViewController itself; the caller adds the view and
-    // calls didMoveToParentViewController.
+    // calls didMoveToParentViewController. This controller and its ancestors are refused.
     void addChildViewController(const UIViewControllerRef& child);
+    // Whether the controller is this one or one of its parents (no container may take it in).
+    bool isSelfOrAncestor(const UIViewControllerRef& controller) const;
     // Calls didMoveToParentViewController(nullptr) itself; the caller removes the view and
     // called willMoveToParentViewController(nullptr) before.
     void removeFromParentViewController();

@@ -276,6 +276,23 @@ TEST_F(ControllerTest, PresentingTwiceIsRefusedButAPresentationDuringATransition
     EXPECT_EQ(log->texts(), (Strings{"D.viewWillDisappear", "A.viewWillAppear", "D.viewDidDisappear", "A.viewDidAppear"}));
 }
 
+TEST_F(ControllerTest, APresentationFromAControllerBeingDismissedWaitsForTheDismissal) {
+    auto a = root("A");
+    auto b = make("B");
+    auto c = make("C");
+    a->presentViewController(b, false);
+    a->dismissViewControllerAnimated(true);
+    // B is still on screen while it slides away; what it presents must not outlive it there.
+    b->presentViewController(c, false);
+    EXPECT_EQ(b->presentedViewController(), nullptr);
+    advance(0.35);
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    EXPECT_EQ(b->presentedViewController(), nullptr);
+    EXPECT_EQ(c->presentingViewController(), nullptr);
+    EXPECT_TRUE(!c->isViewLoaded() || c->view()->window() == nullptr);
+    EXPECT_EQ(a->view()->window(), window);
+}
+
 TEST_F(ControllerTest, OverFullScreenKeepsThePresenterOnScreenWithoutCallbacks) {
     auto a = root("A");
     auto b = make("B");

@@ -214,6 +214,7 @@ void UITableView::loadModel() {
         model->sections[s].rows = std::max<NSInteger>(0, ds->tableViewNumberOfRowsInSection(tv, NSInteger(s)));
     }
     model_ = std::move(model);
+    ++modelGeneration_;
     for (std::size_t s = 0; s < model_->sections.size(); ++s) {
         Section& sec = model_->sections[s];
         sec.heights.assign(std::size_t(sec.rows), 0);
@@ -224,7 +225,7 @@ void UITableView::loadModel() {
             std::optional<CGFloat> estimate;
             if (d) estimate = d->tableViewEstimatedHeightForRowAtIndexPath(tv, ip);
             if (!estimate && estimatedRowHeight_ > 0) estimate = estimatedRowHeight_;
-            if (estimate && *estimate > 0) {
+            if (estimate && *estimate > 0 && std::isfinite(*estimate)) {
                 sec.heights[r] = *estimate;
                 sec.estimated[r] = 1;
                 continue;
@@ -251,7 +252,8 @@ void UITableView::loadSectionHeights(NSInteger section) {
     sec.headerTitle = ds ? ds->tableViewTitleForHeaderInSection(tv, section) : std::nullopt;
     sec.footerTitle = ds ? ds->tableViewTitleForFooterInSection(tv, section) : std::nullopt;
     auto pick = [&](std::optional<CGFloat> answer, bool titled, CGFloat standard) -> CGFloat {
-        if (answer && *answer != UITableViewAutomaticDimension) return std::max<CGFloat>(0, *answer);
+        if (answer && *answer != UITableViewAutomaticDimension)
+            return std::isfinite(*answer) ? std::max<CGFloat>(0, *answer) : 0;
         return titled || style_ == UITableViewStyleGrouped || answer ? standard : 0;
     };
     sec.header = pick(d ? d->tableViewHeightForHeaderInSection(tv, section) : std::nullopt, sec.headerTitle.has_value(),
@@ -381,10 +383,10 @@ void UITableView::resolveVisibleHeights() {
     auto ds = dataSource();
     for (int round = 0; round < 16; ++round) {
         bool changed = false;
+        const std::uint64_t generation = modelGeneration_;
         for (const NSIndexPath& ip : indexPathsForRowsInRect(bounds())) {
-            Section& sec = model_->sections[std::size_t(ip.section())];
             const auto r = std::size_t(ip.row());
-            if (!sec.estimated[r]) continue;
+            if (!model_->sections[std::size_t(ip.section())].estimated[r]) continue;
             bool automatic = false;
             CGFloat h = answerRowHeight(ip, automatic);
             if (automatic) {
@@ -397,6 +399,12 @@ void UITableView::resolveVisibleHeights() {
                 configureCell(cell, ip);
                 h = std::max<CGFloat>(0, cell->fittingHeightForWidth(bounds().size.width));
             }
+            // The callbacks updated the table: its rows are others now, look again.
+            if (generation != modelGeneration_) {
+                changed = true;
+                break;
+            }
+            Section& sec = model_->sections[std::size_t(ip.section())];
             sec.automatic[r] = automatic;
             sec.estimated[r] = 0;
             if (sec.heights[r] != h) {
@@ -505,6 +513,7 @@ void UITableView::layoutSectionViews(const CGRect& visible) {
     const CGFloat width = bounds().size.width;
     const CGFloat pinTop = visible.origin.y + contentInset().top;
     std::set<NSInteger> seenHeaders, seenFooters;
+    const std::uint64_t generation = modelGeneration_;
     auto place = [&](std::map<NSInteger, UIViewRef>& views, std::set<NSInteger>& seen, NSInteger s, CGRect frame,
                      bool header) {
         seen.insert(s);
@@ -513,6 +522,8 @@ void UITableView::layoutSectionViews(const CGRect& visible) {
             std::optional<UIViewRef> answer;
             if (d)
                 answer = header ? d->tableViewViewForHeaderInSection(tv, s) : d->tableViewViewForFooterInSection(tv, s);
+            // The delegate updated the table: the answer was for a section that moved on.
+            if (generation != modelGeneration_) return;
             UIViewRef view = answer.value_or(nullptr);
             const Section& sec = model_->sections[std::size_t(s)];
             const auto& title = header ? sec.headerTitle : sec.footerTitle;
@@ -532,16 +543,17 @@ void UITableView::layoutSectionViews(const CGRect& visible) {
         else
             bringSubviewToFront(it->second);
     };
-    for (std::size_t i = 0; i < model_->sections.size(); ++i) {
-        const Section& sec = model_->sections[i];
+    for (std::size_t i = 0; i < model_->sections.size() && generation == modelGeneration_; ++i) {
         const NSInteger s = NSInteger(i);
-        if (sec.header > 0) {
+        if (const Section& sec = model_->sections[i]; sec.header > 0) {
             CGFloat y = sec.top;
             if (style_ == UITableViewStylePlain) y = std::max(sec.top, std::min(pinTop, sec.rowsBottom() - sec.header));
             const CGRect f = CGRectMake(0, y, width, sec.header);
             if (CGRectIntersectsRect(f, visible)) place(headerViews_, seenHeaders, s, f, true);
         }
-        if (sec.footer > 0) {
+        // The delegate updated the table: the next layout places the new sections' views.
+        if (generation != modelGeneration_) return;
+        if (const Section& sec = model_->sections[i]; sec.footer > 0) {
             const CGRect f = CGRectMake(0, sec.rowsBottom(), width, sec.footer);
             if (CGRectIntersectsRect(f, visible)) place(footerViews_, seenFooters, s, f, false);
         }
@@ -1137,6 +1149,7 @@ void UITableView::applyUpdates() {
         known[std::size_t(to.section())][j] = !empty;
     }
     model_ = std::move(model);
+    ++modelGeneration_;
     for (NSInteger n = 0; n < newCount; ++n) {
         Section& sec = model_->sections[std::size_t(n)];
         for (NSInteger r = 0; r < sec.rows; ++r) {
@@ -1150,7 +1163,7 @@ void UITableView::applyUpdates() {
             std::optional<CGFloat> estimate;
             if (d) estimate = d->tableViewEstimatedHeightForRowAtIndexPath(tv, ip);
             if (!estimate && estimatedRowHeight_ > 0) estimate = estimatedRowHeight_;
-            if (estimate && *estimate > 0) {
+            if (estimate && *estimate > 0 && std::isfinite(*estimate)) {
                 if (sec.heights[i] == 0) sec.heights[i] = *estimate;
                 sec.estimated[i] = 1;
                 continue;

@@ -14,7 +14,8 @@
 // row to its cell's fitting height at the table's width. A header or footer without a height
 // answer takes sectionHeaderHeight / sectionFooterHeight (22 plain, 18 grouped) when it has a
 // title, or always in the grouped style; otherwise 0 (a view alone needs a height answer).
-// Plain tables keep the header of the top section pinned.
+// A height or estimate that is no finite number counts as 0 (an estimate as none). Plain
+// tables keep the header of the top section pinned.
 //
 // Selection by touch: a finger on a row highlights it after kRowHighlightDelay or at the lift
 // (shouldHighlight, cell highlighted, didHighlight); a lift inside the row unhighlights it
@@ -410,6 +411,8 @@ private:
     std::unique_ptr<Model> model_;
     bool needsReload_ = true;
     bool geometryDirty_ = true;
+    // Counts the models: a callback that updated the table while it laid out shows as a change.
+    std::uint64_t modelGeneration_ = 0;
     int updateDepth_ = 0;
     std::vector<Update> pendingUpdates_;
     platform::VisibleCells<UITableViewCell> visible_;

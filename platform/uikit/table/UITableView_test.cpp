@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,104 @@ TEST_F(TableViewTest, SelfSizingRowsTakeTheirCellsFittingHeight) {
     // The measured cell is the one shown: each visible row asked for one cell only.
     const Log cells = only(recorder->log, {"cell"});
     EXPECT_EQ(std::set<std::string>(cells.begin(), cells.end()).size(), cells.size());
+}
+
+// A data source that deletes its last row from inside a callback the table makes while laying
+// out (a cell or header that finds its data gone): the update lands in the middle of the layout.
+class RowDroppingRecorder : public Recorder {
+public:
+    enum Where { InCell, InHeader };
+    Where where = InCell;
+    bool dropped = false;
+    void dropOnce(const UITableViewRef& tv) {
+        if (dropped) return;
+        dropped = true;
+        rows = {rows[0] - 1};
+        tv->deleteRowsAtIndexPaths({NSIndexPath::indexPathForRowInSection(rows[0], 0)}, UITableViewRowAnimationNone);
+    }
+    UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& tv, const NSIndexPath& ip) override {
+        if (where == InCell) dropOnce(tv);
+        return Recorder::tableViewCellForRowAtIndexPath(tv, ip);
+    }
+    std::optional<UIViewRef> tableViewViewForHeaderInSection(const UITableViewRef& tv, NSInteger s) override {
+        if (where == InHeader) dropOnce(tv);
+        return Recorder::tableViewViewForHeaderInSection(tv, s);
+    }
+};
+
+TEST_F(TableViewTest, AnUpdateFromInsideALayoutCallbackLeavesAConsistentTable) {
+    struct Case {
+        const char* name;
+        RowDroppingRecorder::Where where;
+    };
+    for (const Case& c : {Case{"cell of a self-sizing row", RowDroppingRecorder::InCell},
+                          Case{"section header", RowDroppingRecorder::InHeader}}) {
+        SCOPED_TRACE(c.name);
+        auto dropping = alloc<RowDroppingRecorder>();
+        dropping->where = c.where;
+        dropping->rows = {10};
+        dropping->rowHeight = UITableViewAutomaticDimension;
+        dropping->estimate = 50;
+        dropping->headerTitles = {std::string("Rows")};
+        dropping->fitted = [](const NSIndexPath& ip) { return CGFloat(30 + 10 * (ip.row() % 3)); };
+        recorder = dropping;
+        connect();
+        commit();
+        EXPECT_TRUE(dropping->dropped);
+        commit();
+        EXPECT_TRUE(problems.empty());
+        EXPECT_EQ(table->numberOfRowsInSection(0), 9);
+        for (NSInteger r = 0; r < 9; ++r) {
+            EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(r, 0)).size.height,
+                      30 + 10 * (r % 3))
+                << "row " << r;
+        }
+        EXPECT_EQ(table->visibleCells().size(), 9u);
+        EXPECT_NE(table->headerViewForSection(0), nullptr);
+    }
+}
+
+// Header, footer and estimated heights that are no finite number count as 0, as row heights do:
+// the content stays measurable and scrollable.
+class SectionHeightRecorder : public Recorder {
+public:
+    std::optional<CGFloat> header, footer;
+    std::optional<CGFloat> tableViewHeightForHeaderInSection(const UITableViewRef&, NSInteger) override {
+        return header;
+    }
+    std::optional<CGFloat> tableViewHeightForFooterInSection(const UITableViewRef&, NSInteger) override {
+        return footer;
+    }
+};
+
+TEST_F(TableViewTest, HeightsThatAreNoFiniteNumberCountAsZero) {
+    const CGFloat inf = std::numeric_limits<CGFloat>::infinity();
+    struct Case {
+        const char* name;
+        std::optional<CGFloat> header, footer, estimate;
+        CGFloat estimatedRowHeight;
+    };
+    for (const Case& c : {Case{"header", inf, std::nullopt, std::nullopt, 0},
+                          Case{"footer", std::nullopt, inf, std::nullopt, 0},
+                          Case{"estimate answer", std::nullopt, std::nullopt, inf, 0},
+                          Case{"estimated row height", std::nullopt, std::nullopt, std::nullopt, inf}}) {
+        SCOPED_TRACE(c.name);
+        auto odd = alloc<SectionHeightRecorder>();
+        odd->rows = {100};
+        odd->header = c.header;
+        odd->footer = c.footer;
+        odd->estimate = c.estimate;
+        recorder = odd;
+        table->setEstimatedRowHeight(c.estimatedRowHeight);
+        connect();
+        commit();
+        EXPECT_EQ(table->contentSize().height, 100 * 44);
+        EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(99, 0)).origin.y, 99 * 44);
+        table->setContentOffset({0, 2000});
+        commit();
+        EXPECT_EQ(table->contentOffset().y, 2000);
+        table->setContentOffset({0, 0});
+    }
 }
 
 TEST_F(TableViewTest, BatchUpdatesKeepCellsWithTheirRowsAndAskOnlyForNewRows) {

@@ -205,14 +205,11 @@ bool UITextField::isRightViewShown() const { return rightView_ && viewModeShows(
 std::string UITextField::displayedText() const {
     const std::string& whole = storage().string();
     if (!isSecureTextEntry()) return whole;
+    // One pass over the text: a huge paste stays linear.
     std::string bullets;
-    const NSUInteger length = storage().length();
-    for (NSUInteger at = 0; at < length;) {
-        const NSRange c = NSString::rangeOfComposedCharacterSequenceAtIndex(whole, at);
-        if (c.length == 0) break;
-        bullets += "\u2022";
-        at = c.end();
-    }
+    NSString::enumerateSubstringsInRange(whole, NSMakeRange(0, storage().length()),
+                                         NSStringEnumerationByComposedCharacterSequences,
+                                         [&](const std::string&, NSRange, NSRange, bool&) { bullets += "\u2022"; });
     return bullets;
 }
 
@@ -301,14 +298,10 @@ NSUInteger UITextField::shownIndex(NSUInteger index) const {
     index = std::min<NSUInteger>(index, storage().length());
     if (!isSecureTextEntry()) return index;
     // One bullet (one unit) per composed character before the index.
-    const std::string& whole = storage().string();
     NSUInteger bullets = 0;
-    for (NSUInteger at = 0; at < index;) {
-        const NSRange c = NSString::rangeOfComposedCharacterSequenceAtIndex(whole, at);
-        if (c.length == 0) break;
-        ++bullets;
-        at = c.end();
-    }
+    NSString::enumerateSubstringsInRange(storage().string(), NSMakeRange(0, index),
+                                         NSStringEnumerationByComposedCharacterSequences,
+                                         [&](const std::string&, NSRange, NSRange, bool&) { ++bullets; });
     return bullets;
 }
 
@@ -572,7 +565,10 @@ bool UITextField::becomeFirstResponder() {
             result = takeFocusWithKeyboard([this] { return UIControl::becomeFirstResponder(); }, [this, &me] {
                 editing_ = true;
                 updateTextScroll();
-                if (clearsOnBeginEditing_ && hasText()) replaceAllText(NSAttributedString());
+                if (clearsOnBeginEditing_ && hasText()) {
+                    auto asked = delegate();
+                    if (!asked || asked->textFieldShouldClear(me).value_or(true)) replaceAllText(NSAttributedString());
+                }
                 setNeedsLayout();
                 setNeedsDisplay();
                 if (auto delegateNow = delegate()) delegateNow->textFieldDidBeginEditing(me);

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/text/NSString.h"
 #include "platform/foundation/text/UTF16.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/text/TextLayout.h"
@@ -165,6 +167,25 @@ TEST_F(TextFieldTest, RangesCountUTF16UnitsAndDeleteTakesWholeComposedCharacters
     delegate->asks.clear();
     keyboard().deleteBackward();
     EXPECT_TRUE(delegate->asks.empty());
+}
+
+TEST_F(TextFieldTest, PositionsMoveWithinTheTextAndGiveNilOutsideIt) {
+    field->setText("a😀b");  // 4 units
+    const NSUInteger huge = std::numeric_limits<NSUInteger>::max();
+    struct Case {
+        NSUInteger from;
+        NSInteger offset;
+        std::optional<NSUInteger> to;
+    };
+    for (const Case& c : {Case{0, 4, 4}, Case{4, -4, 0}, Case{1, 2, 3}, Case{0, 5, std::nullopt},
+                          Case{2, -3, std::nullopt}, Case{9, 0, std::nullopt},
+                          Case{huge, 1, std::nullopt}, Case{huge, 0, std::nullopt},
+                          Case{0, std::numeric_limits<NSInteger>::max(), std::nullopt},
+                          Case{4, std::numeric_limits<NSInteger>::min(), std::nullopt}}) {
+        SCOPED_TRACE(std::to_string(c.from) + " + " + std::to_string(c.offset));
+        auto to = field->positionFromPosition(alloc<UITextPosition>(c.from), c.offset);
+        EXPECT_EQ(to ? std::optional<NSUInteger>(to->offset()) : std::nullopt, c.to);
+    }
 }
 
 TEST_F(TextFieldTest, CompositionIsAskedWithTheMarkedRangeUntilCommitted) {
@@ -339,6 +360,25 @@ TEST_F(TextFieldTest, ClearButtonShowsByModeAndClearsThroughTheDelegate) {
     EXPECT_TRUE(field->isClearButtonShown());
 }
 
+TEST_F(TextFieldTest, ClearingOnBeginEditingAsksTheDelegate) {
+    field->setClearsOnBeginEditing(true);
+    for (bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        field->setText("abc");
+        delegate->calls.clear();
+        delegate->allowClear = allowed;
+        ASSERT_TRUE(field->becomeFirstResponder());
+        EXPECT_EQ(field->text(), allowed ? "" : "abc");
+        EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "shouldClear"), 1);
+        field->resignFirstResponder();
+    }
+    // An empty field has nothing to clear and asks nothing.
+    field->setText("");
+    delegate->calls.clear();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "shouldClear"), 0);
+}
+
 TEST_F(TextFieldTest, SideViewsFollowTheirModes) {
     auto left = alloc<UIView>();
     left->initWithFrame(CGRectMake(0, 0, 30, 20));
@@ -366,6 +406,36 @@ TEST_F(TextFieldTest, SecureEntryShowsOneBulletPerCharacter) {
     EXPECT_EQ(field->displayedText(), "\u2022\u2022\u2022");
     field->setSecureTextEntry(false);
     EXPECT_EQ(field->displayedText(), "a😀b");
+}
+
+TEST_F(TextFieldTest, SecureEntryPutsTheCaretAfterTheBulletOfEachWholeCharacter) {
+    // A flag, a letter with a combining mark, a ZWJ family, a plain letter, and a long paste.
+    std::string longText;
+    for (int i = 0; i < 2000; ++i) longText += "ab\U0001F600 ";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t characters;
+    };
+    for (const Case& c : {Case{"mixed", "\U0001F1E8\U0001F1F3e\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467x", 4},
+                          Case{"long", longText, 8000}}) {
+        SCOPED_TRACE(c.name);
+        field->setSecureTextEntry(false);
+        std::string bullets;
+        for (std::size_t i = 0; i < c.characters; ++i) bullets += "\u2022";
+        field->setText(bullets);
+        const CGRect plainEnd = field->caretRectForPosition(field->endOfDocument());
+        const CGRect plainSecond = field->caretRectForPosition(alloc<UITextPosition>(1));
+        field->setText(c.text);
+        field->setSecureTextEntry(true);
+        EXPECT_EQ(field->displayedText(), bullets);
+        EXPECT_EQ(field->caretRectForPosition(field->endOfDocument()), plainEnd);
+        // Anywhere inside the first character counts as after its bullet.
+        const NSRange first = NSString::rangeOfComposedCharacterSequenceAtIndex(c.text, 0);
+        for (NSUInteger at = 1; at <= first.length; ++at) {
+            EXPECT_EQ(field->caretRectForPosition(alloc<UITextPosition>(at)), plainSecond) << "at " << at;
+        }
+    }
 }
 
 // The app's maximum-length helper sits between the field and its delegate.

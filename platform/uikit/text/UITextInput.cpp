@@ -1,6 +1,7 @@
 #include "platform/uikit/text/UITextInput.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
@@ -211,8 +212,10 @@ UITextPositionRef UITextInput::beginningOfDocument() const { return alloc<UIText
 UITextPositionRef UITextInput::endOfDocument() const { return alloc<UITextPosition>(storage_->length()); }
 
 UITextPositionRef UITextInput::positionFromPosition(const UITextPositionRef& position, NSInteger offset) const {
-    if (!position) return nullptr;
-    const auto target = static_cast<NSInteger>(position->offset()) + offset;
+    // Offsets near the ends of the integers must not wrap around into the text.
+    if (!position || position->offset() > NSUInteger(std::numeric_limits<NSInteger>::max())) return nullptr;
+    NSInteger target = 0;
+    if (__builtin_add_overflow(static_cast<NSInteger>(position->offset()), offset, &target)) return nullptr;
     if (target < 0 || target > static_cast<NSInteger>(storage_->length())) return nullptr;
     return alloc<UITextPosition>(static_cast<NSUInteger>(target));
 }
