@@ -469,12 +469,13 @@ private:
     }
 
     // Pango wraps a long unbreakable run in time quadratic in its length (each line measures
-    // the whole rest again). When no more than a few lines can be shown, only a start of the
-    // paragraph is wrapped: one that grows until it holds two lines past the limit, as the
-    // breaks of the lines before do not depend on the text after those.
+    // the whole rest again). When a line limit or a height leaves only some lines, only a start
+    // of the paragraph is wrapped: one that grows until it holds two lines past the last that
+    // can be shown, as the breaks of the lines before do not depend on the text after those.
     void wrapLines(Paragraph& p, PangoAttrList* attrs) {
         const std::size_t limit = o_.maximumNumberOfLines;
-        std::size_t bytes = limit > 0 && limit < p.utf8.size() ? std::max<std::size_t>(1024, 256 * limit) : p.utf8.size();
+        const bool cuttable = (limit > 0 && limit < p.utf8.size()) || bounded(o_.height);
+        std::size_t bytes = cuttable ? std::max<std::size_t>(1024, 256 * std::min<std::size_t>(limit, 1024)) : p.utf8.size();
         const PangoDirection direction = firstStrongDirection(p.utf8, p.utf8.size());
         while (true) {
             if (bytes >= p.utf8.size()) {
@@ -489,9 +490,32 @@ private:
                 continue;
             }
             setLaidText(p, cut, attrs);
-            if (static_cast<std::size_t>(pango_layout_get_line_count(p.layout)) > limit + 2) return;
+            const std::size_t lines = static_cast<std::size_t>(pango_layout_get_line_count(p.layout));
+            const std::size_t shown = lastShowable(p);
+            if (lines > shown && lines - shown > 2) return;
             bytes *= 4;
         }
+    }
+
+    // The last line of a paragraph that could be shown, even were it the first paragraph:
+    // lines past the limit, and from the first whose bottom is below the height, are not.
+    std::size_t lastShowable(const Paragraph& p) const {
+        std::size_t last = o_.maximumNumberOfLines > 0 ? o_.maximumNumberOfLines - 1 : std::numeric_limits<std::size_t>::max();
+        if (!bounded(o_.height)) return last;
+        PangoLayoutIter* iter = pango_layout_get_iter(p.layout);
+        CGFloat y = 0;
+        std::size_t i = 0;
+        do {
+            LineBuild l;
+            l.line = pango_layout_iter_get_line_readonly(iter);
+            readLineExtents(l, iter);
+            y += styledLineHeight(l, *p.style);
+            if (y > o_.height + 1e-9) break;
+            y += p.style->lineSpacing();
+            ++i;
+        } while (i < last && pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        return std::min(last, i);
     }
 
     void setLaidText(Paragraph& p, std::size_t bytes, PangoAttrList* attrs) {

@@ -166,6 +166,11 @@ TEST_F(TextLayoutTest, ALongParagraphCutAfterAFewLinesWrapsAsAWhole) {
     const NSLineBreakMode modes[] = {NSLineBreakByTruncatingTail, NSLineBreakByTruncatingHead,
                                      NSLineBreakByTruncatingMiddle, NSLineBreakByWordWrapping,
                                      NSLineBreakByCharWrapping};
+    struct Limit {
+        NSUInteger lines;
+        bool byHeight;  // as the height of that many lines
+    };
+    const Limit limits[] = {{1, false}, {3, false}, {1, true}, {3, true}};
     for (std::size_t t = 0; t < texts.size(); ++t) {
         const std::string& text = texts[t];
         for (CGFloat width : {40.0, 300.0}) {
@@ -173,11 +178,18 @@ TEST_F(TextLayoutTest, ALongParagraphCutAfterAFewLinesWrapsAsAWhole) {
                 TextLayoutOptions all;
                 all.lineBreakMode = mode;
                 const TextLayoutRef whole = lay(text, width, 15, all);
-                for (NSUInteger limit : {1u, 3u}) {
+                for (const Limit& cutAt : limits) {
+                    const NSUInteger limit = cutAt.lines;
+                    const bool byHeight = cutAt.byHeight;
                     SCOPED_TRACE(testing::Message() << "text " << t << " width " << width << " lines " << limit
-                                                    << " mode " << static_cast<int>(mode));
+                                                    << " mode " << static_cast<int>(mode)
+                                                    << (byHeight ? " by height" : ""));
                     TextLayoutOptions o;
-                    o.maximumNumberOfLines = limit;
+                    if (byHeight) {
+                        o.height = CGRectGetMaxY(whole->lines()[limit - 1].fragment) + 0.5;
+                    } else {
+                        o.maximumNumberOfLines = limit;
+                    }
                     o.lineBreakMode = mode;
                     const TextLayoutRef cut = lay(text, width, 15, o);
                     ASSERT_EQ(cut->lines().size(), limit);
