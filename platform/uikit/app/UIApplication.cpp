@@ -222,15 +222,15 @@ void UIApplication::scheduleLocalNotification(const UILocalNotificationRef& noti
         presentLocalNotificationNow(notification);
         return;
     }
-    scheduled_.push_back(notification);
+    scheduled_.emplace_back(notification, *notification->fireDate());
     scheduleNextFire();
 }
 
 void UIApplication::scheduleNextFire() {
     const std::uint64_t generation = ++fireGeneration_;
     if (scheduled_.empty()) return;
-    NSDate earliest = *scheduled_.front()->fireDate();
-    for (const auto& n : scheduled_) earliest = std::min(earliest, *n->fireDate());
+    NSDate earliest = scheduled_.front().second;
+    for (const auto& entry : scheduled_) earliest = std::min(earliest, entry.second);
     const double wait = std::max(0.0, earliest.timeIntervalSince1970() - NSDate::date().timeIntervalSince1970());
     std::weak_ptr<UIApplication> weak = weakSelf<UIApplication>();
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, platform::secondsToNanos(wait)), dispatch_get_main_queue(),
@@ -243,9 +243,9 @@ void UIApplication::scheduleNextFire() {
 void UIApplication::fireDueLocalNotifications() {
     const NSDate now = NSDate::date();
     std::vector<UILocalNotificationRef> due;
-    std::erase_if(scheduled_, [&](const UILocalNotificationRef& n) {
-        if (*n->fireDate() > now) return false;
-        due.push_back(n);
+    std::erase_if(scheduled_, [&](const auto& entry) {
+        if (entry.second > now) return false;
+        due.push_back(entry.first);
         return true;
     });
     scheduleNextFire();
@@ -253,7 +253,7 @@ void UIApplication::fireDueLocalNotifications() {
 }
 
 void UIApplication::cancelLocalNotification(const UILocalNotificationRef& notification) {
-    std::erase(scheduled_, notification);
+    std::erase_if(scheduled_, [&](const auto& entry) { return entry.first == notification; });
     std::erase(delivered_, notification);
     scheduleNextFire();
 }
@@ -264,7 +264,12 @@ void UIApplication::cancelAllLocalNotifications() {
     scheduleNextFire();
 }
 
-std::vector<UILocalNotificationRef> UIApplication::scheduledLocalNotifications() const { return scheduled_; }
+std::vector<UILocalNotificationRef> UIApplication::scheduledLocalNotifications() const {
+    std::vector<UILocalNotificationRef> all;
+    all.reserve(scheduled_.size());
+    for (const auto& entry : scheduled_) all.push_back(entry.first);
+    return all;
+}
 
 void UIApplication::registerUserNotificationSettings(const std::shared_ptr<UIUserNotificationSettings>& settings) {
     notificationSettings_ = settings;

@@ -348,7 +348,9 @@ private:
     UIApplicationState state_ = UIApplicationStateInactive;
     long badge_ = 0;
     std::vector<UIApplicationShortcutItemRef> shortcutItems_;
-    std::vector<UILocalNotificationRef> scheduled_;
+    // Each with the fire date it had when scheduled: a later change to the object does not
+    // move (or void) it.
+    std::vector<std::pair<UILocalNotificationRef, NSDate>> scheduled_;
     std::vector<UILocalNotificationRef> delivered_;
     std::shared_ptr<UIUserNotificationSettings> notificationSettings_;
     bool remoteRegistered_ = false;

@@ -277,6 +277,24 @@ TEST_F(ApplicationTest, LocalNotificationsReachTheDelegateOnlyWhileActive) {
     EXPECT_TRUE(app->deliveredLocalNotifications().empty());
 }
 
+TEST_F(ApplicationTest, AScheduledNotificationKeepsTheDateItWasScheduledFor) {
+    auto app = launch();
+    auto cleared = alloc<UILocalNotification>();
+    cleared->setFireDate(NSDate::dateWithTimeIntervalSinceNow(30));
+    auto moved = alloc<UILocalNotification>();
+    moved->setFireDate(NSDate::dateWithTimeIntervalSinceNow(40));
+    app->scheduleLocalNotification(cleared);
+    app->scheduleLocalNotification(moved);
+    app->enterBackground();  // delivered to the system's list, not the delegate
+    cleared->setFireDate(std::nullopt);
+    moved->setFireDate(NSDate::dateWithTimeIntervalSinceNow(1000));
+    advance(35);
+    EXPECT_EQ(app->deliveredLocalNotifications(), std::vector<UILocalNotificationRef>{cleared});
+    advance(10);
+    EXPECT_EQ(app->deliveredLocalNotifications(), (std::vector<UILocalNotificationRef>{cleared, moved}));
+    EXPECT_TRUE(app->scheduledLocalNotifications().empty());
+}
+
 TEST_F(ApplicationTest, RemoteRegistrationAnswersOnTheNextTurn) {
     auto app = launch();
     events().clear();

@@ -50,8 +50,9 @@ UICollectionViewLayoutAttributesRef UICollectionViewLayoutAttributes::copy() con
 bool UICollectionViewLayoutAttributes::isEqual(const NSObject* other) const {
     auto* o = dynamic_cast<const UICollectionViewLayoutAttributes*>(other);
     if (!o) return false;
-    return frame_ == o->frame_ && transform_ == o->transform_ && alpha_ == o->alpha_ && zIndex_ == o->zIndex_ &&
-           hidden_ == o->hidden_ && indexPath_ == o->indexPath_ && category_ == o->category_ && kind_ == o->kind_;
+    return frame_ == o->frame_ && transform_ == o->transform_ && transform3D_ == o->transform3D_ &&
+           alpha_ == o->alpha_ && zIndex_ == o->zIndex_ && hidden_ == o->hidden_ && indexPath_ == o->indexPath_ &&
+           category_ == o->category_ && kind_ == o->kind_;
 }
 
 UICollectionViewLayoutAttributesRef UICollectionViewLayout::layoutAttributesForItemAtIndexPath(

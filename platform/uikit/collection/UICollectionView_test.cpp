@@ -173,6 +173,29 @@ protected:
     platform::ProblemHandler previousHandler;
 };
 
+TEST_F(CollectionViewTest, AttributesAreEqualOnlyWhenEveryVisibleValueIs) {
+    using Change = std::function<void(UICollectionViewLayoutAttributes&)>;
+    const std::vector<std::pair<const char*, Change>> changes{
+        {"frame", [](auto& a) { a.setFrame(CGRectMake(0, 0, 10, 11)); }},
+        {"alpha", [](auto& a) { a.setAlpha(0.5); }},
+        {"zIndex", [](auto& a) { a.setZIndex(2); }},
+        {"hidden", [](auto& a) { a.setHidden(true); }},
+        {"transform3D", [](auto& a) { a.setTransform3D(CATransform3DMakeRotation(0.5, 0, 1, 0)); }},
+    };
+    auto make = [] {
+        auto a = UICollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath(
+            NSIndexPath::indexPathForItemInSection(0, 0));
+        a->setFrame(CGRectMake(0, 0, 10, 10));
+        return a;
+    };
+    EXPECT_TRUE(make()->isEqual(make().get()));
+    for (const auto& [name, change] : changes) {
+        auto changed = make();
+        change(*changed);
+        EXPECT_FALSE(make()->isEqual(changed.get())) << name;
+    }
+}
+
 TEST_F(CollectionViewTest, FlowLayoutFrames) {
     struct Case {
         const char* name;

@@ -90,6 +90,11 @@ CGSize UIImageView::intrinsicContentSize() const {
     return image_->size();
 }
 
+void UIImageView::setContentMode(UIViewContentMode mode) {
+    UIView::setContentMode(mode);
+    layer()->setContentsGravity(platform::contentsGravityForContentMode(mode));
+}
+
 void UIImageView::layoutSubviews() {
     // The content mode may have changed since the image was set.
     layer()->setContentsGravity(platform::contentsGravityForContentMode(contentMode()));

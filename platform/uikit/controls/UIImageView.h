@@ -55,6 +55,8 @@ public:
     CGSize sizeThatFits(CGSize size) const override;
     CGSize intrinsicContentSize() const override;
 
+    // Takes effect at once on what is shown.
+    void setContentMode(UIViewContentMode mode) override;
     void layoutSubviews() override;
 
 private:

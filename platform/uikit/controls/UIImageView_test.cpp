@@ -41,6 +41,21 @@ TEST_F(ImageViewTest, InitialSizeHighlightAndNoTouches) {
     EXPECT_EQ(alloc<UIImageView>()->intrinsicContentSize(), CGSizeMake(UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric));
 }
 
+TEST_F(ImageViewTest, AContentModeSetAfterTheImageTakesEffectOnScreen) {
+    auto v = alloc<UIImageView>();
+    v->initWithFrame(CGRectMake(0, 0, 100, 100));
+    window->addSubview(v);
+    runUntilIdle();
+    // A placeholder replaced by a photo, its mode set after it.
+    v->setImage(imageOfSize({30, 20}));
+    v->setContentMode(UIViewContentModeScaleAspectFill);
+    runUntilIdle();
+    EXPECT_EQ(v->layer()->contentsGravity(), kCAGravityResizeAspectFill);
+    v->setContentMode(UIViewContentModeCenter);
+    runUntilIdle();
+    EXPECT_EQ(v->layer()->contentsGravity(), kCAGravityCenter);
+}
+
 TEST_F(ImageViewTest, FramesFollowTheClockAndStopAfterTheRepeats) {
     auto still = imageOfSize({5, 5});
     auto v = addView<UIImageView>(CGRectMake(0, 0, 40, 40));

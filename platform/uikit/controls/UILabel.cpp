@@ -59,8 +59,10 @@ void UILabel::contentChanged() {
 }
 
 void UILabel::setText(const std::string& text) {
+    // The same characters still drop the attributes they were drawn with.
+    const bool hadAttributes = attributedText_ != nullptr;
     attributedText_.reset();
-    if (text == text_) return;
+    if (text == text_ && !hadAttributes) return;
     text_ = text;
     contentChanged();
 }

@@ -96,6 +96,21 @@ TEST_F(LabelTest, TextAndAttributedTextReplaceEachOther) {
     EXPECT_EQ(l->attributedText()->attributeAtIndex(NSFontAttributeName, 0).object<UIFont>(), l->font());
 }
 
+TEST_F(LabelTest, PlainTextOfTheSameCharactersStillReplacesAttributedText) {
+    auto l = label("");
+    window->addSubview(l);
+    const auto big = UIFont::boldSystemFontOfSize(30);
+    l->setAttributedText(NSAttributedString::attributedStringWithString("拼车", {{NSFontAttributeName, Value(big)}}));
+    runUntilIdle();
+    const CGSize rich = l->intrinsicContentSize();
+    ASSERT_FALSE(l->layer()->needsDisplay());
+
+    l->setText("拼车");  // the same characters, now in the label's own font
+    EXPECT_TRUE(l->layer()->needsDisplay());
+    EXPECT_LT(l->intrinsicContentSize().height, rich.height);
+    EXPECT_EQ(l->attributedText()->attributeAtIndex(NSFontAttributeName, 0).object<UIFont>(), l->font());
+}
+
 TEST_F(LabelTest, DrawsItsTextCentredVertically) {
     auto l = label("拼车", CGRectMake(0, 0, 100, 60));
     window->addSubview(l);

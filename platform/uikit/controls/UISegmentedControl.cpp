@@ -126,6 +126,8 @@ ValueDictionary UISegmentedControl::titleTextAttributesForState(UIControlState s
 
 void UISegmentedControl::tintColorDidChange() { restyle(); }
 
+void UISegmentedControl::stateDidChange() { restyle(); }
+
 void UISegmentedControl::contentChanged() {
     invalidateIntrinsicContentSize();
     restyle();

@@ -61,6 +61,8 @@ public:
 
 protected:
     void endTrackingWithTouch(const std::shared_ptr<UITouch>& touch, const UIEventRef& event) override;
+    // The titles follow the control's own enabled state.
+    void stateDidChange() override;
 
 private:
     struct Segment {

@@ -46,6 +46,17 @@ TEST_F(SegmentedControlTest, TapsOnOtherSegmentsSendValueChangedOnce) {
     EXPECT_EQ(s->selectedSegmentIndex(), UISegmentedControlNoSegment);
 }
 
+TEST_F(SegmentedControlTest, DisablingTheControlDimsEveryTitle) {
+    auto s = segmented({"a", "b"}, CGRectMake(0, 0, 120, 30));
+    s->setEnabled(false, 1);
+    s->setEnabled(false);
+    EXPECT_FALSE(s->labelForSegmentAtIndex(0)->isEnabled());
+    EXPECT_FALSE(s->labelForSegmentAtIndex(1)->isEnabled());
+    s->setEnabled(true);
+    EXPECT_TRUE(s->labelForSegmentAtIndex(0)->isEnabled());
+    EXPECT_FALSE(s->labelForSegmentAtIndex(1)->isEnabled());  // still off on its own
+}
+
 TEST_F(SegmentedControlTest, SegmentsShareTheWidthAndEditsKeepTheSelection) {
     auto s = segmented({"a", "b", "c"}, CGRectMake(0, 0, 180, 30));
     EXPECT_EQ(s->rectForSegmentAtIndex(1), CGRectMake(60, 0, 60, 30));

@@ -95,6 +95,51 @@ TEST_F(GestureTest, TapMovementAndFingerCountDecide) {
     }
 }
 
+TEST_F(GestureTest, TwoFingerTapsLetTheFingersComeAndGoApart) {
+    using Finger = platform::TouchInjector::Finger;
+    struct Case {
+        const char* name;
+        std::function<void(platform::TouchInjector&)> touches;
+        bool recognised;
+    };
+    const std::vector<Case> cases = {
+        {"down and up together", [](auto& f) { f.up(f.down(std::vector<CGPoint>{{50, 50}, {90, 50}})); }, true},
+        {"down one after the other", [](auto& f) {
+             const Finger a = f.down({50, 50});
+             const Finger b = f.down({90, 50});
+             f.up(std::vector<Finger>{a, b});
+         }, true},
+        {"lifted one after the other", [](auto& f) {
+             const Finger a = f.down({50, 50});
+             const Finger b = f.down({90, 50});
+             f.up(a);
+             f.up(b);
+         }, true},
+        {"one finger slides away", [](auto& f) {
+             const Finger a = f.down({50, 50});
+             const Finger b = f.down({90, 50});
+             f.move(b, {110, 50});
+             f.up(std::vector<Finger>{a, b});
+         }, false},
+        {"three fingers", [](auto& f) {
+             const Finger a = f.down({50, 50});
+             const Finger b = f.down({90, 50});
+             const Finger c = f.down({130, 50});
+             f.up(std::vector<Finger>{a, b, c});
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        actions.clear();
+        auto tap = add<UITapGestureRecognizer>("tap");
+        tap->setNumberOfTouchesRequired(2);
+        c.touches(fingers);
+        EXPECT_EQ(actions.size(), c.recognised ? 1u : 0u);
+        view->removeGestureRecognizer(tap);
+        advance(1);  // no multi-tap with the next case
+    }
+}
+
 TEST_F(GestureTest, ASingleTapWaitsForTheDoubleTapToFail) {
     auto single = add<UITapGestureRecognizer>("single");
     auto twice = add<UITapGestureRecognizer>("double");

@@ -18,9 +18,17 @@ void UITapGestureRecognizer::cancelTimer() {
     gapTimer_.reset();
 }
 
-void UITapGestureRecognizer::touchesBegan(const UITouchSet&, const UIEventRef&) {
+bool UITapGestureRecognizer::movedTooFar() const {
+    for (const auto& [touch, down] : downs_) {
+        if (distance(touch->windowLocation(), down) > platform::gesture::kTapMaxMovement) return true;
+    }
+    return false;
+}
+
+void UITapGestureRecognizer::touchesBegan(const UITouchSet& touches, const UIEventRef&) {
     if (state() != UIGestureRecognizerStatePossible || taps_ >= tapsRequired_) return;
     cancelTimer();
+    for (const auto& t : touches) downs_.emplace_back(t, t->windowLocation());
     if (!inTap_) {
         inTap_ = true;
         maxTouches_ = 0;
@@ -38,19 +46,18 @@ void UITapGestureRecognizer::touchesBegan(const UITouchSet&, const UIEventRef&) 
 
 void UITapGestureRecognizer::touchesMoved(const UITouchSet&, const UIEventRef&) {
     if (state() != UIGestureRecognizerStatePossible || !inTap_) return;
-    if (distance(centroid(trackedTouches()), tapDown_) > platform::gesture::kTapMaxMovement) {
-        setState(UIGestureRecognizerStateFailed);
-    }
+    if (movedTooFar()) setState(UIGestureRecognizerStateFailed);
 }
 
 void UITapGestureRecognizer::touchesEnded(const UITouchSet& touches, const UIEventRef&) {
     if (state() != UIGestureRecognizerStatePossible || !inTap_) return;
-    if (distance(centroid(trackedTouches()), tapDown_) > platform::gesture::kTapMaxMovement) {
+    if (movedTooFar()) {
         setState(UIGestureRecognizerStateFailed);
         return;
     }
     if (trackedTouches().size() > touches.size()) return;  // fingers still down
     inTap_ = false;
+    downs_.clear();
     if (maxTouches_ != touchesRequired_) {
         setState(UIGestureRecognizerStateFailed);
         return;
@@ -75,6 +82,7 @@ void UITapGestureRecognizer::touchesCancelled(const UITouchSet&, const UIEventRe
 
 void UITapGestureRecognizer::reset() {
     cancelTimer();
+    downs_.clear();
     taps_ = 0;
     maxTouches_ = 0;
     inTap_ = false;

@@ -4,6 +4,8 @@
 // and within kMultiTapMaxDistance of the first tap. Recognised at the last lift.
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/uikit/events/UIGestureRecognizer.h"
 
@@ -27,6 +29,8 @@ public:
 
 private:
     void cancelTimer();
+    // Whether a finger of this tap strayed from where it came down.
+    bool movedTooFar() const;
 
     std::size_t tapsRequired_ = 1;
     std::size_t touchesRequired_ = 1;
@@ -35,5 +39,8 @@ private:
     bool inTap_ = false;
     CGPoint firstDown_{};
     CGPoint tapDown_{};
+    // Each finger of the current tap and where it came down (fingers may come at different
+    // times, which moves their centre without any finger moving).
+    std::vector<std::pair<std::shared_ptr<UITouch>, CGPoint>> downs_;
     std::weak_ptr<platform::RunLoopTimerSource> gapTimer_;
 };

@@ -565,7 +565,10 @@ bool UITextField::becomeFirstResponder() {
             result = takeFocusWithKeyboard([this] { return UIControl::becomeFirstResponder(); }, [this, &me] {
                 editing_ = true;
                 updateTextScroll();
-                if (clearsOnBeginEditing_ && hasText()) replaceAllText(NSAttributedString());
+                if (clearsOnBeginEditing_ && hasText()) {
+                    auto asked = delegate();
+                    if (!asked || asked->textFieldShouldClear(me).value_or(true)) replaceAllText(NSAttributedString());
+                }
                 setNeedsLayout();
                 setNeedsDisplay();
                 if (auto delegateNow = delegate()) delegateNow->textFieldDidBeginEditing(me);

@@ -360,6 +360,25 @@ TEST_F(TextFieldTest, ClearButtonShowsByModeAndClearsThroughTheDelegate) {
     EXPECT_TRUE(field->isClearButtonShown());
 }
 
+TEST_F(TextFieldTest, ClearingOnBeginEditingAsksTheDelegate) {
+    field->setClearsOnBeginEditing(true);
+    for (bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        field->setText("abc");
+        delegate->calls.clear();
+        delegate->allowClear = allowed;
+        ASSERT_TRUE(field->becomeFirstResponder());
+        EXPECT_EQ(field->text(), allowed ? "" : "abc");
+        EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "shouldClear"), 1);
+        field->resignFirstResponder();
+    }
+    // An empty field has nothing to clear and asks nothing.
+    field->setText("");
+    delegate->calls.clear();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "shouldClear"), 0);
+}
+
 TEST_F(TextFieldTest, SideViewsFollowTheirModes) {
     auto left = alloc<UIView>();
     left->initWithFrame(CGRectMake(0, 0, 30, 20));

@@ -280,6 +280,8 @@ void CALayer::setOpacity(float opacity) {
         platform::logProblem("CALayer setOpacity: NaN is ignored");
         return;
     }
+    // Values outside 0...1 are clamped (a fade worked out from a scroll offset overshoots).
+    opacity = std::clamp(opacity, 0.0f, 1.0f);
     changeProperty("opacity", [&] { opacity_ = opacity; });
 }
 

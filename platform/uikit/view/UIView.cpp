@@ -53,6 +53,23 @@ std::pair<CGFloat, CGFloat> resizeAxis(CGFloat origin, CGFloat length, CGFloat o
 
 UIColorRef systemTint() { return UIColor::colorWithRed(0, 122.0 / 255.0, 1, 1); }
 
+// A view squashed flat by its transform (a zero scale) covers no area: no point of its
+// superview maps back into it.
+bool squashedFlat(const CALayer& layer) {
+    const CATransform3D& t = layer.transform();
+    if (!CATransform3DIsAffine(t)) return false;
+    const CGAffineTransform a = CATransform3DGetAffineTransform(t);
+    return a.a * a.d - a.b * a.c == 0;
+}
+
+// A view leaving its window stops editing whatever its delegate says.
+void endEditingInside(const UIView& view) {
+    if (auto first = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder())) {
+        platform::ForcedResignation forced(true);
+        if (first->isDescendantOfView(&view)) first->resignFirstResponder();
+    }
+}
+
 }  // namespace
 
 UIView::UIView() { platform::layout::ensureInstalled(); }
@@ -193,9 +210,11 @@ void UIView::insertSubviewInternal(const UIViewRef& view, std::size_t index) {
     }
     const auto oldWindow = view->window();
     const auto newWindow = this->window();
+    const UIColorRef tintBefore = view->tintColor();
     if (old) old->willRemoveSubview(view);
     view->willMoveToSuperview(me);
     if (oldWindow != newWindow) notifyWillMoveToWindow(*view, newWindow);
+    if (oldWindow && oldWindow != newWindow) endEditingInside(*view);
     if (old) {
         std::erase(old->subviews_, view);
         old->setNeedsLayout();
@@ -207,6 +226,7 @@ void UIView::insertSubviewInternal(const UIViewRef& view, std::size_t index) {
     platform::layout::viewDidMove(*view, old.get());
     if (oldWindow != newWindow) notifyDidMoveToWindow(*view);
     view->didMoveToSuperview();
+    view->inheritedTintMoved(tintBefore);
     didAddSubview(view);
     view->setNeedsLayout();
     setNeedsLayout();
@@ -243,20 +263,18 @@ void UIView::removeFromSuperview() {
     }
     auto me = self<UIView>();
     const auto oldWindow = window();
+    const UIColorRef tintBefore = tintColor();
     old->willRemoveSubview(me);
     willMoveToSuperview(nullptr);
     if (oldWindow) notifyWillMoveToWindow(*this, nullptr);
-    if (auto first = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder())) {
-        // A view leaving its window stops editing whatever its delegate says.
-        platform::ForcedResignation forced(true);
-        if (first->isDescendantOfView(this)) first->resignFirstResponder();
-    }
+    endEditingInside(*this);
     std::erase(old->subviews_, me);
     superview_.reset();
     layer()->removeFromSuperlayer();
     platform::layout::viewDidMove(*this, old.get());
     if (oldWindow) notifyDidMoveToWindow(*this);
     didMoveToSuperview();
+    inheritedTintMoved(tintBefore);
     old->setNeedsLayout();
 }
 
@@ -358,6 +376,12 @@ void UIView::setTintColor(UIColorRef color) {
     tintChanged();
 }
 
+void UIView::inheritedTintMoved(const UIColorRef& before) {
+    if (tintColor_) return;
+    const UIColorRef now = tintColor();
+    if (!now->isEqual(before.get())) tintChanged();
+}
+
 void UIView::tintChanged() {
     tintColorDidChange();
     auto subs = subviews_;
@@ -373,13 +397,15 @@ void UIView::setContentScaleFactor(CGFloat scale) { layer()->setContentsScale(sc
 
 UIViewRef UIView::hitTest(CGPoint point, const UIEventRef& event) {
     if (isHidden() || !userInteractionEnabled_ || alpha() < platform::gesture::kMinimumHitAlpha) return nullptr;
-    if (layer()->hasInteractionBlockingAnimation()) return nullptr;
+    if (layer()->hasInteractionBlockingAnimation() || squashedFlat(*layer())) return nullptr;
     if (!pointInside(point, event)) return nullptr;
     auto subs = subviews_;
     for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
         const CGPoint local = (*it)->layer()->convertPointFromSuperlayer(point);
         if (auto hit = (*it)->hitTest(local, event)) return hit;
     }
+    // Only its subviews take touches; a point inside one that takes none passes on too.
+    if (passesTouchesThrough_) return nullptr;
     return self<UIView>();
 }
 

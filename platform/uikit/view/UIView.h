@@ -220,7 +220,7 @@ public:
     bool clipsToBounds() const;
     void setClipsToBounds(bool clips);
     UIViewContentMode contentMode() const { return contentMode_; }
-    void setContentMode(UIViewContentMode mode) { contentMode_ = mode; }
+    virtual void setContentMode(UIViewContentMode mode) { contentMode_ = mode; }
     // Inherited from the superview when not set; the system blue at the root.
     UIColorRef tintColor() const;
     virtual void setTintColor(UIColorRef color);
@@ -242,8 +242,9 @@ public:
     void setPassesTouchesThrough(bool on) { passesTouchesThrough_ = on; }
 
     // The deepest view under the point (in this view's coordinates) that takes touches:
-    // hidden views, views with alpha below 0.01, views with interaction off and views running
-    // an animation that does not allow interaction are skipped with their subtrees, as are
+    // hidden views, views with alpha below 0.01, views with interaction off, views squashed
+    // flat by their transform (a zero scale) and views running an animation that does not
+    // allow interaction are skipped with their subtrees, as are
     // points outside a view (pointInside), so subviews sticking out are not reached there.
     // Later subviews are asked first.
     virtual UIViewRef hitTest(CGPoint point, const UIEventRef& event);
@@ -445,6 +446,8 @@ private:
     static void notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow>& window);
     static void notifyDidMoveToWindow(UIView& view);
     void tintChanged();
+    // After a move: tells the subtree when the tint it inherits is no longer `before`.
+    void inheritedTintMoved(const UIColorRef& before);
 
     mutable std::shared_ptr<CALayer> layer_;
     std::weak_ptr<UIView> superview_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,23 @@ TEST_F(ViewTest, AlphaAndBackgroundReadBackAsSet) {
     EXPECT_EQ(v->layer()->backgroundColor(), nullptr);
 }
 
+TEST_F(ViewTest, AlphaOutsideZeroToOneIsClamped) {
+    struct Case {
+        CGFloat set;
+        CGFloat read;
+    };
+    const std::vector<Case> cases = {{1.5, 1}, {-0.5, 0}, {0.25, 0.25}, {1e9, 1}, {-1e9, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        auto v = makeView(CGRectZero);
+        v->setAlpha(c.set);
+        EXPECT_EQ(v->alpha(), c.read);
+        EXPECT_EQ(v->layer()->opacity(), static_cast<float>(c.read));
+        v->layer()->setOpacity(static_cast<float>(c.set));
+        EXPECT_EQ(v->layer()->opacity(), static_cast<float>(c.read));
+    }
+}
+
 TEST_F(ViewTest, TintColorIsInheritedUntilSet) {
     auto parent = makeView(CGRectZero);
     auto child = makeView(CGRectZero);
@@ -307,6 +325,82 @@ TEST_F(ViewTest, TintColorIsInheritedUntilSet) {
     EXPECT_EQ(child->tintColor(), UIColor::redColor());
     child->setTintColor(UIColor::greenColor());
     EXPECT_TRUE(child->tintColor()->isEqual(UIColor::greenColor().get()));
+}
+
+class TintRecordingView : public UIView {
+public:
+    int tintChanges = 0;
+    void tintColorDidChange() override { ++tintChanges; }
+};
+
+TEST_F(ViewTest, MovingUnderAnotherTintTellsTheSubtree) {
+    auto red = makeView(CGRectZero);
+    red->setTintColor(UIColor::redColor());
+    auto plain = makeView(CGRectZero);
+    auto otherPlain = makeView(CGRectZero);
+    auto view = alloc<TintRecordingView>();
+    view->initWithFrame(CGRectZero);
+    auto inner = alloc<TintRecordingView>();
+    inner->initWithFrame(CGRectZero);
+    view->addSubview(inner);
+    auto own = alloc<TintRecordingView>();  // keeps a tint of its own
+    own->initWithFrame(CGRectZero);
+    own->setTintColor(UIColor::greenColor());
+    view->addSubview(own);
+    own->tintChanges = inner->tintChanges = 0;
+
+    struct Step {
+        const char* name;
+        std::function<void()> move;
+        int expected;  // changes heard by view and inner so far
+    };
+    const std::vector<Step> steps = {
+        {"under a red superview", [&] { red->addSubview(view); }, 1},
+        {"moved to a superview of the default tint", [&] { plain->addSubview(view); }, 2},
+        {"moved within the same tint", [&] { otherPlain->addSubview(view); }, 2},
+        {"back under red", [&] { red->addSubview(view); }, 3},
+        {"taken out", [&] { view->removeFromSuperview(); }, 4},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.move();
+        EXPECT_EQ(view->tintChanges, step.expected);
+        EXPECT_EQ(inner->tintChanges, step.expected);
+        EXPECT_EQ(own->tintChanges, 0);
+    }
+}
+
+class EditingView : public UIView {
+public:
+    bool canBecomeFirstResponder() const override { return true; }
+};
+
+TEST_F(ViewTest, LeavingTheWindowEndsEditingHoweverTheViewMoves) {
+    struct Case {
+        const char* name;
+        std::function<void(const UIViewRef& box, const UIViewRef& elsewhere)> move;
+        bool stillEditing;
+    };
+    const std::vector<Case> cases = {
+        {"removed", [](auto& box, auto&) { box->removeFromSuperview(); }, false},
+        {"moved under a view in no window", [](auto& box, auto&) { makeView(CGRectZero)->addSubview(box); }, false},
+        {"moved into another window", [](auto& box, auto& elsewhere) { elsewhere->addSubview(box); }, false},
+        {"moved within its window", [this](auto& box, auto&) { addView(CGRectZero)->addSubview(box); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto other = alloc<UIWindow>();
+        other->initWithFrame(CGRectMake(0, 0, 100, 100));
+        other->setHidden(false);
+        auto box = addView(CGRectZero);
+        auto field = alloc<EditingView>();
+        field->initWithFrame(CGRectZero);
+        box->addSubview(field);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        c.move(box, other);
+        EXPECT_EQ(field->isFirstResponder(), c.stillEditing);
+        field->resignFirstResponder();
+    }
 }
 
 // ---- Hit testing ---------------------------------------------------------------------------
@@ -335,10 +429,28 @@ TEST_F(ViewTest, HitTestingSkipsWhatCannotTakeTouches) {
         {"tap passing front", [](auto&, UIView& f, auto&) { f.setPassesTouchesThrough(true); }, {100, 100}, 1},
         {"tap passing front keeps its subviews", [](auto&, UIView& f, auto&) { f.setPassesTouchesThrough(true); },
          {65, 65}, 3},
+        {"tap passing front over an inner view without interaction",
+         [](auto&, UIView& f, UIView& i) {
+             f.setPassesTouchesThrough(true);
+             i.setUserInteractionEnabled(false);
+         },
+         {65, 65}, 1},
+        {"tap passing front over a hidden inner view",
+         [](auto&, UIView& f, UIView& i) {
+             f.setPassesTouchesThrough(true);
+             i.setHidden(true);
+         },
+         {65, 65}, 1},
         {"scaled front", [](auto&, UIView& f, auto&) { f.setTransform(CGAffineTransformMakeScale(0.5, 0.5)); },
          {60, 60}, 1},
         {"scaled front centre", [](auto&, UIView& f, auto&) { f.setTransform(CGAffineTransformMakeScale(0.5, 0.5)); },
          {100, 100}, 2},
+        {"front scaled to nothing, far from it",
+         [](auto&, UIView& f, auto&) { f.setTransform(CGAffineTransformMakeScale(0, 0)); }, {20, 20}, 1},
+        {"front scaled to nothing, at its centre",
+         [](auto&, UIView& f, auto&) { f.setTransform(CGAffineTransformMakeScale(0, 0)); }, {100, 100}, 1},
+        {"front squashed flat", [](auto&, UIView& f, auto&) { f.setTransform(CGAffineTransformMakeScale(0, 1)); },
+         {60, 60}, 1},
         {"outside everything", [](auto&, auto&, auto&) {}, {300, 300}, 0},
     };
     for (const auto& c : cases) {
