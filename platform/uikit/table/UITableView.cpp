@@ -214,34 +214,46 @@ void UITableView::loadModel() {
     for (std::size_t s = 0; s < model->sections.size(); ++s) {
         model->sections[s].rows = std::max<NSInteger>(0, ds->tableViewNumberOfRowsInSection(tv, NSInteger(s)));
     }
-    model_ = std::move(model);
-    ++modelGeneration_;
-    for (std::size_t s = 0; s < model_->sections.size(); ++s) {
-        Section& sec = model_->sections[s];
+    for (auto& sec : model->sections) {
         sec.heights.assign(std::size_t(sec.rows), 0);
         sec.estimated.assign(std::size_t(sec.rows), 0);
         sec.automatic.assign(std::size_t(sec.rows), 0);
-        sec.unasked.assign(std::size_t(sec.rows), 0);
-        for (NSInteger r = 0; r < sec.rows; ++r) {
+        sec.unasked.assign(std::size_t(sec.rows), 1);
+    }
+    model_ = std::move(model);
+    ++modelGeneration_;
+    const std::uint64_t generation = modelGeneration_;
+    // An update from a callback below replaces the sections; it takes over the rows left unasked.
+    for (std::size_t s = 0; s < model_->sections.size() && generation == modelGeneration_; ++s) {
+        for (NSInteger r = 0; r < model_->sections[s].rows; ++r) {
+            const auto i = std::size_t(r);
             const auto ip = NSIndexPath::indexPathForRowInSection(r, NSInteger(s));
             std::optional<CGFloat> estimate;
             if (d) estimate = d->tableViewEstimatedHeightForRowAtIndexPath(tv, ip);
+            if (generation != modelGeneration_) break;
             if (!estimate && estimatedRowHeight_ > 0) estimate = estimatedRowHeight_;
-            if (estimate && *estimate > 0 && std::isfinite(*estimate)) {
-                sec.heights[r] = *estimate;
-                sec.estimated[r] = 1;
+            const bool estimated = estimate && *estimate > 0 && std::isfinite(*estimate);
+            bool automatic = false;
+            CGFloat height = 0;
+            if (!estimated) {
+                height = answerRowHeight(ip, automatic);
+                if (generation != modelGeneration_) break;
+            }
+            Section& sec = model_->sections[s];
+            sec.unasked[i] = 0;
+            if (estimated) {
+                sec.heights[i] = *estimate;
+                sec.estimated[i] = 1;
                 continue;
             }
-            bool automatic = false;
-            sec.heights[r] = answerRowHeight(ip, automatic);
-            if (automatic) {
-                sec.heights[r] = 44;
-                sec.estimated[r] = 1;
-                sec.automatic[r] = 1;
-            }
+            sec.heights[i] = automatic ? 44 : height;
+            sec.estimated[i] = automatic;
+            sec.automatic[i] = automatic;
         }
     }
-    for (std::size_t s = 0; s < model_->sections.size(); ++s) loadSectionHeights(NSInteger(s));
+    if (generation == modelGeneration_) {
+        for (std::size_t s = 0; s < model_->sections.size(); ++s) loadSectionHeights(NSInteger(s));
+    }
     reloadSectionIndexTitles();
     geometryDirty_ = true;
 }

@@ -475,6 +475,30 @@ TEST_F(TableViewTest, AnUpdateFromInsideAHeightCallbackOfAnUpdateLeavesAConsiste
     }
 }
 
+TEST_F(TableViewTest, AnUpdateFromInsideAHeightCallbackOfAReloadLeavesAConsistentTable) {
+    for (bool inEstimate : {false, true}) {
+        SCOPED_TRACE(inEstimate ? "estimate" : "height");
+        auto dropping = alloc<HeightDroppingRecorder>();
+        dropping->rows = {8};
+        dropping->inEstimate = inEstimate;
+        if (inEstimate) dropping->estimate = 60;
+        dropping->armed = true;  // asking the first row of the reload drops the last row
+        recorder = dropping;
+        connect();
+        table->reloadData();
+        commit();
+        EXPECT_TRUE(dropping->dropped);
+        EXPECT_TRUE(problems.empty());
+        ASSERT_EQ(table->numberOfRowsInSection(0), 7);
+        for (NSInteger r = 0; r < 7; ++r) {
+            EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(r, 0)),
+                      CGRectMake(0, 44 * r, 375, 44))
+                << "row " << r;
+        }
+        EXPECT_EQ(table->contentSize().height, 7 * 44);
+    }
+}
+
 // Header, footer and estimated heights that are no finite number count as 0, as row heights do:
 // the content stays measurable and scrollable.
 class SectionHeightRecorder : public Recorder {
