@@ -1,6 +1,7 @@
 #include "platform/graphics/text/TextLayout.h"
 
 #include <pango/pangocairo.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +152,7 @@ struct Paragraph {
     NSParagraphStyleRef style;
     NSLineBreakMode mode = NSLineBreakByWordWrapping;
     PangoLayout* layout = nullptr;
+    std::size_t laidBytes = 0;            // how much of utf8 the layout holds (all but for a cut paragraph)
 };
 
 // The UTF-8 form of a paragraph and the maps between its bytes and its UTF-16 units. An
@@ -183,10 +185,8 @@ void encodeParagraph(const std::u16string& text, Paragraph& p) {
 
 // Grapheme starts from Pango's cursor positions: a surrogate pair, a keycap, a ZWJ sequence
 // or a letter with its marks is one cluster.
-void findClusters(Paragraph& p) {
+void findClusters(Paragraph& p, const PangoLogAttr* log, int count) {
     p.clusterStart.assign(p.length + 1, 0);
-    int count = 0;
-    const PangoLogAttr* log = pango_layout_get_log_attrs_readonly(p.layout, &count);
     const char* text = p.utf8.c_str();
     const char* at = text;
     NSUInteger current = 0;
@@ -199,6 +199,16 @@ void findClusters(Paragraph& p) {
         at = next;
     }
     p.clusterStart[p.length] = p.length;
+}
+
+// The direction of the first strongly directional character, as Pango picks a paragraph's.
+PangoDirection firstStrongDirection(const std::string& utf8, std::size_t bytes) {
+    for (const char* at = utf8.c_str(); at < utf8.c_str() + bytes; at = g_utf8_next_char(at)) {
+        const UCharDirection type = u_charDirection(static_cast<UChar32>(g_utf8_get_char(at)));
+        if (type == U_LEFT_TO_RIGHT) return PANGO_DIRECTION_LTR;
+        if (type == U_RIGHT_TO_LEFT || type == U_RIGHT_TO_LEFT_ARABIC) return PANGO_DIRECTION_RTL;
+    }
+    return PANGO_DIRECTION_NEUTRAL;
 }
 
 std::vector<Paragraph> splitParagraphs(const std::u16string& text) {
@@ -418,7 +428,8 @@ private:
         PangoFontDescription* desc = newPinnedFontDescription(font->face(), font->pointSize());
         pango_layout_set_font_description(layout, desc);
         pango_font_description_free(desc);
-        pango_layout_set_text(layout, p.utf8.c_str(), static_cast<int>(p.utf8.size()));
+        p.laidBytes = p.utf8.size();
+        pango_layout_set_text(layout, p.utf8.c_str(), static_cast<int>(p.laidBytes));
         PangoAttrList* attrs = paragraphAttributes(text, p, 0);
         pango_layout_set_attributes(layout, attrs);
 
@@ -437,11 +448,84 @@ private:
                 pango_layout_set_wrap(layout, p.mode == NSLineBreakByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
                 pango_layout_set_indent(layout, toPango(s.firstLineHeadIndent() - s.headIndent()));
                 if (s.alignment() == NSTextAlignmentJustified) pango_layout_set_justify(layout, TRUE);
-                if (o_.shouldBreakBefore) applyBreakVetoes(p, attrs);
+                wrapLines(p, attrs);
             }
         }
         pango_attr_list_unref(attrs);
-        findClusters(p);
+        int count = 0;
+        if (p.laidBytes == p.utf8.size()) {
+            const PangoLogAttr* log = pango_layout_get_log_attrs_readonly(layout, &count);
+            findClusters(p, log, count);
+        } else {
+            // The layout holds only the start: the graphemes of the whole paragraph come from its text.
+            count = 1 + static_cast<int>(std::count_if(p.utf8.begin(), p.utf8.end(), [](char b) {
+                        return (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+                    }));
+            std::vector<PangoLogAttr> log(static_cast<std::size_t>(count));
+            pango_get_log_attrs(p.utf8.c_str(), static_cast<int>(p.utf8.size()), -1,
+                                pango_context_get_language(context_), log.data(), count);
+            findClusters(p, log.data(), count);
+        }
+    }
+
+    // Pango wraps a long unbreakable run in time quadratic in its length (each line measures
+    // the whole rest again). When a line limit or a height leaves only some lines, only a start
+    // of the paragraph is wrapped: one that grows until it holds two lines past the last that
+    // can be shown, as the breaks of the lines before do not depend on the text after those.
+    void wrapLines(Paragraph& p, PangoAttrList* attrs) {
+        const std::size_t limit = o_.maximumNumberOfLines;
+        const bool cuttable = (limit > 0 && limit < p.utf8.size()) || bounded(o_.height);
+        std::size_t bytes = cuttable ? std::max<std::size_t>(1024, 256 * std::min<std::size_t>(limit, 1024)) : p.utf8.size();
+        const PangoDirection direction = firstStrongDirection(p.utf8, p.utf8.size());
+        while (true) {
+            if (bytes >= p.utf8.size()) {
+                setLaidText(p, p.utf8.size(), attrs);
+                return;
+            }
+            std::size_t cut = bytes;
+            while (cut > 0 && (static_cast<unsigned char>(p.utf8[cut]) & 0xC0) == 0x80) --cut;
+            // A start without the paragraph's first strong character would take another direction.
+            if (firstStrongDirection(p.utf8, cut) != direction) {
+                bytes = p.utf8.size();
+                continue;
+            }
+            setLaidText(p, cut, attrs);
+            const std::size_t lines = static_cast<std::size_t>(pango_layout_get_line_count(p.layout));
+            const std::size_t shown = lastShowable(p);
+            if (lines > shown && lines - shown > 2) return;
+            bytes *= 4;
+        }
+    }
+
+    // The last line of a paragraph that could be shown, even were it the first paragraph:
+    // lines past the limit, and from the first whose bottom is below the height, are not.
+    std::size_t lastShowable(const Paragraph& p) const {
+        std::size_t last = o_.maximumNumberOfLines > 0 ? o_.maximumNumberOfLines - 1 : std::numeric_limits<std::size_t>::max();
+        if (!bounded(o_.height)) return last;
+        PangoLayoutIter* iter = pango_layout_get_iter(p.layout);
+        CGFloat y = 0;
+        std::size_t i = 0;
+        do {
+            LineBuild l;
+            l.line = pango_layout_iter_get_line_readonly(iter);
+            readLineExtents(l, iter);
+            y += styledLineHeight(l, *p.style);
+            if (y > o_.height + 1e-9) break;
+            y += p.style->lineSpacing();
+            ++i;
+        } while (i < last && pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        return std::min(last, i);
+    }
+
+    void setLaidText(Paragraph& p, std::size_t bytes, PangoAttrList* attrs) {
+        if (bytes != p.laidBytes) {
+            p.laidBytes = bytes;
+            pango_layout_set_text(p.layout, p.utf8.c_str(), static_cast<int>(bytes));
+            // New text keeps the attributes, and the vetoes are those of the old text.
+            pango_layout_set_attributes(p.layout, attrs);
+        }
+        if (o_.shouldBreakBefore) applyBreakVetoes(p, attrs);
     }
 
     // Forbids the breaks the veto refuses: no break between the characters around each.
@@ -451,12 +535,20 @@ private:
         // A fresh list: Pango ignores a list equal to the one it has.
         PangoAttrList* withVetoes = pango_attr_list_copy(attrs);
         bool vetoed = false;
+        // The characters' bytes walked once: finding each from the start would be quadratic.
         const char* chars = p.utf8.c_str();
-        auto byteOf = [&](int c) { return static_cast<std::size_t>(g_utf8_offset_to_pointer(chars, c) - chars); };
-        for (int c = 1; c < count - 1; ++c) {
-            if (!log[c].is_line_break || o_.shouldBreakBefore(p.start + p.byteToUnit[byteOf(c)])) continue;
-            insertAttr(withVetoes, pango_attr_allow_breaks_new(FALSE), byteOf(c - 1), byteOf(c + 1));
-            vetoed = true;
+        const char* end = chars + p.laidBytes;
+        const char* previous = chars;
+        const char* at = previous < end ? g_utf8_next_char(previous) : end;
+        for (int c = 1; c < count - 1 && at < end; ++c) {
+            const char* next = g_utf8_next_char(at);
+            if (log[c].is_line_break && !o_.shouldBreakBefore(p.start + p.byteToUnit[std::size_t(at - chars)])) {
+                insertAttr(withVetoes, pango_attr_allow_breaks_new(FALSE), std::size_t(previous - chars),
+                           std::size_t(std::min(next, end) - chars));
+                vetoed = true;
+            }
+            previous = at;
+            at = next;
         }
         if (vetoed) pango_layout_set_attributes(p.layout, withVetoes);
         pango_attr_list_unref(withVetoes);

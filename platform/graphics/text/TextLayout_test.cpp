@@ -148,6 +148,77 @@ TEST_F(TextLayoutTest, LimitsAndTruncation) {
     EXPECT_DOUBLE_EQ(fits->size().width, 30);
 }
 
+// A long paragraph cut after a few lines wraps those lines as the whole paragraph does: the
+// same ranges and widths, and a truncated last line starting where the uncut one does.
+TEST_F(TextLayoutTest, ALongParagraphCutAfterAFewLinesWrapsAsAWhole) {
+    auto repeat = [](const std::string& piece, std::size_t units, std::size_t pieceUnits) {
+        std::string s;
+        for (std::size_t i = 0; i < units / pieceUnits; ++i) s += piece;
+        return s;
+    };
+    const std::vector<std::string> texts = {
+        repeat("abcdefghijklmnopqrstuvwxyz", 4000, 26),  // no break opportunity but between letters
+        repeat("carpool to the west station ", 4000, 28),
+        repeat("可洛拼车ab\U0001F600e\u0301 ", 4000, 10),   // emoji and combining marks
+        repeat("\u2022", 6000, 1),                          // a secure field's bullets
+        repeat("12 ", 3000, 3) + "שלום",                     // right to left from its first letter, far on
+    };
+    const NSLineBreakMode modes[] = {NSLineBreakByTruncatingTail, NSLineBreakByTruncatingHead,
+                                     NSLineBreakByTruncatingMiddle, NSLineBreakByWordWrapping,
+                                     NSLineBreakByCharWrapping};
+    struct Limit {
+        NSUInteger lines;
+        bool byHeight;  // as the height of that many lines
+    };
+    const Limit limits[] = {{1, false}, {3, false}, {1, true}, {3, true}};
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        const std::string& text = texts[t];
+        for (CGFloat width : {40.0, 300.0}) {
+            for (NSLineBreakMode mode : modes) {
+                TextLayoutOptions all;
+                all.lineBreakMode = mode;
+                const TextLayoutRef whole = lay(text, width, 15, all);
+                for (const Limit& cutAt : limits) {
+                    const NSUInteger limit = cutAt.lines;
+                    const bool byHeight = cutAt.byHeight;
+                    SCOPED_TRACE(testing::Message() << "text " << t << " width " << width << " lines " << limit
+                                                    << " mode " << static_cast<int>(mode)
+                                                    << (byHeight ? " by height" : ""));
+                    TextLayoutOptions o;
+                    if (byHeight) {
+                        o.height = CGRectGetMaxY(whole->lines()[limit - 1].fragment) + 0.5;
+                    } else {
+                        o.maximumNumberOfLines = limit;
+                    }
+                    o.lineBreakMode = mode;
+                    const TextLayoutRef cut = lay(text, width, 15, o);
+                    ASSERT_EQ(cut->lines().size(), limit);
+                    for (NSUInteger i = 0; i < limit; ++i) {
+                        const auto& a = cut->lines()[i];
+                        const auto& b = whole->lines()[i];
+                        EXPECT_EQ(a.range.location, b.range.location);
+                        if (a.truncated) {
+                            EXPECT_EQ(NSMaxRange(a.range), platform::utf16(text).size());
+                            EXPECT_LE(a.used.size.width, width);
+                            continue;
+                        }
+                        EXPECT_EQ(a.range, b.range);
+                        EXPECT_DOUBLE_EQ(a.used.origin.x, b.used.origin.x);
+                        EXPECT_DOUBLE_EQ(a.used.size.width, b.used.size.width);
+                        EXPECT_DOUBLE_EQ(a.baseline, b.baseline);
+                    }
+                    EXPECT_EQ(cut->lines().back().truncated, mode >= NSLineBreakByTruncatingHead);
+                    // Hit testing on a whole first line finds what the whole layout finds.
+                    const CGPoint p = CGPointMake(width / 2, cut->lines()[0].baseline);
+                    if (!cut->lines()[0].truncated) {
+                        EXPECT_EQ(cut->characterIndexAtPoint(p), whole->characterIndexAtPoint(p));
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(TextLayoutTest, HeightLimitKeepsWholeLinesAndAtLeastOne) {
     const std::string text = "可洛拼车可洛拼车可洛拼车";  // three lines at 60 pt
     TextLayoutOptions o;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/Diagnostics.h"
 #include "platform/uikit/events/UITouch.h"
 #include "platform/uikit/table/CellContent.h"
 
@@ -118,16 +119,34 @@ void UIPickerView::ensureLoaded() {
 }
 
 void UIPickerView::load() {
-    needsLoad_ = false;
-    auto ds = dataSource();
-    auto p = me();
-    const NSInteger count = ds ? std::max<NSInteger>(0, ds->numberOfComponentsInPickerView(p)) : 0;
+    // A data source may ask for a reload from inside its answers: the running load stops and
+    // starts over once it is out of them, so each component gets one wheel.
+    if (loading_) return;
+    loading_ = true;
     // Wheels that stay keep their selection.
     std::vector<NSInteger> kept;
     for (const auto& w : wheels_) kept.push_back(w->selected);
+    // One that asks on every answer would never let a load end: the last pass builds every wheel.
+    constexpr int kMaxLoads = 4;
+    for (int pass = 0; needsLoad_ && pass < kMaxLoads; ++pass) {
+        needsLoad_ = false;
+        buildWheels(kept, pass + 1 == kMaxLoads);
+    }
+    if (needsLoad_) {
+        platform::logProblem("The picker's data source keeps reloading from inside its answers");
+        needsLoad_ = false;
+    }
+    loading_ = false;
+    setNeedsLayout();
+}
+
+void UIPickerView::buildWheels(const std::vector<NSInteger>& kept, bool last) {
+    auto ds = dataSource();
+    auto p = me();
+    const NSInteger count = ds ? std::max<NSInteger>(0, ds->numberOfComponentsInPickerView(p)) : 0;
     for (const auto& w : wheels_) w->removeFromSuperview();
     wheels_.clear();
-    for (NSInteger c = 0; c < count; ++c) {
+    for (NSInteger c = 0; c < count && (last || !needsLoad_); ++c) {
         auto w = alloc<Wheel>();
         w->initWithFrame(CGRectZero);
         w->picker = p;
@@ -142,7 +161,6 @@ void UIPickerView::load() {
         addSubview(w);
         reloadComponent(c);
     }
-    setNeedsLayout();
 }
 
 NSInteger UIPickerView::numberOfComponents() {
@@ -165,12 +183,14 @@ CGSize UIPickerView::rowSizeForComponent(NSInteger component) {
 }
 
 void UIPickerView::reloadComponent(NSInteger component) {
-    if (needsLoad_) {
+    if (needsLoad_ && !loading_) {
         load();
         return;
     }
     if (component < 0 || component >= NSInteger(wheels_.size())) return;
-    Wheel& w = *wheels_[std::size_t(component)];
+    // Held: a load from inside the answers below replaces the wheels.
+    const auto wheel = wheels_[std::size_t(component)];
+    Wheel& w = *wheel;
     auto ds = dataSource();
     auto d = delegate();
     auto p = me();

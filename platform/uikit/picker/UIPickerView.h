@@ -115,6 +115,7 @@ private:
     UIPickerViewRef me();
     void ensureLoaded();
     void load();
+    void buildWheels(const std::vector<NSInteger>& kept, bool last);
     void layoutWheel(Wheel& wheel);
     void wheelCameToRest(Wheel& wheel);
 
@@ -123,5 +124,6 @@ private:
     std::vector<std::shared_ptr<Wheel>> wheels_;
     UIViewRef selectionBand_;
     bool needsLoad_ = true;
+    bool loading_ = false;  // a reload asked for meanwhile waits for the running load to end
     bool showsSelectionIndicator_ = false;
 };

@@ -174,4 +174,63 @@ TEST_F(PickerViewTest, AnsweredWidthsAreCentredAndRowHeightsApply) {
     EXPECT_EQ(picker->rowSizeForComponent(1), CGSizeMake(75, 36));
 }
 
+// A data source that asks for a reload from inside its own count answers, as one whose data
+// arrives while the picker asks (or one that reloads on every answer).
+class ReloadingWheels : public Wheels {
+public:
+    enum Where { InComponents, InRows };
+    Where where = InComponents;
+    int reloadsLeft = 0;
+    std::vector<NSInteger> next;
+    std::weak_ptr<UIPickerView> picker;
+    void reloadOnce() {
+        if (reloadsLeft == 0) return;
+        if (reloadsLeft > 0) --reloadsLeft;
+        rows = next;
+        if (auto p = picker.lock()) p->reloadAllComponents();
+    }
+    NSInteger numberOfComponentsInPickerView(const UIPickerViewRef& p) override {
+        if (where == InComponents) reloadOnce();
+        return Wheels::numberOfComponentsInPickerView(p);
+    }
+    NSInteger pickerViewNumberOfRowsInComponent(const UIPickerViewRef& p, NSInteger c) override {
+        if (where == InRows) reloadOnce();
+        return Wheels::pickerViewNumberOfRowsInComponent(p, c);
+    }
+};
+
+TEST_F(PickerViewTest, AReloadAskedForDuringALoadBuildsOneWheelPerComponentWithTheLatestCounts) {
+    struct Case {
+        const char* name;
+        ReloadingWheels::Where where;
+        int reloads;  // -1: on every answer
+    };
+    for (const Case& c : {Case{"component count", ReloadingWheels::InComponents, 1},
+                          Case{"row count", ReloadingWheels::InRows, 1},
+                          Case{"every row count", ReloadingWheels::InRows, -1}}) {
+        SCOPED_TRACE(c.name);
+        auto reloading = alloc<ReloadingWheels>();
+        reloading->picker = picker;
+        picker->setDataSource(reloading);
+        picker->setDelegate(reloading);
+        commit();
+        picker->selectRow(2, 1, false);
+        reloading->where = c.where;
+        reloading->reloadsLeft = c.reloads;
+        reloading->next = {7, 5, 4};
+        picker->reloadAllComponents();
+        commit();
+        EXPECT_NE(reloading->reloadsLeft, 1);
+        ASSERT_EQ(picker->numberOfComponents(), 3);
+        std::size_t wheelViews = 0;
+        for (const auto& v : picker->subviews()) wheelViews += std::dynamic_pointer_cast<UIScrollView>(v) != nullptr;
+        EXPECT_EQ(wheelViews, 3u);
+        for (NSInteger k = 0; k < 3; ++k) {
+            EXPECT_EQ(picker->numberOfRowsInComponent(k), reloading->next[std::size_t(k)]) << "component " << k;
+            EXPECT_EQ(picker->wheelForComponent(k)->superview(), picker) << "component " << k;
+        }
+        EXPECT_EQ(picker->selectedRowInComponent(1), 2);
+    }
+}
+
 }  // namespace

@@ -27,6 +27,7 @@ struct UITableView::Section {
     std::vector<CGFloat> heights;
     std::vector<char> estimated;  // the height is still an estimate
     std::vector<char> automatic;  // the height comes from the cell
+    std::vector<char> unasked;    // the delegate has not answered the height yet
     CGFloat top = 0;              // where the header starts
     std::vector<CGFloat> rowTops;
     CGFloat bottom() const { return rowsBottom() + footer; }
@@ -213,33 +214,46 @@ void UITableView::loadModel() {
     for (std::size_t s = 0; s < model->sections.size(); ++s) {
         model->sections[s].rows = std::max<NSInteger>(0, ds->tableViewNumberOfRowsInSection(tv, NSInteger(s)));
     }
-    model_ = std::move(model);
-    ++modelGeneration_;
-    for (std::size_t s = 0; s < model_->sections.size(); ++s) {
-        Section& sec = model_->sections[s];
+    for (auto& sec : model->sections) {
         sec.heights.assign(std::size_t(sec.rows), 0);
         sec.estimated.assign(std::size_t(sec.rows), 0);
         sec.automatic.assign(std::size_t(sec.rows), 0);
-        for (NSInteger r = 0; r < sec.rows; ++r) {
+        sec.unasked.assign(std::size_t(sec.rows), 1);
+    }
+    model_ = std::move(model);
+    ++modelGeneration_;
+    const std::uint64_t generation = modelGeneration_;
+    // An update from a callback below replaces the sections; it takes over the rows left unasked.
+    for (std::size_t s = 0; s < model_->sections.size() && generation == modelGeneration_; ++s) {
+        for (NSInteger r = 0; r < model_->sections[s].rows; ++r) {
+            const auto i = std::size_t(r);
             const auto ip = NSIndexPath::indexPathForRowInSection(r, NSInteger(s));
             std::optional<CGFloat> estimate;
             if (d) estimate = d->tableViewEstimatedHeightForRowAtIndexPath(tv, ip);
+            if (generation != modelGeneration_) break;
             if (!estimate && estimatedRowHeight_ > 0) estimate = estimatedRowHeight_;
-            if (estimate && *estimate > 0 && std::isfinite(*estimate)) {
-                sec.heights[r] = *estimate;
-                sec.estimated[r] = 1;
+            const bool estimated = estimate && *estimate > 0 && std::isfinite(*estimate);
+            bool automatic = false;
+            CGFloat height = 0;
+            if (!estimated) {
+                height = answerRowHeight(ip, automatic);
+                if (generation != modelGeneration_) break;
+            }
+            Section& sec = model_->sections[s];
+            sec.unasked[i] = 0;
+            if (estimated) {
+                sec.heights[i] = *estimate;
+                sec.estimated[i] = 1;
                 continue;
             }
-            bool automatic = false;
-            sec.heights[r] = answerRowHeight(ip, automatic);
-            if (automatic) {
-                sec.heights[r] = 44;
-                sec.estimated[r] = 1;
-                sec.automatic[r] = 1;
-            }
+            sec.heights[i] = automatic ? 44 : height;
+            sec.estimated[i] = automatic;
+            sec.automatic[i] = automatic;
         }
     }
-    for (std::size_t s = 0; s < model_->sections.size(); ++s) loadSectionHeights(NSInteger(s));
+    if (generation == modelGeneration_) {
+        for (std::size_t s = 0; s < model_->sections.size(); ++s) loadSectionHeights(NSInteger(s));
+    }
     reloadSectionIndexTitles();
     geometryDirty_ = true;
 }
@@ -248,18 +262,24 @@ void UITableView::loadSectionHeights(NSInteger section) {
     auto tv = me();
     auto ds = dataSource();
     auto d = delegate();
-    Section& sec = model_->sections[std::size_t(section)];
-    sec.headerTitle = ds ? ds->tableViewTitleForHeaderInSection(tv, section) : std::nullopt;
-    sec.footerTitle = ds ? ds->tableViewTitleForFooterInSection(tv, section) : std::nullopt;
+    // The answers are gathered first: a callback that updates the table replaces the sections.
+    const std::uint64_t generation = modelGeneration_;
+    auto headerTitle = ds ? ds->tableViewTitleForHeaderInSection(tv, section) : std::nullopt;
+    auto footerTitle = ds ? ds->tableViewTitleForFooterInSection(tv, section) : std::nullopt;
+    const auto header = d ? d->tableViewHeightForHeaderInSection(tv, section) : std::nullopt;
+    const auto footer = d ? d->tableViewHeightForFooterInSection(tv, section) : std::nullopt;
+    // That update asked its own sections.
+    if (generation != modelGeneration_) return;
     auto pick = [&](std::optional<CGFloat> answer, bool titled, CGFloat standard) -> CGFloat {
         if (answer && *answer != UITableViewAutomaticDimension)
             return std::isfinite(*answer) ? std::max<CGFloat>(0, *answer) : 0;
         return titled || style_ == UITableViewStyleGrouped || answer ? standard : 0;
     };
-    sec.header = pick(d ? d->tableViewHeightForHeaderInSection(tv, section) : std::nullopt, sec.headerTitle.has_value(),
-                      sectionHeaderHeight_);
-    sec.footer = pick(d ? d->tableViewHeightForFooterInSection(tv, section) : std::nullopt, sec.footerTitle.has_value(),
-                      sectionFooterHeight_);
+    Section& sec = model_->sections[std::size_t(section)];
+    sec.header = pick(header, headerTitle.has_value(), sectionHeaderHeight_);
+    sec.footer = pick(footer, footerTitle.has_value(), sectionFooterHeight_);
+    sec.headerTitle = std::move(headerTitle);
+    sec.footerTitle = std::move(footerTitle);
 }
 
 void UITableView::reloadSectionIndexTitles() {
@@ -1135,10 +1155,8 @@ void UITableView::applyUpdates() {
         sec.heights.assign(std::size_t(sec.rows), 0);
         sec.estimated.assign(std::size_t(sec.rows), 0);
         sec.automatic.assign(std::size_t(sec.rows), 0);
+        sec.unasked.assign(std::size_t(sec.rows), 1);
     }
-    std::vector<std::vector<char>> known(static_cast<std::size_t>(newCount));
-    for (NSInteger n = 0; n < newCount; ++n)
-        known[std::size_t(n)].assign(std::size_t(mapping->counts[std::size_t(n)]), 0);
     for (const auto& [from, to] : mapping->moved) {
         const Section& before = model_->sections[std::size_t(from.section())];
         Section& after = model->sections[std::size_t(to.section())];
@@ -1146,38 +1164,14 @@ void UITableView::applyUpdates() {
         after.heights[j] = before.heights[i];
         after.estimated[j] = before.estimated[i];
         after.automatic[j] = before.automatic[i];
-        known[std::size_t(to.section())][j] = !empty;
+        after.unasked[j] = empty || before.unasked[i];
     }
     model_ = std::move(model);
     ++modelGeneration_;
-    for (NSInteger n = 0; n < newCount; ++n) {
-        Section& sec = model_->sections[std::size_t(n)];
-        for (NSInteger r = 0; r < sec.rows; ++r) {
-            const auto i = std::size_t(r);
-            if (known[std::size_t(n)][i]) continue;
-            if (sec.automatic[i]) {
-                sec.estimated[i] = 1;  // measured again when shown
-                continue;
-            }
-            const auto ip = NSIndexPath::indexPathForRowInSection(r, n);
-            std::optional<CGFloat> estimate;
-            if (d) estimate = d->tableViewEstimatedHeightForRowAtIndexPath(tv, ip);
-            if (!estimate && estimatedRowHeight_ > 0) estimate = estimatedRowHeight_;
-            if (estimate && *estimate > 0 && std::isfinite(*estimate)) {
-                if (sec.heights[i] == 0) sec.heights[i] = *estimate;
-                sec.estimated[i] = 1;
-                continue;
-            }
-            bool automatic = false;
-            sec.heights[i] = answerRowHeight(ip, automatic);
-            sec.estimated[i] = automatic;
-            sec.automatic[i] = automatic;
-            if (automatic) sec.heights[i] = 44;
-        }
-        loadSectionHeights(n);
-    }
+    const std::uint64_t generation = modelGeneration_;
 
-    // Cells follow their rows; those of deleted and reloaded rows leave.
+    // Cells follow their rows; those of deleted and reloaded rows leave. This comes before the
+    // heights are asked, so an update made from those callbacks starts from this table.
     visible_.remap(mapping->moved, [this](const NSIndexPath& ip, const auto& cell) { retireCell(ip, cell); });
     selection_.remap(mapping->moved);
     if (swipedRow_) hideDeleteConfirmation();
@@ -1190,4 +1184,40 @@ void UITableView::applyUpdates() {
     geometryDirty_ = true;
     setNeedsLayout();
     notifyDataChanged(&*mapping);
+
+    // An update from a callback below replaces the sections; it takes over the rows left unasked.
+    for (NSInteger n = 0; n < newCount && generation == modelGeneration_; ++n) {
+        for (NSInteger r = 0; r < model_->sections[std::size_t(n)].rows; ++r) {
+            const auto i = std::size_t(r);
+            if (!model_->sections[std::size_t(n)].unasked[i]) continue;
+            if (model_->sections[std::size_t(n)].automatic[i]) {
+                model_->sections[std::size_t(n)].estimated[i] = 1;  // measured again when shown
+                model_->sections[std::size_t(n)].unasked[i] = 0;
+                continue;
+            }
+            const auto ip = NSIndexPath::indexPathForRowInSection(r, n);
+            std::optional<CGFloat> estimate;
+            if (d) estimate = d->tableViewEstimatedHeightForRowAtIndexPath(tv, ip);
+            if (generation != modelGeneration_) return;
+            if (!estimate && estimatedRowHeight_ > 0) estimate = estimatedRowHeight_;
+            bool automatic = false;
+            CGFloat height = 0;
+            const bool estimated = estimate && *estimate > 0 && std::isfinite(*estimate);
+            if (!estimated) {
+                height = answerRowHeight(ip, automatic);
+                if (generation != modelGeneration_) return;
+            }
+            Section& sec = model_->sections[std::size_t(n)];
+            sec.unasked[i] = 0;
+            if (estimated) {
+                if (sec.heights[i] == 0) sec.heights[i] = *estimate;
+                sec.estimated[i] = 1;
+                continue;
+            }
+            sec.heights[i] = automatic ? 44 : height;
+            sec.estimated[i] = automatic;
+            sec.automatic[i] = automatic;
+        }
+        loadSectionHeights(n);
+    }
 }

@@ -415,6 +415,90 @@ TEST_F(TableViewTest, AnUpdateFromInsideALayoutCallbackLeavesAConsistentTable) {
     }
 }
 
+// A delegate that deletes the last row while the table asks it for a height or an estimate in
+// the middle of an update: the sections the update was filling are replaced under it.
+class HeightDroppingRecorder : public Recorder {
+public:
+    bool armed = false;
+    bool inEstimate = false;
+    bool dropped = false;
+    void dropOnce(const UITableViewRef& tv) {
+        if (!armed || dropped) return;
+        dropped = true;
+        rows = {rows[0] - 1};
+        tv->deleteRowsAtIndexPaths({NSIndexPath::indexPathForRowInSection(rows[0], 0)}, UITableViewRowAnimationNone);
+    }
+    std::optional<CGFloat> tableViewHeightForRowAtIndexPath(const UITableViewRef& tv, const NSIndexPath& ip) override {
+        if (!inEstimate) dropOnce(tv);
+        return Recorder::tableViewHeightForRowAtIndexPath(tv, ip);
+    }
+    std::optional<CGFloat> tableViewEstimatedHeightForRowAtIndexPath(const UITableViewRef& tv,
+                                                                     const NSIndexPath& ip) override {
+        if (inEstimate) dropOnce(tv);
+        return Recorder::tableViewEstimatedHeightForRowAtIndexPath(tv, ip);
+    }
+};
+
+TEST_F(TableViewTest, AnUpdateFromInsideAHeightCallbackOfAnUpdateLeavesAConsistentTable) {
+    struct Case {
+        const char* name;
+        bool inEstimate;
+    };
+    for (const Case& c : {Case{"height", false}, Case{"estimate", true}}) {
+        SCOPED_TRACE(c.name);
+        auto dropping = alloc<HeightDroppingRecorder>();
+        dropping->rows = {5};
+        dropping->inEstimate = c.inEstimate;
+        if (c.inEstimate) dropping->estimate = 60;
+        recorder = dropping;
+        connect();
+        table->reloadData();
+        commit();
+        // Three rows come in at the top; asking the first of them drops the last row.
+        dropping->armed = true;
+        dropping->rows = {8};
+        table->insertRowsAtIndexPaths({NSIndexPath::indexPathForRowInSection(0, 0),
+                                       NSIndexPath::indexPathForRowInSection(1, 0),
+                                       NSIndexPath::indexPathForRowInSection(2, 0)},
+                                      UITableViewRowAnimationNone);
+        EXPECT_TRUE(dropping->dropped);
+        commit();
+        EXPECT_TRUE(problems.empty());
+        ASSERT_EQ(table->numberOfRowsInSection(0), 7);
+        for (NSInteger r = 0; r < 7; ++r) {
+            EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(r, 0)),
+                      CGRectMake(0, 44 * r, 375, 44))
+                << "row " << r;
+        }
+        EXPECT_EQ(table->visibleCells().size(), 7u);
+        EXPECT_EQ(table->contentSize().height, 7 * 44);
+    }
+}
+
+TEST_F(TableViewTest, AnUpdateFromInsideAHeightCallbackOfAReloadLeavesAConsistentTable) {
+    for (bool inEstimate : {false, true}) {
+        SCOPED_TRACE(inEstimate ? "estimate" : "height");
+        auto dropping = alloc<HeightDroppingRecorder>();
+        dropping->rows = {8};
+        dropping->inEstimate = inEstimate;
+        if (inEstimate) dropping->estimate = 60;
+        dropping->armed = true;  // asking the first row of the reload drops the last row
+        recorder = dropping;
+        connect();
+        table->reloadData();
+        commit();
+        EXPECT_TRUE(dropping->dropped);
+        EXPECT_TRUE(problems.empty());
+        ASSERT_EQ(table->numberOfRowsInSection(0), 7);
+        for (NSInteger r = 0; r < 7; ++r) {
+            EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(r, 0)),
+                      CGRectMake(0, 44 * r, 375, 44))
+                << "row " << r;
+        }
+        EXPECT_EQ(table->contentSize().height, 7 * 44);
+    }
+}
+
 // Header, footer and estimated heights that are no finite number count as 0, as row heights do:
 // the content stays measurable and scrollable.
 class SectionHeightRecorder : public Recorder {
