@@ -352,7 +352,7 @@ void CGContext::Impl::general(PaintSource source, const std::function<void(cairo
         offY = -vy;
         blurPx = st.shadowBlur * std::sqrt(std::fabs(platform::determinant(base)));
         // Beyond these a shadow is either invisible or would need scratch images of absurd size.
-        constexpr double kMaxBlurPx = 512, kMaxOffsetPx = 16384;
+        constexpr double kMaxBlurPx = 800, kMaxOffsetPx = 16384;
         blurPx = std::min(blurPx, kMaxBlurPx);
         if (!(std::fabs(offX) <= kMaxOffsetPx && std::fabs(offY) <= kMaxOffsetPx)) shadow = false;
     }

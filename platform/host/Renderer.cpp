@@ -27,8 +27,6 @@ namespace platform {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Points; see the shadow in drawTree.
-constexpr CGFloat kFarthestShadow = 200;
 
 bool finiteTransform(const CGAffineTransform& t) { return cairo::finite(t.a, t.b, t.c, t.d, t.tx, t.ty); }
 
@@ -412,16 +410,13 @@ void drawTree(const CGContextRef& c, const std::shared_ptr<CALayer>& model, bool
 
     const auto& shadowColor = look->shadowColor();
     const double shadowAlpha = shadowColor ? CGColorGetAlpha(shadowColor) * std::clamp<double>(look->shadowOpacity(), 0, 1) : 0;
-    // A shadow moved or spread further than this falls on nothing worth drawing, and its blur
-    // would need buffers of that size: one moved further is left out, one spread further is
-    // spread no more.
+    // Absurd offsets and spreads are bounded by the drawing context itself.
     const CGSize shadowOffset = look->shadowOffset();
-    const bool shadow = shadowAlpha > 0 && std::fabs(shadowOffset.width) <= kFarthestShadow &&
-                        std::fabs(shadowOffset.height) <= kFarthestShadow;
+    const bool shadow = shadowAlpha > 0;
     const CGPathRef& shadowPath = look->shadowPath();
     const bool shadowFromContent = shadow && !shadowPath;
     CGColorRef shadowTint = shadow ? CGColorCreateCopyWithAlpha(shadowColor, shadowAlpha) : nullptr;
-    const CGFloat blur = 2 * std::min<CGFloat>(std::max<CGFloat>(0, look->shadowRadius()), kFarthestShadow);
+    const CGFloat blur = 2 * std::max<CGFloat>(0, look->shadowRadius());
     const auto& mask = model->mask();
 
     if (shadowFromContent) CGContextSetShadowWithColor(c, shadowOffset, blur, shadowTint);
