@@ -70,18 +70,21 @@ void UICollectionViewFlowLayout::prepareLayout() {
     const NSInteger sections = cv->numberOfSections();
     for (NSInteger s = 0; s < sections; ++s) {
         const auto sectionPath = NSIndexPath::indexPathForItemInSection(0, s);
-        const CGSize header =
-            (flow ? flow->collectionViewLayoutReferenceSizeForHeaderInSection(cv, layout, s) : std::nullopt)
-                .value_or(headerSize_);
-        const CGFloat headerMain = finiteOrZero(vertical ? header.height : header.width);
-        if (headerMain > 0) {
+        // A header or footer takes its length along the scrolling axis and the whole width across.
+        auto addSupplementary = [&](const char* kind, CGSize size, auto& into) {
+            const CGFloat main = finiteOrZero(vertical ? size.height : size.width);
+            if (main <= 0) return;
             auto a = UICollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKindWithIndexPath(
-                UICollectionElementKindSectionHeader, sectionPath);
-            a->setFrame(rectFrom(vertical, cursor, 0, headerMain, crossTotal));
-            headers_[sectionPath] = a;
+                kind, sectionPath);
+            a->setFrame(rectFrom(vertical, cursor, 0, main, crossTotal));
+            into[sectionPath] = a;
             all_.push_back(a);
-            cursor += headerMain;
-        }
+            cursor += main;
+        };
+        addSupplementary(UICollectionElementKindSectionHeader,
+                         (flow ? flow->collectionViewLayoutReferenceSizeForHeaderInSection(cv, layout, s) : std::nullopt)
+                             .value_or(headerSize_),
+                         headers_);
         const NSInteger count = cv->numberOfItemsInSection(s);
         if (count > 0) {
             UIEdgeInsets in =
@@ -149,18 +152,10 @@ void UICollectionViewFlowLayout::prepareLayout() {
             flush();
             cursor += vertical ? in.bottom : in.right;
         }
-        const CGSize footer =
-            (flow ? flow->collectionViewLayoutReferenceSizeForFooterInSection(cv, layout, s) : std::nullopt)
-                .value_or(footerSize_);
-        const CGFloat footerMain = finiteOrZero(vertical ? footer.height : footer.width);
-        if (footerMain > 0) {
-            auto a = UICollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKindWithIndexPath(
-                UICollectionElementKindSectionFooter, sectionPath);
-            a->setFrame(rectFrom(vertical, cursor, 0, footerMain, crossTotal));
-            footers_[sectionPath] = a;
-            all_.push_back(a);
-            cursor += footerMain;
-        }
+        addSupplementary(UICollectionElementKindSectionFooter,
+                         (flow ? flow->collectionViewLayoutReferenceSizeForFooterInSection(cv, layout, s) : std::nullopt)
+                             .value_or(footerSize_),
+                         footers_);
     }
     contentSize_ = vertical ? CGSizeMake(crossTotal, cursor) : CGSizeMake(cursor, crossTotal);
 }
