@@ -16,18 +16,12 @@
 #include "platform/uikit/controllers/UIBarButtonItem.h"
 #include "platform/uikit/controls/UIAppearance.h"
 #include "platform/uikit/controls/UIImageView.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
 
-UIImageRef imageOfSize(CGSize size) {
-    UIGraphicsBeginImageContextWithOptions(size, false, 2);
-    UIColor::grayColor()->setFill();
-    UIRectFill(CGRectMake(0, 0, size.width, size.height));
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return image;
-}
+UIImageRef imageOfSize(CGSize size) { return kelotest::filledImage(size, UIColor::grayColor()); }
 
 class Target : public NSObject {
 public:

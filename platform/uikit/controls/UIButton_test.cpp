@@ -7,20 +7,14 @@
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/text/UIFont.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
 
 using ButtonTest = kelotest::UIKitTest;
 
-UIImageRef imageOfSize(CGSize size) {
-    UIGraphicsBeginImageContextWithOptions(size, false, 2);
-    UIColor::blueColor()->setFill();
-    UIRectFill(CGRectMake(0, 0, size.width, size.height));
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return image;
-}
+UIImageRef imageOfSize(CGSize size) { return kelotest::filledImage(size, UIColor::blueColor()); }
 
 TEST_F(ButtonTest, StatesFallBackToNormal) {
     auto b = UIButton::buttonWithType(UIButtonTypeCustom);

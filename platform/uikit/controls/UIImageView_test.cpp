@@ -3,20 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/UIGraphics.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
 
 using ImageViewTest = kelotest::UIKitTest;
 
-UIImageRef imageOfSize(CGSize size) {
-    UIGraphicsBeginImageContextWithOptions(size, false, 2);
-    UIColor::redColor()->setFill();
-    UIRectFill(CGRectMake(0, 0, size.width, size.height));
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return image;
-}
+UIImageRef imageOfSize(CGSize size) { return kelotest::filledImage(size, UIColor::redColor()); }
 
 std::vector<UIImageRef> frames(int count) {
     std::vector<UIImageRef> out;
