@@ -5,11 +5,8 @@
 #include "platform/host/ControllerPath.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "platform/uikit/events/UIResponder.h"
-#include "platform/uikit/events/UITouch.h"
+#include "platform/uikit/events/TouchInjector.h"
 #include "platform/uikit/scroll/UIScrollView.h"
-#include "platform/uikit/view/CAAnimation.h"
-#include "platform/uikit/view/UIWindow.h"
 
 namespace platform {
 
@@ -26,14 +23,7 @@ void sendAppEvent(AppEvent event) {
     }
 }
 
-void shakeDevice() {
-    std::shared_ptr<UIResponder> target = UIResponder::currentFirstResponder();
-    if (!target) target = UIWindow::keyWindow();
-    if (!target) return;
-    auto event = std::make_shared<UIEvent>(UIEventTypeMotion, UIEventSubtypeMotionShake, CACurrentMediaTime());
-    target->motionBegan(UIEventSubtypeMotionShake, event);
-    target->motionEnded(UIEventSubtypeMotionShake, event);
-}
+void shakeDevice() { TouchInjector::shake(); }
 
 bool tapStatusBar() { return UIScrollView::scrollVisibleScrollViewToTop(); }
 
