@@ -9,7 +9,8 @@ namespace {
 
 const std::map<std::string, std::string> kLayerFixtureFiles{
     {"tests/support/ClockTest.h", "#include \"platform/foundation/runloop/VirtualClock.h\"\n"},
-    {"tests/support/WindowTest.h", "#include \"tests/support/ClockTest.h\"\n#include \"platform/uikit/view/UIWindow.h\"\n"},
+    {"tests/support/WindowTest.h",
+     "#include \"tests/support/ClockTest.h\"\n#include \"platform/uikit/view/UIWindow.h\"\n"},
     {"tests/support/DriverTest.h", "#include \"tests/support/WindowTest.h\"\n#include \"platform/host/UIDriver.h\"\n"},
     {"platform/uikit/layout/solver/Simplex.h", "#pragma once\n"},
 };
