@@ -96,7 +96,7 @@ void DataControlCenter::requestLocalCacheService(std::shared_ptr<DataControlRend
             if (!cached.isNil()) render->setRequestedValue(cached);
             if (!SystemUtil::connectedToNetwork()) {
                 render->setNetworkStatus(false);
-                render->setErrorInfo(ErrorEntity::errorInfoWithCode(kHttpErrorNoNetwork, kHttpMessageNoNetwork));
+                render->setErrorInfo(ErrorEntity::errorInfoWithCode(kReplyCodeNoNetwork, kReplyMessageNoNetwork));
             }
         } else if (!cached.isNil()) {
             render->setRequestedValue(cached);
@@ -116,7 +116,7 @@ void DataControlCenter::requestRemoteDataService(std::shared_ptr<DataControlRend
         HttpManager_DataControl::getRemoteData(render);
         return;
     }
-    render->setErrorInfo(ErrorEntity::errorInfoWithCode(kHttpErrorNoNetwork, kHttpMessageNoNetwork));
+    render->setErrorInfo(ErrorEntity::errorInfoWithCode(kReplyCodeNoNetwork, kReplyMessageNoNetwork));
     render->setViewRespondModal(DataControlRender::RespondServer);
     postNotificationToView(render);
 }
