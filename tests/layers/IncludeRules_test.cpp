@@ -15,7 +15,7 @@ const std::map<std::string, std::string> kLayerFixtureFiles{
     {"platform/uikit/layout/solver/Simplex.h", "#pragma once\n"},
 };
 
-layers::IncludeRules fixtureRules() {
+layers::IncludeRules layerFixtureRules() {
     return layers::IncludeRules({"platform", "tests", "core", "ui", "app"},
                                 [](const std::string& path) -> std::optional<std::string> {
                                     auto it = kLayerFixtureFiles.find(path);
@@ -82,7 +82,7 @@ TEST(IncludeRules, EachLibraryIncludesOnlyItselfAndTheLibrariesBelow) {
         {"platform/uikit/view/UIView_test.cpp", "tests/support/DriverTest.h", false},
         {"platform/host/UIDriver_test.cpp", "tests/support/DriverTest.h", true},
     };
-    const auto rules = fixtureRules();
+    const auto rules = layerFixtureRules();
     for (const Case& c : cases) {
         const auto found = rules.check(c.file, std::string("// one\n#include \"") + c.include + "\"\n");
         EXPECT_EQ(found.empty(), c.allowed) << c.file << " including " << c.include
@@ -96,7 +96,7 @@ TEST(IncludeRules, EachLibraryIncludesOnlyItselfAndTheLibrariesBelow) {
 }
 
 TEST(IncludeRules, SystemHeadersAndTheFilesOwnFolderAreLeftAlone) {
-    const auto rules = fixtureRules();
+    const auto rules = layerFixtureRules();
     EXPECT_TRUE(rules.check("platform/uikit/layout/LayoutEngine.cpp",
                             "#include <vector>\n#include <pango/pango.h>\n#include \"solver/Simplex.h\"\n"
                             "#include <gtest/gtest.h>\n")
@@ -108,7 +108,7 @@ TEST(IncludeRules, SystemHeadersAndTheFilesOwnFolderAreLeftAlone) {
 }
 
 TEST(IncludeRules, AFolderOfPlatformThatIsNoLibraryIsReported) {
-    const auto found = fixtureRules().check("platform/extras/Thing.cpp", "");
+    const auto found = layerFixtureRules().check("platform/extras/Thing.cpp", "");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_NE(found[0].reason.find("platform/extras"), std::string::npos);
 }

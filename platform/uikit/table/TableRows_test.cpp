@@ -16,14 +16,14 @@
 namespace {
 
 using platform::TableRows;
-using State = TableRows::HeightState;
+using TableRowState = TableRows::HeightState;
 
-NSIndexPath rowAt(NSInteger section, NSInteger row) { return NSIndexPath::indexPathForRowInSection(row, section); }
+NSIndexPath tableRowAt(NSInteger section, NSInteger row) { return NSIndexPath::indexPathForRowInSection(row, section); }
 
-std::string name(const NSIndexPath& ip) { return std::to_string(ip.section()) + "." + std::to_string(ip.row()); }
+std::string tableRowName(const NSIndexPath& ip) { return std::to_string(ip.section()) + "." + std::to_string(ip.row()); }
 
-// Answers from tables keyed by "section.row"; records every question in order.
-class Answers : public TableRows::HeightSource {
+// TableRowAnswers from tables keyed by "section.row"; records every question in order.
+class TableRowAnswers : public TableRows::HeightSource {
 public:
     std::map<std::string, CGFloat> estimates;
     std::map<std::string, CGFloat> heights;  // missing: 10
@@ -35,21 +35,21 @@ public:
     std::function<void()> interrupt;
 
     std::optional<CGFloat> estimatedHeightForRow(const NSIndexPath& ip) override {
-        note("estimate " + name(ip));
-        auto it = estimates.find(name(ip));
+        note("estimate " + tableRowName(ip));
+        auto it = estimates.find(tableRowName(ip));
         return it == estimates.end() ? std::nullopt : std::optional<CGFloat>(it->second);
     }
     CGFloat heightForRow(const NSIndexPath& ip, bool& isAutomatic) override {
-        note("height " + name(ip));
-        isAutomatic = std::find(automatic.begin(), automatic.end(), name(ip)) != automatic.end();
-        auto it = heights.find(name(ip));
+        note("height " + tableRowName(ip));
+        isAutomatic = std::find(automatic.begin(), automatic.end(), tableRowName(ip)) != automatic.end();
+        auto it = heights.find(tableRowName(ip));
         return it == heights.end() ? 10 : it->second;
     }
     CGFloat resolvedHeightForRow(const NSIndexPath& ip, bool& isAutomatic) override {
-        note("resolve " + name(ip));
-        isAutomatic = std::find(automatic.begin(), automatic.end(), name(ip)) != automatic.end();
-        if (auto it = resolved.find(name(ip)); it != resolved.end()) return it->second;
-        auto it = heights.find(name(ip));
+        note("resolve " + tableRowName(ip));
+        isAutomatic = std::find(automatic.begin(), automatic.end(), tableRowName(ip)) != automatic.end();
+        if (auto it = resolved.find(tableRowName(ip)); it != resolved.end()) return it->second;
+        auto it = heights.find(tableRowName(ip));
         return it == heights.end() ? 10 : it->second;
     }
     TableRows::SectionLook lookOfSection(NSInteger section) override {
@@ -68,25 +68,25 @@ private:
     }
 };
 
-std::vector<CGFloat> heightsOf(const TableRows& rows, NSInteger section) {
+std::vector<CGFloat> tableRowHeights(const TableRows& rows, NSInteger section) {
     std::vector<CGFloat> out;
     for (const auto& r : rows.section(section).rows) out.push_back(r.height);
     return out;
 }
 
-std::vector<State> statesOf(const TableRows& rows, NSInteger section) {
-    std::vector<State> out;
+std::vector<TableRowState> tableRowStates(const TableRows& rows, NSInteger section) {
+    std::vector<TableRowState> out;
     for (const auto& r : rows.section(section).rows) out.push_back(r.state);
     return out;
 }
 
 // Section 0 keeps its rows and gains one at the end; section 1 loses its first row.
-platform::ListMapping insertAndDelete() {
+platform::ListMapping tableRowsInsertAndDelete() {
     platform::ListMapping m;
     m.counts = {3, 1};
     m.oldSection = {0, 1};
     m.fresh = {false, false};
-    m.moved = {{rowAt(0, 0), rowAt(0, 0)}, {rowAt(0, 1), rowAt(0, 1)}, {rowAt(1, 1), rowAt(1, 0)}};
+    m.moved = {{tableRowAt(0, 0), tableRowAt(0, 0)}, {tableRowAt(0, 1), tableRowAt(0, 1)}, {tableRowAt(1, 1), tableRowAt(1, 0)}};
     return m;
 }
 
@@ -94,7 +94,7 @@ TEST(TableRows, AReloadAsksEveryRowThenEverySectionAndAnUpdateSectionBySection) 
     for (auto order : {TableRows::SectionOrder::AfterAllRows, TableRows::SectionOrder::AfterEachSection}) {
         TableRows rows;
         rows.reset({2, 1});
-        Answers answers;
+        TableRowAnswers answers;
         answers.estimates["0.1"] = 30;
         ASSERT_TRUE(rows.askHeights(answers, order));
         const std::vector<std::string> allRowsFirst{"estimate 0.0", "height 0.0", "estimate 0.1", "estimate 1.0",
@@ -102,8 +102,8 @@ TEST(TableRows, AReloadAsksEveryRowThenEverySectionAndAnUpdateSectionBySection) 
         const std::vector<std::string> sectionBySection{"estimate 0.0", "height 0.0", "estimate 0.1", "look 0",
                                                         "estimate 1.0", "height 1.0", "look 1"};
         EXPECT_EQ(answers.asked, order == TableRows::SectionOrder::AfterAllRows ? allRowsFirst : sectionBySection);
-        EXPECT_EQ(heightsOf(rows, 0), (std::vector<CGFloat>{10, 30}));
-        EXPECT_EQ(statesOf(rows, 0), (std::vector<State>{State::Exact, State::Estimated}));
+        EXPECT_EQ(tableRowHeights(rows, 0), (std::vector<CGFloat>{10, 30}));
+        EXPECT_EQ(tableRowStates(rows, 0), (std::vector<TableRowState>{TableRowState::Exact, TableRowState::Estimated}));
         EXPECT_EQ(rows.section(1).header, 5);
         EXPECT_EQ(rows.section(1).footer, 3);
         EXPECT_EQ(rows.section(1).headerTitle, "header 1");
@@ -117,12 +117,12 @@ TEST(TableRows, AReloadAsksEveryRowThenEverySectionAndAnUpdateSectionBySection) 
 TEST(TableRows, ASelfSizingRowStandsAtTheDefaultHeightUntilMeasured) {
     TableRows rows;
     rows.reset({2});
-    Answers answers;
+    TableRowAnswers answers;
     answers.automatic = {"0.0"};
     ASSERT_TRUE(rows.askHeights(answers, TableRows::SectionOrder::AfterAllRows));
-    EXPECT_EQ(rows.row(rowAt(0, 0)).height, platform::kTableDefaultRowHeight);
-    EXPECT_EQ(rows.row(rowAt(0, 0)).state, State::Estimated);
-    EXPECT_TRUE(rows.row(rowAt(0, 0)).automatic);
+    EXPECT_EQ(rows.row(tableRowAt(0, 0)).height, platform::kTableDefaultRowHeight);
+    EXPECT_EQ(rows.row(tableRowAt(0, 0)).state, TableRowState::Estimated);
+    EXPECT_TRUE(rows.row(tableRowAt(0, 0)).automatic);
 
     // Measured at the table's first width when it shows.
     EXPECT_TRUE(rows.fitWidth(320));
@@ -131,35 +131,35 @@ TEST(TableRows, ASelfSizingRowStandsAtTheDefaultHeightUntilMeasured) {
     answers.asked.clear();
     EXPECT_TRUE(rows.resolveEstimates(0, 100, answers));
     EXPECT_EQ(answers.asked, std::vector<std::string>{"resolve 0.0"});
-    EXPECT_EQ(rows.row(rowAt(0, 0)).height, 61);
-    EXPECT_EQ(rows.row(rowAt(0, 0)).state, State::Exact);
+    EXPECT_EQ(rows.row(tableRowAt(0, 0)).height, 61);
+    EXPECT_EQ(rows.row(tableRowAt(0, 0)).state, TableRowState::Exact);
 
     // The same width keeps it; a new one measures it again when it shows, asking nothing now.
     EXPECT_FALSE(rows.fitWidth(320));
-    EXPECT_EQ(rows.row(rowAt(0, 0)).state, State::Exact);
+    EXPECT_EQ(rows.row(tableRowAt(0, 0)).state, TableRowState::Exact);
     EXPECT_TRUE(rows.fitWidth(300));
-    EXPECT_EQ(rows.row(rowAt(0, 0)).state, State::Estimated);
-    EXPECT_EQ(rows.row(rowAt(0, 0)).height, 61);
-    EXPECT_EQ(rows.row(rowAt(0, 1)).state, State::Exact);
+    EXPECT_EQ(rows.row(tableRowAt(0, 0)).state, TableRowState::Estimated);
+    EXPECT_EQ(rows.row(tableRowAt(0, 0)).height, 61);
+    EXPECT_EQ(rows.row(tableRowAt(0, 1)).state, TableRowState::Exact);
 }
 
 TEST(TableRows, RowsAndSectionsAreStackedFromTheTop) {
     TableRows rows;
     rows.reset({2, 0, 1});
-    Answers answers;
+    TableRowAnswers answers;
     answers.heights = {{"0.0", 10}, {"0.1", 20}, {"2.0", 40}};
     ASSERT_TRUE(rows.askHeights(answers, TableRows::SectionOrder::AfterAllRows));
     // Each section: header 5, rows, footer 3.
     EXPECT_EQ(rows.place(100), 100 + (5 + 30 + 3) + (5 + 3) + (5 + 40 + 3));
     EXPECT_EQ(rows.top(), 100);
     EXPECT_EQ(rows.section(0).top, 100);
-    EXPECT_EQ(rows.row(rowAt(0, 0)).top, 105);
-    EXPECT_EQ(rows.row(rowAt(0, 1)).top, 115);
+    EXPECT_EQ(rows.row(tableRowAt(0, 0)).top, 105);
+    EXPECT_EQ(rows.row(tableRowAt(0, 1)).top, 115);
     EXPECT_EQ(rows.section(0).rowsBottom(), 135);
     EXPECT_EQ(rows.section(1).top, 138);
     EXPECT_EQ(rows.section(1).rowsBottom(), 143);  // no rows: right under its header
     EXPECT_EQ(rows.section(2).top, 146);
-    EXPECT_EQ(rows.row(rowAt(2, 0)).top, 151);
+    EXPECT_EQ(rows.row(tableRowAt(2, 0)).top, 151);
     EXPECT_EQ(rows.bottom(), 194);
 
     TableRows none;
@@ -171,7 +171,7 @@ TEST(TableRows, RowsAndSectionsAreStackedFromTheTop) {
 TEST(TableRows, RowsInARangeAreTheOnesItMeets) {
     TableRows rows;
     rows.reset({3, 0, 2});
-    Answers answers;
+    TableRowAnswers answers;
     answers.heights = {{"0.1", 0}};  // a row of no height
     ASSERT_TRUE(rows.askHeights(answers, TableRows::SectionOrder::AfterAllRows));
     rows.place(0);
@@ -194,7 +194,7 @@ TEST(TableRows, RowsInARangeAreTheOnesItMeets) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> found;
-        for (const auto& ip : rows.rowsIn(c.top, c.bottom)) found.push_back(name(ip));
+        for (const auto& ip : rows.rowsIn(c.top, c.bottom)) found.push_back(tableRowName(ip));
         EXPECT_EQ(found, c.rows) << "[" << c.top << ", " << c.bottom << ")";
     }
 }
@@ -202,29 +202,29 @@ TEST(TableRows, RowsInARangeAreTheOnesItMeets) {
 TEST(TableRows, AnUpdateKeepsTheRecordsOfKeptRowsAndAsksOnlyNewOnes) {
     TableRows rows;
     rows.reset({2, 2});
-    Answers answers;
+    TableRowAnswers answers;
     answers.heights = {{"0.0", 11}, {"0.1", 12}, {"1.0", 13}, {"1.1", 14}};
     ASSERT_TRUE(rows.askHeights(answers, TableRows::SectionOrder::AfterAllRows));
     const auto before = rows.revision();
 
-    rows.apply(insertAndDelete(), false);
+    rows.apply(tableRowsInsertAndDelete(), false);
     EXPECT_NE(rows.revision(), before);
     EXPECT_EQ(rows.counts(), (std::vector<NSInteger>{3, 1}));
-    EXPECT_EQ(heightsOf(rows, 0), (std::vector<CGFloat>{11, 12, 0}));
-    EXPECT_EQ(statesOf(rows, 0), (std::vector<State>{State::Exact, State::Exact, State::Unasked}));
-    EXPECT_EQ(heightsOf(rows, 1), std::vector<CGFloat>{14});
+    EXPECT_EQ(tableRowHeights(rows, 0), (std::vector<CGFloat>{11, 12, 0}));
+    EXPECT_EQ(tableRowStates(rows, 0), (std::vector<TableRowState>{TableRowState::Exact, TableRowState::Exact, TableRowState::Unasked}));
+    EXPECT_EQ(tableRowHeights(rows, 1), std::vector<CGFloat>{14});
 
     answers.asked.clear();
     answers.heights["0.2"] = 15;
     ASSERT_TRUE(rows.askHeights(answers, TableRows::SectionOrder::AfterEachSection));
     EXPECT_EQ(answers.asked, (std::vector<std::string>{"estimate 0.2", "height 0.2", "look 0", "look 1"}));
-    EXPECT_EQ(heightsOf(rows, 0), (std::vector<CGFloat>{11, 12, 15}));
+    EXPECT_EQ(tableRowHeights(rows, 0), (std::vector<CGFloat>{11, 12, 15}));
 }
 
 TEST(TableRows, AskedAgainARowKeepsItsRealHeightUnderAnEstimate) {
     TableRows rows;
     rows.reset({3});
-    Answers answers;
+    TableRowAnswers answers;
     answers.heights = {{"0.0", 11}, {"0.1", 12}};
     answers.automatic = {"0.2"};
     ASSERT_TRUE(rows.askHeights(answers, TableRows::SectionOrder::AfterAllRows));
@@ -236,10 +236,10 @@ TEST(TableRows, AskedAgainARowKeepsItsRealHeightUnderAnEstimate) {
     same.counts = {3};
     same.oldSection = {0};
     same.fresh = {false};
-    same.moved = {{rowAt(0, 0), rowAt(0, 0)}, {rowAt(0, 1), rowAt(0, 1)}, {rowAt(0, 2), rowAt(0, 2)}};
+    same.moved = {{tableRowAt(0, 0), tableRowAt(0, 0)}, {tableRowAt(0, 1), tableRowAt(0, 1)}, {tableRowAt(0, 2), tableRowAt(0, 2)}};
     rows.apply(same, true);
-    EXPECT_EQ(statesOf(rows, 0), (std::vector<State>{State::Unasked, State::Unasked, State::Unasked}));
-    EXPECT_EQ(heightsOf(rows, 0), (std::vector<CGFloat>{11, 12, 70}));
+    EXPECT_EQ(tableRowStates(rows, 0), (std::vector<TableRowState>{TableRowState::Unasked, TableRowState::Unasked, TableRowState::Unasked}));
+    EXPECT_EQ(tableRowHeights(rows, 0), (std::vector<CGFloat>{11, 12, 70}));
 
     answers.asked.clear();
     answers.estimates = {{"0.0", 30}};
@@ -247,8 +247,8 @@ TEST(TableRows, AskedAgainARowKeepsItsRealHeightUnderAnEstimate) {
     ASSERT_TRUE(rows.askHeights(answers, TableRows::SectionOrder::AfterEachSection));
     // The self-sizing row is measured again when it shows, without a question now.
     EXPECT_EQ(answers.asked, (std::vector<std::string>{"estimate 0.0", "estimate 0.1", "height 0.1", "look 0"}));
-    EXPECT_EQ(heightsOf(rows, 0), (std::vector<CGFloat>{11, 22, 70}));
-    EXPECT_EQ(statesOf(rows, 0), (std::vector<State>{State::Estimated, State::Exact, State::Estimated}));
+    EXPECT_EQ(tableRowHeights(rows, 0), (std::vector<CGFloat>{11, 22, 70}));
+    EXPECT_EQ(tableRowStates(rows, 0), (std::vector<TableRowState>{TableRowState::Estimated, TableRowState::Exact, TableRowState::Estimated}));
 }
 
 TEST(TableRows, AChangeUnderAQuestionStopsTheStepAndTheChangesOwnStepAsksTheRest) {
@@ -256,23 +256,23 @@ TEST(TableRows, AChangeUnderAQuestionStopsTheStepAndTheChangesOwnStepAsksTheRest
     for (const std::string at : {"height 0.1", "estimate 0.1", "look 0"}) {
         TableRows rows;
         rows.reset({2, 1});
-        Answers answers;
+        TableRowAnswers answers;
         answers.heights = {{"0.0", 11}, {"0.1", 12}, {"1.0", 13}, {"0.2", 14}};
         bool nestedCompleted = false;
         answers.interruptAt = at;
         answers.interrupt = [&] {
-            platform::ListMapping m = insertAndDelete();
+            platform::ListMapping m = tableRowsInsertAndDelete();
             m.counts = {3, 1};
-            m.moved = {{rowAt(0, 0), rowAt(0, 0)}, {rowAt(0, 1), rowAt(0, 1)}, {rowAt(1, 0), rowAt(1, 0)}};
+            m.moved = {{tableRowAt(0, 0), tableRowAt(0, 0)}, {tableRowAt(0, 1), tableRowAt(0, 1)}, {tableRowAt(1, 0), tableRowAt(1, 0)}};
             rows.apply(m, false);
             nestedCompleted = rows.askHeights(answers, TableRows::SectionOrder::AfterEachSection);
         };
         EXPECT_FALSE(rows.askHeights(answers, TableRows::SectionOrder::AfterAllRows)) << at;
         EXPECT_TRUE(nestedCompleted) << at;
-        EXPECT_EQ(heightsOf(rows, 0), (std::vector<CGFloat>{11, 12, 14})) << at;
-        EXPECT_EQ(heightsOf(rows, 1), std::vector<CGFloat>{13}) << at;
+        EXPECT_EQ(tableRowHeights(rows, 0), (std::vector<CGFloat>{11, 12, 14})) << at;
+        EXPECT_EQ(tableRowHeights(rows, 1), std::vector<CGFloat>{13}) << at;
         for (NSInteger s = 0; s < rows.sectionCount(); ++s) {
-            for (auto state : statesOf(rows, s)) EXPECT_NE(state, State::Unasked) << at;
+            for (auto state : tableRowStates(rows, s)) EXPECT_NE(state, TableRowState::Unasked) << at;
             EXPECT_EQ(rows.section(s).header, 5) << at;
         }
         // Nothing is asked after the change's own step.
@@ -284,7 +284,7 @@ TEST(TableRows, AChangeUnderAQuestionStopsTheStepAndTheChangesOwnStepAsksTheRest
 TEST(TableRows, ResolvingAsksOnlyEstimatedRowsInTheRangeAndTellsWhetherAnythingMoved) {
     TableRows rows;
     rows.reset({4});
-    Answers answers;
+    TableRowAnswers answers;
     answers.estimates = {{"0.0", 20}, {"0.1", 20}, {"0.3", 20}};
     ASSERT_TRUE(rows.askHeights(answers, TableRows::SectionOrder::AfterAllRows));
     rows.place(0);  // 0.0 at 5, 0.1 at 25, 0.2 (exact, 10) at 45, 0.3 at 55
@@ -292,8 +292,8 @@ TEST(TableRows, ResolvingAsksOnlyEstimatedRowsInTheRangeAndTellsWhetherAnythingM
     answers.heights = {{"0.0", 20}, {"0.1", 30}};
     EXPECT_TRUE(rows.resolveEstimates(0, 50, answers));
     EXPECT_EQ(answers.asked, (std::vector<std::string>{"resolve 0.0", "resolve 0.1"}));
-    EXPECT_EQ(heightsOf(rows, 0), (std::vector<CGFloat>{20, 30, 10, 20}));
-    EXPECT_EQ(statesOf(rows, 0), (std::vector<State>{State::Exact, State::Exact, State::Exact, State::Estimated}));
+    EXPECT_EQ(tableRowHeights(rows, 0), (std::vector<CGFloat>{20, 30, 10, 20}));
+    EXPECT_EQ(tableRowStates(rows, 0), (std::vector<TableRowState>{TableRowState::Exact, TableRowState::Exact, TableRowState::Exact, TableRowState::Estimated}));
 
     // Real heights equal to the estimates move nothing.
     rows.place(0);
@@ -310,7 +310,7 @@ TEST(TableRows, ResolvingAsksOnlyEstimatedRowsInTheRangeAndTellsWhetherAnythingM
     answers.interruptAt = "resolve 0.0";
     answers.interrupt = [&] { rows.reset({1}); };
     EXPECT_TRUE(rows.resolveEstimates(0, 1000, answers));
-    EXPECT_EQ(rows.row(rowAt(0, 0)).state, State::Unasked);
+    EXPECT_EQ(rows.row(tableRowAt(0, 0)).state, TableRowState::Unasked);
 }
 
 }  // namespace
