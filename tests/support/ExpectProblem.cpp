@@ -32,8 +32,11 @@ void watchProblem(std::string_view text) {
             if ((*it)->take(problem)) return;
         }
     }
-    ADD_FAILURE() << "The platform logged a problem the test did not expect: \"" << problem
-                  << "\" (a test that means to cause it declares kelotest::ExpectProblem)";
+    // Reported at the test that caused it rather than here.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    ADD_FAILURE_AT(test ? test->file() : __FILE__, test ? test->line() : __LINE__)
+        << "The platform logged a problem the test did not expect: \"" << problem
+        << "\" (a test that means to cause it declares kelotest::ExpectProblem)";
 }
 
 class ProblemWatchListener : public ::testing::EmptyTestEventListener {
