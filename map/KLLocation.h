@@ -8,11 +8,7 @@
 
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/NSDate.h"
-
-struct CLLocationCoordinate2D {
-    double latitude = 0;
-    double longitude = 0;
-};
+#include "platform/services/location/CLLocation.h"
 
 class KLLocation : public NSObject {
 public:
