@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/services/map/WorldSchema.h"
+
 namespace mapgen {
 namespace {
 
@@ -1257,41 +1259,6 @@ struct MgStatement {
     void integer(int i, long long v) { sqlite3_bind_int64(s, i, v); }
 };
 
-const char* const kMgSchema = R"SQL(
-CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
-CREATE TABLE cities(id INTEGER PRIMARY KEY, kelo_id INTEGER NOT NULL, name TEXT NOT NULL, short_name TEXT NOT NULL,
-  province TEXT NOT NULL, lat INTEGER NOT NULL, lon INTEGER NOT NULL, radius_m INTEGER NOT NULL, detailed INTEGER NOT NULL,
-  min_lat INTEGER NOT NULL, min_lon INTEGER NOT NULL, max_lat INTEGER NOT NULL, max_lon INTEGER NOT NULL);
-CREATE TABLE districts(id INTEGER PRIMARY KEY, city_id INTEGER NOT NULL, name TEXT NOT NULL, lat INTEGER NOT NULL,
-  lon INTEGER NOT NULL);
-CREATE TABLE roads(id INTEGER PRIMARY KEY, city_id INTEGER NOT NULL, name TEXT NOT NULL, class INTEGER NOT NULL,
-  oneway INTEGER NOT NULL, panorama INTEGER NOT NULL, points BLOB NOT NULL, min_lat INTEGER NOT NULL,
-  min_lon INTEGER NOT NULL, max_lat INTEGER NOT NULL, max_lon INTEGER NOT NULL);
-CREATE TABLE house_numbers(road_id INTEGER PRIMARY KEY, interval_m INTEGER NOT NULL, first_left INTEGER NOT NULL,
-  first_right INTEGER NOT NULL);
-CREATE TABLE nodes(id INTEGER PRIMARY KEY, city_id INTEGER NOT NULL, lat INTEGER NOT NULL, lon INTEGER NOT NULL);
-CREATE TABLE edges(id INTEGER PRIMARY KEY, road_id INTEGER NOT NULL, from_node INTEGER NOT NULL, to_node INTEGER NOT NULL,
-  first_point INTEGER NOT NULL, last_point INTEGER NOT NULL, length_dm INTEGER NOT NULL, oneway INTEGER NOT NULL);
-CREATE TABLE water(id INTEGER PRIMARY KEY, city_id INTEGER NOT NULL, kind TEXT NOT NULL, name TEXT NOT NULL,
-  polygon BLOB NOT NULL);
-CREATE TABLE parks(id INTEGER PRIMARY KEY, city_id INTEGER NOT NULL, name TEXT NOT NULL, polygon BLOB NOT NULL);
-CREATE TABLE blocks(id INTEGER PRIMARY KEY, city_id INTEGER NOT NULL, polygon BLOB NOT NULL);
-CREATE TABLE places(id INTEGER PRIMARY KEY, uid TEXT NOT NULL UNIQUE, city_id INTEGER NOT NULL, name TEXT NOT NULL,
-  category TEXT NOT NULL, address TEXT NOT NULL, lat INTEGER NOT NULL, lon INTEGER NOT NULL,
-  district_id INTEGER NOT NULL, road_id INTEGER NOT NULL, house_number INTEGER NOT NULL, landmark INTEGER NOT NULL);
-)SQL";
-
-const char* const kMgIndexes = R"SQL(
-CREATE INDEX districts_city ON districts(city_id);
-CREATE INDEX roads_city ON roads(city_id);
-CREATE INDEX nodes_city ON nodes(city_id);
-CREATE INDEX edges_road ON edges(road_id);
-CREATE INDEX water_city ON water(city_id);
-CREATE INDEX parks_city ON parks(city_id);
-CREATE INDEX blocks_city ON blocks(city_id);
-CREATE INDEX places_city ON places(city_id);
-)SQL";
-
 struct MgBlobValue {
     std::string bytes;
 };
@@ -1314,7 +1281,7 @@ void mgInsert(MgDb& db, MgStatement& s, const T&... values) {
 void mgWrite(const MgWorld& w, const std::string& path) {
     MgDb db(path);
     db.exec("PRAGMA page_size=4096; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-    db.exec(kMgSchema);
+    db.exec(platform::map::kWorldSchemaSQL);
     db.exec("BEGIN");
     {
         MgStatement s{db.prepare("INSERT INTO meta VALUES(?,?)")};
@@ -1375,7 +1342,7 @@ void mgWrite(const MgWorld& w, const std::string& path) {
             mgInsert(db, s, p.id, p.uid, p.cityId, p.name, p.category, p.address, p.lat, p.lon, p.districtId, p.roadId,
                      p.houseNumber, p.landmark);
     }
-    db.exec(kMgIndexes);
+    db.exec(platform::map::kWorldIndexesSQL);
     db.exec("COMMIT");
     db.exec("VACUUM");
 }
