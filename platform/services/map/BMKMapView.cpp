@@ -137,7 +137,7 @@ public:
             c.x -= v.x * 0.22 / s;
             c.y -= v.y * 0.22 / s;
             const GeoPoint to = platform::map::unproject(c);
-            m->changeRegion(to.lat, to.lon, m->zoom_, true, true);
+            m->changeRegion(to.lat, to.lon, m->zoom_, true, true, false);
         } else {
             m->updateContent();
             m->reportRegionChange(false);
@@ -332,14 +332,14 @@ void BMKMapView::setCenterCoordinate(CLLocationCoordinate2D coordinate, bool ani
 // ---------------------------------------------------------------------------------------------
 // Region changes
 
-void BMKMapView::changeRegion(double lat, double lon, double zoom, bool animated, bool byUser) {
+void BMKMapView::changeRegion(double lat, double lon, double zoom, bool animated, bool byUser, bool announce) {
     finishAnimation();
     const GeoPoint oldCenter = center_;
     const double oldZoom = zoom_;
     zoom = mapViewClampZoom(zoom);
     lat = std::clamp(lat, -platform::map::kMapMaxLatitude, platform::map::kMapMaxLatitude);
-    if (!byUser)
-        if (auto d = delegate()) d->mapViewRegionWillChangeAnimated(self<BMKMapView>(), animated);
+    if (announce)
+        if (auto d = delegate()) d->mapViewRegionWillChangeAnimated(self<BMKMapView>(), animated && !byUser);
     center_ = {lat, lon};
     zoom_ = zoom;
     const CGSize size = bounds().size;

@@ -177,7 +177,8 @@ private:
     CGPoint screenPoint(double worldX, double worldY) const;
     CGPoint screenPointOf(CLLocationCoordinate2D c) const;
     CLLocationCoordinate2D coordinateAt(CGPoint p) const;
-    void changeRegion(double lat, double lon, double zoom, bool animated, bool byUser);
+    // byUser: a gesture's change (reported as not animated); announce: report regionWillChange.
+    void changeRegion(double lat, double lon, double zoom, bool animated, bool byUser, bool announce = true);
     void reportRegionChange(bool animated);
     void finishAnimation();
     void updateContent();
