@@ -138,6 +138,23 @@ def has_internal_linkage(statement, stack):
     return ('const' in head or 'constexpr' in head) and 'extern' not in head and 'inline' not in head
 
 
+def without_leading_macros(statement):
+    """Drops macro invocations written without a semicolon, such as KL_MODEL_DEFINE(...)."""
+    while len(statement) > 1 and re.match(r'[A-Z][A-Z0-9_]*$', statement[0]) and statement[1] == '(':
+        depth = 0
+        for k in range(1, len(statement)):
+            if statement[k] == '(':
+                depth += 1
+            elif statement[k] == ')':
+                depth -= 1
+                if depth == 0:
+                    break
+        else:
+            return statement  # not closed yet
+        statement = statement[k + 1:]
+    return statement
+
+
 def internal_names(text):
     """Names declared in anonymous namespaces or `static` at namespace scope."""
     tokens = TOKEN.findall(re.sub(r'\[\[.*?\]\]', ' ', strip(text), flags=re.S))
@@ -148,15 +165,18 @@ def internal_names(text):
     while i < len(tokens):
         t = tokens[i]
         at_namespace_scope = all(s in ('anon', 'ns') for s in stack)
-        if t == 'namespace' and at_namespace_scope and not statement:
+        if t == 'namespace' and at_namespace_scope and not without_leading_macros(statement):
             j = i + 1
             while j < len(tokens) and tokens[j] not in ('{', ';', '='):
                 j += 1
             if j < len(tokens) and tokens[j] == '{':
                 stack.append('anon' if j == i + 1 else 'ns')
+                statement = []
                 i = j + 1
                 continue
         if t == '{':
+            if at_namespace_scope:
+                statement = without_leading_macros(statement)
             if at_namespace_scope and statement and statement[0] not in ('extern',):
                 name = declared_name(statement)
                 if name and has_internal_linkage(statement, stack):
@@ -181,6 +201,7 @@ def internal_names(text):
             i += 1
             continue
         if t == ';':
+            statement = without_leading_macros(statement)
             name = declared_name(statement) if statement else None
             if name and has_internal_linkage(statement, stack):
                 # the same alias or using-declaration twice in one namespace is allowed
