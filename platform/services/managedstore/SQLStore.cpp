@@ -83,7 +83,7 @@ std::unique_ptr<SQLStore> SQLStore::open(const NSManagedObjectModel& model, cons
     SQLiteDatabase& db = *store->db_;
     if (!useWriteAheadLog(db, &e) || !db.exec("BEGIN IMMEDIATE", &e)) {
         const bool corrupt = e && (e->code() == SQLITE_NOTADB || e->code() == SQLITE_CORRUPT);
-        return fail(cocoaError(corrupt ? NSFileReadCorruptFileError : NSPersistentStoreOpenError,
+        return fail(cocoaError(corrupt ? long{NSFileReadCorruptFileError} : long{NSPersistentStoreOpenError},
                                "The store cannot be opened: " + describeStoreError(e), e));
     }
     auto abandon = [&](NSErrorPtr why) {
