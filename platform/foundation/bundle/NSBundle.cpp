@@ -48,12 +48,35 @@ NSBundle::NSBundle(std::string path) : path_(NSPath::standardized(path)) {
     }
 }
 
+namespace {
+
+// Sets the text at a key path ("KeloServers.simulator.ApiHost"), making the dictionaries on the
+// way; a value on the way that is no dictionary is replaced by one.
+void setInfoValue(ValueDictionary& info, std::string_view path, const std::string& text) {
+    const auto dot = path.find('.');
+    const std::string_view key = path.substr(0, dot);
+    if (dot == std::string_view::npos) {
+        info.set(key, Value(text));
+        return;
+    }
+    if (!info.find(key) || !info.find(key)->dictionary()) info.set(key, Value(ValueDictionary{}));
+    setInfoValue(*info.find(key)->dictionary(), path.substr(dot + 1), text);
+}
+
+}  // namespace
+
 std::shared_ptr<NSBundle> NSBundle::mainBundle() {
     static std::mutex mutex;
     static std::shared_ptr<NSBundle> bundle;
+    static std::vector<std::pair<std::string, std::string>> applied;
     std::lock_guard lock(mutex);
-    std::string root = NSPath::standardized(platform::settings().resourcesRoot);
-    if (!bundle || bundle->path_ != root) bundle = std::make_shared<NSBundle>(root);
+    const auto& settings = platform::settings();
+    std::string root = NSPath::standardized(settings.resourcesRoot);
+    if (!bundle || bundle->path_ != root || applied != settings.infoOverrides) {
+        bundle = std::make_shared<NSBundle>(root);
+        for (const auto& [path, text] : settings.infoOverrides) setInfoValue(bundle->info_, path, text);
+        applied = settings.infoOverrides;
+    }
     return bundle;
 }
 

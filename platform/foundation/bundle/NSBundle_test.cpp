@@ -53,6 +53,31 @@ TEST_F(BundleTest, InfoDictionaryComesFromTheResourcesFolder) {
     EXPECT_EQ(NSBundle::mainBundle().get(), bundle.get());
 }
 
+TEST_F(BundleTest, InfoOverridesReplaceValuesAtKeyPaths) {
+    writeResource("Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>Env</key><string>online</string>
+<key>Servers</key><dict><key>simulator</key><dict><key>ApiHost</key><string>http://127.0.0.1:9010/</string>
+<key>WebHost</key><string>http://127.0.0.1:9022</string></dict></dict>
+<key>Build</key><integer>12</integer>
+</dict></plist>)");
+    platform::settings().infoOverrides = {{"Env", "simulator"},
+                                          {"Servers.simulator.ApiHost", "http://127.0.0.1:41000/"},
+                                          {"Build.Inner", "x"},
+                                          {"New.Path", "made"}};
+    auto bundle = NSBundle::mainBundle();
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("Env"), Value("simulator"));
+    const Value& servers = bundle->objectForInfoDictionaryKey("Servers");
+    EXPECT_EQ(servers["simulator"]["ApiHost"], Value("http://127.0.0.1:41000/"));
+    EXPECT_EQ(servers["simulator"]["WebHost"], Value("http://127.0.0.1:9022"));  // its neighbour stays
+    // A value on the way that is no dictionary gives way to one.
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("Build")["Inner"], Value("x"));
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("New")["Path"], Value("made"));
+    // Dropping the overrides brings the file's values back.
+    platform::settings().infoOverrides.clear();
+    EXPECT_EQ(NSBundle::mainBundle()->objectForInfoDictionaryKey("Env"), Value("online"));
+}
+
 TEST_F(BundleTest, TheRealBundleNamesVersionAndEnvironment) {
     platform::settings().resourcesRoot = resourcePath();
     auto bundle = NSBundle::mainBundle();

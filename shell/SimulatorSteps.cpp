@@ -1,0 +1,206 @@
+#include "shell/SimulatorSteps.h"
+
+#include <curl/curl.h>
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "core/api/KLServerConfig.h"
+#include "platform/foundation/base/Hooks.h"
+#include "platform/host/DriverHooks.h"
+#include "shell/KLAuth.h"
+#include "shell/KLUser.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using platform::DriverCommandResult;
+using Arguments = std::vector<std::string>;
+
+std::size_t simulatorStepsCollect(char* data, std::size_t size, std::size_t count, void* sink) {
+    static_cast<std::string*>(sink)->append(data, size * count);
+    return size * count;
+}
+
+std::string simulatorStepsEscape(const std::string& text) {
+    std::string out;
+    char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+    if (escaped) out = escaped;
+    curl_free(escaped);
+    return out;
+}
+
+// One call of the control interface; the reply object, or an error text in `error`. A call
+// on the main thread that waits for the server, which answers at once.
+std::optional<Json> controlCall(const std::string& path, const std::optional<Json>& body, std::string& error) {
+    auto base = SimulatorSteps::controlBase();
+    if (!base) {
+        error = "sim steps need the \"simulator\" environment (com.kelorusomi.Env)";
+        return std::nullopt;
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        error = "no HTTP client";
+        return std::nullopt;
+    }
+    std::string received;
+    const std::string url = *base + path;
+    const std::string text = body ? body->dump() : std::string();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, simulatorStepsCollect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+    if (body) {
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, text.c_str());
+    }
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK) {
+        error = "the simulation server at " + *base + " does not answer (" + curl_easy_strerror(rc) + ")";
+        return std::nullopt;
+    }
+    Json reply = Json::parse(received, nullptr, false);
+    if (!reply.is_object()) {
+        error = "the simulation server answered no JSON (HTTP " + std::to_string(status) + ")";
+        return std::nullopt;
+    }
+    if (reply.value("code", -1) != 0) {
+        error = "the simulation server refused: " + reply.value("message", std::string("code ") + reply.value("code", Json()).dump());
+        return std::nullopt;
+    }
+    return reply;
+}
+
+DriverCommandResult needs(const Arguments& args, std::size_t count, const char* usage) {
+    if (args.size() < count) return DriverCommandResult::failed(std::string("usage: sim ") + usage);
+    return DriverCommandResult::done();
+}
+
+// A call whose reply only needs to be a success.
+DriverCommandResult plainCall(const std::string& path, const Json& body, const std::string& said) {
+    std::string error;
+    if (!controlCall(path, body, error)) return DriverCommandResult::failed(error);
+    return DriverCommandResult::done(said);
+}
+
+DriverCommandResult code(const Arguments& args) {
+    if (auto usage = needs(args, 1, "code PHONE [TYPE]"); usage.error) return usage;
+    std::string error;
+    auto reply = controlCall("/__sim/outbox?phone=" + simulatorStepsEscape(args[0]), std::nullopt, error);
+    if (!reply) return DriverCommandResult::failed(error);
+    for (const auto& message : reply->value("messages", Json::array())) {
+        if (args.size() > 1 && std::to_string(message.value("type", 0)) != args[1]) continue;
+        return DriverCommandResult::done(message.value("code", ""));
+    }
+    return DriverCommandResult::notYet("no check code has gone to " + args[0] + " yet");
+}
+
+DriverCommandResult push(const Arguments& args, const char* kind) {
+    if (auto usage = needs(args, 2, "push PHONE PAYLOAD (notify PHONE PAYLOAD)"); usage.error) return usage;
+    Json payload = Json::parse(args[1], nullptr, false);
+    if (!payload.is_object()) return DriverCommandResult::failed("the payload must be a JSON object: " + args[1]);
+    std::string error;
+    auto reply = controlCall("/__sim/push", Json{{"phone", args[0]}, {"kind", kind}, {"payload", payload}}, error);
+    if (!reply) return DriverCommandResult::failed(error);
+    const int devices = reply->value("devices", 0);
+    // The app may still be registering its device.
+    if (devices == 0) return DriverCommandResult::notYet(args[0] + " has no device registered for pushes");
+    return DriverCommandResult::done("pushed to " + std::to_string(devices) + " device(s)");
+}
+
+DriverCommandResult seen(const Arguments& args) {
+    if (auto usage = needs(args, 1, "seen PATH [CODE]"); usage.error) return usage;
+    std::string error;
+    auto reply = controlCall("/__sim/requests?path=" + simulatorStepsEscape(args[0]), std::nullopt, error);
+    if (!reply) return DriverCommandResult::failed(error);
+    std::string codes;
+    for (const auto& r : reply->value("requests", Json::array())) {
+        const std::string code = std::to_string(r.value("code", -1));
+        if (args.size() < 2 || code == args[1]) return DriverCommandResult::done(code);
+        codes += (codes.empty() ? "" : ", ") + code;
+    }
+    return DriverCommandResult::notYet("the server has not answered " + args[0] + (args.size() > 1 ? " with " + args[1] : "") +
+                                       (codes.empty() ? "" : " (only with " + codes + ")"));
+}
+
+DriverCommandResult login(const Arguments& args) {
+    if (auto usage = needs(args, 1, "login PHONE"); usage.error) return usage;
+    std::string error;
+    auto reply = controlCall("/__sim/session", Json{{"phone", args[0]}}, error);
+    if (!reply) return DriverCommandResult::failed(error);
+    const std::string cid = reply->value("cid", "");
+    KLAuth::saveSession(cid, reply->value("token", ""));
+    // As after a login, the current user is fetched from the server.
+    KLUser::currentUser()->sync();
+    return DriverCommandResult::done(cid);
+}
+
+DriverCommandResult session(const Arguments& args) {
+    const bool in = KLAuth::isLoggedIn();
+    const std::string state = in ? "in " + KLAuth::userCid().value_or("") : std::string("out");
+    if (!args.empty() && args[0] != "in" && args[0] != "out") return DriverCommandResult::failed("usage: sim session [in|out]");
+    if (!args.empty() && (args[0] == "in") != in) return DriverCommandResult::notYet("the app is logged " + state);
+    return DriverCommandResult::done(state);
+}
+
+}  // namespace
+
+std::optional<std::string> SimulatorSteps::controlBase() {
+    if (KLServerConfig::Enviroment() != "simulator") return std::nullopt;
+    std::string base = KLServerConfig::ApiHost();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    if (base.empty()) return std::nullopt;
+    return base;
+}
+
+void SimulatorSteps::registerAll() {
+    using platform::registerDriverCommand;
+    registerDriverCommand("sim.code", "sim code PHONE [TYPE]", code);
+    registerDriverCommand("sim.push", "sim push PHONE PAYLOAD", [](const Arguments& a) { return push(a, "message"); });
+    registerDriverCommand("sim.notify", "sim notify PHONE PAYLOAD", [](const Arguments& a) { return push(a, "notification"); });
+    registerDriverCommand("sim.seen", "sim seen PATH [CODE]", seen);
+    registerDriverCommand("sim.login", "sim login PHONE", login);
+    registerDriverCommand("sim.session", "sim session [in|out]", session);
+    registerDriverCommand("sim.refresh", "sim refresh", [](const Arguments&) {
+        KLUser::currentUser()->sync();
+        return DriverCommandResult::done();
+    });
+    registerDriverCommand("sim.revoke", "sim revoke PHONE", [](const Arguments& a) {
+        if (auto usage = needs(a, 1, "revoke PHONE"); usage.error) return usage;
+        return plainCall("/__sim/revoke", Json{{"phone", a[0]}}, "");
+    });
+    registerDriverCommand("sim.clock", "sim clock SECONDS", [](const Arguments& a) {
+        if (auto usage = needs(a, 1, "clock SECONDS"); usage.error) return usage;
+        char* end = nullptr;
+        const double seconds = std::strtod(a[0].c_str(), &end);
+        if (a[0].empty() || *end) return DriverCommandResult::failed("sim clock expects seconds, not " + a[0]);
+        return plainCall("/__sim/clock", Json{{"advance", seconds}}, "");
+    });
+    registerDriverCommand("sim.reset", "sim reset", [](const Arguments&) { return plainCall("/__sim/reset", Json::object(), ""); });
+    registerDriverCommand("sim.scenario", "sim scenario FILE", [](const Arguments& a) {
+        if (auto usage = needs(a, 1, "scenario FILE"); usage.error) return usage;
+        return plainCall("/__sim/scenario", Json{{"file", a[0]}}, "");
+    });
+    registerDriverCommand("sim.user", "sim user PHONE PASSWORD [NAME]", [](const Arguments& a) {
+        if (auto usage = needs(a, 2, "user PHONE PASSWORD [NAME]"); usage.error) return usage;
+        Json user = {{"phone", a[0]}, {"password", a[1]}};
+        if (a.size() > 2) user["name"] = a[2];
+        return plainCall("/__sim/user", user, "");
+    });
+    registerDriverCommand("sim.sms", "sim sms PHONE TEXT", [](const Arguments& a) {
+        if (auto usage = needs(a, 2, "sms PHONE TEXT"); usage.error) return usage;
+        return plainCall("/__sim/sms", Json{{"phone", a[0]}, {"text", a[1]}}, "");
+    });
+}
+
+namespace {
+
+[[maybe_unused]] const bool simulatorStepsHooked = platform::registerBootHook("SimulatorSteps", 0, [] { SimulatorSteps::registerAll(); });
+
+}  // namespace
