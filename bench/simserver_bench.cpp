@@ -83,6 +83,7 @@ void BM_UserInfoGetOverLoopback(benchmark::State& state) {
     for (const auto& [k, v] : params) body += (body.empty() ? "" : "&") + k + "=" + v;
     httplib::Client client("127.0.0.1", w.server->apiPort());
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     httplib::Headers headers = {{"klcinfo", header}};
     for (auto _ : state) {
         auto res = client.Post("/V3/User/userInfoGet", headers, body, "application/x-www-form-urlencoded");

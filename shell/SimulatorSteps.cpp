@@ -13,7 +13,6 @@
 
 namespace {
 
-using Json = nlohmann::json;
 using platform::DriverCommandResult;
 using Arguments = std::vector<std::string>;
 

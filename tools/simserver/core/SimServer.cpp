@@ -30,6 +30,9 @@ constexpr std::size_t kSimServerThreads = 48;
 std::unique_ptr<httplib::Server> makeHttpServer() {
     auto server = std::make_unique<httplib::Server>();
     server->new_task_queue = [] { return new httplib::ThreadPool(kSimServerThreads); };
+    // Replies go out as header and body writes: without this, Nagle's algorithm holds the
+    // body for the client's delayed acknowledgement (tens of milliseconds a request).
+    server->set_tcp_nodelay(true);
     // SO_REUSEADDR alone: a second server on a port in use fails to bind instead of sharing it.
     server->set_socket_options([](socket_t sock) {
         int yes = 1;
