@@ -113,6 +113,25 @@ void BM_RequestChecksAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_RequestChecksAlone);
 
+// The parts of the checks: the client information's DES, the signature, the session lookup.
+void BM_CheckParts(benchmark::State& state) {
+    BenchWorld& w = benchWorld();
+    std::string header;
+    auto params = signedParams(w, header);
+    const auto& secrets = w.server->secrets();
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0: benchmark::DoNotOptimize(simserver::desDecryptBase64(header, secrets.clientInfoKey)); break;
+            case 1:
+                benchmark::DoNotOptimize(simserver::computeSignature({{"cid", w.cid}, {"usercid", w.cid}},
+                                                                     simserver::requestKey(secrets.actId, params["ts"], secrets.keyDerivationSalt)));
+                break;
+            default: benchmark::DoNotOptimize(w.server->world().userForToken(w.token)); break;
+        }
+    }
+}
+BENCHMARK(BM_CheckParts)->Arg(0)->Arg(1)->Arg(2);
+
 }  // namespace
 
 BENCHMARK_MAIN();

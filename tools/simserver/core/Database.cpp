@@ -66,6 +66,8 @@ std::optional<std::string> Database::open(const std::string& path) {
 
 void Database::close() {
     auto guard = lock();
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    statements_.clear();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -92,9 +94,17 @@ sqlite3_stmt* Database::prepare(std::string_view sql, const std::vector<DbValue>
         return nullptr;
     }
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        lastError_ = sqlite3_errmsg(db_);
-        return nullptr;
+    auto cached = statements_.find(std::string(sql));
+    if (cached != statements_.end()) {
+        stmt = cached->second;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    } else {
+        if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+            lastError_ = sqlite3_errmsg(db_);
+            return nullptr;
+        }
+        statements_.emplace(std::string(sql), stmt);
     }
     for (std::size_t i = 0; i < params.size(); ++i) {
         const int at = static_cast<int>(i) + 1;
@@ -131,12 +141,13 @@ std::optional<std::vector<DbRow>> Database::query(std::string_view sql, const st
         }
         rows.push_back(std::move(row));
     }
+    // Reset, not finalized: the statement is kept for its next use.
     if (rc != SQLITE_DONE) {
         lastError_ = sqlite3_errmsg(db_);
-        sqlite3_finalize(stmt);
+        sqlite3_reset(stmt);
         return std::nullopt;
     }
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
     return rows;
 }
 

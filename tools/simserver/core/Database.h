@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -63,6 +64,9 @@ private:
 
     sqlite3* db_ = nullptr;
     std::recursive_mutex mutex_;
+    // Prepared statements by their SQL text, kept for the connection's life: requests run the
+    // same few statements over and over.
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::string lastError_;
 };
 

@@ -404,10 +404,12 @@ Session World::createSession(const User& user) {
 
 std::optional<User> World::userForToken(const std::string& token) {
     if (token.empty()) return std::nullopt;
-    auto row = db_.first("SELECT user_id FROM sessions WHERE token_hash = ? AND revoked = 0 AND expires > ?",
+    // One statement: every signed request of a logged-in client comes through here.
+    auto row = db_.first("SELECT u.* FROM sessions s JOIN users u ON u.id = s.user_id "
+                         "WHERE s.token_hash = ? AND s.revoked = 0 AND s.expires > ?",
                          {sha256Hex(token), clock_.now()});
     if (!row) return std::nullopt;
-    return userById(row->integer("user_id"));
+    return userFromRow(*row);
 }
 
 int World::revokeSessions(std::int64_t userId, const std::string& keepToken) {
