@@ -31,7 +31,7 @@ std::string simulatorStepsEscape(const std::string& text) {
 
 // One call of the control interface; the reply object, or an error text in `error`. A call
 // on the main thread that waits for the server, which answers at once.
-std::optional<Json> controlCall(const std::string& path, const std::optional<Json>& body, std::string& error) {
+std::optional<Json> simStepCall(const std::string& path, const std::optional<Json>& body, std::string& error) {
     auto base = SimulatorSteps::controlBase();
     if (!base) {
         error = "sim steps need the \"simulator\" environment (com.kelorusomi.Env)";
@@ -76,22 +76,22 @@ std::optional<Json> controlCall(const std::string& path, const std::optional<Jso
     return reply;
 }
 
-DriverCommandResult needs(const Arguments& args, std::size_t count, const char* usage) {
+DriverCommandResult simStepNeeds(const Arguments& args, std::size_t count, const char* usage) {
     if (args.size() < count) return DriverCommandResult::failed(std::string("usage: sim ") + usage);
     return DriverCommandResult::done();
 }
 
 // A call whose reply only needs to be a success.
-DriverCommandResult plainCall(const std::string& path, const Json& body, const std::string& said) {
+DriverCommandResult simStepPlainCall(const std::string& path, const Json& body, const std::string& said) {
     std::string error;
-    if (!controlCall(path, body, error)) return DriverCommandResult::failed(error);
+    if (!simStepCall(path, body, error)) return DriverCommandResult::failed(error);
     return DriverCommandResult::done(said);
 }
 
-DriverCommandResult code(const Arguments& args) {
-    if (auto usage = needs(args, 1, "code PHONE [TYPE]"); usage.error) return usage;
+DriverCommandResult simStepCode(const Arguments& args) {
+    if (auto usage = simStepNeeds(args, 1, "code PHONE [TYPE]"); usage.error) return usage;
     std::string error;
-    auto reply = controlCall("/__sim/outbox?phone=" + simulatorStepsEscape(args[0]), std::nullopt, error);
+    auto reply = simStepCall("/__sim/outbox?phone=" + simulatorStepsEscape(args[0]), std::nullopt, error);
     if (!reply) return DriverCommandResult::failed(error);
     for (const auto& message : reply->value("messages", Json::array())) {
         if (args.size() > 1 && std::to_string(message.value("type", 0)) != args[1]) continue;
@@ -100,12 +100,12 @@ DriverCommandResult code(const Arguments& args) {
     return DriverCommandResult::notYet("no check code has gone to " + args[0] + " yet");
 }
 
-DriverCommandResult push(const Arguments& args, const char* kind) {
-    if (auto usage = needs(args, 2, "push PHONE PAYLOAD (notify PHONE PAYLOAD)"); usage.error) return usage;
+DriverCommandResult simStepPush(const Arguments& args, const char* kind) {
+    if (auto usage = simStepNeeds(args, 2, "push PHONE PAYLOAD (notify PHONE PAYLOAD)"); usage.error) return usage;
     Json payload = Json::parse(args[1], nullptr, false);
     if (!payload.is_object()) return DriverCommandResult::failed("the payload must be a JSON object: " + args[1]);
     std::string error;
-    auto reply = controlCall("/__sim/push", Json{{"phone", args[0]}, {"kind", kind}, {"payload", payload}}, error);
+    auto reply = simStepCall("/__sim/push", Json{{"phone", args[0]}, {"kind", kind}, {"payload", payload}}, error);
     if (!reply) return DriverCommandResult::failed(error);
     const int devices = reply->value("devices", 0);
     // The app may still be registering its device.
@@ -113,10 +113,10 @@ DriverCommandResult push(const Arguments& args, const char* kind) {
     return DriverCommandResult::done("pushed to " + std::to_string(devices) + " device(s)");
 }
 
-DriverCommandResult seen(const Arguments& args) {
-    if (auto usage = needs(args, 1, "seen PATH [CODE]"); usage.error) return usage;
+DriverCommandResult simStepSeen(const Arguments& args) {
+    if (auto usage = simStepNeeds(args, 1, "seen PATH [CODE]"); usage.error) return usage;
     std::string error;
-    auto reply = controlCall("/__sim/requests?path=" + simulatorStepsEscape(args[0]), std::nullopt, error);
+    auto reply = simStepCall("/__sim/requests?path=" + simulatorStepsEscape(args[0]), std::nullopt, error);
     if (!reply) return DriverCommandResult::failed(error);
     std::string codes;
     for (const auto& r : reply->value("requests", Json::array())) {
@@ -128,10 +128,10 @@ DriverCommandResult seen(const Arguments& args) {
                                        (codes.empty() ? "" : " (only with " + codes + ")"));
 }
 
-DriverCommandResult login(const Arguments& args) {
-    if (auto usage = needs(args, 1, "login PHONE"); usage.error) return usage;
+DriverCommandResult simStepLogin(const Arguments& args) {
+    if (auto usage = simStepNeeds(args, 1, "login PHONE"); usage.error) return usage;
     std::string error;
-    auto reply = controlCall("/__sim/session", Json{{"phone", args[0]}}, error);
+    auto reply = simStepCall("/__sim/session", Json{{"phone", args[0]}}, error);
     if (!reply) return DriverCommandResult::failed(error);
     const std::string cid = reply->value("cid", "");
     KLAuth::saveSession(cid, reply->value("token", ""));
@@ -140,7 +140,7 @@ DriverCommandResult login(const Arguments& args) {
     return DriverCommandResult::done(cid);
 }
 
-DriverCommandResult session(const Arguments& args) {
+DriverCommandResult simStepSession(const Arguments& args) {
     const bool in = KLAuth::isLoggedIn();
     const std::string state = in ? "in " + KLAuth::userCid().value_or("") : std::string("out");
     if (!args.empty() && args[0] != "in" && args[0] != "out") return DriverCommandResult::failed("usage: sim session [in|out]");
@@ -160,41 +160,41 @@ std::optional<std::string> SimulatorSteps::controlBase() {
 
 void SimulatorSteps::registerAll() {
     using platform::registerDriverCommand;
-    registerDriverCommand("sim.code", "sim code PHONE [TYPE]", code);
-    registerDriverCommand("sim.push", "sim push PHONE PAYLOAD", [](const Arguments& a) { return push(a, "message"); });
-    registerDriverCommand("sim.notify", "sim notify PHONE PAYLOAD", [](const Arguments& a) { return push(a, "notification"); });
-    registerDriverCommand("sim.seen", "sim seen PATH [CODE]", seen);
-    registerDriverCommand("sim.login", "sim login PHONE", login);
-    registerDriverCommand("sim.session", "sim session [in|out]", session);
+    registerDriverCommand("sim.code", "sim code PHONE [TYPE]", simStepCode);
+    registerDriverCommand("sim.push", "sim push PHONE PAYLOAD", [](const Arguments& a) { return simStepPush(a, "message"); });
+    registerDriverCommand("sim.notify", "sim notify PHONE PAYLOAD", [](const Arguments& a) { return simStepPush(a, "notification"); });
+    registerDriverCommand("sim.seen", "sim seen PATH [CODE]", simStepSeen);
+    registerDriverCommand("sim.login", "sim login PHONE", simStepLogin);
+    registerDriverCommand("sim.session", "sim session [in|out]", simStepSession);
     registerDriverCommand("sim.refresh", "sim refresh", [](const Arguments&) {
         KLUser::currentUser()->sync();
         return DriverCommandResult::done();
     });
     registerDriverCommand("sim.revoke", "sim revoke PHONE", [](const Arguments& a) {
-        if (auto usage = needs(a, 1, "revoke PHONE"); usage.error) return usage;
-        return plainCall("/__sim/revoke", Json{{"phone", a[0]}}, "");
+        if (auto usage = simStepNeeds(a, 1, "revoke PHONE"); usage.error) return usage;
+        return simStepPlainCall("/__sim/revoke", Json{{"phone", a[0]}}, "");
     });
     registerDriverCommand("sim.clock", "sim clock SECONDS", [](const Arguments& a) {
-        if (auto usage = needs(a, 1, "clock SECONDS"); usage.error) return usage;
+        if (auto usage = simStepNeeds(a, 1, "clock SECONDS"); usage.error) return usage;
         char* end = nullptr;
         const double seconds = std::strtod(a[0].c_str(), &end);
         if (a[0].empty() || *end) return DriverCommandResult::failed("sim clock expects seconds, not " + a[0]);
-        return plainCall("/__sim/clock", Json{{"advance", seconds}}, "");
+        return simStepPlainCall("/__sim/clock", Json{{"advance", seconds}}, "");
     });
-    registerDriverCommand("sim.reset", "sim reset", [](const Arguments&) { return plainCall("/__sim/reset", Json::object(), ""); });
+    registerDriverCommand("sim.reset", "sim reset", [](const Arguments&) { return simStepPlainCall("/__sim/reset", Json::object(), ""); });
     registerDriverCommand("sim.scenario", "sim scenario FILE", [](const Arguments& a) {
-        if (auto usage = needs(a, 1, "scenario FILE"); usage.error) return usage;
-        return plainCall("/__sim/scenario", Json{{"file", a[0]}}, "");
+        if (auto usage = simStepNeeds(a, 1, "scenario FILE"); usage.error) return usage;
+        return simStepPlainCall("/__sim/scenario", Json{{"file", a[0]}}, "");
     });
     registerDriverCommand("sim.user", "sim user PHONE PASSWORD [NAME]", [](const Arguments& a) {
-        if (auto usage = needs(a, 2, "user PHONE PASSWORD [NAME]"); usage.error) return usage;
+        if (auto usage = simStepNeeds(a, 2, "user PHONE PASSWORD [NAME]"); usage.error) return usage;
         Json user = {{"phone", a[0]}, {"password", a[1]}};
         if (a.size() > 2) user["name"] = a[2];
-        return plainCall("/__sim/user", user, "");
+        return simStepPlainCall("/__sim/user", user, "");
     });
     registerDriverCommand("sim.sms", "sim sms PHONE TEXT", [](const Arguments& a) {
-        if (auto usage = needs(a, 2, "sms PHONE TEXT"); usage.error) return usage;
-        return plainCall("/__sim/sms", Json{{"phone", a[0]}, {"text", a[1]}}, "");
+        if (auto usage = simStepNeeds(a, 2, "sms PHONE TEXT"); usage.error) return usage;
+        return simStepPlainCall("/__sim/sms", Json{{"phone", a[0]}, {"text", a[1]}}, "");
     });
 }
 
