@@ -114,17 +114,18 @@ DriverCommandResult simStepPush(const Arguments& args, const char* kind) {
 }
 
 DriverCommandResult simStepSeen(const Arguments& args) {
-    if (auto usage = simStepNeeds(args, 1, "seen PATH [CODE]"); usage.error) return usage;
+    if (auto usage = simStepNeeds(args, 1, "seen PATH [CODE [USER_CID]]"); usage.error) return usage;
     std::string error;
     auto reply = simStepCall("/__sim/requests?path=" + simulatorStepsEscape(args[0]), std::nullopt, error);
     if (!reply) return DriverCommandResult::failed(error);
     std::string codes;
     for (const auto& r : reply->value("requests", Json::array())) {
+        if (args.size() > 2 && r.value("cid", "") != args[2]) continue;
         const std::string code = std::to_string(r.value("code", -1));
         if (args.size() < 2 || code == args[1]) return DriverCommandResult::done(code);
         codes += (codes.empty() ? "" : ", ") + code;
     }
-    return DriverCommandResult::notYet("the server has not answered " + args[0] + (args.size() > 1 ? " with " + args[1] : "") +
+    return DriverCommandResult::notYet("the server has not answered " + args[0] + (args.size() > 1 ? " with " + args[1] : "") + (args.size() > 2 ? " for " + args[2] : "") +
                                        (codes.empty() ? "" : " (only with " + codes + ")"));
 }
 
@@ -163,7 +164,7 @@ void SimulatorSteps::registerAll() {
     registerDriverCommand("sim.code", "sim code PHONE [TYPE]", simStepCode);
     registerDriverCommand("sim.push", "sim push PHONE PAYLOAD", [](const Arguments& a) { return simStepPush(a, "message"); });
     registerDriverCommand("sim.notify", "sim notify PHONE PAYLOAD", [](const Arguments& a) { return simStepPush(a, "notification"); });
-    registerDriverCommand("sim.seen", "sim seen PATH [CODE]", simStepSeen);
+    registerDriverCommand("sim.seen", "sim seen PATH [CODE [USER_CID]]", simStepSeen);
     registerDriverCommand("sim.login", "sim login PHONE", simStepLogin);
     registerDriverCommand("sim.session", "sim session [in|out]", simStepSession);
     registerDriverCommand("sim.refresh", "sim refresh", [](const Arguments&) {
