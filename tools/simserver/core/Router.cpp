@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <ctime>
 #include <exception>
 
 #include "tools/simserver/core/ServerCrypto.h"
@@ -12,6 +13,8 @@ namespace simserver {
 namespace {
 
 constexpr std::size_t kRouterRecentRequests = 500;
+// How far before a data-control request's "ts" its signed reserved values may lie.
+constexpr int kRouterDataControlSeconds = 10;
 
 // The reserved parameters: set by the client beside the signature, not covered by it.
 const char* const kRouterReservedKeys[] = {"actid", "version", "token", "ts", "vkey", "mobiletype"};
@@ -85,6 +88,41 @@ void Router::add(const std::string& path, Access access, ApiHandler handler) {
     routes_[canonicalPath(path)] = Route{access, std::move(handler)};
 }
 
+void Router::acceptDataControlSignature(const std::string& path) {
+    auto it = routes_.find(canonicalPath(path));
+    if (it != routes_.end()) it->second.dataControl = true;
+}
+
+bool Router::dataControlSignatureOk(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                    const std::string& given) const {
+    std::string actId, ts;
+    for (const auto& [key, value] : pairs) {
+        if (key == "actid") actId = value;
+        if (key == "ts") ts = value;
+    }
+    // The reserved values were taken a moment before the request's own: try the seconds just
+    // before its "ts" (a time in China Standard Time, "yyyyMMddHHmmss").
+    std::tm parts{};
+    if (ts.size() != 14 || !strptime(ts.c_str(), "%Y%m%d%H%M%S", &parts)) return false;
+    const std::time_t base = timegm(&parts);
+    for (int back = 0; back <= kRouterDataControlSeconds; ++back) {
+        const std::time_t t = base - back;
+        std::tm earlier{};
+        gmtime_r(&t, &earlier);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &earlier);
+        const std::string vkey = requestKey(actId, text, secrets_.keyDerivationSalt);
+        std::vector<SignedParam> all;
+        for (const auto& [key, value] : pairs) {
+            if (key == "sig") continue;
+            all.push_back({key, key == "ts" ? std::string(text) : key == "vkey" ? vkey : value, false});
+        }
+        auto computed = computeSignature(all, vkey);
+        if (computed && constantTimeEquals(*computed, given)) return true;
+    }
+    return false;
+}
+
 bool Router::knows(const std::string& path) const { return routes_.count(canonicalPath(path)) > 0; }
 
 void Router::record(const std::string& path, int code, const std::string& cid) {
@@ -134,7 +172,9 @@ Reply Router::check(const Route& route, ApiRequest& request, const std::string& 
     const std::string& given = request.params["sig"];
     // The fallback is what the client sends when its signature text has no UTF-8 form.
     const bool signatureOk = computed ? constantTimeEquals(*computed, given) : constantTimeEquals(secrets_.fallbackSignature, given);
-    if (!signatureOk) return Reply::fail(kCodeBadSignature, "请求签名错误");
+    if (!signatureOk && !(route.dataControl && dataControlSignatureOk(pairs, given))) {
+        return Reply::fail(kCodeBadSignature, "请求签名错误");
+    }
 
     auto plain = desDecryptBase64(clientInfoHeader, secrets_.clientInfoKey);
     nlohmann::json info = plain ? nlohmann::json::parse(*plain, nullptr, false) : nlohmann::json();

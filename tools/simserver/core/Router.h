@@ -70,6 +70,10 @@ public:
     // Registers "path" (as the Parts name it: "/User/userLogin" or "V3/User/getUserSimpleInfo")
     // under its canonical form.
     void add(const std::string& path, Access access, ApiHandler handler);
+    // A path the client's data-control layer sends: it signs every parameter as it stands,
+    // the reserved ones of an earlier moment included, then sets those anew. Such a signature
+    // is accepted besides the usual one.
+    void acceptDataControlSignature(const std::string& path);
     bool knows(const std::string& path) const;
 
     // "User/userLogin" for "/V3/User/userLogin", "V3/User/userLogin", "/User/userLogin", ...
@@ -94,7 +98,10 @@ private:
     struct Route {
         Access access;
         ApiHandler handler;
+        bool dataControl = false;
     };
+    bool dataControlSignatureOk(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                const std::string& given) const;
 
     Reply check(const Route& route, ApiRequest& request, const std::string& clientInfoHeader,
                 const std::vector<std::pair<std::string, std::string>>& pairs);

@@ -40,6 +40,7 @@ int sendPush(ServerContext& ctx, std::int64_t userId, const std::string& kind, c
 
 void registerPushRoutes(ServerContext& ctx) {
     ctx.router.add("V3/Channel/channelMsgGet", Access::User, [&ctx](ApiRequest& r) { return channelMsgGet(ctx, r); });
+    ctx.router.acceptDataControlSignature("V3/Channel/channelMsgGet");
 }
 
 void servePushFeed(ServerContext& ctx, httplib::Server& server) {

@@ -114,9 +114,9 @@ ClientKeys ClientKeys::fromResources() {
 
 OperatorClient::OperatorClient(int apiPort, ClientKeys keys) : port_(apiPort), keys_(std::move(keys)) {}
 
-std::string OperatorClient::timeStamp() {
+std::string OperatorClient::timeStamp(int secondsAgo) {
     // The device's time zone is China Standard Time.
-    const std::time_t t = std::time(nullptr) + 8 * 3600;
+    const std::time_t t = std::time(nullptr) + 8 * 3600 - secondsAgo;
     std::tm p{};
     gmtime_r(&t, &p);
     char text[32];
@@ -199,6 +199,29 @@ std::pair<Params, std::string> OperatorClient::sign(const Params& params, const 
 
 Json OperatorClient::post(const std::string& path, const Params& params, const Tamper& tamper) {
     auto [signedParams, header] = sign(params, {}, {}, tamper);
+    return send(path, std::move(signedParams), header);
+}
+
+Json OperatorClient::postDataControl(const std::string& path, const Params& params, int secondsEarlier) {
+    const std::string early = timeStamp(secondsEarlier);
+    const std::string earlyKey = requestKey(keys_, keys_.actId, early);
+    Params all = {{"actid", keys_.actId}, {"version", keys_.version}, {"vkey", earlyKey}, {"ts", early}, {"mobiletype", "1"}};
+    if (!token.empty()) all.emplace_back("token", token);
+    for (const auto& p : params) all.push_back(p);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& [key, value] : all) pairs.emplace_back(key, cutForSignature(value, 50));
+    const std::string sig = signature(pairs, earlyKey);
+    const std::string ts = timeStamp();
+    for (auto& [key, value] : all) {
+        if (key == "ts") value = ts;
+        if (key == "vkey") value = requestKey(keys_, keys_.actId, ts);
+    }
+    all.emplace_back("sig", sig);
+    Tamper none;
+    return send(path, all, sign({}, {}, {}, none).second);
+}
+
+Json OperatorClient::send(const std::string& path, Params signedParams, const std::string& header) {
     std::sort(signedParams.begin(), signedParams.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string body;
     for (const auto& [key, value] : signedParams) body += (body.empty() ? "" : "&") + key + "=" + escape(value);

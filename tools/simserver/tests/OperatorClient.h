@@ -58,6 +58,9 @@ public:
 
     nlohmann::json post(const std::string& path, const Params& params, const Tamper& tamper = {});
     nlohmann::json upload(const std::string& path, const Params& params, const Upload& file, const Tamper& tamper = {});
+    // As the client's data-control layer sends: the common parameters of a moment
+    // `secondsEarlier` ago are in the parameters when they are signed, then set anew.
+    nlohmann::json postDataControl(const std::string& path, const Params& params, int secondsEarlier);
 
     std::string encrypt(const std::string& text) const;  // DES + Base64 under the account key
     const ClientKeys& keys() const { return keys_; }
@@ -67,9 +70,10 @@ public:
     static std::string requestKey(const ClientKeys& keys, const std::string& actId, const std::string& ts);
     static std::string signature(const std::vector<std::pair<std::string, std::string>>& signedPairs, const std::string& vkey);
     static std::string cutForSignature(const std::string& text, std::size_t limit);
-    static std::string timeStamp();
+    static std::string timeStamp(int secondsAgo = 0);
 
 private:
+    nlohmann::json send(const std::string& path, Params signedParams, const std::string& header);
     // The signed parameters and the header value, as the client builds them.
     std::pair<Params, std::string> sign(const Params& params, const std::string& binaryField, const std::string& binary,
                                         const Tamper& tamper) const;

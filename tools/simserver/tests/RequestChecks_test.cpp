@@ -131,6 +131,19 @@ TEST_F(RequestCheckTest, PathsMatchWithAndWithoutPrefixes) {
     EXPECT_EQ(c.post("/V3/User/lastActiveUserInfo", {{"role", "1"}})["code"], 0);
 }
 
+TEST_F(RequestCheckTest, DataControlRequestsSignTheirCommonParametersToo) {
+    OperatorClient c = logIn("13800000001", "abc123");
+    const std::string cid = c.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    // Signed with the common parameters of the same second, or of a few seconds before.
+    for (int earlier : {0, 3}) {
+        EXPECT_EQ(c.postDataControl("/V3/User/lastActiveUserInfo", {{"cid", cid}, {"role", "1"}}, earlier)["code"], 0) << earlier;
+    }
+    EXPECT_EQ(c.postDataControl("/V3/Channel/channelMsgGet", {{"cid", cid}}, 1)["code"], 0);
+    // Too long ago, or on a path the data-control layer does not send, it is no signature.
+    EXPECT_EQ(c.postDataControl("/V3/User/lastActiveUserInfo", {{"cid", cid}, {"role", "1"}}, 60)["code"], 202);
+    EXPECT_EQ(c.postDataControl("/User/userInfoGet", {{"cid", cid}}, 0)["code"], 202);
+}
+
 TEST_F(RequestCheckTest, LongAndChineseValuesAreSignedAlike) {
     OperatorClient c = logIn("13800000001", "abc123");
     const std::string signature = repeat("早上八点准时出发", 9) + "\xF0\x9F\x9A\x97";

@@ -225,6 +225,7 @@ void registerUserRoutes(ServerContext& ctx) {
     ctx.router.add("/User/infoModify", Access::User, [&ctx](ApiRequest& r) { return setDriverInfo(ctx, r, true); });
     route("/User/updateCurrentInfo", Access::User, updateCurrentInfo);
     route("V3/User/lastActiveUserInfo", Access::User, lastActiveUserInfo);
+    ctx.router.acceptDataControlSignature("V3/User/lastActiveUserInfo");
     route("V3/User/getUserSimpleInfo", Access::User, getUserSimpleInfo);
     route("/User/getUserHomeInfo", Access::OptionalUser, getUserHomeInfo);
     route("/User/getFriends", Access::User, getFriends);
