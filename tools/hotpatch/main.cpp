@@ -71,3 +71,5 @@ int main(int argc, char** argv) {
     std::printf("bundle %d: %s\nsignature: %s\n", number, files.zipPath.c_str(), files.signaturePath.c_str());
     return 0;
 }
+
+#undef KELO_HOTPATCH_TEST_KEY

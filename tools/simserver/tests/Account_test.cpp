@@ -58,6 +58,38 @@ TEST_F(AccountTest, SignUpByCodeThenCompleteTheProfile) {
     EXPECT_EQ(fetched["userinfo"]["currentrole"], 1);
 }
 
+TEST_F(AccountTest, TheUserRecordCarriesTheKeysTheClientReads) {
+    OperatorClient c = logIn("13800000002", "abc123");
+    auto info = c.post("/User/userInfoGet", {})["userinfo"];
+    // The full user record's keys (a key the client maps under another name is listed by its
+    // JSON key), then those of the nested driver, statistics, wallet and profile records.
+    const char* const userKeys[] = {"cid", "name", "gender", "phone", "currentrole", "role", "likecount", "logourl", "biglogourl",
+                                    "latestlogintime", "lastactivedate", "driverinfo", "drivertriplist", "passengertriplist",
+                                    "latestlon", "latestlat", "regtime", "groupcount", "token", "email", "haveemail",
+                                    "membercount", "stat_info", "payaccount_info", "user_profile_info", "coupon_count",
+                                    "personality", "invite_code"};
+    for (const char* key : userKeys) EXPECT_TRUE(info.contains(key)) << key;
+    const std::pair<const char*, std::vector<const char*>> nested[] = {
+        {"driverinfo", {"cid", "allVerified", "havecarphoto", "havelicensephoto", "havedriverlicensephoto", "carplate",
+                        "cartypename", "carcolor", "driver_info_state"}},
+        {"stat_info", {"user_cid", "booking_num", "reply_booking_num", "as_driver_average_score", "as_passenger_sum_meters",
+                       "as_driver_sum_meters"}},
+        {"payaccount_info", {"user_cid", "total_balance", "user_balance", "driver_balance", "coupon_count", "todayIncome"}},
+        {"user_profile_info", {"cid", "message_push_state", "push_days", "push_time_preference", "push_voice", "push_watched",
+                               "industry_id", "signature", "is_withdraw_password_empty", "n_friend_msg_enable"}},
+    };
+    for (const auto& [record, keys] : nested) {
+        for (const char* key : keys) EXPECT_TRUE(info[record].contains(key)) << record << "." << key;
+    }
+    // Types the entities read: the role as a number, the gender and photo states as texts.
+    EXPECT_TRUE(info["currentrole"].is_number());
+    EXPECT_TRUE(info["gender"].is_string());
+    EXPECT_TRUE(info["driverinfo"]["havecarphoto"].is_string());
+    EXPECT_TRUE(info["driverinfo"]["allVerified"].is_number());
+    EXPECT_EQ(info["currentrole"], 2);
+    EXPECT_EQ(info["driverinfo"]["allVerified"], 3);
+}
+
 TEST_F(AccountTest, PasswordLoginAndRegistration) {
     OperatorClient c = client();
     EXPECT_EQ(login(c, "13800000001", "abc123")["code"], 0);
