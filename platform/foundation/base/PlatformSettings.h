@@ -48,9 +48,9 @@ struct PlatformSettings {
     std::string resourcesRoot;    // the bundle: Info.plist, images, strings, fonts.conf
     std::string fontConfigFile;   // empty: <resourcesRoot>/fonts.conf
 
-    // Values of the bundle's Info.plist replaced for this run, in order: a key path (nested
-    // dictionaries joined by ".") and its text, e.g. KeloServers.simulator.ApiHost and
-    // http://127.0.0.1:9100/ to point the app at a server on another port.
+    // Values of the bundle's Info.plist replaced for this run, in order: a key or a key path
+    // (into nested dictionaries, joined by ".") and its text, e.g. KeloServers.simulator.ApiHost
+    // and http://127.0.0.1:9100/ to point the app at a server on another port.
     std::vector<std::pair<std::string, std::string>> infoOverrides;
 
     NetworkMode networkMode = NetworkMode::Real;

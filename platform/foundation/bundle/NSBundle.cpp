@@ -50,17 +50,20 @@ NSBundle::NSBundle(std::string path) : path_(NSPath::standardized(path)) {
 
 namespace {
 
-// Sets the text at a key path ("KeloServers.simulator.ApiHost"), making the dictionaries on the
-// way; a value on the way that is no dictionary is replaced by one.
+// Sets the text at a key path ("KeloServers.simulator.ApiHost"). Keys may hold dots themselves
+// ("com.kelorusomi.Env"): a key of the whole path wins, else the longest leading part that
+// names a dictionary is entered; a path that names nothing there becomes one key.
 void setInfoValue(ValueDictionary& info, std::string_view path, const std::string& text) {
-    const auto dot = path.find('.');
-    const std::string_view key = path.substr(0, dot);
-    if (dot == std::string_view::npos) {
-        info.set(key, Value(text));
-        return;
+    if (!info.find(path)) {
+        for (auto dot = path.rfind('.'); dot != std::string_view::npos && dot > 0; dot = path.rfind('.', dot - 1)) {
+            Value* inner = info.find(path.substr(0, dot));
+            if (inner && inner->dictionary()) {
+                setInfoValue(*inner->dictionary(), path.substr(dot + 1), text);
+                return;
+            }
+        }
     }
-    if (!info.find(key) || !info.find(key)->dictionary()) info.set(key, Value(ValueDictionary{}));
-    setInfoValue(*info.find(key)->dictionary(), path.substr(dot + 1), text);
+    info.set(path, Value(text));
 }
 
 }  // namespace
