@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -185,7 +186,10 @@ void SimulatorSteps::registerAll() {
     registerDriverCommand("sim.reset", "sim reset", [](const Arguments&) { return simStepPlainCall("/__sim/reset", Json::object(), ""); });
     registerDriverCommand("sim.scenario", "sim scenario FILE", [](const Arguments& a) {
         if (auto usage = simStepNeeds(a, 1, "scenario FILE"); usage.error) return usage;
-        return simStepPlainCall("/__sim/scenario", Json{{"file", a[0]}}, "");
+        // The server runs elsewhere: a path relative to the script's folder is made whole here.
+        std::error_code ec;
+        const auto file = std::filesystem::absolute(a[0], ec);
+        return simStepPlainCall("/__sim/scenario", Json{{"file", ec ? a[0] : file.string()}}, "");
     });
     registerDriverCommand("sim.user", "sim user PHONE PASSWORD [NAME]", [](const Arguments& a) {
         if (auto usage = simStepNeeds(a, 2, "user PHONE PASSWORD [NAME]"); usage.error) return usage;
