@@ -186,7 +186,7 @@ void SimulatorSteps::registerAll() {
     registerDriverCommand("sim.reset", "sim reset", [](const Arguments&) { return simStepPlainCall("/__sim/reset", Json::object(), ""); });
     registerDriverCommand("sim.scenario", "sim scenario FILE", [](const Arguments& a) {
         if (auto usage = simStepNeeds(a, 1, "scenario FILE"); usage.error) return usage;
-        // The server runs elsewhere: a path relative to the script's folder is made whole here.
+        // The server may run in another folder: a relative path is taken from the app's own.
         std::error_code ec;
         const auto file = std::filesystem::absolute(a[0], ec);
         return simStepPlainCall("/__sim/scenario", Json{{"file", ec ? a[0] : file.string()}}, "");
