@@ -3,7 +3,7 @@
 // becomes the main bundle for the rest of the test (the fonts stay the repository's), so a test
 // can add or take away named images (a "_gray" variant that must be missing, an image of a
 // given size). Named images are looked up afresh afterwards. Use inside a PlatformTest, whose
-// end puts the settings back. Header-only: it is used by the test programs that link the
+// end puts the settings back: make it after the fixture's SetUp. Header-only: it is used by the test programs that link the
 // graphics layer.
 
 #include <cmath>
