@@ -239,6 +239,8 @@ def targets(root):
                     key = 'platform_' + parts[1] + ('_tests' if test else '')
                 elif top in subsystems:
                     key = (parts[0] + '_tests') if test else 'kelo_app'
+                elif top == 'tools/simserver':
+                    key = 'simserver_tests' if '/tests/' in rel else 'simserver_core'
                 else:
                     key = top
                 groups[key].append(rel)
