@@ -67,7 +67,7 @@ struct State {
     std::vector<std::string> secretValues;
 };
 
-State& state() {
+State& redactionState() {
     static State* s = new State();
     return *s;
 }
@@ -105,26 +105,26 @@ std::string redactSecrets(std::string_view text, const std::vector<std::string>&
 }
 
 void setRedactor(Redactor redactor) {
-    State& s = state();
+    State& s = redactionState();
     std::unique_lock lock(s.mutex);
     s.redactor = std::move(redactor);
 }
 
 void addSecretValue(std::string value) {
     if (value.size() < 4) return;
-    State& s = state();
+    State& s = redactionState();
     std::unique_lock lock(s.mutex);
     s.secretValues.push_back(std::move(value));
 }
 
 void removeAllSecretValues() {
-    State& s = state();
+    State& s = redactionState();
     std::unique_lock lock(s.mutex);
     s.secretValues.clear();
 }
 
 std::string redact(std::string_view text) {
-    State& s = state();
+    State& s = redactionState();
     std::shared_lock lock(s.mutex);
     std::string out(text);
     for (const auto& secret : s.secretValues) {

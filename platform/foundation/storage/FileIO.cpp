@@ -50,7 +50,7 @@ long cocoaCode(int err, platform::FileAccess access) {
     }
 }
 
-void setError(std::shared_ptr<NSError>* out, int err, const std::string& path, platform::FileAccess access) {
+void setFileError(std::shared_ptr<NSError>* out, int err, const std::string& path, platform::FileAccess access) {
     if (out) *out = platform::fileError(err, path, access);
 }
 
@@ -83,14 +83,14 @@ std::shared_ptr<NSError> fileError(int posixError, const std::string& path, File
 std::optional<NSData> readFile(const std::string& path, std::shared_ptr<NSError>* error) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        setError(error, errno, path, FileAccess::Read);
+        setFileError(error, errno, path, FileAccess::Read);
         return std::nullopt;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
-        setError(error, err, path, FileAccess::Read);
+        setFileError(error, err, path, FileAccess::Read);
         return std::nullopt;
     }
     std::vector<std::uint8_t> bytes;
@@ -102,7 +102,7 @@ std::optional<NSData> readFile(const std::string& path, std::shared_ptr<NSError>
             if (errno == EINTR) continue;
             int err = errno;
             ::close(fd);
-            setError(error, err, path, FileAccess::Read);
+            setFileError(error, err, path, FileAccess::Read);
             return std::nullopt;
         }
         if (n == 0) break;
@@ -117,7 +117,7 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
     if (!atomically) {
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd < 0) {
-            setError(error, errno, path, FileAccess::Write);
+            setFileError(error, errno, path, FileAccess::Write);
             return false;
         }
         bool ok = writeAll(fd, bytes, length);
@@ -126,7 +126,7 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
             ok = false;
             err = errno;
         }
-        if (!ok) setError(error, err, path, FileAccess::Write);
+        if (!ok) setFileError(error, err, path, FileAccess::Write);
         return ok;
     }
 
@@ -136,7 +136,7 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
                        ".tmp-XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        setError(error, errno, path, FileAccess::Write);
+        setFileError(error, errno, path, FileAccess::Write);
         return false;
     }
     bool ok = writeAll(fd, bytes, length) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
@@ -157,7 +157,7 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
     if (!ok) {
         ::unlink(temp.c_str());
         platform::log::warn("file: atomic write of {} failed: {}", path, std::strerror(err));
-        setError(error, err, path, FileAccess::Write);
+        setFileError(error, err, path, FileAccess::Write);
     }
     return ok;
 }

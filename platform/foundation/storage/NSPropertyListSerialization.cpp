@@ -20,7 +20,7 @@
 namespace {
 
 // Deeper nesting than this is refused both ways, so hostile input cannot exhaust the stack.
-constexpr int kMaxDepth = 256;
+constexpr int kPlistMaxDepth = 256;
 
 struct PlistFree {
     void operator()(void* node) const { plist_free(node); }
@@ -29,7 +29,7 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 // Why a value is not a property list, or empty when it is one.
 std::string invalidReason(const Value& v, int depth) {
-    if (depth > kMaxDepth) return "nesting too deep";
+    if (depth > kPlistMaxDepth) return "nesting too deep";
     switch (v.type()) {
         case Value::Type::Nil: return "nil value";
         case Value::Type::Null: return "NSNull value";
@@ -107,7 +107,7 @@ std::string takeString(char* s) {
 
 // Nil for nodes too deep or of no property-list type.
 Value fromNode(plist_t node, int depth) {
-    if (!node || depth > kMaxDepth) return Value();
+    if (!node || depth > kPlistMaxDepth) return Value();
     switch (plist_get_node_type(node)) {
         case PLIST_BOOLEAN: {
             uint8_t b = 0;
@@ -431,7 +431,7 @@ Value NSPropertyListSerialization::propertyListWithData(const NSData& data, NSPr
             return Value(std::move(*text));
         }
     }
-    if (binary ? !binaryNestingWithin(data, kMaxDepth) : !xmlNestingWithin(data, kMaxDepth)) return corrupt();
+    if (binary ? !binaryNestingWithin(data, kPlistMaxDepth) : !xmlNestingWithin(data, kPlistMaxDepth)) return corrupt();
     plist_t node = nullptr;
     if (binary) {
         plist_from_bin(bytes, length, &node);

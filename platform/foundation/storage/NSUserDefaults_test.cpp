@@ -13,7 +13,7 @@
 
 namespace {
 
-class Opaque : public NSObject {};
+class OpaqueObject : public NSObject {};
 
 class UserDefaultsTest : public kelotest::PlatformTest {
 protected:
@@ -171,9 +171,9 @@ TEST_F(UserDefaultsTest, ValuesThatAreNotPropertyListsAreRefused) {
     d->setObject("kept", "key");
     const Value refused[] = {
         Value::null(),
-        Value(std::make_shared<Opaque>()),
+        Value(std::make_shared<OpaqueObject>()),
         Value(ValueArray{1, Value::null()}),
-        Value(ValueDictionary{{"inner", Value(std::make_shared<Opaque>())}}),
+        Value(ValueDictionary{{"inner", Value(std::make_shared<OpaqueObject>())}}),
     };
     for (const auto& v : refused) {
         d->setObject(v, "key");
