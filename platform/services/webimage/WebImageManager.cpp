@@ -77,8 +77,11 @@ void WebImageManager::downloadImageWithURL(const std::string& url, unsigned opti
         return;
     }
     auto self = this->self<WebImageManager>();
-    auto task = NSURLSession::sharedSession()->dataTaskWithURL(
-        nsurl, [self, key, url, options, reply](const std::optional<NSData>& data, const NSHTTPURLResponsePtr& response,
+    // A media download: bounded, 2xx only, and free to follow a CDN's redirect.
+    auto request = NSMutableURLRequest::requestWithURL(nsurl);
+    request->limitAsMediaDownload();
+    auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
+        request, [self, key, url, options, reply](const std::optional<NSData>& data, const NSHTTPURLResponsePtr& response,
                                                   const NSErrorPtr& error) {
             std::shared_ptr<UIImage> image;
             NSErrorPtr failure = error;
