@@ -456,6 +456,11 @@ int ScriptRunner::run(const Script& script) {
             return kScriptInterrupted;
         }
         const std::string problem = perform(step);
+        if (stopCheck_ && stopCheck_()) {
+            // A step cut short by the stop is not a failure of the step.
+            err_ << script.name << ":" << step.line << ": interrupted\n";
+            return kScriptInterrupted;
+        }
         if (!screenshotFolder_.empty()) {
             char name[64];
             std::snprintf(name, sizeof name, "%03d-%s.png", number, step.verbName.c_str());
