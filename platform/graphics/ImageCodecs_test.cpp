@@ -147,19 +147,19 @@ TEST(ImageCodecsDeathTest, HostileFilesAreRefusedWithinBoundedMemory) {
     std::vector<NSData> files;
     for (const char* name : {"hostile/huge-header.png", "hostile/huge-header.jpg", "hostile/truncated.jpg"})
         files.push_back(kelotest::fixtureData(name));
-    EXPECT_EXIT(
-        {
-            std::ifstream statm("/proc/self/statm");
-            unsigned long pages = 0;
-            statm >> pages;
-            const rlim_t cap = static_cast<rlim_t>(pages) * 4096 + (512ull << 20);
-            rlimit limit{cap, cap};
-            setrlimit(RLIMIT_AS, &limit);
-            int images = 0;
-            for (const auto& data : files) images += platform::decodeImage(data) ? 1 : 0;
-            std::exit(images);
-        },
-        ::testing::ExitedWithCode(0), "");
+    // Exits with the number of files that gave an image.
+    auto decodeUnderCap = [&files] {
+        std::ifstream statm("/proc/self/statm");
+        unsigned long pages = 0;
+        statm >> pages;
+        const rlim_t cap = static_cast<rlim_t>(pages) * 4096 + (512ull << 20);
+        const rlimit limit{cap, cap};
+        setrlimit(RLIMIT_AS, &limit);
+        int images = 0;
+        for (const auto& data : files) images += platform::decodeImage(data) ? 1 : 0;
+        std::exit(images);
+    };
+    EXPECT_EXIT(decodeUnderCap(), ::testing::ExitedWithCode(0), "");
 #endif
 }
 

@@ -55,7 +55,7 @@ int runHeadless(const HostOptions& options, std::ostream& out, std::ostream& err
 
 // The end of a headless run, as the window's end: state saved as on backgrounding, then the
 // app hears that it terminates.
-void terminateApp() {
+void hostTerminateApp() {
     sendAppEvent(AppEvent::Terminate);
     NSRunLoop::mainRunLoop()->runReadyWork();
 }
@@ -140,13 +140,13 @@ int runHost(const HostOptions& options, const std::function<void()>& launch, std
     if (options.usesVirtualClock()) {
         out.flush();
         int code = runHeadless(options, out, err);
-        terminateApp();
+        hostTerminateApp();
         return stopState().requested && code == kScriptPassed ? kHostInterrupted : code;
     }
     if (options.headless) {
         out.flush();
         if (!stopState().requested) NSRunLoop::mainRunLoop()->run();
-        terminateApp();
+        hostTerminateApp();
         return stopState().requested ? kHostInterrupted : 0;
     }
     SdlHost window;

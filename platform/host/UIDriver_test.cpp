@@ -597,7 +597,7 @@ namespace {
 
 // A stop request ends every kind of waiting at once: a step that waits for a view that never
 // comes, moves the clock a very long way, or waits for a screen that never settles.
-TEST_F(UIDriverTest, AStopRequestEndsWaitingAtOnce) {
+TEST_F(DriverTest, AStopRequestEndsWaitingAtOnce) {
     int ticks = 0;
     bool stop = false;
     auto timer = NSTimer::scheduledTimerWithTimeInterval(1, true, [&](const std::shared_ptr<NSTimer>&) {

@@ -47,6 +47,9 @@ std::string inSandbox(const char* relative) {
 // At start: the roots are the owner's alone (an older run may have made them readable to
 // all), and temporary files that a killed write left behind go.
 void sandboxTidyAtStart() {
+    // Only a run's own folders: a run that configured none shares the temp folder's.
+    const auto& configured = platform::settings();
+    if (configured.sandboxRoot.empty() && configured.dataRoot.empty()) return;
     for (const std::string& root : {sandboxRoot(), configuredRoot(platform::settings().deviceAreaRoot, "device")}) {
         std::error_code ec;
         if (!fs::is_directory(root, ec)) continue;
