@@ -6,6 +6,7 @@
 #include "core/api/ToolHelper.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/services/device/WebViewUserAgent.h"
 #include "shell/KLAuth.h"
 #include "tests/support/NotificationRecorder.h"
 #include "ui/KLNotifyView.h"
@@ -118,6 +119,30 @@ TEST_F(HostChoiceTest, DispatchRepliesAcceptedAndRefused) {
     forgetRecord();
     KLHttpClient::dispatchDidReply(NSError::errorWithDomain(NSURLErrorDomain, -1009), NSData::fromString(cases[0].body));
     EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->dataForKey("baseUrl"));
+}
+
+class StartUpTest : public ApiTest {};
+
+TEST_F(StartUpTest, UserAgentsWrittenIntoUserDefaults) {
+    // The start-up work ran as a boot hook when the test began.
+    const std::string web = platform::webViewUserAgent();
+    const std::string api = "KeloRusomi/4.4.0(iPhone OS 9.1;iPhone7,2) " + web;
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    struct Row {
+        const char* key;
+        std::string value;
+        std::optional<std::string> registered;  // what is left once the stored value is gone
+    } rows[] = {
+        {"defaultAgent", web, std::nullopt},
+        {"com.inmobi.app.webview.ua", web, web},
+        {"UserAgent", api, api},  // registered only: web views take it from there
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(defaults->stringForKey(row.key), row.value) << row.key;
+        defaults->removeObjectForKey(row.key);
+        EXPECT_EQ(defaults->stringForKey(row.key), row.registered) << row.key;
+    }
+    EXPECT_EQ(HttpClient::commonHeaders().value("User-Agent"), api);
 }
 
 class PhpClientTest : public ApiTest {};

@@ -1,9 +1,9 @@
 #include "core/api/HttpClient.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "core/api/KLBundleSettings.h"
-#include "core/api/KLHttpClient.h"
 #include "core/api/NSDictionary+URLEncoding.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURLSession.h"
@@ -19,6 +19,10 @@ public:
     std::mutex mutex;
     platform::HTTPHeaderFields fields;
 };
+
+// Set once by the API layer, read by every request: a plain atomic, so it is ready before any
+// static initialiser runs and survives the singletons' resets.
+constinit std::atomic<HttpClient::ApiServerTest> httpClientApiServerTest{nullptr};
 
 std::shared_ptr<CommonHeaderTable> table() {
     return platform::Singleton<CommonHeaderTable>::shared();
@@ -38,6 +42,10 @@ void sendWithBody(const std::string& url, const char* method, const std::optiona
 
 }  // namespace
 
+void HttpClient::setApiServerTest(ApiServerTest test) {
+    httpClientApiServerTest.store(test);
+}
+
 void HttpClient::setCommonHeaders(const platform::HTTPHeaderFields& headers) {
     auto t = table();
     std::lock_guard lock(t->mutex);
@@ -55,7 +63,8 @@ NSMutableURLRequestPtr HttpClient::generatRequest(const std::string& url, const 
     if (!nsurl) return nullptr;
     auto request = NSMutableURLRequest::requestWithURL(nsurl);
     request->setHTTPMethod(method);
-    const bool apiServer = KLHttpClient::isApiServerURL(*nsurl);
+    const ApiServerTest isApiServer = httpClientApiServerTest.load();
+    const bool apiServer = isApiServer && isApiServer(*nsurl);
     for (const auto& [name, value] : commonHeaders()) {
         if (!apiServer && platform::equalsIgnoringASCIICase(name, kClientInfoHeader)) continue;
         request->setValueForHTTPHeaderField(value, name);

@@ -4,9 +4,10 @@
 // on the main thread as (error, data). The status and the reply's headers are not examined.
 //
 // The common headers are "User-Agent" and the encrypted client information "klcinfo". The
-// client information describes the device and the user, so it goes only to the API server (the
-// configured API host and the host the dispatch endpoint named); requests to any other host
-// carry the common headers without it.
+// client information describes the device and the user, so it goes only to the API server;
+// requests to any other host carry the common headers without it. Which URLs are the API
+// server's is told by the API layer above (setApiServerTest); until it does, no request
+// carries "klcinfo".
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,10 @@ inline constexpr const char* kClientInfoHeader = "klcinfo";
 
 class HttpClient {
 public:
+    // Whether a URL goes to the API server.
+    using ApiServerTest = bool (*)(const NSURL& url);
+    static void setApiServerTest(ApiServerTest test);
+
     // data: the body received (empty data for an empty body), nullopt on a transport failure.
     using Completion = std::function<void(const NSErrorPtr& error, const std::optional<NSData>& data)>;
 

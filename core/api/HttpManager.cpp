@@ -1,16 +1,12 @@
 #include "core/api/HttpManager.h"
 
-#include <cmath>
-
 #include <nlohmann/json.hpp>
 
-#include "core/api/JsonUtils.h"
 #include "core/api/RequestUtils.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/crypto/Crypto.h"
 #include "platform/foundation/logging/Log.h"
-#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
@@ -18,8 +14,6 @@
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/foundation/text/NSString.h"
 #include "shell/KLAuth.h"
-#include "shell/KLRootNavigation.h"
-#include "ui/KLNotifyView.h"
 
 namespace {
 
@@ -30,13 +24,7 @@ NSErrorPtr messageError(long code, const std::string& message, ValueDictionary u
 }
 
 NSErrorPtr mappingFailure() {
-    return messageError(kHttpErrorServer, kHttpMessageBadReply);
-}
-
-void forceLogout(const ErrorEntityPtr& entity, bool animated) {
-    if (entity->message()) KLNotifyView::initWithMessage(*entity->message())->show();
-    KLRootNavigation::popToRootViewControllerAnimated(animated);
-    KLAuth::logoutCompletion([] {});
+    return messageError(kReplyCodeServiceFailure, kReplyMessageServiceFailure);
 }
 
 // The folder of the current user's cached replies.
@@ -109,21 +97,21 @@ std::string HttpManager::replyCachePath(const std::string& path, const ValueDict
 HTTPRequestOperationPtr HttpManager::httpRequestWithURL(const std::string& path, ValueDictionary params,
                                                         Success success, Failure failure, const HttpModelClass& cls) {
     prepare();
-    RequestUtils::signParameters(params);
-    return send(path, std::move(params), false, {}, true, 0.2, std::move(success), std::move(failure), cls);
+    RequestUtils::signParameters(params, kHttpManagerRoad.reservedKeys);
+    return send(path, std::move(params), false, {}, kHttpManagerRoad, std::move(success), std::move(failure), cls);
 }
 
 HTTPRequestOperationPtr HttpManager::httpRequestWithURL(const std::string& path, ValueDictionary params, bool cached,
                                                         std::int32_t outTime, Success success, Failure failure,
                                                         const HttpModelClass& cls) {
     std::string file = replyCachePath(path, params);
-    RequestUtils::signParameters(params);
+    RequestUtils::signParameters(params, kHttpManagerCachedRoad.reservedKeys);
     manager_->responseSerializer()->setAcceptableContentTypes(std::set<std::string>{"text/html"});
     if (cached) {
         if (auto stored = freshCachedReply(file, outTime)) {
             std::shared_ptr<NSObject> model;
             bool usable = true;
-            if (cls && platform::intValue(*stored, "code") == 0) {
+            if (cls && ServerReply::read(*stored, kHttpManagerCachedRoad).kind == ServerReplyKind::Success) {
                 model = receivedDataSuccessToParser(*stored, cls);
                 usable = model != nullptr;  // a stored reply the class no longer reads is stale
             }
@@ -134,26 +122,26 @@ HTTPRequestOperationPtr HttpManager::httpRequestWithURL(const std::string& path,
         }
     }
     prepare();
-    return send(path, std::move(params), cached && cls, file, false, 0, std::move(success), std::move(failure), cls);
+    return send(path, std::move(params), cached && cls, file, kHttpManagerCachedRoad, std::move(success),
+                std::move(failure), cls);
 }
 
 HTTPRequestOperationPtr HttpManager::send(const std::string& path, ValueDictionary params, bool cacheReply,
-                                          const std::string& cacheFile, bool animatedLogout, double logoutDelay,
-                                          Success success, Failure failure, const HttpModelClass& cls) {
+                                          const std::string& cacheFile, const ServerRoad& road, Success success,
+                                          Failure failure, const HttpModelClass& cls) {
     std::string url = ApplicationUtils::checkDynamicBaseURL() + path;
-    RequestUtils::addSessionToken(params);
     std::weak_ptr<HttpManager> weak = self<HttpManager>();
     return manager_->POST(
         url, Value(std::move(params)).toJson(),
-        [weak, success, failure, cls, cacheReply, cacheFile, animatedLogout, logoutDelay](
-            const HTTPRequestOperationPtr& operation, const Json& responseObject) {
+        [weak, success, failure, cls, cacheReply, cacheFile, road](const HTTPRequestOperationPtr& operation,
+                                                                   const Json& responseObject) {
             auto self = weak.lock();
             if (!self) return;
             std::optional<Json> reply;
             if (!responseObject.is_null()) reply = responseObject;
-            ErrorEntityPtr entity = self->checkResponseError(reply);
+            const ServerReply::Reading reading = ServerReply::read(reply, road);
             std::shared_ptr<NSObject> model;
-            if (entity->code() == 0 && cls && reply) {
+            if (reading.kind == ServerReplyKind::Success && cls) {
                 model = self->receivedDataSuccessToParser(*reply, cls);
                 if (!model) {
                     platform::log::warn("http: the reply of {} does not map onto {}", operation->request()->URL()->absoluteString(), cls.name());
@@ -162,13 +150,11 @@ HTTPRequestOperationPtr HttpManager::send(const std::string& path, ValueDictiona
                 }
                 if (cacheReply) storeReply(cacheFile, *reply);
             }
-            if (entity->code() == 205) {
-                auto delay = static_cast<std::int64_t>(logoutDelay * static_cast<double>(NSEC_PER_SEC));
-                dispatch_after(dispatch_time(DISPATCH_TIME_NOW, delay), dispatch_get_main_queue(),
-                               [entity, animatedLogout] { forceLogout(entity, animatedLogout); });
+            if (reading.kind == ServerReplyKind::SessionEnded) {
+                ServerReply::endSession(reading.message, road.sessionEnd);
                 return;
             }
-            if (success) success(operation, model, entity);
+            if (success) success(operation, model, ServerReply::errorEntity(reading));
         },
         [weak, failure](const HTTPRequestOperationPtr& operation, const NSErrorPtr& error) {
             auto self = weak.lock();
@@ -177,36 +163,17 @@ HTTPRequestOperationPtr HttpManager::send(const std::string& path, ValueDictiona
 }
 
 ErrorEntityPtr HttpManager::checkResponseError(const std::optional<Json>& reply) const {
-    if (!reply) return ErrorEntity::errorInfoWithCode(kHttpErrorServer, kHttpMessageBadReply);
-    auto text = [&](int type, const char* key) -> std::optional<std::string> {
-        Value v = JsonUtils::getValue(type, *reply, key);
-        return v.string() ? std::optional<std::string>(*v.string()) : std::nullopt;
-    };
-    std::int32_t code = JsonUtils::getValue(JsonUtils::TypeNumber, *reply, "code").intValue();
-    if (code == 0) return ErrorEntity::errorInfoWithCode(0, text(JsonUtils::TypeText, "message"));
-    auto codeText = text(JsonUtils::TypeIntegerText, "code");
-    if (!codeText) return ErrorEntity::errorInfoWithCode(kHttpErrorServer, kHttpMessageBadReply);
-    return ErrorEntity::errorInfoWithCode(NSString::intValue(*codeText), text(JsonUtils::TypeText, "message"));
+    return ServerReply::errorEntity(ServerReply::read(reply, kHttpManagerRoad));
 }
 
 NSErrorPtr HttpManager::checkErrorWithError(const NSErrorPtr& error) const {
-    ValueDictionary userInfo = error ? error->userInfo() : ValueDictionary{};
-    long code = error ? error->code() : 0;
-    if (code == NSURLErrorNotConnectedToInternet || code == NSURLErrorNetworkConnectionLost ||
-        code == NSURLErrorCannotConnectToHost) {
-        return messageError(kHttpErrorNoNetwork, kHttpMessageNoNetwork, std::move(userInfo));
-    }
-    if (code == NSURLErrorTimedOut) return messageError(kHttpErrorTimedOut, kHttpMessageNoNetwork, std::move(userInfo));
-    return messageError(kHttpErrorServer, kHttpMessageServer, std::move(userInfo));
+    const ServerReply::Failure failure = ServerReply::transportFailure(error, kHttpManagerRoad.transportFailures);
+    return messageError(failure.code, failure.message, error ? error->userInfo() : ValueDictionary{});
 }
 
 ErrorEntityPtr HttpManager::receivedDataFailToParser(const NSErrorPtr& error) const {
-    long code = error ? error->code() : 0;
-    if (code == NSURLErrorNotConnectedToInternet || code == NSURLErrorCannotConnectToHost) {
-        return ErrorEntity::errorInfoWithCode(kHttpErrorNoNetwork, kHttpMessageNoNetwork);
-    }
-    if (code == NSURLErrorTimedOut) return ErrorEntity::errorInfoWithCode(kHttpErrorTimedOut, kHttpMessageNoNetwork);
-    return ErrorEntity::errorInfoWithCode(kHttpErrorServer, kHttpMessageServer);
+    const ServerReply::Failure failure = ServerReply::transportFailure(error, TransportFailures::MappedLostConnectionFails);
+    return ErrorEntity::errorInfoWithCode(failure.code, failure.message);
 }
 
 std::shared_ptr<NSObject> HttpManager::receivedDataSuccessToParser(const Json& reply, const HttpModelClass& cls) const {

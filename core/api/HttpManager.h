@@ -4,8 +4,9 @@
 // the reply's code into an ErrorEntity, maps successful replies onto a model class, and can
 // answer from a reply cache of its own.
 //
-// Code 205 ends the session its own way: the server's message as a toast, back to the first
-// screen, the session ended; neither block is called.
+// Code 205 ends the session its own way (kHttpManagerRoad, kHttpManagerCachedRoad in
+// core/api/ServerReply.h): the server's message as a toast, back to the first screen, the
+// session ended; neither block is called. New code calls KLPhpClient instead.
 //
 // The reply cache keeps one property-list file per user, path and parameters under the caches
 // folder (HttpManager/<user>/<path without "/"><MD5 of the GET form>), aged by its
@@ -19,6 +20,7 @@
 #include <typeinfo>
 
 #include "core/api/ErrorEntity.h"
+#include "core/api/ServerReply.h"
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/net/HTTPRequestManager.h"
 #include "platform/foundation/values/Json.h"
@@ -50,16 +52,6 @@ private:
     std::string name_;
     Make make_;
 };
-
-// Codes of the older layers' errors.
-enum : std::int32_t {
-    kHttpErrorNoNetwork = 101,
-    kHttpErrorServer = 102,
-    kHttpErrorTimedOut = 103,
-};
-inline constexpr const char* kHttpMessageNoNetwork = "网络不给力哦";
-inline constexpr const char* kHttpMessageServer = "服务器走神了，再试一次吧";
-inline constexpr const char* kHttpMessageBadReply = "服务异常，请稍后重试";
 
 class HttpManager : public NSObject {
 public:
@@ -94,8 +86,8 @@ public:
 
 private:
     HTTPRequestOperationPtr send(const std::string& path, ValueDictionary params, bool cacheReply,
-                                 const std::string& cacheFile, bool animatedLogout, double logoutDelay,
-                                 Success success, Failure failure, const HttpModelClass& cls);
+                                 const std::string& cacheFile, const ServerRoad& road, Success success,
+                                 Failure failure, const HttpModelClass& cls);
     void prepare();
 
     HTTPRequestManagerPtr manager_;

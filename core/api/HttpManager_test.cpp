@@ -9,6 +9,7 @@
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "shell/KLAuth.h"
+#include "shell/KLRootNavigation.h"
 #include "tests/support/Fixtures.h"
 #include "ui/KLNotifyView.h"
 
@@ -173,24 +174,49 @@ TEST_F(HttpManagerTest, TimeOutOfTwentySeconds) {
 }
 
 TEST_F(HttpManagerTest, ForcedLogoutShowsTheMessageAndCallsNoBlock) {
-    KLAuth::saveSession("1001", "tok-1001");
-    peer.answer("/V3/Order/cancel", 200, R"({"code":205,"message":"请重新登录"})");
-    bool called = false;
-    HttpManager::sharedHttpManager()->httpRequestWithURL(
-        "V3/Order/cancel", {}, [&](auto&&...) { called = true; }, [&](auto&&...) { called = true; });
-    ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/Order/cancel").size() == 1; }));
-    // The request reaching the peer says nothing of the reply: wait until the manager has
-    // handled it (its activity count drops after the reply's blocks ran).
-    ASSERT_TRUE(waitFor([] {
-        return platform::NetworkActivity::count() == 0 && platform::VirtualClock::pendingBackgroundWork() == 0 &&
-               !runUntilIdle();
-    }));
-    EXPECT_TRUE(KLAuth::isLoggedIn());  // not before 0.2 seconds
-    advance(0.2);
-    EXPECT_FALSE(KLAuth::isLoggedIn());
-    EXPECT_EQ(pops, std::vector<bool>{true});
-    EXPECT_EQ(KLNotifyViewManager::sharedManager()->shownMessages(), std::vector<std::string>{"请重新登录"});
-    EXPECT_FALSE(called);
+    struct Case {
+        bool cached;
+        double delay;   // after the reply was handled
+        bool animated;
+    } cases[] = {
+        {false, 0.2, true},
+        {true, 0, false},  // the cached request: on the next turn of the main queue
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cached ? "cached" : "plain");
+        KLAuth::saveSession("1001", "tok-1001");
+        const std::string path = c.cached ? "V3/Order/cancelCached" : "V3/Order/cancel";
+        peer.answer("/" + path, 200, R"({"code":205,"message":"请重新登录"})");
+        std::vector<bool> popped;
+        int activityAtPop = -1;
+        KLRootNavigation::setPopToRootHandler([&](bool animated) {
+            popped.push_back(animated);
+            activityAtPop = platform::NetworkActivity::count();
+        });
+        const std::size_t toastsBefore = KLNotifyViewManager::sharedManager()->shownMessages().size();
+        bool called = false;
+        auto any = [&](auto&&...) { called = true; };
+        if (c.cached) HttpManager::sharedHttpManager()->httpRequestWithURL(path, {}, true, 3600, any, any);
+        else HttpManager::sharedHttpManager()->httpRequestWithURL(path, {}, any, any);
+        ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/" + path).size() == 1; }));
+        // The request reaching the peer says nothing of the reply: wait until the manager has
+        // handled it (its activity count drops after the reply's blocks ran).
+        ASSERT_TRUE(waitFor([] {
+            return platform::NetworkActivity::count() == 0 && platform::VirtualClock::pendingBackgroundWork() == 0 &&
+                   !runUntilIdle();
+        }));
+        if (c.delay > 0) {
+            EXPECT_TRUE(KLAuth::isLoggedIn());  // not before the delay
+            advance(c.delay);
+        }
+        EXPECT_FALSE(KLAuth::isLoggedIn());
+        EXPECT_EQ(popped, std::vector<bool>{c.animated});
+        EXPECT_EQ(activityAtPop, 0);  // after the reply's handling, not inside it
+        auto shown = KLNotifyViewManager::sharedManager()->shownMessages();
+        EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(toastsBefore), shown.end()),
+                  std::vector<std::string>{"请重新登录"});
+        EXPECT_FALSE(called);
+    }
 }
 
 TEST_F(HttpManagerTest, ReplyCacheHitExpiryAndOwner) {

@@ -23,6 +23,9 @@ constexpr const char* kHostRecordKey = "baseUrl";
 constexpr double kHostLifetime = 3600;
 
 [[maybe_unused]] const bool loadHooked = platform::registerBootHook("KLHttpClient.load", 0, [] { KLHttpClient::load(); });
+// The transport sends the client information only where this class says the API server is.
+[[maybe_unused]] const bool kKLHttpClientApiServerHooked =
+    (HttpClient::setApiServerTest(&KLHttpClient::isApiServerURL), true);
 
 // The dispatched host while its record is valid.
 std::optional<std::string> recordedHost(bool onlyValid) {

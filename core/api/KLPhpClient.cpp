@@ -3,13 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/NSDictionary+URLEncoding.h"
-#include "core/api/NSError+Stringify.h"
 #include "core/api/RequestUtils.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "shell/KLAuth.h"
-#include "shell/KLRootNavigation.h"
 #include "ui/KLNotifyView.h"
 
 namespace {
@@ -22,12 +19,25 @@ std::shared_ptr<CommonParams> common() {
     return platform::Singleton<CommonParams>::shared();
 }
 
-NSErrorPtr sessionEndedError(const Json& reply) {
-    ValueDictionary userInfo;
-    if (platform::containsKey(reply, "message")) {
-        if (auto message = platform::stringValue(reply, "message")) userInfo.set(NSError_Stringify::kMessageKey, *message);
+// The caller's view of a finished request on the client's road.
+void phpClientFinish(const ServerRoad& road, const NSErrorPtr& error, const std::optional<Json>& reply,
+                   const KLPhpClient::Completion& completion) {
+    if (error) {
+        if (completion) completion(error, std::nullopt);
+        return;
     }
-    return NSError::errorWithDomain(kServerErrorDomain, kServerErrorSessionEnded, std::move(userInfo));
+    const ServerReply::Reading reading = ServerReply::read(reply, road);
+    if (reading.kind == ServerReplyKind::SessionEnded) {
+        ServerReply::endSession(reading.message, road.sessionEnd);
+        if (completion) completion(ServerReply::sessionEndedError(reading.message), std::nullopt);
+        return;
+    }
+    // An HTML error page or a cut body still ends the request, on its failure road.
+    if (reading.kind == ServerReplyKind::Unreadable) {
+        if (completion) completion(ServerReply::serviceFailureError(), std::nullopt);
+        return;
+    }
+    if (completion) completion(nullptr, reply);
 }
 
 void refreshClientInfoHeader() {
@@ -52,17 +62,16 @@ ValueDictionary KLPhpClient::commonParams() {
 ValueDictionary KLPhpClient::signedParameters(const ValueDictionary& params) {
     ValueDictionary all = commonParams();
     for (const auto& [key, value] : params) all.set(key, value);
-    RequestUtils::signParameters(all);
-    RequestUtils::addSessionToken(all);
+    RequestUtils::signParameters(all, kPhpClientRoad.reservedKeys);
     return all;
 }
 
 bool KLPhpClient::replyHasCode(const Json& reply, int code) {
-    return platform::hasKey(reply, "code") && platform::intValue(reply, "code") == code;
+    return ServerReply::code(reply) == code;
 }
 
 bool KLPhpClient::replyHasCode(const std::optional<Json>& reply, int code) {
-    return reply && replyHasCode(*reply, code);
+    return ServerReply::code(reply) == code;
 }
 
 void KLPhpClient::request(const std::string& path, const ValueDictionary& params, Completion completion) {
@@ -71,13 +80,7 @@ void KLPhpClient::request(const std::string& path, const ValueDictionary& params
     NSData body = NSData::fromString(NSDictionary_URLEncoding::encodeString(all));
     KLHttpClient::post(path, body,
                        [completion = std::move(completion)](const NSErrorPtr& error, const std::optional<Json>& reply) {
-                           if (replyHasCode(reply, 205)) {
-                               KLRootNavigation::popToRootViewControllerAnimated(true);
-                               KLAuth::logoutCompletion([] {});
-                               if (completion) completion(sessionEndedError(*reply), std::nullopt);
-                               return;
-                           }
-                           if (completion) completion(error, reply);
+                           phpClientFinish(kPhpClientRoad, error, reply, completion);
                        });
 }
 
@@ -86,7 +89,7 @@ void KLPhpClient::request(const std::string& path, const ValueDictionary& params
     request(path, params,
             [success = std::move(success), failed = std::move(failed)](const NSErrorPtr& error,
                                                                        const std::optional<Json>& reply) {
-                if (!error && replyHasCode(reply, 0)) {
+                if (!error && replyHasCode(reply, kReplyCodeSuccess)) {
                     if (success) success(nullptr, reply);
                 } else if (failed) {
                     failed(error, reply);
@@ -98,7 +101,7 @@ void KLPhpClient::request(const std::string& path, const ValueDictionary& params
 
 void KLPhpClient::showFailure(const NSErrorPtr& error, const std::optional<Json>& reply) {
     if (reply && platform::hasKey(*reply, "message")) {
-        KLNotifyView::initWithMessage(platform::stringValue(*reply, "message").value_or(std::string()))->show();
+        KLNotifyView::initWithMessage(ServerReply::message(*reply).value_or(std::string()))->show();
     } else if (error) {
         KLNotifyView::initWithMessage(error->localizedDescription())->show();
     }
@@ -111,7 +114,10 @@ void KLPhpClient::upload(const std::string& path, const ValueDictionary& params,
     NSData body;
     if (contentType == UploadJPEG) body = NSDictionary_URLEncoding::formJPEGData(all);
     else if (contentType == UploadAMR) body = NSDictionary_URLEncoding::formAMRData(all);
-    KLHttpClient::upload(path, body, std::move(completion));
+    KLHttpClient::upload(path, body,
+                         [completion = std::move(completion)](const NSErrorPtr& error, const std::optional<Json>& reply) {
+                             phpClientFinish(kPhpUploadRoad, error, reply, completion);
+                         });
 }
 
 NSMutableURLRequestPtr KLPhpClient::generatRequest(const std::string& url, const std::string& method) {

@@ -1,9 +1,10 @@
 #pragma once
-// The API client most features use: a path and its parameters become a signed form POST to the
-// API host under "V3", with fresh client information in "klcinfo"; the reply's code is
-// examined. Code 205 (the session is no longer valid) returns the user to the first screen,
-// ends the session and gives the caller the error (domain "Server", code 401, user info
-// {"message": the server's message}).
+// The API client, and the way new code calls the server (see core/api/ServerReply.h): a path
+// and its parameters become a signed form POST to the API host under "V3", with fresh client
+// information in "klcinfo"; the reply's code is examined. Code 205 (the session is no longer
+// valid) returns the user to the first screen, ends the session and gives the caller the error
+// (domain "Server", code 401, user info {"message": the server's message}). A reply that is not
+// a JSON object gives the caller the error (domain "Server", code 102, "服务异常，请稍后重试").
 //
 // A reply: a JSON object with "code" (0 success, 205 forced logout, anything else a failure),
 // "message" (shown to the user on failure) and the path's data.
@@ -13,9 +14,7 @@
 #include <string>
 
 #include "core/api/KLHttpClient.h"
-
-inline constexpr const char* kServerErrorDomain = "Server";
-inline constexpr long kServerErrorSessionEnded = 401;
+#include "core/api/ServerReply.h"
 
 class KLPhpClient : public KLHttpClient {
 public:
@@ -33,7 +32,8 @@ public:
     // block shows the reply's message (else the error's description) as a toast.
     static void request(const std::string& path, const ValueDictionary& params, Completion success,
                         Completion failed);
-    // A signed multipart POST of parameters holding one binary value; never forces a logout.
+    // A signed multipart POST of parameters holding one binary value; a 205 is an ordinary
+    // failed reply here.
     static void upload(const std::string& path, const ValueDictionary& params, Completion completion,
                        int contentType);
 

@@ -22,6 +22,9 @@
 
 namespace {
 
+// Text values longer than this many UTF-16 units are cut for the signature (not in the body).
+constexpr long kRequestUtilsSignedValueLimit = 50;
+
 // The one formatter of request time stamps, made on first use.
 struct TimeStampFormatter : NSObject {
     std::shared_ptr<NSDateFormatter> formatter = [] {
@@ -145,13 +148,17 @@ void RequestUtils::generalParametersEncapsulate(ValueDictionary& params, const s
     encapsulate(params, ts, getVKey(getPram(ts)));
 }
 
-void RequestUtils::signParameters(ValueDictionary& params) {
-    filterParams(params);
+void RequestUtils::signParameters(ValueDictionary& params, ReservedKeys reserved) {
+    if (reserved == ReservedKeys::Dropped) filterParams(params);
     std::string ts = getTimeString();
     std::string vkey = getVKey(getPram(ts));
-    auto sig = ToolHelper::signature(&params, vkey, 50);
+    auto sig = ToolHelper::signature(&params, vkey, kRequestUtilsSignedValueLimit);
     params.set("sig", sig && !sig->empty() ? *sig : KLBundleSettings::fallbackSignature());
-    encapsulate(params, ts, vkey);  // the key of step 3: one time stamp, one key
+    // "vkey" is sent as the very key "sig" was made with: the server derives it again from
+    // "actid" and "ts" and checks "sig" against it, so the key and "ts" come from one time
+    // stamp.
+    encapsulate(params, ts, vkey);
+    addSessionToken(params);
 }
 
 void RequestUtils::addSessionToken(ValueDictionary& params) {

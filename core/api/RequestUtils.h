@@ -10,6 +10,11 @@
 #include "platform/foundation/values/NSData.h"
 #include "platform/foundation/values/Value.h"
 
+// Whether the signing drops the reserved keys a caller put into its parameters (the API
+// clients) or signs them with the rest and then overwrites them (the data-control layer,
+// whose callers fill the reserved keys themselves).
+enum class ReservedKeys : unsigned char { Dropped, Signed };
+
 class RequestUtils {
 public:
     static std::string getActId();
@@ -42,10 +47,11 @@ public:
     // Sets "token" (removed without a session), "actid", "version", "vkey", "ts", "mobiletype".
     static void generalParametersEncapsulate(ValueDictionary& params, const std::string& ts);
 
-    // The signing procedure up to the reserved parameters: the reserved keys the caller gave
-    // are dropped, the rest is signed into "sig" (the fallback signature when the signature is
-    // empty), then the reserved parameters are set for one time stamp.
-    static void signParameters(ValueDictionary& params);
+    // The signing of every request: the reserved keys the caller gave are dropped (or signed
+    // as they stand), the parameters are signed into "sig" with the request key of a fresh
+    // time stamp (the fallback signature when the signature is empty), the reserved
+    // parameters are set for that time stamp, and the session token once more when logged in.
+    static void signParameters(ValueDictionary& params, ReservedKeys reserved = ReservedKeys::Dropped);
     // The last step: the session token once more when logged in.
     static void addSessionToken(ValueDictionary& params);
 

@@ -1,7 +1,8 @@
 #pragma once
-// The server step of one data-control request: signs the descriptor's parameters as the older
-// client does, posts them to its address, turns the reply (or the failure) into a result and
-// hands the descriptor back to the dispatcher. It lives until its request has finished.
+// The server step of one data-control request: signs the descriptor's parameters as they stand
+// (reserved keys included), posts them to its address, turns the reply (or the failure) into a
+// result and hands the descriptor back to the dispatcher. It takes kDataControlRoad of
+// core/api/ServerReply.h. It lives until its request has finished.
 
 #include <cstdint>
 #include <memory>
@@ -14,10 +15,6 @@
 class DataControlRender;
 class ErrorEntity;
 class HttpModelClass;
-
-// Codes and texts of the layer's own errors (the others are the older client's).
-inline constexpr std::int32_t kDataControlErrorBadEntity = 104;
-inline constexpr const char* kDataControlMessageBadEntity = "服务器异常";
 
 class BaseRemoteDao : public NSObject {
 public:

@@ -186,6 +186,19 @@ TEST_F(CoreDataManagerTest, AFailedFetchOrSaveCallsOnlyTheFailureAndLeavesNothin
     m->retriveObject(request(), texts("read"), failure("read"));
     EXPECT_EQ(drain(), (Log{"failed bad fetch", "failed no request", "failed invalid", "fill good", "ok good",
                             "read [good]"}));
+
+    // A failed save of changes to stored objects undoes them: they read as stored, and the next
+    // save neither fails on them nor writes them.
+    m->updateObject([](const std::shared_ptr<NSManagedObject>& o) {
+        o->setValue("text", std::string("changed"));
+        o->setValue("msgKey", Value());
+    }, request(), success("invalid update"), failure("invalid update"));
+    m->insertObject(fill(6, "next"), "Note", success("next"), failure("next"));
+    m->retriveObject(request(), texts("read"), failure("read"));
+    EXPECT_EQ(drain(), (Log{"failed invalid update", "fill next", "ok next", "read [good,next]"}));
+    platform::resetAllSingletons();
+    manager()->retriveObject(request(), texts("after a relaunch"), failure("after a relaunch"));
+    EXPECT_EQ(drain(), (Log{"after a relaunch [good,next]"}));
 }
 
 TEST_F(CoreDataManagerTest, SavedMessagesAreThereAfterARelaunchWithDefaults) {

@@ -10,6 +10,8 @@
 #include "core/store/DataBaseManager.h"
 #include "core/store/DataControlRender.h"
 #include "core/store/HttpManager+DataControl.h"
+#include "platform/foundation/base/Diagnostics.h"
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/Selector.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/logging/Log.h"
@@ -24,6 +26,22 @@ namespace {
 std::shared_ptr<DataControlRender> renderOf(const std::shared_ptr<NSNotification>& notification) {
     return notification ? std::dynamic_pointer_cast<DataControlRender>(notification->object()) : nullptr;
 }
+
+// A descriptor posted while no dispatcher is started would be dropped without a word: report
+// it. The application starts the dispatcher at launch.
+void watchDataControlRequestsWithoutLayer() {
+    NSNotificationCenter::defaultCenter()->addObserverForName(
+        DATA_CONTROL_SEN_NOTIFICATION, nullptr, nullptr, [](const std::shared_ptr<NSNotification>& notification) {
+            if (platform::Singleton<DataControlCenter>::exists()) return;
+            auto render = renderOf(notification);
+            platform::logProblem(std::string(DATA_CONTROL_SEN_NOTIFICATION) + " with no data-control layer started: " +
+                                 (render ? render->requestName() : std::string("(no descriptor)")) +
+                                 " is not requested");
+        });
+}
+
+[[maybe_unused]] const bool kDataControlCenterWatchHooked =
+    platform::registerBootHook("DataControlCenter.watch", 0, watchDataControlRequestsWithoutLayer);
 
 // Runs a member on the main thread: at once when already there, else queued without waiting.
 void onMain(const std::shared_ptr<DataControlCenter>& center, const std::shared_ptr<DataControlRender>& render,
@@ -96,7 +114,7 @@ void DataControlCenter::requestLocalCacheService(std::shared_ptr<DataControlRend
             if (!cached.isNil()) render->setRequestedValue(cached);
             if (!SystemUtil::connectedToNetwork()) {
                 render->setNetworkStatus(false);
-                render->setErrorInfo(ErrorEntity::errorInfoWithCode(kHttpErrorNoNetwork, kHttpMessageNoNetwork));
+                render->setErrorInfo(ErrorEntity::errorInfoWithCode(kReplyCodeNoNetwork, kReplyMessageNoNetwork));
             }
         } else if (!cached.isNil()) {
             render->setRequestedValue(cached);
@@ -116,7 +134,7 @@ void DataControlCenter::requestRemoteDataService(std::shared_ptr<DataControlRend
         HttpManager_DataControl::getRemoteData(render);
         return;
     }
-    render->setErrorInfo(ErrorEntity::errorInfoWithCode(kHttpErrorNoNetwork, kHttpMessageNoNetwork));
+    render->setErrorInfo(ErrorEntity::errorInfoWithCode(kReplyCodeNoNetwork, kReplyMessageNoNetwork));
     render->setViewRespondModal(DataControlRender::RespondServer);
     postNotificationToView(render);
 }

@@ -15,6 +15,7 @@
 #include "core/store/DataBaseManager.h"
 #include "core/store/DataControlRender.h"
 #include "core/store/UserInfoEntity+Activity.h"
+#include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/model/JSONModel.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -333,6 +334,30 @@ TEST_F(DataControlTest, ActivityReportGoesThroughTheLayerForAUserWithACid) {
     auto r = std::dynamic_pointer_cast<DataControlRender>(reported.last()->object());
     EXPECT_EQ(r->viewRespondModal(), DataControlRender::RespondServer);
     EXPECT_FALSE(r->saveCache());
+}
+
+class DataControlWithoutLayerTest : public kelotest::ApiTest {};
+
+TEST_F(DataControlWithoutLayerTest, ARequestNobodyDispatchesIsALoggedProblem) {
+    std::vector<std::string> problems;
+    struct Restore {
+        platform::ProblemHandler previous;
+        ~Restore() { platform::setProblemHandler(std::move(previous)); }
+    } restore{platform::setProblemHandler([&](std::string_view text) { problems.emplace_back(text); })};
+
+    auto r = alloc<DataControlRender>()->initWithName(peer.url("/V3/User/lastActiveUserInfo"));
+    NSNotificationCenter::defaultCenter()->postNotificationName(DATA_CONTROL_SEN_NOTIFICATION, r);
+    runUntilIdle();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(peer.url("/V3/User/lastActiveUserInfo")), std::string::npos) << problems[0];
+    EXPECT_EQ(peer.requestCount(), 0u);
+
+    // Once the layer is started it sends the request and nothing more is reported.
+    DataControlCenter::sharedConstantWithDBName(kDb);
+    NSNotificationCenter::defaultCenter()->postNotificationName(DATA_CONTROL_SEN_NOTIFICATION, r);
+    ASSERT_TRUE(waitFor([&] { return peer.requestCount() == 1; }));
+    runUntilIdle();
+    EXPECT_EQ(problems.size(), 1u);
 }
 
 TEST(DataControlRenderTest, InitialValuesAndUrlHelpers) {

@@ -127,7 +127,8 @@ TEST_F(ApplicationUtilsTextsTest, PhonePlateAndColourMasking) {
     for (const auto& [in, out] : plates) EXPECT_EQ(ApplicationUtils::formatCarNumber(in), out) << in;
 
     const std::pair<std::int64_t, const char*> colours[] = {
-        {-1, "其他"}, {0, "其他"}, {1, "白色"}, {4, "银灰色"}, {5, "其他"}, {6, "蓝色"}, {11, "橙色"}, {12, "其他"}};
+        {-1, "其他"}, {0, "其他"}, {1, "白色"}, {2, "红色"}, {3, "黑色"}, {4, "银灰色"}, {5, "其他"},  {6, "蓝色"},
+        {7, "黄色"},  {8, "绿色"}, {9, "金色"}, {10, "棕色"}, {11, "橙色"}, {12, "其他"}, {1000, "其他"}};
     for (const auto& [code, name] : colours) EXPECT_EQ(ApplicationUtils::getColorWithNum(code), name) << code;
 }
 
