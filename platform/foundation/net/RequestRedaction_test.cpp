@@ -8,7 +8,7 @@
 
 namespace {
 
-NSMutableURLRequestPtr request(const std::string& url, const std::string& contentType, const std::string& body) {
+NSMutableURLRequestPtr redactionRequest(const std::string& url, const std::string& contentType, const std::string& body) {
     auto r = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(url));
     r->setHTTPMethod("POST");
     if (!contentType.empty()) r->setValueForHTTPHeaderField(contentType, "Content-Type");
@@ -28,15 +28,15 @@ TEST(RequestRedaction, SecretsAreMaskedInTheRequestsOwnParts) {
         std::vector<std::string> kept;
     };
     const Case cases[] = {
-        {"query", request("http://h/V3/x?mpno=13800138000&access_token=zz9&v=1", "", ""),
+        {"query", redactionRequest("http://h/V3/x?mpno=13800138000&access_token=zz9&v=1", "", ""),
          {"13800138000", "zz9", "eyJ1aWQiOjF9"}, {"v=1", "Kelo/4.4", "mpno=***"}},
-        {"form body", request("http://h/V3/x", "application/x-www-form-urlencoded",
+        {"form body", redactionRequest("http://h/V3/x", "application/x-www-form-urlencoded",
                               "password=p%40ss&vkey=0a1b2c&%74oken=t0k&name=%E5%BC%A0"),
          {"p%40ss", "0a1b2c", "t0k"}, {"name=%E5%BC%A0", "vkey=***"}},
-        {"JSON body", request("http://h/V3/x", "application/json; charset=utf-8",
+        {"JSON body", redactionRequest("http://h/V3/x", "application/json; charset=utf-8",
                               R"({"password":["a1","b2"],"user":{"token":"t\"0k","name":"x"},"list":[{"sig":"s1"}]})"),
          {"a1", "b2", "t\\\"0k", "s1"}, {"\"name\":\"x\""}},
-        {"other body", request("http://h/V3/up", "multipart/form-data; boundary=b", "--b\r\ntoken=secret\r\n--b--"),
+        {"other body", redactionRequest("http://h/V3/up", "multipart/form-data; boundary=b", "--b\r\ntoken=secret\r\n--b--"),
          {"secret"}, {"(24 bytes)"}},
     };
     for (const auto& c : cases) {

@@ -42,7 +42,7 @@ constexpr URLErrorText kURLErrorTexts[] = {
     {NSURLErrorUnknown, "未知错误", "unknown error"},
 };
 
-bool deviceSpeaksChinese() {
+bool urlErrorDeviceSpeaksChinese() {
     return settings().localeIdentifier.rfind("zh", 0) == 0;
 }
 
@@ -54,7 +54,7 @@ std::string urlErrorDescription(long code, const std::string& host) {
     for (const auto& t : kURLErrorTexts) {
         if (t.code == code) text = &t;
     }
-    std::string out = deviceSpeaksChinese() ? text->chinese : text->english;
+    std::string out = urlErrorDeviceSpeaksChinese() ? text->chinese : text->english;
     if (auto at = out.find("%@"); at != std::string::npos) out.replace(at, 2, host);
     return out;
 }
