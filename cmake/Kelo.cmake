@@ -60,7 +60,7 @@ function(kelo_tests)
   add_executable(${K_NAME} ${all})
   target_compile_options(${K_NAME} PRIVATE ${KELO_WARNINGS})
   target_link_libraries(${K_NAME} PRIVATE ${K_TESTS_OF} ${K_LIBS} kelo_test_support
-                        GTest::gtest_main GTest::gmock)
+                        kelo_test_main GTest::gmock)
   add_test(NAME ${K_NAME} COMMAND ${K_NAME} --gtest_brief=1)
   set(env "KELO_RESOURCES=${PROJECT_SOURCE_DIR}/resources"
       "KELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${KELO_TEST_SANITIZER_ENV})
@@ -81,7 +81,7 @@ function(kelo_dir_tests)
   endif()
   add_executable(${K_NAME} ${tests})
   target_compile_options(${K_NAME} PRIVATE ${KELO_WARNINGS})
-  target_link_libraries(${K_NAME} PRIVATE ${K_LIBS} kelo_test_support GTest::gtest_main GTest::gmock)
+  target_link_libraries(${K_NAME} PRIVATE ${K_LIBS} kelo_test_support kelo_test_main GTest::gmock)
   add_test(NAME ${K_NAME} COMMAND ${K_NAME} --gtest_brief=1)
   set(env "KELO_RESOURCES=${PROJECT_SOURCE_DIR}/resources"
       "KELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${KELO_TEST_SANITIZER_ENV})

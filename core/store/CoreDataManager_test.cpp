@@ -15,6 +15,7 @@
 #include "platform/services/managedstore/NSManagedObjectContext.h"
 #include "platform/services/managedstore/NSManagedObjectModel.h"
 #include "platform/services/managedstore/NSPersistentStoreCoordinator.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/VirtualClockTest.h"
 
 namespace {
@@ -134,6 +135,7 @@ TEST_F(CoreDataManagerTest, FetchesThatMatchNothingStillSucceed) {
 }
 
 TEST_F(CoreDataManagerTest, AnUnknownEntityInsertEndsInTheFailureBlock) {
+    kelotest::ExpectProblem unknown("no such entity: NoSuchEntity", 2);
     auto m = manager();
     m->insertObject(fill(1, "x"), "NoSuchEntity", success("insert"), failure("insert"));
     EXPECT_EQ(drain(), (Log{"failed insert"}));
@@ -175,6 +177,8 @@ TEST_F(CoreDataManagerTest, ABatchSeesItsOwnUnsavedInserts) {
 }
 
 TEST_F(CoreDataManagerTest, AFailedFetchOrSaveCallsOnlyTheFailureAndLeavesNothingBehind) {
+    kelotest::ExpectProblem badFetch("the predicate \"noSuchKey == 1\" cannot run on Note");
+    kelotest::ExpectProblem required("msgKey is a required value");
     auto m = manager();
     m->deleteObject(request("noSuchKey = 1"), success("bad fetch"), failure("bad fetch"));
     m->deleteObject(nullptr, success("no request"), failure("no request"));
@@ -211,6 +215,7 @@ TEST_F(CoreDataManagerTest, SavedMessagesAreThereAfterARelaunchWithDefaults) {
 }
 
 TEST_F(CoreDataManagerTest, AStoreThatCannotOpenMakesEveryOperationFail) {
+    kelotest::ExpectProblem noStore("the context has no store", 3);
     ASSERT_TRUE(NSData::fromString("not a store").writeToFile(
         NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kFile), true));
     auto m = manager();

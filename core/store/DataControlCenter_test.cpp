@@ -24,6 +24,7 @@
 #include "platform/services/device/Reachability.h"
 #include "shell/GlobalObj.h"
 #include "shell/KLAuth.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/NotificationRecorder.h"
 #include "ui/KLNotifyView.h"
 
@@ -339,6 +340,7 @@ TEST_F(DataControlTest, ActivityReportGoesThroughTheLayerForAUserWithACid) {
 class DataControlWithoutLayerTest : public kelotest::ApiTest {};
 
 TEST_F(DataControlWithoutLayerTest, ARequestNobodyDispatchesIsALoggedProblem) {
+    kelotest::ExpectProblem noLayer("with no data-control layer started", 1);
     std::vector<std::string> problems;
     struct Restore {
         platform::ProblemHandler previous;

@@ -14,6 +14,7 @@
 #include "platform/services/objectdb/RLMRealm.h"
 #include "platform/services/objectdb/RLMRealmConfiguration.h"
 #include "shell/KLAuth.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {
@@ -149,6 +150,7 @@ TEST_F(KLRealmServiceTest, WritesAddUpdateRemoveAndQueryWithBoundValues) {
               (std::vector<std::int64_t>{7, 6, 5}));
     EXPECT_EQ(ids(service->objectsWhere("ID >= 6", "text", true, "StoreTestNote")), (std::vector<std::int64_t>{6, 7}));
     // A query that cannot run gives nothing instead of everything.
+    kelotest::ExpectProblem unreadable("the query \"text = = 'x'\" cannot be read");
     EXPECT_TRUE(service->objectsWhere("text = = 'x'", "ID", true, "StoreTestNote").empty());
 
     ASSERT_TRUE(service->removeObjectFromArray(service->objects(1, 0, "StoreTestNote")));

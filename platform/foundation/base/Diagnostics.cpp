@@ -16,14 +16,21 @@ ProblemHandler& handler() {
     return h;
 }
 
+ProblemHandler& problemWatcher() {
+    static ProblemHandler w;
+    return w;
+}
+
 }  // namespace
 
 void logProblem(std::string_view text) {
-    ProblemHandler h;
+    ProblemHandler h, w;
     {
         std::lock_guard lock(handlerMutex());
         h = handler();
+        w = problemWatcher();
     }
+    if (w) w(text);
     if (h) {
         h(text);
         return;
@@ -35,6 +42,12 @@ ProblemHandler setProblemHandler(ProblemHandler h) {
     std::lock_guard lock(handlerMutex());
     std::swap(handler(), h);
     return h;
+}
+
+ProblemHandler setProblemWatcher(ProblemHandler w) {
+    std::lock_guard lock(handlerMutex());
+    std::swap(problemWatcher(), w);
+    return w;
 }
 
 }  // namespace platform

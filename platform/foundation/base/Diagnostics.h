@@ -16,4 +16,8 @@ void logProblem(std::string_view text);
 using ProblemHandler = std::function<void(std::string_view)>;
 ProblemHandler setProblemHandler(ProblemHandler handler);
 
+// Sees every problem before the handler, whichever handler is installed: the test fixture
+// watches here so that a test fails on a problem it did not expect. Returns the previous one.
+ProblemHandler setProblemWatcher(ProblemHandler watcher);
+
 }  // namespace platform

@@ -11,6 +11,7 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Diagnostics.h"
+#include "tests/support/ExpectProblem.h"
 
 namespace {
 
@@ -100,6 +101,8 @@ public:
 
 private:
     platform::ProblemHandler previous_;
+    // The tests check the lines themselves.
+    kelotest::ExpectProblem declared_{"", kelotest::ExpectProblem::kAnyNumber};
 };
 
 struct ConversionCase {

@@ -1,4 +1,5 @@
 #include "platform/foundation/base/Selector.h"
+#include "tests/support/ExpectProblem.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ TEST(Selector, InvokesWithZeroOrOneArgumentOnTheRightClassOnly) {
     EXPECT_TRUE(sender.invoke(*button, Value("not an object")));
     EXPECT_EQ(button->log, (std::vector<std::string>{"tap", "value 7", "value (null)", "sender", "no sender"}));
 
+    kelotest::ExpectProblem unanswered("does not answer the selector tap", 2);
     NSObject plain;
     EXPECT_TRUE(tap.canInvoke(*button));
     EXPECT_FALSE(tap.canInvoke(plain));

@@ -10,6 +10,7 @@
 #include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/foundation/model/ModelDate.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {
@@ -600,6 +601,7 @@ TEST(JSONModel, KeyValueCodingReachesFields) {
     EXPECT_FALSE(ride->from_poi);
     EXPECT_FALSE(ride->remark);
     EXPECT_FALSE(logs->contains("cannot take"));
+    kelotest::ExpectProblem refused("cannot take", 3);
     ride->setValueForKey(Value(), "_id");
     ride->setValueForKey(Value(order), "voice_msg");  // a record of another class
     ride->setValueForKey(Value(ValueArray{}), "status");
@@ -611,6 +613,7 @@ TEST(JSONModel, KeyValueCodingReachesFields) {
     EXPECT_TRUE(logs->contains("Ride.status cannot take"));
 
     // Keys that are no field go to the class tables as for any object.
+    kelotest::ExpectProblem unknown("not key value coding-compliant for the key no_such_key");
     ride->setValueForKey(Value(1), "no_such_key");
     EXPECT_TRUE(logs->contains("no_such_key"));
     for (const auto& m : logs->messages()) EXPECT_EQ(m.level, platform::log::Level::Warn);

@@ -10,6 +10,7 @@
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/NSThread.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/VirtualClockTest.h"
 
 namespace {
@@ -43,6 +44,7 @@ TEST_F(DispatchSyncTest, GroupNotifiesOnceEveryMemberLeft) {
     advance(1);
     EXPECT_EQ(log, (std::vector<std::string>{"work1@0", "work2@0", "late member@1000", "notified@1000"}));
     // Empty group: notified on the next turn; a stray leave changes nothing.
+    kelotest::ExpectProblem stray("dispatch_group_leave without a matching enter");
     dispatch_group_leave(group);
     dispatch_group_notify(group, main, [&] { note("empty"); });
     EXPECT_EQ(log.size(), 4u);

@@ -8,6 +8,7 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/graphics/text/FontSystem.h"
 #include "platform/graphics/text/NSString+Drawing.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {
@@ -156,6 +157,7 @@ TEST_F(FontTest, OnlyThePinnedFontsAreVisible) {
 TEST_F(FontTest, WithoutAFontsConfTheSameFilesAreUsedDirectly) {
     const CGSize pinned = NSStringDrawing::sizeWithAttributes("可洛拼车 Kelo", {{NSFontAttributeName, UIFont::systemFontOfSize(15)}});
     platform::settings().fontConfigFile = dataRoot() + "/missing-fonts.conf";
+    kelotest::ExpectProblem noConf("no usable fonts.conf");
     EXPECT_EQ(platform::fontConfigPathInUse(), "");
     EXPECT_EQ(platform::resolvedFontFile("DejaVu Sans", false), platform::kPinnedFontFiles[0]);
     EXPECT_EQ(NSStringDrawing::sizeWithAttributes("可洛拼车 Kelo", {{NSFontAttributeName, UIFont::systemFontOfSize(15)}}),

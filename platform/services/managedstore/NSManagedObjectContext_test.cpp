@@ -12,6 +12,7 @@
 #include "platform/services/managedstore/NSManagedObject.h"
 #include "platform/services/managedstore/NSManagedObjectModel.h"
 #include "platform/services/managedstore/NSPersistentStoreCoordinator.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/VirtualClockTest.h"
 
 namespace kelotest {
@@ -192,6 +193,7 @@ TEST_F(ManagedStoreTest, FetchesSeeUnsavedChangesOfTheContext) {
 }
 
 TEST_F(ManagedStoreTest, DeleteAndInsertInOneSave) {
+    kelotest::ExpectProblem tooLate("changing content of a deleted MessageInfo");
     auto old = insert("me_u1", 1, {{"content", "failed"}, {"sendStatus", 3}});
     ASSERT_TRUE(context->save());
     const auto oldId = old->objectID();
@@ -225,6 +227,13 @@ TEST_F(ManagedStoreTest, DeleteAndInsertInOneSave) {
 }
 
 TEST_F(ManagedStoreTest, InsertOfAnUnknownEntityFailsCleanly) {
+    kelotest::ExpectProblem noSuchEntity("no such entity: NoSuchEntity");
+    kelotest::ExpectProblem noContext("NSEntityDescription: no context");
+    kelotest::ExpectProblem keyUnknown("cannot run on MessageInfo");
+    kelotest::ExpectProblem unreadable("the predicate cannot be read");
+    kelotest::ExpectProblem unsortable("MessageInfo cannot be sorted by 'nosuch'");
+    kelotest::ExpectProblem noAttribute("MessageInfo has no attribute nosuch");
+    kelotest::ExpectProblem misfit("does not fit MessageInfo.messageId");
     NSErrorPtr error;
     EXPECT_EQ(NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext("NoSuchEntity", context, &error),
               nullptr);
@@ -262,6 +271,7 @@ TEST_F(ManagedStoreTest, InsertOfAnUnknownEntityFailsCleanly) {
 }
 
 TEST_F(ManagedStoreTest, RequiredAttributeWithoutValueStopsTheSave) {
+    kelotest::ExpectProblem required("title is a required value");
     auto model = std::make_shared<NSManagedObjectModel>();
     auto entity = NSEntityDescription::entityWithName("Note");
     entity->addAttribute("title", NSStringAttributeType, Value(), false).addAttribute("body", NSStringAttributeType);
@@ -316,6 +326,7 @@ TEST_F(ManagedStoreTest, LightweightMigrationAddsAttributesWithTheirDefaults) {
 }
 
 TEST_F(ManagedStoreTest, StoresThatCannotBeAddedGiveErrors) {
+    kelotest::ExpectProblem noStore("the context has no store");
     {
         std::ofstream out(dataRoot() + "/corrupt.sqlite", std::ios::binary);
         out << std::string(4096, 'x');

@@ -5,6 +5,7 @@
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/services/sqlstore/SQLTable.h"
 #include "platform/services/objectdb/ObjectDbTestSupport.h"
+#include "tests/support/ExpectProblem.h"
 
 namespace kelotest {
 namespace {
@@ -72,6 +73,8 @@ TEST_F(RLMMigrationTest, LowerVersionAddsPropertiesThenRunsTheBlockAndTheSteps) 
 }
 
 TEST_F(RLMMigrationTest, RenamedPropertyCopiesItsColumn) {
+    kelotest::ExpectProblem badName("cannot rename 'bad\"name'");
+    kelotest::ExpectProblem noClass("no stored class named NoSuchClass");
     writeVersion1File();
     RLMRealmConfiguration c = configuration("test.realm", 2);
     c.migrationSteps[2] = [](RLMMigration& migration) {

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/services/objectdb/ObjectDbTestSupport.h"
+#include "tests/support/ExpectProblem.h"
 
 namespace kelotest {
 namespace {
@@ -14,6 +15,8 @@ namespace {
 using RLMRealmTest = ObjectDbTest;
 
 TEST_F(RLMRealmTest, UnmanagedObjectsAreValuesWithDefaults) {
+    kelotest::ExpectProblem misfit("does not fit TestPerson.isMyFriend", 2);
+    kelotest::ExpectProblem unknown("has no stored property nosuch");
     auto chat = std::make_shared<TestChat>();
     EXPECT_FALSE(chat->isManaged());
     EXPECT_FALSE(chat->isInvalidated());
@@ -75,6 +78,9 @@ TEST_F(RLMRealmTest, AddOrUpdateByPrimaryKeyKeepsOneRowPerKey) {
 }
 
 TEST_F(RLMRealmTest, CreateOrUpdateChangesOnlyTheNamedProperties) {
+    kelotest::ExpectProblem unknownKey("no property unknownKey");
+    kelotest::ExpectProblem misfit("does not fit TestChat.visible");
+    kelotest::ExpectProblem noClass("no stored class named NoSuchClass");
     platform::VirtualClock::setWallTime(NSDate::dateWithTimeIntervalSince1970(1000));
     auto realm = open();
     std::shared_ptr<TestChat> created;
@@ -106,6 +112,8 @@ TEST_F(RLMRealmTest, CreateOrUpdateChangesOnlyTheNamedProperties) {
 }
 
 TEST_F(RLMRealmTest, DeletedObjectsAreInvalidatedEverywhere) {
+    kelotest::ExpectProblem invalidated("invalidated TestPerson");
+    kelotest::ExpectProblem notAdded("an invalidated object cannot be added");
     auto realm = open();
     realm->transactionWithBlock([&] {
         for (int i = 1; i <= 4; ++i) realm->addObject(person(i, "c" + std::to_string(i)));
@@ -169,6 +177,10 @@ TEST_F(RLMRealmTest, CancelRollsBackAndInvalidatesWhatItAdded) {
 }
 
 TEST_F(RLMRealmTest, WritesOutsideATransactionAndNestedBeginsAreRefused) {
+    kelotest::ExpectProblem outside("outside a write transaction", 4);
+    kelotest::ExpectProblem nested("a write transaction is already open");
+    kelotest::ExpectProblem noTransaction("commit without a write transaction");
+    kelotest::ExpectProblem primaryKey("the primary key of a stored TestPerson cannot change");
     auto realm = open();
     auto p = person(1, "c");
     EXPECT_FALSE(realm->addObject(p));
@@ -199,6 +211,9 @@ TEST_F(RLMRealmTest, WritesOutsideATransactionAndNestedBeginsAreRefused) {
 }
 
 TEST_F(RLMRealmTest, ListsKeepTheirOrderAcrossReopen) {
+    kelotest::ExpectProblem outside("changing the list TestPost.images outside a write transaction");
+    kelotest::ExpectProblem wrongClass("a list of TestImage cannot hold TestPerson");
+    kelotest::ExpectProblem beyond("index 10 beyond 4 objects");
     {
         auto realm = open();
         auto post = std::make_shared<TestPost>();
@@ -304,6 +319,7 @@ TEST_F(RLMRealmTest, DefaultConfigurationIsInDocumentsAndReplaceable) {
 }
 
 TEST_F(RLMRealmTest, ADatabaseServesOnlyTheThreadThatOpenedIt) {
+    kelotest::ExpectProblem otherThread("belongs to another thread");
     auto realm = open();
     realm->transactionWithBlock([&] { realm->addObject(person(1, "main")); });
     auto held = realm->objectForPrimaryKey<TestPerson>(1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/services/objectdb/ObjectDbTestSupport.h"
+#include "tests/support/ExpectProblem.h"
 
 namespace kelotest {
 namespace {
@@ -69,6 +70,9 @@ TEST_F(RLMResultsTest, PredicateTableWithBoundArguments) {
 }
 
 TEST_F(RLMResultsTest, BadQueriesGiveEmptyResultsWithAnError) {
+    kelotest::ExpectProblem unreadable("cannot be read", 5);
+    kelotest::ExpectProblem noClass("no stored class named NoSuchClass");
+    kelotest::ExpectProblem badSort("cannot sort", 2);
     const char* formats[] = {
         "nosuch = 1",        // unknown property
         "cid = ",            // does not parse
@@ -123,6 +127,7 @@ TEST_F(RLMResultsTest, SortedFirstLastCountAndAggregates) {
     EXPECT_TRUE(none->maxOfProperty("ID").isNil());
     EXPECT_EQ(none->sumOfProperty("ID"), Value(0));
     EXPECT_EQ(none->firstObject(), nullptr);
+    kelotest::ExpectProblem notANumber("max of 'cid' on TestPerson is not a number");
     EXPECT_TRUE(all->maxOfProperty("cid").isNil());
     EXPECT_TRUE(logged("not a number"));
 }
@@ -154,6 +159,7 @@ TEST_F(RLMResultsTest, ResultsTakenBeforeAWriteShowTheWrite) {
 }
 
 TEST_F(RLMResultsTest, BulkSetOnResultsInsideATransaction) {
+    kelotest::ExpectProblem outside("setting a property of results outside a write transaction");
     auto robots = realm->objectsWhere<TestPerson>("cid BEGINSWITH 'robot'");
     robots->setValueForKey(Value(0), "isMyFriend");
     EXPECT_TRUE(logged("outside a write transaction"));

@@ -24,6 +24,7 @@
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
+#include "platform/uikit/view/URLOpening.h"
 
 KELO_CLASS(UIApplication) {
     cls.property("applicationIconBadgeNumber", &Self::applicationIconBadgeNumber, &Self::setApplicationIconBadgeNumber);
@@ -47,6 +48,13 @@ struct SystemURLs : NSObject {
     std::vector<std::string> opened;
     std::map<std::string, bool> scripted;
 };
+
+// Views below the application open their URLs (tapped links) through it.
+[[maybe_unused]] const bool kUIApplicationOpensViewURLs = [] {
+    platform::setURLOpener(
+        [](const std::shared_ptr<NSURL>& url) { return UIApplication::sharedApplication()->openURL(url); });
+    return true;
+}();
 
 std::function<void()>& loopRunner() {
     static std::function<void()> runner;

@@ -14,6 +14,7 @@
 
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/uikit/collection/UICollectionViewFlowLayout.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -456,6 +457,7 @@ TEST_F(CollectionViewTest, BatchUpdatesMoveCellsAndCompleteOnTheNextTurn) {
               (cv->layoutAttributesForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(1, 0))->frame().origin));
     EXPECT_TRUE(problems.empty());
 
+    kelotest::ExpectProblem invalid("Invalid collection update");
     cv->performBatchUpdates([&] { cv->deleteItemsAtIndexPaths({NSIndexPath::indexPathForItemInSection(0, 0)}); },
                             nullptr);
     ASSERT_EQ(problems.size(), 1u);
@@ -466,6 +468,7 @@ TEST_F(CollectionViewTest, BatchUpdatesMoveCellsAndCompleteOnTheNextTurn) {
 
 TEST_F(CollectionViewTest, DequeueNeedsARegistration) {
     auto cv = make(CGRectMake(0, 0, 320, 600), alloc<UICollectionViewFlowLayout>());
+    kelotest::ExpectProblem unregistered("No class or nib is registered for the cell identifier \"nothing\"");
     auto cell = cv->dequeueReusableCellWithReuseIdentifier("nothing", NSIndexPath::indexPathForItemInSection(0, 0));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(problems.size(), 1u);
@@ -500,6 +503,7 @@ TEST_F(CollectionViewTest, ScrollToItemPositionsKeepWithinTheInsets) {
         cv->scrollToItemAtIndexPath(NSIndexPath::indexPathForItemInSection(c.item, 0), c.position, false);
         EXPECT_EQ(cv->contentOffset(), CGPointMake(0, c.y)) << c.item << " at " << c.position;
     }
+    kelotest::ExpectProblem missing("Cannot scroll to the missing item at section 0, item 99");
     cv->scrollToItemAtIndexPath(NSIndexPath::indexPathForItemInSection(99, 0), UICollectionViewScrollPositionTop,
                                 false);
     EXPECT_EQ(problems.size(), 1u);  // a missing item is reported, the offset stays

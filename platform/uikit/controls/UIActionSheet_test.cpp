@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/uikit/controls/UIButton.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -178,6 +179,7 @@ TEST_F(ActionSheetTest, AClickTellsTheDelegateThenDismissesButCodeOnlyDismisses)
 TEST_F(ActionSheetTest, ShowingWithoutAViewOrDelegateIsHarmless) {
     auto s = alloc<UIActionSheet>();
     s->initWithTitle("", nullptr, "取消", std::nullopt, {});
+    kelotest::ExpectProblem noView("UIActionSheet: showInView without a view");
     s->showInView(nullptr);
     EXPECT_FALSE(s->isVisible());
     // A view in no window hosts the sheet itself.

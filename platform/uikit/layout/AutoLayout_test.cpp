@@ -11,6 +11,7 @@
 #include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "platform/uikit/view/UIView.h"
 #include "tests/support/AutoLayoutTest.h"
+#include "tests/support/ExpectProblem.h"
 
 namespace {
 
@@ -190,6 +191,7 @@ TEST_F(AutoLayout, BaselinesComeFromTheViewOrTheBottomEdge) {
     other->baseline = 4;
     equal(other, Baseline, title, Baseline);
     place(other, CGRectZero);  // left, top and size; the top gives way below
+    kelotest::ExpectProblem broken("breaking SizedView.top == UIView.top");
     commit();
     // The plain view's baseline is its bottom: 10 + 15.
     EXPECT_EQ(plain->frame(), CGRectMake(115, -5, 40, 30));
@@ -360,6 +362,7 @@ TEST_F(AutoLayout, AnUnsatisfiableConstraintIsBrokenWithADiagnostic) {
     place(a, CGRectMake(0, 0, 100, 10));
     auto second = size(a, Width, 50);
     second->setIdentifier("too narrow");
+    kelotest::ExpectProblem broken("breaking UIView(box).width == 50 [too narrow]");
     commit();
     EXPECT_EQ(a->frame().size.width, 100);
     ASSERT_EQ(platform::layoutConflictCount(), 1u);
@@ -384,6 +387,7 @@ TEST_F(AutoLayout, AConstantChangeThatConflictsBreaksTheLatestAddedOfTheSet) {
     ASSERT_EQ(platform::layoutConflictCount(), 0u);
 
     // The width was added last: changing it breaks it, the edges stay.
+    kelotest::ExpectProblem broken("layout: unable to satisfy the constraints", 2);
     width->setConstant(120);
     commit();
     EXPECT_EQ(platform::layoutConflictCount(), 1u);
@@ -433,6 +437,7 @@ TEST_F(AutoLayout, ConstraintsThatCannotTakePartAreReportedOnce) {
          NSLayoutConstraint::constraintWithItem(a, Width, NSLayoutRelationEqual, loose, Width, 1, 0),
          "its items are not in the tree being laid out"},
     };
+    kelotest::ExpectProblem ignored("layout: constraint ignored", int(cases.size()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         problems.clear();
@@ -533,6 +538,7 @@ TEST_F(AutoLayout, TranslatedFramesHoldAndMoveWhatIsTiedToThem) {
     EXPECT_EQ(follower->frame(), CGRectMake(60, 105, 10, 10));
 
     // A constraint against the frame is the latest added: it gives way.
+    kelotest::ExpectProblem broken("breaking UIView.width == 70");
     size(fixed, Width, 70);
     commit();
     EXPECT_EQ(fixed->frame(), CGRectMake(0, 100, 50, 20));

@@ -11,6 +11,7 @@
 
 #include "platform/uikit/layout/UILayoutGuide.h"
 #include "tests/support/AutoLayoutTest.h"
+#include "tests/support/ExpectProblem.h"
 
 namespace {
 
@@ -193,6 +194,7 @@ TEST_F(ConstraintBuilder, UpdateChangesMatchingConstantsAndAddsTheRest) {
          [&](cb::Maker& m) { m.left().equalTo(cb::attr(other).right()).priorityHigh(); }, 6,
          CGRectMake(0, 30, 5, 6)},
     };
+    kelotest::ExpectProblem conflict("breaking UIView.top >= UIView.top + 50");
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
         cb::update(v, s.block);
@@ -285,6 +287,8 @@ TEST_F(ConstraintBuilder, TargetsCanBeLayoutGuides) {
 TEST_F(ConstraintBuilder, IncompleteDescriptionsAreReportedAndSkipped) {
     auto loose = alloc<UIView>();
     loose->initWithFrame(CGRectZero);
+    kelotest::ExpectProblem noTarget("cb: a constraint without a target is ignored", 1);
+    kelotest::ExpectProblem noSuperview("cb: a relation to the superview needs a superview", 2);
     auto made = cb::make(loose, [&](cb::Maker& m) {
         m.left();                  // no target
         m.top().equalTo(5);        // a position needs a superview
@@ -297,6 +301,8 @@ TEST_F(ConstraintBuilder, IncompleteDescriptionsAreReportedAndSkipped) {
     EXPECT_TRUE(made[2]->layoutConstraints().empty());
     EXPECT_EQ(made[3]->layoutConstraints().size(), 1u);
     EXPECT_EQ(problems.size(), 3u);
+    // Laid out on its own the view is the root, which keeps its size: the width gives way.
+    kelotest::ExpectProblem rootKeepsItsSize("breaking UIView.width == 40");
     loose->layoutIfNeeded();
     EXPECT_EQ(loose->systemLayoutSizeFittingSize(UILayoutFittingCompressedSize).width, 40);
 }
@@ -309,7 +315,7 @@ TEST_F(ConstraintBuilder, HandlesAndConstraintsDoNotKeepViewsAlive) {
         watch = v;
         cb::make(v, [&](cb::Maker& m) {
             kept = m.edges().equalTo(container);
-            m.width().equalTo(cb::attr(v).height());
+            m.width().equalTo(cb::attr(v).height()).priorityLow();
         });
         commit();
         v->removeFromSuperview();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -218,6 +219,8 @@ TEST_F(PickerViewTest, AReloadAskedForDuringALoadBuildsOneWheelPerComponentWithT
         reloading->where = c.where;
         reloading->reloadsLeft = c.reloads;
         reloading->next = {7, 5, 4};
+        // Reloading from every answer never settles: the picker stops and says so.
+        kelotest::ExpectProblem endless("keeps reloading from inside its answers", c.reloads < 0 ? 1 : 0);
         picker->reloadAllComponents();
         commit();
         EXPECT_NE(reloading->reloadsLeft, 1);

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/NSTimer.h"
 #include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
 #include "platform/uikit/events/UITouch.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -543,14 +543,13 @@ TEST_F(ScrollViewTest, IndicatorsShowWhileTheUserScrollsAndHideAfterwards) {
 }
 
 TEST_F(ScrollViewTest, ValuesThatAreNotNumbersLeaveTheViewUsable) {
-    std::vector<std::string> problems;
-    auto previous = platform::setProblemHandler([&](std::string_view text) { problems.emplace_back(text); });
+    kelotest::ExpectProblem notNumbers("A scroll view was given an offset that is not a number", 2);
     scroll->setContentOffset({0, 100});
     scroll->setContentOffset({NAN, 200});
     scroll->setContentOffset({0, INFINITY}, true);
     advance(1);
     EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 100));
-    EXPECT_EQ(problems.size(), 2u);
+    EXPECT_EQ(notNumbers.seen().size(), 2u);
     scroll->setContentSize({375, NAN});
     scroll->setContentInset({NAN, 0, 20, 0});
     EXPECT_EQ(scroll->contentSize(), CGSizeMake(375, 0));
@@ -559,7 +558,6 @@ TEST_F(ScrollViewTest, ValuesThatAreNotNumbersLeaveTheViewUsable) {
     drag({100, 500}, {100, 300}, 4);
     advance(3);
     EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));  // springs back into the small range
-    platform::setProblemHandler(previous);
 }
 
 TEST_F(ScrollViewTest, ASubclassDecidesWhichTouchesItsPanTakes) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/uikit/table/UITableView.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -122,6 +123,7 @@ TEST_F(CellHeightCacheTest, TheUncachedFormMeasuresEveryTimeWithTheTableWidth) {
     EXPECT_EQ(table->heightForCell("lines", configure), 60);
     EXPECT_EQ(table->heightForCell("lines", configure), 60);
     EXPECT_EQ(measured(), before + 2);
+    kelotest::ExpectProblem nothingToMeasure("No cell to measure for the identifier \"nothing registered\"");
     EXPECT_EQ(table->heightForCell("nothing registered", configure), 0);
 }
 

@@ -18,28 +18,6 @@ KELO_CLASS(UITableView) {
     cls.property("allowsSelection", &Self::allowsSelection, &Self::setAllowsSelection);
 }
 
-struct UITableView::Section {
-    NSInteger rows = 0;
-    CGFloat header = 0;
-    CGFloat footer = 0;
-    std::optional<std::string> headerTitle;
-    std::optional<std::string> footerTitle;
-    std::vector<CGFloat> heights;
-    std::vector<char> estimated;  // the height is still an estimate
-    std::vector<char> automatic;  // the height comes from the cell
-    std::vector<char> unasked;    // the delegate has not answered the height yet
-    CGFloat top = 0;              // where the header starts
-    std::vector<CGFloat> rowTops;
-    CGFloat bottom() const { return rowsBottom() + footer; }
-    CGFloat rowsBottom() const { return rows ? rowTops.back() + heights.back() : top + header; }
-};
-
-struct UITableView::Model {
-    std::vector<Section> sections;
-    CGFloat sectionsBottom = 0;
-    CGFloat measuredWidth = -1;
-};
-
 struct UITableView::Update {
     platform::ListChanges::Kind kind;
     std::vector<NSIndexPath> rows;
@@ -90,10 +68,64 @@ namespace {
     return true;
 }();
 
+// Rows that get their real height push the rows below into view; a delegate whose answers
+// never settle is looked at this often per layout.
+constexpr int kTableViewResolveRounds = 16;
+
 std::string describe(const NSIndexPath& ip) {
     return "section " + std::to_string(ip.section()) + ", row " + std::to_string(ip.row());
 }
 }  // namespace
+
+// The rows' heights and the sections' looks: the delegate's and data source's answers, else
+// the table's settings. Estimates are asked of the delegate the table had when the step began.
+struct UITableView::HeightQuestions : platform::TableRows::HeightSource {
+    explicit HeightQuestions(UITableView& t) : table(t), tv(t.me()), d(t.delegate()) {}
+
+    std::optional<CGFloat> estimatedHeightForRow(const NSIndexPath& ip) override {
+        std::optional<CGFloat> estimate;
+        if (d) estimate = d->tableViewEstimatedHeightForRowAtIndexPath(tv, ip);
+        if (!estimate && table.estimatedRowHeight_ > 0) estimate = table.estimatedRowHeight_;
+        if (estimate && *estimate > 0 && std::isfinite(*estimate)) return estimate;
+        return std::nullopt;
+    }
+    CGFloat heightForRow(const NSIndexPath& ip, bool& automatic) override {
+        return table.answerRowHeight(ip, automatic);
+    }
+    CGFloat resolvedHeightForRow(const NSIndexPath& ip, bool& automatic) override {
+        const CGFloat h = table.answerRowHeight(ip, automatic);
+        if (!automatic) return h;
+        // The cell measured at the table's width, kept to be shown.
+        UITableViewCellRef cell = table.visible_.cellAt(ip);
+        if (!cell) {
+            cell = table.measured_[ip];
+            if (!cell) cell = table.measured_[ip] = table.makeCell(ip);
+        }
+        table.configureCell(cell, ip);
+        return std::max<CGFloat>(0, cell->fittingHeightForWidth(table.bounds().size.width));
+    }
+    platform::TableRows::SectionLook lookOfSection(NSInteger section) override {
+        auto ds = table.dataSource();
+        auto delegate = table.delegate();
+        platform::TableRows::SectionLook look;
+        look.headerTitle = ds ? ds->tableViewTitleForHeaderInSection(tv, section) : std::nullopt;
+        look.footerTitle = ds ? ds->tableViewTitleForFooterInSection(tv, section) : std::nullopt;
+        const auto header = delegate ? delegate->tableViewHeightForHeaderInSection(tv, section) : std::nullopt;
+        const auto footer = delegate ? delegate->tableViewHeightForFooterInSection(tv, section) : std::nullopt;
+        auto pick = [&](std::optional<CGFloat> answer, bool titled, CGFloat standard) -> CGFloat {
+            if (answer && *answer != UITableViewAutomaticDimension)
+                return std::isfinite(*answer) ? std::max<CGFloat>(0, *answer) : 0;
+            return titled || table.style_ == UITableViewStyleGrouped || answer ? standard : 0;
+        };
+        look.header = pick(header, look.headerTitle.has_value(), table.sectionHeaderHeight_);
+        look.footer = pick(footer, look.footerTitle.has_value(), table.sectionFooterHeight_);
+        return look;
+    }
+
+    UITableView& table;
+    UITableViewRef tv;
+    std::shared_ptr<UITableViewDelegate> d;
+};
 
 UITableView::UITableView() = default;
 
@@ -113,7 +145,7 @@ void UITableView::initFromNib(const CGRect& frame) {
 }
 
 void UITableView::setupTable() {
-    model_ = std::make_unique<Model>();
+    rows_.reset({});
     separatorColor_ = UIColor::colorWithRed(200.0 / 255, 199.0 / 255, 204.0 / 255, 1);
     if (style_ == UITableViewStyleGrouped) {
         setBackgroundColor(UIColor::colorWithRed(239.0 / 255, 239.0 / 255, 244.0 / 255, 1));
@@ -193,93 +225,20 @@ CGFloat UITableView::answerRowHeight(const NSIndexPath& indexPath, bool& automat
     return automatic ? 0 : std::max<CGFloat>(0, std::isfinite(h) ? h : 0);
 }
 
-namespace {
-// The first height of a row: its estimate when one is given, else its real height.
-struct FirstHeight {
-    CGFloat height;
-    bool estimated;
-    bool automatic;
-};
-}  // namespace
-
 void UITableView::loadModel() {
     needsReload_ = false;
     dropVisibleViews();
     auto tv = me();
     auto ds = dataSource();
-    auto d = delegate();
-    auto model = std::make_unique<Model>();
-    NSInteger count = ds ? ds->numberOfSectionsInTableView(tv).value_or(1) : 0;
-    model->sections.resize(std::size_t(std::max<NSInteger>(0, count)));
-    for (std::size_t s = 0; s < model->sections.size(); ++s) {
-        model->sections[s].rows = std::max<NSInteger>(0, ds->tableViewNumberOfRowsInSection(tv, NSInteger(s)));
-    }
-    for (auto& sec : model->sections) {
-        sec.heights.assign(std::size_t(sec.rows), 0);
-        sec.estimated.assign(std::size_t(sec.rows), 0);
-        sec.automatic.assign(std::size_t(sec.rows), 0);
-        sec.unasked.assign(std::size_t(sec.rows), 1);
-    }
-    model_ = std::move(model);
-    ++modelGeneration_;
-    const std::uint64_t generation = modelGeneration_;
-    // An update from a callback below replaces the sections; it takes over the rows left unasked.
-    for (std::size_t s = 0; s < model_->sections.size() && generation == modelGeneration_; ++s) {
-        for (NSInteger r = 0; r < model_->sections[s].rows; ++r) {
-            const auto i = std::size_t(r);
-            const auto ip = NSIndexPath::indexPathForRowInSection(r, NSInteger(s));
-            std::optional<CGFloat> estimate;
-            if (d) estimate = d->tableViewEstimatedHeightForRowAtIndexPath(tv, ip);
-            if (generation != modelGeneration_) break;
-            if (!estimate && estimatedRowHeight_ > 0) estimate = estimatedRowHeight_;
-            const bool estimated = estimate && *estimate > 0 && std::isfinite(*estimate);
-            bool automatic = false;
-            CGFloat height = 0;
-            if (!estimated) {
-                height = answerRowHeight(ip, automatic);
-                if (generation != modelGeneration_) break;
-            }
-            Section& sec = model_->sections[s];
-            sec.unasked[i] = 0;
-            if (estimated) {
-                sec.heights[i] = *estimate;
-                sec.estimated[i] = 1;
-                continue;
-            }
-            sec.heights[i] = automatic ? 44 : height;
-            sec.estimated[i] = automatic;
-            sec.automatic[i] = automatic;
-        }
-    }
-    if (generation == modelGeneration_) {
-        for (std::size_t s = 0; s < model_->sections.size(); ++s) loadSectionHeights(NSInteger(s));
-    }
+    HeightQuestions questions(*this);
+    const NSInteger sections = ds ? ds->numberOfSectionsInTableView(tv).value_or(1) : 0;
+    std::vector<NSInteger> counts(std::size_t(std::max<NSInteger>(0, sections)));
+    for (std::size_t s = 0; s < counts.size(); ++s) counts[s] = ds->tableViewNumberOfRowsInSection(tv, NSInteger(s));
+    rows_.reset(counts);
+    // An update from a callback below takes over the rows left unasked.
+    rows_.askHeights(questions, platform::TableRows::SectionOrder::AfterAllRows);
     reloadSectionIndexTitles();
     geometryDirty_ = true;
-}
-
-void UITableView::loadSectionHeights(NSInteger section) {
-    auto tv = me();
-    auto ds = dataSource();
-    auto d = delegate();
-    // The answers are gathered first: a callback that updates the table replaces the sections.
-    const std::uint64_t generation = modelGeneration_;
-    auto headerTitle = ds ? ds->tableViewTitleForHeaderInSection(tv, section) : std::nullopt;
-    auto footerTitle = ds ? ds->tableViewTitleForFooterInSection(tv, section) : std::nullopt;
-    const auto header = d ? d->tableViewHeightForHeaderInSection(tv, section) : std::nullopt;
-    const auto footer = d ? d->tableViewHeightForFooterInSection(tv, section) : std::nullopt;
-    // That update asked its own sections.
-    if (generation != modelGeneration_) return;
-    auto pick = [&](std::optional<CGFloat> answer, bool titled, CGFloat standard) -> CGFloat {
-        if (answer && *answer != UITableViewAutomaticDimension)
-            return std::isfinite(*answer) ? std::max<CGFloat>(0, *answer) : 0;
-        return titled || style_ == UITableViewStyleGrouped || answer ? standard : 0;
-    };
-    Section& sec = model_->sections[std::size_t(section)];
-    sec.header = pick(header, headerTitle.has_value(), sectionHeaderHeight_);
-    sec.footer = pick(footer, footerTitle.has_value(), sectionFooterHeight_);
-    sec.headerTitle = std::move(headerTitle);
-    sec.footerTitle = std::move(footerTitle);
 }
 
 void UITableView::reloadSectionIndexTitles() {
@@ -290,41 +249,24 @@ void UITableView::reloadSectionIndexTitles() {
 }
 
 void UITableView::placeRows() {
-    CGFloat y = tableHeaderView_ ? tableHeaderView_->frame().size.height : 0;
-    for (Section& sec : model_->sections) {
-        sec.top = y;
-        y += sec.header;
-        sec.rowTops.resize(std::size_t(sec.rows));
-        for (NSInteger r = 0; r < sec.rows; ++r) {
-            sec.rowTops[r] = y;
-            y += sec.heights[r];
-        }
-        y += sec.footer;
-    }
-    model_->sectionsBottom = y;
+    rows_.place(tableHeaderView_ ? tableHeaderView_->frame().size.height : 0);
     geometryDirty_ = false;
     const CGFloat height = contentHeight();
     if (contentSize() != CGSizeMake(bounds().size.width, height)) setContentSize({bounds().size.width, height});
 }
 
 CGFloat UITableView::contentHeight() const {
-    return model_->sectionsBottom + (tableFooterView_ ? tableFooterView_->frame().size.height : 0);
+    return rows_.bottom() + (tableFooterView_ ? tableFooterView_->frame().size.height : 0);
 }
 
 NSInteger UITableView::numberOfSections() {
     ensureModel();
-    return NSInteger(model_->sections.size());
+    return rows_.sectionCount();
 }
 
 NSInteger UITableView::numberOfRowsInSection(NSInteger section) {
     ensureModel();
-    if (section < 0 || section >= NSInteger(model_->sections.size())) return 0;
-    return model_->sections[std::size_t(section)].rows;
-}
-
-bool UITableView::validRow(const NSIndexPath& ip) const {
-    return ip.section() >= 0 && ip.section() < NSInteger(model_->sections.size()) && ip.row() >= 0 &&
-           ip.row() < model_->sections[std::size_t(ip.section())].rows;
+    return rows_.rowCount(section);
 }
 
 // ---- Layout -------------------------------------------------------------------------------------
@@ -337,17 +279,8 @@ void UITableView::layoutSubviews() {
         loadModel();
         layingOut_ = true;
     }
-    const CGFloat width = bounds().size.width;
-    if (model_->measuredWidth != width) {
-        // Self-sizing rows fit a new width again.
-        for (Section& sec : model_->sections) {
-            for (NSInteger r = 0; r < sec.rows; ++r) {
-                if (sec.automatic[r]) sec.estimated[r] = 1;
-            }
-        }
-        model_->measuredWidth = width;
-        geometryDirty_ = true;
-    }
+    // Self-sizing rows fit a new width again.
+    if (rows_.fitWidth(bounds().size.width)) geometryDirty_ = true;
     layoutTableHeaderAndFooter();
     if (geometryDirty_) placeRows();
     resolveVisibleHeights();
@@ -367,12 +300,11 @@ void UITableView::layoutTableHeaderAndFooter() {
         if (f.origin != CGPointZero || f.size.width != width) {
             tableHeaderView_->setFrame(CGRectMake(0, 0, width, f.size.height));
         }
-        const CGFloat top = model_->sections.empty() ? model_->sectionsBottom : model_->sections.front().top;
-        if (top != f.size.height) geometryDirty_ = true;
+        if (rows_.top() != f.size.height) geometryDirty_ = true;
     }
     if (geometryDirty_) placeRows();
     if (tableFooterView_) {
-        tableFooterView_->setFrame(CGRectMake(0, model_->sectionsBottom, width, tableFooterView_->frame().size.height));
+        tableFooterView_->setFrame(CGRectMake(0, rows_.bottom(), width, tableFooterView_->frame().size.height));
         if (contentSize().height != contentHeight()) setContentSize({width, contentHeight()});
     }
 }
@@ -380,59 +312,18 @@ void UITableView::layoutTableHeaderAndFooter() {
 std::vector<NSIndexPath> UITableView::indexPathsForRowsInRect(const CGRect& rect) {
     ensureModel();
     if (geometryDirty_) placeRows();
-    std::vector<NSIndexPath> out;
-    const CGFloat lo = CGRectGetMinY(rect), hi = CGRectGetMaxY(rect);
-    for (std::size_t s = 0; s < model_->sections.size(); ++s) {
-        const Section& sec = model_->sections[s];
-        if (sec.rows == 0 || sec.rowsBottom() <= lo || sec.rowTops.front() >= hi) continue;
-        // The first row whose bottom is below the top of the rect.
-        auto it = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), lo);
-        NSInteger r = std::max<NSInteger>(0, NSInteger(it - sec.rowTops.begin()) - 1);
-        for (; r < sec.rows && sec.rowTops[r] < hi; ++r) {
-            if (sec.rowTops[r] + sec.heights[r] > lo)
-                out.push_back(NSIndexPath::indexPathForRowInSection(r, NSInteger(s)));
-        }
-    }
-    return out;
+    return rows_.rowsIn(CGRectGetMinY(rect), CGRectGetMaxY(rect));
 }
 
 void UITableView::resolveVisibleHeights() {
     // Rows about to show swap their estimate for their real height; rows below move, so look
     // again until every visible row is real.
-    auto tv = me();
-    auto ds = dataSource();
-    for (int round = 0; round < 16; ++round) {
-        bool changed = false;
-        const std::uint64_t generation = modelGeneration_;
-        for (const NSIndexPath& ip : indexPathsForRowsInRect(bounds())) {
-            const auto r = std::size_t(ip.row());
-            if (!model_->sections[std::size_t(ip.section())].estimated[r]) continue;
-            bool automatic = false;
-            CGFloat h = answerRowHeight(ip, automatic);
-            if (automatic) {
-                UITableViewCellRef cell;
-                if (auto it = visible_.find(ip); it != visible_.end()) cell = it->second;
-                if (!cell) {
-                    cell = measured_[ip];
-                    if (!cell) cell = measured_[ip] = makeCell(ip);
-                }
-                configureCell(cell, ip);
-                h = std::max<CGFloat>(0, cell->fittingHeightForWidth(bounds().size.width));
-            }
-            // The callbacks updated the table: its rows are others now, look again.
-            if (generation != modelGeneration_) {
-                changed = true;
-                break;
-            }
-            Section& sec = model_->sections[std::size_t(ip.section())];
-            sec.automatic[r] = automatic;
-            sec.estimated[r] = 0;
-            if (sec.heights[r] != h) {
-                sec.heights[r] = h;
-                changed = true;
-            }
-        }
-        if (!changed) break;
+    HeightQuestions questions(*this);
+    for (int round = 0; round < kTableViewResolveRounds; ++round) {
+        ensureModel();
+        if (geometryDirty_) placeRows();
+        const CGRect visible = bounds();
+        if (!rows_.resolveEstimates(CGRectGetMinY(visible), CGRectGetMaxY(visible), questions)) break;
         placeRows();
     }
 }
@@ -533,7 +424,7 @@ void UITableView::layoutSectionViews(const CGRect& visible) {
     const CGFloat width = bounds().size.width;
     const CGFloat pinTop = visible.origin.y + contentInset().top;
     std::set<NSInteger> seenHeaders, seenFooters;
-    const std::uint64_t generation = modelGeneration_;
+    const std::uint64_t revision = rows_.revision();
     auto place = [&](std::map<NSInteger, UIViewRef>& views, std::set<NSInteger>& seen, NSInteger s, CGRect frame,
                      bool header) {
         seen.insert(s);
@@ -543,9 +434,9 @@ void UITableView::layoutSectionViews(const CGRect& visible) {
             if (d)
                 answer = header ? d->tableViewViewForHeaderInSection(tv, s) : d->tableViewViewForFooterInSection(tv, s);
             // The delegate updated the table: the answer was for a section that moved on.
-            if (generation != modelGeneration_) return;
+            if (revision != rows_.revision()) return;
             UIViewRef view = answer.value_or(nullptr);
-            const Section& sec = model_->sections[std::size_t(s)];
+            const auto& sec = rows_.section(s);
             const auto& title = header ? sec.headerTitle : sec.footerTitle;
             if (!view && title) {
                 auto made = alloc<UITableViewHeaderFooterView>();
@@ -563,17 +454,16 @@ void UITableView::layoutSectionViews(const CGRect& visible) {
         else
             bringSubviewToFront(it->second);
     };
-    for (std::size_t i = 0; i < model_->sections.size() && generation == modelGeneration_; ++i) {
-        const NSInteger s = NSInteger(i);
-        if (const Section& sec = model_->sections[i]; sec.header > 0) {
+    for (NSInteger s = 0; s < rows_.sectionCount() && revision == rows_.revision(); ++s) {
+        if (const auto& sec = rows_.section(s); sec.header > 0) {
             CGFloat y = sec.top;
             if (style_ == UITableViewStylePlain) y = std::max(sec.top, std::min(pinTop, sec.rowsBottom() - sec.header));
             const CGRect f = CGRectMake(0, y, width, sec.header);
             if (CGRectIntersectsRect(f, visible)) place(headerViews_, seenHeaders, s, f, true);
         }
         // The delegate updated the table: the next layout places the new sections' views.
-        if (generation != modelGeneration_) return;
-        if (const Section& sec = model_->sections[i]; sec.footer > 0) {
+        if (revision != rows_.revision()) return;
+        if (const auto& sec = rows_.section(s); sec.footer > 0) {
             const CGRect f = CGRectMake(0, sec.rowsBottom(), width, sec.footer);
             if (CGRectIntersectsRect(f, visible)) place(footerViews_, seenFooters, s, f, false);
         }
@@ -657,10 +547,9 @@ UITableViewCellRef UITableView::dequeueReusableCellWithIdentifier(const std::str
         cell->initWithStyleReuseIdentifier(UITableViewCellStyleDefault, identifier);
     }
     ensureModel();
-    if (!needsReload_ && validRow(indexPath)) {
+    if (!needsReload_ && rows_.contains(indexPath)) {
         if (geometryDirty_) placeRows();
-        const Section& sec = model_->sections[std::size_t(indexPath.section())];
-        cell->setFrame(CGRectMake(0, 0, bounds().size.width, sec.heights[std::size_t(indexPath.row())]));
+        cell->setFrame(CGRectMake(0, 0, bounds().size.width, rows_.row(indexPath).height));
     }
     return cell;
 }
@@ -730,31 +619,30 @@ std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCellRe
 
 CGRect UITableView::rectForRowAtIndexPath(const NSIndexPath& indexPath) {
     ensureModel();
-    if (!validRow(indexPath)) return CGRectZero;
+    if (!rows_.contains(indexPath)) return CGRectZero;
     if (geometryDirty_) placeRows();
-    const Section& sec = model_->sections[std::size_t(indexPath.section())];
-    const auto r = std::size_t(indexPath.row());
-    return CGRectMake(0, sec.rowTops[r], bounds().size.width, sec.heights[r]);
+    const auto& row = rows_.row(indexPath);
+    return CGRectMake(0, row.top, bounds().size.width, row.height);
 }
 
 CGRect UITableView::rectForSection(NSInteger section) {
     ensureModel();
-    if (section < 0 || section >= NSInteger(model_->sections.size())) return CGRectZero;
+    if (section < 0 || section >= rows_.sectionCount()) return CGRectZero;
     if (geometryDirty_) placeRows();
-    const Section& sec = model_->sections[std::size_t(section)];
+    const auto& sec = rows_.section(section);
     return CGRectMake(0, sec.top, bounds().size.width, sec.bottom() - sec.top);
 }
 
 CGRect UITableView::rectForHeaderInSection(NSInteger section) {
     const CGRect s = rectForSection(section);
     if (s.size.width == 0 && s.size.height == 0) return CGRectZero;
-    return CGRectMake(0, s.origin.y, s.size.width, model_->sections[std::size_t(section)].header);
+    return CGRectMake(0, s.origin.y, s.size.width, rows_.section(section).header);
 }
 
 CGRect UITableView::rectForFooterInSection(NSInteger section) {
     const CGRect s = rectForSection(section);
     if (s.size.width == 0 && s.size.height == 0) return CGRectZero;
-    const CGFloat h = model_->sections[std::size_t(section)].footer;
+    const CGFloat h = rows_.section(section).footer;
     return CGRectMake(0, CGRectGetMaxY(s) - h, s.size.width, h);
 }
 
@@ -776,7 +664,7 @@ void UITableView::selectRowAtIndexPath(const std::optional<NSIndexPath>& indexPa
                                        UITableViewScrollPosition scrollPosition) {
     ensureModel();
     const bool selected = selection_.select(indexPath, allowsMultipleSelection_, animated,
-                                            [this](const NSIndexPath& row) { return validRow(row); });
+                                            [this](const NSIndexPath& row) { return rows_.contains(row); });
     if (!indexPath) return;
     if (!selected) {
         platform::logProblem("Cannot select the missing row at " + describe(*indexPath));
@@ -801,7 +689,7 @@ std::vector<NSIndexPath> UITableView::indexPathsForSelectedRows() const {
 void UITableView::scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableViewScrollPosition position,
                                          bool animated) {
     ensureModel();
-    if (!validRow(indexPath)) {
+    if (!rows_.contains(indexPath)) {
         platform::logProblem("Cannot scroll to the missing row at " + describe(indexPath));
         return;
     }
@@ -1065,7 +953,7 @@ void UITableView::selectByTouch(const NSIndexPath& indexPath) {
             target = **answer;
         }
     }
-    if (!validRow(target)) return;
+    if (!rows_.contains(target)) return;
     platform::ListSelection::Delegate told;
     if (d) {
         told.didSelect = [&](const NSIndexPath& row) { d->tableViewDidSelectRowAtIndexPath(tv, row); };
@@ -1128,8 +1016,7 @@ void UITableView::applyUpdates() {
     auto ds = dataSource();
     platform::ListChanges changes;
     for (const Update& u : updates) changes.add(u.kind, u.rows, u.sections);
-    std::vector<NSInteger> oldCounts;
-    for (const Section& sec : model_->sections) oldCounts.push_back(sec.rows);
+    const std::vector<NSInteger> oldCounts = rows_.counts();
     std::string error;
     const NSInteger newCount = ds ? std::max<NSInteger>(0, ds->numberOfSectionsInTableView(tv).value_or(1)) : 0;
     auto mapping = platform::mapListChanges(
@@ -1144,31 +1031,9 @@ void UITableView::applyUpdates() {
 
     // Kept rows keep their heights; new and reloaded rows are asked. With no change at all
     // every row is asked again.
-    const bool empty = changes.empty();
-    auto d = delegate();
-    auto model = std::make_unique<Model>();
-    model->measuredWidth = model_->measuredWidth;
-    model->sections.resize(std::size_t(newCount));
-    for (NSInteger n = 0; n < newCount; ++n) {
-        Section& sec = model->sections[std::size_t(n)];
-        sec.rows = mapping->counts[std::size_t(n)];
-        sec.heights.assign(std::size_t(sec.rows), 0);
-        sec.estimated.assign(std::size_t(sec.rows), 0);
-        sec.automatic.assign(std::size_t(sec.rows), 0);
-        sec.unasked.assign(std::size_t(sec.rows), 1);
-    }
-    for (const auto& [from, to] : mapping->moved) {
-        const Section& before = model_->sections[std::size_t(from.section())];
-        Section& after = model->sections[std::size_t(to.section())];
-        const auto i = std::size_t(from.row()), j = std::size_t(to.row());
-        after.heights[j] = before.heights[i];
-        after.estimated[j] = before.estimated[i];
-        after.automatic[j] = before.automatic[i];
-        after.unasked[j] = empty || before.unasked[i];
-    }
-    model_ = std::move(model);
-    ++modelGeneration_;
-    const std::uint64_t generation = modelGeneration_;
+    HeightQuestions questions(*this);
+    rows_.apply(*mapping, changes.empty());
+    const std::uint64_t revision = rows_.revision();
 
     // Cells follow their rows; those of deleted and reloaded rows leave. This comes before the
     // heights are asked, so an update made from those callbacks starts from this table.
@@ -1185,39 +1050,7 @@ void UITableView::applyUpdates() {
     setNeedsLayout();
     notifyDataChanged(&*mapping);
 
-    // An update from a callback below replaces the sections; it takes over the rows left unasked.
-    for (NSInteger n = 0; n < newCount && generation == modelGeneration_; ++n) {
-        for (NSInteger r = 0; r < model_->sections[std::size_t(n)].rows; ++r) {
-            const auto i = std::size_t(r);
-            if (!model_->sections[std::size_t(n)].unasked[i]) continue;
-            if (model_->sections[std::size_t(n)].automatic[i]) {
-                model_->sections[std::size_t(n)].estimated[i] = 1;  // measured again when shown
-                model_->sections[std::size_t(n)].unasked[i] = 0;
-                continue;
-            }
-            const auto ip = NSIndexPath::indexPathForRowInSection(r, n);
-            std::optional<CGFloat> estimate;
-            if (d) estimate = d->tableViewEstimatedHeightForRowAtIndexPath(tv, ip);
-            if (generation != modelGeneration_) return;
-            if (!estimate && estimatedRowHeight_ > 0) estimate = estimatedRowHeight_;
-            bool automatic = false;
-            CGFloat height = 0;
-            const bool estimated = estimate && *estimate > 0 && std::isfinite(*estimate);
-            if (!estimated) {
-                height = answerRowHeight(ip, automatic);
-                if (generation != modelGeneration_) return;
-            }
-            Section& sec = model_->sections[std::size_t(n)];
-            sec.unasked[i] = 0;
-            if (estimated) {
-                if (sec.heights[i] == 0) sec.heights[i] = *estimate;
-                sec.estimated[i] = 1;
-                continue;
-            }
-            sec.heights[i] = automatic ? 44 : height;
-            sec.estimated[i] = automatic;
-            sec.automatic[i] = automatic;
-        }
-        loadSectionHeights(n);
-    }
+    // An update from the callbacks above asked its own rows; one from a callback below takes
+    // over the rows left unasked.
+    if (revision == rows_.revision()) rows_.askHeights(questions, platform::TableRows::SectionOrder::AfterEachSection);
 }

@@ -47,6 +47,7 @@
 #include "platform/uikit/scroll/ReusableViews.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/scroll/VisibleCells.h"
+#include "platform/uikit/table/TableRows.h"
 #include "platform/uikit/table/UITableViewCell.h"
 
 class UITableView;
@@ -373,8 +374,7 @@ protected:
     void contentOffsetChanged() override;
 
 private:
-    struct Section;
-    struct Model;
+    struct HeightQuestions;
     struct Update;
     class IndexBar;
 
@@ -382,7 +382,6 @@ private:
     UITableViewRef me();
     void ensureModel();
     void loadModel();
-    void loadSectionHeights(NSInteger section);
     CGFloat answerRowHeight(const NSIndexPath& indexPath, bool& automatic);
     void placeRows();
     void resolveVisibleHeights();
@@ -396,7 +395,6 @@ private:
     void dropVisibleViews();
     void record(Update update);
     void applyUpdates();
-    bool validRow(const NSIndexPath& indexPath) const;
     CGFloat contentHeight() const;
     void notifyDataChanged(const platform::ListMapping* mapping);
     std::optional<NSIndexPath> rowAtTouch(const std::shared_ptr<UITouch>& touch);
@@ -408,11 +406,9 @@ private:
 
     UITableViewStyle style_ = UITableViewStylePlain;
     std::weak_ptr<UITableViewDataSource> dataSource_;
-    std::unique_ptr<Model> model_;
+    platform::TableRows rows_;
     bool needsReload_ = true;
     bool geometryDirty_ = true;
-    // Counts the models: a callback that updated the table while it laid out shows as a change.
-    std::uint64_t modelGeneration_ = 0;
     int updateDepth_ = 0;
     std::vector<Update> pendingUpdates_;
     platform::VisibleCells<UITableViewCell> visible_;
@@ -438,7 +434,7 @@ private:
     UIEdgeInsets separatorInset_{0, platform::kCellLeftMargin, 0, 0};
     UIColorRef sectionIndexColor_;
     UIColorRef sectionIndexBackgroundColor_;
-    CGFloat rowHeight_ = 44;
+    CGFloat rowHeight_ = platform::kTableDefaultRowHeight;
     CGFloat estimatedRowHeight_ = 0;
     CGFloat sectionHeaderHeight_ = 22;
     CGFloat sectionFooterHeight_ = 22;

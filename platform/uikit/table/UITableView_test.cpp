@@ -12,6 +12,7 @@
 
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/uikit/table/CellContent.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -577,6 +578,7 @@ TEST_F(TableViewTest, AnUpdateTheCountsDoNotMatchIsLoggedAndReloads) {
     commit();
     recorder->rows = {10};  // the data source forgot to remove the row
     recorder->log.clear();
+    kelotest::ExpectProblem invalid("Invalid table update");
     table->deleteRowsAtIndexPaths({NSIndexPath::indexPathForRowInSection(2, 0)}, UITableViewRowAnimationFade);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("Invalid table update"), std::string::npos);
@@ -699,6 +701,7 @@ TEST_F(TableViewTest, ScrollToRowPositions) {
     }
     table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRowInSection(99, 0), UITableViewScrollPositionTop, false);
     EXPECT_EQ(table->contentOffset().y, 100 * 44 - 440);  // clamped to the end
+    kelotest::ExpectProblem missing("Cannot scroll to the missing row at section 0, row 500");
     table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRowInSection(500, 0), UITableViewScrollPositionTop, false);
     EXPECT_EQ(problems.size(), 1u);
 }
@@ -724,6 +727,7 @@ TEST_F(TableViewTest, RegisteredCellsAreMadeByDequeue) {
     EXPECT_EQ(cell->frame().size, CGSizeMake(375, 44));
     EXPECT_EQ(table->dequeueReusableCellWithIdentifier("unknown"), nullptr);
     EXPECT_TRUE(problems.empty());
+    kelotest::ExpectProblem unregistered("No class or nib is registered for the cell identifier \"unknown\"");
     auto fallback = table->dequeueReusableCellWithIdentifier("unknown", NSIndexPath::indexPathForRowInSection(0, 0));
     ASSERT_NE(fallback, nullptr);
     EXPECT_EQ(problems.size(), 1u);

@@ -13,8 +13,8 @@
 #include "platform/graphics/text/NSTextContainer.h"
 #include "platform/graphics/text/NSTextStorage.h"
 #include "platform/graphics/text/TextLayout.h"
-#include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/events/UITouch.h"
+#include "platform/uikit/view/URLOpening.h"
 
 KELO_CLASS(UITextView) {
     cls.property("text", &Self::text, &Self::setText);
@@ -319,7 +319,7 @@ void UITextView::tapAtPoint(CGPoint point) {
         if (auto url = linkAt(characterIndexAtPoint(point), &range)) {
             auto d = delegate();
             if (!d || d->textViewShouldInteractWithURLInRange(me, url, range).value_or(true)) {
-                UIApplication::sharedApplication()->openURL(url);
+                platform::openURLFromView(url);
             }
             return;
         }

@@ -18,6 +18,8 @@
 #include "platform/graphics/text/TextLayout.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/text/KeyboardController.h"
+#include "platform/uikit/view/URLOpening.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/UIKitTest.h"
 
@@ -67,6 +69,19 @@ protected:
         view->setDelegate(delegate);
     }
     platform::KeyboardController& keyboard() { return *platform::KeyboardController::shared(); }
+    // A read-only text with a telephone link; where to tap on the link.
+    CGPoint showLink() {
+        auto text = alloc<NSMutableAttributedString>("拨打 400-820-8820 咨询", view->typingAttributes());
+        text->addAttribute(NSLinkAttributeName, "tel:4008208820", NSMakeRange(3, 12));
+        view->setAttributedText(text);
+        view->setEditable(false);
+        auto layout = view->layoutManager()->layout();
+        EXPECT_TRUE(layout);
+        if (!layout) return CGPointZero;
+        const CGRect link = layout->boundingRectForRange(NSMakeRange(3, 12));
+        return CGPointMake(view->textContainerInset().left + CGRectGetMidX(link),
+                           view->textContainerInset().top + CGRectGetMidY(link));
+    }
 
     std::shared_ptr<UITextView> view;
     std::shared_ptr<ViewDelegate> delegate;
@@ -107,15 +122,7 @@ TEST_F(TextViewTest, TextInCodeAsksNobody) {
 }
 
 TEST_F(TextViewTest, LinkTapsOpenOnlyWhenTheDelegateAgrees) {
-    auto text = alloc<NSMutableAttributedString>("拨打 400-820-8820 咨询", view->typingAttributes());
-    text->addAttribute(NSLinkAttributeName, "tel:4008208820", NSMakeRange(3, 12));
-    view->setAttributedText(text);
-    view->setEditable(false);
-    auto layout = view->layoutManager()->layout();
-    ASSERT_TRUE(layout);
-    const CGRect link = layout->boundingRectForRange(NSMakeRange(3, 12));
-    const CGPoint onLink = CGPointMake(view->textContainerInset().left + CGRectGetMidX(link),
-                                       view->textContainerInset().top + CGRectGetMidY(link));
+    const CGPoint onLink = showLink();
     platform::resetSystemOpenedURLs();
 
     delegate->allowURL = false;
@@ -131,6 +138,29 @@ TEST_F(TextViewTest, LinkTapsOpenOnlyWhenTheDelegateAgrees) {
     delegate->urlsAsked.clear();
     view->tapAtPoint(CGPointMake(view->textContainerInset().left + 6, onLink.y));
     EXPECT_TRUE(delegate->urlsAsked.empty());
+}
+
+// The text view sits below the application: the application installs the opener it uses.
+TEST_F(TextViewTest, ALinkWithNobodyToOpenItIsALoggedProblem) {
+    const CGPoint onLink = showLink();
+    platform::resetSystemOpenedURLs();
+    auto application = platform::setURLOpener(nullptr);
+    ASSERT_TRUE(application);
+    {
+        kelotest::ExpectProblem unopened("No application to open tel:4008208820", 1);
+        view->tapAtPoint(onLink);
+    }
+    EXPECT_EQ(delegate->urlsAsked, std::vector<std::string>{"tel:4008208820"});
+    EXPECT_TRUE(platform::systemOpenedURLs().empty());
+
+    std::vector<std::string> opened;
+    platform::setURLOpener([&](const std::shared_ptr<NSURL>& url) {
+        opened.push_back(url->absoluteString());
+        return true;
+    });
+    view->tapAtPoint(onLink);
+    EXPECT_EQ(opened, std::vector<std::string>{"tel:4008208820"});
+    platform::setURLOpener(application);
 }
 
 TEST_F(TextViewTest, LinksAreDrawnInTheLinkLook) {

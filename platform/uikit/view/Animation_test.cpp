@@ -8,6 +8,7 @@
 
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/UIView.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -520,6 +521,8 @@ TEST_F(AnimationTest, ADialogShownWhileAnotherSlidesOutSurvivesItsCompletion) {
 }
 
 TEST_F(AnimationTest, ValuesThatAreNotNumbersAreRefused) {
+    kelotest::ExpectProblem transform("CALayer setTransform: a transform with non-finite numbers is ignored");
+    kelotest::ExpectProblem anchor("CALayer setAnchorPoint: an anchor with non-finite numbers is ignored");
     // Values that are not numbers are refused; the view keeps what it had.
     auto v = addView(CGRectMake(0, 0, 100, 100));
     v->setAlpha(kNaN);

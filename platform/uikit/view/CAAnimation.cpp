@@ -11,7 +11,8 @@
 using platform::AnimValue;
 
 // Apps store their own keys on animations (a tag read back in the delegate).
-KELO_CLASS(CAAnimation) {}
+// Any key can be read, an unset one as nil.
+KELO_CLASS(CAAnimation) { cls.storeUndefinedKeys(); }
 KELO_CLASS(CABasicAnimation) {}
 KELO_CLASS(CAKeyframeAnimation) {}
 KELO_CLASS(CAAnimationGroup) {}

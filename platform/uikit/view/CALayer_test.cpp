@@ -12,6 +12,7 @@
 #include "platform/uikit/view/CATransaction.h"
 #include "platform/uikit/view/NSValue.h"
 #include "platform/uikit/view/UIView.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -363,6 +364,7 @@ TEST_F(LayerTest, NestedTransactionsKeepActionsOffInside) {
     CATransaction::commit();
     CATransaction::commit();
     EXPECT_TRUE(shape->animationKeys().empty());
+    kelotest::ExpectProblem unbalanced("CATransaction commit without a matching begin");
     CATransaction::commit();  // unbalanced: ignored (and logged)
     shape->setStrokeEnd(0.6);
     EXPECT_EQ(shape->animationKeys(), std::vector<std::string>{"strokeEnd"});

@@ -11,6 +11,7 @@
 #include "platform/graphics/UIGraphics.h"
 #include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/view/UIWindow.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -78,6 +79,7 @@ TEST_F(ViewTest, AddingAnAncestorOrItselfIsRefused) {
     auto a = makeView(CGRectZero, 1);
     auto b = makeView(CGRectZero, 2);
     a->addSubview(b);
+    kelotest::ExpectProblem refused("UIView: adding an ancestor as a subview is ignored");
     b->addSubview(a);
     a->addSubview(a);
     EXPECT_EQ(a->superview(), nullptr);
@@ -655,6 +657,7 @@ TEST_F(LayoutTest, SizeToFitUsesSizeThatFits) {
     auto plain = makeView(CGRectMake(1, 2, 30, 40));
     plain->sizeToFit();
     EXPECT_EQ(plain->frame(), CGRectMake(1, 2, 30, 40));
+    kelotest::ExpectProblem notANumber("CALayer setFrame: a frame with non-finite numbers is ignored");
     plain->setFrame(CGRectMake(NAN, 0, 1, 1));  // ignored
     EXPECT_EQ(plain->frame(), CGRectMake(1, 2, 30, 40));
     EXPECT_EQ(plain->intrinsicContentSize(), CGSizeMake(UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric));

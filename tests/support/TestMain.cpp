@@ -1,0 +1,11 @@
+// The main of every test program: GoogleTest with the problem watch (see ExpectProblem.h).
+
+#include <gmock/gmock.h>
+
+#include "tests/support/ExpectProblem.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleMock(&argc, argv);
+    kelotest::installProblemWatch();
+    return RUN_ALL_TESTS();
+}
