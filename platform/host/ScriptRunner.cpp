@@ -545,6 +545,11 @@ int ScriptRunner::run(const Script& script) {
         ScriptStep expanded;
         std::string problem = expand(step, expanded);
         if (problem.empty()) problem = perform(expanded);
+        if (stopCheck_ && stopCheck_()) {
+            // A step cut short by the stop is not a failure of the step.
+            err_ << script.name << ":" << step.line << ": interrupted\n";
+            return kScriptInterrupted;
+        }
         if (!screenshotFolder_.empty()) {
             char name[64];
             std::snprintf(name, sizeof name, "%03d-%s.png", number, step.verbName.c_str());

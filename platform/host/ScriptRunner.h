@@ -112,7 +112,8 @@ public:
     // A PNG of the screen after every step, named by the step's number and verb.
     void setScreenshotFolder(std::string folder) { screenshotFolder_ = std::move(folder); }
 
-    // Asked before every step; true stops the run (kScriptInterrupted).
+    // Asked before and after every step; true stops the run (kScriptInterrupted). The driver's
+    // own stop check ends a step that waits or moves the clock.
     void setStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
 
     // kScriptPassed, or kScriptFailed after the first failing step.

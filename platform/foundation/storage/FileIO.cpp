@@ -1,9 +1,11 @@
 #include "platform/foundation/storage/FileIO.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include "platform/foundation/logging/Log.h"
 #include <sys/stat.h>
@@ -16,6 +18,8 @@
 namespace {
 
 std::atomic<bool> renameFails{false};
+// When this process started, as the file system's clock tells it.
+const auto kFileIOProcessStart = std::filesystem::file_time_type::clock::now();
 
 std::string describe(int err, const std::string& path, platform::FileAccess access) {
     std::string name = NSPath::lastPathComponent(path);
@@ -165,6 +169,33 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
 bool writeFile(const std::string& path, const NSData& data, bool atomically, std::shared_ptr<NSError>* error,
                unsigned mode) {
     return writeFile(path, data.bytes(), data.length(), atomically, error, mode);
+}
+
+bool isAtomicWriteTemporaryName(std::string_view name) {
+    // ".<name>.tmp-" then the six characters mkstemp fills in.
+    constexpr std::string_view marker = ".tmp-";
+    if (name.size() < 1 + 1 + marker.size() + 6 || name.front() != '.') return false;
+    const std::size_t at = name.size() - 6 - marker.size();
+    if (name.substr(at, marker.size()) != marker) return false;
+    for (char c : name.substr(name.size() - 6)) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+std::size_t removeStaleTemporaryFiles(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::size_t removed = 0;
+    if (folder.empty() || !fs::is_directory(folder, ec)) return 0;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || !isAtomicWriteTemporaryName(it->path().filename().string())) continue;
+        if (it->last_write_time(ec) >= kFileIOProcessStart || ec) continue;  // a write of this run
+        if (fs::remove(it->path(), ec)) ++removed;
+    }
+    if (removed) platform::log::info("file: removed {} temporary file(s) an interrupted write left", removed);
+    return removed;
 }
 
 void setAtomicRenameFailsForTesting(bool fails) {
