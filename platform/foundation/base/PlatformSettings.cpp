@@ -283,7 +283,7 @@ void applyFile(LoadState& st, const std::string& path, SettingsLoadResult& resul
                     result.errors.push_back(path + ": " + key + " expects a list of texts");
                     break;
                 }
-                apply(fileState, *option, element.get<std::string>(), path, result);
+                applyNamed(fileState, key, element.get<std::string>(), path, result);
             }
             continue;
         }
