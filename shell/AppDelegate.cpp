@@ -9,13 +9,22 @@
 #include "shell/KLBaseController.h"
 #include "shell/KLBaseNavigationController.h"
 #include "shell/KLRootNavigation.h"
+#include "shell/KLURLHandler.h"
 #include "shell/PushNotificationCenter.h"
+#include "map/KLCityManagner.h"
+#include "map/KLLocationService.h"
+#include "map/KLMapObject.h"
 
 KELO_CLASS(AppDelegate) {}
 
 std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const UIApplicationRef& application,
                                                                           const ValueDictionary&) {
     KLLogPacker::start();
+    // Where the user is, the one map and the city list exist (and start loading) before the
+    // first screen shows.
+    KLLocationService::defaultService();
+    KLMapObject::shareInstance();
+    KLCityManagner::sharedManager();
 
     if (!window_) {
         window_ = alloc<UIWindow>();
@@ -57,4 +66,13 @@ std::shared_ptr<KLBaseNavigationController> AppDelegate::makeRootNavigationContr
 
 std::shared_ptr<KLBaseNavigationController> AppDelegate::rootNavigationController() const {
     return window_ ? std::dynamic_pointer_cast<KLBaseNavigationController>(window_->rootViewController()) : nullptr;
+}
+
+void AppDelegate::applicationDidEnterBackground(const UIApplicationRef&) { KLLocationService::defaultService()->enterBackground(); }
+
+void AppDelegate::applicationWillEnterForeground(const UIApplicationRef&) { KLLocationService::defaultService()->enterForeground(); }
+
+std::optional<bool> AppDelegate::applicationOpenURLOptions(const UIApplicationRef&, const std::shared_ptr<NSURL>& url,
+                                                           const ValueDictionary&) {
+    return KLURLHandler::standarHandler()->handleURL(url);
 }

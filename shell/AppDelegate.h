@@ -22,6 +22,11 @@ public:
                                                                  const ValueDictionary& launchOptions) override;
     void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const UIApplicationRef& application,
                                                                     const NSData& deviceToken) override;
+    void applicationDidEnterBackground(const UIApplicationRef& application) override;
+    void applicationWillEnterForeground(const UIApplicationRef& application) override;
+    // The app's own URLs go to its router.
+    std::optional<bool> applicationOpenURLOptions(const UIApplicationRef& application, const std::shared_ptr<NSURL>& url,
+                                                  const ValueDictionary& options) override;
 
     // The app's navigation controller as the launch makes it, with its first screen.
     static std::shared_ptr<KLBaseNavigationController> makeRootNavigationController();

@@ -35,3 +35,25 @@ void KLUser::sync() {
                              self->emit(kUserUpdateEvent);
                          });
 }
+
+std::shared_ptr<UserInfoEntity> KLUser::compactObject() const { return GlobalObj::userInfoEntity(); }
+
+Value KLUser::valueForProperty(std::string_view key) const {
+    auto user = GlobalObj::userInfoEntity();
+    if (!user) return Value();
+    const Json record = user->toDictionary();
+    auto it = record.find(std::string(key));
+    if (it == record.end() || it->is_null() || (it->is_string() && it->get_ref<const std::string&>().empty())) return Value();
+    return Value::fromJson(*it);
+}
+
+bool KLUser::addressInfoCompleted() const {
+    const Value profile = valueForProperty("user_profile_info");
+    const ValueDictionary* info = profile.dictionary();
+    if (!info) return false;
+    auto usable = [&](const char* key) {
+        const Value& v = (*info)[key];
+        return v.dictionary() && !v.dictionary()->empty();
+    };
+    return usable("living_point") && usable("working_point");
+}

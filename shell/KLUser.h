@@ -3,8 +3,12 @@
 // tells listeners by the event "User_Update".
 
 #include <memory>
+#include <string_view>
 
 #include "core/store/EventEmitter.h"
+#include "platform/foundation/values/Value.h"
+
+class UserInfoEntity;
 
 inline constexpr const char* kUserUpdateEvent = "User_Update";
 
@@ -17,6 +21,13 @@ public:
     // Any other reply is ignored.
     void sync();
     bool isSyncing() const { return syncing_; }
+
+    // The current user's record, or nullptr.
+    std::shared_ptr<UserInfoEntity> compactObject() const;
+    // One field of the record when usable (present, not null, not an empty text), else nil.
+    Value valueForProperty(std::string_view key) const;
+    // The record's "user_profile_info" has both a usable "living_point" and "working_point".
+    bool addressInfoCompleted() const;
 
 private:
     bool syncing_ = false;

@@ -26,10 +26,14 @@ std::shared_ptr<KLActionSheetController> KLActionSheetController::initWithTitle(
     std::string title, std::vector<KLActionSheetActionRef> actions) {
     auto sheet = alloc<KLActionSheetController>();
     sheet->init();
-    sheet->sheetTitle_ = std::move(title);
-    std::erase(actions, nullptr);
-    sheet->actions_ = std::move(actions);
+    sheet->setTitleAndActions(std::move(title), std::move(actions));
     return sheet;
+}
+
+void KLActionSheetController::setTitleAndActions(std::string title, std::vector<KLActionSheetActionRef> actions) {
+    sheetTitle_ = std::move(title);
+    std::erase(actions, nullptr);
+    actions_ = std::move(actions);
 }
 
 std::shared_ptr<UIButton> KLActionSheetController::rowButton(const std::string& title, CGFloat y, CGFloat width) {

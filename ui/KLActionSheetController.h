@@ -47,6 +47,11 @@ public:
     static constexpr CGFloat kRowHeight = 50;
     static constexpr CGFloat kCancelGap = 6;
 
+protected:
+    // For sheets of a subclass made with alloc: the title and the rows (nil actions left out),
+    // as initWithTitle sets them.
+    void setTitleAndActions(std::string title, std::vector<KLActionSheetActionRef> actions);
+
 private:
     std::shared_ptr<UIButton> rowButton(const std::string& title, CGFloat y, CGFloat width);
 
