@@ -1,6 +1,7 @@
 #include "shell/KLBaseController.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/view/UIScreen.h"
 
@@ -12,6 +13,15 @@ std::shared_ptr<UIBarButtonItem> KLBaseController::rightItem() {
 
 void KLBaseController::setRightItem(const std::shared_ptr<UIBarButtonItem>& item) {
     navigationItem()->setRightBarButtonItem(item);
+}
+
+void KLBaseController::goBack() {
+    auto nav = navigationController();
+    if (nav && nav->viewControllers().size() > 1 && nav->viewControllers().front().get() != this) {
+        nav->popViewControllerAnimated(true);
+        return;
+    }
+    dismissViewControllerAnimated(true, nullptr);
 }
 
 void KLBaseController::loadView() {

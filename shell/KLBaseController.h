@@ -17,6 +17,9 @@ public:
     std::shared_ptr<UIBarButtonItem> rightItem();
     void setRightItem(const std::shared_ptr<UIBarButtonItem>& item);
 
+    // Pops the screen (animated), or dismisses it when it is the first of its stack or in none.
+    virtual void goBack();
+
     void loadView() override;
 };
 using KLBaseControllerRef = std::shared_ptr<KLBaseController>;
