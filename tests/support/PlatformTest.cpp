@@ -25,6 +25,11 @@ PlatformEnvironment::PlatformEnvironment() {
     s.deviceAreaRoot = dir_.file("device");
     s.resourcesRoot = resourcePath();
     s.randomSeed = 1;  // determinism: the same "random" choices in every run
+    // The media stand-ins show the repository's fixtures (the microphone stays silent unless a
+    // test gives it something to hear).
+    s.photoLibraryFolder = fixturePath("media/library");
+    s.backCameraImage = fixturePath("media/camera_back.jpg");
+    s.frontCameraImage = fixturePath("media/camera_front.jpg");
     std::filesystem::create_directories(s.sandboxRoot);
     std::filesystem::create_directories(s.deviceAreaRoot);
     platform::runBootHooks();
@@ -47,6 +52,12 @@ std::string PlatformEnvironment::resourcePath(const std::string& relative) {
     // ctest sets KELO_RESOURCES; a test run by hand falls back to the source tree.
     const char* env = std::getenv("KELO_RESOURCES");
     std::string root = env && *env ? env : KELO_TEST_RESOURCES;
+    return joined(root, relative);
+}
+
+std::string PlatformEnvironment::fixturePath(const std::string& relative) {
+    const char* env = std::getenv("KELO_SOURCE_DIR");
+    std::string root = env && *env ? std::string(env) + "/tests/fixtures" : KELO_TEST_FIXTURES;
     return joined(root, relative);
 }
 

@@ -30,6 +30,8 @@ public:
     std::string devicePath(const std::string& relative = {}) const;
     // A file of the repository's resources/ folder.
     static std::string resourcePath(const std::string& relative = {});
+    // A file of the repository's tests/fixtures/ folder ("media/voice.wav").
+    static std::string fixturePath(const std::string& relative = {});
 
 private:
     TempDir dir_;
@@ -45,6 +47,9 @@ protected:
     std::string devicePath(const std::string& relative = {}) const { return env_->devicePath(relative); }
     static std::string resourcePath(const std::string& relative = {}) {
         return PlatformEnvironment::resourcePath(relative);
+    }
+    static std::string fixturePath(const std::string& relative = {}) {
+        return PlatformEnvironment::fixturePath(relative);
     }
 
 private:

@@ -47,6 +47,14 @@ struct PlatformSettings {
     std::string resourcesRoot;    // the bundle: Info.plist, images, strings, fonts.conf
     std::string fontConfigFile;   // empty: <resourcesRoot>/fonts.conf
 
+    // What the media stand-ins take in a window run (tests give theirs): the microphone hears
+    // a WAV file (none: silence), the photo library is a folder of albums (none: empty; see
+    // platform/services/photos/PhotoLibrary.h), each camera shoots one JPEG (none: nothing).
+    std::string microphoneFile;
+    std::string photoLibraryFolder;
+    std::string backCameraImage;
+    std::string frontCameraImage;
+
     NetworkMode networkMode = NetworkMode::Real;
     std::uint64_t randomSeed = 0;  // 0: seeded from the OS
 };
