@@ -203,7 +203,9 @@ UIImageRef PelkImageCropper::getCroppedImage() {
     if (!inputImage_) return nullptr;
     const CGAffineTransform t = CATransform3DGetAffineTransform(imgView_->layer()->transform());
     const double r = std::atan2(t.b, t.a);
-    auto upright = UIImage_CS_Extensions::imageRotatedByRadians(UIImage_CS_Extensions::fixOrientation(inputImage_), r);
+    auto upright = UIImage_CS_Extensions::fixOrientation(inputImage_);
+    // A turn of nothing would only copy the whole photo once more.
+    if (r != 0) upright = UIImage_CS_Extensions::imageRotatedByRadians(upright, r);
     if (realCropsize_.width <= 0 || realCropsize_.height <= 0) return upright;  // nothing to crop to
     const CGFloat z = scrollView_->zoomScale();
     const CGRect crop = maskView_->cropRect();
