@@ -55,12 +55,6 @@ std::string PlatformEnvironment::resourcePath(const std::string& relative) {
     return joined(root, relative);
 }
 
-std::string PlatformEnvironment::fixturePath(const std::string& relative) {
-    const char* env = std::getenv("KELO_SOURCE_DIR");
-    std::string root = env && *env ? std::string(env) + "/tests/fixtures" : KELO_TEST_FIXTURES;
-    return joined(root, relative);
-}
-
 void PlatformTest::SetUp() {
     env_ = std::make_unique<PlatformEnvironment>();
 }
