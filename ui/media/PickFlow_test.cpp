@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,34 @@ TEST_F(PickFlowTest, CancelsAndFinishes) {
     picker->finishPicker(nullptr);
     ui.settle();
     EXPECT_EQ(root->presentedViewController(), nullptr) << "finishing closes it without a delegate";
+}
+
+}  // namespace
+
+namespace {
+
+// Every hook of the media stand-ins, once each, the way a scripted run reaches them.
+TEST_F(PickFlowTest, EveryMediaHookThroughAScript) {
+    const std::string library = fixturePath("media/library");
+    const std::string front = fixturePath("media/camera_front.jpg");
+    const std::string voice = fixturePath("media/voice.wav");
+    script("hooks", "hook mic.permission denied\nhook mic.permission granted\nhook mic.input " + voice +
+                        "\nhook mic.input tone 440 0.5\nhook mic.input silence\nhook mic.fail\n"
+                        "hook audio.interrupt\nhook audio.interrupt end\nhook audio.expect idle\n"
+                        "hook audio.expect speaker\nhook audio.expect proximity-off\n"
+                        "hook camera.devices front\nhook camera.input fail\nhook camera.input denied\n"
+                        "hook camera.input granted\nhook camera.capture " + front + "\nhook camera.capture none\n"
+                        "hook photos.library empty\nhook photos.library " + library + "\nhook photos.library denied\n"
+                        "hook photos.pick 2\nhook photos.pick cancel\n");
+    EXPECT_EQ(platform::camera::devices(), platform::camera::Devices::Front);
+    EXPECT_TRUE(platform::camera::takeInputFailure());
+    // A hook given nonsense stops the script with its message.
+    auto parsed = platform::parseScript("hook camera.devices many\n", "bad");
+    ASSERT_TRUE(parsed.script);
+    std::ostringstream out, err;
+    platform::ScriptRunner runner(ui, out, err);
+    EXPECT_EQ(runner.run(*parsed.script), platform::kScriptFailed);
+    EXPECT_NE(err.str().find("camera.devices expects none, back, front or both"), std::string::npos) << err.str();
 }
 
 }  // namespace
