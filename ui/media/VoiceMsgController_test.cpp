@@ -297,6 +297,19 @@ TEST_F(VoiceMsgScreenTest, AnUploadHandsBackTheServersAddress) {
     EXPECT_EQ(peer.requestsTo("/V3/User/setVoiceMessage").size(), personalRequests);
 }
 
+TEST_F(VoiceMsgScreenTest, ADeletedNoteOnAnUploadingScreenIsUpToTheServer) {
+    // The form without a file part ends in an empty part, which a strict server (this peer)
+    // refuses: the screen then keeps the deletion on screen and tells nobody.
+    peer.answer("/V3/System/uploadVoiceMessage", 200, R"({"code":0,"url":"http://voice.example/none"})");
+    auto screen = open(withURL("http://voice.example/old.amr", 8), true, false);
+    script("delete", "tap \"删除\"\nsettle\ntap \"确认\" #2\nsettle\ntap \"确认\"\n");
+    ASSERT_TRUE(runUntil([&] { return !UIView_Loading::loadingView(screen->contentView()); }));
+    EXPECT_TRUE(onScreen(screen));
+    EXPECT_TRUE(watcher->settled.empty());
+    EXPECT_FALSE(screen->holdsNote());
+    EXPECT_EQ(toast(), "服务异常，请稍后重试");
+}
+
 TEST_F(VoiceMsgScreenTest, AFailedUploadShowsWhyAndStays) {
     login("http://voice.example/mine.amr");
     struct Case {
