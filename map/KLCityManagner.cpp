@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "map/KLCityManagner.h"
 
 #include <algorithm>

@@ -50,6 +50,8 @@ SdlInput::Outcome SdlInput::handle(const SDL_Event& event) {
         case SDL_QUIT: return Outcome::Quit;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Outcome::Quit;
+            // Ctrl let go in another window never reaches this one.
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ctrlHeld_ = false;
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouse_) {
                 fingers_.cancel(*mouse_);
                 mouse_.reset();
@@ -97,7 +99,7 @@ SdlInput::Outcome SdlInput::handle(const SDL_Event& event) {
             double dx = event.wheel.preciseX, dy = event.wheel.preciseY;
             if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
             const CGPoint at = screenPoint(event.wheel.mouseX, event.wheel.mouseY);
-            if ((SDL_GetModState() & KMOD_CTRL) || pinch_) return pinchWheel(at, dy);
+            if (ctrlHeld_ || pinch_) return pinchWheel(at, dy);
             return wheel(at, dx, dy);
         }
         case SDL_TEXTINPUT: {
@@ -120,8 +122,23 @@ SdlInput::Outcome SdlInput::handle(const SDL_Event& event) {
             target->setMarkedText(event.edit.text);
             return Outcome::Handled;
         }
-        case SDL_KEYDOWN: return key(event);
+        case SDL_KEYDOWN:
+            noteCtrl(event);
+            return key(event);
+        case SDL_KEYUP:
+            noteCtrl(event);
+            return Outcome::Ignored;
         default: return Outcome::Ignored;
+    }
+}
+
+// Wheel events carry no modifiers: Ctrl is followed through the key events instead.
+void SdlInput::noteCtrl(const SDL_Event& event) {
+    const SDL_Keycode code = event.key.keysym.sym;
+    if (code == SDLK_LCTRL || code == SDLK_RCTRL) {
+        ctrlHeld_ = event.type == SDL_KEYDOWN;
+    } else {
+        ctrlHeld_ = (event.key.keysym.mod & KMOD_CTRL) != 0;
     }
 }
 

@@ -64,6 +64,7 @@ private:
     Outcome wheel(CGPoint at, double dx, double dy);
     Outcome pinchWheel(CGPoint at, double dy);
     Outcome key(const SDL_Event& event);
+    void noteCtrl(const SDL_Event& event);
 
     double scale_ = 1;
     TouchInjector fingers_;
@@ -75,6 +76,7 @@ private:
     CGPoint pinchAt_{};
     double pinchSpread_ = kPinchStart;
     bool composing_ = false;
+    bool ctrlHeld_ = false;
     bool statusBarPress_ = false;
     std::optional<std::string> menuPress_;
 };

@@ -262,7 +262,7 @@ TEST_F(SdlInputTest, CtrlWithTheWheelPinchesWhatCanBePinchedUnderThePointer) {
     });
     map->addGestureRecognizer(pinch);
     SdlInput input;
-    SDL_SetModState(KMOD_LCTRL);
+    input.handle(keyDown(SDLK_LCTRL, KMOD_LCTRL));
     EXPECT_EQ(input.handle(wheel(100, 1000, 1)), SdlInput::Outcome::Ignored) << "nothing to pinch there";
     for (int notch = 0; notch < 3; ++notch) {
         EXPECT_EQ(input.handle(wheel(180, 200, 1)), SdlInput::Outcome::Handled);
@@ -270,10 +270,22 @@ TEST_F(SdlInputTest, CtrlWithTheWheelPinchesWhatCanBePinchedUnderThePointer) {
     }
     advance(SdlInput::kWheelRest);
     EXPECT_TRUE(input.tick(platform::Clock::monotonicTime()));
-    SDL_SetModState(KMOD_NONE);
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.back(), UIGestureRecognizerStateEnded);
     EXPECT_NEAR(scales.back(), std::pow(SdlInput::kPinchStep, 3), 1e-9);
+
+    // Let go of Ctrl, or lose the window with it held: the wheel is a wheel again.
+    auto released = keyDown(SDLK_LCTRL);
+    released.type = SDL_KEYUP;
+    for (const SDL_Event& end : {released, windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)}) {
+        input.handle(keyDown(SDLK_RCTRL, KMOD_RCTRL));
+        input.handle(end);
+        const auto pinches = states.size();
+        input.handle(wheel(180, 200, 1));
+        advance(SdlInput::kWheelRest);
+        input.tick(platform::Clock::monotonicTime());
+        EXPECT_EQ(states.size(), pinches);
+    }
 }
 
 }  // namespace

@@ -164,11 +164,6 @@ def main(folder):
     w, h = 10 * s, 6 * s
     images["icon_package_tab_organge"] = (w, h, [(polygon([(0, 0), (w, 0), (w / 2, h)]), (255, 139, 15, 255))])
 
-    # Avatars before a picture arrives.
-    w = h = 40 * s
-    for name, colour in (("F0_default_male_colour", (120, 170, 230, 255)), ("F0_default_female_colour", (240, 150, 180, 255))):
-        images[name] = (w, h, [(circle(w / 2, h / 2, w / 2), colour), (person(w / 2, h / 2 + 3 * s, w * 0.6), WHITE)])
-
     for name, (w, h, layers) in images.items():
         png(f"{folder}/{name}@2x.png", w, h, draw(w, h, layers))
     return {name: (w // s, h // s) for name, (w, h, _) in images.items()}
