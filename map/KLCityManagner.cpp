@@ -222,6 +222,14 @@ std::string KLCityManagner::removeCitySuffix(const std::string& name) {
     return name;
 }
 
+std::string KLCityManagner::recordText(const Json& record, const char* key) {
+    return record.is_object() ? cityRecordText(record, key) : std::string();
+}
+
+long long KLCityManagner::recordInteger(const Json& record, const char* key) {
+    return record.is_object() ? cityRecordInteger(record, key) : 0;
+}
+
 std::optional<std::string> KLCityManagner::homeTownOfCity(const std::optional<Json>& record) {
     if (!record || !record->is_object()) return std::nullopt;
     return cityRecordText(*record, "province_name") + "|" + cityRecordText(*record, "city_name");

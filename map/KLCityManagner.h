@@ -60,6 +60,10 @@ public:
     // The service's name of a map city name without its "市"; the name unchanged when unknown.
     std::string findKeloCityNameByBaiduCity(const std::string& name);
     static std::string removeCitySuffix(const std::string& name);
+    // A record's text field ("" when missing or not text) and whole-number field (a number or
+    // numeric text; 0 otherwise).
+    static std::string recordText(const Json& record, const char* key);
+    static long long recordInteger(const Json& record, const char* key);
     // "province|city" of a record; nullopt for none.
     static std::optional<std::string> homeTownOfCity(const std::optional<Json>& record);
 

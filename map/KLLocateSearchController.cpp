@@ -1,6 +1,7 @@
 #include "map/KLLocateSearchController.h"
 
 #include "map/KLAddressSearchTipView.h"
+#include "map/KLBarSearchHolder.h"
 #include "map/KLLocationService.h"
 #include "map/LocateSearchHistory.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -105,7 +106,7 @@ void KLLocateSearchController::viewDidLoad() {
     searchBar_->setBackgroundColor(UIColor::clearColor());
     searchBar_->setPlaceholder("搜索");
     searchBar_->setDelegate(me);
-    navigationItem()->setTitleView(searchBar_);
+    navigationItem()->setTitleView(KLBarSearchHolder::holderWithSearchBar(searchBar_, 40, width - 95));
 
     confirmButton_ = UIButton::buttonWithType(UIButtonTypeCustom);
     confirmButton_->setFrame(CGRectMake(0, 0, 55, 30));

@@ -46,7 +46,8 @@ std::shared_ptr<NSObject> KLLocation::initWithCoder(NSCoder& coder) {
     shortAddress_ = coder.decodeObjectForKey("short_address").stringValue().value_or("");
     address_ = coder.decodeObjectForKey("address").stringValue().value_or("");
     city_ = coder.decodeObjectForKey("city").stringValue().value_or("");
-    if (auto date = coder.decodeObjectForKey("timestamp").date()) timestamp_ = *date;
+    const Value stamp = coder.decodeObjectForKey("timestamp");
+    if (auto date = stamp.date()) timestamp_ = *date;
     cityId_ = coder.decodeInt32ForKey("cityId");
     return self();
 }

@@ -8,6 +8,7 @@
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/text/UTF16.h"
+#include "platform/foundation/net/NSURL.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/KLURLHandler.h"
