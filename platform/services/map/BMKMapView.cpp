@@ -343,15 +343,18 @@ void BMKMapView::changeRegion(double lat, double lon, double zoom, bool animated
     center_ = {lat, lon};
     zoom_ = zoom;
     const CGSize size = bounds().size;
-    if (!animated || size.width <= 0 || window() == nullptr) {
-        updateContent();
-        reportRegionChange(animated && !byUser);
-        return;
-    }
     // The new region laid out, and shown first where the old one had it.
     const double k = platform::map::worldScale(oldZoom) / platform::map::worldScale(zoom);
     const WorldPoint oc = platform::map::project(oldCenter), nc = platform::map::project(center_);
     const double tx = (nc.x - oc.x) * platform::map::worldScale(oldZoom), ty = (nc.y - oc.y) * platform::map::worldScale(oldZoom);
+    // A jump of more than a few screens is shown at once: sliding across would draw every tile
+    // between the two places (another city is hundreds of thousands of tiles away at street zoom).
+    const bool far = std::fabs(tx) > 3 * size.width || std::fabs(ty) > 3 * size.height;
+    if (!animated || far || size.width <= 0 || window() == nullptr) {
+        updateContent();
+        reportRegionChange(animated && !byUser);
+        return;
+    }
     const CGPoint vc{size.width / 2, size.height / 2};
     if (std::fabs(std::log2(k)) <= 1.01) {
         // What the old view showed, in the new layout, stays covered while the content moves.
