@@ -115,7 +115,9 @@ void BaiduPanoramaView::drawRect(const CGRect&) {
         attributes.set(NSForegroundColorAttributeName, UIColor::whiteColor());
         CGContextSetFillColorWithColor(c, UIColor::colorWithWhite(0, 0.45)->CGColor());
         const CGSize size = NSStringDrawing::sizeWithAttributes(street_, attributes);
-        CGContextFillRect(c, CGRectMake(10, 10, size.width + 16, size.height + 8));
-        NSStringDrawing::drawAtPoint(c, street_, CGPointMake(18, 14), attributes);
+        // At the bottom: the top of the view may lie under a translucent bar.
+        const CGFloat y = h - size.height - 8 - 20;
+        CGContextFillRect(c, CGRectMake(10, y, size.width + 16, size.height + 8));
+        NSStringDrawing::drawAtPoint(c, street_, CGPointMake(18, y + 4), attributes);
     }
 }
