@@ -56,8 +56,7 @@ constexpr UIViewAutoresizing kWatermarkKeepsToTheMiddle =
 }  // namespace
 
 std::shared_ptr<KLBookOrderWatermarkView> KLBookOrderWatermarkView::loadFromNib() {
-    auto objects = loadNibNamed(nullptr, "KLBookOrderWatermarkView", nullptr);
-    return objects.empty() ? nullptr : std::dynamic_pointer_cast<KLBookOrderWatermarkView>(objects.back());
+    return loadLastNibObject<KLBookOrderWatermarkView>("KLBookOrderWatermarkView");
 }
 
 void KLBookOrderWatermarkView::drawRect(const CGRect& rect) {

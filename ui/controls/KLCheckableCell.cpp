@@ -38,8 +38,7 @@ namespace {
 }  // namespace
 
 std::shared_ptr<KLCheckableCell> KLCheckableCell::loadFromNib() {
-    auto objects = loadNibNamed(nullptr, "KLCheckableCell", nullptr);
-    return objects.empty() ? nullptr : std::dynamic_pointer_cast<KLCheckableCell>(objects.back());
+    return loadLastNibObject<KLCheckableCell>("KLCheckableCell");
 }
 
 void KLCheckableCell::setSelected(bool selected, bool animated) {

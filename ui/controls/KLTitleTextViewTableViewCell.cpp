@@ -45,6 +45,5 @@ namespace {
 }  // namespace
 
 std::shared_ptr<KLTitleTextViewTableViewCell> KLTitleTextViewTableViewCell::loadFromNib() {
-    auto objects = loadNibNamed(nullptr, "KLTitleTextViewTableViewCell", nullptr);
-    return objects.empty() ? nullptr : std::dynamic_pointer_cast<KLTitleTextViewTableViewCell>(objects.back());
+    return loadLastNibObject<KLTitleTextViewTableViewCell>("KLTitleTextViewTableViewCell");
 }
