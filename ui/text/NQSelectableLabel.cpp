@@ -57,7 +57,6 @@ void NQSelectableLabel::setupTextSystem() {
     textContainer_->setMaximumNumberOfLines(numberOfLines() > 0 ? static_cast<NSUInteger>(numberOfLines()) : 0);
     textContainer_->setLineBreakMode(lineBreakMode());
     layoutManager_ = alloc<NSLayoutManager>();
-    layoutManager_->setDelegate(std::dynamic_pointer_cast<NSLayoutManagerDelegate>(self<UIView>()));
     layoutManager_->addTextContainer(textContainer_);
     setUserInteractionEnabled(true);
     updateTextStoreWithText();
@@ -109,6 +108,12 @@ void NQSelectableLabel::updateTextStoreWithText() {
     } else {
         textStorage_->setAttributedString(*text);
     }
+    // The label answers the line breaks only where a link could be broken: without links every
+    // break is allowed, and the layout need not ask.
+    bool links = false;
+    textStorage_->enumerateAttribute(NSLinkAttributeName, NSMakeRange(0, textStorage_->length()), {},
+                                     [&](const Value& value, NSRange, bool& stop) { links = stop = !value.isNil(); });
+    layoutManager_->setDelegate(links ? std::dynamic_pointer_cast<NSLayoutManagerDelegate>(self<UIView>()) : nullptr);
     setNeedsDisplay();
 }
 
@@ -253,7 +258,13 @@ CGRect NQSelectableLabel::textRectForBoundsLimitedToNumberOfLines(const CGRect& 
 void NQSelectableLabel::drawTextInRect(const CGRect&) {
     const NSRange glyphs = layoutManager_->glyphRangeForTextContainer(textContainer_);
     const CGPoint offset = calcTextOffsetForGlyphRange(glyphs);
-    layoutManager_->drawBackgroundForGlyphRange(glyphs, offset);
+    // Backgrounds (the highlights) are drawn only when the text has any.
+    bool backgrounds = false;
+    textStorage_->enumerateAttribute(NSBackgroundColorAttributeName, NSMakeRange(0, textStorage_->length()), {},
+                                     [&](const Value& value, NSRange, bool& stop) {
+                                         backgrounds = stop = !value.isNil();
+                                     });
+    if (backgrounds) layoutManager_->drawBackgroundForGlyphRange(glyphs, offset);
     layoutManager_->drawGlyphsForGlyphRange(glyphs, offset);
 }
 
