@@ -1,12 +1,20 @@
 #include "platform/graphics/ImageCodecs.h"
 
 #include <png.h>
+#include <zlib.h>
 #include <turbojpeg.h>
+
+#include <csetjmp>
+#include <cstdio>
+// After <cstdio>: jpeglib.h uses FILE.
+#include <jerror.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics/PixelFormat.h"
@@ -21,8 +29,6 @@ struct TjDeleter {
     void operator()(void* h) const { tjDestroy(h); }
 };
 using TjHandle = std::unique_ptr<void, TjDeleter>;
-
-constexpr int kMaxDimension = 32767;
 
 }  // namespace
 
@@ -91,23 +97,93 @@ int readExifOrientation(const NSData& jpeg) {
 
 namespace {
 
+bool imageCodecsFitLimits(std::uint64_t width, std::uint64_t height) {
+    return width > 0 && height > 0 && width <= kMaximumImageSide && height <= kMaximumImageSide &&
+           width * height <= kMaximumImagePixels;
+}
+
+// libjpeg reports through these: an error jumps back to the decoder; a warning about damaged
+// data (the file ends early, a marker cuts a segment) marks the image as damaged. Stray bytes
+// before a marker are common in cameras' files and harmless.
+struct JpegErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    bool damaged = false;
+};
+
+[[noreturn]] void imageCodecsJpegError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+}
+
+void imageCodecsJpegMessage(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code != JWRN_EXTRANEOUS_DATA)
+        reinterpret_cast<JpegErrorManager*>(info->err)->damaged = true;
+}
+
+// Rows are kept only as they are decoded, so a header that promises more than the data holds
+// costs no more than the rows that came before the damage showed.
 std::optional<DecodedImage> decodeJPEG(const NSData& data) {
-    TjHandle tj(tjInitDecompress());
-    if (!tj) return std::nullopt;
-    int w = 0, h = 0, subsamp = 0, colorspace = 0;
-    auto* src = const_cast<unsigned char*>(data.bytes());
-    auto len = static_cast<unsigned long>(data.length());
-    if (tjDecompressHeader3(tj.get(), src, len, &w, &h, &subsamp, &colorspace) != 0) return std::nullopt;
-    if (w <= 0 || h <= 0 || w > kMaxDimension || h > kMaxDimension) return std::nullopt;
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
-    int format = kLittle ? TJPF_BGRA : TJPF_ARGB;
-    if (tjDecompress2(tj.get(), src, len, reinterpret_cast<unsigned char*>(px.data()), w, w * 4, h, format,
-                      TJFLAG_ACCURATEDCT) != 0) {
-        // Warnings (e.g. extraneous bytes) still give an image; errors do not.
-        if (tjGetErrorCode(tj.get()) != TJERR_WARNING) return std::nullopt;
+    jpeg_decompress_struct info;
+    JpegErrorManager errors;
+    std::vector<std::uint32_t> px;
+    std::vector<std::uint32_t>* out = &px;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = imageCodecsJpegError;
+    errors.base.emit_message = imageCodecsJpegMessage;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return std::nullopt;
     }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.bytes(), static_cast<unsigned long>(data.length()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || errors.damaged ||
+        !imageCodecsFitLimits(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return std::nullopt;
+    }
+    info.out_color_space = kLittle ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&info);
+    const std::size_t w = info.output_width;
+    while (info.output_scanline < info.output_height && !errors.damaged) {
+        out->resize(out->size() + w);
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(out->data() + out->size() - w);
+        if (jpeg_read_scanlines(&info, &row, 1) != 1) break;
+    }
+    const bool complete = info.output_scanline == info.output_height && !errors.damaged;
+    if (complete) jpeg_finish_decompress(&info);
+    const int h = static_cast<int>(info.output_height);
+    jpeg_destroy_decompress(&info);
+    if (!complete || errors.damaged) return std::nullopt;
     for (auto& p : px) p |= 0xFF000000u;
-    return DecodedImage{std::make_shared<CGImage>(w, h, std::move(px), true), readExifOrientation(data)};
+    return DecodedImage{std::make_shared<CGImage>(static_cast<int>(w), h, std::move(px), true),
+                        readExifOrientation(data)};
+}
+
+// Whether a PNG's image data (its IDAT chunks) could hold the image its header promises, so
+// that a header promising more than the data could ever give is refused before memory is spent.
+// Deflate never does better than about 1032 to 1, and the raw image is at least one filter byte
+// and the packed samples of each row.
+bool imageCodecsPngDataCanHoldImage(const NSData& data) {
+    constexpr std::uint64_t kDeflateBestRatio = 1032;
+    const std::uint8_t* b = data.bytes();
+    const std::size_t n = data.length();
+    if (n < 33) return false;
+    auto u32 = [b](std::size_t at) {
+        return (std::uint64_t(b[at]) << 24) | (std::uint64_t(b[at + 1]) << 16) | (std::uint64_t(b[at + 2]) << 8) | b[at + 3];
+    };
+    const std::uint64_t width = u32(16), height = u32(20);
+    const unsigned bitDepth = b[24], colorType = b[25];
+    const unsigned channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+    const std::uint64_t leastRaw = height * (1 + (width * channels * bitDepth + 7) / 8);
+    std::uint64_t compressed = 0;
+    for (std::size_t at = 8; at + 8 <= n;) {
+        const std::uint64_t length = u32(at);
+        if (std::memcmp(b + at + 4, "IDAT", 4) == 0) compressed += std::min<std::uint64_t>(length, n - at - 8);
+        if (length > n) break;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return compressed * kDeflateBestRatio >= leastRaw;
 }
 
 std::optional<DecodedImage> decodePNG(const NSData& data) {
@@ -115,22 +191,23 @@ std::optional<DecodedImage> decodePNG(const NSData& data) {
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&img, data.bytes(), data.length())) return std::nullopt;
-    if (img.width == 0 || img.height == 0 || img.width > kMaxDimension || img.height > kMaxDimension) {
+    if (!imageCodecsFitLimits(img.width, img.height) || !imageCodecsPngDataCanHoldImage(data)) {
         png_image_free(&img);
         return std::nullopt;
     }
     bool opaque = !(img.format & PNG_FORMAT_FLAG_ALPHA);
     img.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr)) {
+    int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
+    // Read as RGBA bytes into the pixel buffer itself, then premultiplied in place.
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) {
         png_image_free(&img);
         return std::nullopt;
     }
-    int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < px.size(); ++i) {
-        const std::uint8_t* p = &rgba[i * 4];
-        px[i] = pixels::premultiply(p[0], p[1], p[2], p[3]);
+    for (auto& pixel : px) {
+        std::uint8_t p[4];
+        std::memcpy(p, &pixel, 4);
+        pixel = pixels::premultiply(p[0], p[1], p[2], p[3]);
     }
     return DecodedImage{std::make_shared<CGImage>(w, h, std::move(px), opaque), 1};
 }
@@ -148,29 +225,168 @@ std::optional<DecodedImage> decodeImage(const NSData& data) {
     }
 }
 
-std::optional<NSData> encodePNG(const CGImageRef& image) {
-    if (!image) return std::nullopt;
-    int w = image->width(), h = image->height();
-    bool opaque = image->opaque();
-    int channels = opaque ? 3 : 4;
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(w) * h * channels);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i) {
+namespace {
+
+struct PNGWriteState {
+    std::vector<std::uint8_t> out;
+    std::jmp_buf failed;
+};
+
+void pngAppend(png_structp png, png_bytep data, png_size_t length) {
+    auto* state = static_cast<PNGWriteState*>(png_get_io_ptr(png));
+    state->out.insert(state->out.end(), data, data + length);
+}
+
+void pngFlushNothing(png_structp) {}
+
+void pngFail(png_structp png, png_const_charp) {
+    auto* state = static_cast<PNGWriteState*>(png_get_error_ptr(png));
+    std::longjmp(state->failed, 1);
+}
+
+void pngIgnoreWarning(png_structp, png_const_charp) {}
+
+// One row of straight (unpremultiplied) pixels.
+void straightRow(const std::uint32_t* pixels, int width, int channels, std::uint8_t* row) {
+    for (int x = 0; x < width; ++x, row += channels) {
+        const std::uint32_t p = pixels[x];
+        if (pixels::alphaOf(p) == 255) {  // most of a screen: no division
+            row[0] = static_cast<std::uint8_t>(pixels::redOf(p));
+            row[1] = static_cast<std::uint8_t>(pixels::greenOf(p));
+            row[2] = static_cast<std::uint8_t>(pixels::blueOf(p));
+            if (channels == 4) row[3] = 255;
+            continue;
+        }
         std::uint8_t s[4];
-        pixels::unpremultiply(image->pixels()[i], s);
-        std::memcpy(&raw[i * channels], s, channels);
+        pixels::unpremultiply(p, s);
+        std::memcpy(row, s, channels);
     }
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(w);
-    img.height = static_cast<png_uint_32>(h);
-    img.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&img, nullptr, &size, 0, raw.data(), 0, nullptr)) return std::nullopt;
-    std::vector<std::uint8_t> out(size);
-    if (!png_image_write_to_memory(&img, out.data(), &size, 0, raw.data(), 0, nullptr)) return std::nullopt;
-    out.resize(size);
+}
+
+// The fast encoder: the image's rows cut into strips that are deflated side by side (each
+// strip a run of whole deflate blocks ending on a byte boundary), then joined into the one
+// zlib stream a PNG holds. Screenshots are most of what is encoded this way, and with one
+// thread zlib takes longer than drawing the whole screen.
+void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void appendPNGChunk(std::vector<std::uint8_t>& out, const char type[4], const std::uint8_t* data, std::size_t length) {
+    appendBigEndian(out, static_cast<std::uint32_t>(length));
+    const std::size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (length) out.insert(out.end(), data, data + length);
+    uLong crc = crc32(0L, out.data() + typeAt, 4);
+    if (length) crc = crc32(crc, data, static_cast<uInt>(length));
+    appendBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+struct PNGStrip {
+    int firstRow = 0, rows = 0;
+    std::vector<std::uint8_t> deflated;
+    uLong adler = 1;
+    std::size_t rawLength = 0;
+    bool ok = false;
+};
+
+void deflateStrip(const CGImage& image, int channels, bool last, PNGStrip& strip) {
+    const int w = image.width();
+    const std::size_t rowLength = 1 + static_cast<std::size_t>(w) * channels;  // filter byte, then pixels
+    std::vector<std::uint8_t> raw(rowLength * strip.rows);
+    const std::uint32_t* pixels = image.pixels().data();
+    for (int r = 0; r < strip.rows; ++r) {
+        std::uint8_t* row = raw.data() + r * rowLength;
+        row[0] = 0;  // no filter
+        straightRow(pixels + static_cast<std::size_t>(strip.firstRow + r) * w, w, channels, row + 1);
+    }
+    strip.rawLength = raw.size();
+    strip.adler = adler32(1L, raw.data(), static_cast<uInt>(raw.size()));
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return;
+    strip.deflated.resize(deflateBound(&z, raw.size()) + 16);
+    z.next_in = raw.data();
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = strip.deflated.data();
+    z.avail_out = static_cast<uInt>(strip.deflated.size());
+    const int result = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
+    strip.ok = last ? result == Z_STREAM_END : (result == Z_OK && z.avail_in == 0);
+    strip.deflated.resize(strip.deflated.size() - z.avail_out);
+    deflateEnd(&z);
+}
+
+std::optional<NSData> encodePNGFast(const CGImage& image, bool opaque) {
+    const int w = image.width(), h = image.height();
+    const int channels = opaque ? 3 : 4;
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const int count = static_cast<int>(std::min<unsigned>({hardware, 4u, static_cast<unsigned>((h + 63) / 64)}));
+    std::vector<PNGStrip> strips(count);
+    for (int i = 0; i < count; ++i) {
+        strips[i].firstRow = h * i / count;
+        strips[i].rows = h * (i + 1) / count - strips[i].firstRow;
+    }
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < count; ++i)
+        helpers.emplace_back([&, i] { deflateStrip(image, channels, i == count - 1, strips[i]); });
+    deflateStrip(image, channels, count == 1, strips[0]);
+    for (auto& t : helpers) t.join();
+
+    std::vector<std::uint8_t> stream = {0x78, 0x01};  // zlib header: deflate, 32 KiB window, fastest
+    uLong adler = 1;
+    for (const PNGStrip& strip : strips) {
+        if (!strip.ok) return std::nullopt;
+        stream.insert(stream.end(), strip.deflated.begin(), strip.deflated.end());
+        adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.rawLength));
+    }
+    appendBigEndian(stream, static_cast<std::uint32_t>(adler));
+
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.reserve(stream.size() + 64);
+    std::uint8_t header[13];
+    const std::uint32_t fields[2] = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+    for (int f = 0; f < 2; ++f)
+        for (int b = 0; b < 4; ++b) header[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (24 - 8 * b));
+    header[8] = 8;                  // bits per channel
+    header[9] = opaque ? 2 : 6;     // RGB or RGBA
+    header[10] = header[11] = header[12] = 0;  // deflate, adaptive filters, no interlace
+    appendPNGChunk(out, "IHDR", header, sizeof header);
+    appendPNGChunk(out, "IDAT", stream.data(), stream.size());
+    appendPNGChunk(out, "IEND", nullptr, 0);
     return NSData(std::move(out));
+}
+
+}  // namespace
+
+std::optional<NSData> encodePNG(const CGImageRef& image, PNGCompression compression) {
+    if (!image) return std::nullopt;
+    const int w = image->width(), h = image->height();
+    if (w <= 0 || h <= 0) return std::nullopt;
+    const bool opaque = image->opaque();
+    if (compression == PNGCompression::Fast) return encodePNGFast(*image, opaque);
+    const int channels = opaque ? 3 : 4;
+    // Everything with a destructor lives outside the jump's reach.
+    PNGWriteState state;
+    state.out.reserve(static_cast<std::size_t>(w) * h / 4);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * channels);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngFail, pngIgnoreWarning);
+    if (!png) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(state.failed)) {
+        png_destroy_write_struct(&png, &info);
+        return std::nullopt;
+    }
+    png_set_write_fn(png, &state, pngAppend, pngFlushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::uint32_t* pixels = image->pixels().data();
+    for (int y = 0; y < h; ++y) {
+        straightRow(pixels + static_cast<std::size_t>(y) * w, w, channels, row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return NSData(std::move(state.out));
 }
 
 namespace {

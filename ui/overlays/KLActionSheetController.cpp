@@ -11,6 +11,7 @@
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Extention.h"
 #include "ui/UIViewController+ModalPresent.h"
 
 KELO_CLASS(KLActionSheetController) {}
@@ -119,7 +120,7 @@ void KLActionSheetController::viewDidLoad() {
         contentLabel_->setTextAlignment(NSTextAlignmentLeft);
         contentLabel_->setBackgroundColor(KLPalette::pageBackground());
         contentLabel_->setNumberOfLines(0);
-        contentLabel_->setTextEdgeInsets(UIEdgeInsetsMake(20, 35, 18, 35));
+        UILabel_Extention::setTextEdgeInsets(*contentLabel_, UIEdgeInsetsMake(20, 35, 18, 35));
         contentLabel_->setText(*content_);
         const CGFloat height = contentLabel_->sizeThatFits(CGSizeMake(screenWidth, std::numeric_limits<CGFloat>::max())).height;
         content->addSubview(contentLabel_);

@@ -56,6 +56,8 @@ void KLNotifyView::initWithMessage(const std::string& message) {
     showTime_ = 2;
 }
 
+std::string KLNotifyView::message() const { return messageLabel_ ? messageLabel_->text() : std::string(); }
+
 void KLNotifyView::show() { KLNotifyViewManager::defaultManager()->showNotify(self<KLNotifyView>()); }
 
 void KLNotifyView::showMessage(const std::string& message) {

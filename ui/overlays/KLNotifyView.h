@@ -35,6 +35,8 @@ public:
     double showTime() const { return showTime_; }
     void setShowTime(double seconds) { showTime_ = seconds; }
     const std::shared_ptr<UILabel>& messageLabel() const { return messageLabel_; }
+    // The text shown; empty for a box without one.
+    std::string message() const;
 
     // A toast of the text, shown.
     static void showMessage(const std::string& message);

@@ -15,7 +15,7 @@
 
 namespace {
 
-class ChangeRecorder : public NSObject, public UITextViewDelegate, public KLMultiTextFieldDelegate {
+class TextBoxChangeRecorder : public NSObject, public UITextViewDelegate, public KLMultiTextFieldDelegate {
 public:
     void textViewDidChange(const UITextViewRef& view) override { changes.push_back(view->text()); }
     std::optional<bool> textViewShouldChangeTextInRangeReplacementText(const UITextViewRef&, NSRange,
@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         UIDriverTest::SetUp();
         window->setBackgroundColor(KLPalette::pageBackground());
-        recorder = alloc<ChangeRecorder>();
+        recorder = alloc<TextBoxChangeRecorder>();
     }
     static std::string counterText(const UILabel& label) {
         return label.attributedText() ? label.attributedText()->string() : std::string();
@@ -42,7 +42,7 @@ protected:
     static UIColorRef counterColourAt(const UILabel& label, NSUInteger index) {
         return label.attributedText()->attributeAtIndex(NSForegroundColorAttributeName, index).object<UIColor>();
     }
-    std::shared_ptr<ChangeRecorder> recorder;
+    std::shared_ptr<TextBoxChangeRecorder> recorder;
 };
 
 TEST_F(TextBoxesTest, TheInputViewsCounterAndPlaceholder) {
