@@ -61,7 +61,9 @@ TEST_F(CityListTest, AStoredListYoungerThanADayIsUsedAnOlderOneIsAskedForAgain) 
         auto manager = KLCityManagner::sharedManager();
         ASSERT_TRUE(runUntil([&] { return manager->originCityList() != nullptr; }));
         // The stored list serves at once; a reply replaces it.
-        if (c.asks) EXPECT_TRUE(runUntil([&] { return manager->originCityList()->size() == 149; }));
+        if (c.asks) {
+            EXPECT_TRUE(runUntil([&] { return manager->originCityList()->size() == 149; }));
+        }
         advance(1);
         runUntilIdle();
         EXPECT_EQ(cityListRequests(), c.asks ? 1u : 0u);

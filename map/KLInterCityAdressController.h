@@ -14,7 +14,7 @@
 #include "map/KLCitiesListViewController.h"
 #include "map/KLCityProvinceDataSource.h"
 #include "platform/uikit/text/UISearchBar.h"
-#include "ui/KLSidePanableMainPicker.h"
+#include "ui/controls/KLSidePanableMainPicker.h"
 
 class NSTimer;
 

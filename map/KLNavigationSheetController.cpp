@@ -11,7 +11,7 @@
 #include "platform/services/map/BaiduPanorama.h"
 #include "platform/services/map/MapKit.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 #include "ui/UIViewController+ModalPresent.h"
 
 namespace {
@@ -21,17 +21,22 @@ std::string navigationBundleIdentifier() {
     return id.value_or("");
 }
 
+KLActionSheetActionRef navigationSheetAction(std::string title, KLActionSheetAction::Handler handler) {
+    auto action = alloc<KLActionSheetAction>();
+    action->initWithTitleAndAction(std::move(title), std::move(handler));
+    return action;
+}
+
 }  // namespace
 
 std::shared_ptr<KLNavigationSheetController> KLNavigationSheetController::initWithPoint(const KLMapPointRef& point) {
     auto sheet = alloc<KLNavigationSheetController>();
-    sheet->init();
     auto app = UIApplication::sharedApplication();
     const bool baidu = app->canOpenURL(NSURL::URLWithString("baidumap://map/"));
     const bool amap = app->canOpenURL(NSURL::URLWithString("iosamap://"));
     std::weak_ptr<KLNavigationSheetController> weak = sheet;
     auto using_ = [weak, point](int which) {
-        return [weak, point, which] {
+        return [weak, point, which](const KLActionSheetActionRef&) {
             auto me = weak.lock();
             if (!me) return;
             UIViewController_ModalPresent::dismissModalController(me);
@@ -39,16 +44,16 @@ std::shared_ptr<KLNavigationSheetController> KLNavigationSheetController::initWi
         };
     };
     std::vector<KLActionSheetActionRef> actions;
-    if (baidu) actions.push_back(KLActionSheetAction::initWithTitle("使用百度导航", using_(BaiduMaps)));
-    if (amap) actions.push_back(KLActionSheetAction::initWithTitle("使用高德导航", using_(AMap)));
-    actions.push_back(KLActionSheetAction::initWithTitle("使用系统导航", using_(SystemMaps)));
-    actions.push_back(KLActionSheetAction::initWithTitle("查看附近街景", [weak, point] {
+    if (baidu) actions.push_back(navigationSheetAction("使用百度导航", using_(BaiduMaps)));
+    if (amap) actions.push_back(navigationSheetAction("使用高德导航", using_(AMap)));
+    actions.push_back(navigationSheetAction("使用系统导航", using_(SystemMaps)));
+    actions.push_back(navigationSheetAction("查看附近街景", [weak, point](const KLActionSheetActionRef&) {
         auto me = weak.lock();
         if (!me) return;
         UIViewController_ModalPresent::dismissModalController(me);
         checkPanoramaWithMapPoint(point);
     }));
-    sheet->setTitleAndActions("请选择导航", std::move(actions));
+    sheet->initWithTitleActions("请选择导航", std::move(actions));
     return sheet;
 }
 
@@ -118,7 +123,7 @@ void KLNavigationSheetController::checkPanoramaWithMapPoint(const KLMapPointRef&
     if (!point) return;
     auto info = BaiduPanoDataFetcher::requestPanoramaInfoWithLonLat(point->coordinate().longitude, point->coordinate().latitude);
     if (!info->hasPanorama) {
-        KLNotifyView::initWithMessage("当前位置暂无街景")->show();
+        KLNotifyView::showMessage("当前位置暂无街景");
         return;
     }
     UIApplication::sharedApplication()->openURL(NSURL::URLWithString(panoramaURL(point)));

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "map/KLMapPoint.h"
-#include "ui/KLActionSheetController.h"
+#include "ui/overlays/KLActionSheetController.h"
 
 class KLNavigationSheetController : public KLActionSheetController {
 public:

@@ -8,7 +8,7 @@
 
 #include "map/KLCitiesListViewController.h"
 #include "map/KLCityProvinceDataSource.h"
-#include "ui/KLSidePanableMainPicker.h"
+#include "ui/controls/KLSidePanableMainPicker.h"
 
 class KLNormalCityAddressController : public KLSidePanableMainPicker {
 public:

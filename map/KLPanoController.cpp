@@ -12,7 +12,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/KLURLHandler.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 #include "ui/UIView+Loading.h"
 
 KELO_CLASS(KLPanoController) {}
@@ -118,5 +118,5 @@ void KLPanoController::panoramaDidLoadDescreption(const std::shared_ptr<BaiduPan
 
 void KLPanoController::panoramaLoadFailedError(const std::shared_ptr<BaiduPanoramaView>&, const NSErrorPtr& error) {
     UIView_Loading::hideLoading(contentView());
-    KLNotifyView::initWithMessage(error ? error->localizedDescription() : "加载失败")->show();
+    KLNotifyView::showMessage(error ? error->localizedDescription() : "加载失败");
 }

@@ -12,8 +12,7 @@
 #include "platform/uikit/app/UIApplication.h"
 #include "tests/support/TestOutput.h"
 #include "shell/KLURLHandler.h"
-#include "ui/KLActionSheetController.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ TEST_F(NavigationSheetTest, TheActionsFollowTheInstalledApps) {
         platform::setCanOpenURLScheme("iosamap", c.amap);
         auto sheet = KLNavigationSheetController::initWithPoint(pointAt("外滩", "外滩"));
         EXPECT_EQ(titles(sheet), c.titles) << c.baidu << c.amap;
-        EXPECT_EQ(sheet->sheetTitle(), "请选择导航");
+        EXPECT_EQ(sheet->title(), "请选择导航");
     }
 }
 
@@ -129,7 +128,9 @@ TEST_F(NavigationSheetTest, HostilePanoramaQueriesOpenNoPageOrAHarmlessOne) {
         SCOPED_TRACE(c.query);
         auto page = KLPanoController::controllerWithQuery(c.query);
         ASSERT_EQ(page != nullptr, c.opens);
-        if (page) EXPECT_EQ(page->short_address(), c.name);
+        if (page) {
+            EXPECT_EQ(page->short_address(), c.name);
+        }
     }
     auto page = KLPanoController::controllerWithQuery("latitude=39.9&longitude=116.4&short_address=" + std::string(150, 'x'));
     ASSERT_NE(page, nullptr);
@@ -175,8 +176,8 @@ TEST_F(NavigationSheetTest, ThePanoramaOpensThroughTheRouterOrATipSaysThereIsNon
     KLNavigationSheetController::checkPanoramaWithMapPoint(pointAt("外滩", "外滩"));
     ui.settle();
     EXPECT_TRUE(platform::systemOpenedURLs().empty());
-    ASSERT_FALSE(KLNotifyViewManager::sharedManager()->shownMessages().empty());
-    EXPECT_EQ(KLNotifyViewManager::sharedManager()->shownMessages().back(), "当前位置暂无街景");
+    ASSERT_FALSE(KLNotifyViewManager::defaultManager()->shownMessages().empty());
+    EXPECT_EQ(KLNotifyViewManager::defaultManager()->shownMessages().back(), "当前位置暂无街景");
     advance(5);
 
     platform::map::setPanoramaMode(platform::map::PanoramaMode::Yes);
