@@ -29,11 +29,6 @@ protected:
         times[0].tv_usec = times[1].tv_usec = static_cast<suseconds_t>((when - std::floor(when)) * 1e6);
         ASSERT_EQ(::utimes(path.c_str(), times), 0);
     }
-    static void resetNet() {
-        net().reset();
-        net().install();
-        KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
-    }
     static std::string storedList() {
         std::ifstream in(KLCityManagner::cityFilePath());
         std::stringstream text;
@@ -55,8 +50,7 @@ TEST_F(CityListTest, AStoredListYoungerThanADayIsUsedAnOlderOneIsAskedForAgain) 
     for (const Case& c : {Case{60, false}, Case{86399, false}, Case{86400, true}, Case{86400 * 3, true}}) {
         SCOPED_TRACE(c.age);
         platform::resetAllSingletons();
-        resetNet();
-        answerCityList(maptest::resourceCityList());
+        resetCityAnswers(maptest::resourceCityList());
         storeList(maptest::kSmallCityList, c.age);
         auto manager = KLCityManagner::sharedManager();
         ASSERT_TRUE(runUntil([&] { return manager->originCityList() != nullptr; }));
@@ -115,8 +109,7 @@ TEST_F(CityListTest, AFailedRequestIsNotRepeatedForAMinuteHoweverOftenTheManager
     runUntilIdle();
     EXPECT_EQ(cityListRequests(), 1u);
     advance(1.5);
-    resetNet();
-    answerCityList(maptest::kSmallCityList);
+    resetCityAnswers(maptest::kSmallCityList);
     auto second = KLCityManagner::sharedManager();
     EXPECT_NE(second, first);
     ASSERT_TRUE(runUntil([&] { return second->originCityList() != nullptr; }));

@@ -69,6 +69,13 @@ protected:
         rule.reply(200, R"({"code":0,"message":"ok","list":)" + list + "}").header("Content-Type", "text/html");
         if (times >= 0) rule.times(times);
     }
+    // The transport answered afresh: the city list with `list` (JSON text), nothing else.
+    static void resetCityAnswers(const std::string& list) {
+        net().reset();
+        net().install();
+        KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
+        answerCityList(list);
+    }
     static void failCityList() { net().on("POST", std::string("*") + kProvinceCityListPath + "*").fail(-1009); }
     static std::size_t cityListRequests() {
         std::size_t n = 0;

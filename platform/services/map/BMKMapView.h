@@ -138,6 +138,8 @@ public:
     void removeOverlay(const BMKOverlayRef& overlay);
     void removeOverlays(const std::vector<BMKOverlayRef>& overlays);
     const std::vector<BMKOverlayRef>& overlays() const { return overlays_; }
+    // How many tiles are on screen now (for tests).
+    std::size_t tileLayerCount() const { return tileLayers_.size(); }
     BMKOverlayViewRef viewForOverlay(const BMKOverlayRef& overlay) const;
 
     // ---- Conversion ----
