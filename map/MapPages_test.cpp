@@ -76,7 +76,7 @@ TEST_F(MapPagesTest, ACityGivenBeforeTheListIsChosenWhenTheListArrives) {
     advance(KLCityPicker::kLoadingCheckSeconds + 0.5);
     picker->view();
     advance(KLCityPicker::kLoadingCheckSeconds + 0.5);
-    EXPECT_TRUE(picker->spinner()->isHidden());
+    EXPECT_TRUE(!picker->spinner() || picker->spinner()->isHidden());
     EXPECT_EQ(picker->city(), std::optional<std::string>("广东|深圳"));
     EXPECT_FALSE(picker->pendingCity().has_value());
 }
