@@ -2,7 +2,13 @@
 // conversion, what each app is handed, and the app URL of a panorama from a place's name to the
 // page, hostile queries included.
 
+#include "map/KLMapController.h"
+#include "map/KLMapObject.h"
+#include "map/KLMapPaopaoView.h"
 #include "map/KLMapPoint.h"
+#include "map/KLMapRoute.h"
+#include "platform/services/map/BMKMapView.h"
+#include "platform/uikit/controls/UIButton.h"
 #include "map/KLNavigationSheetController.h"
 #include "map/KLPanoController.h"
 #include "map/MapPartsTest_test.h"
@@ -210,6 +216,38 @@ TEST_F(NavigationSheetTest, APanoramaThatFailsToLoadSaysWhyAndThePageStays) {
     ui.settle();
     EXPECT_EQ(nav->topViewController(), page);
     EXPECT_FALSE(page->panoramaView()->isLoaded());
+}
+
+TEST_F(NavigationSheetTest, ARoutesCalloutOpensTheSheetWhichHandsTheEndOver) {
+    auto nav = showNavigation();
+    auto page = alloc<KLMapController>();
+    page->init();
+    push(nav, page);
+    auto map = KLMapObject::shareInstance();
+    auto route = KLMapRoute::initWithStartAndEnd(pointAt("天安门广场", "天安门广场", "东长安街"),
+                                                 pointAt("北京西站", "北京西站", "莲花池东路"));
+    map->setMapRoute(route);
+    advance(1);
+    ui.settle();
+    map->mapView()->selectAnnotation(route->end(), false);
+    ui.settle();
+    EXPECT_TRUE(shows("北京西站")) << screenTexts();
+    check(ui.screenshot(kelotest::testOutputPath("map", "route_callout.png")));
+    auto callout = std::dynamic_pointer_cast<KLMapNavigationPaopaoView>(route->end()->paopaoView());
+    ASSERT_NE(callout, nullptr);
+    check(ui.tap(UIViewRef(callout->navBtn())));
+    advance(1);
+    ui.settle();
+    EXPECT_TRUE(shows("使用系统导航")) << screenTexts();
+    check(ui.screenshot(kelotest::testOutputPath("map", "navigation_sheet.png")));
+    tap("使用系统导航");
+    advance(1);
+    ui.settle();
+    const auto handed = km::handovers();
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].kind, "maps.directions");
+    EXPECT_NE(handed[0].text.find("北京西站"), std::string::npos) << handed[0].text;
+    EXPECT_FALSE(shows("使用系统导航"));
 }
 
 }  // namespace
