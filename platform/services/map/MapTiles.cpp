@@ -107,6 +107,9 @@ CGImageRef MapTileCache::tile(const TileKey& key, const CGRect& neededRect) {
     Tile& t = tiles_[key];
     t.used = ++clock_;
     if (CGRectIsEmpty(needed)) needed = CGRectMake(0, 0, 1, 1);
+    // A tile more than half wanted is drawn whole at once: finished tiles hand their pixels
+    // to the image instead of copying them.
+    if (needed.size.width * needed.size.height > kMapTileSize * kMapTileSize / 2) needed = whole;
     if (!t.image || !CGRectContainsRect(t.valid, needed)) {
         const int px = static_cast<int>(kMapTileSize * scale_);
         if (t.pixels.empty()) t.pixels.assign(static_cast<std::size_t>(px) * static_cast<std::size_t>(px), 0);
@@ -128,8 +131,14 @@ CGImageRef MapTileCache::tile(const TileKey& key, const CGRect& neededRect) {
         }
         for (const auto& part : parts) draw(key, t, part);
         t.valid = grown;
-        // Parts not yet drawn stay transparent.
-        t.image = std::make_shared<CGImage>(px, px, t.pixels, false);
+        if (CGRectContainsRect(grown, whole)) {
+            // Complete: the pixels go to the image; nothing is drawn into this tile again.
+            t.image = std::make_shared<CGImage>(px, px, std::move(t.pixels), false);
+            t.pixels = {};
+        } else {
+            // Parts not yet drawn stay transparent.
+            t.image = std::make_shared<CGImage>(px, px, t.pixels, false);
+        }
     }
     CGImageRef image = t.image;
     evict();
