@@ -92,33 +92,26 @@ void ColdFrame(benchmark::State& state) {
 }
 BENCHMARK(ColdFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
-void RouteAcrossCity(benchmark::State& state) {
+void mapBenchRoute(benchmark::State& state, platform::map::GeoPoint from, platform::map::GeoPoint to) {
     auto& world = *platform::map::MapWorld::shared();
+    std::size_t steps = 0;
+    for (auto _ : state) {
+        auto route = platform::map::drivingRoute(world, from, to);
+        steps = route.steps.size();
+        benchmark::DoNotOptimize(route);
+    }
+    state.counters["Steps"] = static_cast<double>(steps);
+}
+
+void RouteAcrossCity(benchmark::State& state) {
     // 北京's detailed part reaches 5.5 km from its centre; corner to corner at 90 % of that.
     const double dLat = 0.9 * 5500 / platform::map::kMetresPerDegreeLat;
     const double dLon = 0.9 * 5500 / platform::map::metresPerDegreeLon(kMapBenchLat);
-    const platform::map::GeoPoint a{kMapBenchLat - dLat, kMapBenchLon - dLon}, b{kMapBenchLat + dLat, kMapBenchLon + dLon};
-    std::size_t steps = 0;
-    for (auto _ : state) {
-        auto route = platform::map::drivingRoute(world, a, b);
-        steps = route.steps.size();
-        benchmark::DoNotOptimize(route);
-    }
-    state.counters["Steps"] = static_cast<double>(steps);
+    mapBenchRoute(state, {kMapBenchLat - dLat, kMapBenchLon - dLon}, {kMapBenchLat + dLat, kMapBenchLon + dLon});
 }
 BENCHMARK(RouteAcrossCity)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
-void RouteBetweenCities(benchmark::State& state) {
-    auto& world = *platform::map::MapWorld::shared();
-    const platform::map::GeoPoint beijing{kMapBenchLat, kMapBenchLon}, tianjin{39.09, 117.208};
-    std::size_t steps = 0;
-    for (auto _ : state) {
-        auto route = platform::map::drivingRoute(world, beijing, tianjin);
-        steps = route.steps.size();
-        benchmark::DoNotOptimize(route);
-    }
-    state.counters["Steps"] = static_cast<double>(steps);
-}
+void RouteBetweenCities(benchmark::State& state) { mapBenchRoute(state, {kMapBenchLat, kMapBenchLon}, {39.09, 117.208}); }
 BENCHMARK(RouteBetweenCities)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 }  // namespace
