@@ -29,12 +29,16 @@ namespace {
 
 constexpr double kMapBenchLat = 39.915, kMapBenchLon = 116.404;
 
+void mapBenchResources() {
+    if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+}
+
 struct MapScreen {
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<BMKMapView> map;
 
     MapScreen() {
-        if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        mapBenchResources();
         const CGRect screen = UIScreen::mainScreen()->bounds();
         window = alloc<UIWindow>();
         window->initWithFrame(screen);
@@ -93,6 +97,7 @@ void ColdFrame(benchmark::State& state) {
 BENCHMARK(ColdFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void mapBenchRoute(benchmark::State& state, platform::map::GeoPoint from, platform::map::GeoPoint to) {
+    mapBenchResources();
     auto& world = *platform::map::MapWorld::shared();
     std::size_t steps = 0;
     for (auto _ : state) {
@@ -101,6 +106,7 @@ void mapBenchRoute(benchmark::State& state, platform::map::GeoPoint from, platfo
         benchmark::DoNotOptimize(route);
     }
     state.counters["Steps"] = static_cast<double>(steps);
+    if (steps == 0) state.SkipWithError("no route (is KELO_RESOURCES set?)");
 }
 
 void RouteAcrossCity(benchmark::State& state) {
