@@ -15,6 +15,7 @@
 #include "map/LocateSearchHistory.h"
 #include "map/MapPartsTest_test.h"
 #include "platform/foundation/text/NSString.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/services/map/BMKAnnotationView.h"
 #include "platform/services/map/BMKMapView.h"
@@ -141,6 +142,38 @@ TEST_F(MapPartsObjectTest, ARouteFollowsTheStreetsAndAReplacedRoutesLateLinesAre
 
     map->removeRoute();
     EXPECT_TRUE(view->overlays().empty());
+}
+
+TEST_F(MapPartsObjectTest, ADriverMarkerKeepsItsImageWhenTheAvatarCannotBeHad) {
+    auto marker = UIImage::imageNamed("icon_radar_male");
+    ASSERT_NE(marker, nullptr);
+    auto driver = std::make_shared<KLDriverInfoAnnotation>();
+    driver->setCoordinate({31.23, 121.47});
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+        bool fails;
+    };
+    for (const Case& c : {Case{"network", 0, "", true}, Case{"404", 404, "missing", false}, Case{"not-an-image", 200, "<html>", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string url = std::string("http://img.kelo.test/avatar-") + c.name + ".png";
+        auto& rule = net().on("GET", url);
+        if (c.fails) rule.fail(-1009);
+        else rule.reply(c.status, c.body);
+        auto view = alloc<KLDriverAnnotationView>();
+        view->initWithAnnotationReuseIdentifier(driver, "Driver");
+        view->setImage(marker);
+        view->setImageUrl(url);
+        ASSERT_TRUE(runUntil([&] {
+            for (const auto& r : net().requestLog())
+                if (r.url == url) return true;
+            return false;
+        }));
+        advance(1);
+        runUntilIdle();
+        EXPECT_EQ(view->image(), marker);
+    }
 }
 
 // ---- Callouts ----
