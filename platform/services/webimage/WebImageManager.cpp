@@ -1,12 +1,10 @@
 #include "platform/services/webimage/WebImageManager.h"
 
 #include "platform/foundation/base/Singleton.h"
-#include "platform/foundation/net/NSHTTPURLResponse.h"
-#include "platform/foundation/net/NSURL.h"
-#include "platform/foundation/net/NSURLSession.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
+#include "platform/services/webimage/MediaLoader.h"
 
 namespace {
 
@@ -58,8 +56,7 @@ void WebImageManager::downloadImageWithURL(const std::string& url, unsigned opti
             if (completed) completed(image, error, type, url);
         });
     };
-    auto nsurl = url.empty() ? nullptr : NSURL::URLWithString(url);
-    if (!nsurl || !nsurl->scheme() || nsurl->scheme()->empty()) {
+    if (!platform::MediaLoader::isLoadableURL(url)) {
         reply(nullptr, imageError(NSURLErrorBadURL, "Not an image URL"), ImageCacheType::None, url);
         return;
     }
@@ -77,23 +74,22 @@ void WebImageManager::downloadImageWithURL(const std::string& url, unsigned opti
         return;
     }
     auto self = this->self<WebImageManager>();
-    auto task = NSURLSession::sharedSession()->dataTaskWithURL(
-        nsurl, [self, key, url, options, reply](const std::optional<NSData>& data, const NSHTTPURLResponsePtr& response,
-                                                  const NSErrorPtr& error) {
-            std::shared_ptr<UIImage> image;
-            NSErrorPtr failure = error;
-            if (!failure && response && response->statusCode() >= 400) {
-                failure = imageError(NSURLErrorBadServerResponse, "The server has no image there");
-            }
-            if (!failure && data) image = UIImage::imageWithData(*data);
-            if (!failure && !image) failure = imageError(NSURLErrorCannotDecodeContentData, "Not an image");
-            if (image) self->cache_->storeImage(image, data, key, !(options & WebImageCacheMemoryOnly));
-            if (failure && isTransient(failure)) {
-                reply(nullptr, failure, ImageCacheType::None, url);
-                return;
-            }
-            self->finished(url, failure != nullptr);
-            reply(image, failure, ImageCacheType::None, url);
+    platform::MediaLoader::load(
+        url, kWebImageMaximumLength,
+        [self, key, url, options, reply](const std::optional<NSData>& data, const NSErrorPtr& error) {
+            // Decoding takes a moment for large pictures: off the main queue.
+            dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [=] {
+                std::shared_ptr<UIImage> image;
+                NSErrorPtr failure = error;
+                if (!failure && data) image = UIImage::imageWithData(*data);
+                if (!failure && !image) failure = imageError(NSURLErrorCannotDecodeContentData, "Not an image");
+                if (image) self->cache_->storeImage(image, data, key, !(options & WebImageCacheMemoryOnly));
+                if (failure && isTransient(failure)) {
+                    reply(nullptr, failure, ImageCacheType::None, url);
+                    return;
+                }
+                self->finished(url, failure != nullptr);
+                reply(image, failure, ImageCacheType::None, url);
+            });
         });
-    task->resume();
 }

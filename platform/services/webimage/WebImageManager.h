@@ -1,9 +1,12 @@
 #pragma once
 // The image download facility: an image by URL from the image cache (memory, then disk) or,
-// failing that, downloaded, decoded (PNG or JPEG) and kept in the cache under the URL. A URL
-// that failed to give an image is remembered and not asked again unless the caller asks for
-// a retry. Completions run on the main queue, after the call returned.
+// failing that, downloaded through the media loader (http and https only, 2xx only, at most
+// kWebImageMaximumLength bytes), decoded (PNG or JPEG) and kept in the cache under the URL. A
+// URL that failed to give an image is remembered and not asked again unless the caller asks
+// for a retry; nothing is cached for it. Completions run on the main queue, after the call
+// returned.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +27,9 @@ enum WebImageOptions : unsigned {
 };
 
 enum class ImageCacheType { None, Disk, Memory };
+
+// The largest picture body the facility downloads.
+inline constexpr std::uint64_t kWebImageMaximumLength = 16ull * 1024 * 1024;
 
 class WebImageManager : public NSObject {
 public:

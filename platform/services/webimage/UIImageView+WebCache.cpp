@@ -1,0 +1,47 @@
+#include "platform/services/webimage/UIImageView+WebCache.h"
+
+#include "platform/foundation/base/AssociatedObjects.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/controls/UIImageView.h"
+
+namespace UIImageView_WebCache {
+
+namespace {
+
+// The view's load under way: a token object; a reply lands only while its token is current.
+constexpr const char* kWebCacheLoadKey = "UIImageView.WebCache.load";
+
+class WebCacheLoadToken : public NSObject {};
+
+}  // namespace
+
+void setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::string& url,
+                     const std::shared_ptr<UIImage>& placeholder, unsigned options, Completion completion) {
+    if (!view) return;
+    auto token = std::make_shared<WebCacheLoadToken>();
+    platform::associated(view).set(kWebCacheLoadKey, Value(token));
+    view->setImage(placeholder);
+    std::weak_ptr<UIImageView> weakView = view;
+    std::weak_ptr<WebCacheLoadToken> weakToken = token;
+    WebImageManager::sharedManager()->downloadImageWithURL(
+        url, options,
+        [weakView, weakToken, completion](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
+                                          ImageCacheType cacheType, const std::string& imageURL) {
+            auto view = weakView.lock();
+            auto token = weakToken.lock();
+            if (!view || !token) return;
+            if (platform::associated(view).get(kWebCacheLoadKey).object<WebCacheLoadToken>() != token) return;
+            platform::associated(view).remove(kWebCacheLoadKey);
+            if (image) {
+                view->setImage(image);
+                view->setNeedsLayout();
+            }
+            if (completion) completion(image, error, cacheType, imageURL);
+        });
+}
+
+void cancelCurrentImageLoad(const std::shared_ptr<UIImageView>& view) {
+    if (view) platform::associated(view).remove(kWebCacheLoadKey);
+}
+
+}  // namespace UIImageView_WebCache

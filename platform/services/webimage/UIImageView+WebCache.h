@@ -1,0 +1,29 @@
+#pragma once
+// Loading a picture by URL into an image view through the image download facility: the
+// placeholder shows at once, the image (when one arrives) and the completion come later on
+// the main queue. A newer load on the same view, or a cancel (a cell being reused), stops the
+// older load from landing: its image is not set and its completion is not called.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/base/NSError.h"
+#include "platform/services/webimage/WebImageManager.h"
+
+class UIImage;
+class UIImageView;
+
+namespace UIImageView_WebCache {
+
+using Completion = std::function<void(const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
+                                      ImageCacheType cacheType, const std::string& imageURL)>;
+
+// options: WebImageOptions (WebImageRetryFailed asks again for a URL that failed before).
+void setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::string& url,
+                     const std::shared_ptr<UIImage>& placeholder = nullptr, unsigned options = 0,
+                     Completion completion = nullptr);
+// Drops the view's load under way, if any.
+void cancelCurrentImageLoad(const std::shared_ptr<UIImageView>& view);
+
+}  // namespace UIImageView_WebCache
