@@ -7,7 +7,7 @@
 #include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/storage/NSFileManager.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 #include "shell/KLRootNavigation.h"
 #include "ui/KLNotifyView.h"
 

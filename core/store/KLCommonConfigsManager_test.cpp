@@ -16,7 +16,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
 #include "shell/GlobalObj.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 #include "tests/support/NotificationRecorder.h"
 #include "ui/KLNotifyView.h"
 

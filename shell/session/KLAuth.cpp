@@ -1,4 +1,4 @@
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
