@@ -1,15 +1,12 @@
 // The kelo executable: the carpool client "可洛拼车".
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/bundle/NSBundle.h"
-#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/host/HostApp.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -27,21 +24,6 @@ void printUsage() {
 std::string infoText(const char* key) {
     auto text = NSBundle::mainBundle()->objectForInfoDictionaryKey(key).stringValue();
     return text ? *text : std::string("unknown");
-}
-
-// SIGINT and SIGTERM end the main run loop from the main thread: a watcher thread waits for
-// them (blocked everywhere else) and hands the stop to the main queue.
-void stopOnTerminationSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread([signals] {
-        int received = 0;
-        sigwait(&signals, &received);
-        dispatch_async(dispatch_get_main_queue(), [] { platform::requestHostStop(); });
-    }).detach();
 }
 
 // A key window for a launch whose delegate made none: a plain white root view.
@@ -79,7 +61,7 @@ int main(int argc, char** argv) {
                 infoText("com.kelorusomi.Env").c_str());
     if (showVersion) return 0;
 
-    stopOnTerminationSignals();
+    platform::stopHostOnTerminationSignals();
     std::fflush(stdout);
     std::shared_ptr<UIWindow> keyWindow;
     auto launch = [&] {

@@ -5,6 +5,16 @@
 
 set(KELO_WARNINGS -Wall -Wextra)
 
+# Test programs: their own code is not what is measured or shipped, so it is compiled with
+# -O1 (a quarter cheaper than -O2) in bigger unity batches; the libraries they test keep the
+# build's optimisation. The sanitizer and debug builds keep their own flags.
+function(kelo_test_program_options target)
+  if(NOT KELO_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
+endfunction()
+
 function(kelo_collect_sources out_srcs out_tests)
   set(srcs)
   set(tests)
@@ -58,6 +68,7 @@ function(kelo_tests)
     return()
   endif()
   add_executable(${K_NAME} ${all})
+  kelo_test_program_options(${K_NAME})
   target_compile_options(${K_NAME} PRIVATE ${KELO_WARNINGS})
   target_link_libraries(${K_NAME} PRIVATE ${K_TESTS_OF} ${K_LIBS} kelo_test_support
                         kelo_test_main GTest::gmock)
@@ -80,6 +91,7 @@ function(kelo_dir_tests)
     return()
   endif()
   add_executable(${K_NAME} ${tests})
+  kelo_test_program_options(${K_NAME})
   target_compile_options(${K_NAME} PRIVATE ${KELO_WARNINGS})
   target_link_libraries(${K_NAME} PRIVATE ${K_LIBS} kelo_test_support kelo_test_main GTest::gmock)
   add_test(NAME ${K_NAME} COMMAND ${K_NAME} --gtest_brief=1)

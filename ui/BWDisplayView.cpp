@@ -12,15 +12,15 @@
 
 namespace {
 
-namespace ctframe = NSMutableAttributedString_CTFrameRef;
-namespace config = NSMutableAttributedString_Config;
+namespace displayViewFrames = NSMutableAttributedString_CTFrameRef;
+namespace displayViewConfig = NSMutableAttributedString_Config;
 
 // At least this tall counts as unbounded: the layout is the one the suggested size made.
 constexpr CGFloat kDisplayViewUnboundedHeight = 1e7;
 
 // The lines of a text laid out at a width without a height limit.
 std::size_t displayViewLineCount(const NSAttributedStringRef& text, CGFloat width) {
-    auto frame = ctframe::createFrameWithFramesetter(CTFramesetterCreateWithAttributedString(text), width,
+    auto frame = displayViewFrames::createFrameWithFramesetter(CTFramesetterCreateWithAttributedString(text), width,
                                                      kDisplayViewUnboundedHeight);
     return frame ? CTFrameGetLines(frame).size() : 0;
 }
@@ -71,7 +71,7 @@ void BWDisplayView::initFromNib(const CGRect& frame) {
 
 NSMutableAttributedStringRef BWDisplayView::coloured(const std::string& text, const UIColorRef& color) const {
     auto string = NSMutableAttributedString::attributedStringWithString(text);
-    config::setTextColor(*string, color);
+    displayViewConfig::setTextColor(*string, color);
     return string;
 }
 
@@ -117,13 +117,13 @@ void BWDisplayView::setOpenStringTextColor(const std::string& open, const UIColo
 void BWDisplayView::setFont(const UIFontRef& font) {
     if (font == font_) return;
     font_ = font;
-    if (attributedString_) config::setFont(*attributedString_, font_);
+    if (attributedString_) displayViewConfig::setFont(*attributedString_, font_);
 }
 
 void BWDisplayView::setTextColor(const UIColorRef& color) {
     if (color == textColor_) return;
     textColor_ = color;
-    if (attributedString_) config::setTextColor(*attributedString_, textColor_);
+    if (attributedString_) displayViewConfig::setTextColor(*attributedString_, textColor_);
 }
 
 void BWDisplayView::setNumberOfLines(unsigned long lines) {
@@ -139,7 +139,7 @@ void BWDisplayView::setFrame(const CGRect& frame) {
 
 NSMutableAttributedStringRef BWDisplayView::parseAttributedWithAttributedString(
     const NSMutableAttributedStringRef& text) const {
-    if (text) config::setAttributedsWithLineSpacing(*text, lineSpace_, paragraphSpacing_, textAlignment_, lineBreakMode_);
+    if (text) displayViewConfig::setAttributedsWithLineSpacing(*text, lineSpace_, paragraphSpacing_, textAlignment_, lineBreakMode_);
     return text;
 }
 
@@ -153,15 +153,15 @@ CGSize BWDisplayView::sizeThatFits(CGSize size) const {
     width_ = w;
     if (!attributedString_ || !currentAttString_) return CGSizeZero;
     parseAttributedWithAttributedString(currentAttString_);
-    if (frameRef_) return CGSizeMake(w, ctframe::prepareDisplayViewHeightWithWidth(currentAttString_, w));
-    config::setFont(*currentAttString_, font_);
+    if (frameRef_) return CGSizeMake(w, displayViewFrames::prepareDisplayViewHeightWithWidth(currentAttString_, w));
+    displayViewConfig::setFont(*currentAttString_, font_);
     const std::size_t lines = displayViewLineCount(currentAttString_, w);
     if (lines <= currentNumberOfLines_) {
-        frameRef_ = ctframe::prepareFrameRefWithWidth(currentAttString_, w);
-        return CGSizeMake(w, ctframe::prepareDisplayViewHeightWithWidth(currentAttString_, w));
+        frameRef_ = displayViewFrames::prepareFrameRefWithWidth(currentAttString_, w);
+        return CGSizeMake(w, displayViewFrames::prepareDisplayViewHeightWithWidth(currentAttString_, w));
     }
     if (!closeAttString_) {
-        auto laidOut = ctframe::createFrameWithFramesetter(CTFramesetterCreateWithAttributedString(currentAttString_), w,
+        auto laidOut = displayViewFrames::createFrameWithFramesetter(CTFramesetterCreateWithAttributedString(currentAttString_), w,
                                                            kDisplayViewUnboundedHeight);
         closeAttString_ = foldedText(laidOut);
     }
@@ -174,9 +174,9 @@ CGSize BWDisplayView::sizeThatFits(CGSize size) const {
         const NSRange found = NSString::rangeOfString(folded, attributedOpenString_->string());
         if (found.found()) moreRange_ = found;
     }
-    frameRef_ = ctframe::prepareFrameRefWithWidth(closeAttString_, w);
+    frameRef_ = displayViewFrames::prepareFrameRefWithWidth(closeAttString_, w);
     currentAttString_ = closeAttString_;
-    return CGSizeMake(w, ctframe::prepareDisplayViewHeightWithWidth(closeAttString_, w));
+    return CGSizeMake(w, displayViewFrames::prepareDisplayViewHeightWithWidth(closeAttString_, w));
 }
 
 NSMutableAttributedStringRef BWDisplayView::foldedText(const CTFrameRef& laidOut) const {
@@ -196,14 +196,14 @@ NSMutableAttributedStringRef BWDisplayView::foldedText(const CTFrameRef& laidOut
         if (units[i] != u'\n') continue;
         auto folded = displayViewPrefix(text, i);
         if (attributedOpenString_) folded->appendAttributedString(*attributedOpenString_);
-        config::setFont(*folded, font_);
+        displayViewConfig::setFont(*folded, font_);
         return parseAttributedWithAttributedString(folded);
     }
 
     // "…" in the look of the first hidden character, then the open text, all in the font.
     auto token = NSMutableAttributedString::attributedStringWithString("…", text.attributesAtIndex(end));
     if (attributedOpenString_) token->appendAttributedString(*attributedOpenString_);
-    config::setFont(*token, font_);
+    displayViewConfig::setFont(*token, font_);
     NSUInteger cut = end > token->length() ? displayViewBoundaryAtOrBefore(plain, end - token->length()) : 0;
     // Shortened one character at a time until the lines hold it; each trial is only as long
     // as the folded text, not the whole text.
@@ -267,8 +267,8 @@ void BWDisplayView::touchesCancelled(const UITouchSet& touches, const UIEventRef
 void BWDisplayView::unfold() {
     auto full = attributedString_->mutableCopy();
     parseAttributedWithAttributedString(full);
-    config::setFont(*full, font_);
-    frameRef_ = ctframe::prepareFrameRefWithWidth(full, width_);
+    displayViewConfig::setFont(*full, font_);
+    frameRef_ = displayViewFrames::prepareFrameRefWithWidth(full, width_);
     currentAttString_ = full;
     currentNumberOfLines_ = frameRef_ ? CTFrameGetLines(frameRef_).size() : 0;
     setNeedsDisplay();

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr CGFloat kDisplayWidth = 300;
+constexpr CGFloat kDisplayViewTestWidth = 300;
 
 class DisplayRecorder : public BWDisplayViewDelegate {
 public:
@@ -35,14 +35,14 @@ protected:
         UIDriverTest::SetUp();
         window->setBackgroundColor(UIColor::whiteColor());
         view = alloc<BWDisplayView>();
-        view->initWithFrame(CGRectMake(0, 100, kDisplayWidth, 0));
+        view->initWithFrame(CGRectMake(0, 100, kDisplayViewTestWidth, 0));
         recorder = std::make_shared<DisplayRecorder>();
         view->setDelegate(recorder);
         window->addSubview(view);
     }
     // Sizes the view as its owner does.
     void fit() {
-        const CGSize size = view->sizeThatFits(CGSizeMake(kDisplayWidth, 0));
+        const CGSize size = view->sizeThatFits(CGSizeMake(kDisplayViewTestWidth, 0));
         view->setFrame(CGRectMake(0, 100, size.width, size.height));
         ui.runUntilIdle();
     }
@@ -51,7 +51,7 @@ protected:
     // The lines the text takes at the view's width without a limit.
     static std::size_t linesOf(const NSAttributedStringRef& text) {
         auto frame = NSMutableAttributedString_CTFrameRef::createFrameWithFramesetter(
-            CTFramesetterCreateWithAttributedString(text), kDisplayWidth, 1e7);
+            CTFramesetterCreateWithAttributedString(text), kDisplayViewTestWidth, 1e7);
         return CTFrameGetLines(frame).size();
     }
     // Taps the middle of a character of the shown text.
@@ -94,7 +94,7 @@ TEST_F(BWDisplayViewTest, ATextThatFitsIsShownWhole) {
     EXPECT_EQ(shownLines(), 1u);
     EXPECT_FALSE(view->isFolded());
     EXPECT_EQ(view->frame().size.height,
-              NSMutableAttributedString_CTFrameRef::prepareDisplayViewHeightWithWidth(view->currentAttString(), kDisplayWidth));
+              NSMutableAttributedString_CTFrameRef::prepareDisplayViewHeightWithWidth(view->currentAttString(), kDisplayViewTestWidth));
 }
 
 TEST_F(BWDisplayViewTest, TenLinesFoldToThreeEndingInTheOpenText) {
@@ -125,8 +125,8 @@ TEST_F(BWDisplayViewTest, TenLinesFoldToThreeEndingInTheOpenText) {
     EXPECT_GT(shownLines(), 9u);
     ASSERT_EQ(recorder->heights.size(), 1u);
     EXPECT_EQ(recorder->heights[0],
-              NSMutableAttributedString_CTFrameRef::prepareDisplayViewHeightWithWidth(view->currentAttString(), kDisplayWidth));
-    view->setFrame(CGRectMake(0, 100, kDisplayWidth, recorder->heights[0]));
+              NSMutableAttributedString_CTFrameRef::prepareDisplayViewHeightWithWidth(view->currentAttString(), kDisplayViewTestWidth));
+    view->setFrame(CGRectMake(0, 100, kDisplayViewTestWidth, recorder->heights[0]));
     ui.runUntilIdle();
     check(ui.screenshot(kelotest::testOutputPath("ui", "display-view-open.png")));
     tapCharacter(view->moreRange().location);
@@ -183,7 +183,7 @@ TEST_F(BWDisplayViewTest, MixedTextsFoldAndANewTextStartsOver) {
     EXPECT_EQ(shown(), "短文本");
     EXPECT_EQ(shownLines(), 1u);
     view->setText(std::nullopt);
-    EXPECT_EQ(view->sizeThatFits(CGSizeMake(kDisplayWidth, 0)), CGSizeZero);
+    EXPECT_EQ(view->sizeThatFits(CGSizeMake(kDisplayViewTestWidth, 0)), CGSizeZero);
 }
 
 TEST_F(BWDisplayViewTest, FoldingKeepsCharactersWhole) {

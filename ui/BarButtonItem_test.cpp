@@ -22,7 +22,7 @@ UIColorRef barButtonTestColour(int r, int g, int b) { return UIColor::colorWithR
 
 bool sameCGColor(const CGColorRef& a, const UIColorRef& b) { return a && b && a->isEqual(b->CGColor().get()); }
 
-class Receiver : public NSObject {
+class BarButtonReceiver : public NSObject {
 public:
     void save() { ++saves; }
     int saves = 0;
@@ -31,9 +31,9 @@ public:
 class BarButtonItemTest : public kelotest::UIDriverTest {};
 
 TEST_F(BarButtonItemTest, TheFilledStyleAndItsEnabledAndDisabledLooks) {
-    auto receiver = std::make_shared<Receiver>();
+    auto receiver = std::make_shared<BarButtonReceiver>();
     auto item = alloc<KLBarButtonItem>();
-    item->initWithTitle("保存", KLBarButtonItem::kFilledStyle, receiver, SEL("save", &Receiver::save));
+    item->initWithTitle("保存", KLBarButtonItem::kFilledStyle, receiver, SEL("save", &BarButtonReceiver::save));
     auto button = item->realButton();
     ASSERT_TRUE(button);
     EXPECT_EQ(item->customView(), button);

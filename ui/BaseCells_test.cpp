@@ -30,13 +30,13 @@ bool colorIs(const UIColorRef& a, const UIColorRef& b) { return a && b && a->isE
 UIColorRef baseCellsGrey(CGFloat white) { return UIColor::colorWithRed(white / 255, white / 255, white / 255, 1); }
 
 template <class T>
-std::shared_ptr<T> loadCell(const std::string& nib) {
+std::shared_ptr<T> loadBaseCell(const std::string& nib) {
     auto objects = UINib::nibWithNibName(nib, nullptr)->instantiateWithOwner(nullptr, {});
     return objects.empty() ? nullptr : std::dynamic_pointer_cast<T>(objects.front());
 }
 
 // The lines among the cell's own subviews.
-std::size_t lineCount(const UIView& cell) {
+std::size_t baseCellLineCount(const UIView& cell) {
     std::size_t n = 0;
     for (const auto& view : cell.subviews()) {
         if (view->frame().size.height == 0.5f || view->frame().size.height == 0.5) ++n;
@@ -74,13 +74,13 @@ TEST_F(BaseCellsTest, EveryWayOfMakingACellGivesOneBottomLine) {
                           {"frame", framed},
                           {"init", plain},
                           {"code and nib", twice},
-                          {"nib", loadCell<KLTableViewCell>("KLTapableCell")}};
+                          {"nib", loadBaseCell<KLTableViewCell>("KLTapableCell")}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.cell);
         auto cell = placed(c.cell);
         ASSERT_TRUE(cell->bottomLine());
-        EXPECT_EQ(lineCount(*cell), 1u);
+        EXPECT_EQ(baseCellLineCount(*cell), 1u);
         EXPECT_EQ(cell->bottomLine()->frame(), CGRectMake(0, 43.5, 320, 0.5));
         EXPECT_TRUE(colorIs(cell->bottomLine()->backgroundColor(), baseCellsGrey(236)));
         EXPECT_EQ(cell->selectionStyle(), UITableViewCellSelectionStyleNone);
@@ -93,12 +93,12 @@ TEST_F(BaseCellsTest, TheTopLineComesOnceAndGoesAndTheLinesTakeTheColour) {
     cell->initWithStyleReuseIdentifier(UITableViewCellStyleDefault, "cell");
     placed(cell);
     cell->setHasTopLine(false);
-    EXPECT_EQ(lineCount(*cell), 1u) << "NO without a top line changes nothing";
+    EXPECT_EQ(baseCellLineCount(*cell), 1u) << "NO without a top line changes nothing";
     cell->setHasTopLine(true);
     cell->setHasTopLine(true);
     window->layoutIfNeeded();
     ASSERT_TRUE(cell->topLine());
-    EXPECT_EQ(lineCount(*cell), 2u);
+    EXPECT_EQ(baseCellLineCount(*cell), 2u);
     EXPECT_EQ(cell->topLine()->frame(), CGRectMake(0, 0, 320, 0.5));
 
     cell->setLineColor(UIColor::redColor());
@@ -106,7 +106,7 @@ TEST_F(BaseCellsTest, TheTopLineComesOnceAndGoesAndTheLinesTakeTheColour) {
     EXPECT_TRUE(colorIs(cell->bottomLine()->backgroundColor(), UIColor::redColor()));
     cell->setHasTopLine(false);
     EXPECT_FALSE(cell->topLine());
-    EXPECT_EQ(lineCount(*cell), 1u);
+    EXPECT_EQ(baseCellLineCount(*cell), 1u);
     cell->setHasTopLine(true);
     EXPECT_TRUE(colorIs(cell->topLine()->backgroundColor(), UIColor::redColor())) << "a later line takes the colour";
 }
@@ -139,7 +139,7 @@ public:
 };
 
 TEST_F(BaseCellsTest, TheTappableCellReportsATapToItsDelegate) {
-    auto cell = placed(loadCell<KLTapableCell>("KLTapableCell"));
+    auto cell = placed(loadBaseCell<KLTapableCell>("KLTapableCell"));
     ASSERT_TRUE(cell);
     check(ui.tap(UIViewRef(cell)));  // no delegate: nothing
     auto recorder = std::make_shared<TapRecorder>();
@@ -147,7 +147,7 @@ TEST_F(BaseCellsTest, TheTappableCellReportsATapToItsDelegate) {
     check(ui.tap(UIViewRef(cell)));
     ASSERT_EQ(recorder->taps.size(), 1u);
     EXPECT_EQ(recorder->taps[0], cell);
-    EXPECT_EQ(lineCount(*cell), 1u);
+    EXPECT_EQ(baseCellLineCount(*cell), 1u);
 }
 
 class ChangeRecorder : public TextViewCellDelegate {
@@ -160,7 +160,7 @@ class TextViewCellTest : public BaseCellsTest {
 protected:
     void SetUp() override {
         BaseCellsTest::SetUp();
-        cell = placed(loadCell<KLTextViewTableViewCell>("KLTextViewTableViewCell"), 150);
+        cell = placed(loadBaseCell<KLTextViewTableViewCell>("KLTextViewTableViewCell"), 150);
         ASSERT_TRUE(cell);
         recorder = std::make_shared<ChangeRecorder>();
         cell->setTextViewCellDelegate(recorder);
@@ -233,7 +233,7 @@ TEST_F(TextViewCellTest, ReturnClosesTheKeyboardAndThePlaceholderFollowsTheText)
 }
 
 TEST_F(BaseCellsTest, TheCardSitsInsideTheCellOnAClearBackground) {
-    auto cell = placed(loadCell<KLCardViewCell>("KLCardViewCell"), 80);
+    auto cell = placed(loadBaseCell<KLCardViewCell>("KLCardViewCell"), 80);
     ASSERT_TRUE(cell && cell->cardView());
     EXPECT_EQ(cell->cardView()->frame(), CGRectMake(8, 5, 304, 73));
     EXPECT_EQ(cell->subviews().front(), cell->cardView()) << "behind everything";
@@ -244,7 +244,7 @@ TEST_F(BaseCellsTest, TheCardSitsInsideTheCellOnAClearBackground) {
     EXPECT_EQ(layer->shadowRadius(), 0.5);
     EXPECT_EQ(layer->shadowOffset(), CGSizeMake(0, 1));
 
-    auto dase = loadCell<KLDaseCellTableViewCell>("KLDaseCellTableViewCell");
+    auto dase = loadBaseCell<KLDaseCellTableViewCell>("KLDaseCellTableViewCell");
     ASSERT_TRUE(dase && dase->title() && dase->titleDesc());
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr CGFloat kPageWidth = 300;
+constexpr CGFloat kLoopPageWidth = 300;
 
 class LoopRecorder : public UIScrollViewDelegate {
 public:
@@ -37,17 +37,17 @@ protected:
     void SetUp() override {
         UIDriverTest::SetUp();
         loop = alloc<LoopScrollView>();
-        loop->initWithFrame(CGRectMake(0, 100, kPageWidth, 150));
+        loop->initWithFrame(CGRectMake(0, 100, kLoopPageWidth, 150));
         window->addSubview(loop);
         const UIColorRef colours[] = {UIColor::redColor(), UIColor::greenColor(), UIColor::blueColor()};
         for (int i = 0; i < 3; ++i) {
             auto page = alloc<UIView>();
-            page->initWithFrame(CGRectMake(kPageWidth * i, 0, kPageWidth, 150));
+            page->initWithFrame(CGRectMake(kLoopPageWidth * i, 0, kLoopPageWidth, 150));
             page->setBackgroundColor(colours[i]);
             loop->addSubview(page);
             pages.push_back(page);
         }
-        loop->setContentSize(CGSizeMake(3 * kPageWidth, 150));
+        loop->setContentSize(CGSizeMake(3 * kLoopPageWidth, 150));
         recorder = std::make_shared<LoopRecorder>();
         loop->setLoopScrollDelegate(recorder);
     }
@@ -55,7 +55,7 @@ protected:
     // Whatever the offset, the pages cover the visible part without a gap.
     void expectVisibleCovered() const {
         const CGFloat left = loop->contentOffset().x;
-        for (CGFloat at : {left + 1, left + kPageWidth / 2, left + kPageWidth - 1}) {
+        for (CGFloat at : {left + 1, left + kLoopPageWidth / 2, left + kLoopPageWidth - 1}) {
             int covering = 0;
             for (const auto& page : pages) covering += page->frame().origin.x <= at && at < CGRectGetMaxX(page->frame());
             EXPECT_EQ(covering, 1) << "at " << at;
@@ -71,12 +71,12 @@ TEST_F(LoopScrollViewTest, PagesLeavingOneSideComeBackOnTheOther) {
     EXPECT_EQ(loop->loopDirection(), LoopScrollView::kLoopHorizontal);
     EXPECT_EQ(loop->contentInset(), UIEdgeInsetsMake(0, LoopScrollView::kLoopInset, 0, LoopScrollView::kLoopInset));
     loop->setContentOffset(CGPointMake(-10, 0));
-    EXPECT_EQ(x(2), -kPageWidth) << "the last page shows left of the first";
+    EXPECT_EQ(x(2), -kLoopPageWidth) << "the last page shows left of the first";
     EXPECT_EQ(x(0), 0);
-    EXPECT_EQ(x(1), kPageWidth);
+    EXPECT_EQ(x(1), kLoopPageWidth);
     loop->setContentOffset(CGPointMake(0, 0));
-    loop->setContentOffset(CGPointMake(2 * kPageWidth + 10, 0));
-    EXPECT_EQ(x(0), 3 * kPageWidth) << "the first page comes after the last";
+    loop->setContentOffset(CGPointMake(2 * kLoopPageWidth + 10, 0));
+    EXPECT_EQ(x(0), 3 * kLoopPageWidth) << "the first page comes after the last";
     expectVisibleCovered();
 }
 
@@ -84,7 +84,7 @@ TEST_F(LoopScrollViewTest, TheLoopDelegateHearsEachStepAfterThePagesMoved) {
     recorder->watched = pages[2];
     loop->setContentOffset(CGPointMake(-10, 0));
     ASSERT_EQ(recorder->watchedX.size(), 1u);
-    EXPECT_EQ(recorder->watchedX[0], -kPageWidth);
+    EXPECT_EQ(recorder->watchedX[0], -kLoopPageWidth);
 }
 
 TEST_F(LoopScrollViewTest, TheContentSizeChoosesTheAxis) {
@@ -95,9 +95,9 @@ TEST_F(LoopScrollViewTest, TheContentSizeChoosesTheAxis) {
     };
     const CGFloat big = LoopScrollView::kLoopInset;
     const Case cases[] = {
-        {{kPageWidth, 600}, LoopScrollView::kLoopVertical, {big, 0, big, 0}},
+        {{kLoopPageWidth, 600}, LoopScrollView::kLoopVertical, {big, 0, big, 0}},
         {{900, 600}, LoopScrollView::kLoopHorizontal, {0, big, 0, big}},  // width wins, vertical insets cleared
-        {{kPageWidth, 150}, LoopScrollView::kLoopNone, {0, 0, 0, 0}},
+        {{kLoopPageWidth, 150}, LoopScrollView::kLoopNone, {0, 0, 0, 0}},
         {{100, 100}, LoopScrollView::kLoopNone, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -108,7 +108,7 @@ TEST_F(LoopScrollViewTest, TheContentSizeChoosesTheAxis) {
     }
     // Without looping the pages stay where they are.
     loop->setContentOffset(CGPointMake(-10, 0));
-    EXPECT_EQ(x(2), 2 * kPageWidth);
+    EXPECT_EQ(x(2), 2 * kLoopPageWidth);
 
     auto fresh = alloc<LoopScrollView>();
     fresh->initWithFrame(CGRectMake(0, 0, 200, 80));
@@ -139,7 +139,7 @@ TEST_F(LoopScrollViewTest, AScaledPageKeepsItsTransform) {
     pages[2]->setTransform(CGAffineTransformMakeScale(0.8, 0.8));
     loop->setContentOffset(CGPointMake(-10, 0));
     EXPECT_TRUE(CGAffineTransformEqualToTransform(pages[2]->transform(), CGAffineTransformMakeScale(0.8, 0.8)));
-    EXPECT_EQ(pages[2]->center(), CGPointMake(-kPageWidth / 2, 75)) << "moved by one content width";
+    EXPECT_EQ(pages[2]->center(), CGPointMake(-kLoopPageWidth / 2, 75)) << "moved by one content width";
 }
 
 TEST_F(LoopScrollViewTest, OffsetsMapIntoTheContentsRange) {
@@ -162,14 +162,14 @@ TEST_F(LoopScrollViewTest, OffsetsMapIntoTheContentsRange) {
 TEST_F(LoopScrollViewTest, DragsAndFlingsRunFreelyFarFromTheEdges) {
     check(ui.drag(UIViewRef(loop), CGPointMake(120, 0), 0.3, 0.2));
     EXPECT_EQ(loop->contentOffset(), CGPointMake(-120, 0)) << "followed the finger exactly";
-    EXPECT_EQ(x(2), -kPageWidth);
+    EXPECT_EQ(x(2), -kLoopPageWidth);
     EXPECT_EQ(recorder->beganDragging, 1);
     EXPECT_EQ(recorder->endedDragging, 1);
     expectVisibleCovered();
 
     // Far out: the ring of pages moved along with a jump of whole content widths.
-    const CGFloat far = 3 * kPageWidth * 11111;
-    for (int i = 0; i < 3; ++i) pages[i]->setFrame(CGRectMake(far + kPageWidth * i, 0, kPageWidth, 150));
+    const CGFloat far = 3 * kLoopPageWidth * 11111;
+    for (int i = 0; i < 3; ++i) pages[i]->setFrame(CGRectMake(far + kLoopPageWidth * i, 0, kLoopPageWidth, 150));
     loop->setContentOffset(CGPointMake(far, 0));
     check(ui.drag(UIViewRef(loop), CGPointMake(-45, 0), 0.3, 0.2));
     EXPECT_EQ(loop->contentOffset(), CGPointMake(far + 45, 0)) << "exact even far out";

@@ -37,7 +37,7 @@ protected:
     int changes = 0;
 };
 
-CGRect pathBox(const Value& value) { return CGPathGetBoundingBox(value.object<UIBezierPath>()->CGPath()); }
+CGRect switchPathBox(const Value& value) { return CGPathGetBoundingBox(value.object<UIBezierPath>()->CGPath()); }
 
 TEST_F(SwitchSegmentTest, TheSwitchSlidesItsThumbOnceATap) {
     auto control = alloc<KLSwitchControl>();
@@ -64,10 +64,10 @@ TEST_F(SwitchSegmentTest, TheSwitchSlidesItsThumbOnceATap) {
     EXPECT_EQ(slide->keyTimes(), (std::vector<double>{0, 0.5, 0.8, 1}));
     EXPECT_EQ(slide->calculationMode(), kCAAnimationCubic);
     ASSERT_EQ(slide->values().size(), 4u);
-    EXPECT_EQ(pathBox(slide->values()[0]), CGRectMake(1, 1, 103, 38));
-    EXPECT_EQ(pathBox(slide->values()[1]), CGRectMake(1, 0, 142.5, 40)) << "stretched between the two";
-    EXPECT_EQ(pathBox(slide->values()[2]), CGRectMake(96 + 19, 1, 103 - 19, 38)) << "squeezed on arrival";
-    EXPECT_EQ(pathBox(slide->values()[3]), CGRectMake(96, 1, 103, 38));
+    EXPECT_EQ(switchPathBox(slide->values()[0]), CGRectMake(1, 1, 103, 38));
+    EXPECT_EQ(switchPathBox(slide->values()[1]), CGRectMake(1, 0, 142.5, 40)) << "stretched between the two";
+    EXPECT_EQ(switchPathBox(slide->values()[2]), CGRectMake(96 + 19, 1, 103 - 19, 38)) << "squeezed on arrival";
+    EXPECT_EQ(switchPathBox(slide->values()[3]), CGRectMake(96, 1, 103, 38));
     advance(0.15);
     check(ui.screenshot(kelotest::testOutputPath("ui", "switch-control-moving.png")));
 

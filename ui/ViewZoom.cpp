@@ -34,7 +34,7 @@ std::shared_ptr<ZoomState> state() {
 }
 
 CGFloat screenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
-CGFloat screenHeight() { return UIScreen::mainScreen()->bounds().size.height; }
+CGFloat zoomScreenHeight() { return UIScreen::mainScreen()->bounds().size.height; }
 
 std::shared_ptr<UIWindow> keyWindow() { return UIApplication::sharedApplication()->keyWindow(); }
 
@@ -99,14 +99,14 @@ void fadeOutPopup(std::function<void()> completion) {
 CGFloat ViewZoom::availableScreenHeight() {
     auto s = state();
     if (!s->availableHeight) {
-        s->availableHeight = screenHeight() - (platform::device::systemVersionNumber() < 7 ? 20 : 0);
+        s->availableHeight = zoomScreenHeight() - (platform::device::systemVersionNumber() < 7 ? 20 : 0);
     }
     return *s->availableHeight;
 }
 
 void ViewZoom::addShadow() {
     auto s = state();
-    if (!s->shadow) s->shadow = blackControl(CGRectMake(0, 0, screenWidth(), screenHeight()), 0.3);
+    if (!s->shadow) s->shadow = blackControl(CGRectMake(0, 0, screenWidth(), zoomScreenHeight()), 0.3);
     if (auto root = rootView()) {
         root->setUserInteractionEnabled(false);
         root->addSubview(s->shadow);
@@ -164,7 +164,7 @@ void ViewZoom::showActionSheet(const UIViewRef& view) {
     if (auto window = keyWindow()) window->addSubview(view);
     setOriginY(view, availableScreenHeight());
     UIView::animateWithDuration(kAnimationDuration,
-                                [view] { setOriginY(view, screenHeight() - view->frame().size.height); });
+                                [view] { setOriginY(view, zoomScreenHeight() - view->frame().size.height); });
 }
 
 void ViewZoom::dismissActionSheet() {

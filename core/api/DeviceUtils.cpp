@@ -56,7 +56,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 41> kModelNa
     {"x86_64", "Simulator"},
 }};
 
-std::string infoString(const char* key) {
+std::string deviceInfoString(const char* key) {
     const Value& value = NSBundle::mainBundle()->objectForInfoDictionaryKey(key);
     return value.string() ? *value.string() : std::string();
 }
@@ -74,7 +74,7 @@ std::string DeviceUtils::getPlatform() {
 std::string DeviceUtils::getOsInfo() {
     std::string os = NSString::stringWithFormat("%@_%@", platform::device::systemName(),
                                                 platform::device::systemVersion());
-    return os + NSString::stringWithFormat(";v%@", infoString("CFBundleVersion"));
+    return os + NSString::stringWithFormat(";v%@", deviceInfoString("CFBundleVersion"));
 }
 
 std::string DeviceUtils::getScreen() {
@@ -95,7 +95,7 @@ std::string DeviceUtils::getNetStatus() {
 }
 
 std::string DeviceUtils::getBundleId() {
-    return infoString("CFBundleIdentifier");
+    return deviceInfoString("CFBundleIdentifier");
 }
 
 std::string DeviceUtils::getOpenUDID() {

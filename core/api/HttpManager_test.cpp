@@ -7,8 +7,10 @@
 #include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/storage/NSFileManager.h"
+#include "platform/foundation/storage/NSPath.h"
 #include "shell/session/KLAuth.h"
 #include "shell/KLRootNavigation.h"
+#include "tests/support/Fixtures.h"
 #include "ui/KLNotifyView.h"
 
 namespace {
@@ -265,6 +267,17 @@ TEST_F(HttpManagerTest, WhatIsNeverCached) {
     EXPECT_TRUE(sent);
     EXPECT_EQ(HttpManager::replyCachePath("V3/Plain", {}),
               sandboxPath("Library/Caches/HttpManager/_guest/V3Plain"));
+}
+
+// A cached reply damaged on disk (one NUL in a string) is no cached reply: the request goes out.
+TEST_F(HttpManagerTest, ADamagedCachedReplyIsAskedAgain) {
+    bool sent = false;
+    peer.answer("/V3/Damaged", 200, R"({"code":0,"price":4})");
+    const std::string file = HttpManager::replyCachePath("V3/Damaged", {});
+    NSFileManager::defaultManager()->createDirectoryAtPath(NSPath::stringByDeletingLastPathComponent(file), true);
+    ASSERT_TRUE(kelotest::fixtureData("hostile/nul-string.bplist").writeToFile(file, true));
+    EXPECT_EQ(priceOf(cached("V3/Damaged", {}, 3600, sent)), 4);
+    EXPECT_TRUE(sent);
 }
 
 TEST_F(HttpManagerTest, JsonUtilsTypedReads) {

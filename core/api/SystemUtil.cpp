@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string infoString(const char* key) {
+std::string systemInfoString(const char* key) {
     const Value& value = NSBundle::mainBundle()->objectForInfoDictionaryKey(key);
     return value.string() ? *value.string() : std::string();
 }
@@ -22,11 +22,11 @@ bool SystemUtil::connectedToNetwork() {
 }
 
 std::string SystemUtil::getAppBuildNo() {
-    return infoString("CFBundleVersion");
+    return systemInfoString("CFBundleVersion");
 }
 
 std::string SystemUtil::getCurrentVersion() {
-    return infoString("CFBundleShortVersionString");
+    return systemInfoString("CFBundleShortVersionString");
 }
 
 bool SystemUtil::isSimulator() {

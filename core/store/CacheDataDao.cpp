@@ -44,14 +44,14 @@ std::mutex& writeMutex() {
     return *mutex;
 }
 
-void setError(CacheDataDao::ErrorOut out, const NSErrorPtr& error) {
+void setDaoError(CacheDataDao::ErrorOut out, const NSErrorPtr& error) {
     if (out) *out = error;
 }
 
 std::shared_ptr<SQLiteDatabase> openDatabase(const std::string& dbName, CacheDataDao::ErrorOut error) {
     const std::string path = CacheDataDao::getDBFilePath(dbName);
     if (path.empty()) {
-        setError(error, NSError::errorWithDomain(platform::SQLiteErrorDomain, 14, "No usable database name"));
+        setDaoError(error, NSError::errorWithDomain(platform::SQLiteErrorDomain, 14, "No usable database name"));
         return nullptr;
     }
     auto db = SQLiteDatabase::open(path, SQLiteDatabase::kDefaultFlags, SQLiteDatabase::kDefaultBusyTimeout, error);
@@ -68,7 +68,7 @@ bool writeTransaction(const std::string& dbName, CacheDataDao::ErrorOut error,
     bool ok = db && db->transaction([&] { return body(*db, &failure); }, &failure);
     if (!ok) {
         platform::log::error("request cache: a write failed: {}", failure ? failure->description() : "");
-        setError(error, failure);
+        setDaoError(error, failure);
     }
     return ok;
 }

@@ -15,8 +15,10 @@
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
+#include "platform/services/webimage/WebImageManager.h"
 #include "shell/GlobalObj.h"
 #include "shell/session/KLAuth.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/NotificationRecorder.h"
 #include "ui/KLNotifyView.h"
 
@@ -194,6 +196,40 @@ TEST_F(KLCommonConfigsManagerTest, ExamplePhotosAreCachedUnderTheirKeysNames) {
     EXPECT_EQ(cache->imageFromMemoryCacheForKey("car_photo_example_url")->size().width, 3);
     // An empty or non-text address is not asked for.
     EXPECT_EQ(scripted().requestLog().size(), 2u);
+}
+
+// A server (or a CDN behind it) that serves a hostile file as an example photo: each download
+// fails as no image, nothing is cached under the setting's name, and the app goes on.
+TEST_F(KLCommonConfigsManagerTest, ExamplePhotosThatAreNoImageFailCleanly) {
+    const struct {
+        const char* key;
+        const char* fixture;
+    } photos[] = {
+        {"car_photo_example_url", "hostile/huge-header.png"},
+        {"driver_license_example_url", "hostile/huge-header.jpg"},
+        {"car_license_example_url", "hostile/truncated.jpg"},
+    };
+    std::string configs = R"({"version":1)";
+    for (const auto& photo : photos) {
+        const std::string url = std::string("http://photos.example/") + photo.key;
+        scripted().on("GET", url).replyData(200, kelotest::fixtureData(photo.fixture)).header("Content-Type", "image/jpeg");
+        configs += std::string(R"(,")") + photo.key + R"(":")" + url + "\"";
+    }
+    answerConfigs(configs + "}");
+    ASSERT_TRUE(update(1));
+
+    auto manager = WebImageManager::sharedManager();
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& photo : photos)
+            if (!manager->isFailedURL(std::string("http://photos.example/") + photo.key)) return false;
+        return true;
+    })) << "every download ends as a failed image";
+    runUntilIdle();
+    auto cache = ImageCache::sharedImageCache();
+    for (const auto& photo : photos) {
+        EXPECT_FALSE(cache->imageFromMemoryCacheForKey(photo.key)) << photo.key;
+        EXPECT_FALSE(cache->diskImageExistsWithKey(photo.key)) << photo.key;
+    }
 }
 
 }  // namespace

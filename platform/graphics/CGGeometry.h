@@ -6,6 +6,7 @@
 // on its edges; CGRectNull (an infinite origin) is the "no rectangle" value that intersections
 // of disjoint rectangles give and that unions ignore.
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,9 @@ struct CGRect {
 };
 
 enum CGRectEdge { CGRectMinXEdge, CGRectMinYEdge, CGRectMaxXEdge, CGRectMaxYEdge };
+
+// A coordinate or length from outside (a delegate, a server value): NaN and infinities count as 0.
+inline CGFloat CGFloatFiniteOrZero(CGFloat v) { return std::isfinite(v) ? v : 0; }
 
 inline constexpr CGPoint CGPointZero{};
 inline constexpr CGSize CGSizeZero{};

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPathPi = std::numbers::pi;
 
 void expectRectNear(const CGRect& a, const CGRect& b, double eps = 1e-9) {
     EXPECT_NEAR(a.origin.x, b.origin.x, eps) << NSStringFromCGRect(a);
@@ -41,16 +41,16 @@ TEST(CGPath, ArcDirectionsDifferBetweenLayers) {
     // CGPathAddArc clockwise (y-up sense) from 0 to pi/2 goes the long way round through
     // negative angles; UIBezierPath's clockwise (screen sense) goes the short way.
     auto cg = CGPathCreateMutable();
-    CGPathAddArc(cg, nullptr, 0, 0, 10, 0, kPi / 2, true);
+    CGPathAddArc(cg, nullptr, 0, 0, 10, 0, kPathPi / 2, true);
     expectRectNear(CGPathGetPathBoundingBox(cg), CGRectMake(-10, -10, 20, 20));
-    auto ui = UIBezierPath::bezierPathWithArcCenter({0, 0}, 10, 0, kPi / 2, true);
+    auto ui = UIBezierPath::bezierPathWithArcCenter({0, 0}, 10, 0, kPathPi / 2, true);
     expectRectNear(CGPathGetPathBoundingBox(ui->CGPath()), CGRectMake(0, 0, 10, 10));
     EXPECT_NEAR(ui->currentPoint().x, 0, 1e-9);
     EXPECT_NEAR(ui->currentPoint().y, 10, 1e-9);
     // A line joins the current point to the arc's start.
     auto joined = CGPathCreateMutable();
     CGPathMoveToPoint(joined, nullptr, -20, 0);
-    CGPathAddArc(joined, nullptr, 0, 0, 10, kPi, 2 * kPi, false);
+    CGPathAddArc(joined, nullptr, 0, 0, 10, kPathPi, 2 * kPathPi, false);
     ASSERT_GE(joined->elements().size(), 2u);
     EXPECT_EQ(joined->elements()[1].type, kCGPathElementAddLineToPoint);
 }

@@ -3,6 +3,12 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <csetjmp>
+#include <cstdio>
+// After <cstdio>: jpeglib.h uses FILE.
+#include <jerror.h>
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -21,8 +27,6 @@ struct TjDeleter {
     void operator()(void* h) const { tjDestroy(h); }
 };
 using TjHandle = std::unique_ptr<void, TjDeleter>;
-
-constexpr int kMaxDimension = 32767;
 
 }  // namespace
 
@@ -91,23 +95,93 @@ int readExifOrientation(const NSData& jpeg) {
 
 namespace {
 
+bool imageCodecsFitLimits(std::uint64_t width, std::uint64_t height) {
+    return width > 0 && height > 0 && width <= kMaximumImageSide && height <= kMaximumImageSide &&
+           width * height <= kMaximumImagePixels;
+}
+
+// libjpeg reports through these: an error jumps back to the decoder; a warning about damaged
+// data (the file ends early, a marker cuts a segment) marks the image as damaged. Stray bytes
+// before a marker are common in cameras' files and harmless.
+struct JpegErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    bool damaged = false;
+};
+
+[[noreturn]] void imageCodecsJpegError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+}
+
+void imageCodecsJpegMessage(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code != JWRN_EXTRANEOUS_DATA)
+        reinterpret_cast<JpegErrorManager*>(info->err)->damaged = true;
+}
+
+// Rows are kept only as they are decoded, so a header that promises more than the data holds
+// costs no more than the rows that came before the damage showed.
 std::optional<DecodedImage> decodeJPEG(const NSData& data) {
-    TjHandle tj(tjInitDecompress());
-    if (!tj) return std::nullopt;
-    int w = 0, h = 0, subsamp = 0, colorspace = 0;
-    auto* src = const_cast<unsigned char*>(data.bytes());
-    auto len = static_cast<unsigned long>(data.length());
-    if (tjDecompressHeader3(tj.get(), src, len, &w, &h, &subsamp, &colorspace) != 0) return std::nullopt;
-    if (w <= 0 || h <= 0 || w > kMaxDimension || h > kMaxDimension) return std::nullopt;
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
-    int format = kLittle ? TJPF_BGRA : TJPF_ARGB;
-    if (tjDecompress2(tj.get(), src, len, reinterpret_cast<unsigned char*>(px.data()), w, w * 4, h, format,
-                      TJFLAG_ACCURATEDCT) != 0) {
-        // Warnings (e.g. extraneous bytes) still give an image; errors do not.
-        if (tjGetErrorCode(tj.get()) != TJERR_WARNING) return std::nullopt;
+    jpeg_decompress_struct info;
+    JpegErrorManager errors;
+    std::vector<std::uint32_t> px;
+    std::vector<std::uint32_t>* out = &px;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = imageCodecsJpegError;
+    errors.base.emit_message = imageCodecsJpegMessage;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return std::nullopt;
     }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.bytes(), static_cast<unsigned long>(data.length()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || errors.damaged ||
+        !imageCodecsFitLimits(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return std::nullopt;
+    }
+    info.out_color_space = kLittle ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&info);
+    const std::size_t w = info.output_width;
+    while (info.output_scanline < info.output_height && !errors.damaged) {
+        out->resize(out->size() + w);
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(out->data() + out->size() - w);
+        if (jpeg_read_scanlines(&info, &row, 1) != 1) break;
+    }
+    const bool complete = info.output_scanline == info.output_height && !errors.damaged;
+    if (complete) jpeg_finish_decompress(&info);
+    const int h = static_cast<int>(info.output_height);
+    jpeg_destroy_decompress(&info);
+    if (!complete || errors.damaged) return std::nullopt;
     for (auto& p : px) p |= 0xFF000000u;
-    return DecodedImage{std::make_shared<CGImage>(w, h, std::move(px), true), readExifOrientation(data)};
+    return DecodedImage{std::make_shared<CGImage>(static_cast<int>(w), h, std::move(px), true),
+                        readExifOrientation(data)};
+}
+
+// Whether a PNG's image data (its IDAT chunks) could hold the image its header promises, so
+// that a header promising more than the data could ever give is refused before memory is spent.
+// Deflate never does better than about 1032 to 1, and the raw image is at least one filter byte
+// and the packed samples of each row.
+bool imageCodecsPngDataCanHoldImage(const NSData& data) {
+    constexpr std::uint64_t kDeflateBestRatio = 1032;
+    const std::uint8_t* b = data.bytes();
+    const std::size_t n = data.length();
+    if (n < 33) return false;
+    auto u32 = [b](std::size_t at) {
+        return (std::uint64_t(b[at]) << 24) | (std::uint64_t(b[at + 1]) << 16) | (std::uint64_t(b[at + 2]) << 8) | b[at + 3];
+    };
+    const std::uint64_t width = u32(16), height = u32(20);
+    const unsigned bitDepth = b[24], colorType = b[25];
+    const unsigned channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+    const std::uint64_t leastRaw = height * (1 + (width * channels * bitDepth + 7) / 8);
+    std::uint64_t compressed = 0;
+    for (std::size_t at = 8; at + 8 <= n;) {
+        const std::uint64_t length = u32(at);
+        if (std::memcmp(b + at + 4, "IDAT", 4) == 0) compressed += std::min<std::uint64_t>(length, n - at - 8);
+        if (length > n) break;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return compressed * kDeflateBestRatio >= leastRaw;
 }
 
 std::optional<DecodedImage> decodePNG(const NSData& data) {
@@ -115,22 +189,23 @@ std::optional<DecodedImage> decodePNG(const NSData& data) {
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&img, data.bytes(), data.length())) return std::nullopt;
-    if (img.width == 0 || img.height == 0 || img.width > kMaxDimension || img.height > kMaxDimension) {
+    if (!imageCodecsFitLimits(img.width, img.height) || !imageCodecsPngDataCanHoldImage(data)) {
         png_image_free(&img);
         return std::nullopt;
     }
     bool opaque = !(img.format & PNG_FORMAT_FLAG_ALPHA);
     img.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr)) {
+    int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
+    // Read as RGBA bytes into the pixel buffer itself, then premultiplied in place.
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) {
         png_image_free(&img);
         return std::nullopt;
     }
-    int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < px.size(); ++i) {
-        const std::uint8_t* p = &rgba[i * 4];
-        px[i] = pixels::premultiply(p[0], p[1], p[2], p[3]);
+    for (auto& pixel : px) {
+        std::uint8_t p[4];
+        std::memcpy(p, &pixel, 4);
+        pixel = pixels::premultiply(p[0], p[1], p[2], p[3]);
     }
     return DecodedImage{std::make_shared<CGImage>(w, h, std::move(px), opaque), 1};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // PNG (libpng) and JPEG (libjpeg-turbo) for images in the working pixel format.
 
+#include <cstdint>
 #include <optional>
 
 #include "platform/foundation/values/NSData.h"
@@ -10,6 +11,12 @@ namespace platform {
 
 enum class ImageFormat { Unknown, PNG, JPEG };
 
+// The largest image decoded, read from the header before any pixel memory is taken: a side
+// of 16384 (a long panorama) and 48 Mi pixels (a 48-megapixel camera photo; 192 MiB of
+// pixels). Larger images are refused as undecodable.
+inline constexpr std::uint64_t kMaximumImageSide = 16384;
+inline constexpr std::uint64_t kMaximumImagePixels = 48ull * 1024 * 1024;
+
 // By signature.
 ImageFormat sniffImageFormat(const NSData& data);
 
@@ -18,7 +25,8 @@ struct DecodedImage {
     int exifOrientation = 1;  // 1...8, 1 when absent or unreadable
 };
 
-// nullopt for anything that is not a complete PNG or JPEG.
+// nullopt for anything that is not a complete PNG or JPEG within the limits above: a file
+// that ends early or whose data is damaged is no image (the phone would show part of it).
 std::optional<DecodedImage> decodeImage(const NSData& data);
 
 // Straight RGBA (or RGB when opaque), 8 bits per channel.

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <zlib.h>
+
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/graphics/PixelFormat.h"
 #include "platform/graphics/UIImage.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -114,6 +119,74 @@ TEST(ImageCodecs, DamagedDataIsRefused) {
     EXPECT_EQ(platform::readExifOrientation(badData), 1);
     EXPECT_FALSE(platform::decodeImage(badData));
     EXPECT_EQ(platform::readExifOrientation(NSData::fromString("\xFF\xD8")), 1);
+}
+
+// Hostile files: headers that promise a huge image, and data that ends early.
+TEST(ImageCodecs, HostileFilesAreNoImage) {
+    const char* fixtures[] = {"hostile/huge-header.png", "hostile/huge-header.jpg", "hostile/truncated.jpg",
+                              "hostile/truncated.png"};
+    for (const char* name : fixtures) {
+        SCOPED_TRACE(name);
+        const NSData data = kelotest::fixtureData(name);
+        ASSERT_GT(data.length(), 0u);
+        EXPECT_FALSE(platform::decodeImage(data));
+        EXPECT_FALSE(UIImage::imageWithData(data));
+    }
+    EXPECT_EQ(platform::readExifOrientation(kelotest::fixtureData("hostile/truncated.jpg")), 6)
+        << "the Exif segment itself is whole";
+}
+
+// The decoder's memory: with the address space capped at 512 MiB above what the process
+// holds, every hostile file is refused instead of ending the process. (Without the bounds
+// the 68-byte PNG alone asks for 4 GiB.)
+TEST(ImageCodecsDeathTest, HostileFilesAreRefusedWithinBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::vector<NSData> files;
+    for (const char* name : {"hostile/huge-header.png", "hostile/huge-header.jpg", "hostile/truncated.jpg"})
+        files.push_back(kelotest::fixtureData(name));
+    // Exits with the number of files that gave an image.
+    auto decodeUnderCap = [&files] {
+        std::ifstream statm("/proc/self/statm");
+        unsigned long pages = 0;
+        statm >> pages;
+        const rlim_t cap = static_cast<rlim_t>(pages) * 4096 + (512ull << 20);
+        const rlimit limit{cap, cap};
+        setrlimit(RLIMIT_AS, &limit);
+        int images = 0;
+        for (const auto& data : files) images += platform::decodeImage(data) ? 1 : 0;
+        std::exit(images);
+    };
+    EXPECT_EXIT(decodeUnderCap(), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+TEST(ImageCodecs, ImagesWithinTheLimitsStillDecode) {
+    // The longest side allowed, and a JPEG with stray bytes before its end marker, as cameras
+    // write them: both decode.
+    auto wide = UIImage::imageWithCGImage(texturedImage(static_cast<int>(platform::kMaximumImageSide), 2));
+    auto png = UIImagePNGRepresentation(wide);
+    ASSERT_TRUE(png);
+    auto decoded = platform::decodeImage(*png);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->image->width(), 16384);
+
+    auto jpeg = *UIImageJPEGRepresentation(UIImage::imageWithCGImage(texturedImage(16, 16)), 0.8);
+    std::vector<std::uint8_t> bytes(jpeg.bytes(), jpeg.bytes() + jpeg.length());
+    bytes.insert(bytes.end() - 2, {0x00, 0x11, 0x22});
+    auto stray = platform::decodeImage(NSData(bytes.data(), bytes.size()));
+    ASSERT_TRUE(stray);
+    EXPECT_EQ(stray->image->width(), 16);
+
+    // One pixel past the side: refused from the header.
+    std::vector<std::uint8_t> header(png->bytes(), png->bytes() + png->length());
+    header[18] = 0x40;  // width 16384 -> 16385 (big-endian at 16..19)
+    header[19] = 0x01;
+    const uLong crc = crc32(0, header.data() + 12, 17);  // the header chunk's type and data
+    for (int i = 0; i < 4; ++i) header[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    EXPECT_FALSE(platform::decodeImage(NSData(header.data(), header.size())));
 }
 
 }  // namespace

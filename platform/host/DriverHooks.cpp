@@ -26,7 +26,11 @@ std::map<std::string, BusyCheck>& busyChecks() {
 }  // namespace
 
 DriverCommandResult DriverCommandResult::failed(const std::string& message) {
-    return {NSError::errorWithDomain("UIDriver", 9, message), {}};
+    return {NSError::errorWithDomain("UIDriver", 9, message), {}, false};
+}
+
+DriverCommandResult DriverCommandResult::notYet(const std::string& message) {
+    return {NSError::errorWithDomain("UIDriver", 9, message), {}, true};
 }
 
 void registerDriverCommand(const std::string& name, const std::string& usage, DriverCommand command) {

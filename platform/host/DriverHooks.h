@@ -23,9 +23,13 @@ namespace platform {
 struct DriverCommandResult {
     std::shared_ptr<NSError> error;  // nullptr when the command did its work
     std::string output;              // what it has to show, if anything
+    // The awaited state is not there yet (a request still on its way): a script asks again
+    // while the run loop turns, and fails with the error only when its wait runs out.
+    bool pending = false;
 
-    static DriverCommandResult done(std::string output = {}) { return {nullptr, std::move(output)}; }
+    static DriverCommandResult done(std::string output = {}) { return {nullptr, std::move(output), false}; }
     static DriverCommandResult failed(const std::string& message);
+    static DriverCommandResult notYet(const std::string& message);
 };
 
 using DriverCommand = std::function<DriverCommandResult(const std::vector<std::string>& arguments)>;

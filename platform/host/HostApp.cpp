@@ -1,9 +1,15 @@
 #include "platform/host/HostApp.h"
 
+#include <pthread.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <ostream>
+#include <thread>
 
 #include "platform/foundation/base/Hooks.h"
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/host/AppEvents.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/host/Renderer.h"
@@ -28,6 +34,7 @@ StopState& stopState() {
 // Headless and scripted: the driver runs the steps, then the screenshot is taken.
 int runHeadless(const HostOptions& options, std::ostream& out, std::ostream& err) {
     UIDriver driver;
+    driver.setStopCheck([] { return stopState().requested; });
     int code = kScriptPassed;
     if (!options.script.empty()) {
         ScriptRunner runner(driver, out, err);
@@ -37,13 +44,20 @@ int runHeadless(const HostOptions& options, std::ostream& out, std::ostream& err
     } else {
         driver.settle();
     }
-    if (!options.screenshot.empty() && code != kScriptUnusable) {
+    if (!options.screenshot.empty() && code != kScriptUnusable && !stopState().requested) {
         if (auto error = driver.screenshot(options.screenshot)) {
             err << "kelo: " << error->localizedDescription() << '\n';
             if (code == kScriptPassed) code = kScriptFailed;
         }
     }
     return code;
+}
+
+// The end of a headless run, as the window's end: state saved as on backgrounding, then the
+// app hears that it terminates.
+void hostTerminateApp() {
+    sendAppEvent(AppEvent::Terminate);
+    NSRunLoop::mainRunLoop()->runReadyWork();
 }
 
 }  // namespace
@@ -125,12 +139,15 @@ int runHost(const HostOptions& options, const std::function<void()>& launch, std
 
     if (options.usesVirtualClock()) {
         out.flush();
-        return runHeadless(options, out, err);
+        int code = runHeadless(options, out, err);
+        hostTerminateApp();
+        return stopState().requested && code == kScriptPassed ? kHostInterrupted : code;
     }
     if (options.headless) {
         out.flush();
         if (!stopState().requested) NSRunLoop::mainRunLoop()->run();
-        return 0;
+        hostTerminateApp();
+        return stopState().requested ? kHostInterrupted : 0;
     }
     SdlHost window;
     window.setFrameLimit(options.frameLimit);
@@ -152,6 +169,22 @@ int runHost(const HostOptions& options, const std::function<void()>& launch, std
         }
     }
     return stopState().requested ? kHostInterrupted : 0;
+}
+
+void stopHostOnTerminationSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals] {
+        int received = 0;
+        sigwait(&signals, &received);
+        dispatch_async(dispatch_get_main_queue(), [] { requestHostStop(); });
+        // A second signal: the app did not end by itself; end it now.
+        sigwait(&signals, &received);
+        std::_Exit(kHostInterrupted);
+    }).detach();
 }
 
 void requestHostStop() {

@@ -50,9 +50,14 @@ inline constexpr int kHostInterrupted = 130;
 // the exit code. Messages go to `out` and `err`.
 int runHost(const HostOptions& options, const std::function<void()>& launch, std::ostream& out, std::ostream& err);
 
-// Main thread: ends the running mode (the window closes as by its close button, a script stops
-// before its next step, the headless run loop returns). Signal handlers hand it to the main
-// queue.
+// Main thread: ends the running mode (the window closes as by its close button, a script's
+// step ends where it is and no other runs, the headless run loop returns). Whichever way a
+// mode ends, the app then hears once that it terminates (AppEvents.h).
 void requestHostStop();
+
+// SIGINT and SIGTERM request the stop (on the main queue) in every mode and step; a second
+// one ends the process at once. Call before any thread is started: the signals are blocked
+// in every thread and taken by a watcher thread of their own.
+void stopHostOnTerminationSignals();
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIImage.h"
@@ -110,6 +111,34 @@ TEST_F(HostRunTest, AHeadlessScriptRunsOnTheLaunchedTreeAndGivesItsExitCode) {
     o.script = script("hop\n");
     EXPECT_EQ(run(o), platform::kScriptUnusable);
     EXPECT_FALSE(std::filesystem::exists(o.screenshot)) << "an unusable script takes no screenshot";
+}
+
+// A stop (what SIGINT and SIGTERM hand to the main queue) in the middle of a step that would
+// move the clock a very long way: the step ends there, no later step runs, and the app hears
+// once that it terminates.
+TEST_F(HostRunTest, AStopEndsALongStepAndTheAppTerminatesOnce) {
+    int terminations = 0;
+    auto observer = NSNotificationCenter::defaultCenter()->addObserverForName(
+        UIApplicationWillTerminateNotification, nullptr, nullptr, [&](const auto&) { ++terminations; });
+    HostOptions o;
+    o.headless = true;
+    o.script = script("wait 100000000\nshot " + dir.file("never.png") + "\n");
+    const double start = platform::VirtualClock::isInstalled() ? platform::VirtualClock::elapsed() : 0;
+    const int code = platform::runHost(o, [] {
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(5 * NSEC_PER_SEC)), dispatch_get_main_queue(),
+                       [] { platform::requestHostStop(); });
+    }, out, err);
+    EXPECT_EQ(code, platform::kHostInterrupted);
+    EXPECT_LT(platform::VirtualClock::elapsed() - start, 10) << "the clock stopped at the stop";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("never.png")));
+    EXPECT_NE(err.str().find("s.kelo:1: interrupted"), std::string::npos) << err.str();
+    EXPECT_EQ(terminations, 1);
+
+    // A run that ends by itself terminates the app once too.
+    o.script = script("wait 1\n");
+    EXPECT_EQ(run(o), platform::kScriptPassed);
+    EXPECT_EQ(terminations, 2);
+    NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
 }
 
 // Sets environment variables for its lifetime (nullptr: unset).

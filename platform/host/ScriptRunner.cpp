@@ -109,6 +109,7 @@ constexpr VerbName kVerbs[] = {
     {"proximity", Verb::Proximity},
     {"openurl", Verb::OpenURL},
     {"hook", Verb::Hook},
+    {"sim", Verb::Sim},
 };
 
 // Reads the arguments of one line after its verb.
@@ -201,6 +202,33 @@ public:
         return true;
     }
 
+    // The rest of the line, quoted or not, except a final `-> NAME`, which names the variable
+    // the answer goes to.
+    bool commandArguments() {
+        const std::size_t n = tokens_.size();
+        std::size_t end = n;
+        if (n >= pos_ + 2 && !tokens_[n - 2].quoted && tokens_[n - 2].text == "->") {
+            const Token& name = tokens_[n - 1];
+            if (name.quoted || !isVariableName(name.text)) return fail("-> expects a variable name (letters, digits, _), not " + name.text);
+            step_.variable = name.text;
+            end = n - 2;
+        }
+        while (pos_ < end) {
+            if (!tokens_[pos_].quoted && tokens_[pos_].text == "->") return fail("-> comes last, before one variable name");
+            step_.arguments.push_back(tokens_[pos_++].text);
+        }
+        pos_ = n;
+        return true;
+    }
+
+    static bool isVariableName(const std::string& text) {
+        if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+        for (char c : text) {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+        }
+        return true;
+    }
+
     // The rest of the line, quoted or not.
     bool rest() {
         while (!atEnd()) step_.arguments.push_back(tokens_[pos_++].text);
@@ -277,7 +305,8 @@ bool parseArguments(LineParser& p, Verb verb) {
         case Verb::Fling: return p.target(false) && p.numbers(2, 2, "vx and vy", -1e6, 1e6) && p.end();
         case Verb::Proximity: return p.choice("near", "far") && p.end();
         case Verb::OpenURL: return p.text("the URL") && p.optionalText() && p.end();
-        case Verb::Hook: return p.word("the command's name") && p.rest();
+        case Verb::Hook: return p.word("the command's name") && p.commandArguments();
+        case Verb::Sim: return p.word("a step: code, push, login, ...") && p.commandArguments();
         case Verb::StatusBar:
         case Verb::Return:
         case Verb::Back:
@@ -297,8 +326,19 @@ std::string joined(const std::vector<std::string>& texts) {
     return out.empty() ? "  (none)\n" : out;
 }
 
+// The driver command a hook or sim step runs.
+std::string commandName(const ScriptStep& step) { return step.verb == Verb::Sim ? "sim." + step.text : step.text; }
+
+std::string trimmed(std::string text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    text.erase(0, first);
+    text.erase(text.find_last_not_of(" \t\r\n") + 1);
+    return text;
+}
+
 std::string describe(const ScriptStep& step) {
-    if (step.verb == Verb::Hook || step.verb == Verb::OpenURL) return step.text;
+    if (step.verb == Verb::Hook || step.verb == Verb::OpenURL || step.verb == Verb::Sim) return step.text;
     if (step.point) return "@" + formatCGFloat(step.point->x) + "," + formatCGFloat(step.point->y);
     return step.query ? step.query->description() : std::string();
 }
@@ -425,16 +465,59 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
                 return "the app did not open " + step.text;
             }
             return {};
-        case Verb::Hook: {
-            auto result = driver_.command(step.text, step.arguments);
-            if (!result.output.empty()) {
-                out_ << result.output;
-                if (result.output.back() != '\n') out_ << '\n';
-            }
-            return failed(result.error);
-        }
+        case Verb::Hook:
+        case Verb::Sim: return runCommand(step);
     }
     return "unknown step";
+}
+
+std::string ScriptRunner::runCommand(const ScriptStep& step) {
+    const std::string name = commandName(step);
+    auto result = driver_.command(name, step.arguments);
+    if (result.pending) {
+        // Ask again while the run loop turns (a reply may still be on its way).
+        driver_.waitFor(
+            [&] {
+                result = driver_.command(name, step.arguments);
+                return !result.pending;
+            },
+            kScriptCommandWait);
+    }
+    if (!result.output.empty()) {
+        out_ << result.output;
+        if (result.output.back() != '\n') out_ << '\n';
+    }
+    if (result.error) return result.error->localizedDescription();
+    if (!step.variable.empty()) variables_[step.variable] = trimmed(result.output);
+    return {};
+}
+
+std::string ScriptRunner::expand(const ScriptStep& step, ScriptStep& out) const {
+    out = step;
+    std::string error;
+    auto expandText = [&](std::string& text) {
+        std::string result;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const auto open = text.find("${", at);
+            if (open == std::string::npos) break;
+            const auto close = text.find('}', open + 2);
+            if (close == std::string::npos) break;
+            const std::string name = text.substr(open + 2, close - open - 2);
+            auto it = variables_.find(name);
+            if (it == variables_.end()) {
+                if (error.empty()) error = "no variable " + name + " (a hook or sim step sets one with -> " + name + ")";
+                return;
+            }
+            result += text.substr(at, open - at) + it->second;
+            at = close + 1;
+        }
+        text = result + text.substr(at);
+    };
+    expandText(out.text);
+    for (auto& argument : out.arguments) expandText(argument);
+    if (out.query) expandText(out.query->value);
+    return error;
 }
 
 std::string checkScriptHooks(const Script& script) {
@@ -442,6 +525,10 @@ std::string checkScriptHooks(const Script& script) {
         if (step.verb == Verb::Hook && !hasDriverCommand(step.text)) {
             return script.name + ":" + std::to_string(step.line) + ": hook \"" + step.text +
                    "\" is not a driver command any service registered";
+        }
+        if (step.verb == Verb::Sim && !hasDriverCommand(commandName(step))) {
+            return script.name + ":" + std::to_string(step.line) + ": sim " + step.text +
+                   " is not a step of the simulation server's family (sim.* commands registered: none by that name)";
         }
     }
     return {};
@@ -455,7 +542,14 @@ int ScriptRunner::run(const Script& script) {
             err_ << script.name << ":" << step.line << ": interrupted\n";
             return kScriptInterrupted;
         }
-        const std::string problem = perform(step);
+        ScriptStep expanded;
+        std::string problem = expand(step, expanded);
+        if (problem.empty()) problem = perform(expanded);
+        if (stopCheck_ && stopCheck_()) {
+            // A step cut short by the stop is not a failure of the step.
+            err_ << script.name << ":" << step.line << ": interrupted\n";
+            return kScriptInterrupted;
+        }
         if (!screenshotFolder_.empty()) {
             char name[64];
             std::snprintf(name, sizeof name, "%03d-%s.png", number, step.verbName.c_str());

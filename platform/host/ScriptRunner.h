@@ -34,6 +34,14 @@
 //     openurl "kelo://x" "com.tencent.xin"   another app opens a URL (its name optional)
 //     hook push.receive "{...}"  a command a service registered (DriverHooks.h), with its
 //                                arguments (quoted texts or words); what it answers is printed
+//     sim code 13800000000 -> CODE
+//                                the simulation server's steps: `sim NAME ARG...` runs the
+//                                command "sim.NAME" (tools/simserver/README.md lists them)
+//     type "${CODE}"             ${NAME} in any text or argument is a variable's value
+//
+// `hook` and `sim` steps may end in `-> NAME`: their answer, trimmed, becomes the variable NAME.
+// A command that answers "not yet" is asked again while the run loop turns, for up to
+// kScriptCommandWait seconds of real time.
 //
 // A line that cannot be read, or a hook no service registered, stops the run before any step,
 // with "FILE:LINE: message"; a step that fails stops it with the message and the screen's
@@ -41,6 +49,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,7 +63,7 @@ struct ScriptStep {
     enum class Verb {
         Tap, DoubleTap, LongPress, Type, Paste, Compose, Commit, Delete, Return, Menu, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
         Expect, ExpectNot, Texts, Tree, Shot, Back, Background, Foreground, MemoryWarning, Shake, Fling, StatusBar,
-        Proximity, OpenURL, Hook,
+        Proximity, OpenURL, Hook, Sim,
     };
     int line = 0;
     Verb verb = Verb::Tap;
@@ -68,6 +77,8 @@ struct ScriptStep {
     std::vector<std::string> arguments;
     std::vector<double> numbers;
     SwipeDirection direction = SwipeDirection::Up;
+    // The variable a hook or sim step's answer goes to, if any.
+    std::string variable;
 };
 
 struct Script {
@@ -91,6 +102,9 @@ inline constexpr int kScriptFailed = 1;
 inline constexpr int kScriptUnusable = 2;
 inline constexpr int kScriptInterrupted = 130;
 
+// How long (real seconds) a command that answers "not yet" is asked again.
+inline constexpr double kScriptCommandWait = 20;
+
 class ScriptRunner {
 public:
     ScriptRunner(UIDriver& driver, std::ostream& out, std::ostream& err);
@@ -98,7 +112,8 @@ public:
     // A PNG of the screen after every step, named by the step's number and verb.
     void setScreenshotFolder(std::string folder) { screenshotFolder_ = std::move(folder); }
 
-    // Asked before every step; true stops the run (kScriptInterrupted).
+    // Asked before and after every step; true stops the run (kScriptInterrupted). The driver's
+    // own stop check ends a step that waits or moves the clock.
     void setStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
 
     // kScriptPassed, or kScriptFailed after the first failing step.
@@ -110,12 +125,16 @@ public:
 private:
     // An empty string when the step passed, else what went wrong.
     std::string perform(const ScriptStep& step);
+    // The step with ${NAME} replaced in its texts; an error text for an unknown variable.
+    std::string expand(const ScriptStep& step, ScriptStep& out) const;
+    std::string runCommand(const ScriptStep& step);
 
     UIDriver& driver_;
     std::ostream& out_;
     std::ostream& err_;
     std::string screenshotFolder_;
     std::function<bool()> stopCheck_;
+    std::map<std::string, std::string> variables_;
 };
 
 }  // namespace platform

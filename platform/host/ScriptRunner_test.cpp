@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/host/DriverHooks.h"
 #include "platform/uikit/events/UIControl.h"
 #include "tests/support/HostDoubles.h"
 #include "tests/support/Sandbox.h"
@@ -108,6 +110,10 @@ TEST(ScriptParseTest, BadLinesSayWhereAndWhy) {
         {"openurl kelo://x", "openurl expects the URL in quotes"},
         {"openurl \"kelo://x\" safari", "openurl has more than it takes: safari"},
         {"hook", "hook expects the command's name"},
+        {"sim", "sim expects a step: code, push, login, ..."},
+        {"sim code 138 ->", "sim -> comes last, before one variable name"},
+        {"sim code 138 -> 9x", "sim -> expects a variable name (letters, digits, _), not 9x"},
+        {"hook a -> b c", "hook -> comes last, before one variable name"},
         {"statusbar 2", "statusbar has more than it takes: 2"},
         // Numbers past what a run can act out are refused, not wrapped or left to overflow.
         {"delete 1e10", "delete expects a count of at most 10000"},
@@ -208,6 +214,58 @@ TEST_F(ScriptRunTest, AScreenshotsFolderThatCannotBeMadeRunsNothing) {
     EXPECT_EQ(run("tap \"登录\"\n"), platform::kScriptUnusable);
     EXPECT_EQ(err.str(), shots + ": cannot make the folder for screenshots\n");
     EXPECT_FALSE(ui.find(platform::ViewQuery::text("欢迎"))) << "no step ran";
+}
+
+TEST(ScriptParseTest, SimStepsNameACommandAndMayKeepItsAnswer) {
+    auto parsed = platform::parseScript("sim code 13800000000 4 -> CODE\nsim push 13800000000 \"{\\\"a\\\": 1}\"\n", "s.kelo");
+    ASSERT_TRUE(parsed.script) << parsed.error;
+    const auto& steps = parsed.script->steps;
+    EXPECT_EQ(steps[0].verb, Verb::Sim);
+    EXPECT_EQ(steps[0].text, "code");
+    EXPECT_EQ(steps[0].arguments, (std::vector<std::string>{"13800000000", "4"}));
+    EXPECT_EQ(steps[0].variable, "CODE");
+    EXPECT_EQ(steps[1].arguments, (std::vector<std::string>{"13800000000", "{\"a\": 1}"}));
+    EXPECT_TRUE(steps[1].variable.empty());
+}
+
+TEST_F(ScriptRunTest, AnswersBecomeVariablesForLaterSteps) {
+    platform::registerDriverCommand("sim.code", "sim code PHONE", [](const std::vector<std::string>& args) {
+        return platform::DriverCommandResult::done(args.empty() ? "" : "  " + args[0].substr(7) + "\n");
+    });
+    std::vector<std::string> seen;
+    platform::registerDriverCommand("test.echo", "", [&](const std::vector<std::string>& args) {
+        seen = args;
+        return platform::DriverCommandResult::done();
+    });
+    EXPECT_EQ(run("sim code 13800004321 -> CODE\nhook test.echo \"code ${CODE}!\" ${CODE}${CODE}\n"), platform::kScriptPassed)
+        << err.str();
+    EXPECT_EQ(seen, (std::vector<std::string>{"code 4321!", "43214321"}));
+    // An unknown variable fails its step and says which.
+    EXPECT_EQ(run("hook test.echo ${NOPE}\n"), platform::kScriptFailed);
+    EXPECT_NE(err.str().find("no variable NOPE"), std::string::npos) << err.str();
+    // A sim step no service registered stops the run before it starts.
+    EXPECT_EQ(run("wait 1\nsim nothing\n"), platform::kScriptUnusable);
+    EXPECT_NE(err.str().find("sim nothing is not a step"), std::string::npos) << err.str();
+    platform::removeDriverCommand("sim.code");
+    platform::removeDriverCommand("test.echo");
+}
+
+TEST_F(ScriptRunTest, APendingAnswerIsAskedAgainWhileTheRunLoopTurns) {
+    // The awaited state arrives with a main-queue block, as a network reply would.
+    bool arrived = false;
+    int asked = 0;
+    platform::registerDriverCommand("test.await", "", [&](const std::vector<std::string>&) {
+        ++asked;
+        if (!arrived) {
+            if (asked == 1) dispatch_async(dispatch_get_main_queue(), [&] { arrived = true; });
+            return platform::DriverCommandResult::notYet("not arrived");
+        }
+        return platform::DriverCommandResult::done("here");
+    });
+    EXPECT_EQ(run("hook test.await -> STATE\n"), platform::kScriptPassed) << err.str();
+    EXPECT_GE(asked, 2);
+    EXPECT_NE(out.str().find("here"), std::string::npos);
+    platform::removeDriverCommand("test.await");
 }
 
 TEST_F(ScriptRunTest, AStopRequestEndsTheRunBeforeTheNextStep) {

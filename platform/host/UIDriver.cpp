@@ -680,9 +680,13 @@ void UIDriver::advance(double seconds) {
         return;
     }
     if (VirtualClock::isInstalled()) {
-        VirtualClock::advance(seconds);
+        VirtualClock::advance(seconds, [this] { return stopRequested(); });
     } else {
-        NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(seconds));
+        // In slices, so that a stop request is heard while the time runs.
+        const double until = Clock::monotonicTime() + seconds;
+        auto loop = NSRunLoop::mainRunLoop();
+        while (!stopRequested() && Clock::monotonicTime() < until)
+            loop->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(std::min(0.05, until - Clock::monotonicTime())));
     }
     if (viewCommitRequested()) commitViewTree();
 }
@@ -700,6 +704,7 @@ bool UIDriver::settle(double maxSeconds) {
         const double now = CACurrentMediaTime();
         // Scrolling and busy services move frame by frame, not to a known end.
         if (scrolling || !busyServices().empty()) end = std::min(end, now + kFrame);
+        if (stopRequested()) return false;
         if (!std::isfinite(end)) return true;
         if (now >= deadline) return false;
         // A hair past the end, so the end itself has fired.
@@ -716,13 +721,14 @@ bool UIDriver::waitFor(const std::function<bool()>& predicate, double realTimeou
         held = VirtualClock::runUntil(
             [&] {
                 if (viewCommitRequested()) commitViewTree();
-                return predicate();
+                return stopRequested() || predicate();
             },
             realTimeoutSeconds);
+        held = held && !stopRequested();
     } else {
         const double until = Clock::monotonicTime() + realTimeoutSeconds;
         auto loop = NSRunLoop::mainRunLoop();
-        while (!(held = predicate()) && Clock::monotonicTime() < until) {
+        while (!stopRequested() && !(held = predicate()) && Clock::monotonicTime() < until) {
             loop->runMode(loop->currentMode(), NSDate::dateWithTimeIntervalSinceNow(std::min(0.05, until - Clock::monotonicTime())));
             if (viewCommitRequested()) commitViewTree();
         }

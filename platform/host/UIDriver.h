@@ -179,6 +179,11 @@ public:
     DriverCommandResult command(const std::string& name, const std::vector<std::string>& arguments = {});
 
     // ---- Time ----
+    // Asked while time passes or the driver waits: once it answers true, advance(), settle()
+    // and waitFor() return at once (a stop request: a signal, the window closing).
+    void setStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
+    bool stopRequested() const { return stopCheck_ && stopCheck_(); }
+
     void advance(double seconds);
     // True when everything settled within maxSeconds.
     bool settle(double maxSeconds = 10);
@@ -196,6 +201,7 @@ private:
     NSErrorRef resolve(const ViewQuery& query, UIViewRef& view) const;
 
     TouchInjector fingers_;
+    std::function<bool()> stopCheck_;
 };
 
 // The centre of the part of a view on the screen (screen points); nullopt when none is.

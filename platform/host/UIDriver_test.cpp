@@ -9,6 +9,7 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/runloop/NSTimer.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/host/AppEvents.h"
@@ -588,6 +589,29 @@ TEST_F(DriverTest, ScreenshotsAreWrittenAtTheScreenScale) {
     EXPECT_EQ(image->CGImage()->width(), 750);
     check(ui.screenshot(dir.file("small.png"), 1));
     EXPECT_EQ(UIImage::imageWithContentsOfFile(dir.file("small.png"))->CGImage()->width(), 375);
+}
+
+}  // namespace
+
+namespace {
+
+// A stop request ends every kind of waiting at once: a step that waits for a view that never
+// comes, moves the clock a very long way, or waits for a screen that never settles.
+TEST_F(DriverTest, AStopRequestEndsWaitingAtOnce) {
+    int ticks = 0;
+    bool stop = false;
+    auto timer = NSTimer::scheduledTimerWithTimeInterval(1, true, [&](const std::shared_ptr<NSTimer>&) {
+        if (++ticks == 5) stop = true;  // what a signal handed to the main queue does
+    });
+    ui.setStopCheck([&] { return stop; });
+
+    ui.advance(100000000);
+    EXPECT_EQ(ticks, 5) << "the clock stopped where the stop came";
+    EXPECT_FALSE(ui.waitFor([] { return false; }, 100000000));
+    EXPECT_FALSE(ui.settle(100000000));
+    EXPECT_EQ(ticks, 5);
+    timer->invalidate();
+    ui.setStopCheck(nullptr);
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ public:
 
 protected:
     explicit LoopbackPort(bool listening);
+    int socket() const { return fd_; }
 
 private:
     int fd_ = -1;

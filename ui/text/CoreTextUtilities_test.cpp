@@ -13,7 +13,7 @@
 
 namespace {
 
-namespace ct = NSMutableAttributedString_CTFrameRef;
+namespace coreTextFrames = NSMutableAttributedString_CTFrameRef;
 
 class CoreTextUtilitiesTest : public kelotest::UIKitTest {
 protected:
@@ -22,23 +22,23 @@ protected:
     }
     // A view as high as the laid-out text, as the display view is sized.
     std::shared_ptr<UIView> viewFor(const NSAttributedStringRef& string, CGFloat width) {
-        return addView(CGRectMake(0, 0, width, ct::prepareDisplayViewHeightWithWidth(string, width)));
+        return addView(CGRectMake(0, 0, width, coreTextFrames::prepareDisplayViewHeightWithWidth(string, width)));
     }
 };
 
 TEST_F(CoreTextUtilitiesTest, TheFrameHoldsTheWholeStringAtTheSuggestedHeight) {
     auto string = text("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十");
-    const CGFloat height = ct::prepareDisplayViewHeightWithWidth(string, 100);
-    auto frame = ct::prepareFrameRefWithWidth(string, 100);
+    const CGFloat height = coreTextFrames::prepareDisplayViewHeightWithWidth(string, 100);
+    auto frame = coreTextFrames::prepareFrameRefWithWidth(string, 100);
     ASSERT_TRUE(frame);
     EXPECT_GT(CTFrameGetLines(frame).size(), 3u);
     EXPECT_EQ(CTFrameGetVisibleStringRange(frame), CFRangeMake(0, static_cast<CFIndex>(string->length())));
     EXPECT_EQ(CGPathGetBoundingBox(CTFrameGetPath(frame)), CGRectMake(0, 0, 100, height));
 
     auto one = text("一");
-    EXPECT_NEAR(ct::prepareDisplayViewHeightWithWidth(one, 100), UIFont::systemFontOfSize(15)->lineHeight(), 0.5);
+    EXPECT_NEAR(coreTextFrames::prepareDisplayViewHeightWithWidth(one, 100), UIFont::systemFontOfSize(15)->lineHeight(), 0.5);
     auto framesetter = CTFramesetterCreateWithAttributedString(string);
-    auto cut = ct::createFrameWithFramesetter(framesetter, 100, height / 2);
+    auto cut = coreTextFrames::createFrameWithFramesetter(framesetter, 100, height / 2);
     EXPECT_LT(CTFrameGetVisibleStringRange(cut).length, static_cast<CFIndex>(string->length()));
 }
 
@@ -52,7 +52,7 @@ TEST_F(CoreTextUtilitiesTest, LineBoundsAreTheTypographicBoxAtTheOrigin) {
 TEST_F(CoreTextUtilitiesTest, TheCharacterUnderATouch) {
     auto string = text("一二三四五六七八九十一二三四五六七八九十");
     auto view = viewFor(string, 100);
-    auto frame = ct::prepareFrameRefWithWidth(string, 100);
+    auto frame = coreTextFrames::prepareFrameRefWithWidth(string, 100);
     const auto lines = CTFrameGetLines(frame);
     ASSERT_GE(lines.size(), 2u);
     std::vector<CGPoint> origins(lines.size());
@@ -85,7 +85,7 @@ TEST_F(CoreTextUtilitiesTest, TheCharacterUnderATouch) {
 
 TEST_F(CoreTextUtilitiesTest, AnEmptyStringHasNoLinesToTouch) {
     auto empty = text("");
-    auto frame = ct::prepareFrameRefWithWidth(empty, 100);
+    auto frame = coreTextFrames::prepareFrameRefWithWidth(empty, 100);
     ASSERT_TRUE(frame);
     EXPECT_TRUE(CTFrameGetLines(frame).empty());
     auto view = addView(CGRectMake(0, 0, 100, 20));

@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-struct Registry {
+struct ClassTable {
     std::shared_mutex mutex;
     // Every class ever registered stays allocated, so a Class handed out never dangles even
     // after its name is registered again.
@@ -21,12 +21,12 @@ struct Registry {
     std::unordered_map<std::type_index, std::vector<Class>> lineages;
 };
 
-Registry& registry() {
-    static Registry* r = new Registry();  // outlives every static that may still ask
+ClassTable& classTable() {
+    static ClassTable* r = new ClassTable();  // outlives every static that may still ask
     return *r;
 }
 
-std::vector<Class> computeLineage(const Registry& r, const NSObject& obj) {
+std::vector<Class> computeLineage(const ClassTable& r, const NSObject& obj) {
     std::vector<Class> found;
     for (const auto& [type, cls] : r.byType) {
         if (cls->isInstance(obj)) found.push_back(cls);
@@ -60,7 +60,7 @@ bool ClassInfo::isSubclassOfClass(Class other) const {
 }
 
 void ClassRegistry::publish(std::unique_ptr<ClassInfo> info) {
-    Registry& r = registry();
+    ClassTable& r = classTable();
     std::unique_lock lock(r.mutex);
     const ClassInfo* cls = info.get();
     r.all.push_back(std::move(info));
@@ -81,21 +81,21 @@ void ClassRegistry::publish(std::unique_ptr<ClassInfo> info) {
 }
 
 Class ClassRegistry::classNamed(std::string_view name) {
-    Registry& r = registry();
+    ClassTable& r = classTable();
     std::shared_lock lock(r.mutex);
     auto it = r.byName.find(name);
     return it == r.byName.end() ? nullptr : it->second;
 }
 
 Class ClassRegistry::classForType(const std::type_info& type) {
-    Registry& r = registry();
+    ClassTable& r = classTable();
     std::shared_lock lock(r.mutex);
     auto it = r.byType.find(std::type_index(type));
     return it == r.byType.end() ? nullptr : it->second;
 }
 
 std::vector<Class> ClassRegistry::lineage(const NSObject& obj) {
-    Registry& r = registry();
+    ClassTable& r = classTable();
     std::type_index type(typeid(obj));
     {
         std::shared_lock lock(r.mutex);
@@ -108,7 +108,7 @@ std::vector<Class> ClassRegistry::lineage(const NSObject& obj) {
 }
 
 std::vector<std::string> ClassRegistry::classNames() {
-    Registry& r = registry();
+    ClassTable& r = classTable();
     std::shared_lock lock(r.mutex);
     std::vector<std::string> names;
     names.reserve(r.byName.size());

@@ -176,6 +176,16 @@ const Option kOptions[] = {
      }},
     {"time-zone", "NAME", "the time zone, e.g. Asia/Shanghai", setText<&PlatformSettings::timeZoneName>},
     {"locale", "ID", "the locale, e.g. zh_CN", setText<&PlatformSettings::localeIdentifier>},
+    {"info", "KEY=VALUE", "replace an Info.plist value (KEY may be a path: KeloServers.simulator.ApiHost); repeatable",
+     [](LoadState& st, const std::string& v) -> std::optional<std::string> {
+         const auto eq = v.find('=');
+         if (eq == std::string::npos || eq == 0 || v.front() == '.' || v[eq - 1] == '.' ||
+             v.substr(0, eq).find("..") != std::string::npos) {
+             return "expects KEY=VALUE";
+         }
+         st.s.infoOverrides.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+         return std::nullopt;
+     }},
     {"network", "MODE", "real or scripted",
      [](LoadState& st, const std::string& v) -> std::optional<std::string> {
          if (v == "real") st.s.networkMode = NetworkMode::Real;
@@ -225,6 +235,17 @@ void applyFile(LoadState& st, const std::string& path, SettingsLoadResult& resul
         const Option* option = findOption(key);
         if (!option) {
             result.errors.push_back(path + ": unknown setting \"" + key + "\"");
+            continue;
+        }
+        if (value.is_array()) {
+            // A list gives the option once per element ("info": ["A=1", "B=2"]).
+            for (const auto& element : value) {
+                if (!element.is_string()) {
+                    result.errors.push_back(path + ": " + key + " expects a list of texts");
+                    break;
+                }
+                apply(fileState, *option, element.get<std::string>(), path, result);
+            }
             continue;
         }
         std::string text;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -46,6 +47,11 @@ struct PlatformSettings {
     std::string deviceAreaRoot;
     std::string resourcesRoot;    // the bundle: Info.plist, images, strings, fonts.conf
     std::string fontConfigFile;   // empty: <resourcesRoot>/fonts.conf
+
+    // Values of the bundle's Info.plist replaced for this run, in order: a key or a key path
+    // (into nested dictionaries, joined by ".") and its text, e.g. KeloServers.simulator.ApiHost
+    // and http://127.0.0.1:9100/ to point the app at a server on another port.
+    std::vector<std::pair<std::string, std::string>> infoOverrides;
 
     NetworkMode networkMode = NetworkMode::Real;
     std::uint64_t randomSeed = 0;  // 0: seeded from the OS

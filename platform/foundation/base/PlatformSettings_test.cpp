@@ -124,10 +124,31 @@ TEST_F(PlatformSettingsTest, BadValuesAreReportedAndChangeNothing) {
     EXPECT_EQ(load({"--settings", file}).errors.size(), 1u);
 }
 
+TEST_F(PlatformSettingsTest, InfoOverridesAccumulateFromFileAndCommandLine) {
+    std::string file = dataRoot() + "/info.json";
+    writeFile(file, R"({"info": ["KeloServers.simulator.ApiHost=http://127.0.0.1:9100/", "com.kelorusomi.Env=simulator"]})");
+    auto result = load({"--settings", file, "--info", "KeloServers.simulator.WebHost=http://127.0.0.1:9101", "--info=Empty="});
+    EXPECT_TRUE(result.ok()) << (result.errors.empty() ? "" : result.errors[0]);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"KeloServers.simulator.ApiHost", "http://127.0.0.1:9100/"},
+        {"com.kelorusomi.Env", "simulator"},
+        {"KeloServers.simulator.WebHost", "http://127.0.0.1:9101"},
+        {"Empty", ""}};
+    EXPECT_EQ(settings().infoOverrides, expected);
+
+    platform::resetSettings();
+    for (const char* bad : {"NoEquals", "=value", ".Key=1", "Key.=1", "A..B=1"}) {
+        EXPECT_EQ(load({"--info", bad}).errors.size(), 1u) << bad;
+    }
+    writeFile(file, R"({"info": ["A=1", 2]})");
+    EXPECT_EQ(load({"--settings", file}).errors.size(), 1u);
+    EXPECT_TRUE(settings().infoOverrides.size() == 1u);
+}
+
 TEST_F(PlatformSettingsTest, UsageListsEveryOption) {
     std::string usage = platform::settingsUsage();
     for (const char* option : {"--data-dir DIR", "--resources DIR", "--screen WxH[@S]", "--system-version V",
-                               "--network MODE", "--settings FILE", "--in-call"}) {
+                               "--network MODE", "--settings FILE", "--in-call", "--info KEY=VALUE"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

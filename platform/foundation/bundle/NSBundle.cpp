@@ -48,12 +48,38 @@ NSBundle::NSBundle(std::string path) : path_(NSPath::standardized(path)) {
     }
 }
 
+namespace {
+
+// Sets the text at a key path ("KeloServers.simulator.ApiHost"). Keys may hold dots themselves
+// ("com.kelorusomi.Env"): a key of the whole path wins, else the longest leading part that
+// names a dictionary is entered; a path that names nothing there becomes one key.
+void setInfoValue(ValueDictionary& info, std::string_view path, const std::string& text) {
+    if (!info.find(path)) {
+        for (auto dot = path.rfind('.'); dot != std::string_view::npos && dot > 0; dot = path.rfind('.', dot - 1)) {
+            Value* inner = info.find(path.substr(0, dot));
+            if (inner && inner->dictionary()) {
+                setInfoValue(*inner->dictionary(), path.substr(dot + 1), text);
+                return;
+            }
+        }
+    }
+    info.set(path, Value(text));
+}
+
+}  // namespace
+
 std::shared_ptr<NSBundle> NSBundle::mainBundle() {
     static std::mutex mutex;
     static std::shared_ptr<NSBundle> bundle;
+    static std::vector<std::pair<std::string, std::string>> applied;
     std::lock_guard lock(mutex);
-    std::string root = NSPath::standardized(platform::settings().resourcesRoot);
-    if (!bundle || bundle->path_ != root) bundle = std::make_shared<NSBundle>(root);
+    const auto& settings = platform::settings();
+    std::string root = NSPath::standardized(settings.resourcesRoot);
+    if (!bundle || bundle->path_ != root || applied != settings.infoOverrides) {
+        bundle = std::make_shared<NSBundle>(root);
+        for (const auto& [path, text] : settings.infoOverrides) setInfoValue(bundle->info_, path, text);
+        applied = settings.infoOverrides;
+    }
     return bundle;
 }
 

@@ -53,6 +53,34 @@ TEST_F(BundleTest, InfoDictionaryComesFromTheResourcesFolder) {
     EXPECT_EQ(NSBundle::mainBundle().get(), bundle.get());
 }
 
+TEST_F(BundleTest, InfoOverridesReplaceValuesAtKeyPaths) {
+    writeResource("Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>com.example.Env</key><string>online</string>
+<key>Servers</key><dict><key>simulator</key><dict><key>ApiHost</key><string>http://127.0.0.1:9010/</string>
+<key>WebHost</key><string>http://127.0.0.1:9022</string></dict></dict>
+<key>Build</key><integer>12</integer>
+</dict></plist>)");
+    platform::settings().infoOverrides = {{"com.example.Env", "simulator"},
+                                          {"Servers.simulator.ApiHost", "http://127.0.0.1:41000/"},
+                                          {"Build.Inner", "x"},
+                                          {"New.Path", "made"}};
+    auto bundle = NSBundle::mainBundle();
+    // A key with dots of its own is replaced whole.
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("com.example.Env"), Value("simulator"));
+    EXPECT_TRUE(bundle->objectForInfoDictionaryKey("com").isNil());
+    const Value& servers = bundle->objectForInfoDictionaryKey("Servers");
+    EXPECT_EQ(servers["simulator"]["ApiHost"], Value("http://127.0.0.1:41000/"));
+    EXPECT_EQ(servers["simulator"]["WebHost"], Value("http://127.0.0.1:9022"));  // its neighbour stays
+    // Paths that name no dictionary are keys of their own; what was there stays.
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("Build"), Value(12));
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("Build.Inner"), Value("x"));
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey("New.Path"), Value("made"));
+    // Dropping the overrides brings the file's values back.
+    platform::settings().infoOverrides.clear();
+    EXPECT_EQ(NSBundle::mainBundle()->objectForInfoDictionaryKey("com.example.Env"), Value("online"));
+}
+
 TEST_F(BundleTest, TheRealBundleNamesVersionAndEnvironment) {
     platform::settings().resourcesRoot = resourcePath();
     auto bundle = NSBundle::mainBundle();

@@ -228,6 +228,20 @@ TEST_F(LogTest, RedactionTable) {
         {"password='o''x'", "password='***''x'"},
         {"token=", "token="},
         {"", ""},
+        // URL-encoded forms, bare and inside an encoded JSON text.
+        {"GET /x?data=token%3Dabc123%26v%3D1", "GET /x?data=token%3D***%26v%3D1"},
+        {"q=%7B%22password%22%3A%22p%40ss%22%2C%22n%22%3A1%7D", "q=%7B%22password%22%3A%22***%22%2C%22n%22%3A1%7D"},
+        {"mpno%3A13800138000", "mpno%3A***"},
+        // Arrays, escaped quotes inside a value, the value on the next line.
+        {"{\"password\":[\"a1\",\"b2\"],\"n\":1}", "{\"password\":[***],\"n\":1}"},
+        {"{\"token\": [ ]}", "{\"token\": [***]}"},
+        {"{\"token\":\"ab\\\"cd\",\"n\":1}", "{\"token\":\"***\",\"n\":1}"},
+        {"log {\\\"token\\\":\\\"a\\\\\\\"b\\\"}", "log {\\\"token\\\":\\\"***\\\"}"},
+        {"{\"token\":\n  \"abc\"}", "{\"token\":\n  \"***\"}"},
+        {"password =\r\n abc;", "password =\r\n ***;"},
+        // The request signature's own key.
+        {"vkey=0a1b2c3d&ts=1", "vkey=***&ts=1"},
+        {"{\"vkey\": \"0a1b\"}", "{\"vkey\": \"***\"}"},
     };
     for (const auto& [input, expected] : cases) {
         SCOPED_TRACE(input);

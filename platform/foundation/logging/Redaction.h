@@ -13,12 +13,15 @@ namespace platform::log {
 
 inline constexpr std::string_view kRedactedMark = "***";
 
-// "mpno", "password", "token", "sig", "klcinfo", "key_sign".
+// "mpno", "password", "token", "sig", "klcinfo", "key_sign", "vkey".
 const std::vector<std::string>& defaultSecretKeys();
 
 // Masks the value after each key (case-insensitive, not inside a longer word such as
 // "signature") that is followed by "=" or ":" -- URL queries, JSON, dictionary and header
-// texts. A quoted value is masked up to its closing quote.
+// texts, also URL-encoded ("token%3D...", "%22token%22%3A%22...") and with the value on the
+// next line. A quoted value is masked up to its closing quote (escaped quotes inside it do
+// not close it), an array value up to its closing bracket. Where the request itself is at
+// hand, redact its parts before they become text (net/RequestRedaction.h).
 std::string redactSecrets(std::string_view text, const std::vector<std::string>& keys = defaultSecretKeys());
 
 using Redactor = std::function<std::string(std::string_view)>;

@@ -225,7 +225,7 @@ Json& append(Json& array) {
 }  // namespace io
 
 ModelSchema::ModelSchema(std::string className, const ModelSchema* parent, std::vector<Field> own,
-                         const JSONKeyMapper& mapper, const std::function<bool(std::string_view)>& isOptional)
+                         const JSONKeyMapper& mapper, bool (*isOptional)(std::string_view))
     : className_(std::move(className)) {
     std::vector<Field> fields;
     if (parent)
@@ -387,3 +387,23 @@ std::shared_ptr<JSONModel> JSONModel::copy() const {
 std::string JSONModel::description() const {
     return "<" + className() + "> " + toJSONString();
 }
+
+namespace platform::model {
+template struct MemberOps<std::int32_t>;
+template struct MemberOps<std::int64_t>;
+template struct MemberOps<double>;
+template struct MemberOps<float>;
+template struct MemberOps<bool>;
+template struct MemberOps<std::string>;
+template struct MemberOps<NSDate>;
+template struct MemberOps<Value>;
+template struct MemberOps<ValueDictionary>;
+template struct MemberOps<std::shared_ptr<Json>>;
+template struct MemberOps<std::optional<std::int32_t>>;
+template struct MemberOps<std::optional<std::int64_t>>;
+template struct MemberOps<std::optional<double>>;
+template struct MemberOps<std::optional<bool>>;
+template struct MemberOps<std::optional<std::string>>;
+template struct MemberOps<std::vector<std::string>>;
+template struct MemberOps<std::vector<Value>>;
+}  // namespace platform::model

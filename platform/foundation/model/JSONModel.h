@@ -79,7 +79,9 @@
 // public access.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -365,6 +367,25 @@ struct RecordOf<std::vector<T>> : RecordOf<T> {};
 template <class T>
 struct RecordOf<std::optional<T>> : RecordOf<T> {};
 
+// A data member of some JSONModel subclass, kept as a pointer to a member of JSONModel.
+// Data member pointers share one size and representation whatever the member's type, so the
+// table stores them untyped and the member's own operations read them back typed.
+struct MemberSlot {
+    unsigned char bytes[sizeof(std::ptrdiff_t)] = {};
+};
+
+// How a field reaches its member: one table of plain functions per member type, shared by
+// every field of that type (no per-field closures to instantiate).
+struct FieldOps {
+    bool (*read)(JSONModel&, const MemberSlot&, const Json&);
+    bool (*write)(const JSONModel&, const MemberSlot&, Json&);
+    Value (*get)(const JSONModel&, const MemberSlot&);
+    // false when the value does not fit the member (the member is then unchanged).
+    bool (*set)(JSONModel&, const MemberSlot&, const Value&);
+    void (*clear)(JSONModel&, const MemberSlot&);  // to the type's empty value
+    void (*copy)(JSONModel& to, const JSONModel& from, const MemberSlot&);  // deep
+};
+
 // One row of a field table. The builder calls refine it: KL_FIELD(x).key("y").required().
 struct Field {
     std::string property;
@@ -375,13 +396,15 @@ struct Field {
     // The table of the record class the field holds (a record, or an array of records);
     // nullptr for other fields.
     const ModelSchema& (*recordSchema)() = nullptr;
-    std::function<bool(JSONModel&, const Json&)> read;
-    std::function<bool(const JSONModel&, Json&)> write;
-    std::function<Value(const JSONModel&)> get;
-    // false when the value does not fit the member (the member is then unchanged).
-    std::function<bool(JSONModel&, const Value&)> set;
-    std::function<void(JSONModel&)> clear;  // to the type's empty value
-    std::function<void(JSONModel& to, const JSONModel& from)> copy;  // deep
+    const FieldOps* ops = nullptr;
+    MemberSlot member;
+
+    bool read(JSONModel& record, const Json& json) const { return ops->read(record, member, json); }
+    bool write(const JSONModel& record, Json& json) const { return ops->write(record, member, json); }
+    Value get(const JSONModel& record) const { return ops->get(record, member); }
+    bool set(JSONModel& record, const Value& value) const { return ops->set(record, member, value); }
+    void clear(JSONModel& record) const { ops->clear(record, member); }
+    void copy(JSONModel& to, const JSONModel& from) const { ops->copy(to, from, member); }
 
     Field key(std::string jsonKey) && {
         explicitKey = std::move(jsonKey);
@@ -397,31 +420,6 @@ struct Field {
     }
 };
 
-template <class C, class M>
-Field field(const char* property, M C::*member) {
-    static_assert(std::is_base_of_v<JSONModel, C>, "fields belong to JSONModel subclasses");
-    Field f;
-    f.property = property;
-    f.kind = Codec<M>::kind;
-    f.scalar = std::is_arithmetic_v<M>;
-    if constexpr (!std::is_void_v<typename RecordOf<M>::type>) f.recordSchema = &RecordOf<M>::type::schema;
-    f.read = [member](JSONModel& record, const Json& json) {
-        return Codec<M>::read(json, static_cast<C&>(record).*member);
-    };
-    f.write = [member](const JSONModel& record, Json& json) {
-        return Codec<M>::write(json, static_cast<const C&>(record).*member);
-    };
-    f.get = [member](const JSONModel& record) { return Codec<M>::toValue(static_cast<const C&>(record).*member); };
-    f.set = [member](JSONModel& record, const Value& value) {
-        return setFromValue(value, static_cast<C&>(record).*member);
-    };
-    f.clear = [member](JSONModel& record) { static_cast<C&>(record).*member = M{}; };
-    f.copy = [member](JSONModel& to, const JSONModel& from) {
-        static_cast<C&>(to).*member = Codec<M>::copy(static_cast<const C&>(from).*member);
-    };
-    return f;
-}
-
 // A class's resolved field table: inherited fields first, then its own, each with its JSON
 // key and whether it is required.
 class ModelSchema {
@@ -434,12 +432,11 @@ public:
 
     ModelSchema() = default;
     ModelSchema(std::string className, const ModelSchema* parent, std::vector<Field> own, const JSONKeyMapper& mapper,
-                const std::function<bool(std::string_view)>& isOptional);
+                bool (*isOptional)(std::string_view));
 
     template <class C>
     static ModelSchema make(const char* className, const ModelSchema* parent, std::vector<Field> own) {
-        return ModelSchema(className, parent, std::move(own), C::keyMapper(),
-                           [](std::string_view property) { return C::propertyIsOptional(property); });
+        return ModelSchema(className, parent, std::move(own), C::keyMapper(), &C::propertyIsOptional);
     }
 
     const std::string& className() const { return className_; }
@@ -525,6 +522,75 @@ public:
     static const platform::model::ModelSchema& schema();
     virtual const platform::model::ModelSchema& modelSchema() const { return schema(); }
 };
+
+namespace platform::model {
+
+template <class M>
+struct MemberOps {
+    using Pointer = M JSONModel::*;
+    static_assert(sizeof(Pointer) == sizeof(MemberSlot), "data member pointers are one offset wide");
+
+    static Pointer pointer(const MemberSlot& slot) {
+        Pointer member;
+        std::memcpy(&member, slot.bytes, sizeof member);
+        return member;
+    }
+    static bool read(JSONModel& record, const MemberSlot& slot, const Json& json) {
+        return Codec<M>::read(json, record.*pointer(slot));
+    }
+    static bool write(const JSONModel& record, const MemberSlot& slot, Json& json) {
+        return Codec<M>::write(json, record.*pointer(slot));
+    }
+    static Value get(const JSONModel& record, const MemberSlot& slot) { return Codec<M>::toValue(record.*pointer(slot)); }
+    static bool set(JSONModel& record, const MemberSlot& slot, const Value& value) {
+        return setFromValue(value, record.*pointer(slot));
+    }
+    static void clear(JSONModel& record, const MemberSlot& slot) { record.*pointer(slot) = M{}; }
+    static void copy(JSONModel& to, const JSONModel& from, const MemberSlot& slot) {
+        to.*pointer(slot) = Codec<M>::copy(from.*pointer(slot));
+    }
+    static const FieldOps table;
+};
+
+template <class M>
+const FieldOps MemberOps<M>::table{&read, &write, &get, &set, &clear, &copy};
+
+// The common member types are instantiated once, in JSONModel.cpp.
+extern template struct MemberOps<std::int32_t>;
+extern template struct MemberOps<std::int64_t>;
+extern template struct MemberOps<double>;
+extern template struct MemberOps<float>;
+extern template struct MemberOps<bool>;
+extern template struct MemberOps<std::string>;
+extern template struct MemberOps<NSDate>;
+extern template struct MemberOps<Value>;
+extern template struct MemberOps<ValueDictionary>;
+extern template struct MemberOps<std::shared_ptr<Json>>;
+extern template struct MemberOps<std::optional<std::int32_t>>;
+extern template struct MemberOps<std::optional<std::int64_t>>;
+extern template struct MemberOps<std::optional<double>>;
+extern template struct MemberOps<std::optional<bool>>;
+extern template struct MemberOps<std::optional<std::string>>;
+extern template struct MemberOps<std::vector<std::string>>;
+extern template struct MemberOps<std::vector<Value>>;
+
+// The member is used through JSONModel: C derives from it without virtual inheritance, so
+// the pointer converts to one of the base and applies to every record of class C.
+template <class C, class M>
+Field field(const char* property, M C::*member) {
+    static_assert(std::is_base_of_v<JSONModel, C>, "fields belong to JSONModel subclasses");
+    Field f;
+    f.property = property;
+    f.kind = Codec<M>::kind;
+    f.scalar = std::is_arithmetic_v<M>;
+    if constexpr (!std::is_void_v<typename RecordOf<M>::type>) f.recordSchema = &RecordOf<M>::type::schema;
+    f.ops = &MemberOps<M>::table;
+    auto base = static_cast<M JSONModel::*>(member);
+    std::memcpy(f.member.bytes, &base, sizeof base);
+    return f;
+}
+
+}  // namespace platform::model
 
 #define KL_FIELD(name) ::platform::model::field(#name, &KLModelSelf_::name)
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/foundation/logging/Log.h"
+#include "platform/foundation/net/RequestRedaction.h"
 #include "platform/foundation/net/URLError.h"
 
 namespace platform {
@@ -22,21 +23,28 @@ namespace platform {
 long urlErrorCodeForCurlCode(int curlCode) {
     switch (static_cast<CURLcode>(curlCode)) {
         case CURLE_OK: return 0;
-        case CURLE_UNSUPPORTED_PROTOCOL: return NSURLErrorUnsupportedURL;
+        // Schemes are checked before a load starts, so this comes from the reply: libcurl says
+        // it of a status line it cannot read ("HTTX/1.1", "HTTP/9").
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_RANGE_ERROR: return NSURLErrorBadServerResponse;
         case CURLE_URL_MALFORMAT: return NSURLErrorBadURL;
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_RESOLVE_HOST: return NSURLErrorCannotFindHost;
-        case CURLE_COULDNT_CONNECT: return NSURLErrorCannotConnectToHost;
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_INTERFACE_FAILED: return NSURLErrorCannotConnectToHost;
         case CURLE_OPERATION_TIMEDOUT: return NSURLErrorTimedOut;
         case CURLE_PARTIAL_FILE:
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
         case CURLE_GOT_NOTHING:
         case CURLE_HTTP2:
-        case CURLE_HTTP2_STREAM: return NSURLErrorNetworkConnectionLost;
+        case CURLE_HTTP2_STREAM:
+        case CURLE_UNRECOVERABLE_POLL: return NSURLErrorNetworkConnectionLost;
         case CURLE_TOO_MANY_REDIRECTS: return NSURLErrorHTTPTooManyRedirects;
         case CURLE_FILESIZE_EXCEEDED: return NSURLErrorDataLengthExceedsMaximum;
-        case CURLE_BAD_CONTENT_ENCODING: return NSURLErrorCannotDecodeContentData;
+        case CURLE_BAD_CONTENT_ENCODING: return NSURLErrorCannotDecodeRawData;
+        case CURLE_ABORTED_BY_CALLBACK: return NSURLErrorCancelled;
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_ISSUER_ERROR:
@@ -47,7 +55,6 @@ long urlErrorCodeForCurlCode(int curlCode) {
         case CURLE_SSL_CIPHER:
         case CURLE_USE_SSL_FAILED:
         case CURLE_SSL_SHUTDOWN_FAILED: return NSURLErrorSecureConnectionFailed;
-        case CURLE_WEIRD_SERVER_REPLY: return NSURLErrorBadServerResponse;
         default: return NSURLErrorUnknown;
     }
 }
@@ -62,6 +69,24 @@ double now() {
 
 bool hasLineBreakOrNul(const std::string& s) {
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
+}
+
+bool curlIsWebScheme(const std::optional<std::string>& scheme) {
+    return scheme && (equalsIgnoringASCIICase(*scheme, "http") || equalsIgnoringASCIICase(*scheme, "https"));
+}
+
+int curlEffectivePort(const NSURL& url) {
+    if (auto port = url.port()) return *port;
+    return equalsIgnoringASCIICase(url.scheme().value_or(""), "https") ? 443 : 80;
+}
+
+bool curlSameOrigin(const NSURL& a, const NSURL& b) {
+    return equalsIgnoringASCIICase(a.scheme().value_or(""), b.scheme().value_or("")) &&
+           equalsIgnoringASCIICase(a.host().value_or(""), b.host().value_or("")) && curlEffectivePort(a) == curlEffectivePort(b);
+}
+
+bool curlFollowsRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 std::string trimmed(std::string_view s) {
@@ -97,8 +122,12 @@ struct CurlEngine::Impl {
         bool responseSent = false;
         std::uint64_t bodyBytes = 0;
         long failCode = 0;  // set by a callback that stops the transfer
+        std::string failDetail;
         double lastActivity = 0;
         double idleTimeout = 60;
+        double deadline = 0;   // absolute; kept across redirects
+        int redirects = 0;
+        bool redirecting = false;  // the reply is a redirect to follow: its body is not read
         curl_off_t lastDown = 0, lastUp = 0;
 
         void cancel() override {
@@ -198,7 +227,7 @@ struct CurlEngine::Impl {
                 auto transfer = it->second;
                 CURLcode code = msg->data.result;
                 active.erase(it);
-                finish(*transfer, code);
+                finish(transfer, code);
             }
 
             // Idle time-outs (the request's timeoutInterval is time without progress).
@@ -206,7 +235,7 @@ struct CurlEngine::Impl {
             double wait = 1.0;
             std::vector<std::shared_ptr<Transfer>> expired;
             for (auto& [easy, transfer] : active) {
-                double left = transfer->lastActivity + transfer->idleTimeout - t;
+                double left = std::min(transfer->lastActivity + transfer->idleTimeout, transfer->deadline) - t;
                 if (left <= 0) {
                     expired.push_back(transfer);
                 } else {
@@ -228,14 +257,8 @@ struct CurlEngine::Impl {
         if (auto* add = std::get_if<Add>(&command)) {
             auto& t = add->transfer;
             if (t->cancelled) return;
-            if (!configure(*t)) {
-                release(*t);
-                fail(*t, urlError(NSURLErrorBadURL, t->request->URL()));
-                return;
-            }
-            t->lastActivity = now();
-            active.emplace(t->easy, t);
-            curl_multi_add_handle(multi, t->easy);
+            t->deadline = now() + t->request->totalDeadline();
+            begin(t);
         } else if (auto* cancel = std::get_if<Cancel>(&command)) {
             auto& t = cancel->transfer;
             if (t->easy) {
@@ -263,26 +286,39 @@ struct CurlEngine::Impl {
         }
     }
 
-    bool configure(Transfer& t) {
+    // Starts (or, after a redirect, restarts) a transfer's request.
+    void begin(const std::shared_ptr<Transfer>& t) {
+        if (long code = configure(*t)) {
+            release(*t);
+            fail(*t, urlError(code, t->request->URL()));
+            return;
+        }
+        t->lastActivity = now();
+        active.emplace(t->easy, t);
+        curl_multi_add_handle(multi, t->easy);
+    }
+
+    // 0, or the error code of a request that cannot be sent.
+    long configure(Transfer& t) {
         const NSURLRequest& r = *t.request;
-        if (!r.URL()) return false;
+        if (!r.URL()) return NSURLErrorBadURL;
+        if (!curlIsWebScheme(r.URL()->scheme())) return NSURLErrorUnsupportedURL;
         if (!spare.empty()) {
             t.easy = spare.back();
             spare.pop_back();
         } else {
             t.easy = curl_easy_init();
         }
-        if (!t.easy) return false;
+        if (!t.easy) return NSURLErrorUnknown;
         CURL* e = t.easy;
         curl_easy_setopt(e, CURLOPT_SHARE, share);
         curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
         curl_easy_setopt(e, CURLOPT_URL, r.URL()->absoluteString().c_str());
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+        // Redirects are followed here (followRedirect), where each hop is checked.
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -303,7 +339,8 @@ struct CurlEngine::Impl {
         } else if (method == "HEAD") {
             curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
         } else {
-            if (method.empty() || hasLineBreakOrNul(method) || method.find(' ') != std::string::npos) return false;
+            if (method.empty() || hasLineBreakOrNul(method) || method.find(' ') != std::string::npos)
+                return NSURLErrorBadURL;
             if (method == "POST" || sendsBody) {
                 curl_easy_setopt(e, CURLOPT_POST, 1L);
                 curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sendsBody ? body->length() : 0));
@@ -324,9 +361,8 @@ struct CurlEngine::Impl {
         }
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 
-        const auto& limits = r.responseLimits();
-        if (limits.maximumBodyLength > 0)
-            curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maximumBodyLength));
+        // A declared length over the bound fails before the body is read.
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maximumReplyLength()));
 
         t.idleTimeout = r.timeoutInterval() > 0 ? r.timeoutInterval() : NSURLRequestDefaultTimeoutInterval;
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
@@ -336,7 +372,7 @@ struct CurlEngine::Impl {
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        return true;
+        return 0;
     }
 
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -360,12 +396,29 @@ struct CurlEngine::Impl {
         std::size_t n = size * count;
         if (t.cancelled) return 0;
         t.lastActivity = now();
-        if (!t.responseSent && !sendResponse(t)) return 0;
-        const auto& limits = t.request->responseLimits();
+        if (!t.responseSent) {
+            if (redirectTarget(t)) {
+                t.redirecting = true;
+                return 0;  // the redirect's own body is of no use
+            }
+            if (!sendResponse(t)) return 0;
+        }
         t.bodyBytes += n;
-        if (limits.maximumBodyLength > 0 && t.bodyBytes > limits.maximumBodyLength) {
+        if (t.bodyBytes > t.request->maximumReplyLength()) {
             t.failCode = NSURLErrorDataLengthExceedsMaximum;
+            t.failDetail = "the reply is larger than " + std::to_string(t.request->maximumReplyLength()) + " bytes";
             return 0;
+        }
+        if (t.bodyBytes > kExpansionAllowance && t.responseHeaders.contains("Content-Encoding")) {
+            // libcurl counts the bytes as they came over the wire, before decoding.
+            curl_off_t wire = 0;
+            curl_easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &wire);
+            if (t.bodyBytes > static_cast<std::uint64_t>(std::max<curl_off_t>(wire, 1)) * kMaximumExpansionRatio) {
+                t.failCode = NSURLErrorDataLengthExceedsMaximum;
+                t.failDetail = "the compressed reply expands more than " + std::to_string(kMaximumExpansionRatio) +
+                               " times";
+                return 0;
+            }
         }
         if (n > 0 && t.client) t.client->loadDidReceiveData(NSData(data, n));
         return n;
@@ -380,6 +433,56 @@ struct CurlEngine::Impl {
             t.lastActivity = now();
         }
         return 0;
+    }
+
+    // The absolute URL a reply sends the request on to, when it is a redirect to follow.
+    static std::optional<std::string> redirectTarget(Transfer& t) {
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (!curlFollowsRedirectStatus(status)) return std::nullopt;
+        char* target = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &target);
+        if (!target || !*target) return std::nullopt;
+        return std::string(target);
+    }
+
+    // The request of the next hop, or an error code: API requests stay on their origin;
+    // others may leave it, but without the client's credentials or body; none goes from
+    // https to http.
+    static std::variant<NSURLRequestPtr, long> nextHop(const Transfer& t, const std::string& target, long status,
+                                                        std::string& detail) {
+        const NSURLRequest& from = *t.request;
+        NSURLPtr url = NSURL::URLWithString(target);
+        if (!url) {
+            detail = "the redirect's location is not a URL";
+            return NSURLErrorBadServerResponse;
+        }
+        if (!curlIsWebScheme(url->scheme())) return NSURLErrorUnsupportedURL;
+        if (t.redirects >= kMaximumRedirects) return NSURLErrorHTTPTooManyRedirects;
+        if (equalsIgnoringASCIICase(from.URL()->scheme().value_or(""), "https") &&
+            !equalsIgnoringASCIICase(url->scheme().value_or(""), "https")) {
+            detail = "a redirect from https to http is not followed";
+            return NSURLErrorAppTransportSecurityRequiresSecureConnection;
+        }
+        const bool crossOrigin = !curlSameOrigin(*from.URL(), *url);
+        if (crossOrigin && from.requestKind() != URLRequestKind::Media) {
+            detail = "an API request is not redirected to another origin (" + url->host().value_or("") + ")";
+            return NSURLErrorBadServerResponse;
+        }
+        auto next = from.mutableCopy();
+        next->setURL(url);
+        const std::string& method = from.HTTPMethod();
+        const bool toGet = (status == 303 && method != "HEAD") ||
+                           ((status == 301 || status == 302) && method == "POST") || (crossOrigin && from.HTTPBody());
+        if (toGet) {
+            next->setHTTPMethod("GET");
+            next->setHTTPBody(std::nullopt);
+            next->setValueForHTTPHeaderField(std::nullopt, "Content-Type");
+        }
+        if (crossOrigin) {
+            for (const char* field : {"klcinfo", "Authorization", "Cookie"}) next->setValueForHTTPHeaderField(std::nullopt, field);
+        }
+        return NSURLRequestPtr(next);
     }
 
     // Hands the response over; false when the request's limits refuse it.
@@ -400,10 +503,17 @@ struct CurlEngine::Impl {
         return true;
     }
 
-    void finish(Transfer& t, CURLcode code) {
+    void finish(const std::shared_ptr<Transfer>& transfer, CURLcode code) {
+        Transfer& t = *transfer;
         if (t.cancelled) {
             release(t);
             return;
+        }
+        if (t.failCode == 0 && (t.redirecting || code == CURLE_OK)) {
+            if (auto target = redirectTarget(t)) {
+                followRedirect(transfer, *target);
+                return;
+            }
         }
         long failCode = t.failCode;
         if (code == CURLE_OK && !t.responseSent && !sendResponse(t)) failCode = t.failCode;
@@ -411,7 +521,7 @@ struct CurlEngine::Impl {
         NSURLPtr url = t.request->URL();
         release(t);
         if (failCode != 0) {
-            fail(t, urlError(failCode, url));
+            fail(t, urlError(failCode, url, t.failDetail));
         } else if (code != CURLE_OK) {
             fail(t, urlError(urlErrorCodeForCurlCode(code), url, detail));
         } else if (auto client = std::move(t.client)) {
@@ -419,12 +529,33 @@ struct CurlEngine::Impl {
         }
     }
 
+    void followRedirect(const std::shared_ptr<Transfer>& transfer, const std::string& target) {
+        Transfer& t = *transfer;
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        release(t);
+        std::string detail;
+        auto hop = nextHop(t, target, status, detail);
+        if (auto* code = std::get_if<long>(&hop)) {
+            fail(t, urlError(*code, t.request->URL(), detail));
+            return;
+        }
+        t.request = std::get<NSURLRequestPtr>(hop);
+        ++t.redirects;
+        t.responseHeaders.clear();
+        t.responseSent = false;
+        t.redirecting = false;
+        t.bodyBytes = 0;
+        t.lastDown = t.lastUp = 0;
+        begin(transfer);
+    }
+
     void fail(Transfer& t, const NSErrorPtr& error) {
         if (t.cancelled) return;
-        // The method, the URL (masked by the log facility) and the code; never headers or bodies.
+        // The method, the URL with its secrets masked and the code; never headers or bodies.
         if (t.request && error) {
             log::debug("{} {} failed: {} {}", t.request->HTTPMethod(),
-                       t.request->URL() ? t.request->URL()->absoluteString() : std::string("(no URL)"), error->code(),
+                       t.request->URL() ? redactedURLString(*t.request->URL()) : std::string("(no URL)"), error->code(),
                        error->userInfo()["NSLocalizedFailureReason"].stringValue().value_or(""));
         }
         if (auto client = std::move(t.client)) client->loadDidFail(error);

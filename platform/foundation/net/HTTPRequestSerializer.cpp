@@ -180,6 +180,7 @@ NSMutableURLRequestPtr HTTPRequestSerializer::multipartFormRequestWithMethod(
     if (build) build(form);
     NSData body = form.body();
     request->setValueForHTTPHeaderField("multipart/form-data; boundary=" + form.boundary(), "Content-Type");
+    request->setRequestKind(platform::URLRequestKind::Upload);
     request->setValueForHTTPHeaderField(std::to_string(body.length()), "Content-Length");
     request->setHTTPBody(std::move(body));
     return request;

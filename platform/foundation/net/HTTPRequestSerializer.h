@@ -68,7 +68,8 @@ public:
     // null or an empty object: no parameters.
     NSMutableURLRequestPtr requestWithMethod(const std::string& method, const std::string& URLString,
                                              const Json& parameters, NSErrorPtr* error) const;
-    // A multipart request: the parameters as form-data parts first, then what `build` appends.
+    // A multipart request (an upload): the parameters as form-data parts first, then what
+    // `build` appends.
     NSMutableURLRequestPtr multipartFormRequestWithMethod(const std::string& method, const std::string& URLString,
                                                           const Json& parameters,
                                                           const std::function<void(MultipartFormData&)>& build,

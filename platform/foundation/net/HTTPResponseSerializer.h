@@ -17,14 +17,13 @@
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/net/NSHTTPURLResponse.h"
+#include "platform/foundation/storage/FileIO.h"  // NSPropertyListReadCorruptError
 #include "platform/foundation/values/Json.h"
 
 inline constexpr const char HTTPResponseSerializationErrorDomain[] = "HTTPResponseSerializationErrorDomain";
 // User info keys of its errors: the NSHTTPURLResponse (an object) and the body (data).
 inline constexpr const char HTTPResponseSerializationResponseKey[] = "HTTPResponseSerializationResponse";
 inline constexpr const char HTTPResponseSerializationDataKey[] = "HTTPResponseSerializationData";
-
-inline constexpr long NSPropertyListReadCorruptError = 3840;
 
 class HTTPResponseSerializer : public NSObject {
 public:

@@ -26,6 +26,27 @@ void NSURLRequest::assignFrom(const NSURLRequest& other) {
     timeoutInterval_ = other.timeoutInterval_;
     cachePolicy_ = other.cachePolicy_;
     limits_ = other.limits_;
+    kind_ = other.kind_;
+    totalDeadline_ = other.totalDeadline_;
+}
+
+std::uint64_t NSURLRequest::maximumReplyLength() const {
+    if (limits_.maximumBodyLength > 0) return limits_.maximumBodyLength;
+    switch (kind_) {
+        case platform::URLRequestKind::Upload: return platform::kUploadReplyMaximumLength;
+        case platform::URLRequestKind::Media: return platform::kMediaDownloadMaximumLength;
+        case platform::URLRequestKind::API: break;
+    }
+    return platform::kAPIReplyMaximumLength;
+}
+
+double NSURLRequest::totalDeadline() const {
+    double deadline = totalDeadline_ > 0 ? totalDeadline_
+                      : kind_ == platform::URLRequestKind::API ? platform::kAPIRequestDeadline
+                                                               : platform::kTransferRequestDeadline;
+    // An explicit deadline holds as set; the kind's never cuts a longer idle time-out short.
+    if (totalDeadline_ <= 0 && timeoutInterval_ > deadline) deadline = timeoutInterval_;
+    return deadline;
 }
 
 std::shared_ptr<NSURLRequest> NSURLRequest::copy() const {

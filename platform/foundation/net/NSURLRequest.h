@@ -26,13 +26,38 @@ inline constexpr double NSURLRequestDefaultTimeoutInterval = 60;
 
 namespace platform {
 
-// Bounds a load's reply; downloads of images and media always carry them.
-struct URLResponseLimits {
-    std::uint64_t maximumBodyLength = 0;  // 0: unbounded; more fails with -1103
-    bool requiresSuccessStatus = false;   // a status outside 200..299 fails with -1011
+// What a request is for. The kind bounds the reply and decides how redirects are followed;
+// requests are API calls unless they say otherwise.
+enum class URLRequestKind {
+    API,     // the operator's JSON API: redirects only within the same scheme, host and port
+    Upload,  // an upload to the API: its reply is a short JSON answer; redirects as API
+    Media,   // images, voice and other downloads: redirects may change origin, without credentials
 };
 
+// The most a reply may hold, counted on the decoded bytes as they arrive. API replies are
+// lists and settings of a few hundred kilobytes at most; 8 MiB leaves room and keeps the
+// parse on the main thread bounded. An upload's reply is a status and an address. Media are
+// photos and voice messages of a few megabytes.
+inline constexpr std::uint64_t kAPIReplyMaximumLength = 8ull * 1024 * 1024;
+inline constexpr std::uint64_t kUploadReplyMaximumLength = 1ull * 1024 * 1024;
 inline constexpr std::uint64_t kMediaDownloadMaximumLength = 32ull * 1024 * 1024;
+// A compressed reply may decode to at most this many times the bytes that came over the wire,
+// once it is past the allowance. JSON and text shrink 5 to 20 times; only a bomb does more.
+inline constexpr std::uint64_t kMaximumExpansionRatio = 100;
+inline constexpr std::uint64_t kExpansionAllowance = 1ull * 1024 * 1024;
+// The longest a request may take from start to end, whatever its idle time-out: twice the
+// default idle time-out for API calls, five minutes for transfers (a photo over a slow link).
+// A request whose idle time-out is longer gets that instead.
+inline constexpr double kAPIRequestDeadline = 120;
+inline constexpr double kTransferRequestDeadline = 300;
+// Redirects followed before the request fails with -1007.
+inline constexpr int kMaximumRedirects = 5;
+
+// Bounds a load's reply; downloads of images and media always carry them.
+struct URLResponseLimits {
+    std::uint64_t maximumBodyLength = 0;  // 0: the kind's bound; more fails with -1103
+    bool requiresSuccessStatus = false;   // a status outside 200..299 fails with -1011
+};
 
 }  // namespace platform
 
@@ -54,6 +79,11 @@ public:
     double timeoutInterval() const { return timeoutInterval_; }
     NSURLRequestCachePolicy cachePolicy() const { return cachePolicy_; }
     const platform::URLResponseLimits& responseLimits() const { return limits_; }
+    platform::URLRequestKind requestKind() const { return kind_; }
+    // The reply's bound in force: the limits' own, else the kind's.
+    std::uint64_t maximumReplyLength() const;
+    // Seconds from start to end before the load fails with -1001 (0 in the setter: the kind's).
+    double totalDeadline() const;
 
     std::shared_ptr<NSURLRequest> copy() const;
     std::shared_ptr<NSMutableURLRequest> mutableCopy() const;
@@ -70,6 +100,8 @@ protected:
     double timeoutInterval_ = NSURLRequestDefaultTimeoutInterval;
     NSURLRequestCachePolicy cachePolicy_ = NSURLRequestCachePolicy::UseProtocolCachePolicy;
     platform::URLResponseLimits limits_;
+    platform::URLRequestKind kind_ = platform::URLRequestKind::API;
+    double totalDeadline_ = 0;
 
     void assignFrom(const NSURLRequest& other);
 };
@@ -93,8 +125,12 @@ public:
     void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
     void setCachePolicy(NSURLRequestCachePolicy policy) { cachePolicy_ = policy; }
     void setResponseLimits(platform::URLResponseLimits limits) { limits_ = limits; }
-    // The bounds every image or media download gets: at most `maximumLength` bytes, 2xx only.
+    void setRequestKind(platform::URLRequestKind kind) { kind_ = kind; }
+    void setTotalDeadline(double seconds) { totalDeadline_ = seconds; }
+    // The bounds every image or media download gets: a media request of at most
+    // `maximumLength` bytes, 2xx only.
     void limitAsMediaDownload(std::uint64_t maximumLength = platform::kMediaDownloadMaximumLength) {
+        kind_ = platform::URLRequestKind::Media;
         limits_ = {maximumLength, true};
     }
 };

@@ -139,5 +139,6 @@ std::shared_ptr<NSURLSessionUploadTask> NSURLSession::uploadTaskWithRequest(cons
                                                                            CompletionHandler completion) {
     auto copy = taskRequest(request);
     copy->setHTTPBody(body);
+    if (copy->requestKind() == platform::URLRequestKind::API) copy->setRequestKind(platform::URLRequestKind::Upload);
     return std::make_shared<NSURLSessionUploadTask>(self<NSURLSession>(), copy, std::move(completion));
 }

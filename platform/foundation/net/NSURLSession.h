@@ -109,7 +109,8 @@ public:
     std::shared_ptr<NSURLSessionDataTask> dataTaskWithRequest(const NSURLRequestPtr& request,
                                                               CompletionHandler completion);
     std::shared_ptr<NSURLSessionDataTask> dataTaskWithURL(const NSURLPtr& url, CompletionHandler completion);
-    // The request's method and header fields with `body` as its body.
+    // The request's method and header fields with `body` as its body; an API request becomes
+    // an upload (its reply is bounded as one).
     std::shared_ptr<NSURLSessionUploadTask> uploadTaskWithRequest(const NSURLRequestPtr& request, const NSData& body,
                                                                   CompletionHandler completion);
 

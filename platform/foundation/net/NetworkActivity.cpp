@@ -14,12 +14,12 @@ struct ActivityState {
     NetworkActivity::Observer observer;
 };
 
-ActivityState& state() {
+ActivityState& activityState() {
     return *Singleton<ActivityState>::shared();
 }
 
 void change(int delta) {
-    auto& s = state();
+    auto& s = activityState();
     NetworkActivity::Observer observer;
     int count;
     {
@@ -35,7 +35,7 @@ void change(int delta) {
 }  // namespace
 
 int NetworkActivity::count() {
-    auto& s = state();
+    auto& s = activityState();
     std::lock_guard lock(s.mutex);
     return s.count;
 }
@@ -44,13 +44,13 @@ void NetworkActivity::increment() { change(+1); }
 void NetworkActivity::decrement() { change(-1); }
 
 void NetworkActivity::setObserver(Observer observer) {
-    auto& s = state();
+    auto& s = activityState();
     std::lock_guard lock(s.mutex);
     s.observer = std::move(observer);
 }
 
 void NetworkActivity::reset() {
-    auto& s = state();
+    auto& s = activityState();
     std::lock_guard lock(s.mutex);
     s.count = 0;
     s.observer = nullptr;

@@ -90,7 +90,7 @@ void answer(ScriptedTransport::Pending& pending, const std::shared_ptr<URLLoadCl
         client->loadDidFail(urlError(NSURLErrorBadServerResponse, url));
         return;
     }
-    if (limits.maximumBodyLength > 0 && reply.body.length() > limits.maximumBodyLength) {
+    if (reply.body.length() > pending.request->maximumReplyLength()) {
         client->loadDidFail(urlError(NSURLErrorDataLengthExceedsMaximum, url));
         return;
     }

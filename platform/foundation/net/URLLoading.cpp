@@ -24,7 +24,7 @@ struct LoadingState {
 };
 
 // A singleton, so that each test starts reachable, with the default agent and no transports.
-LoadingState& state() {
+LoadingState& loadingState() {
     return *Singleton<LoadingState>::shared();
 }
 
@@ -48,14 +48,14 @@ std::shared_ptr<URLLoad> failSoon(std::shared_ptr<URLLoadClient> client, NSError
 
 void registerURLTransport(const std::shared_ptr<URLTransport>& transport) {
     if (!transport) return;
-    auto& s = state();
+    auto& s = loadingState();
     std::lock_guard lock(s.mutex);
     if (std::find(s.transports.begin(), s.transports.end(), transport) == s.transports.end())
         s.transports.push_back(transport);
 }
 
 void unregisterURLTransport(const std::shared_ptr<URLTransport>& transport) {
-    auto& s = state();
+    auto& s = loadingState();
     std::lock_guard lock(s.mutex);
     std::erase(s.transports, transport);
 }
@@ -65,7 +65,7 @@ std::shared_ptr<URLLoad> startURLLoad(const NSURLRequestPtr& original, std::shar
     if (!isNetworkReachable()) return failSoon(std::move(client), urlError(NSURLErrorNotConnectedToInternet, request->URL()));
     std::vector<std::shared_ptr<URLTransport>> transports;
     {
-        auto& s = state();
+        auto& s = loadingState();
         std::lock_guard lock(s.mutex);
         transports.assign(s.transports.rbegin(), s.transports.rend());
     }
@@ -95,13 +95,13 @@ NSURLRequestPtr prepareRequestForLoading(const NSURLRequest& request) {
 }
 
 void setDefaultUserAgent(std::string userAgent) {
-    auto& s = state();
+    auto& s = loadingState();
     std::lock_guard lock(s.mutex);
     s.userAgent = std::move(userAgent);
 }
 
 std::string defaultUserAgent() {
-    auto& s = state();
+    auto& s = loadingState();
     {
         std::lock_guard lock(s.mutex);
         if (s.userAgent) return *s.userAgent;
@@ -111,11 +111,11 @@ std::string defaultUserAgent() {
 }
 
 void setNetworkReachable(bool reachable) {
-    state().reachable = reachable;
+    loadingState().reachable = reachable;
 }
 
 bool isNetworkReachable() {
-    return state().reachable;
+    return loadingState().reachable;
 }
 
 void setAdditionalTrustedCertificates(std::string pem) {
@@ -123,7 +123,7 @@ void setAdditionalTrustedCertificates(std::string pem) {
 }
 
 void resetURLLoading() {
-    auto& s = state();
+    auto& s = loadingState();
     {
         std::lock_guard lock(s.mutex);
         s.transports.clear();

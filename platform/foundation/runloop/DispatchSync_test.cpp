@@ -23,7 +23,7 @@ protected:
     void note(const std::string& what) { log.push_back(what + "@" + std::to_string(std::lround(elapsed() * 1000))); }
 };
 
-dispatch_time_t after(double seconds) {
+dispatch_time_t syncAfter(double seconds) {
     return dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(seconds * NSEC_PER_SEC));
 }
 
@@ -34,7 +34,7 @@ TEST_F(DispatchSyncTest, GroupNotifiesOnceEveryMemberLeft) {
     dispatch_group_async(group, worker, [&] { note("work1"); });
     dispatch_group_async(group, worker, [&] { note("work2"); });
     dispatch_group_enter(group);
-    dispatch_after(after(1), main, [&] {
+    dispatch_after(syncAfter(1), main, [&] {
         note("late member");
         dispatch_group_leave(group);
     });
@@ -61,7 +61,7 @@ TEST_F(DispatchSyncTest, GroupWaitRunsDeterministicWorkOrTimesOut) {
     EXPECT_EQ(done, 3);
     dispatch_group_enter(group);  // never left
     EXPECT_NE(dispatch_group_wait(group, DISPATCH_TIME_NOW), 0);
-    EXPECT_NE(dispatch_group_wait(group, after(0.001)), 0);
+    EXPECT_NE(dispatch_group_wait(group, syncAfter(0.001)), 0);
     EXPECT_EQ(elapsed(), 0);
 }
 
@@ -91,7 +91,7 @@ TEST_F(DispatchSyncTest, SemaphoreHandsOverBetweenQueuesAndThreads) {
 
     // A real thread (as the URL loader) signals.
     std::thread signaller([&] { dispatch_semaphore_signal(semaphore); });
-    EXPECT_EQ(dispatch_semaphore_wait(semaphore, after(10)), 0);
+    EXPECT_EQ(dispatch_semaphore_wait(semaphore, syncAfter(10)), 0);
     signaller.join();
 
     auto counted = dispatch_semaphore_create(2);
@@ -132,7 +132,7 @@ TEST_F(DispatchSyncTest, TimerSourceStartingNowTicksAtOnceThenEveryInterval) {
 
 TEST_F(DispatchSyncTest, TimerSourceWithLaterStartOneShotAndBackgroundQueue) {
     auto main = dispatch_source_create(DISPATCH_SOURCE_TYPE_TIMER, 0, 0, dispatch_get_main_queue());
-    dispatch_source_set_timer(main, after(0.5), DISPATCH_TIME_FOREVER, NSEC_PER_SEC);
+    dispatch_source_set_timer(main, syncAfter(0.5), DISPATCH_TIME_FOREVER, NSEC_PER_SEC);
     std::vector<int> once;
     dispatch_source_set_event_handler(main, [&] { once.push_back(static_cast<int>(std::lround(elapsed() * 1000))); });
     dispatch_resume(main);
@@ -140,7 +140,7 @@ TEST_F(DispatchSyncTest, TimerSourceWithLaterStartOneShotAndBackgroundQueue) {
     auto queue = dispatch_queue_create("audio", DISPATCH_QUEUE_SERIAL);
     auto background = dispatch_source_create(DISPATCH_SOURCE_TYPE_TIMER, 0, 0, queue);
     bool onMain = true;
-    dispatch_source_set_timer(background, after(0.25), 10 * NSEC_PER_MSEC, 1 * NSEC_PER_SEC);
+    dispatch_source_set_timer(background, syncAfter(0.25), 10 * NSEC_PER_MSEC, 1 * NSEC_PER_SEC);
     dispatch_source_set_event_handler(background, [&] {
         onMain = NSThread::isMainThread();
         if (log.size() < 3) note("bg");

@@ -15,15 +15,15 @@ namespace {
 
 using RunLoopTest = kelotest::VirtualClockTest;
 
-dispatch_time_t after(double seconds) {
+dispatch_time_t loopAfter(double seconds) {
     return dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(seconds * NSEC_PER_SEC));
 }
 
 TEST_F(RunLoopTest, RunUntilDateLetsVirtualTimePass) {
     auto loop = NSRunLoop::mainRunLoop();
     std::vector<double> fired;
-    dispatch_after(after(0.2), dispatch_get_main_queue(), [&] { fired.push_back(elapsed()); });
-    dispatch_after(after(0.7), dispatch_get_main_queue(), [&] { fired.push_back(elapsed()); });
+    dispatch_after(loopAfter(0.2), dispatch_get_main_queue(), [&] { fired.push_back(elapsed()); });
+    dispatch_after(loopAfter(0.7), dispatch_get_main_queue(), [&] { fired.push_back(elapsed()); });
     loop->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(0.5));
     EXPECT_EQ(fired, (std::vector<double>{0.2}));
     EXPECT_DOUBLE_EQ(elapsed(), 0.5);
@@ -36,10 +36,10 @@ TEST_F(RunLoopTest, StopEndsRun) {
         if (++ticks == 3) {
             loop->stop();
         } else {
-            dispatch_after(after(1), dispatch_get_main_queue(), tick);
+            dispatch_after(loopAfter(1), dispatch_get_main_queue(), tick);
         }
     };
-    dispatch_after(after(1), dispatch_get_main_queue(), tick);
+    dispatch_after(loopAfter(1), dispatch_get_main_queue(), tick);
     loop->run();
     EXPECT_EQ(ticks, 3);
     EXPECT_DOUBLE_EQ(elapsed(), 3);
@@ -48,7 +48,7 @@ TEST_F(RunLoopTest, StopEndsRun) {
 TEST_F(RunLoopTest, NextDeadlineFollowsQueuedWorkAndTimers) {
     auto loop = NSRunLoop::mainRunLoop();
     EXPECT_FALSE(loop->nextDeadline());
-    dispatch_after(after(2), dispatch_get_main_queue(), [] {});
+    dispatch_after(loopAfter(2), dispatch_get_main_queue(), [] {});
     EXPECT_DOUBLE_EQ(*loop->nextDeadline(), platform::Clock::monotonicTime() + 2);
     dispatch_async(dispatch_get_main_queue(), [] {});
     EXPECT_DOUBLE_EQ(*loop->nextDeadline(), platform::Clock::monotonicTime());
@@ -71,7 +71,7 @@ TEST_F(RunLoopTest, TrackingModeHoldsDefaultModeSourcesButNotCommonOnes) {
     std::vector<std::string> log;
     auto defaultOnly = std::make_shared<platform::BlockTimerSource>([&] { log.push_back("default"); });
     loop->schedule(defaultOnly, platform::Clock::monotonicNanos() + 100000000, {NSDefaultRunLoopMode});
-    dispatch_after(after(0.1), dispatch_get_main_queue(), [&] { log.push_back("common"); });
+    dispatch_after(loopAfter(0.1), dispatch_get_main_queue(), [&] { log.push_back("common"); });
     loop->pushMode(UITrackingRunLoopMode);
     EXPECT_EQ(loop->currentMode(), UITrackingRunLoopMode);
     advance(1);
@@ -100,7 +100,7 @@ TEST_F(RunLoopTest, RescheduleAndUnscheduleMoveASource) {
 TEST_F(RunLoopTest, ResetDropsEverything) {
     int ran = 0;
     dispatch_async(dispatch_get_main_queue(), [&] { ++ran; });
-    dispatch_after(after(1), dispatch_get_main_queue(), [&] { ++ran; });
+    dispatch_after(loopAfter(1), dispatch_get_main_queue(), [&] { ++ran; });
     NSRunLoop::mainRunLoop()->pushMode(UITrackingRunLoopMode);
     kelotest::resetRunLoopState();
     advance(2);
@@ -141,7 +141,7 @@ namespace {
 
 using EndOfPassTest = kelotest::VirtualClockTest;
 
-// The end-of-pass hook runs after each pass of ready work without counting as work, so a hook
+// The end-of-pass hook runs loopAfter each pass of ready work without counting as work, so a hook
 // that keeps finding something to do does not keep the loop busy, while work it queues does.
 TEST_F(EndOfPassTest, HookRunsAfterEachPassWithoutCountingAsWork) {
     int passes = 0;

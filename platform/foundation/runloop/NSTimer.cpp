@@ -7,7 +7,7 @@
 namespace {
 
 // The shortest interval a timer accepts, as the original system does.
-constexpr std::int64_t kMinimumIntervalNanos = 100000;  // 0.1 ms
+constexpr std::int64_t kTimerMinimumIntervalNanos = 100000;  // 0.1 ms
 
 // Nanoseconds from now to a wall date, in whole microseconds (what an NSDate carries).
 std::int64_t nanosUntil(NSDate date) {
@@ -19,7 +19,7 @@ std::int64_t nanosUntil(NSDate date) {
 
 NSTimer::NSTimer(NSTimeInterval interval, bool repeats)
     : repeats_(repeats),
-      intervalNanos_(std::max(kMinimumIntervalNanos, platform::secondsToNanos(interval))),
+      intervalNanos_(std::max(kTimerMinimumIntervalNanos, platform::secondsToNanos(interval))),
       pendingFireNanos_(platform::Clock::monotonicNanos() + std::max<std::int64_t>(0, platform::secondsToNanos(interval))) {}
 
 std::shared_ptr<NSTimer> NSTimer::timerWithTimeInterval(NSTimeInterval interval, const std::shared_ptr<NSObject>& target,

@@ -29,10 +29,11 @@ bool settle() {
     return any;
 }
 
-void advanceToNanos(std::int64_t target) {
+void advanceToNanos(std::int64_t target, const std::function<bool()>& stop = nullptr) {
     auto loop = NSRunLoop::mainRunLoop();
     settle();
     for (;;) {
+        if (stop && stop()) return;  // the clock stays where the last event put it
         auto next = loop->nextDeadlineNanos();
         if (!next || *next > target) break;
         if (*next > Clock::monotonicNanos()) Clock::setVirtualNanos(*next);
@@ -68,6 +69,14 @@ void VirtualClock::advance(double seconds) {
         return;
     }
     advanceToNanos(Clock::monotonicNanos() + secondsToNanos(seconds));
+}
+
+void VirtualClock::advance(double seconds, const std::function<bool()>& stop) {
+    if (!(seconds > 0)) {
+        settle();
+        return;
+    }
+    advanceToNanos(Clock::monotonicNanos() + secondsToNanos(seconds), stop);
 }
 
 void VirtualClock::advanceTo(NSDate date) {

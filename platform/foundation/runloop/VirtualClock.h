@@ -34,6 +34,8 @@ public:
     // running the main queue (and deterministic background work) after each event. Work that
     // a callback schedules inside the window fires too. Negative amounts are ignored.
     static void advance(double seconds);
+    // The same, but ends early once `stop` answers true (asked after each event that fired).
+    static void advance(double seconds, const std::function<bool()>& stop);
     // Advances until NSDate::date() reads `date` (nothing when it is not later).
     static void advanceTo(NSDate date);
     // Runs queued blocks, zero-delay work and due timers until nothing is ready; no time passes.

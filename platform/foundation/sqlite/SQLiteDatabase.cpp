@@ -4,6 +4,7 @@
 #include <cmath>
 #include "platform/foundation/logging/Log.h"
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/sqlite/SQLiteStatement.h"
@@ -53,6 +54,9 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::string& path, in
         setError(error, makeError(code, "Cannot open database: " + message));
         return nullptr;
     }
+    // A database file the app makes is its user's alone; SQLite gives its journals the same bits.
+    if ((flags & SQLITE_OPEN_CREATE) && !path.empty() && path != ":memory:" && path.rfind("file:", 0) != 0)
+        ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
     sqlite3_extended_result_codes(db, 1);
     double ms = std::isfinite(busyTimeoutSeconds) ? std::max(0.0, busyTimeoutSeconds) * 1000.0 : 0.0;
     sqlite3_busy_timeout(db, static_cast<int>(std::min(ms, 2147483647.0)));

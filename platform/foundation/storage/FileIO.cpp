@@ -1,9 +1,11 @@
 #include "platform/foundation/storage/FileIO.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include "platform/foundation/logging/Log.h"
 #include <sys/stat.h>
@@ -16,6 +18,8 @@
 namespace {
 
 std::atomic<bool> renameFails{false};
+// When this process started, as the file system's clock tells it.
+const auto kFileIOProcessStart = std::filesystem::file_time_type::clock::now();
 
 std::string describe(int err, const std::string& path, platform::FileAccess access) {
     std::string name = NSPath::lastPathComponent(path);
@@ -50,7 +54,7 @@ long cocoaCode(int err, platform::FileAccess access) {
     }
 }
 
-void setError(std::shared_ptr<NSError>* out, int err, const std::string& path, platform::FileAccess access) {
+void setFileError(std::shared_ptr<NSError>* out, int err, const std::string& path, platform::FileAccess access) {
     if (out) *out = platform::fileError(err, path, access);
 }
 
@@ -83,14 +87,14 @@ std::shared_ptr<NSError> fileError(int posixError, const std::string& path, File
 std::optional<NSData> readFile(const std::string& path, std::shared_ptr<NSError>* error) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        setError(error, errno, path, FileAccess::Read);
+        setFileError(error, errno, path, FileAccess::Read);
         return std::nullopt;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
-        setError(error, err, path, FileAccess::Read);
+        setFileError(error, err, path, FileAccess::Read);
         return std::nullopt;
     }
     std::vector<std::uint8_t> bytes;
@@ -102,7 +106,7 @@ std::optional<NSData> readFile(const std::string& path, std::shared_ptr<NSError>
             if (errno == EINTR) continue;
             int err = errno;
             ::close(fd);
-            setError(error, err, path, FileAccess::Read);
+            setFileError(error, err, path, FileAccess::Read);
             return std::nullopt;
         }
         if (n == 0) break;
@@ -117,7 +121,7 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
     if (!atomically) {
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd < 0) {
-            setError(error, errno, path, FileAccess::Write);
+            setFileError(error, errno, path, FileAccess::Write);
             return false;
         }
         bool ok = writeAll(fd, bytes, length);
@@ -126,7 +130,7 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
             ok = false;
             err = errno;
         }
-        if (!ok) setError(error, err, path, FileAccess::Write);
+        if (!ok) setFileError(error, err, path, FileAccess::Write);
         return ok;
     }
 
@@ -136,7 +140,7 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
                        ".tmp-XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        setError(error, errno, path, FileAccess::Write);
+        setFileError(error, errno, path, FileAccess::Write);
         return false;
     }
     bool ok = writeAll(fd, bytes, length) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
@@ -157,7 +161,7 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
     if (!ok) {
         ::unlink(temp.c_str());
         platform::log::warn("file: atomic write of {} failed: {}", path, std::strerror(err));
-        setError(error, err, path, FileAccess::Write);
+        setFileError(error, err, path, FileAccess::Write);
     }
     return ok;
 }
@@ -165,6 +169,33 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
 bool writeFile(const std::string& path, const NSData& data, bool atomically, std::shared_ptr<NSError>* error,
                unsigned mode) {
     return writeFile(path, data.bytes(), data.length(), atomically, error, mode);
+}
+
+bool isAtomicWriteTemporaryName(std::string_view name) {
+    // ".<name>.tmp-" then the six characters mkstemp fills in.
+    constexpr std::string_view marker = ".tmp-";
+    if (name.size() < 1 + 1 + marker.size() + 6 || name.front() != '.') return false;
+    const std::size_t at = name.size() - 6 - marker.size();
+    if (name.substr(at, marker.size()) != marker) return false;
+    for (char c : name.substr(name.size() - 6)) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+std::size_t removeStaleTemporaryFiles(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::size_t removed = 0;
+    if (folder.empty() || !fs::is_directory(folder, ec)) return 0;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || !isAtomicWriteTemporaryName(it->path().filename().string())) continue;
+        if (it->last_write_time(ec) >= kFileIOProcessStart || ec) continue;  // a write of this run
+        if (fs::remove(it->path(), ec)) ++removed;
+    }
+    if (removed) platform::log::info("file: removed {} temporary file(s) an interrupted write left", removed);
+    return removed;
 }
 
 void setAtomicRenameFailsForTesting(bool fails) {

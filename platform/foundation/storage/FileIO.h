@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class NSData;
 class NSError;
@@ -30,6 +31,11 @@ inline constexpr const char* NSFilePathErrorKey = "NSFilePath";
 
 namespace platform {
 
+// What the app writes is its user's alone: files 0600, folders 0700 (the session token and
+// the user's messages live in them).
+inline constexpr unsigned kAppFileMode = 0600;
+inline constexpr unsigned kAppFolderMode = 0700;
+
 enum class FileAccess { Read, Write };
 
 // An NSCocoaErrorDomain error for a failed POSIX call on `path`.
@@ -39,11 +45,19 @@ std::optional<NSData> readFile(const std::string& path, std::shared_ptr<NSError>
 
 // Atomic: a temporary file in the same folder is written, flushed to disk and renamed over
 // `path`; on any failure the temporary file is removed and `path` is untouched. `mode` is the
-// file's permission bits (0600 for files only the owner may read, such as keychain items).
+// file's permission bits.
 bool writeFile(const std::string& path, const void* bytes, std::size_t length, bool atomically,
-               std::shared_ptr<NSError>* error = nullptr, unsigned mode = 0644);
+               std::shared_ptr<NSError>* error = nullptr, unsigned mode = kAppFileMode);
 bool writeFile(const std::string& path, const NSData& data, bool atomically,
-               std::shared_ptr<NSError>* error = nullptr, unsigned mode = 0644);
+               std::shared_ptr<NSError>* error = nullptr, unsigned mode = kAppFileMode);
+
+// Whether a file name is one of the temporary files atomic writes make beside their target
+// (".<name>.tmp-XXXXXX").
+bool isAtomicWriteTemporaryName(std::string_view name);
+// Removes the temporary files of atomic writes that an earlier run left behind when it was
+// killed mid-write: those under `folder` last changed before this process started. Returns
+// how many went.
+std::size_t removeStaleTemporaryFiles(const std::string& folder);
 
 // Test hook: while set, the rename step of atomic writes fails as a full disk would.
 void setAtomicRenameFailsForTesting(bool fails);

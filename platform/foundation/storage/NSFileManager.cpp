@@ -63,7 +63,7 @@ bool NSFileManager::isReadableFileAtPath(const std::string& path) const {
 bool NSFileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories,
                                           const ValueDictionary& attributes, ErrorOut error) const {
     if (path.empty()) return fail(error, ENOENT, path, FileAccess::Write);
-    mode_t mode = permissionsFrom(attributes, 0755);
+    mode_t mode = permissionsFrom(attributes, platform::kAppFolderMode);
     if (!withIntermediateDirectories) {
         if (::mkdir(path.c_str(), mode) != 0) return fail(error, errno, path, FileAccess::Write);
         return true;

@@ -26,7 +26,7 @@ constexpr const char* kArchiverName = "KeloKeyedArchive";
 constexpr std::int64_t kVersion = 1;
 // Each level of values takes two levels of the property list (a tagged node and its array),
 // which must stay within what the property-list reader accepts.
-constexpr int kMaxDepth = 100;
+constexpr int kArchiveMaxDepth = 100;
 
 // Text a property-list string node carries unchanged.
 bool isPlainText(const std::string& s) {
@@ -80,7 +80,7 @@ bool keysAndValues(const ValueDictionary& node, const ValueArray*& keys, const V
 Value NSCoder::Context::encode(const Value& v) {
     if (failed) return Value();
     Level level(depth);
-    if (depth > kMaxDepth) return fail("nesting too deep");
+    if (depth > kArchiveMaxDepth) return fail("nesting too deep");
     switch (v.type()) {
         case Value::Type::Nil: return tagged("nil");
         case Value::Type::Null: return tagged("null");
@@ -135,7 +135,7 @@ Value NSCoder::Context::encodeObject(const std::shared_ptr<NSObject>& object) {
 Value NSCoder::Context::decode(const Value& node) {
     if (failed) return Value();
     Level level(depth);
-    if (depth > kMaxDepth) return fail("nesting too deep");
+    if (depth > kArchiveMaxDepth) return fail("nesting too deep");
     switch (node.type()) {
         case Value::Type::Bool:
         case Value::Type::Integer:

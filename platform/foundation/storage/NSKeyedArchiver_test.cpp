@@ -236,6 +236,16 @@ TEST_F(KeyedArchiverTest, UnreadableDataGivesNil) {
         EXPECT_TRUE(NSKeyedUnarchiver::unarchiveObjectWithData(*data).isNil()) << plist.description();
     }
     EXPECT_TRUE(NSKeyedUnarchiver::unarchiveObjectWithData(NSData::fromString("not an archive")).isNil());
+
+    // A stored archive damaged by one NUL byte, in a value and in a key: nil, not an abort.
+    NSData named = NSKeyedArchiver::archivedDataWithRootObject(Value(ValueDictionary{{"keyXname", "valueXtext"}}));
+    for (std::string_view text : {"valueXtext", "keyXname"}) {
+        std::string bytes = named.string();
+        const auto at = bytes.find(text);
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + text.find('X')] = '\0';
+        EXPECT_TRUE(NSKeyedUnarchiver::unarchiveObjectWithData(NSData::fromString(bytes)).isNil()) << text;
+    }
 }
 
 TEST_F(KeyedArchiverTest, FilesHoldArchives) {

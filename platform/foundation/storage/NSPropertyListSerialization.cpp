@@ -20,7 +20,7 @@
 namespace {
 
 // Deeper nesting than this is refused both ways, so hostile input cannot exhaust the stack.
-constexpr int kMaxDepth = 256;
+constexpr int kPlistMaxDepth = 256;
 
 struct PlistFree {
     void operator()(void* node) const { plist_free(node); }
@@ -29,7 +29,7 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 // Why a value is not a property list, or empty when it is one.
 std::string invalidReason(const Value& v, int depth) {
-    if (depth > kMaxDepth) return "nesting too deep";
+    if (depth > kPlistMaxDepth) return "nesting too deep";
     switch (v.type()) {
         case Value::Type::Nil: return "nil value";
         case Value::Type::Null: return "NSNull value";
@@ -107,7 +107,7 @@ std::string takeString(char* s) {
 
 // Nil for nodes too deep or of no property-list type.
 Value fromNode(plist_t node, int depth) {
-    if (!node || depth > kMaxDepth) return Value();
+    if (!node || depth > kPlistMaxDepth) return Value();
     switch (plist_get_node_type(node)) {
         case PLIST_BOOLEAN: {
             uint8_t b = 0;
@@ -130,9 +130,12 @@ Value fromNode(plist_t node, int depth) {
             return Value(d);
         }
         case PLIST_STRING: {
-            char* s = nullptr;
-            plist_get_string_val(node, &s);
-            return Value(takeString(s));
+            // Through the length-giving call: a string with a NUL reads as no value.
+            uint64_t length = 0;
+            const char* s = plist_get_string_ptr(node, &length);
+            if (!s) return Value(std::string());
+            if (std::memchr(s, 0, static_cast<std::size_t>(length))) return Value();
+            return Value(std::string(s, static_cast<std::size_t>(length)));
         }
         case PLIST_KEY: {
             char* s = nullptr;
@@ -221,7 +224,8 @@ bool xmlNestingWithin(const NSData& data, int maxDepth) {
 }
 
 // Binary: walks the object table (trailer, offsets, container references) depth first with
-// an explicit stack; false when malformed, cyclic or nested deeper than maxDepth.
+// an explicit stack; false when malformed, cyclic or nested deeper than maxDepth, or when a
+// string (a value or a key) holds a NUL, which the library's string getters abort on.
 bool binaryNestingWithin(const NSData& data, int maxDepth) {
     const uint8_t* d = data.bytes();
     const std::size_t n = data.length();
@@ -242,14 +246,16 @@ bool binaryNestingWithin(const NSData& data, int maxDepth) {
         count > (trailer - table) / offsetSize)
         return false;
 
-    // The references of a container object; empty for scalars. False when malformed.
+    // The references of a container object; empty for scalars. False when malformed, or a
+    // string holding a NUL.
     auto children = [&](uint64_t object, std::vector<uint64_t>& refs) {
         refs.clear();
         uint64_t offset = 0;
         if (!readInt(table + object * offsetSize, offsetSize, offset) || offset >= trailer) return false;
         uint8_t marker = d[offset];
         uint8_t kind = marker >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD) return true;
+        const bool isString = kind == 0x5 || kind == 0x6 || kind == 0x7;
+        if (kind != 0xA && kind != 0xC && kind != 0xD && !isString) return true;
         uint64_t length = marker & 0x0F;
         std::size_t at = offset + 1;
         if (length == 0x0F) {  // the length follows as an integer object
@@ -257,6 +263,16 @@ bool binaryNestingWithin(const NSData& data, int maxDepth) {
             std::size_t size = std::size_t{1} << (d[at] & 0x0F);
             if (!readInt(at + 1, size, length)) return false;
             at += 1 + size;
+        }
+        if (isString) {
+            // ASCII and UTF-8 count bytes, UTF-16 big-endian units; a zero byte or unit is a NUL.
+            const uint64_t unit = kind == 0x6 ? 2 : 1;
+            if (at > trailer || length > (trailer - at) / unit) return false;
+            for (uint64_t i = 0; i < length; ++i) {
+                const std::size_t p = at + static_cast<std::size_t>(i * unit);
+                if (d[p] == 0 && (unit == 1 || d[p + 1] == 0)) return false;
+            }
+            return true;
         }
         uint64_t refCount = kind == 0xD ? length * 2 : length;
         if (length > trailer || refCount > (trailer - std::min<std::size_t>(at, trailer)) / refSize) return false;
@@ -431,7 +447,9 @@ Value NSPropertyListSerialization::propertyListWithData(const NSData& data, NSPr
             return Value(std::move(*text));
         }
     }
-    if (binary ? !binaryNestingWithin(data, kMaxDepth) : !xmlNestingWithin(data, kMaxDepth)) return corrupt();
+    // XML never holds a NUL character; the library would keep one and then abort reading it.
+    if (!binary && std::memchr(bytes, 0, length)) return corrupt();
+    if (binary ? !binaryNestingWithin(data, kPlistMaxDepth) : !xmlNestingWithin(data, kPlistMaxDepth)) return corrupt();
     plist_t node = nullptr;
     if (binary) {
         plist_from_bin(bytes, length, &node);

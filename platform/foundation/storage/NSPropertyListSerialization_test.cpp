@@ -4,6 +4,7 @@
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/storage/FileIO.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {
@@ -93,6 +94,27 @@ TEST(NSPropertyListSerialization, CorruptDataReadsAsNil) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), NSPropertyListReadCorruptError);
     EXPECT_TRUE(NSPropertyListSerialization::propertyListWithData(NSData()).isNil());
+}
+
+// One NUL in a string or a key, in either format: the file is unreadable, and the process
+// goes on (the library's string getter would abort it).
+TEST(NSPropertyListSerialization, ANulInAStringMakesTheFileUnreadable) {
+    for (const char* name : {"hostile/nul-string.plist", "hostile/nul-key.plist", "hostile/nul-string.bplist",
+                             "hostile/nul-key.bplist", "hostile/nul-utf16.bplist"}) {
+        SCOPED_TRACE(name);
+        std::shared_ptr<NSError> error;
+        const NSData data = kelotest::fixtureData(name);
+        ASSERT_GT(data.length(), 0u);
+        EXPECT_TRUE(NSPropertyListSerialization::propertyListWithData(data, nullptr, &error).isNil());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), NSPropertyListReadCorruptError);
+    }
+    // The same files without the NUL read as they should.
+    const std::string xml = kelotest::fixtureData("hostile/nul-string.plist").string();
+    std::string whole = xml;
+    whole[whole.find('\0')] = 'b';
+    EXPECT_EQ(NSPropertyListSerialization::propertyListWithData(NSData::fromString(whole)),
+              Value(ValueDictionary{{"name", "ok"}, {"token", "abc"}}));
 }
 
 // A binary property list of `levels` arrays, each holding the next one.

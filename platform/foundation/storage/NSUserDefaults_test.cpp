@@ -8,12 +8,13 @@
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
 #include "platform/foundation/storage/Sandbox.h"
 #include "platform/foundation/bundle/NSBundle.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/PlatformTest.h"
 #include "tests/support/VirtualClockTest.h"
 
 namespace {
 
-class Opaque : public NSObject {};
+class OpaqueObject : public NSObject {};
 
 class UserDefaultsTest : public kelotest::PlatformTest {
 protected:
@@ -171,9 +172,9 @@ TEST_F(UserDefaultsTest, ValuesThatAreNotPropertyListsAreRefused) {
     d->setObject("kept", "key");
     const Value refused[] = {
         Value::null(),
-        Value(std::make_shared<Opaque>()),
+        Value(std::make_shared<OpaqueObject>()),
         Value(ValueArray{1, Value::null()}),
-        Value(ValueDictionary{{"inner", Value(std::make_shared<Opaque>())}}),
+        Value(ValueDictionary{{"inner", Value(std::make_shared<OpaqueObject>())}}),
     };
     for (const auto& v : refused) {
         d->setObject(v, "key");
@@ -193,6 +194,18 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideNotLost) {
     ASSERT_TRUE(d->synchronize());
     EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(preferences(appId() + ".plist.corrupt")));
     EXPECT_EQ(dictionaryWithContentsOfFile(appFile()), (ValueDictionary{{"fresh", 1}}));
+}
+
+TEST_F(UserDefaultsTest, ADamagedSettingsFileDoesNotStopTheApp) {
+    platform::preferencesDirectory();
+    ASSERT_TRUE(kelotest::fixtureData("hostile/nul-string.bplist").writeToFile(appFile(), true));
+    auto d = NSUserDefaults::standardUserDefaults();
+    EXPECT_TRUE(d->objectForKey("token").isNil());
+    d->setObject("new", "token");
+    ASSERT_TRUE(d->synchronize());
+    EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(preferences(appId() + ".plist.corrupt")));
+    relaunch();
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey("token"), "new");
 }
 
 TEST_F(UserDefaultsTest, WritersOnSeveralThreadsLoseNothing) {

@@ -4,7 +4,9 @@
 #include "platform/foundation/logging/Log.h"
 #include <system_error>
 
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/storage/FileIO.h"
 
 namespace fs = std::filesystem;
 
@@ -15,11 +17,11 @@ std::string withoutTrailingSlash(std::string path) {
     return path;
 }
 
-// The folder, created (with its parents) when missing. A failure is logged; callers then
-// meet the missing folder as an ordinary I/O error.
+// The folder, created (with its parents) when missing, for the owner alone. A failure is
+// logged; callers then meet the missing folder as an ordinary I/O error.
 std::string ensureFolder(const std::string& path) {
     std::error_code ec;
-    fs::create_directories(path, ec);
+    if (fs::create_directories(path, ec)) fs::permissions(path, fs::perms::owner_all, ec);
     if (ec) platform::log::warn("sandbox: cannot create {}: {}", path, ec.message());
     return path;
 }
@@ -38,8 +40,26 @@ std::string sandboxRoot() {
 }
 
 std::string inSandbox(const char* relative) {
-    return ensureFolder(sandboxRoot() + "/" + relative);
+    const std::string root = ensureFolder(sandboxRoot());  // first, so that it is made 0700 itself
+    return ensureFolder(root + "/" + relative);
 }
+
+// At start: the roots are the owner's alone (an older run may have made them readable to
+// all), and temporary files that a killed write left behind go.
+void sandboxTidyAtStart() {
+    // Only a run's own folders: a run that configured none shares the temp folder's.
+    const auto& configured = platform::settings();
+    if (configured.sandboxRoot.empty() && configured.dataRoot.empty()) return;
+    for (const std::string& root : {sandboxRoot(), configuredRoot(platform::settings().deviceAreaRoot, "device")}) {
+        std::error_code ec;
+        if (!fs::is_directory(root, ec)) continue;
+        fs::permissions(root, fs::perms::owner_all, ec);
+        platform::removeStaleTemporaryFiles(root);
+    }
+}
+
+[[maybe_unused]] const bool sandboxTidiedAtBoot =
+    platform::registerBootHook("Sandbox.tidy", -100, [] { sandboxTidyAtStart(); });
 
 }  // namespace
 

@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/base/Hooks.h"
+#include "platform/foundation/sqlite/SQLiteDatabase.h"
+#include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPath.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {
@@ -48,6 +57,77 @@ TEST_F(Sandbox, DeviceAreaSurvivesAWipeOfTheSandbox) {
     EXPECT_FALSE(fm->fileExistsAtPath(sandboxPath() + "/Documents/doc"));
     EXPECT_EQ(fm->contentsAtPath(keychain + "/item"), NSData::fromString("secret"));
     EXPECT_EQ(platform::deviceAreaDirectory("../escape"), "");
+}
+
+unsigned permissionsOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 07777;
+    return st.st_mode & 0777;
+}
+
+// The settings file holds the session token: nothing the app writes is for other users.
+TEST_F(Sandbox, WhatTheAppWritesIsTheUsersAlone) {
+    const std::string documents = platform::documentsDirectory();
+    EXPECT_EQ(permissionsOf(sandboxPath()), 0700u) << "the sandbox root";
+    EXPECT_EQ(permissionsOf(platform::deviceAreaDirectory()), 0700u) << "the device area";
+
+    const std::string atomic = documents + "/a.plist", plain = documents + "/b.bin";
+    ASSERT_TRUE(NSData::fromString("x").writeToFile(atomic, true));
+    ASSERT_TRUE(NSData::fromString("x").writeToFile(plain, false));
+    ASSERT_TRUE(NSFileManager::defaultManager()->createDirectoryAtPath(documents + "/sub/deeper", true));
+    NSUserDefaults::standardUserDefaults()->setObject("t0k", "token");
+    ASSERT_TRUE(NSUserDefaults::standardUserDefaults()->synchronize());
+    ASSERT_TRUE(platform::SQLiteDatabase::open(documents + "/store.sqlite"));
+
+    struct Case {
+        std::string path;
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {atomic, 0600},
+        {plain, 0600},
+        {documents + "/sub", 0700},
+        {documents + "/sub/deeper", 0700},
+        {documents + "/store.sqlite", 0600},
+    };
+    for (const auto& c : cases) EXPECT_EQ(permissionsOf(c.path), c.mode) << c.path;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::preferencesDirectory()))
+        EXPECT_EQ(permissionsOf(entry.path().string()), 0600u) << entry.path();
+
+    // A root an older run left open to all is closed at the next start.
+    ::chmod(sandboxPath().c_str(), 0755);
+    platform::runBootHooks();
+    EXPECT_EQ(permissionsOf(sandboxPath()), 0700u);
+}
+
+TEST_F(Sandbox, TemporaryFilesOfKilledWritesAreSweptAtStart) {
+    namespace fs = std::filesystem;
+    const std::string caches = platform::cachesDirectory();
+    struct Case {
+        std::string name;
+        bool old;
+        bool swept;
+    };
+    const Case cases[] = {
+        {".com.kelorusomi.kelo.plist.tmp-a1B2c3", true, true},
+        {".index.plist.tmp-ZZZZZZ", true, true},
+        {".index.plist.tmp-QQQQQQ", false, false},  // a write of this very run
+        {"notes.tmp-a1B2c3", true, false},          // not one of ours
+        {".index.plist.tmp-a1B2", true, false},
+        {"index.plist", true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = caches + "/" + c.name;
+        std::ofstream(path) << "partial";
+        if (c.old) fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    fs::create_directories(devicePath("keychain"));
+    std::ofstream(devicePath("keychain/.item.tmp-abcdef")) << "partial";
+    fs::last_write_time(devicePath("keychain/.item.tmp-abcdef"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    platform::runBootHooks();
+    for (const auto& c : cases) EXPECT_EQ(!fs::exists(caches + "/" + c.name), c.swept) << c.name;
+    EXPECT_FALSE(fs::exists(devicePath("keychain/.item.tmp-abcdef")));
 }
 
 TEST(SafePathComponent, Table) {

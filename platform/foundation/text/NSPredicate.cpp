@@ -12,9 +12,10 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/text/NumberParsing.h"
 
-// The syntax tree.
+// The syntax tree. Its types are named (not in an anonymous namespace) because the node
+// declared in the header holds them.
 
-namespace {
+namespace predicate_syntax {
 
 enum class Op { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, BeginsWith, EndsWith, Contains, Matches, In };
 
@@ -28,6 +29,13 @@ struct Expr {
 constexpr int kFoldCase = 1;
 constexpr int kFoldDiacritics = 2;
 
+}  // namespace predicate_syntax
+
+namespace {
+using predicate_syntax::Expr;
+using predicate_syntax::kFoldCase;
+using predicate_syntax::kFoldDiacritics;
+using predicate_syntax::Op;
 }  // namespace
 
 struct NSPredicate::Node {

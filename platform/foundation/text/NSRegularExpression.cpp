@@ -39,7 +39,7 @@ std::string substringOf(const std::u16string& text, NSRange r) {
     return platform::utf8(std::u16string_view(text).substr(r.location, r.length));
 }
 
-bool isAsciiDigit(char c) {
+bool isPatternDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -238,10 +238,10 @@ std::string expandTemplate(std::string_view templ, const NSTextCheckingResult& r
             out += templ[++i];
             continue;
         }
-        if (c == '$' && i + 1 < templ.size() && isAsciiDigit(templ[i + 1])) {
+        if (c == '$' && i + 1 < templ.size() && isPatternDigit(templ[i + 1])) {
             // The longest run of digits that still names a group.
             NSUInteger group = static_cast<NSUInteger>(templ[++i] - '0');
-            while (i + 1 < templ.size() && isAsciiDigit(templ[i + 1])) {
+            while (i + 1 < templ.size() && isPatternDigit(templ[i + 1])) {
                 NSUInteger longer = group * 10 + static_cast<NSUInteger>(templ[i + 1] - '0');
                 if (longer >= result.numberOfRanges()) break;
                 group = longer;

@@ -136,7 +136,7 @@ std::uint64_t unsignedForLength(std::int64_t v, const std::string& length) {
     return u;
 }
 
-bool isDigit(char c) {
+bool isFormatDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -170,7 +170,7 @@ std::string NSString::stringWithFormat(std::string_view format, std::span<const 
         {
             std::size_t k = i;
             std::size_t n = 0;
-            while (k < format.size() && isDigit(format[k])) n = n * 10 + static_cast<std::size_t>(format[k++] - '0');
+            while (k < format.size() && isFormatDigit(format[k])) n = n * 10 + static_cast<std::size_t>(format[k++] - '0');
             if (k > i && k < format.size() && format[k] == '$' && n > 0) {
                 position = n - 1;
                 i = k + 1;
@@ -190,7 +190,7 @@ std::string NSString::stringWithFormat(std::string_view format, std::span<const 
         } else {
             int w = 0;
             bool any = false;
-            while (i < format.size() && isDigit(format[i])) {
+            while (i < format.size() && isFormatDigit(format[i])) {
                 w = std::min(w * 10 + (format[i++] - '0'), 4096);
                 any = true;
             }
@@ -204,7 +204,7 @@ std::string NSString::stringWithFormat(std::string_view format, std::span<const 
                 directive.precision = p < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(p, 4096));
             } else {
                 int p = 0;
-                while (i < format.size() && isDigit(format[i])) p = std::min(p * 10 + (format[i++] - '0'), 4096);
+                while (i < format.size() && isFormatDigit(format[i])) p = std::min(p * 10 + (format[i++] - '0'), 4096);
                 directive.precision = p;
             }
         }

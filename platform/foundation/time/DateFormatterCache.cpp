@@ -21,7 +21,7 @@ struct Entry {
     std::uint64_t lastUse = 0;
 };
 
-std::shared_ptr<const NSDateFormatter> lookUp(std::string_view format, const std::shared_ptr<NSLocale>& locale,
+std::shared_ptr<const NSDateFormatter> lookUpFormatter(std::string_view format, const std::shared_ptr<NSLocale>& locale,
                                               const std::shared_ptr<NSTimeZone>& zone) {
     static std::mutex mutex;
     static std::map<std::string, Entry, std::less<>> entries;
@@ -54,13 +54,13 @@ std::shared_ptr<const NSDateFormatter> lookUp(std::string_view format, const std
 }  // namespace
 
 std::shared_ptr<const NSDateFormatter> cachedDateFormatter(std::string_view format) {
-    return lookUp(format, NSLocale::currentLocale(), NSTimeZone::defaultTimeZone());
+    return lookUpFormatter(format, NSLocale::currentLocale(), NSTimeZone::defaultTimeZone());
 }
 
 std::shared_ptr<const NSDateFormatter> cachedDateFormatter(std::string_view format,
                                                            std::shared_ptr<NSLocale> locale,
                                                            std::shared_ptr<NSTimeZone> zone) {
-    return lookUp(format, locale ? locale : NSLocale::currentLocale(), zone ? zone : NSTimeZone::defaultTimeZone());
+    return lookUpFormatter(format, locale ? locale : NSLocale::currentLocale(), zone ? zone : NSTimeZone::defaultTimeZone());
 }
 
 std::string dateDescription(NSDate date) {

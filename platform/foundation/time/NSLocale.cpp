@@ -13,7 +13,7 @@ struct NSLocale::Impl {
 
 namespace {
 
-std::shared_ptr<NSLocale> lookUp(const std::string& identifier) {
+std::shared_ptr<NSLocale> lookUpLocale(const std::string& identifier) {
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<NSLocale>, std::less<>> locales;
     std::lock_guard lock(mutex);
@@ -36,15 +36,15 @@ NSLocale::NSLocale(std::string identifier, std::unique_ptr<Impl> impl)
 NSLocale::~NSLocale() = default;
 
 std::shared_ptr<NSLocale> NSLocale::currentLocale() {
-    return lookUp(platform::settings().localeIdentifier);
+    return lookUpLocale(platform::settings().localeIdentifier);
 }
 
 std::shared_ptr<NSLocale> NSLocale::systemLocale() {
-    return lookUp("");
+    return lookUpLocale("");
 }
 
 std::shared_ptr<NSLocale> NSLocale::localeWithLocaleIdentifier(const std::string& identifier) {
-    return lookUp(identifier);
+    return lookUpLocale(identifier);
 }
 
 std::string NSLocale::languageCode() const {

@@ -51,7 +51,7 @@ std::shared_ptr<NSTimeZone> makeFixedZone(long seconds) {
 
 // Zones are immutable, so every lookup of a name shares one object; the zone database is
 // read once per name.
-std::shared_ptr<NSTimeZone> lookUp(const std::string& name) {
+std::shared_ptr<NSTimeZone> lookUpZone(const std::string& name) {
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<NSTimeZone>, std::less<>> zones;
     {
@@ -97,9 +97,9 @@ NSTimeZone::NSTimeZone(std::string name, std::unique_ptr<Impl> impl)
 NSTimeZone::~NSTimeZone() = default;
 
 std::shared_ptr<NSTimeZone> NSTimeZone::defaultTimeZone() {
-    if (auto zone = lookUp(platform::settings().timeZoneName)) return zone;
+    if (auto zone = lookUpZone(platform::settings().timeZoneName)) return zone;
     // A setting the database does not know: GMT, as the phone falls back to.
-    return lookUp("GMT");
+    return lookUpZone("GMT");
 }
 
 std::shared_ptr<NSTimeZone> NSTimeZone::localTimeZone() {
@@ -115,7 +115,7 @@ void NSTimeZone::setDefaultTimeZone(const std::shared_ptr<NSTimeZone>& zone) {
 }
 
 std::shared_ptr<NSTimeZone> NSTimeZone::timeZoneWithName(const std::string& name) {
-    return lookUp(name);
+    return lookUpZone(name);
 }
 
 std::shared_ptr<NSTimeZone> NSTimeZone::timeZoneForSecondsFromGMT(long seconds) {

@@ -5,7 +5,7 @@
 namespace platform {
 namespace {
 
-constexpr int kMaxDepth = 512;
+constexpr int kJsonMaxDepth = 512;
 
 // Deep nesting would overflow the stack of the recursive writers and destructors later on.
 bool nestingWithinLimit(std::string_view text) {
@@ -21,7 +21,7 @@ bool nestingWithinLimit(std::string_view text) {
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth) return false;
+            if (++depth > kJsonMaxDepth) return false;
         } else if (c == ']' || c == '}') {
             --depth;
         }

@@ -23,7 +23,6 @@ CFRange cfRange(NSRange r, NSUInteger offset) {
     return CFRangeMake(static_cast<CFIndex>(r.location + offset), static_cast<CFIndex>(r.length));
 }
 
-CGFloat finiteOrZero(CGFloat v) { return std::isfinite(v) ? v : 0; }
 
 // Layouts of Core Text are laid out like NSString drawing: a paragraph whose mode truncates is
 // one line.
@@ -242,13 +241,13 @@ CTRunDelegate::~CTRunDelegate() {
 }
 
 CGFloat CTRunDelegate::ascent() const {
-    return callbacks_.getAscent ? std::max<CGFloat>(0, finiteOrZero(callbacks_.getAscent(refCon_))) : 0;
+    return callbacks_.getAscent ? std::max<CGFloat>(0, CGFloatFiniteOrZero(callbacks_.getAscent(refCon_))) : 0;
 }
 CGFloat CTRunDelegate::descent() const {
-    return callbacks_.getDescent ? std::max<CGFloat>(0, finiteOrZero(callbacks_.getDescent(refCon_))) : 0;
+    return callbacks_.getDescent ? std::max<CGFloat>(0, CGFloatFiniteOrZero(callbacks_.getDescent(refCon_))) : 0;
 }
 CGFloat CTRunDelegate::width() const {
-    return callbacks_.getWidth ? std::max<CGFloat>(0, finiteOrZero(callbacks_.getWidth(refCon_))) : 0;
+    return callbacks_.getWidth ? std::max<CGFloat>(0, CGFloatFiniteOrZero(callbacks_.getWidth(refCon_))) : 0;
 }
 
 CTRunDelegateRef CTRunDelegateCreate(const CTRunDelegateCallbacks* callbacks, void* refCon) {

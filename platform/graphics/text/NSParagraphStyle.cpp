@@ -8,7 +8,6 @@
 namespace {
 
 CGFloat nonNegative(CGFloat v) { return std::isfinite(v) && v > 0 ? v : 0; }
-CGFloat finiteOrZero(CGFloat v) { return std::isfinite(v) ? v : 0; }
 
 NSTextAlignment validAlignment(NSTextAlignment v) {
     return v >= NSTextAlignmentLeft && v <= NSTextAlignmentNatural ? v : NSTextAlignmentNatural;
@@ -84,4 +83,4 @@ void NSMutableParagraphStyle::setMaximumLineHeight(CGFloat v) { maximumLineHeigh
 void NSMutableParagraphStyle::setLineHeightMultiple(CGFloat v) { lineHeightMultiple_ = nonNegative(v); }
 void NSMutableParagraphStyle::setFirstLineHeadIndent(CGFloat v) { firstLineHeadIndent_ = nonNegative(v); }
 void NSMutableParagraphStyle::setHeadIndent(CGFloat v) { headIndent_ = nonNegative(v); }
-void NSMutableParagraphStyle::setTailIndent(CGFloat v) { tailIndent_ = finiteOrZero(v); }
+void NSMutableParagraphStyle::setTailIndent(CGFloat v) { tailIndent_ = CGFloatFiniteOrZero(v); }

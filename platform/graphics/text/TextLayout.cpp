@@ -19,7 +19,45 @@
 #include "platform/graphics/text/UIFont.h"
 
 namespace platform {
+
+// The layout's own records are named (not in an anonymous namespace): TextLayout::Impl holds them.
+namespace text_layout_records {
+
+struct Paragraph {
+    NSUInteger start = 0;        // first character
+    NSUInteger length = 0;       // without the break
+    NSUInteger breakLength = 0;  // 0, 1 or 2 ("\r\n")
+    std::string utf8;
+    std::vector<std::size_t> unitToByte;  // length + 1 entries
+    std::vector<NSUInteger> byteToUnit;   // utf8.size() + 1 entries, relative units
+    std::vector<NSUInteger> clusterStart; // length + 1 entries: where each unit's grapheme starts
+    NSParagraphStyleRef style;
+    NSLineBreakMode mode = NSLineBreakByWordWrapping;
+    PangoLayout* layout = nullptr;
+    std::size_t laidBytes = 0;            // how much of utf8 the layout holds (all but for a cut paragraph)
+};
+
+struct LineBuild {
+    std::size_t paragraph = 0;
+    PangoLayout* owner = nullptr;  // the paragraph's layout, or a truncated tail (owned here)
+    PangoLayoutLine* line = nullptr;
+    std::size_t byteBase = 0;      // the owner's first byte within the paragraph
+    bool firstOfParagraph = false;
+    bool lastOfParagraph = false;
+    CGFloat pangoX = 0;            // the line's x within its owner (indent)
+    CGFloat lineX = 0;             // the line's logical x within the line itself
+    CGFloat width = 0;             // what is printed (no hanging spaces)
+    CGFloat fullWidth = 0;         // with them: where the caret after the last character goes
+    CGFloat ascent = 0;
+    CGFloat descent = 0;
+    CGFloat drawX = 0;             // where the line's origin is drawn, in layout coordinates
+};
+
+}  // namespace text_layout_records
+
 namespace {
+using text_layout_records::LineBuild;
+using text_layout_records::Paragraph;
 
 constexpr double kScale = PANGO_SCALE;
 constexpr CGFloat kHugeSize = 1e7;
@@ -141,19 +179,6 @@ PangoEllipsizeMode ellipsizeFor(NSLineBreakMode mode) {
 
 // ---- Paragraphs ---------------------------------------------------------------------------
 
-struct Paragraph {
-    NSUInteger start = 0;        // first character
-    NSUInteger length = 0;       // without the break
-    NSUInteger breakLength = 0;  // 0, 1 or 2 ("\r\n")
-    std::string utf8;
-    std::vector<std::size_t> unitToByte;  // length + 1 entries
-    std::vector<NSUInteger> byteToUnit;   // utf8.size() + 1 entries, relative units
-    std::vector<NSUInteger> clusterStart; // length + 1 entries: where each unit's grapheme starts
-    NSParagraphStyleRef style;
-    NSLineBreakMode mode = NSLineBreakByWordWrapping;
-    PangoLayout* layout = nullptr;
-    std::size_t laidBytes = 0;            // how much of utf8 the layout holds (all but for a cut paragraph)
-};
 
 // The UTF-8 form of a paragraph and the maps between its bytes and its UTF-16 units. An
 // unpaired surrogate becomes U+FFFD (three bytes for one unit), as everywhere else.
@@ -252,21 +277,6 @@ ValueDictionary attributesForParagraph(const NSAttributedString& text, const Par
     return {};
 }
 
-struct LineBuild {
-    std::size_t paragraph = 0;
-    PangoLayout* owner = nullptr;  // the paragraph's layout, or a truncated tail (owned here)
-    PangoLayoutLine* line = nullptr;
-    std::size_t byteBase = 0;      // the owner's first byte within the paragraph
-    bool firstOfParagraph = false;
-    bool lastOfParagraph = false;
-    CGFloat pangoX = 0;            // the line's x within its owner (indent)
-    CGFloat lineX = 0;             // the line's logical x within the line itself
-    CGFloat width = 0;             // what is printed (no hanging spaces)
-    CGFloat fullWidth = 0;         // with them: where the caret after the last character goes
-    CGFloat ascent = 0;
-    CGFloat descent = 0;
-    CGFloat drawX = 0;             // where the line's origin is drawn, in layout coordinates
-};
 
 }  // namespace
 

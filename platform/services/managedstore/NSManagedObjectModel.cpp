@@ -10,11 +10,11 @@ struct Registration {
     std::shared_ptr<NSManagedObjectModel> made;
 };
 
-std::mutex& registryMutex() {
+std::mutex& modelRegistryMutex() {
     static auto* m = new std::mutex();
     return *m;
 }
-std::map<std::string, Registration, std::less<>>& registry() {
+std::map<std::string, Registration, std::less<>>& modelRegistry() {
     static auto* r = new std::map<std::string, Registration, std::less<>>();
     return *r;
 }
@@ -50,15 +50,15 @@ std::shared_ptr<NSEntityDescription> NSManagedObjectModel::entityNamed(std::stri
 
 bool NSManagedObjectModel::registerModelNamed(std::string name,
                                               std::function<std::shared_ptr<NSManagedObjectModel>()> make) {
-    std::lock_guard lock(registryMutex());
-    registry()[std::move(name)] = Registration{std::move(make), nullptr};
+    std::lock_guard lock(modelRegistryMutex());
+    modelRegistry()[std::move(name)] = Registration{std::move(make), nullptr};
     return true;
 }
 
 std::shared_ptr<NSManagedObjectModel> NSManagedObjectModel::modelNamed(std::string_view name) {
-    std::lock_guard lock(registryMutex());
-    auto it = registry().find(modelName(name));
-    if (it == registry().end()) return nullptr;
+    std::lock_guard lock(modelRegistryMutex());
+    auto it = modelRegistry().find(modelName(name));
+    if (it == modelRegistry().end()) return nullptr;
     if (!it->second.made && it->second.make) it->second.made = it->second.make();
     return it->second.made;
 }

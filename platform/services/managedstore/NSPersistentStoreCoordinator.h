@@ -16,6 +16,7 @@
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/base/NSObject.h"
+#include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/values/Value.h"
 
 class NSEntityDescription;
@@ -30,9 +31,8 @@ inline constexpr const char* NSMigratePersistentStoresAutomaticallyOption =
     "NSMigratePersistentStoresAutomaticallyOption";
 inline constexpr const char* NSInferMappingModelAutomaticallyOption = "NSInferMappingModelAutomaticallyOption";
 
-// Error codes of NSCocoaErrorDomain the store reports.
+// Error codes of NSCocoaErrorDomain the store reports (and NSFileReadCorruptFileError of FileIO.h).
 enum : long {
-    NSFileReadCorruptFileError = 259,
     NSValidationMissingMandatoryPropertyError = 1570,
     NSPersistentStoreInvalidTypeError = 134000,
     NSPersistentStoreSaveError = 134030,

@@ -36,7 +36,7 @@ NSErrorPtr cocoaError(long code, const std::string& message, const NSErrorPtr& u
     return NSError::errorWithDomain(NSCocoaErrorDomain, code, std::move(info));
 }
 
-std::string describe(const NSErrorPtr& error) {
+std::string describeStoreError(const NSErrorPtr& error) {
     return error ? error->localizedDescription() : std::string("unknown error");
 }
 
@@ -83,22 +83,22 @@ std::unique_ptr<SQLStore> SQLStore::open(const NSManagedObjectModel& model, cons
     SQLiteDatabase& db = *store->db_;
     if (!useWriteAheadLog(db, &e) || !db.exec("BEGIN IMMEDIATE", &e)) {
         const bool corrupt = e && (e->code() == SQLITE_NOTADB || e->code() == SQLITE_CORRUPT);
-        return fail(cocoaError(corrupt ? NSFileReadCorruptFileError : NSPersistentStoreOpenError,
-                               "The store cannot be opened: " + describe(e), e));
+        return fail(cocoaError(corrupt ? long{NSFileReadCorruptFileError} : long{NSPersistentStoreOpenError},
+                               "The store cannot be opened: " + describeStoreError(e), e));
     }
     auto abandon = [&](NSErrorPtr why) {
         db.exec("ROLLBACK");
         return fail(std::move(why));
     };
     auto tables = db.query("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table'", {}, &e);
-    if (!tables) return abandon(cocoaError(NSFileReadCorruptFileError, "The file is not a store: " + describe(e), e));
+    if (!tables) return abandon(cocoaError(NSFileReadCorruptFileError, "The file is not a store: " + describeStoreError(e), e));
     const bool fresh = (*tables)[0]["n"].integerValue() == 0;
 
     std::vector<std::string> differences;
     bool incompatibleKind = false;
     for (const auto& entity : model.entities()) {
         auto existing = tableColumns(db, entity->name(), &e);
-        if (!existing) return abandon(cocoaError(NSFileReadCorruptFileError, "The file is not a store: " + describe(e), e));
+        if (!existing) return abandon(cocoaError(NSFileReadCorruptFileError, "The file is not a store: " + describeStoreError(e), e));
         if (existing->empty()) {
             if (!fresh && !migrate) {
                 differences.push_back("no table for " + entity->name());
@@ -107,7 +107,7 @@ std::unique_ptr<SQLStore> SQLStore::open(const NSManagedObjectModel& model, cons
             std::vector<SQLColumnDef> columnDefs;
             for (const auto& a : entity->attributes()) columnDefs.push_back({a->name(), storedTypeOf(a->attributeType()), false});
             if (!createTable(db, entity->name(), columnDefs, &e))
-                return abandon(cocoaError(NSPersistentStoreOpenError, "The store cannot be set up: " + describe(e), e));
+                return abandon(cocoaError(NSPersistentStoreOpenError, "The store cannot be set up: " + describeStoreError(e), e));
             continue;
         }
         for (const auto& a : entity->attributes()) {
@@ -121,7 +121,7 @@ std::unique_ptr<SQLStore> SQLStore::open(const NSManagedObjectModel& model, cons
                 }
                 Value fill = a->coerced(a->defaultValue()).value_or(Value());
                 if (!addColumn(db, entity->name(), {a->name(), type, false}, fill, &e))
-                    return abandon(cocoaError(NSPersistentStoreOpenError, "The store cannot be migrated: " + describe(e), e));
+                    return abandon(cocoaError(NSPersistentStoreOpenError, "The store cannot be migrated: " + describeStoreError(e), e));
             } else if (storedTypeForDeclaredSQL(column->declaredType) != type) {
                 differences.push_back(entity->name() + "." + a->name() + " was stored as " + column->declaredType);
                 incompatibleKind = true;
@@ -145,7 +145,7 @@ std::unique_ptr<SQLStore> SQLStore::open(const NSManagedObjectModel& model, cons
                                       detail));
     }
     if (!db.exec("COMMIT", &e))
-        return fail(cocoaError(NSPersistentStoreOpenError, "The store cannot be set up: " + describe(e), e));
+        return fail(cocoaError(NSPersistentStoreOpenError, "The store cannot be set up: " + describeStoreError(e), e));
     return store;
 }
 
@@ -213,7 +213,7 @@ bool SQLStore::save(const std::vector<StoreWrite>& deletes, std::vector<StoreWri
     NSErrorPtr e;
     SQLiteDatabase& db = *db_;
     if (!db.exec("BEGIN IMMEDIATE", &e)) {
-        if (error) *error = cocoaError(NSPersistentStoreSaveError, "The store cannot be written: " + describe(e), e);
+        if (error) *error = cocoaError(NSPersistentStoreSaveError, "The store cannot be written: " + describeStoreError(e), e);
         return false;
     }
     bool ok = true;
@@ -251,8 +251,8 @@ bool SQLStore::save(const std::vector<StoreWrite>& deletes, std::vector<StoreWri
     if (ok) ok = db.exec("COMMIT", &e);
     if (!ok) {
         db.exec("ROLLBACK");
-        logProblem("NSManagedObjectContext: saving failed: " + describe(e));
-        if (error) *error = cocoaError(NSPersistentStoreSaveError, "The store cannot be written: " + describe(e), e);
+        logProblem("NSManagedObjectContext: saving failed: " + describeStoreError(e));
+        if (error) *error = cocoaError(NSPersistentStoreSaveError, "The store cannot be written: " + describeStoreError(e), e);
         return false;
     }
     return true;

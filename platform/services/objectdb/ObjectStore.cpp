@@ -36,7 +36,7 @@ NSErrorPtr makeError(long code, const std::string& message, const NSErrorPtr& un
     return NSError::errorWithDomain(RLMErrorDomain, code, std::move(info));
 }
 
-std::string describe(const NSErrorPtr& error) {
+std::string describeRealmError(const NSErrorPtr& error) {
     return error ? error->localizedDescription() : std::string("unknown error");
 }
 
@@ -140,7 +140,7 @@ std::shared_ptr<RLMRealm> Store::open(const RLMRealmConfiguration& configuration
         return failWith(RLMErrorFileAccess, "Unable to open a database at '" + key + "'", underlying);
     store.statements_ = std::make_unique<StatementCache>(store.db_);
     if (!useWriteAheadLog(*store.db_, &underlying) || !store.db_->exec("BEGIN IMMEDIATE", &underlying))
-        return failWith(RLMErrorFileAccess, "Unable to open a database at '" + key + "': " + describe(underlying),
+        return failWith(RLMErrorFileAccess, "Unable to open a database at '" + key + "': " + describeRealmError(underlying),
                         underlying);
 
     bool isNew = false;
@@ -154,14 +154,14 @@ std::shared_ptr<RLMRealm> Store::open(const RLMRealmConfiguration& configuration
     if (ok && (isNew || storedVersion != configuration.schemaVersion)) {
         NSErrorPtr e;
         if (!store.db_->setUserVersion(static_cast<int>(configuration.schemaVersion), &e)) {
-            openError = makeError(RLMErrorFileAccess, "Unable to write the schema version: " + describe(e), e);
+            openError = makeError(RLMErrorFileAccess, "Unable to write the schema version: " + describeRealmError(e), e);
             ok = false;
         }
     }
     if (ok) {
         NSErrorPtr e;
         if (!store.db_->exec("COMMIT", &e)) {
-            openError = makeError(RLMErrorFileAccess, "Unable to commit the schema: " + describe(e), e);
+            openError = makeError(RLMErrorFileAccess, "Unable to commit the schema: " + describeRealmError(e), e);
             ok = false;
         }
     }
@@ -184,13 +184,13 @@ bool Store::prepareSchema(const std::vector<const RLMObjectSchema*>& schemas, bo
     NSErrorPtr e;
     auto version = db_->userVersion(&e);
     if (!version) {
-        if (error) *error = makeError(RLMErrorFileAccess, "The file is not a database: " + describe(e), e);
+        if (error) *error = makeError(RLMErrorFileAccess, "The file is not a database: " + describeRealmError(e), e);
         return false;
     }
     storedVersion = *version < 0 ? 0 : static_cast<std::uint64_t>(*version);
     auto tableCount = db_->query("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table'", {}, &e);
     if (!tableCount) {
-        if (error) *error = makeError(RLMErrorFileAccess, "The file is not a database: " + describe(e), e);
+        if (error) *error = makeError(RLMErrorFileAccess, "The file is not a database: " + describeRealmError(e), e);
         return false;
     }
     isNew = storedVersion == 0 && (*tableCount)[0]["n"].integerValue() == 0;
@@ -205,7 +205,7 @@ bool Store::prepareSchema(const std::vector<const RLMObjectSchema*>& schemas, bo
     const bool bumped = storedVersion < wanted;
     std::vector<std::string> mismatches;
     auto sqlFailed = [&](const NSErrorPtr& cause) {
-        if (error) *error = makeError(RLMErrorFileAccess, "Unable to update the schema: " + describe(cause), cause);
+        if (error) *error = makeError(RLMErrorFileAccess, "Unable to update the schema: " + describeRealmError(cause), cause);
         return false;
     };
 
@@ -375,7 +375,7 @@ bool Store::requireWrite(std::string_view operation, NSErrorPtr* error) const {
 bool Store::begin(NSErrorPtr* error) {
     if (inWrite_) return fail(error, RLMErrorNotInWriteTransaction, "a write transaction is already open");
     NSErrorPtr e;
-    if (!db_->exec("BEGIN IMMEDIATE", &e)) return fail(error, RLMErrorFail, "cannot begin writing: " + describe(e));
+    if (!db_->exec("BEGIN IMMEDIATE", &e)) return fail(error, RLMErrorFail, "cannot begin writing: " + describeRealmError(e));
     inWrite_ = true;
     return true;
 }
@@ -388,8 +388,8 @@ bool Store::commit(NSErrorPtr* error) {
         return true;
     }
     cancel();
-    if (error) *error = makeError(RLMErrorFail, "The write transaction could not be committed: " + describe(e), e);
-    logProblem("RLMRealm: commit failed: " + describe(e));
+    if (error) *error = makeError(RLMErrorFail, "The write transaction could not be committed: " + describeRealmError(e), e);
+    logProblem("RLMRealm: commit failed: " + describeRealmError(e));
     return false;
 }
 
@@ -471,7 +471,7 @@ bool Store::load(Row& row) {
     NSErrorPtr e;
     SQLiteStep step = st->step(&e);
     if (step == SQLiteStep::Error) {
-        logProblem("RLMRealm: reading a row failed: " + describe(e));
+        logProblem("RLMRealm: reading a row failed: " + describeRealmError(e));
         return false;
     }
     if (step == SQLiteStep::Done) {
@@ -536,7 +536,7 @@ bool Store::add(RLMObject& object) {
     if (!writeRow(*t, values, rowid, &e)) {
         object.values_ = std::move(values);
         object.valuesReady_ = true;
-        return fail(nullptr, RLMErrorFail, "adding a " + t->name + " failed: " + describe(e));
+        return fail(nullptr, RLMErrorFail, "adding a " + t->name + " failed: " + describeRealmError(e));
     }
     t->rowsTick = nextTick();
     std::vector<std::pair<int, std::vector<std::shared_ptr<RLMObject>>>> lists;
@@ -635,7 +635,7 @@ std::shared_ptr<RLMObject> Store::createOrUpdate(Table& table, const ValueDictio
         std::int64_t rowid = 0;
         NSErrorPtr e;
         if (!writeRow(table, values, rowid, &e)) {
-            fail(nullptr, RLMErrorFail, "creating a " + table.name + " failed: " + describe(e));
+            fail(nullptr, RLMErrorFail, "creating a " + table.name + " failed: " + describeRealmError(e));
             return nullptr;
         }
         table.rowsTick = nextTick();
@@ -675,7 +675,7 @@ bool Store::setProperty(Row& row, int property, const Value& value) {
     NSErrorPtr e;
     if (!statements_->run("UPDATE " + table.quotedName + " SET " + quotedSQLName(p.name) + " = ? WHERE rowid = ?",
                           {*coerced, Value(row.rowid)}, &e))
-        return fail(nullptr, RLMErrorFail, "changing " + table.name + "." + p.name + " failed: " + describe(e));
+        return fail(nullptr, RLMErrorFail, "changing " + table.name + "." + p.name + " failed: " + describeRealmError(e));
     if (row.loadedEpoch == epoch_) row.values[static_cast<std::size_t>(property)] = std::move(*coerced);
     table.columnTicks[static_cast<std::size_t>(property)] = nextTick();
     return true;
@@ -701,7 +701,7 @@ bool Store::remove(Row& row) {
     if (!row.valid) return fail(nullptr, RLMErrorInvalidArgument, "deleting an invalidated " + table.name);
     NSErrorPtr e;
     if (!statements_->run("DELETE FROM " + table.quotedName + " WHERE rowid = ?", {Value(row.rowid)}, &e))
-        return fail(nullptr, RLMErrorFail, "deleting a " + table.name + " failed: " + describe(e));
+        return fail(nullptr, RLMErrorFail, "deleting a " + table.name + " failed: " + describeRealmError(e));
     for (auto& link : table.lists) {
         statements_->run("DELETE FROM " + link.quotedTable + " WHERE owner = ?", {Value(row.rowid)});
         link.tick = nextTick();
@@ -717,7 +717,7 @@ bool Store::removeAll(Table& table) {
     if (!requireWrite("deleting every " + table.name)) return false;
     NSErrorPtr e;
     if (!statements_->run("DELETE FROM " + table.quotedName, {}, &e))
-        return fail(nullptr, RLMErrorFail, "deleting every " + table.name + " failed: " + describe(e));
+        return fail(nullptr, RLMErrorFail, "deleting every " + table.name + " failed: " + describeRealmError(e));
     for (auto& link : table.lists) {
         statements_->run("DELETE FROM " + link.quotedTable);
         link.tick = nextTick();
@@ -766,7 +766,7 @@ bool Store::assignList(Row& owner, int property, const std::vector<std::shared_p
     for (std::size_t i = 0; ok && i < targets.size(); ++i)
         ok = statements_->run(insert, {Value(owner.rowid), Value(i), Value(targets[i])}, &e);
     link.tick = nextTick();
-    if (!ok) return fail(nullptr, RLMErrorFail, "changing the list " + table.name + "." + p.name + " failed: " + describe(e));
+    if (!ok) return fail(nullptr, RLMErrorFail, "changing the list " + table.name + "." + p.name + " failed: " + describeRealmError(e));
     return true;
 }
 
@@ -776,7 +776,7 @@ std::shared_ptr<Query> Store::failedQuery(Table* table, NSErrorPtr error) {
     auto query = std::make_shared<Query>();
     query->table = table;
     query->error = std::move(error);
-    logProblem("RLMRealm: " + describe(query->error));
+    logProblem("RLMRealm: " + describeRealmError(query->error));
     return query;
 }
 
@@ -812,7 +812,7 @@ std::shared_ptr<Query> Store::makeQuery(Table& table, std::shared_ptr<NSPredicat
             return failedQuery(&table, makeError(RLMErrorInvalidArgument, "the query \"" +
                                                                               predicate->predicateFormat() + "\" on " +
                                                                               table.name + " cannot run: " +
-                                                                              describe(e)));
+                                                                              describeRealmError(e)));
         query->where = std::move(sql->where);
         query->parameters = std::move(sql->parameters);
         for (const auto& key : predicate->referencedKeyPaths()) {
@@ -858,7 +858,7 @@ const std::vector<std::shared_ptr<Row>>& Store::evaluate(Query& query) {
     }
     auto st = StatementCache::bound(query.select, query.parameters, &e);
     if (!st) {
-        logProblem("RLMRealm: a query on " + table.name + " failed: " + describe(e));
+        logProblem("RLMRealm: a query on " + table.name + " failed: " + describeRealmError(e));
         query.rows.clear();
         return query.rows;
     }
@@ -868,7 +868,7 @@ const std::vector<std::shared_ptr<Row>>& Store::evaluate(Query& query) {
     for (;;) {
         SQLiteStep step = st->step(&e);
         if (step == SQLiteStep::Error) {
-            logProblem("RLMRealm: a query on " + table.name + " failed: " + describe(e));
+            logProblem("RLMRealm: a query on " + table.name + " failed: " + describeRealmError(e));
             break;
         }
         if (step == SQLiteStep::Done) break;
@@ -967,7 +967,7 @@ bool Store::copyColumn(Table& table, std::string_view from, std::string_view to)
     NSErrorPtr e;
     if (!statements_->run("UPDATE " + table.quotedName + " SET " + quotedSQLName(to) + " = " + quotedSQLName(from), {},
                           &e))
-        return fail(nullptr, RLMErrorFail, "renaming in " + table.name + " failed: " + describe(e));
+        return fail(nullptr, RLMErrorFail, "renaming in " + table.name + " failed: " + describeRealmError(e));
     epoch_++;
     table.rowsTick = nextTick();
     return true;

@@ -15,23 +15,17 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "tests/support/HttpPeer.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/NetworkTest.h"
 
 namespace {
-
-NSData webCachePng(int width, int height) {
-    UIGraphicsBeginImageContextWithOptions(CGSizeMake(width, height), false, 1);
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return UIImagePNGRepresentation(image).value_or(NSData());
-}
 
 class UIImageViewWebCacheTest : public kelotest::NetworkTest {
 protected:
     void SetUp() override {
         NetworkTest::SetUp();
-        small = webCachePng(4, 4);
-        large = webCachePng(8, 8);
+        small = kelotest::transparentPNG(4, 4);
+        large = kelotest::transparentPNG(8, 8);
         peer.route("GET", "/small.png", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(small.string(), "image/png");
         });
@@ -42,7 +36,7 @@ protected:
         peer.start();
         view = alloc<UIImageView>();
         view->init();
-        placeholder = UIImage::imageWithData(webCachePng(2, 2));
+        placeholder = UIImage::imageWithData(kelotest::transparentPNG(2, 2));
     }
 
     // Waits until every request the peer was asked has been answered and its reply landed.

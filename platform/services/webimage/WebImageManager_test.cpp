@@ -13,16 +13,10 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
 #include "tests/support/HttpPeer.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/NetworkTest.h"
 
 namespace {
-
-NSData pngOfSize(int width, int height) {
-    UIGraphicsBeginImageContextWithOptions(CGSizeMake(width, height), false, 1);
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return UIImagePNGRepresentation(image).value_or(NSData());
-}
 
 struct Outcome {
     bool done = false;
@@ -35,7 +29,7 @@ class WebImageManagerTest : public kelotest::NetworkTest {
 protected:
     void SetUp() override {
         NetworkTest::SetUp();
-        png = pngOfSize(6, 4);
+        png = kelotest::transparentPNG(6, 4);
         peer.route("GET", "/img.png", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(png.string(), "image/png");
         });

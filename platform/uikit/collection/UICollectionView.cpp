@@ -12,12 +12,12 @@
 KELO_CLASS(UICollectionView) { cls.property("allowsSelection", &Self::allowsSelection, &Self::setAllowsSelection); }
 
 namespace {
-[[maybe_unused]] const bool nonDrawing = [] {
+[[maybe_unused]] const bool collectionViewNonDrawing = [] {
     UIView::registerNonDrawingClass(typeid(UICollectionView));
     return true;
 }();
 
-std::string describe(const NSIndexPath& ip) {
+std::string describeItem(const NSIndexPath& ip) {
     return "section " + std::to_string(ip.section()) + ", item " + std::to_string(ip.item());
 }
 }  // namespace
@@ -249,7 +249,7 @@ void UICollectionView::layoutVisible() {
         }
         UICollectionViewCellRef cell = ds ? ds->collectionViewCellForItemAtIndexPath(cv, ip) : nullptr;
         if (!cell) {
-            platform::logProblem("The collection's data source gave no cell for " + describe(ip));
+            platform::logProblem("The collection's data source gave no cell for " + describeItem(ip));
             cell = alloc<UICollectionViewCell>();
             cell->initWithFrame(CGRectZero);
         }
@@ -392,23 +392,23 @@ UICollectionReusableViewRef UICollectionView::dequeueReusableSupplementaryViewOf
 // ---- Items on screen ----------------------------------------------------------------------------
 
 namespace {
-void refresh(UICollectionView& view, bool layingOut) {
+void refreshCollectionLayout(UICollectionView& view, bool layingOut) {
     if (!layingOut && view.needsLayout()) view.layoutIfNeeded();
 }
 }  // namespace
 
 UICollectionViewCellRef UICollectionView::cellForItemAtIndexPath(const NSIndexPath& indexPath) {
-    refresh(*this, layingOut_);
+    refreshCollectionLayout(*this, layingOut_);
     return visible_.cellAt(indexPath);
 }
 
 std::vector<UICollectionViewCellRef> UICollectionView::visibleCells() {
-    refresh(*this, layingOut_);
+    refreshCollectionLayout(*this, layingOut_);
     return visible_.cells();
 }
 
 std::vector<NSIndexPath> UICollectionView::indexPathsForVisibleItems() {
-    refresh(*this, layingOut_);
+    refreshCollectionLayout(*this, layingOut_);
     return visible_.indexPaths();
 }
 
@@ -443,7 +443,7 @@ UICollectionViewLayoutAttributesRef UICollectionView::layoutAttributesForItemAtI
 
 UICollectionReusableViewRef UICollectionView::supplementaryViewForElementKind(const std::string& kind,
                                                                               const NSIndexPath& indexPath) {
-    refresh(*this, layingOut_);
+    refreshCollectionLayout(*this, layingOut_);
     auto it = supplementaryShown_.find({kind, indexPath});
     return it == supplementaryShown_.end() ? nullptr : it->second;
 }
@@ -457,7 +457,7 @@ void UICollectionView::selectItemAtIndexPath(const std::optional<NSIndexPath>& i
                                             [this](const NSIndexPath& item) { return validItem(item); });
     if (!indexPath) return;
     if (!selected) {
-        platform::logProblem("Cannot select the missing item at " + describe(*indexPath));
+        platform::logProblem("Cannot select the missing item at " + describeItem(*indexPath));
         return;
     }
     if (scrollPosition != UICollectionViewScrollPositionNone)
@@ -472,7 +472,7 @@ void UICollectionView::scrollToItemAtIndexPath(const NSIndexPath& indexPath, UIC
                                                bool animated) {
     auto a = layoutAttributesForItemAtIndexPath(indexPath);
     if (!a) {
-        platform::logProblem("Cannot scroll to the missing item at " + describe(indexPath));
+        platform::logProblem("Cannot scroll to the missing item at " + describeItem(indexPath));
         return;
     }
     const CGRect f = a->frame();

@@ -7,7 +7,7 @@ KELO_CLASS(UICollectionReusableView) {}
 KELO_CLASS(UICollectionViewCell) {}
 
 namespace {
-[[maybe_unused]] const bool nonDrawing = [] {
+[[maybe_unused]] const bool collectionCellNonDrawing = [] {
     UIView::registerNonDrawingClass(typeid(UICollectionReusableView));
     UIView::registerNonDrawingClass(typeid(UICollectionViewCell));
     return true;

@@ -12,7 +12,6 @@ namespace {
 
 // A rectangle told along the scroll axis (main) and across it (cross).
 // Sizes, insets and spacings that are no finite number count as 0.
-CGFloat finiteOrZero(CGFloat v) { return std::isfinite(v) ? v : 0; }
 
 CGRect rectFrom(bool vertical, CGFloat main, CGFloat cross, CGFloat mainLength, CGFloat crossLength) {
     return vertical ? CGRectMake(cross, main, crossLength, mainLength)
@@ -72,7 +71,7 @@ void UICollectionViewFlowLayout::prepareLayout() {
         const auto sectionPath = NSIndexPath::indexPathForItemInSection(0, s);
         // A header or footer takes its length along the scrolling axis and the whole width across.
         auto addSupplementary = [&](const char* kind, CGSize size, auto& into) {
-            const CGFloat main = finiteOrZero(vertical ? size.height : size.width);
+            const CGFloat main = CGFloatFiniteOrZero(vertical ? size.height : size.width);
             if (main <= 0) return;
             auto a = UICollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKindWithIndexPath(
                 kind, sectionPath);
@@ -90,11 +89,11 @@ void UICollectionViewFlowLayout::prepareLayout() {
             UIEdgeInsets in =
                 (flow ? flow->collectionViewLayoutInsetForSectionAtIndex(cv, layout, s) : std::nullopt)
                     .value_or(sectionInset_);
-            in = {finiteOrZero(in.top), finiteOrZero(in.left), finiteOrZero(in.bottom), finiteOrZero(in.right)};
-            const CGFloat lineGap = finiteOrZero(
+            in = {CGFloatFiniteOrZero(in.top), CGFloatFiniteOrZero(in.left), CGFloatFiniteOrZero(in.bottom), CGFloatFiniteOrZero(in.right)};
+            const CGFloat lineGap = CGFloatFiniteOrZero(
                 (flow ? flow->collectionViewLayoutMinimumLineSpacingForSectionAtIndex(cv, layout, s) : std::nullopt)
                     .value_or(lineSpacing_));
-            const CGFloat itemGap = finiteOrZero(
+            const CGFloat itemGap = CGFloatFiniteOrZero(
                 (flow ? flow->collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(cv, layout, s)
                       : std::nullopt)
                     .value_or(itemSpacing_));
@@ -141,8 +140,8 @@ void UICollectionViewFlowLayout::prepareLayout() {
                 const CGSize size =
                     (flow ? flow->collectionViewLayoutSizeForItemAtIndexPath(cv, layout, path) : std::nullopt)
                         .value_or(itemSize_);
-                const CGFloat cross = std::max<CGFloat>(0, finiteOrZero(vertical ? size.width : size.height));
-                const CGFloat main = std::max<CGFloat>(0, finiteOrZero(vertical ? size.height : size.width));
+                const CGFloat cross = std::max<CGFloat>(0, CGFloatFiniteOrZero(vertical ? size.width : size.height));
+                const CGFloat main = std::max<CGFloat>(0, CGFloatFiniteOrZero(vertical ? size.height : size.width));
                 // A tiny tolerance keeps items whose sizes were computed as fractions of the width
                 // on one line.
                 if (!line.empty() && lineCross + itemGap + cross > available + 1e-6) flush();

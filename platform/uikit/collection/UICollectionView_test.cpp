@@ -21,7 +21,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-std::string at(const NSIndexPath& ip) {
+std::string itemAt(const NSIndexPath& ip) {
     return "(" + std::to_string(ip.section()) + "," + std::to_string(ip.item()) + ")";
 }
 
@@ -40,14 +40,14 @@ public:
     }
     UICollectionViewCellRef collectionViewCellForItemAtIndexPath(const UICollectionViewRef& cv,
                                                                  const NSIndexPath& ip) override {
-        log.push_back("cell" + at(ip));
+        log.push_back("cell" + itemAt(ip));
         auto cell = cv->dequeueReusableCellWithReuseIdentifier("item", ip);
-        cell->setAccessibilityLabel(at(ip));
+        cell->setAccessibilityLabel(itemAt(ip));
         return cell;
     }
     std::optional<UICollectionReusableViewRef> collectionViewViewForSupplementaryElementOfKindAtIndexPath(
         const UICollectionViewRef& cv, const std::string& kind, const NSIndexPath& ip) override {
-        log.push_back((kind == UICollectionElementKindSectionHeader ? "header" : "footer") + at(ip));
+        log.push_back((kind == UICollectionElementKindSectionHeader ? "header" : "footer") + itemAt(ip));
         return cv->dequeueReusableSupplementaryViewOfKind(kind, "sup", ip);
     }
     std::optional<CGSize> collectionViewLayoutSizeForItemAtIndexPath(const UICollectionViewRef&,
@@ -57,27 +57,27 @@ public:
     }
     void collectionViewWillDisplayCellForItemAtIndexPath(const UICollectionViewRef&, const UICollectionViewCellRef&,
                                                          const NSIndexPath& ip) override {
-        log.push_back("willDisplay" + at(ip));
+        log.push_back("willDisplay" + itemAt(ip));
     }
     void collectionViewDidEndDisplayingCellForItemAtIndexPath(const UICollectionViewRef&,
                                                               const UICollectionViewCellRef&,
                                                               const NSIndexPath& ip) override {
-        log.push_back("didEndDisplaying" + at(ip));
+        log.push_back("didEndDisplaying" + itemAt(ip));
     }
     std::optional<bool> collectionViewShouldSelectItemAtIndexPath(const UICollectionViewRef&,
                                                                   const NSIndexPath& ip) override {
-        log.push_back("shouldSelect" + at(ip));
+        log.push_back("shouldSelect" + itemAt(ip));
         return shouldSelect;
     }
     void collectionViewDidSelectItemAtIndexPath(const UICollectionViewRef&, const NSIndexPath& ip) override {
-        log.push_back("didSelect" + at(ip));
+        log.push_back("didSelect" + itemAt(ip));
     }
     void collectionViewDidDeselectItemAtIndexPath(const UICollectionViewRef&, const NSIndexPath& ip) override {
-        log.push_back("didDeselect" + at(ip));
+        log.push_back("didDeselect" + itemAt(ip));
     }
 };
 
-Log only(const Log& log, const std::string& prefix) {
+Log onlyItem(const Log& log, const std::string& prefix) {
     Log out;
     for (const auto& e : log) {
         if (e.rfind(prefix, 0) == 0) out.push_back(e);
@@ -85,7 +85,7 @@ Log only(const Log& log, const std::string& prefix) {
     return out;
 }
 
-// A flow layout whose lines start at the left inset, items packed by the item spacing.
+// A flow layout whose lines start itemAt the left inset, items packed by the item spacing.
 class LeftAlignedLayout : public UICollectionViewFlowLayout {
 public:
     std::vector<UICollectionViewLayoutAttributesRef> layoutAttributesForElementsInRect(const CGRect& rect) override {
@@ -328,7 +328,7 @@ TEST_F(CollectionViewTest, FlowHeadersAndFootersAreAskedForTheVisibleSections) {
     flow->setFooterReferenceSize({0, 20});
     auto cv = make(CGRectMake(0, 0, 320, 100), flow);
     commit();
-    EXPECT_EQ(only(source->log, "header"), Log{"header(0,0)"});
+    EXPECT_EQ(onlyItem(source->log, "header"), Log{"header(0,0)"});
     ASSERT_NE(cv->supplementaryViewForElementKind(UICollectionElementKindSectionHeader,
                                                   NSIndexPath::indexPathForItemInSection(0, 0)),
               nullptr);
@@ -364,8 +364,8 @@ TEST_F(CollectionViewTest, CustomLayoutsPrepareOncePerInvalidationAndShowOnlyWha
     cv->setContentOffset({0, 250});
     commit();
     EXPECT_EQ(layout->prepared, 1);  // the layout did not ask to be invalidated
-    EXPECT_EQ(only(source->log, "didEndDisplaying"), (Log{"didEndDisplaying(0,0)", "didEndDisplaying(0,1)"}));
-    EXPECT_EQ(only(source->log, "cell"), (Log{"cell(0,3)", "cell(0,4)"}));
+    EXPECT_EQ(onlyItem(source->log, "didEndDisplaying"), (Log{"didEndDisplaying(0,0)", "didEndDisplaying(0,1)"}));
+    EXPECT_EQ(onlyItem(source->log, "cell"), (Log{"cell(0,3)", "cell(0,4)"}));
     EXPECT_EQ(cv->queuedCellCount() + cv->visibleCells().size(), 3u);  // the two that left came back
 
     layout->invalidateOnBounds = true;
@@ -392,7 +392,7 @@ TEST_F(CollectionViewTest, ALayoutAnsweringEveryElementStillShowsOnlyTheVisibleO
     layout->answersEverything = true;
     auto cv = make(CGRectMake(0, 0, 320, 250), layout);
     commit();
-    EXPECT_EQ(only(source->log, "cell"), (Log{"cell(0,0)", "cell(0,1)", "cell(0,2)"}));
+    EXPECT_EQ(onlyItem(source->log, "cell"), (Log{"cell(0,0)", "cell(0,1)", "cell(0,2)"}));
     EXPECT_EQ(cv->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(5, 0)), nullptr);
     cv->setContentOffset({0, 1000});
     commit();
@@ -496,12 +496,12 @@ TEST_F(CollectionViewTest, ScrollToItemPositionsKeepWithinTheInsets) {
         {15, UICollectionViewScrollPositionTop, 500 - 50},
         {15, UICollectionViewScrollPositionCenteredVertically, 550 - (400 - 80) / 2.0 - 50},
         {15, UICollectionViewScrollPositionBottom, 600 - 400 + 30},
-        {29, UICollectionViewScrollPositionTop, 1000 + 30 - 400},  // held at the end
+        {29, UICollectionViewScrollPositionTop, 1000 + 30 - 400},  // held itemAt the end
         {0, UICollectionViewScrollPositionTop, -50},
     };
     for (const Case& c : cases) {
         cv->scrollToItemAtIndexPath(NSIndexPath::indexPathForItemInSection(c.item, 0), c.position, false);
-        EXPECT_EQ(cv->contentOffset(), CGPointMake(0, c.y)) << c.item << " at " << c.position;
+        EXPECT_EQ(cv->contentOffset(), CGPointMake(0, c.y)) << c.item << " itemAt " << c.position;
     }
     kelotest::ExpectProblem missing("Cannot scroll to the missing item at section 0, item 99");
     cv->scrollToItemAtIndexPath(NSIndexPath::indexPathForItemInSection(99, 0), UICollectionViewScrollPositionTop,
@@ -527,7 +527,7 @@ TEST_F(CollectionViewTest, PagesOfFullSizeItemsShowOneCellAtATime) {
     advance(1);
     EXPECT_EQ(cv->contentOffset(), CGPointMake(300, 0));
     EXPECT_EQ(cv->indexPathsForVisibleItems(), std::vector<NSIndexPath>{NSIndexPath::indexPathForItemInSection(1, 0)});
-    EXPECT_EQ(only(source->log, "didEndDisplaying"), Log{"didEndDisplaying(0,0)"});
+    EXPECT_EQ(onlyItem(source->log, "didEndDisplaying"), Log{"didEndDisplaying(0,0)"});
     EXPECT_EQ(cv->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(0, 0)), nullptr);
 
     cv->scrollToItemAtIndexPath(NSIndexPath::indexPathForItemInSection(3, 0),
@@ -540,8 +540,8 @@ TEST_F(CollectionViewTest, PagesOfFullSizeItemsShowOneCellAtATime) {
 
 namespace {
 
-// A strip whose items grow towards the middle of the view (twice their size at the centre,
-// their own size 150 points away and beyond); the item at index 2 is shrunk in 3-D instead.
+// A strip whose items grow towards the middle of the view (twice their size itemAt the centre,
+// their own size 150 points away and beyond); the item itemAt index 2 is shrunk in 3-D instead.
 class GrowingStripLayout : public UICollectionViewFlowLayout {
 public:
     std::vector<UICollectionViewLayoutAttributesRef> layoutAttributesForElementsInRect(const CGRect& rect) override {
@@ -574,7 +574,7 @@ TEST_F(CollectionViewTest, LayoutTransformsAndLayersReachTheCellsAndFollowTheOff
     auto cv = make(CGRectMake(0, 0, 250, 100), strip);
     commit();
     auto cell = [&](NSInteger i) { return cv->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(i, 0)); };
-    // Item 1 is centred at x 95, 30 points left of the middle (125).
+    // Item 1 is centred itemAt x 95, 30 points left of the middle (125).
     ASSERT_NE(cell(1), nullptr);
     EXPECT_EQ(cell(1)->transform(), CGAffineTransformMakeScale(1.8, 1.8));
     EXPECT_EQ(cell(1)->center(), CGPointMake(95, 50));
@@ -582,7 +582,7 @@ TEST_F(CollectionViewTest, LayoutTransformsAndLayersReachTheCellsAndFollowTheOff
     EXPECT_EQ(cell(0)->layer()->zPosition(), 0);
     EXPECT_EQ(cell(2)->layer()->transform(), CATransform3DMakeScale(0.5, 0.5, 1));
 
-    // One item on: the middle is now at 195, 100 points right of item 1.
+    // One item on: the middle is now itemAt 195, 100 points right of item 1.
     cv->setContentOffset({70, 0});
     commit();
     EXPECT_NEAR(cell(1)->transform().a, 1 + 1.0 / 3, 1e-9);

@@ -32,7 +32,7 @@ struct Stage {
     }
 };
 
-struct Case {
+struct AppearanceCase {
     std::string name;
     std::function<void(Stage&, bool animated)> prepare;  // before the log is cleared
     std::function<void(Stage&, bool animated)> act;
@@ -59,7 +59,7 @@ Strings appearanceOnly(const std::vector<CallbackLog::Entry>& entries, double fr
     return out;
 }
 
-class AppearanceContract : public kelotest::UIKitTest, public ::testing::WithParamInterface<Case> {
+class AppearanceContract : public kelotest::UIKitTest, public ::testing::WithParamInterface<AppearanceCase> {
 protected:
     Stage stage() {
         Stage s;
@@ -79,7 +79,7 @@ protected:
 };
 
 TEST_P(AppearanceContract, WillNowDidWhenTheTransitionEnds) {
-    const Case& c = GetParam();
+    const AppearanceCase& c = GetParam();
     for (const bool animated : {false, true}) {
         SCOPED_TRACE(animated ? "animated" : "at once");
         Stage s = stage();
@@ -108,7 +108,7 @@ TEST_P(AppearanceContract, WillNowDidWhenTheTransitionEnds) {
     }
 }
 
-std::vector<Case> cases() {
+std::vector<AppearanceCase> cases() {
     auto push = [](Stage& s, bool animated) { s.nav->pushViewController(s.b, animated); };
     auto present = [](Stage& s, bool animated) { s.tabs->presentViewController(s.b, animated, s.completion()); };
     return {

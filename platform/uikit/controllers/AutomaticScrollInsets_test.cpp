@@ -51,7 +51,7 @@ public:
     }
 };
 
-struct Case {
+struct InsetsCase {
     std::string name;
     // Puts a screen on show and gives its scroll view.
     std::function<std::shared_ptr<UIScrollView>(InsetsTest&)> setUp;
@@ -59,10 +59,10 @@ struct Case {
     CGFloat bottom;
 };
 
-class InsetsCases : public InsetsTest, public ::testing::WithParamInterface<Case> {};
+class InsetsCases : public InsetsTest, public ::testing::WithParamInterface<InsetsCase> {};
 
 TEST_P(InsetsCases, TheBarsOverTheScreenBecomeItsScrollViewsInsets) {
-    const Case& c = GetParam();
+    const InsetsCase& c = GetParam();
     auto scroll = c.setUp(*this);
     ASSERT_TRUE(scroll);
     commit();
@@ -77,7 +77,7 @@ TEST_P(InsetsCases, TheBarsOverTheScreenBecomeItsScrollViewsInsets) {
     EXPECT_EQ(scroll->contentInset().top, c.top);
 }
 
-std::vector<Case> insetCases() {
+std::vector<InsetsCase> insetCases() {
     return {
         {"TableUnderTranslucentBar",
          [](InsetsTest& t) {

@@ -20,7 +20,7 @@ namespace {
 
 constexpr CGFloat kPopFlickVelocity = 500;
 
-bool contains(const std::vector<UIViewControllerRef>& list, const UIViewControllerRef& c) {
+bool stackContains(const std::vector<UIViewControllerRef>& list, const UIViewControllerRef& c) {
     return std::find(list.begin(), list.end(), c) != list.end();
 }
 
@@ -180,7 +180,7 @@ bool UINavigationController::isOnScreen() const {
 
 void UINavigationController::pushViewController(const UIViewControllerRef& controller, bool animated) {
     auto me = self<UINavigationController>();
-    if (!controller || contains(stack_, controller) || isSelfOrAncestor(controller)) {
+    if (!controller || stackContains(stack_, controller) || isSelfOrAncestor(controller)) {
         platform::log::warn("{}: not pushed (nil, already in the stack or a container of it)", className());
         return;
     }
@@ -226,15 +226,15 @@ std::vector<UIViewControllerRef> UINavigationController::popToRootViewController
 void UINavigationController::setViewControllers(const std::vector<UIViewControllerRef>& controllers, bool animated) {
     std::vector<UIViewControllerRef> next;
     for (const auto& c : controllers) {
-        if (c && !contains(next, c) && !std::dynamic_pointer_cast<UINavigationController>(c) && !isSelfOrAncestor(c))
+        if (c && !stackContains(next, c) && !std::dynamic_pointer_cast<UINavigationController>(c) && !isSelfOrAncestor(c))
             next.push_back(c);
     }
     const std::vector<UIViewControllerRef> old = stack_;
     for (const auto& r : old) {
-        if (!contains(next, r)) markRemoved(r);
+        if (!stackContains(next, r)) markRemoved(r);
     }
     for (const auto& a : next) {
-        if (contains(old, a)) continue;
+        if (stackContains(old, a)) continue;
         if (std::erase(pendingRemoved_, a) > 0) a->setMovingFromParent(false);
         addChildViewController(a);
         a->setMovingToParent(true);
@@ -269,7 +269,7 @@ void UINavigationController::finishContainment() {
     pendingAdded_.clear();
     const auto top = topViewController();
     for (const auto& r : removed) {
-        if (contains(stack_, r)) continue;
+        if (stackContains(stack_, r)) continue;
         if (r == shown_) {
             // Still on screen: it goes when its own transition ends.
             pendingRemoved_.push_back(r);
@@ -280,7 +280,7 @@ void UINavigationController::finishContainment() {
         r->removeFromParentViewController();
     }
     for (const auto& a : added) {
-        if (!contains(stack_, a)) continue;
+        if (!stackContains(stack_, a)) continue;
         if (a == top && a != shown_) {
             // Not shown yet: it arrives with the transition that is to come.
             pendingAdded_.push_back(a);
@@ -310,7 +310,7 @@ void UINavigationController::updateShownController(bool animated) {
     }
     if (interactivePopRequested_) {
         interactivePopRequested_ = false;
-        if (from && to && !contains(stack_, from)) {
+        if (from && to && !stackContains(stack_, from)) {
             beginInteractivePop(from, to);
             return;
         }
@@ -318,7 +318,7 @@ void UINavigationController::updateShownController(bool animated) {
     auto me = self<UINavigationController>();
     const bool onScreen = isOnScreen();
     if (!onScreen) animated = false;
-    const bool push = !from || contains(stack_, from);
+    const bool push = !from || stackContains(stack_, from);
     shown_ = to;
     transitioning_ = true;
     UIViewRef container = viewIfLoaded();
@@ -478,7 +478,7 @@ void UINavigationController::finishInteractivePop(bool complete, double remainin
             }
         } else {
             // The screen goes back on the stack, above the one it was dragged off.
-            if (!contains(me->stack_, from)) {
+            if (!stackContains(me->stack_, from)) {
                 auto at = std::find(me->stack_.begin(), me->stack_.end(), to);
                 me->stack_.insert(at == me->stack_.end() ? at : at + 1, from);
             }

@@ -21,9 +21,9 @@
 
 namespace {
 
-UIImageRef imageOfSize(CGSize size) { return kelotest::filledImage(size, UIColor::grayColor()); }
+UIImageRef toolbarImageOfSize(CGSize size) { return kelotest::filledImage(size, UIColor::grayColor()); }
 
-class Target : public NSObject {
+class ToolbarTarget : public NSObject {
 public:
     void tapped(const std::shared_ptr<UIBarButtonItem>&) { ++taps; }
     int taps = 0;
@@ -122,8 +122,8 @@ TEST_F(ToolbarTest, SpacesPlaceTheItemsAcrossTheBar) {
 }
 
 TEST_F(ToolbarTest, TitleItemsGetButtonsThatSendTheirActionsAndFollowChanges) {
-    auto target = alloc<Target>();
-    const SEL action("tapped:", &Target::tapped);
+    auto target = alloc<ToolbarTarget>();
+    const SEL action("tapped:", &ToolbarTarget::tapped);
     auto item = alloc<UIBarButtonItem>();
     item->initWithTitle("筛选", UIBarButtonItemStylePlain, target, action);
     bar->setItems({fixed(10), item, flexible()});
@@ -159,9 +159,9 @@ TEST_F(ToolbarTest, TitleItemsGetButtonsThatSendTheirActionsAndFollowChanges) {
 }
 
 TEST_F(ToolbarTest, BackgroundAndShadowImagesFallBackToAnyPositionAndDefaultMetrics) {
-    auto any = imageOfSize({1, 1});
-    auto bottom = imageOfSize({2, 2});
-    auto compact = imageOfSize({3, 3});
+    auto any = toolbarImageOfSize({1, 1});
+    auto bottom = toolbarImageOfSize({2, 2});
+    auto compact = toolbarImageOfSize({3, 3});
     EXPECT_EQ(bar->backgroundImageForToolbarPosition(UIToolbarPositionBottom, UIBarMetricsDefault), nullptr);
     bar->setBackgroundImage(any, UIToolbarPositionAny, UIBarMetricsDefault);
     bar->setBackgroundImage(bottom, UIToolbarPositionBottom, UIBarMetricsDefault);
@@ -190,7 +190,7 @@ TEST_F(ToolbarTest, BackgroundAndShadowImagesFallBackToAnyPositionAndDefaultMetr
     EXPECT_EQ(shadow->frame(), CGRectMake(0, -0.5, 375, 0.5));
     EXPECT_EQ(shadow->image(), nullptr);
     EXPECT_FALSE(shadow->isHidden());
-    auto line = imageOfSize({1, 1});
+    auto line = toolbarImageOfSize({1, 1});
     bar->setShadowImage(line, UIToolbarPositionAny);
     EXPECT_EQ(bar->shadowImageForToolbarPosition(UIToolbarPositionBottom), line);
     EXPECT_EQ(shadow->image(), line);

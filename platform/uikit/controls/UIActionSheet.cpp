@@ -15,10 +15,10 @@ KELO_CLASS(UIActionSheet) {}
 
 namespace {
 
-constexpr CGFloat kTitlePadding = 14;
+constexpr CGFloat kSheetTitlePadding = 14;
 constexpr CGFloat kCornerRadius = 4;
 
-UIViewRef makeGroup() {
+UIViewRef makeSheetGroup() {
     auto group = alloc<UIView>();
     group->initWithFrame(CGRectZero);
     group->setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
@@ -32,8 +32,8 @@ UIViewRef makeGroup() {
 void UIActionSheet::initWithFrame(const CGRect& frame) {
     UIView::initWithFrame(frame);
     setBackgroundColor(UIColor::clearColor());
-    group_ = makeGroup();
-    cancelGroup_ = makeGroup();
+    group_ = makeSheetGroup();
+    cancelGroup_ = makeSheetGroup();
     addSubview(group_);
     addSubview(cancelGroup_);
     auto label = alloc<UILabel>();
@@ -125,8 +125,8 @@ std::shared_ptr<UIButton> UIActionSheet::buttonAtIndex(long index) const {
 
 CGFloat UIActionSheet::titleHeight(CGFloat width) const {
     if (title_.empty() || !titleLabel_) return 0;
-    const CGFloat textWidth = std::max<CGFloat>(width - 2 * kMargin - 2 * kTitlePadding, 1);
-    return titleLabel_->sizeThatFits(CGSizeMake(textWidth, 0)).height + 2 * kTitlePadding;
+    const CGFloat textWidth = std::max<CGFloat>(width - 2 * kMargin - 2 * kSheetTitlePadding, 1);
+    return titleLabel_->sizeThatFits(CGSizeMake(textWidth, 0)).height + 2 * kSheetTitlePadding;
 }
 
 CGSize UIActionSheet::sizeThatFits(CGSize size) const {
@@ -143,7 +143,7 @@ void UIActionSheet::layoutSubviews() {
     const CGFloat width = std::max<CGFloat>(b.size.width - 2 * kMargin, 0);
     const CGFloat top = titleHeight(b.size.width);
     titleLabel_->setHidden(top == 0);
-    titleLabel_->setFrame(CGRectMake(kTitlePadding, 0, std::max<CGFloat>(width - 2 * kTitlePadding, 0), top));
+    titleLabel_->setFrame(CGRectMake(kSheetTitlePadding, 0, std::max<CGFloat>(width - 2 * kSheetTitlePadding, 0), top));
     CGFloat y = top;
     for (long i = 0; i < numberOfButtons(); ++i) {
         const Button& button = buttons_[static_cast<std::size_t>(i)];

@@ -16,7 +16,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class Recorder : public UIActionSheetDelegate {
+class SheetRecorder : public UIActionSheetDelegate {
 public:
     void actionSheetClickedButtonAtIndex(const std::shared_ptr<UIActionSheet>&, long index) override {
         calls.push_back("clicked " + std::to_string(index));
@@ -47,7 +47,7 @@ protected:
         fingers.tap({CGRectGetMidX(r), CGRectGetMidY(r)});
     }
 
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<SheetRecorder> recorder = std::make_shared<SheetRecorder>();
 };
 
 TEST_F(ActionSheetTest, ButtonsAreNumberedDestructiveOthersCancel) {

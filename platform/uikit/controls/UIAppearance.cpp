@@ -24,7 +24,7 @@ Rules& rules() { return *Singleton<Rules>::shared(); }
 // Set while a rule's setter runs, so the setter's note does not count as the instance's.
 thread_local bool applying = false;
 
-void installHook() {
+void installAppearanceHook() {
     static const bool installed = [] {
         UIView::enteredWindowHooks().add("UIAppearance", 0, [](UIView& v) { applyAppearance(v); });
         return true;
@@ -56,7 +56,7 @@ bool isSetByInstance(const NSObject& object, const std::string& property) {
 }  // namespace
 
 void recordAppearanceRule(AppearanceRule rule) {
-    installHook();
+    installAppearanceHook();
     auto& r = rules();
     std::lock_guard lock(r.mutex);
     std::erase_if(r.rules, [&](const AppearanceRule& e) { return e.key == rule.key; });

@@ -14,7 +14,7 @@ namespace {
 
 using ButtonTest = kelotest::UIKitTest;
 
-UIImageRef imageOfSize(CGSize size) { return kelotest::filledImage(size, UIColor::blueColor()); }
+UIImageRef buttonImageOfSize(CGSize size) { return kelotest::filledImage(size, UIColor::blueColor()); }
 
 TEST_F(ButtonTest, StatesFallBackToNormal) {
     auto b = UIButton::buttonWithType(UIButtonTypeCustom);
@@ -87,7 +87,7 @@ TEST_F(ButtonTest, ImageAndTitleAreLaidOutSideBySide) {
         SCOPED_TRACE(c.name);
         auto b = addView<UIButton>(CGRectMake(0, 0, 200, 44));
         b->setTitle("Go", UIControlStateNormal);
-        b->setImage(imageOfSize({20, 20}), UIControlStateNormal);
+        b->setImage(buttonImageOfSize({20, 20}), UIControlStateNormal);
         b->setContentHorizontalAlignment(c.alignment);
         b->setContentEdgeInsets(c.content);
         b->setImageEdgeInsets(c.image);
@@ -107,7 +107,7 @@ TEST_F(ButtonTest, TitleInsetsGiveTheTitleItsRoom) {
     auto b = addView<UIButton>(CGRectMake(0, 0, 40, 55));
     b->setTitle("导航", UIControlStateNormal);
     b->titleLabel()->setFont(UIFont::systemFontOfSize(12));
-    b->setImage(imageOfSize({20, 20}), UIControlStateNormal);
+    b->setImage(buttonImageOfSize({20, 20}), UIControlStateNormal);
     const CGSize T = b->titleLabel()->sizeThatFits(CGSizeZero);
     ASSERT_GT(20 + T.width, 40);
     b->setImageEdgeInsets(UIEdgeInsetsMake(-10, 10, 10, 0));
@@ -143,7 +143,7 @@ TEST_F(ButtonTest, TitleInsetsGiveTheTitleItsRoom) {
 
 TEST_F(ButtonTest, FittingSizeIsImagePlusTitlePlusInsets) {
     auto b = UIButton::buttonWithType(UIButtonTypeCustom);
-    b->setImage(imageOfSize({20, 30}), UIControlStateNormal);
+    b->setImage(buttonImageOfSize({20, 30}), UIControlStateNormal);
     EXPECT_EQ(b->sizeThatFits(CGSizeZero), CGSizeMake(20, 30));
     b->setTitle("Go", UIControlStateNormal);
     const CGSize title = b->titleLabel()->sizeThatFits(CGSizeZero);
@@ -207,7 +207,7 @@ namespace {
 using ButtonImageTest = kelotest::UIKitTest;
 
 TEST_F(ButtonImageTest, PressedAndDisabledImagesAreAdjustedUnlessTurnedOff) {
-    auto image = imageOfSize({10, 10});  // opaque blue
+    auto image = buttonImageOfSize({10, 10});  // opaque blue
     const auto blue = platform::pixelAt(image->CGImage(), 2, 2);
     auto button = UIButton::buttonWithType(UIButtonTypeCustom);
     button->setImage(image, UIControlStateNormal);
@@ -238,7 +238,7 @@ TEST_F(ButtonImageTest, PressedAndDisabledImagesAreAdjustedUnlessTurnedOff) {
         }
     }
     // An image of the state's own is shown untouched.
-    auto pressed = imageOfSize({10, 10});
+    auto pressed = buttonImageOfSize({10, 10});
     button->setEnabled(true);
     button->setAdjustsImageWhenHighlighted(true);
     button->setImage(pressed, UIControlStateHighlighted);

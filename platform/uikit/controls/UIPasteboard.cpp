@@ -24,7 +24,7 @@ struct PasteboardRegistry : NSObject {
 
 namespace {
 
-std::shared_ptr<PasteboardRegistry> registry() { return platform::Singleton<PasteboardRegistry>::shared(); }
+std::shared_ptr<PasteboardRegistry> pasteboardRegistry() { return platform::Singleton<PasteboardRegistry>::shared(); }
 
 // Names become file names through hex, so any name is safe on disk.
 std::string fileNameFor(const std::string& name) {
@@ -42,7 +42,7 @@ std::string folder() { return platform::deviceAreaDirectory("pasteboards"); }
 }  // namespace
 
 std::shared_ptr<UIPasteboard> UIPasteboard::generalPasteboard() {
-    auto r = registry();
+    auto r = pasteboardRegistry();
     std::lock_guard lock(r->mutex);
     if (!r->general) {
         r->general = alloc<UIPasteboard>();
@@ -54,7 +54,7 @@ std::shared_ptr<UIPasteboard> UIPasteboard::generalPasteboard() {
 std::shared_ptr<UIPasteboard> UIPasteboard::pasteboardWithName(const std::string& name, bool create) {
     if (name.empty()) return nullptr;
     if (name == UIPasteboardNameGeneral) return generalPasteboard();
-    auto r = registry();
+    auto r = pasteboardRegistry();
     std::lock_guard lock(r->mutex);
     if (auto it = r->named.find(name); it != r->named.end()) return it->second;
     auto board = alloc<UIPasteboard>();
@@ -74,7 +74,7 @@ std::shared_ptr<UIPasteboard> UIPasteboard::pasteboardWithName(const std::string
 std::shared_ptr<UIPasteboard> UIPasteboard::pasteboardWithUniqueName() {
     long n;
     {
-        auto r = registry();
+        auto r = pasteboardRegistry();
         std::lock_guard lock(r->mutex);
         n = ++r->uniqueCounter;
     }
@@ -86,7 +86,7 @@ std::shared_ptr<UIPasteboard> UIPasteboard::pasteboardWithUniqueName() {
 }
 
 void UIPasteboard::removePasteboardWithName(const std::string& name) {
-    auto r = registry();
+    auto r = pasteboardRegistry();
     {
         std::lock_guard lock(r->mutex);
         r->named.erase(name);

@@ -16,7 +16,7 @@ KELO_CLASS(UISegmentedControl) {
 
 namespace {
 
-constexpr CGFloat kTitlePadding = 10;
+constexpr CGFloat kSegmentTitlePadding = 10;
 constexpr CGFloat kMinimumSegmentWidth = 20;
 
 }  // namespace
@@ -166,7 +166,7 @@ CGSize UISegmentedControl::titleSize(const Segment& segment) const {
 CGSize UISegmentedControl::sizeThatFits(CGSize) const {
     // Segments without their own width share the widest title's width.
     CGFloat widest = kMinimumSegmentWidth;
-    for (const auto& s : segments_) widest = std::max(widest, titleSize(s).width + 2 * kTitlePadding);
+    for (const auto& s : segments_) widest = std::max(widest, titleSize(s).width + 2 * kSegmentTitlePadding);
     CGFloat width = 0;
     for (const auto& s : segments_) width += s.width > 0 ? s.width : widest;
     return {width, kHeight};

@@ -24,10 +24,10 @@ struct DeliveryState {
     bool reevaluating = false;
 };
 
-DeliveryState& state() {
+DeliveryState& deliveryState() {
     static DeliveryState s;
     static const bool registered = [] {
-        onEveryUIKitReset([] { state() = DeliveryState(); });
+        onEveryUIKitReset([] { deliveryState() = DeliveryState(); });
         return true;
     }();
     (void)registered;
@@ -43,7 +43,7 @@ bool isRunning(UIGestureRecognizerState s) {
     return s == UIGestureRecognizerStateBegan || s == UIGestureRecognizerStateChanged;
 }
 
-bool contains(const UITouchSet& set, const std::shared_ptr<UITouch>& t) {
+bool touchSetContains(const UITouchSet& set, const std::shared_ptr<UITouch>& t) {
     return std::find(set.begin(), set.end(), t) != set.end();
 }
 
@@ -55,7 +55,7 @@ public:
 
     static bool sharesTouches(const UIGestureRecognizer& a, const UIGestureRecognizer& b) {
         for (const auto& t : a.gestureTouches_) {
-            if (contains(b.gestureTouches_, t)) return true;
+            if (touchSetContains(b.gestureTouches_, t)) return true;
         }
         return false;
     }
@@ -76,7 +76,7 @@ public:
     }
 
     static bool isActive(const UIGestureRecognizer& g) {
-        for (const auto& a : state().active) {
+        for (const auto& a : deliveryState().active) {
             if (a.get() == &g) return true;
         }
         return false;
@@ -105,7 +105,7 @@ public:
     // Failure requirements only count for recognisers taking part in the gesture.
     static Verdict failureVerdict(UIGestureRecognizer& g) {
         bool waiting = false;
-        auto active = state().active;
+        auto active = deliveryState().active;
         for (const auto& o : active) {
             if (o.get() == &g || !mustWaitFor(g, *o)) continue;
             if (o->state_ == UIGestureRecognizerStatePossible) {
@@ -132,7 +132,7 @@ public:
     }
 
     static bool preventedByActive(UIGestureRecognizer& g) {
-        auto active = state().active;
+        auto active = deliveryState().active;
         for (const auto& o : active) {
             if (o.get() == &g || !isRunning(o->state_)) continue;
             if (!sharesTouches(*o, g) || simultaneous(*o, g)) continue;
@@ -183,7 +183,7 @@ public:
                 case UITouchPhaseCancelled: view->touchesCancelled(set, event); break;
             }
         }
-        std::erase_if(state().pending, [](const auto& t) { return t->viewDone_ && t->held_.empty(); });
+        std::erase_if(deliveryState().pending, [](const auto& t) { return t->viewDone_ && t->held_.empty(); });
     }
 
     static bool isHeld(const UITouch& t, UITouchPhase phase) {
@@ -215,8 +215,8 @@ public:
     }
 
     static void flushAll() {
-        auto pending = state().pending;
-        flush(pending, state().lastEvent);
+        auto pending = deliveryState().pending;
+        flush(pending, deliveryState().lastEvent);
     }
 
     static void cancelViewTouches(UIGestureRecognizer& g) {
@@ -232,8 +232,8 @@ public:
                 t->viewDone_ = true;
             }
         }
-        if (!batch.empty()) deliverToViews(batch, state().lastEvent);
-        std::erase_if(state().pending, [](const auto& t) { return t->viewDone_ && t->held_.empty(); });
+        if (!batch.empty()) deliverToViews(batch, deliveryState().lastEvent);
+        std::erase_if(deliveryState().pending, [](const auto& t) { return t->viewDone_ && t->held_.empty(); });
     }
 
     // ---- Recognisers ----
@@ -257,14 +257,14 @@ public:
         g.pending_.reset();
         // The views lose the touches first, so that nothing held back reaches them.
         if (g.cancelsTouchesInView_) cancelViewTouches(g);
-        auto active = state().active;
+        auto active = deliveryState().active;
         for (const auto& o : active) {
             if (o.get() == &g || o->state_ != UIGestureRecognizerStatePossible) continue;
             if (!sharesTouches(*o, g) || simultaneous(g, *o)) continue;
             if (g.canPreventGestureRecognizer(*o) && o->canBePreventedByGestureRecognizer(g)) fail(*o);
         }
         // Those waiting for this one to fail now cannot recognise.
-        active = state().active;
+        active = deliveryState().active;
         for (const auto& o : active) {
             if (o.get() != &g && o->pending_ && mustWaitFor(*o, g)) fail(*o);
         }
@@ -273,11 +273,11 @@ public:
     }
 
     static void reevaluate() {
-        if (state().reevaluating) return;
-        state().reevaluating = true;
+        if (deliveryState().reevaluating) return;
+        deliveryState().reevaluating = true;
         for (bool changed = true; changed;) {
             changed = false;
-            auto active = state().active;
+            auto active = deliveryState().active;
             for (const auto& o : active) {
                 if (!o->pending_ || o->state_ != UIGestureRecognizerStatePossible) continue;
                 const Verdict v = failureVerdict(*o);
@@ -289,14 +289,14 @@ public:
                 } else {
                     const auto s = *o->pending_;
                     o->pending_.reset();
-                    state().reevaluating = false;
+                    deliveryState().reevaluating = false;
                     begin(*o, s);
-                    state().reevaluating = true;
+                    deliveryState().reevaluating = true;
                 }
                 break;
             }
         }
-        state().reevaluating = false;
+        deliveryState().reevaluating = false;
         flushAll();
     }
 
@@ -305,25 +305,25 @@ public:
         g->pending_.reset();
         g->touches_.clear();
         g->gestureTouches_.clear();
-        std::erase(state().active, g);
+        std::erase(deliveryState().active, g);
         g->reset();
     }
 
     static void cleanup() {
-        auto active = state().active;
+        auto active = deliveryState().active;
         for (const auto& g : active) {
             if (g->state_ == UIGestureRecognizerStatePossible && g->touches_.empty() && !g->pending_ &&
                 !g->isAwaitingMoreTouches()) {
                 fail(*g);
             }
         }
-        active = state().active;
+        active = deliveryState().active;
         for (const auto& g : active) {
             if (isFinished(g->state_) && g->touches_.empty()) resetRecognizer(g);
         }
         flushAll();
         // Nothing in flight: let go of the last event (its touches hold their views).
-        if (state().pending.empty() && state().active.empty()) state().lastEvent.reset();
+        if (deliveryState().pending.empty() && deliveryState().active.empty()) deliveryState().lastEvent.reset();
     }
 
     static void request(UIGestureRecognizer& g, UIGestureRecognizerState s) {
@@ -374,11 +374,11 @@ public:
                 }
                 break;
         }
-        if (state().depth == 0) cleanup();
+        if (deliveryState().depth == 0) cleanup();
     }
 
     static void deliver(const std::shared_ptr<UIWindow>& window, const UIEventRef& event) {
-        auto& st = state();
+        auto& st = deliveryState();
         st.lastEvent = event;
         ++st.depth;
         UITouchSet touches;
@@ -394,7 +394,7 @@ public:
                 t->viewDone_ = true;
             }
             assign(t);
-            if (!t->viewDone_ && !contains(st.pending, t)) st.pending.push_back(t);
+            if (!t->viewDone_ && !touchSetContains(st.pending, t)) st.pending.push_back(t);
         }
         // Recognisers first.
         std::vector<RecognizerRef> recognizers;
@@ -409,7 +409,7 @@ public:
         for (const auto& g : recognizers) {
             UITouchSet began, moved, ended, cancelled;
             for (const auto& t : touches) {
-                if (!contains(g->touches_, t)) continue;
+                if (!touchSetContains(g->touches_, t)) continue;
                 switch (t->phase()) {
                     case UITouchPhaseBegan: began.push_back(t); break;
                     case UITouchPhaseMoved: moved.push_back(t); break;
@@ -427,7 +427,7 @@ public:
             if (listening && !moved.empty() && !isFinished(g->state_)) g->touchesMoved(moved, event);
             if (listening && !ended.empty() && !isFinished(g->state_)) g->touchesEnded(ended, event);
             if (listening && !cancelled.empty() && !isFinished(g->state_)) g->touchesCancelled(cancelled, event);
-            std::erase_if(g->touches_, [&](const auto& t) { return contains(ended, t) || contains(cancelled, t); });
+            std::erase_if(g->touches_, [&](const auto& t) { return touchSetContains(ended, t) || touchSetContains(cancelled, t); });
         }
         // Then the views.
         for (const auto& t : touches) {
@@ -459,7 +459,7 @@ public:
     static bool viewTakesTouch(const UITouch& t) {
         const auto& view = t.view();
         if (!view) return true;
-        for (const auto& other : state().pending) {
+        for (const auto& other : deliveryState().pending) {
             if (other.get() == &t || other->viewDone_ || !other->view()) continue;
             // Only fingers still down count (a lifted one may wait for its end to be told).
             if (other->phase() == UITouchPhaseEnded || other->phase() == UITouchPhaseCancelled) continue;
@@ -477,14 +477,14 @@ public:
             auto list = v->gestureRecognizers();
             for (const auto& g : list) {
                 if (!g->enabled_ || isFinished(g->state_) || g->pending_) continue;
-                if (contains(g->touches_, t)) continue;
+                if (touchSetContains(g->touches_, t)) continue;
                 if (auto d = g->delegate()) {
                     if (!d->gestureRecognizerShouldReceiveTouch(g, t).value_or(true)) continue;
                 }
                 t->recognizers_.push_back(g);
                 g->touches_.push_back(t);
                 g->gestureTouches_.push_back(t);
-                if (!isActive(*g)) state().active.push_back(g);
+                if (!isActive(*g)) deliveryState().active.push_back(g);
                 added.push_back(g);
             }
         }
@@ -517,7 +517,7 @@ void TouchDelivery::deliver(const std::shared_ptr<UIWindow>& window, const UIEve
 
 void TouchDelivery::dispatch(const UIEventRef& event) {
     if (!event) return;
-    if (auto sender = state().applicationSender) {
+    if (auto sender = deliveryState().applicationSender) {
         sender(event);
         return;
     }
@@ -525,7 +525,7 @@ void TouchDelivery::dispatch(const UIEventRef& event) {
 }
 
 void TouchDelivery::setApplicationSender(std::function<void(const UIEventRef&)> sender) {
-    state().applicationSender = std::move(sender);
+    deliveryState().applicationSender = std::move(sender);
 }
 
 void TouchDelivery::sendToWindows(const UIEventRef& event) {

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/events/TouchDelivery.h"
+#include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/UIView.h"
 #include "platform/uikit/view/UIWindow.h"
 
@@ -56,6 +57,10 @@ void UIGestureRecognizer::ignoreTouch(const std::shared_ptr<UITouch>& touch, con
 void UIGestureRecognizer::attachToView(const std::shared_ptr<UIView>& view) {
     if (view_.lock() && !view) platform::TouchDelivery::stopRecognizer(*this);
     view_ = view;
+}
+
+double UIGestureRecognizer::eventTime(const UIEventRef& event) {
+    return event ? event->timestamp() : CACurrentMediaTime();
 }
 
 CGPoint UIGestureRecognizer::centroid(const UITouchSet& touches) {

@@ -126,6 +126,12 @@ public:
     std::string description() const override;
 
 protected:
+    // Began or Changed: the recogniser is following a gesture.
+    static bool isRunning(UIGestureRecognizerState s) {
+        return s == UIGestureRecognizerStateBegan || s == UIGestureRecognizerStateChanged;
+    }
+    // The event's time, or now when there is no event.
+    static double eventTime(const UIEventRef& event);
     // The centre of the given touches in window coordinates.
     static CGPoint centroid(const UITouchSet& touches);
     // A window point in a view's coordinates (nullptr: the window's).

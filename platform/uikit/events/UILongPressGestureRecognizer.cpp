@@ -8,12 +8,6 @@
 
 KELO_CLASS(UILongPressGestureRecognizer) {}
 
-namespace {
-bool running(UIGestureRecognizerState s) {
-    return s == UIGestureRecognizerStateBegan || s == UIGestureRecognizerStateChanged;
-}
-}  // namespace
-
 void UILongPressGestureRecognizer::cancelTimer() {
     platform::unscheduleSource(timer_);
     timer_.reset();
@@ -47,7 +41,7 @@ void UILongPressGestureRecognizer::touchesMoved(const UITouchSet&, const UIEvent
             cancelTimer();
             setState(UIGestureRecognizerStateFailed);
         }
-    } else if (running(state())) {
+    } else if (isRunning(state())) {
         setState(UIGestureRecognizerStateChanged);
     }
 }
@@ -56,14 +50,14 @@ void UILongPressGestureRecognizer::touchesEnded(const UITouchSet&, const UIEvent
     if (state() == UIGestureRecognizerStatePossible) {
         cancelTimer();
         setState(UIGestureRecognizerStateFailed);
-    } else if (running(state())) {
+    } else if (isRunning(state())) {
         setState(UIGestureRecognizerStateEnded);
     }
 }
 
 void UILongPressGestureRecognizer::touchesCancelled(const UITouchSet&, const UIEventRef&) {
     cancelTimer();
-    setState(running(state()) ? UIGestureRecognizerStateCancelled : UIGestureRecognizerStateFailed);
+    setState(isRunning(state()) ? UIGestureRecognizerStateCancelled : UIGestureRecognizerStateFailed);
 }
 
 void UILongPressGestureRecognizer::reset() { cancelTimer(); }

@@ -10,12 +10,6 @@
 KELO_CLASS(UIPanGestureRecognizer) {}
 KELO_CLASS(UIScreenEdgePanGestureRecognizer) {}
 
-namespace {
-bool running(UIGestureRecognizerState s) {
-    return s == UIGestureRecognizerStateBegan || s == UIGestureRecognizerStateChanged;
-}
-}  // namespace
-
 CGPoint UIPanGestureRecognizer::current() const {
     return trackedTouches().empty() ? last_ : centroid(trackedTouches());
 }
@@ -94,7 +88,7 @@ void UIPanGestureRecognizer::touchesMoved(const UITouchSet&, const UIEventRef& e
             std::hypot(c.x - start_.x, c.y - start_.y) > platform::gesture::kPanHysteresis) {
             setState(UIGestureRecognizerStateBegan);
         }
-    } else if (running(state())) {
+    } else if (isRunning(state())) {
         setState(UIGestureRecognizerStateChanged);
     }
 }
@@ -113,7 +107,7 @@ void UIPanGestureRecognizer::touchesEnded(const UITouchSet& touches, const UIEve
         start_.y += after.y - before.y;
         return;
     }
-    if (running(state())) {
+    if (isRunning(state())) {
         setState(UIGestureRecognizerStateEnded);
     } else if (state() == UIGestureRecognizerStatePossible) {
         setState(UIGestureRecognizerStateFailed);
@@ -121,7 +115,7 @@ void UIPanGestureRecognizer::touchesEnded(const UITouchSet& touches, const UIEve
 }
 
 void UIPanGestureRecognizer::touchesCancelled(const UITouchSet&, const UIEventRef&) {
-    setState(running(state()) ? UIGestureRecognizerStateCancelled : UIGestureRecognizerStateFailed);
+    setState(isRunning(state()) ? UIGestureRecognizerStateCancelled : UIGestureRecognizerStateFailed);
 }
 
 void UIPanGestureRecognizer::reset() {

@@ -8,13 +8,6 @@
 
 KELO_CLASS(UIPinchGestureRecognizer) {}
 
-namespace {
-bool running(UIGestureRecognizerState s) {
-    return s == UIGestureRecognizerStateBegan || s == UIGestureRecognizerStateChanged;
-}
-double timeOf(const UIEventRef& event) { return event ? event->timestamp() : CACurrentMediaTime(); }
-}  // namespace
-
 double UIPinchGestureRecognizer::spread() const {
     const auto& t = trackedTouches();
     if (t.size() < 2) return 0;
@@ -35,26 +28,26 @@ void UIPinchGestureRecognizer::touchesBegan(const UITouchSet&, const UIEventRef&
     if (trackedTouches().size() == 2) {
         startSpread_ = spread();
         base_ = scale_;
-        lastTime_ = timeOf(event);
+        lastTime_ = eventTime(event);
     }
 }
 
 void UIPinchGestureRecognizer::touchesMoved(const UITouchSet&, const UIEventRef& event) {
     if (trackedTouches().size() != 2 || startSpread_ <= 0) return;
-    const double now = timeOf(event);
+    const double now = eventTime(event);
     const CGFloat next = base_ * spread() / startSpread_;
     if (now > lastTime_) velocity_ = (next - scale_) / (now - lastTime_);
     lastTime_ = now;
     scale_ = next;
     if (state() == UIGestureRecognizerStatePossible) {
         if (std::fabs(scale_ / base_ - 1) > platform::gesture::kPinchThreshold) setState(UIGestureRecognizerStateBegan);
-    } else if (running(state())) {
+    } else if (isRunning(state())) {
         setState(UIGestureRecognizerStateChanged);
     }
 }
 
 void UIPinchGestureRecognizer::touchesEnded(const UITouchSet& touches, const UIEventRef&) {
-    if (running(state())) {
+    if (isRunning(state())) {
         setState(UIGestureRecognizerStateEnded);
     } else if (state() == UIGestureRecognizerStatePossible && trackedTouches().size() <= touches.size()) {
         setState(UIGestureRecognizerStateFailed);
@@ -62,7 +55,7 @@ void UIPinchGestureRecognizer::touchesEnded(const UITouchSet& touches, const UIE
 }
 
 void UIPinchGestureRecognizer::touchesCancelled(const UITouchSet&, const UIEventRef&) {
-    setState(running(state()) ? UIGestureRecognizerStateCancelled : UIGestureRecognizerStateFailed);
+    setState(isRunning(state()) ? UIGestureRecognizerStateCancelled : UIGestureRecognizerStateFailed);
 }
 
 void UIPinchGestureRecognizer::reset() {

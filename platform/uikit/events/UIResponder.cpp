@@ -11,10 +11,10 @@ struct ResponderState {
     platform::ApplicationResponderProvider application;
 };
 
-ResponderState& state() {
+ResponderState& responderState() {
     static ResponderState s;
     static const bool registered = [] {
-        platform::onEveryUIKitReset([] { state() = ResponderState(); });
+        platform::onEveryUIKitReset([] { responderState() = ResponderState(); });
         return true;
     }();
     (void)registered;
@@ -24,23 +24,23 @@ ResponderState& state() {
 }  // namespace
 
 bool UIResponder::isFirstResponder() const {
-    auto first = state().first.lock();
+    auto first = responderState().first.lock();
     return first && first.get() == this;
 }
 
 bool UIResponder::becomeFirstResponder() {
     if (isFirstResponder()) return true;
     if (!canBecomeFirstResponder()) return false;
-    if (auto current = state().first.lock()) {
+    if (auto current = responderState().first.lock()) {
         if (!current->canResignFirstResponder()) return false;
         if (!current->resignFirstResponder()) return false;
     }
-    state().first = self<UIResponder>();
+    responderState().first = self<UIResponder>();
     return true;
 }
 
 bool UIResponder::resignFirstResponder() {
-    if (isFirstResponder()) state().first.reset();
+    if (isFirstResponder()) responderState().first.reset();
     return true;
 }
 
@@ -76,7 +76,7 @@ bool UIResponder::canPerformAction(const SEL& action, const std::shared_ptr<NSOb
     return action.canInvoke(*this);
 }
 
-std::shared_ptr<UIResponder> UIResponder::currentFirstResponder() { return state().first.lock(); }
+std::shared_ptr<UIResponder> UIResponder::currentFirstResponder() { return responderState().first.lock(); }
 
 std::shared_ptr<UIResponder> UIResponder::targetForAction(const std::shared_ptr<UIResponder>& start, const SEL& action,
                                                           const std::shared_ptr<NSObject>& sender) {
@@ -90,11 +90,11 @@ std::shared_ptr<UIResponder> UIResponder::targetForAction(const std::shared_ptr<
 namespace platform {
 
 void setApplicationResponderProvider(ApplicationResponderProvider provider) {
-    state().application = std::move(provider);
+    responderState().application = std::move(provider);
 }
 
 std::shared_ptr<UIResponder> applicationResponder() {
-    return state().application ? state().application() : nullptr;
+    return responderState().application ? responderState().application() : nullptr;
 }
 
 namespace {

@@ -14,7 +14,7 @@ namespace {
 
 using ResponderTest = kelotest::UIKitTest;
 
-class Field : public UIView {
+class ResponderField : public UIView {
 public:
     bool accepts = true;
     bool letsGo = true;
@@ -36,8 +36,8 @@ public:
 
 TEST_F(ResponderTest, OneFirstResponderAtATime) {
     std::vector<std::string> log;
-    auto a = addView<Field>(CGRectMake(0, 0, 10, 10));
-    auto b = addView<Field>(CGRectMake(0, 0, 10, 10));
+    auto a = addView<ResponderField>(CGRectMake(0, 0, 10, 10));
+    auto b = addView<ResponderField>(CGRectMake(0, 0, 10, 10));
     a->log = b->log = &log;
     a->name = "a";
     b->name = "b";

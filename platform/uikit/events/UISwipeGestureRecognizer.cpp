@@ -8,15 +8,11 @@
 
 KELO_CLASS(UISwipeGestureRecognizer) {}
 
-namespace {
-double timeOf(const UIEventRef& event) { return event ? event->timestamp() : CACurrentMediaTime(); }
-}  // namespace
-
 void UISwipeGestureRecognizer::touchesBegan(const UITouchSet&, const UIEventRef& event) {
     if (state() != UIGestureRecognizerStatePossible) return;
     if (!started_) {
         started_ = true;
-        startTime_ = timeOf(event);
+        startTime_ = eventTime(event);
         maxTouches_ = 0;
     }
     start_ = centroid(trackedTouches());
@@ -51,10 +47,10 @@ void UISwipeGestureRecognizer::check(double now) {
     }
 }
 
-void UISwipeGestureRecognizer::touchesMoved(const UITouchSet&, const UIEventRef& event) { check(timeOf(event)); }
+void UISwipeGestureRecognizer::touchesMoved(const UITouchSet&, const UIEventRef& event) { check(eventTime(event)); }
 
 void UISwipeGestureRecognizer::touchesEnded(const UITouchSet& touches, const UIEventRef& event) {
-    check(timeOf(event));
+    check(eventTime(event));
     if (state() == UIGestureRecognizerStatePossible && trackedTouches().size() <= touches.size()) {
         setState(UIGestureRecognizerStateFailed);
     }

@@ -74,7 +74,7 @@ private:
 };
 
 namespace {
-[[maybe_unused]] const bool nonDrawing = [] {
+[[maybe_unused]] const bool pickerViewNonDrawing = [] {
     UIView::registerNonDrawingClass(typeid(UIPickerView));
     return true;
 }();

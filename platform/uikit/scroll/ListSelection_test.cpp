@@ -14,7 +14,7 @@ using Strings = std::vector<std::string>;
 
 std::string name(const NSIndexPath& row) { return std::to_string(row.section()) + "." + std::to_string(row.row()); }
 
-NSIndexPath at(NSInteger row) { return NSIndexPath::indexPathForRowInSection(row, 0); }
+NSIndexPath pathAt(NSInteger row) { return NSIndexPath::indexPathForRowInSection(row, 0); }
 
 class ListSelectionTest : public ::testing::Test {
 protected:
@@ -32,25 +32,25 @@ protected:
 
     Strings shown;
     Strings told;
-    NSIndexPath vetoed = at(99);
+    NSIndexPath vetoed = pathAt(99);
 };
 
 TEST_F(ListSelectionTest, CodeSelectsQuietlyAndReplacesUnlessMultiple) {
     const auto exists = [](const NSIndexPath& row) { return row.row() < 5; };
-    EXPECT_TRUE(selection.select(at(1), false, true, exists));
-    EXPECT_TRUE(selection.select(at(2), false, false, exists));
+    EXPECT_TRUE(selection.select(pathAt(1), false, true, exists));
+    EXPECT_TRUE(selection.select(pathAt(2), false, false, exists));
     EXPECT_EQ(shown, (Strings{"+0.1~", "-0.1", "+0.2"}));
-    EXPECT_EQ(rows(), (std::vector<NSIndexPath>{at(2)}));
+    EXPECT_EQ(rows(), (std::vector<NSIndexPath>{pathAt(2)}));
 
     // Multiple: added to the rest; a missing row selects nothing but keeps the rest.
-    EXPECT_TRUE(selection.select(at(3), true, false, exists));
-    EXPECT_FALSE(selection.select(at(7), true, false, exists));
-    EXPECT_EQ(rows(), (std::vector<NSIndexPath>{at(2), at(3)}));
+    EXPECT_TRUE(selection.select(pathAt(3), true, false, exists));
+    EXPECT_FALSE(selection.select(pathAt(7), true, false, exists));
+    EXPECT_EQ(rows(), (std::vector<NSIndexPath>{pathAt(2), pathAt(3)}));
     // Single selection of a missing row still clears the others, as a fresh selection does.
-    EXPECT_FALSE(selection.select(at(7), false, false, exists));
+    EXPECT_FALSE(selection.select(pathAt(7), false, false, exists));
     EXPECT_TRUE(rows().empty());
     // nullopt clears everything.
-    selection.select(at(4), false, false, exists);
+    selection.select(pathAt(4), false, false, exists);
     shown.clear();
     EXPECT_FALSE(selection.select(std::nullopt, true, true, exists));
     EXPECT_EQ(shown, (Strings{"-0.4~"}));
@@ -58,35 +58,35 @@ TEST_F(ListSelectionTest, CodeSelectsQuietlyAndReplacesUnlessMultiple) {
 }
 
 TEST_F(ListSelectionTest, TouchesTellTheDelegate) {
-    selection.touch(at(1), false, delegate());
-    selection.touch(at(2), false, delegate());
+    selection.touch(pathAt(1), false, delegate());
+    selection.touch(pathAt(2), false, delegate());
     EXPECT_EQ(told, (Strings{"select 0.1", "deselect 0.1", "select 0.2"}));
     // A vetoed row changes nothing.
-    vetoed = at(3);
+    vetoed = pathAt(3);
     told.clear();
-    selection.touch(at(3), false, delegate());
+    selection.touch(pathAt(3), false, delegate());
     EXPECT_TRUE(told.empty());
-    EXPECT_EQ(rows(), (std::vector<NSIndexPath>{at(2)}));
+    EXPECT_EQ(rows(), (std::vector<NSIndexPath>{pathAt(2)}));
     // Multiple: a touch on a selected row deselects it (without asking), others add up.
-    selection.touch(at(4), true, delegate());
-    selection.touch(at(2), true, delegate());
+    selection.touch(pathAt(4), true, delegate());
+    selection.touch(pathAt(2), true, delegate());
     EXPECT_EQ(told, (Strings{"select 0.4", "deselect 0.2"}));
-    EXPECT_EQ(rows(), (std::vector<NSIndexPath>{at(4)}));
+    EXPECT_EQ(rows(), (std::vector<NSIndexPath>{pathAt(4)}));
     // Touching the selected row again in single selection selects it again.
     told.clear();
-    selection.touch(at(4), false, delegate());
+    selection.touch(pathAt(4), false, delegate());
     EXPECT_EQ(told, (Strings{"select 0.4"}));
-    // No delegate at all.
-    selection.touch(at(0), false, {});
-    EXPECT_EQ(rows(), (std::vector<NSIndexPath>{at(0)}));
+    // No delegate pathAt all.
+    selection.touch(pathAt(0), false, {});
+    EXPECT_EQ(rows(), (std::vector<NSIndexPath>{pathAt(0)}));
 }
 
 TEST_F(ListSelectionTest, RowsFollowAnUpdateAndDeletedOnesDrop) {
     const auto all = [](const NSIndexPath&) { return true; };
-    for (NSInteger r : {0, 2, 3}) selection.select(at(r), true, false, all);
+    for (NSInteger r : {0, 2, 3}) selection.select(pathAt(r), true, false, all);
     // Row 0 deleted, 2 and 3 move up by one... and 3 is reloaded (not in the moves).
-    selection.remap({{at(1), at(0)}, {at(2), at(1)}});
-    EXPECT_EQ(rows(), (std::vector<NSIndexPath>{at(1)}));
+    selection.remap({{pathAt(1), pathAt(0)}, {pathAt(2), pathAt(1)}});
+    EXPECT_EQ(rows(), (std::vector<NSIndexPath>{pathAt(1)}));
 }
 
 }  // namespace

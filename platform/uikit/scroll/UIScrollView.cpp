@@ -218,11 +218,10 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
 
 namespace {
 // Sizes and insets that are not numbers count as 0, so that offsets stay numbers.
-CGFloat finiteOrZero(CGFloat v) { return std::isfinite(v) ? v : 0; }
 }  // namespace
 
 void UIScrollView::setContentSize(CGSize size) {
-    const CGSize given{finiteOrZero(size.width), finiteOrZero(size.height)};
+    const CGSize given{CGFloatFiniteOrZero(size.width), CGFloatFiniteOrZero(size.height)};
     if (given == contentSize_) return;
     contentSize_ = given;
     // At rest, content that shrank below the offset brings the offset back into range (a list
@@ -238,8 +237,8 @@ void UIScrollView::setContentSize(CGSize size) {
 
 void UIScrollView::setContentInset(const UIEdgeInsets& given) {
     // The offset stays: screens that grow an inset (pull to refresh) set the offset themselves.
-    const UIEdgeInsets insets{finiteOrZero(given.top), finiteOrZero(given.left), finiteOrZero(given.bottom),
-                              finiteOrZero(given.right)};
+    const UIEdgeInsets insets{CGFloatFiniteOrZero(given.top), CGFloatFiniteOrZero(given.left), CGFloatFiniteOrZero(given.bottom),
+                              CGFloatFiniteOrZero(given.right)};
     if (insets == contentInset_) return;
     contentInset_ = insets;
     setNeedsLayout();

@@ -63,7 +63,7 @@ private:
 };
 
 namespace {
-[[maybe_unused]] const bool nonDrawing = [] {
+[[maybe_unused]] const bool tableViewNonDrawing = [] {
     UIView::registerNonDrawingClass(typeid(UITableView));
     return true;
 }();
@@ -72,7 +72,7 @@ namespace {
 // never settle is looked at this often per layout.
 constexpr int kTableViewResolveRounds = 16;
 
-std::string describe(const NSIndexPath& ip) {
+std::string describeRow(const NSIndexPath& ip) {
     return "section " + std::to_string(ip.section()) + ", row " + std::to_string(ip.row());
 }
 }  // namespace
@@ -332,7 +332,7 @@ UITableViewCellRef UITableView::makeCell(const NSIndexPath& indexPath) {
     auto ds = dataSource();
     UITableViewCellRef cell = ds ? ds->tableViewCellForRowAtIndexPath(me(), indexPath) : nullptr;
     if (!cell) {
-        platform::logProblem("The table's data source gave no cell for " + describe(indexPath));
+        platform::logProblem("The table's data source gave no cell for " + describeRow(indexPath));
         cell = alloc<UITableViewCell>();
         cell->initWithStyleReuseIdentifier(UITableViewCellStyleDefault, "");
     }
@@ -587,23 +587,23 @@ void UITableView::registerClassForHeaderFooterViewReuseIdentifier(Class viewClas
 
 namespace {
 // Lays the table out when the answers would otherwise be stale.
-void refresh(UITableView& table, bool layingOut) {
+void refreshTableLayout(UITableView& table, bool layingOut) {
     if (!layingOut && table.needsLayout()) table.layoutIfNeeded();
 }
 }  // namespace
 
 UITableViewCellRef UITableView::cellForRowAtIndexPath(const NSIndexPath& indexPath) {
-    refresh(*this, layingOut_);
+    refreshTableLayout(*this, layingOut_);
     return visible_.cellAt(indexPath);
 }
 
 std::vector<UITableViewCellRef> UITableView::visibleCells() {
-    refresh(*this, layingOut_);
+    refreshTableLayout(*this, layingOut_);
     return visible_.cells();
 }
 
 std::vector<NSIndexPath> UITableView::indexPathsForVisibleRows() {
-    refresh(*this, layingOut_);
+    refreshTableLayout(*this, layingOut_);
     return visible_.indexPaths();
 }
 
@@ -647,13 +647,13 @@ CGRect UITableView::rectForFooterInSection(NSInteger section) {
 }
 
 UIViewRef UITableView::headerViewForSection(NSInteger section) {
-    refresh(*this, layingOut_);
+    refreshTableLayout(*this, layingOut_);
     auto it = headerViews_.find(section);
     return it == headerViews_.end() ? nullptr : it->second;
 }
 
 UIViewRef UITableView::footerViewForSection(NSInteger section) {
-    refresh(*this, layingOut_);
+    refreshTableLayout(*this, layingOut_);
     auto it = footerViews_.find(section);
     return it == footerViews_.end() ? nullptr : it->second;
 }
@@ -667,7 +667,7 @@ void UITableView::selectRowAtIndexPath(const std::optional<NSIndexPath>& indexPa
                                             [this](const NSIndexPath& row) { return rows_.contains(row); });
     if (!indexPath) return;
     if (!selected) {
-        platform::logProblem("Cannot select the missing row at " + describe(*indexPath));
+        platform::logProblem("Cannot select the missing row at " + describeRow(*indexPath));
         return;
     }
     if (scrollPosition != UITableViewScrollPositionNone) scrollToRowAtIndexPath(*indexPath, scrollPosition, animated);
@@ -690,7 +690,7 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableVi
                                          bool animated) {
     ensureModel();
     if (!rows_.contains(indexPath)) {
-        platform::logProblem("Cannot scroll to the missing row at " + describe(indexPath));
+        platform::logProblem("Cannot scroll to the missing row at " + describeRow(indexPath));
         return;
     }
     const CGRect row = rectForRowAtIndexPath(indexPath);

@@ -56,7 +56,7 @@ struct EngineState {
     bool animationsEnabled = true;
 };
 
-EngineState& state() {
+EngineState& engineState() {
     static EngineState s;
     return s;
 }
@@ -144,29 +144,29 @@ void AnimationEngine::stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation
 
 // ---- Contexts ----------------------------------------------------------------------------------
 
-void AnimationEngine::pushViewContext(const ActionSettings& settings) { state().viewContexts.push_back(settings); }
+void AnimationEngine::pushViewContext(const ActionSettings& settings) { engineState().viewContexts.push_back(settings); }
 
 void AnimationEngine::popViewContext() {
-    if (!state().viewContexts.empty()) state().viewContexts.pop_back();
+    if (!engineState().viewContexts.empty()) engineState().viewContexts.pop_back();
 }
 
 const ActionSettings* AnimationEngine::currentViewContext() {
-    auto& contexts = state().viewContexts;
+    auto& contexts = engineState().viewContexts;
     return contexts.empty() ? nullptr : &contexts.back();
 }
 
 ActionSettings* AnimationEngine::editableViewContext() {
-    auto& contexts = state().viewContexts;
+    auto& contexts = engineState().viewContexts;
     return contexts.empty() ? nullptr : &contexts.back();
 }
 
-bool AnimationEngine::animationsEnabled() { return state().animationsEnabled; }
-void AnimationEngine::setAnimationsEnabled(bool enabled) { state().animationsEnabled = enabled; }
+bool AnimationEngine::animationsEnabled() { return engineState().animationsEnabled; }
+void AnimationEngine::setAnimationsEnabled(bool enabled) { engineState().animationsEnabled = enabled; }
 bool AnimationEngine::actionsDisabled() { return CATransaction::disableActions(); }
 
 bool AnimationEngine::mayAnimate(const CALayer& layer) {
     if (CATransaction::disableActions()) return false;
-    if (layer.owner()) return !state().viewContexts.empty() && state().animationsEnabled;
+    if (layer.owner()) return !engineState().viewContexts.empty() && engineState().animationsEnabled;
     return layer.hasBeenCommitted() && CATransaction::animationDuration() > 0;
 }
 
@@ -226,7 +226,7 @@ void AnimationEngine::runAction(CALayer& layer, const char* key, const AnimValue
 }
 
 void AnimationEngine::reset() {
-    state() = EngineState();
+    engineState() = EngineState();
     resetTransactions();
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 using LayerTest = kelotest::UIKitTest;
 
-class Recorder : public NSObject, public CAAnimationDelegate {
+class LayerRecorder : public NSObject, public CAAnimationDelegate {
 public:
     std::vector<std::string> events;
     void animationDidStart(const std::shared_ptr<CAAnimation>& a) override {
@@ -36,7 +36,7 @@ public:
 };
 
 std::shared_ptr<CABasicAnimation> basic(const std::string& keyPath, Value from, Value to, double duration,
-                                        const std::string& tag, const std::shared_ptr<Recorder>& delegate) {
+                                        const std::string& tag, const std::shared_ptr<LayerRecorder>& delegate) {
     auto a = CABasicAnimation::animationWithKeyPath(keyPath);
     a->setFromValue(std::move(from));
     a->setToValue(std::move(to));
@@ -48,7 +48,7 @@ std::shared_ptr<CABasicAnimation> basic(const std::string& keyPath, Value from, 
 
 TEST_F(LayerTest, AFiniteAnimationEndsAndIsRemoved) {
     auto layer = CALayer::layer();
-    auto rec = alloc<Recorder>();
+    auto rec = alloc<LayerRecorder>();
     layer->addAnimation(basic("opacity", 1, 0, 0.5, "fade", rec), "fade");
     EXPECT_FLOAT_EQ(layer->opacity(), 1);  // the model never changes
     EXPECT_TRUE(rec->events.empty());
@@ -64,7 +64,7 @@ TEST_F(LayerTest, AFiniteAnimationEndsAndIsRemoved) {
 
 TEST_F(LayerTest, RemovalAndReplacementStopWithNo) {
     auto layer = CALayer::layer();
-    auto rec = alloc<Recorder>();
+    auto rec = alloc<LayerRecorder>();
     layer->addAnimation(basic("opacity", 1, 0, 1, "a", rec), "k");
     advance(0.1);
     layer->addAnimation(basic("opacity", 0, 1, 1, "b", rec), "k");  // same key: replaces
@@ -89,7 +89,7 @@ TEST_F(LayerTest, AddingCopiesTheAnimation) {
 
 TEST_F(LayerTest, EndlessAnimationsRunUntilRemoved) {
     auto layer = CALayer::layer();
-    auto rec = alloc<Recorder>();
+    auto rec = alloc<LayerRecorder>();
     auto spin = basic("transform.rotation", 0.0, 2 * M_PI, 1, "spin", rec);
     spin->setRepeatCount(HUGE_VALF);
     layer->addAnimation(spin, "rotate");
@@ -131,7 +131,7 @@ TEST_F(LayerTest, RepeatsAndAutoreversesEndOnTime) {
         const double start = elapsed();
         auto layer = CALayer::layer();
         layer->setPosition(CGPointMake(100, 0));
-        auto rec = alloc<Recorder>();
+        auto rec = alloc<LayerRecorder>();
         auto shake = basic("position", Value(NSValue::valueWithCGPoint({100, 0})), Value(NSValue::valueWithCGPoint({110, 0})),
                            0.08, "shake", rec);
         shake->setRepeatCount(c.repeat);
@@ -177,7 +177,7 @@ TEST_F(LayerTest, FillModesHoldValuesOutsideTheActiveTime) {
 
 TEST_F(LayerTest, GroupsRunTheirAnimationsInGroupTime) {
     auto layer = CALayer::layer();
-    auto rec = alloc<Recorder>();
+    auto rec = alloc<LayerRecorder>();
     auto fade = basic("opacity", 0, 1, 0.2, "fade", nullptr);
     auto grow = basic("transform.scale", 1, 2, 0.2, "grow", nullptr);
     grow->setBeginTime(0.2);
@@ -456,7 +456,7 @@ TEST_F(LayerTest, AGroupsMembersLastAsLongAsTheGroupAndAHiddenFlagWaitsForTheEnd
     auto group = CAAnimationGroup::animation();
     group->setAnimations({slide, fade, turn, hide});
     group->setDuration(0.5);
-    auto rec = alloc<Recorder>();
+    auto rec = alloc<LayerRecorder>();
     group->setDelegate(rec);
     group->setValueForKey(Value("dismissCard"), "tag");
     card->addAnimation(group, "dimissCard");

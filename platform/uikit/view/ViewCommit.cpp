@@ -37,7 +37,7 @@ struct CommitState {
     std::shared_ptr<ViewLayoutEngine> engine;
 };
 
-CommitState& state() {
+CommitState& commitState() {
     static CommitState s;
     return s;
 }
@@ -56,7 +56,7 @@ void displayTree(CALayer& layer) {
 }
 
 void endOfPass(bool didWork) {
-    CommitState& s = state();
+    CommitState& s = commitState();
     if (s.deferred && didWork) {
         s.deferred = false;
         s.requested = true;
@@ -66,12 +66,12 @@ void endOfPass(bool didWork) {
 }
 
 // The commit joins the main loop's passes the first time anything asks for one.
-void installHook() {
+void installCommitHook() {
     static const bool installed = [] {
         NSRunLoop::endOfPassHooks().add("UIKit.commit", 0, endOfPass);
         onEveryUIKitReset([] {
-            auto engine = std::move(state().engine);
-            state() = CommitState();
+            auto engine = std::move(commitState().engine);
+            commitState() = CommitState();
             AnimationEngine::reset();
         });
         return true;
@@ -91,28 +91,28 @@ void onEveryUIKitReset(std::function<void()> fn) {
 }
 
 void setViewLayoutEngine(std::shared_ptr<ViewLayoutEngine> engine) {
-    installHook();
-    state().engine = std::move(engine);
+    installCommitHook();
+    commitState().engine = std::move(engine);
 }
 
-ViewLayoutEngine* viewLayoutEngine() { return state().engine.get(); }
+ViewLayoutEngine* viewLayoutEngine() { return commitState().engine.get(); }
 
 void requestViewCommit() {
     // The view tree belongs to the main thread.
     assert(isMainSystemThread());
-    installHook();
-    if (state().committing) {
-        state().deferred = true;
+    installCommitHook();
+    if (commitState().committing) {
+        commitState().deferred = true;
     } else {
-        state().requested = true;
+        commitState().requested = true;
     }
 }
 
-bool viewCommitRequested() { return state().requested || state().deferred; }
+bool viewCommitRequested() { return commitState().requested || commitState().deferred; }
 
 void commitViewTree() {
-    installHook();
-    CommitState& s = state();
+    installCommitHook();
+    CommitState& s = commitState();
     if (s.committing) return;
     s.committing = true;
     s.requested = false;
@@ -134,6 +134,6 @@ HookList<>& afterCommitHooks() {
     return *hooks;
 }
 
-std::size_t viewCommitCount() { return state().count; }
+std::size_t viewCommitCount() { return commitState().count; }
 
 }  // namespace platform

@@ -51,19 +51,19 @@ std::vector<double> valuesOf(Solver& solver, const std::vector<Variable>& variab
 
 TEST(LayoutSolverExpression, BuildsAndPrints) {
     Variable x("x"), w("w");
-    struct Case {
+    struct SolverCase {
         Expression expression;
         std::string text;
         double constant;
     };
-    const std::vector<Case> cases = {
+    const std::vector<SolverCase> cases = {
         {x + 2 * w - 10, "x + 2 * w - 10", -10},
         {-(x - w), "-x + w", 0},
         {(x + 4) / 2, "0.5 * x + 2", 2},
         {Expression(3.5), "3.5", 3.5},
         {10 + x * 0.25, "0.25 * x + 10", 10},
     };
-    for (const Case& c : cases) {
+    for (const SolverCase& c : cases) {
         EXPECT_EQ(c.expression.toString(), c.text);
         EXPECT_DOUBLE_EQ(c.expression.constant(), c.constant) << c.text;
     }
@@ -233,18 +233,18 @@ TEST_F(TwoLabels, LowerHuggingStretchesAndLowerResistanceCompresses) {
 }
 
 TEST_F(TwoLabels, PrioritiesDecideWhichLabelBends) {
-    struct Case {
+    struct SolverCase {
         double hug1, resist1, hug2, resist2, containerWidth;
         double width1, width2;
     };
-    const std::vector<Case> cases = {
+    const std::vector<SolverCase> cases = {
         {250, 750, 251, 750, 400, 292, 80},  // the first hugs less: it stretches
         {251, 750, 250, 750, 400, 100, 272},
         {250, 749, 250, 750, 150, 42, 80},  // the first resists less: it compresses
         {250, 750, 250, 749, 150, 100, 22},
         {250, 750, 250, 750, 208, 100, 80},  // exact fit: nobody bends
     };
-    for (const Case& c : cases) {
+    for (const SolverCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hug1 << "/" << c.resist1 << " vs " << c.hug2 << "/" << c.resist2
                                         << " in " << c.containerWidth);
         layOut(c.containerWidth, c.hug1, c.resist1, c.hug2, c.resist2);
@@ -258,13 +258,13 @@ TEST_F(TwoLabels, PrioritiesDecideWhichLabelBends) {
 TEST(LayoutSolverConstant, ChangesMoveTheSolutionLikeAFreshSolve) {
     // Each relation kind, required and optional, changed in place; the result must equal a
     // fresh solve of the changed system.
-    struct Case {
+    struct SolverCase {
         const char* name;
         Relation relation;
         double priority;
         double from, to;
     };
-    const std::vector<Case> cases = {
+    const std::vector<SolverCase> cases = {
         {"required equality", Relation::Equal, 1000, 20, 35},
         {"required >=", Relation::GreaterOrEqual, 1000, 20, 90},
         {"required <=", Relation::LessOrEqual, 1000, 200, 30},
@@ -272,7 +272,7 @@ TEST(LayoutSolverConstant, ChangesMoveTheSolutionLikeAFreshSolve) {
         {"optional >=", Relation::GreaterOrEqual, 750, 20, 90},
         {"optional <=", Relation::LessOrEqual, 750, 200, 30},
     };
-    for (const Case& c : cases) {
+    for (const SolverCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto scene = [&](Solver& solver, Box& a, Box& b, double constant) {
             Constraint changing(a.width, c.relation, constant, c.priority);
@@ -439,7 +439,7 @@ TEST(LayoutSolverRemove, DuplicateAndInvalidConstraintsAreRefused) {
 
 TEST(LayoutSolverConflict, TheLaterRequiredConstraintIsRefusedAndNamed) {
     Box sv("sv"), a("a"), b("b");
-    struct Case {
+    struct SolverCase {
         const char* name;
         std::vector<Constraint> accepted;
         Constraint refused;
@@ -447,7 +447,7 @@ TEST(LayoutSolverConflict, TheLaterRequiredConstraintIsRefusedAndNamed) {
     };
     Constraint svLeft = eq(sv.left, 0), svWidth = eq(sv.width, 320), aLeft = eq(a.left, sv.left + 10),
                aRight = eq(a.right(), sv.right() - 10), bWidth = eq(b.width, 44), aWidthLow = eq(a.width, 5, 250);
-    const std::vector<Case> cases = {
+    const std::vector<SolverCase> cases = {
         {"equalities", {svLeft, svWidth, aLeft, aRight, bWidth, aWidthLow}, eq(a.width, 100), {1, 2, 3}},
         {"an inequality", {svLeft, svWidth, aLeft, aRight, bWidth, aWidthLow}, ge(a.width, 301), {1, 2, 3}},
         {"an inequality over two views",
@@ -457,7 +457,7 @@ TEST(LayoutSolverConflict, TheLaterRequiredConstraintIsRefusedAndNamed) {
         {"no variables at all", {svLeft, bWidth}, eq(Expression(0), 5), {}},
         {"a negative constant", {svLeft}, ge(Expression(-1), 0), {}},
     };
-    for (const Case& c : cases) {
+    for (const SolverCase& c : cases) {
         SCOPED_TRACE(c.name);
         Solver solver;
         addAll(solver, c.accepted);
@@ -502,14 +502,14 @@ TEST(LayoutSolverConflict, ARefusedConstraintLeavesNoTrace) {
 
 TEST(LayoutSolverConflict, AConstantChangeBreakingRequiredConstraintsIsRefused) {
     Box a("a");
-    struct Case {
+    struct SolverCase {
         const char* name;
         std::function<std::vector<Constraint>()> build;  // the last one changes
         double constant;
         std::vector<int> conflicting;
         double satisfiable;  // a constant that can be set afterwards
     };
-    const std::vector<Case> cases = {
+    const std::vector<SolverCase> cases = {
         {"inequalities",
          [&] { return std::vector<Constraint>{eq(a.width, 50, 250), le(a.width, 100), ge(a.width, 10)}; },
          -150,
@@ -526,7 +526,7 @@ TEST(LayoutSolverConflict, AConstantChangeBreakingRequiredConstraintsIsRefused) 
          {1, 2, 3},
          -180},
     };
-    for (const Case& c : cases) {
+    for (const SolverCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Constraint> constraints = c.build();
         Solver solver;
@@ -603,14 +603,14 @@ TEST(LayoutSolverStability, ThousandsOfSuggestionsDoNotDrift) {
 // same (values may differ where the optimum is not unique).
 class RandomSystems : public ::testing::TestWithParam<unsigned> {};
 
-struct Case {
+struct SolverCase {
     std::vector<std::pair<int, double>> terms;
     Relation relation;
     double constant;
     double priority;
 };
 
-Constraint makeConstraint(const Case& s, const std::vector<Variable>& vars) {
+Constraint makeConstraint(const SolverCase& s, const std::vector<Variable>& vars) {
     Expression e(s.constant);
     for (const auto& [v, k] : s.terms) e += k * vars[static_cast<std::size_t>(v)];
     return Constraint(e, s.relation, 0, s.priority);
@@ -640,7 +640,7 @@ TEST_P(RandomSystems, IncrementalChangesReachTheFreshOptimum) {
     for (int i = 0; i < n; ++i) point.push_back(std::uniform_int_distribution<int>(-50, 50)(random));
     const double priorities[] = {1000, 1000, 1000, 900, 750, 750, 250, 100};
     auto randomCase = [&]() {
-        Case s;
+        SolverCase s;
         int count = std::uniform_int_distribution<int>(1, 3)(random);
         for (int t = 0; t < count; ++t)
             s.terms.emplace_back(std::uniform_int_distribution<int>(0, n - 1)(random),
@@ -660,11 +660,11 @@ TEST_P(RandomSystems, IncrementalChangesReachTheFreshOptimum) {
     for (int i = 0; i < n; ++i) vars.emplace_back("v" + std::to_string(i));
     Solver solver;
     std::vector<Constraint> live;
-    std::vector<Case> liveCases;
+    std::vector<SolverCase> liveCases;
     for (int step = 0; step < 150; ++step) {
         int action = std::uniform_int_distribution<int>(0, 9)(random);
         if (action < 5 || live.empty()) {
-            Case s = randomCase();
+            SolverCase s = randomCase();
             Constraint c = makeConstraint(s, vars);
             Status status = solver.addConstraint(c);
             ASSERT_TRUE(status == Status::Ok || (status == Status::Unsatisfiable && c.isRequired()));
@@ -695,7 +695,7 @@ TEST_P(RandomSystems, IncrementalChangesReachTheFreshOptimum) {
     for (int i = 0; i < n; ++i) freshVars.emplace_back("v" + std::to_string(i));
     Solver fresh;
     std::vector<Constraint> freshConstraints;
-    for (const Case& s : liveCases) {
+    for (const SolverCase& s : liveCases) {
         freshConstraints.push_back(makeConstraint(s, freshVars));
         ASSERT_EQ(fresh.addConstraint(freshConstraints.back()), Status::Ok);
     }

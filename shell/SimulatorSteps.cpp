@@ -1,0 +1,210 @@
+#include "shell/SimulatorSteps.h"
+
+#include <curl/curl.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "core/api/KLServerConfig.h"
+#include "platform/foundation/base/Hooks.h"
+#include "platform/host/DriverHooks.h"
+#include "shell/session/KLAuth.h"
+#include "shell/session/KLUser.h"
+
+namespace {
+
+using platform::DriverCommandResult;
+using Arguments = std::vector<std::string>;
+
+std::size_t simulatorStepsCollect(char* data, std::size_t size, std::size_t count, void* sink) {
+    static_cast<std::string*>(sink)->append(data, size * count);
+    return size * count;
+}
+
+std::string simulatorStepsEscape(const std::string& text) {
+    std::string out;
+    char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+    if (escaped) out = escaped;
+    curl_free(escaped);
+    return out;
+}
+
+// One call of the control interface; the reply object, or an error text in `error`. A call
+// on the main thread that waits for the server, which answers at once.
+std::optional<Json> simStepCall(const std::string& path, const std::optional<Json>& body, std::string& error) {
+    auto base = SimulatorSteps::controlBase();
+    if (!base) {
+        error = "sim steps need the \"simulator\" environment (com.kelorusomi.Env)";
+        return std::nullopt;
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        error = "no HTTP client";
+        return std::nullopt;
+    }
+    std::string received;
+    const std::string url = *base + path;
+    const std::string text = body ? body->dump() : std::string();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, simulatorStepsCollect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+    if (body) {
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, text.c_str());
+    }
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK) {
+        error = "the simulation server at " + *base + " does not answer (" + curl_easy_strerror(rc) + ")";
+        return std::nullopt;
+    }
+    Json reply = Json::parse(received, nullptr, false);
+    if (!reply.is_object()) {
+        error = "the simulation server answered no JSON (HTTP " + std::to_string(status) + ")";
+        return std::nullopt;
+    }
+    if (reply.value("code", -1) != 0) {
+        error = "the simulation server refused: " + reply.value("message", std::string("code ") + reply.value("code", Json()).dump());
+        return std::nullopt;
+    }
+    return reply;
+}
+
+DriverCommandResult simStepNeeds(const Arguments& args, std::size_t count, const char* usage) {
+    if (args.size() < count) return DriverCommandResult::failed(std::string("usage: sim ") + usage);
+    return DriverCommandResult::done();
+}
+
+// A call whose reply only needs to be a success.
+DriverCommandResult simStepPlainCall(const std::string& path, const Json& body, const std::string& said) {
+    std::string error;
+    if (!simStepCall(path, body, error)) return DriverCommandResult::failed(error);
+    return DriverCommandResult::done(said);
+}
+
+DriverCommandResult simStepCode(const Arguments& args) {
+    if (auto usage = simStepNeeds(args, 1, "code PHONE [TYPE]"); usage.error) return usage;
+    std::string error;
+    auto reply = simStepCall("/__sim/outbox?phone=" + simulatorStepsEscape(args[0]), std::nullopt, error);
+    if (!reply) return DriverCommandResult::failed(error);
+    for (const auto& message : reply->value("messages", Json::array())) {
+        if (args.size() > 1 && std::to_string(message.value("type", 0)) != args[1]) continue;
+        return DriverCommandResult::done(message.value("code", ""));
+    }
+    return DriverCommandResult::notYet("no check code has gone to " + args[0] + " yet");
+}
+
+DriverCommandResult simStepPush(const Arguments& args, const char* kind) {
+    if (auto usage = simStepNeeds(args, 2, "push PHONE PAYLOAD (notify PHONE PAYLOAD)"); usage.error) return usage;
+    Json payload = Json::parse(args[1], nullptr, false);
+    if (!payload.is_object()) return DriverCommandResult::failed("the payload must be a JSON object: " + args[1]);
+    std::string error;
+    auto reply = simStepCall("/__sim/push", Json{{"phone", args[0]}, {"kind", kind}, {"payload", payload}}, error);
+    if (!reply) return DriverCommandResult::failed(error);
+    const int devices = reply->value("devices", 0);
+    // The app may still be registering its device.
+    if (devices == 0) return DriverCommandResult::notYet(args[0] + " has no device registered for pushes");
+    return DriverCommandResult::done("pushed to " + std::to_string(devices) + " device(s)");
+}
+
+DriverCommandResult simStepSeen(const Arguments& args) {
+    if (auto usage = simStepNeeds(args, 1, "seen PATH [CODE [USER_CID]]"); usage.error) return usage;
+    std::string error;
+    auto reply = simStepCall("/__sim/requests?path=" + simulatorStepsEscape(args[0]), std::nullopt, error);
+    if (!reply) return DriverCommandResult::failed(error);
+    std::string codes;
+    for (const auto& r : reply->value("requests", Json::array())) {
+        if (args.size() > 2 && r.value("cid", "") != args[2]) continue;
+        const std::string code = std::to_string(r.value("code", -1));
+        if (args.size() < 2 || code == args[1]) return DriverCommandResult::done(code);
+        codes += (codes.empty() ? "" : ", ") + code;
+    }
+    return DriverCommandResult::notYet("the server has not answered " + args[0] + (args.size() > 1 ? " with " + args[1] : "") + (args.size() > 2 ? " for " + args[2] : "") +
+                                       (codes.empty() ? "" : " (only with " + codes + ")"));
+}
+
+DriverCommandResult simStepLogin(const Arguments& args) {
+    if (auto usage = simStepNeeds(args, 1, "login PHONE"); usage.error) return usage;
+    std::string error;
+    auto reply = simStepCall("/__sim/session", Json{{"phone", args[0]}}, error);
+    if (!reply) return DriverCommandResult::failed(error);
+    const std::string cid = reply->value("cid", "");
+    KLAuth::saveSession(cid, reply->value("token", ""));
+    // As after a login, the current user is fetched from the server.
+    KLUser::currentUser()->sync();
+    return DriverCommandResult::done(cid);
+}
+
+DriverCommandResult simStepSession(const Arguments& args) {
+    const bool in = KLAuth::isLoggedIn();
+    const std::string state = in ? "in " + KLAuth::userCid().value_or("") : std::string("out");
+    if (!args.empty() && args[0] != "in" && args[0] != "out") return DriverCommandResult::failed("usage: sim session [in|out]");
+    if (!args.empty() && (args[0] == "in") != in) return DriverCommandResult::notYet("the app is logged " + state);
+    return DriverCommandResult::done(state);
+}
+
+}  // namespace
+
+std::optional<std::string> SimulatorSteps::controlBase() {
+    if (KLServerConfig::Enviroment() != "simulator") return std::nullopt;
+    std::string base = KLServerConfig::ApiHost();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    if (base.empty()) return std::nullopt;
+    return base;
+}
+
+void SimulatorSteps::registerAll() {
+    using platform::registerDriverCommand;
+    registerDriverCommand("sim.code", "sim code PHONE [TYPE]", simStepCode);
+    registerDriverCommand("sim.push", "sim push PHONE PAYLOAD", [](const Arguments& a) { return simStepPush(a, "message"); });
+    registerDriverCommand("sim.notify", "sim notify PHONE PAYLOAD", [](const Arguments& a) { return simStepPush(a, "notification"); });
+    registerDriverCommand("sim.seen", "sim seen PATH [CODE [USER_CID]]", simStepSeen);
+    registerDriverCommand("sim.login", "sim login PHONE", simStepLogin);
+    registerDriverCommand("sim.session", "sim session [in|out]", simStepSession);
+    registerDriverCommand("sim.refresh", "sim refresh", [](const Arguments&) {
+        KLUser::currentUser()->sync();
+        return DriverCommandResult::done();
+    });
+    registerDriverCommand("sim.revoke", "sim revoke PHONE", [](const Arguments& a) {
+        if (auto usage = simStepNeeds(a, 1, "revoke PHONE"); usage.error) return usage;
+        return simStepPlainCall("/__sim/revoke", Json{{"phone", a[0]}}, "");
+    });
+    registerDriverCommand("sim.clock", "sim clock SECONDS", [](const Arguments& a) {
+        if (auto usage = simStepNeeds(a, 1, "clock SECONDS"); usage.error) return usage;
+        char* end = nullptr;
+        const double seconds = std::strtod(a[0].c_str(), &end);
+        if (a[0].empty() || *end) return DriverCommandResult::failed("sim clock expects seconds, not " + a[0]);
+        return simStepPlainCall("/__sim/clock", Json{{"advance", seconds}}, "");
+    });
+    registerDriverCommand("sim.reset", "sim reset", [](const Arguments&) { return simStepPlainCall("/__sim/reset", Json::object(), ""); });
+    registerDriverCommand("sim.scenario", "sim scenario FILE", [](const Arguments& a) {
+        if (auto usage = simStepNeeds(a, 1, "scenario FILE"); usage.error) return usage;
+        // The server may run in another folder: a relative path is taken from the app's own.
+        std::error_code ec;
+        const auto file = std::filesystem::absolute(a[0], ec);
+        return simStepPlainCall("/__sim/scenario", Json{{"file", ec ? a[0] : file.string()}}, "");
+    });
+    registerDriverCommand("sim.user", "sim user PHONE PASSWORD [NAME]", [](const Arguments& a) {
+        if (auto usage = simStepNeeds(a, 2, "user PHONE PASSWORD [NAME]"); usage.error) return usage;
+        Json user = {{"phone", a[0]}, {"password", a[1]}};
+        if (a.size() > 2) user["name"] = a[2];
+        return simStepPlainCall("/__sim/user", user, "");
+    });
+    registerDriverCommand("sim.sms", "sim sms PHONE TEXT", [](const Arguments& a) {
+        if (auto usage = simStepNeeds(a, 2, "sms PHONE TEXT"); usage.error) return usage;
+        return simStepPlainCall("/__sim/sms", Json{{"phone", a[0]}, {"text", a[1]}}, "");
+    });
+}
+
+namespace {
+
+[[maybe_unused]] const bool simulatorStepsHooked = platform::registerBootHook("SimulatorSteps", 0, [] { SimulatorSteps::registerAll(); });
+
+}  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// The `sim` steps of headless scripts (ScriptRunner.h): the simulation server's control
+// interface (check codes, pushes, sessions, clock, scenarios, which requests it answered) and
+// the app's side of a session made there. They reach the server at the API address of the
+// "simulator" environment, which a run points at its own server with
+// --info KeloServers.simulator.ApiHost=http://127.0.0.1:PORT/ ; tools/simserver/README.md
+// lists them. Registered as driver commands "sim.<step>" when the app boots.
+
+#include <optional>
+#include <string>
+
+namespace SimulatorSteps {
+
+void registerAll();
+// "http://127.0.0.1:9010": the control interface's address, or nullopt outside the simulator
+// environment.
+std::optional<std::string> controlBase();
+
+}  // namespace SimulatorSteps

@@ -1,0 +1,63 @@
+#include "tools/simserver/config/ConfigModule.h"
+
+#include "tools/simserver/core/ServerContext.h"
+
+namespace simserver {
+
+namespace {
+
+using Json = nlohmann::json;
+
+Json defaultConfigs() {
+    return {{"version", kDefaultConfigVersion},
+            {"upload_sms_delay", 8000},
+            {"multi_ride_enable", 0},
+            {"intercity_request_days", 3},
+            {"tourism_request_days", 7},
+            {"tourism_request_return_days", 3},
+            {"pkg_enable", 1},
+            {"car_photo_example_url", ""},
+            {"car_license_example_url", ""},
+            {"driver_license_example_url", ""}};
+}
+
+Reply dispatch(ServerContext& ctx, ApiRequest&) {
+    // The API host as the dispatch endpoint names it: an address and a port, no scheme.
+    std::string host = ctx.apiBase;
+    if (auto scheme = host.find("://"); scheme != std::string::npos) host.erase(0, scheme + 3);
+    return Reply::ok("ok", {{"host", host}});
+}
+
+Reply getCommonConfigs(ServerContext& ctx, ApiRequest&) {
+    Json configs = ctx.world.setting("common_configs").value_or(defaultConfigs());
+    if (!configs.contains("version")) configs["version"] = kDefaultConfigVersion;
+    return Reply::ok("成功", {{"configs", configs}});
+}
+
+Reply getVersion(ServerContext& ctx, ApiRequest&) {
+    Json record = {{"version", ctx.secrets.appVersion},
+                   {"minversion", "4.0.0"},
+                   {"description", ""},
+                   {"download", ctx.webBase + "/app/download"},
+                   {"size", "0"}};
+    if (auto stored = ctx.world.setting("version_info"); stored && stored->is_object()) {
+        for (const auto& [key, value] : stored->items()) record[key] = value;
+    }
+    return Reply::ok("成功", record);
+}
+
+Reply getProvinceCityList(ServerContext& ctx, ApiRequest&) { return Reply::ok("成功", {{"list", ctx.world.cities()}}); }
+
+}  // namespace
+
+void registerConfigRoutes(ServerContext& ctx) {
+    auto route = [&ctx](const char* path, Access access, Reply (*handler)(ServerContext&, ApiRequest&)) {
+        ctx.router.add(path, access, [&ctx, handler](ApiRequest& r) { return handler(ctx, r); });
+    };
+    route("/app/api_ips2/", Access::Open, dispatch);
+    route("/System/getCommonConfigs", Access::OptionalUser, getCommonConfigs);
+    route("/Common/getVersion", Access::OptionalUser, getVersion);
+    route("/Common/getProvinceCityList", Access::OptionalUser, getProvinceCityList);
+}
+
+}  // namespace simserver

@@ -1,0 +1,14 @@
+#pragma once
+// The IP dispatch, the server's common configuration (versioned), the app version record and
+// the province/city list.
+
+namespace simserver {
+
+struct ServerContext;
+
+// The configuration served until a scenario sets one.
+inline constexpr int kDefaultConfigVersion = 1;
+
+void registerConfigRoutes(ServerContext& context);
+
+}  // namespace simserver

@@ -1,0 +1,167 @@
+#include "tools/simserver/control/ControlModule.h"
+
+#include <httplib.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "tools/simserver/core/Fields.h"
+#include "tools/simserver/core/Scenario.h"
+#include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/push/PushModule.h"
+
+namespace simserver {
+
+namespace {
+
+using Json = nlohmann::json;
+
+void answerControl(httplib::Response& res, int code, const std::string& message, Json body = Json::object()) {
+    body["code"] = code;
+    body["message"] = message;
+    if (code == kCodeControlOff) res.status = 403;
+    res.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+std::optional<User> controlUserNamed(ServerContext& ctx, const Json& body) {
+    if (body.contains("cid") && body["cid"].is_string()) return ctx.world.userByCid(body["cid"].get<std::string>());
+    if (body.contains("phone") && body["phone"].is_string()) return ctx.world.userByPhone(body["phone"].get<std::string>());
+    return std::nullopt;
+}
+
+using ControlHandler = void (*)(ServerContext&, const Json&, const httplib::Request&, httplib::Response&);
+
+void controlStatus(ServerContext& ctx, const Json&, const httplib::Request&, httplib::Response& res) {
+    answerControl(res, kCodeOk, "ok",
+           {{"users", ctx.world.userCount()},
+            {"offset", ctx.clock.offset()},
+            {"time", Clock::displayTime(ctx.clock.now())},
+            {"api", ctx.apiBase},
+            {"web", ctx.webBase},
+            {"last_push", ctx.world.lastPushSeq()}});
+}
+
+void controlOutbox(ServerContext& ctx, const Json&, const httplib::Request& req, httplib::Response& res) {
+    Json list = Json::array();
+    for (const auto& m : ctx.world.outbox(req.get_param_value("phone"))) {
+        list.push_back({{"phone", m.phone}, {"type", m.type}, {"code", m.code}, {"text", m.text}, {"time", Clock::displayTime(m.time)}});
+    }
+    answerControl(res, kCodeOk, "ok", {{"messages", list}});
+}
+
+void controlPush(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    auto user = controlUserNamed(ctx, body);
+    if (!user) return answerControl(res, kCodeNoAccount, "no user with that phone or cid");
+    const std::string kind = body.value("kind", "message");
+    if (kind != "message" && kind != "notification") return answerControl(res, kCodeBadValue, "kind is message or notification");
+    if (!body.contains("payload") || !body["payload"].is_object()) return answerControl(res, kCodeBadValue, "payload must be a JSON object");
+    const int devices = sendPush(ctx, user->id, kind, body["payload"]);
+    answerControl(res, kCodeOk, devices ? "ok" : "the user has no device", {{"devices", devices}});
+}
+
+void controlClock(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    auto seconds = [&](const char* key) -> std::optional<double> {
+        if (!body.contains(key) || !body[key].is_number()) return std::nullopt;
+        const double v = body[key].get<double>();
+        return std::isfinite(v) && std::fabs(v) < 100.0 * 365 * 86400 ? std::optional(v) : std::nullopt;
+    };
+    if (auto offset = seconds("offset")) ctx.clock.setOffset(*offset);
+    else if (auto advance = seconds("advance")) ctx.clock.advance(*advance);
+    else return answerControl(res, kCodeBadValue, "give \"offset\" or \"advance\" in seconds");
+    answerControl(res, kCodeOk, "ok", {{"offset", ctx.clock.offset()}, {"time", Clock::displayTime(ctx.clock.now())}});
+}
+
+void controlReset(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    if (!ctx.world.reset()) return answerControl(res, 500, "the world could not be emptied");
+    ctx.clock.setOffset(0);
+    if (body.contains("scenario")) {
+        const Json& scenario = body["scenario"];
+        auto error = scenario.is_string() ? loadScenarioFile(ctx.world, scenario.get<std::string>()) : loadScenario(ctx.world, scenario);
+        if (error) return answerControl(res, kCodeBadValue, *error);
+    }
+    answerControl(res, kCodeOk, "ok");
+}
+
+void controlScenario(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    auto error = body.contains("file") && body["file"].is_string() ? loadScenarioFile(ctx.world, body["file"].get<std::string>())
+                                                                    : loadScenario(ctx.world, body);
+    if (error) return answerControl(res, kCodeBadValue, *error);
+    answerControl(res, kCodeOk, "ok");
+}
+
+void controlRevoke(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    auto user = controlUserNamed(ctx, body);
+    if (!user) return answerControl(res, kCodeNoAccount, "no user with that phone or cid");
+    answerControl(res, kCodeOk, "ok", {{"revoked", ctx.world.revokeSessions(user->id)}});
+}
+
+void controlSession(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    auto user = controlUserNamed(ctx, body);
+    if (!user) return answerControl(res, kCodeNoAccount, "no user with that phone or cid");
+    const Session s = ctx.world.createSession(*user);
+    answerControl(res, kCodeOk, "ok", {{"cid", user->cid}, {"token", s.token}, {"userinfo", ctx.world.userRecord(s.user, s.token)}});
+}
+
+void controlSms(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    const std::string phone = body.value("phone", "");
+    const std::string text = body.value("text", "");
+    if (!isMobileNumber(phone) || text.empty()) return answerControl(res, kCodeBadValue, "give \"phone\" and \"text\"");
+    const int accepted = ctx.world.receiveUpstreamSms(phone, text);
+    answerControl(res, kCodeOk, accepted ? "ok" : "no upstream code matched", {{"accepted", accepted}});
+}
+
+void controlUser(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    if (auto error = loadScenario(ctx.world, Json{{"users", Json::array({body})}})) return answerControl(res, kCodeBadValue, *error);
+    auto made = ctx.world.userByPhone(body.value("phone", ""));
+    answerControl(res, kCodeOk, "ok", {{"cid", made ? made->cid : std::string()}});
+}
+
+void controlRequests(ServerContext& ctx, const Json&, const httplib::Request& req, httplib::Response& res) {
+    const long long after = parseInteger(req.get_param_value("after")).value_or(0);
+    const std::string path = req.has_param("path") ? Router::canonicalPath(req.get_param_value("path")) : std::string();
+    Json list = Json::array();
+    for (const auto& r : ctx.router.recentRequests(after)) {
+        if (!path.empty() && r.path != path) continue;
+        list.push_back({{"seq", r.seq}, {"path", r.path}, {"code", r.code}, {"cid", r.cid}});
+    }
+    answerControl(res, kCodeOk, "ok", {{"requests", list}});
+}
+
+}  // namespace
+
+void serveControl(ServerContext& ctx, httplib::Server& server, bool enabled) {
+    struct Entry {
+        const char* method;
+        const char* path;
+        ControlHandler handler;
+    };
+    static const Entry kControlEntries[] = {
+        {"GET", "/__sim/status", controlStatus},     {"GET", "/__sim/outbox", controlOutbox},   {"POST", "/__sim/push", controlPush},
+        {"POST", "/__sim/clock", controlClock},      {"POST", "/__sim/reset", controlReset},    {"POST", "/__sim/scenario", controlScenario},
+        {"POST", "/__sim/revoke", controlRevoke},    {"POST", "/__sim/session", controlSession}, {"POST", "/__sim/sms", controlSms},
+        {"POST", "/__sim/user", controlUser},        {"GET", "/__sim/requests", controlRequests},
+    };
+    for (const Entry& e : kControlEntries) {
+        auto handler = [&ctx, enabled, run = e.handler](const httplib::Request& req, httplib::Response& res) {
+            if (!enabled) return answerControl(res, kCodeControlOff, "the control interface is off (start the server with --control)");
+            Json body = Json::object();
+            if (!req.body.empty()) {
+                body = Json::parse(req.body, nullptr, false);
+                if (!body.is_object()) return answerControl(res, kCodeBadValue, "the body must be a JSON object");
+            }
+            run(ctx, body, req, res);
+        };
+        if (std::string(e.method) == "GET") server.Get(e.path, handler);
+        else server.Post(e.path, handler);
+    }
+    // Anything else under the prefix is no control call.
+    auto unknown = [enabled](const httplib::Request&, httplib::Response& res) {
+        if (!enabled) return answerControl(res, kCodeControlOff, "the control interface is off (start the server with --control)");
+        res.status = 404;
+        answerControl(res, kCodeUnknownInterface, "no such control call");
+    };
+    server.Get(R"(/__sim/.*)", unknown);
+    server.Post(R"(/__sim/.*)", unknown);
+}
+
+}  // namespace simserver

@@ -1,0 +1,27 @@
+#pragma once
+// The server's clock: the real time plus an offset the control interface sets, so tests can
+// let a check code expire or a resend wait pass without waiting.
+
+#include <atomic>
+#include <string>
+
+namespace simserver {
+
+class Clock {
+public:
+    // Seconds since 1970.
+    double now() const;
+    double offset() const { return offset_.load(); }
+    void setOffset(double seconds) { offset_.store(seconds); }
+    void advance(double seconds) { offset_.store(offset_.load() + seconds); }
+
+    // "yyyyMMddHHmmss" and "yyyy-MM-dd HH:mm:ss" in China Standard Time (UTC+8, no DST), the
+    // forms the client reads.
+    static std::string compactTime(double seconds);
+    static std::string displayTime(double seconds);
+
+private:
+    std::atomic<double> offset_{0};
+};
+
+}  // namespace simserver

@@ -1,0 +1,17 @@
+#include "tools/simserver/core/Reply.h"
+
+namespace simserver {
+
+std::string Reply::body() const {
+    nlohmann::ordered_json out;
+    out["code"] = code;
+    out["message"] = message;
+    if (data.is_object()) {
+        for (const auto& [key, value] : data.items()) {
+            if (key != "code" && key != "message") out[key] = value;
+        }
+    }
+    return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace simserver

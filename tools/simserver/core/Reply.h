@@ -1,0 +1,52 @@
+#pragma once
+// What a handler answers: the operator's reply object {"code", "message", ...} whose data keys
+// sit beside "code" at the top level, where the client reads them ("userinfo", "list", ...).
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace simserver {
+
+// Codes of the operator's replies. 0 is success and 205 ends the client's session; the others
+// are refusals whose message the client shows.
+enum ReplyCode : int {
+    kCodeOk = 0,
+    kCodeMissingParameter = 201,
+    kCodeBadSignature = 202,
+    kCodeBadClientInfo = 203,
+    kCodeUnknownInterface = 204,
+    kCodeSessionInvalid = 205,
+    kCodeLoginFailed = 206,
+    kCodeWrongCheckCode = 207,
+    kCodeCheckCodeExpired = 208,
+    kCodeTooManyTries = 209,
+    kCodePasswordReset = 210,  // the success code of "/User/passwordForget"
+    kCodeAccountExists = 211,
+    kCodeCodeAlreadySent = 212,  // the client restarts its countdown on this one
+    kCodeBadPhone = 213,
+    kCodeNoAccount = 214,
+    kCodeBadValue = 215,
+    kCodeForbidden = 216,
+    kCodeUpstreamPending = 217,
+    kCodeControlOff = 403,
+};
+
+struct Reply {
+    int code = kCodeOk;
+    std::string message;
+    nlohmann::json data = nlohmann::json::object();
+
+    static Reply ok(std::string message = "成功", nlohmann::json data = nlohmann::json::object()) {
+        return {kCodeOk, std::move(message), std::move(data)};
+    }
+    static Reply fail(int code, std::string message) { return {code, std::move(message), nlohmann::json::object()}; }
+
+    // The JSON text sent: "code", "message", then the data keys.
+    std::string body() const;
+};
+
+// Every API reply goes out as "text/html": the older client accepts no other type.
+inline constexpr const char* kReplyContentType = "text/html; charset=utf-8";
+
+}  // namespace simserver

@@ -1,0 +1,136 @@
+#include "tools/simserver/core/Scenario.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "tools/simserver/core/Fields.h"
+#include "tools/simserver/core/ServerCrypto.h"
+#include "tools/simserver/core/World.h"
+
+namespace simserver {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::optional<std::string> loadUsers(World& world, const Json& users) {
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        const Json& u = users[i];
+        const std::string where = "users[" + std::to_string(i) + "]";
+        if (!u.is_object()) return where + " is not an object";
+        const std::string phone = u.value("phone", "");
+        if (!isMobileNumber(phone)) return where + ": \"phone\" is not a mobile number";
+        const std::string password = u.value("password", "");
+        if (!password.empty() && !isAcceptablePassword(password)) return where + ": \"password\" needs 6-16 letters or digits";
+        const int role = u.value("role", 1);
+        if (role != 1 && role != 2) return where + ": \"role\" is 1 or 2";
+        auto user = world.userByPhone(phone);
+        if (!user) user = world.createUser(phone, {}, {}, {}, role);
+        if (!user) return where + ": cannot be stored";
+        if (!password.empty()) user->passwordHash = hashPassword(password);
+        if (u.contains("name")) user->name = u.value("name", "");
+        if (u.contains("gender")) user->gender = u["gender"].is_string() ? u["gender"].get<std::string>() : std::to_string(u.value("gender", 0));
+        user->role = role;
+        user->currentRole = u.value("currentrole", role);
+        user->logoUrl = u.value("logourl", user->logoUrl);
+        user->bigLogoUrl = u.value("biglogourl", user->logoUrl);
+        for (const char* part : {"driver", "profile", "personality", "stats", "wallet"}) {
+            if (!u.contains(part)) continue;
+            if (!u[part].is_object()) return where + ": \"" + part + "\" is not an object";
+        }
+        if (u.contains("driver")) user->driver.update(u["driver"]);
+        if (u.contains("profile")) user->profile.update(u["profile"]);
+        if (u.contains("personality")) user->personality.update(u["personality"]);
+        if (u.contains("stats")) user->stats.update(u["stats"]);
+        if (u.contains("wallet")) user->wallet.update(u["wallet"]);
+        if (!world.saveUser(*user)) return where + ": cannot be stored";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> loadPairs(World& world, const Json& pairs, const char* what, bool friends) {
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const Json& p = pairs[i];
+        const std::string where = std::string(what) + "[" + std::to_string(i) + "]";
+        if (!p.is_array() || p.size() != 2 || !p[0].is_string() || !p[1].is_string()) return where + " is not [phone, phone]";
+        auto a = world.userByPhone(p[0].get<std::string>());
+        auto b = world.userByPhone(p[1].get<std::string>());
+        if (!a || !b) return where + " names a phone without a user";
+        if (friends ? !world.addFriends(a->id, b->id) : !world.addToBlacklist(a->id, b->id)) return where + ": cannot be stored";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> loadRides(World& world, const Json& rides) {
+    for (std::size_t i = 0; i < rides.size(); ++i) {
+        const Json& r = rides[i];
+        const std::string where = "rides[" + std::to_string(i) + "]";
+        if (!r.is_object() || !r.contains("id") || !r["id"].is_number_integer()) return where + " needs an integer \"id\"";
+        auto passenger = world.userByPhone(r.value("passenger", ""));
+        if (!passenger) return where + ": \"passenger\" names no user";
+        std::int64_t driverId = 0;
+        if (r.contains("driver")) {
+            auto driver = world.userByPhone(r.value("driver", ""));
+            if (!driver) return where + ": \"driver\" names no user";
+            driverId = driver->id;
+        }
+        if (!world.putRide(r["id"].get<std::int64_t>(), passenger->id, driverId, r)) return where + ": cannot be stored";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> loadScenario(World& world, const Json& scenario) {
+    if (!scenario.is_object()) return "a scenario is a JSON object";
+    for (const char* list : {"users", "friends", "blacklist", "cities", "rides", "channel_messages"}) {
+        if (scenario.contains(list) && !scenario[list].is_array()) return std::string("\"") + list + "\" is not a list";
+    }
+    for (const char* object : {"common_configs", "version_info", "home_info"}) {
+        if (scenario.contains(object) && !scenario[object].is_object()) return std::string("\"") + object + "\" is not an object";
+    }
+    Database& db = world.database();
+    auto guard = db.lock();
+    if (!db.exec("SAVEPOINT scenario")) return "cannot start: " + db.lastError();
+    auto fail = [&](std::string error) {
+        db.exec("ROLLBACK TO scenario");
+        db.exec("RELEASE scenario");
+        return std::optional<std::string>(std::move(error));
+    };
+    const Json empty = Json::array();
+    if (auto e = loadUsers(world, scenario.value("users", empty))) return fail(*e);
+    if (auto e = loadPairs(world, scenario.value("friends", empty), "friends", true)) return fail(*e);
+    if (auto e = loadPairs(world, scenario.value("blacklist", empty), "blacklist", false)) return fail(*e);
+    if (scenario.contains("cities") && !world.replaceCities(scenario["cities"])) return fail("cities cannot be stored");
+    for (const char* key : {"common_configs", "version_info", "home_info"}) {
+        if (scenario.contains(key) && !world.setSetting(key, scenario[key])) return fail(std::string(key) + " cannot be stored");
+    }
+    if (auto e = loadRides(world, scenario.value("rides", empty))) return fail(*e);
+    const Json& messages = scenario.value("channel_messages", empty);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const Json& m = messages[i];
+        if (!m.is_object() || !m.contains("message") || !m["message"].is_object()) {
+            return fail("channel_messages[" + std::to_string(i) + "] needs a \"message\" object");
+        }
+        std::optional<std::int64_t> to;
+        if (m.contains("to")) {
+            auto user = world.userByPhone(m.value("to", ""));
+            if (!user) return fail("channel_messages[" + std::to_string(i) + "]: \"to\" names no user");
+            to = user->id;
+        }
+        if (!world.addChannelMessage(to, m["message"])) return fail("channel messages cannot be stored");
+    }
+    db.exec("RELEASE scenario");
+    return std::nullopt;
+}
+
+std::optional<std::string> loadScenarioFile(World& world, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return path + ": cannot be read";
+    Json scenario = Json::parse(in, nullptr, false);
+    if (scenario.is_discarded()) return path + ": is not JSON";
+    if (auto error = loadScenario(world, scenario)) return path + ": " + *error;
+    return std::nullopt;
+}
+
+}  // namespace simserver

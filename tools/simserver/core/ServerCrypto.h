@@ -1,0 +1,36 @@
+#pragma once
+// Secrets the server makes and keeps: random tokens and ids, password hashes, and the DES
+// texts in which the client sends phone numbers, passwords and its client information.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace simserver {
+
+// Hex of `bytes` random bytes from OpenSSL's generator.
+std::string randomHex(std::size_t bytes);
+// A session token: 128 random bits as 32 hex digits.
+std::string newToken();
+// A user id in the 8-4-4-4-12 hex form.
+std::string newCid();
+// `digits` random decimal digits.
+std::string randomDigits(std::size_t digits);
+
+std::string sha256Hex(std::string_view text);
+
+// "pbkdf2-sha256$ITERATIONS$SALT$HASH" (salt and hash in Base64); the salt is random.
+std::string hashPassword(std::string_view password);
+// Constant-time comparison against a stored hash; false for any malformed record.
+bool verifyPassword(std::string_view password, std::string_view stored);
+
+// Base64 of DES-CBC (PKCS#7; key and IV the first 8 bytes of keyText) <-> UTF-8 text.
+// Decryption gives nullopt for bad Base64, a bad cipher text or plain bytes that are no UTF-8.
+std::optional<std::string> desDecryptBase64(std::string_view base64, std::string_view keyText);
+std::optional<std::string> desEncryptBase64(std::string_view text, std::string_view keyText);
+
+bool isValidUtf8(std::string_view text);
+// Equal texts of any length, compared in time independent of where they differ.
+bool constantTimeEquals(std::string_view a, std::string_view b);
+
+}  // namespace simserver

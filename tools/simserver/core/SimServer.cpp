@@ -1,0 +1,155 @@
+#include "tools/simserver/core/SimServer.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "tools/simserver/account/AccountModule.h"
+#include "tools/simserver/config/ConfigModule.h"
+#include "tools/simserver/control/ControlModule.h"
+#include "tools/simserver/core/Scenario.h"
+#include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/device/DeviceModule.h"
+#include "tools/simserver/media/MediaModule.h"
+#include "tools/simserver/push/PushModule.h"
+#include "tools/simserver/ride/RideModule.h"
+#include "tools/simserver/user/UserModule.h"
+#include "tools/simserver/web/WebModule.h"
+
+namespace simserver {
+
+namespace {
+
+constexpr const char* kSimServerHost = "127.0.0.1";
+// Long polls hold a thread each for up to half a minute.
+constexpr std::size_t kSimServerThreads = 48;
+
+std::unique_ptr<httplib::Server> makeHttpServer() {
+    auto server = std::make_unique<httplib::Server>();
+    server->new_task_queue = [] { return new httplib::ThreadPool(kSimServerThreads); };
+    // Replies go out as header and body writes: without this, Nagle's algorithm holds the
+    // body for the client's delayed acknowledgement (tens of milliseconds a request).
+    server->set_tcp_nodelay(true);
+    // SO_REUSEADDR alone: a second server on a port in use fails to bind instead of sharing it.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+    });
+    server->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content(R"({"code":500,"message":"服务器开小差了，请稍后再试"})", kReplyContentType);
+    });
+    return server;
+}
+
+// Binds the port (any free one for 0); the port, or an error text.
+std::optional<std::string> bindPort(httplib::Server& server, int wanted, int& bound, const char* which) {
+    if (wanted == 0) {
+        bound = server.bind_to_any_port(kSimServerHost);
+        if (bound > 0) return std::nullopt;
+        return std::string("cannot bind any ") + which + " port on " + kSimServerHost;
+    }
+    if (server.bind_to_port(kSimServerHost, wanted)) {
+        bound = wanted;
+        return std::nullopt;
+    }
+    return std::string(which) + " port " + std::to_string(wanted) + " on " + kSimServerHost +
+           " is in use or not allowed (is another kelo-simserver running? choose another port)";
+}
+
+}  // namespace
+
+SimServer::SimServer(ServerOptions options) : options_(std::move(options)) {}
+
+SimServer::~SimServer() { stop(); }
+
+std::string SimServer::apiBase() const { return "http://" + std::string(kSimServerHost) + ":" + std::to_string(apiPort_); }
+std::string SimServer::webBase() const { return "http://" + std::string(kSimServerHost) + ":" + std::to_string(webPort_); }
+World& SimServer::world() { return *world_; }
+Router& SimServer::router() { return *router_; }
+const Secrets& SimServer::secrets() const { return *secrets_; }
+Clock& SimServer::clock() { return *clock_; }
+ServerContext& SimServer::context() { return *context_; }
+
+std::optional<std::string> SimServer::start() {
+    stop();
+    auto log = options_.log ? options_.log : [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
+    clock_ = std::make_unique<Clock>();
+    secrets_ = std::make_unique<Secrets>();
+    if (auto error = Secrets::load(Secrets::findResources(options_.resourcesFolder), *secrets_)) return error;
+    if (options_.dataFolder.empty()) return std::string("no data folder given");
+    const std::string dbPath = options_.databasePath.empty() ? options_.dataFolder + "/world.sqlite" : options_.databasePath;
+    world_ = std::make_unique<World>(*clock_, secrets_->webSignSalt);
+    if (auto error = world_->open(dbPath, options_.fresh)) return error;
+    for (const auto& file : options_.scenarios) {
+        if (auto error = loadScenarioFile(*world_, file)) return error;
+    }
+    router_ = std::make_unique<Router>(*world_, *secrets_);
+    router_->setLogSink(log);
+    router_->setLogRequests(options_.logRequests);
+    pushSignal_ = std::make_unique<PushSignal>();
+    const std::string hotPatch = options_.hotPatchFolder.empty() ? options_.dataFolder + "/jspatch" : options_.hotPatchFolder;
+    context_ = std::make_unique<ServerContext>(
+        ServerContext{*world_, *router_, *secrets_, *clock_, *pushSignal_, options_.dataFolder, hotPatch, {}, {}, log});
+
+    api_ = makeHttpServer();
+    web_ = makeHttpServer();
+    if (auto error = bindPort(*api_, options_.apiPort, apiPort_, "API")) {
+        api_.reset();
+        web_.reset();
+        return error;
+    }
+    if (auto error = bindPort(*web_, options_.webPort, webPort_, "web")) {
+        api_.reset();
+        web_.reset();
+        return error;
+    }
+    context_->apiBase = apiBase();
+    world_->setFilesBase(apiBase());
+    context_->webBase = webBase();
+
+    registerConfigRoutes(*context_);
+    registerAccountRoutes(*context_);
+    registerUserRoutes(*context_);
+    registerDeviceRoutes(*context_);
+    registerMediaRoutes(*context_);
+    registerPushRoutes(*context_);
+    registerRideRoutes(*context_);
+
+    serveFiles(*context_, *api_);
+    servePushFeed(*context_, *api_);
+    serveControl(*context_, *api_, options_.control);
+    auto api = [this](const httplib::Request& req, httplib::Response& res) { router_->serve(req, res); };
+    api_->Get(".*", api);
+    api_->Post(".*", api);
+    serveWeb(*context_, *web_);
+
+    threads_.emplace_back([server = api_.get()] { server->listen_after_bind(); });
+    threads_.emplace_back([server = web_.get()] { server->listen_after_bind(); });
+    // stop() only reaches a server whose accept loop runs; connections made meanwhile wait in
+    // the listening socket's backlog.
+    for (int i = 0; i < 5000 && !(api_->is_running() && web_->is_running()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return std::nullopt;
+}
+
+void SimServer::stop() {
+    if (pushSignal_) pushSignal_->stop();
+    if (api_) api_->stop();
+    if (web_) web_->stop();
+    for (auto& t : threads_) {
+        if (t.joinable()) t.join();
+    }
+    threads_.clear();
+    api_.reset();
+    web_.reset();
+}
+
+}  // namespace simserver

@@ -1,0 +1,172 @@
+#pragma once
+// The operator's world in one SQLite file: users, sessions, check codes and their SMS outbox,
+// devices and their push queue, uploads, cities, rides, friends, blacklists, settings.
+// Schema changes are migrations numbered by PRAGMA user_version. Every operation is safe to
+// call from any request thread.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/simserver/core/Clock.h"
+#include "tools/simserver/core/Database.h"
+
+namespace simserver {
+
+struct User {
+    std::int64_t id = 0;
+    std::string cid;
+    std::string phone;
+    std::string passwordHash;  // empty: no password set (an account made by check-code login)
+    std::string name;
+    std::string gender;  // "1" male, "2" female, empty: not chosen
+    int role = 1;         // registered role
+    int currentRole = 1;  // role in use
+    std::string logoUrl;
+    std::string bigLogoUrl;
+    double regTime = 0;
+    double latestLogin = 0;
+    double lastActive = 0;
+    std::string latestLon;
+    std::string latestLat;
+    std::string email;
+    std::string inviteCode;
+    std::string friendsStamp;
+    nlohmann::json profile = nlohmann::json::object();      // user_profile_info beyond the defaults
+    nlohmann::json personality = nlohmann::json::object();  // personality
+    nlohmann::json driver = nlohmann::json::object();       // driverinfo beyond the defaults
+    nlohmann::json stats = nlohmann::json::object();        // stat_info
+    nlohmann::json wallet = nlohmann::json::object();       // payaccount_info
+};
+
+enum class CodeCheck { Ok, NoCode, Wrong, Expired, TooManyTries, UpstreamPending };
+
+struct IssuedCode {
+    std::string code;        // empty when refused
+    double waitSeconds = 0;  // > 0: a code was sent too recently
+};
+
+struct OutboxMessage {
+    std::int64_t id = 0;
+    std::string phone;
+    int type = 0;
+    std::string code;
+    std::string text;
+    double time = 0;
+};
+
+struct PushMessage {
+    std::int64_t seq = 0;
+    std::string kind;  // "message" (a custom message) or "notification"
+    nlohmann::json payload;
+    double time = 0;
+};
+
+struct Session {
+    std::string token;  // handed out once; only its hash is kept
+    User user;
+};
+
+class World {
+public:
+    // Check codes live this long, allow this many wrong tries, and a new one waits this long.
+    static constexpr double kCodeLifetime = 600;
+    static constexpr int kCodeTries = 5;
+    static constexpr double kCodeResendWait = 60;
+    static constexpr double kSessionLifetime = 30 * 86400.0;
+    static constexpr int kSchemaVersion = 1;
+
+    World(Clock& clock, std::string webSignSalt);
+
+    // Opens (creating and migrating) the world file; `fresh` empties it first. An error text
+    // on failure.
+    std::optional<std::string> open(const std::string& path, bool fresh);
+    // Everything gone, the schema kept.
+    bool reset();
+    Database& database() { return db_; }
+    // Uploads are kept by path ("/files/avatar/x.jpg"); records give them under this base.
+    void setFilesBase(std::string base) { filesBase_ = std::move(base); }
+    std::string absoluteUrl(const std::string& pathOrUrl) const;
+    Clock& clock() { return clock_; }
+
+    // ---- Users
+    std::optional<User> userById(std::int64_t id);
+    std::optional<User> userByCid(const std::string& cid);
+    std::optional<User> userByPhone(const std::string& phone);
+    // A new user; nullopt when the phone has an account.
+    std::optional<User> createUser(const std::string& phone, const std::string& passwordHash, const std::string& name,
+                                   const std::string& gender, int role);
+    bool saveUser(const User& user);
+    std::int64_t userCount();
+
+    // The full user record as the client's UserInfoEntity reads it; with the session token
+    // when one is given.
+    nlohmann::json userRecord(const User& user, const std::string& token = {});
+    // Another user as UserSimpleEntity reads it, seen by `viewer`.
+    nlohmann::json userSimpleRecord(const User& user, std::optional<std::int64_t> viewer);
+    // The short summary of SimpleUserEntity.
+    nlohmann::json simpleUserRecord(const User& user);
+
+    // ---- Sessions
+    Session createSession(const User& user);
+    std::optional<User> userForToken(const std::string& token);
+    // Ends every session of the user except the one of `keepToken` (none kept when empty).
+    int revokeSessions(std::int64_t userId, const std::string& keepToken = {});
+    // True when key_sign is md5(cid + token + salt) of a live session of the user.
+    bool webSignValid(const std::string& cid, const std::string& keySign);
+
+    // ---- Check codes
+    IssuedCode issueCode(const std::string& phone, int type, bool upstream);
+    CodeCheck checkCode(const std::string& phone, const std::vector<int>& types, const std::string& code, bool consume);
+    // Uses up a code that "/User/checkCode" accepted within its lifetime.
+    bool consumeVerifiedCode(const std::string& phone, int type);
+    // The phone sent an upstream SMS with this text: codes it names are now accepted.
+    int receiveUpstreamSms(const std::string& phone, const std::string& text);
+    std::vector<OutboxMessage> outbox(const std::string& phone = {}, int limit = 50);
+
+    // ---- Devices and pushes
+    bool registerDevice(const std::string& deviceToken, const std::string& registrationId, const std::string& idfa,
+                        std::optional<std::int64_t> userId);
+    void bindDevice(const std::string& deviceToken, std::int64_t userId);
+    // Queues the push for every device of the user; the number of devices.
+    int pushToUser(std::int64_t userId, const std::string& kind, const nlohmann::json& payload);
+    // The device's queued pushes after `afterSeq`; nullopt for an unknown device.
+    std::optional<std::vector<PushMessage>> pushesForDevice(const std::string& deviceToken, std::int64_t afterSeq);
+    std::int64_t lastPushSeq();
+
+    // ---- Uploads (avatars, voice notes)
+    std::int64_t addUpload(std::int64_t userId, const std::string& kind, const std::string& file, const std::string& url,
+                           int duration);
+    std::optional<DbRow> uploadByUrl(const std::string& url);
+
+    // ---- Settings, cities, rides, friends, blacklist, channel messages
+    std::optional<nlohmann::json> setting(const std::string& key);
+    bool setSetting(const std::string& key, const nlohmann::json& value);
+    nlohmann::json cities();
+    bool replaceCities(const nlohmann::json& list);
+    std::optional<nlohmann::json> ride(std::int64_t id, std::int64_t* passengerId = nullptr, std::int64_t* driverId = nullptr);
+    bool putRide(std::int64_t id, std::int64_t passengerId, std::int64_t driverId, const nlohmann::json& record);
+    bool addFriends(std::int64_t a, std::int64_t b);
+    std::vector<User> friendsOf(std::int64_t userId);
+    bool isFriend(std::int64_t a, std::int64_t b);
+    bool addToBlacklist(std::int64_t userId, std::int64_t blackId);
+    std::vector<User> blacklistOf(std::int64_t userId);
+    bool isBlacklisted(std::int64_t userId, std::int64_t other);
+    bool addChannelMessage(std::optional<std::int64_t> userId, const nlohmann::json& record);
+    // Messages for the user not delivered to it yet; marks them delivered.
+    nlohmann::json takeChannelMessages(std::int64_t userId);
+
+private:
+    std::optional<std::string> migrate();
+    std::optional<User> userWhere(const std::string& where, const DbValue& value);
+
+    Clock& clock_;
+    std::string webSignSalt_;
+    std::string filesBase_;
+    Database db_;
+};
+
+}  // namespace simserver

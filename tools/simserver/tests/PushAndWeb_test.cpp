@@ -1,0 +1,187 @@
+// Pushes over the long poll, the web host's pages and hot-patch bundles, and the control
+// interface's switch.
+
+#include <gtest/gtest.h>
+#include <unzip.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+
+#include "platform/foundation/crypto/Crypto.h"
+#include "tools/simserver/hotpatch/HotPatchBundle.h"
+#include "tools/simserver/tests/SimFixture.h"
+
+namespace simtest {
+namespace {
+
+class PushTest : public SimFixture {
+protected:
+    // A logged-in client whose device registered its push token.
+    OperatorClient withDevice(const std::string& phone, const std::string& deviceToken) {
+        OperatorClient c = logIn(phone, "abc123");
+        c.deviceToken = deviceToken;
+        auto reply = c.post("/System/updateDeviceInfo", {{"device_type", "1"},
+                                                         {"trigger_source", "app_launch"},
+                                                         {"ios_push_devicetoken", deviceToken},
+                                                         {"jpush_push_devicetoken", "reg-" + deviceToken}});
+        EXPECT_EQ(reply["code"], 0) << reply.dump();
+        return c;
+    }
+};
+
+TEST_F(PushTest, APushReachesOnlyTheUsersDevices) {
+    withDevice("13800000001", "passenger-device");
+    withDevice("13800000002", "driver-device");
+    const nlohmann::json payload = {{"content", "车主已接单"}, {"extras", {{"pushInfoType", 102}, {"pushId", "8812"}}}};
+    auto sent = postJson(apiPort(), "/__sim/push", {{"phone", "13800000001"}, {"payload", payload}});
+    ASSERT_EQ(sent["devices"], 1);
+
+    auto mine = getJson(apiPort(), "/push/poll?device_token=passenger-device&after=0&wait=0");
+    ASSERT_EQ(mine["messages"].size(), 1u);
+    EXPECT_EQ(mine["messages"][0]["kind"], "message");
+    EXPECT_EQ(mine["messages"][0]["payload"], payload);
+    // The registration id names the same device.
+    EXPECT_EQ(getJson(apiPort(), "/push/poll?device_token=reg-passenger-device&wait=0")["messages"].size(), 1u);
+    EXPECT_EQ(getJson(apiPort(), "/push/poll?device_token=driver-device&after=0&wait=0")["messages"].size(), 0u);
+    // What was fetched is not fetched again after its sequence number.
+    const auto last = mine["last"].get<long long>();
+    EXPECT_EQ(getJson(apiPort(), "/push/poll?device_token=passenger-device&wait=0&after=" + std::to_string(last))["messages"].size(), 0u);
+
+    // Bad polls get a defined answer.
+    EXPECT_EQ(getJson(apiPort(), "/push/poll?wait=0")["code"], 201);
+    EXPECT_EQ(getJson(apiPort(), "/push/poll?device_token=x&after=-3")["code"], 215);
+    EXPECT_EQ(postJson(apiPort(), "/__sim/push", {{"phone", "13800000001"}, {"payload", "text"}})["code"], 215);
+    EXPECT_EQ(postJson(apiPort(), "/__sim/push", {{"phone", "13999999999"}, {"payload", payload}})["code"], 214);
+}
+
+TEST_F(PushTest, AWaitingPollWakesWhenAPushArrives) {
+    withDevice("13800000002", "driver-device");
+    const auto started = std::chrono::steady_clock::now();
+    auto poll = std::async(std::launch::async, [port = apiPort()] {
+        return getJson(port, "/push/poll?device_token=driver-device&after=0&wait=20");
+    });
+    // The poll is parked; a notification push then wakes it long before its 20 s run out.
+    ASSERT_EQ(poll.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    postJson(apiPort(), "/__sim/push", {{"phone", "13800000002"}, {"kind", "notification"}, {"payload", {{"e", "8812;2"}}}});
+    auto reply = poll.get();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    ASSERT_EQ(reply["messages"].size(), 1u);
+    EXPECT_EQ(reply["messages"][0]["kind"], "notification");
+}
+
+TEST_F(PushTest, ControlInterfaceIsOffWithoutTheOption) {
+    startServer(true, false);
+    int status = 0;
+    auto reply = getJson(apiPort(), "/__sim/outbox", &status);
+    EXPECT_EQ(status, 403);
+    EXPECT_EQ(reply["code"], 403);
+    EXPECT_EQ(postJson(apiPort(), "/__sim/revoke", {{"phone", "13800000001"}}, &status)["code"], 403);
+}
+
+class WebTest : public SimFixture {};
+
+// Reads one entry of a traditionally encrypted zip, decrypting and inflating here: the test
+// side's own reader (Debian's minizip reads no encrypted entries). Empty on any failure.
+std::string readZipEntry(const std::string& zipPath, const char* name, const std::string& password) {
+    unzFile uf = unzOpen64(zipPath.c_str());
+    if (!uf) return {};
+    std::string raw;
+    unz_file_info64 info{};
+    int method = 0, level = 0;
+    if (unzLocateFile(uf, name, 0) == UNZ_OK && unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+        unzOpenCurrentFile2(uf, &method, &level, /*raw=*/1) == UNZ_OK) {
+        char buffer[4096];
+        int n = 0;
+        while ((n = unzReadCurrentFile(uf, buffer, sizeof buffer)) > 0) raw.append(buffer, n);
+        unzCloseCurrentFile(uf);
+    }
+    unzClose(uf);
+    if (!(info.flag & 1) || raw.size() < 12) return {};
+    const z_crc_t* table = get_crc_table();
+    std::uint32_t k[3] = {305419896u, 591751049u, 878082192u};
+    auto crc = [&](std::uint32_t c, unsigned char b) { return table[(c ^ b) & 0xff] ^ (c >> 8); };
+    auto update = [&](unsigned char c) {
+        k[0] = crc(k[0], c);
+        k[1] = (k[1] + (k[0] & 0xff)) * 134775813u + 1;
+        k[2] = crc(k[2], static_cast<unsigned char>(k[1] >> 24));
+    };
+    for (char c : password) update(static_cast<unsigned char>(c));
+    std::string plain;
+    for (unsigned char c : raw) {
+        const std::uint32_t t = (k[2] & 0xffff) | 2;
+        const auto p = static_cast<unsigned char>(c ^ (((t * (t ^ 1)) >> 8) & 0xff));
+        update(p);
+        plain += static_cast<char>(p);
+    }
+    if (static_cast<unsigned char>(plain[11]) != ((info.crc >> 24) & 0xff)) return {};
+    std::string out(info.uncompressed_size, '\0');
+    z_stream z{};
+    inflateInit2(&z, -MAX_WBITS);
+    z.next_in = reinterpret_cast<Bytef*>(plain.data() + 12);
+    z.avail_in = static_cast<uInt>(plain.size() - 12);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? out : std::string();
+}
+
+TEST_F(WebTest, PagesAndTheirSignature) {
+    int status = 0;
+    for (const char* page : {"/static/h5/zhuanche/contract.html", "/static/h5/zhuanche/hecheng_contract.html",
+                             "/static/h5/zhuanche/set_remind.html", "/app/discovery/", "/app/jifen"}) {
+        const std::string html = getText(webPort(), page, &status);
+        EXPECT_EQ(status, 200) << page;
+        EXPECT_NE(html.find("<html"), std::string::npos) << page;
+    }
+    EXPECT_NE(getText(webPort(), "/app/discovery/").find("kelorusomi://menu?hide=0"), std::string::npos);
+
+    // Signed as the app signs: md5(cid + token + salt).
+    OperatorClient c = logIn("13800000001", "abc123");
+    const std::string cid = c.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    const std::string sign = platform::md5Hex(cid + c.token + c.keys().webSignSalt);
+    const std::string signedPage = getText(webPort(), "/app/discovery/?cid=" + cid + "&key_sign=" + sign, &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_NE(signedPage.find("乘客小王"), std::string::npos);
+    getText(webPort(), "/app/discovery/?cid=" + cid + "&key_sign=" + platform::md5Hex("forged"), &status);
+    EXPECT_EQ(status, 403);
+    postJson(apiPort(), "/__sim/revoke", {{"phone", "13800000001"}});
+    getText(webPort(), "/app/jifen?x=1&cid=" + cid + "&key_sign=" + sign, &status);
+    EXPECT_EQ(status, 403);
+}
+
+TEST_F(WebTest, HotPatchBundlesAreSignedAndServed) {
+    const ClientKeys keys = ClientKeys::fromResources();
+    const std::string scripts = folder_ + "/scripts";
+    std::filesystem::create_directories(scripts);
+    std::ofstream(scripts + "/main.js") << "defineClass('KLApplication', {});\n";
+    std::ifstream keyFile(std::string(KELO_SIMSERVER_SOURCE_DIR) + "/keys/hotpatch-test-ed25519.pem");
+    std::stringstream pem;
+    pem << keyFile.rdbuf();
+    ASSERT_EQ(simserver::ed25519PublicKey(pem.str()), keys.hotPatchPublicKey);
+    simserver::BundleFiles files;
+    auto error = simserver::buildHotPatchBundle(scripts, 3, keys.version, folder_ + "/jspatch", keys.hotPatchPassword, pem.str(), &files);
+    ASSERT_FALSE(error) << *error;
+
+    int status = 0;
+    const std::string base = "/static/h5/mobile/jspatch/" + keys.version + "/";
+    EXPECT_EQ(getText(webPort(), base + "version", &status), "3");
+    const std::string zip = getText(webPort(), base + "jspatch.bundle.zip", &status);
+    const std::string signature = getText(webPort(), base + "jspatch.bundle.zip.sig", &status);
+    EXPECT_TRUE(simserver::verifyEd25519(zip, signature, keys.hotPatchPublicKey));
+    std::string tampered = zip;
+    tampered[tampered.size() / 2] ^= 1;
+    EXPECT_FALSE(simserver::verifyEd25519(tampered, signature, keys.hotPatchPublicKey));
+    getText(webPort(), "/static/h5/mobile/jspatch/9.9.9/version", &status);
+    EXPECT_EQ(status, 404);
+
+    // The zip opens with the bundle password only.
+    EXPECT_EQ(readZipEntry(files.zipPath, "jspatch.bundle/main.js", keys.hotPatchPassword), "defineClass('KLApplication', {});\n");
+    EXPECT_EQ(readZipEntry(files.zipPath, "jspatch.bundle/version", keys.hotPatchPassword), "3");
+    EXPECT_NE(readZipEntry(files.zipPath, "jspatch.bundle/main.js", "wrong"), "defineClass('KLApplication', {});\n");
+}
+
+}  // namespace
+}  // namespace simtest

@@ -1,0 +1,155 @@
+// The user's record and profile, uploads, other users, and the configuration paths.
+
+#include <gtest/gtest.h>
+
+#include "tools/simserver/tests/SimFixture.h"
+
+namespace simtest {
+namespace {
+
+const std::string kJpegBytes = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(200, 'j') + std::string("\xFF\xD9", 2);
+const std::string kAmrBytes = std::string("#!AMR\n") + std::string(320, '\x3c');
+
+class UserTest : public SimFixture {};
+
+TEST_F(UserTest, ProfileEditsReachTheRecord) {
+    OperatorClient c = logIn("13800000001", "abc123");
+    auto reply = c.post("/User/updateUserInfo", {{"signature", "周末去郊游"},
+                                                 {"profession", "工程师"},
+                                                 {"married_status", "1"},
+                                                 {"living_point", R"({"latitude":"39.9","longitude":"116.4","business":"国贸"})"}});
+    ASSERT_EQ(reply["code"], 0) << reply.dump();
+    const auto& info = reply["userinfo"];
+    EXPECT_EQ(info["user_profile_info"]["signature"], "周末去郊游");
+    EXPECT_EQ(info["user_profile_info"]["living_point"]["business"], "国贸");
+    EXPECT_EQ(info["personality"]["profession"], "工程师");
+    EXPECT_EQ(info["personality"]["married_status"], 1);
+    // Values the record cannot hold are refused, and nothing editable is no edit.
+    struct Case {
+        const char* what;
+        Params params;
+    } refused[] = {{"empty name", {{"name", ""}}},
+                   {"name over 16 bytes", {{"name", "一二三四五六七八九"}}},
+                   {"gender 3", {{"gender", "3"}}},
+                   {"place that is no object", {{"working_point", "here"}}},
+                   {"integer that is text", {{"industry_id", "abc"}}},
+                   {"no editable key", {{"password", "x"}}}};
+    for (const auto& r : refused) EXPECT_EQ(c.post("/User/updateUserInfo", r.params)["code"], 215) << r.what;
+
+    auto driver = c.post("/User/driverInfoSet", {{"carplate", "京B88888"}, {"cartypename", "丰田 卡罗拉"}});
+    ASSERT_EQ(driver["code"], 0);
+    EXPECT_EQ(driver["userinfo"]["driverinfo"]["carplate"], "京B88888");
+    EXPECT_EQ(driver["userinfo"]["driverinfo"]["allVerified"], 0);
+
+    auto push = c.post("/User/updatePushConfigs",
+                       {{"push_status", "2"}, {"push_days", "62"}, {"time_preference", "1"}, {"voice", "0"}, {"watched", "1"}});
+    ASSERT_EQ(push["code"], 0) << push.dump();
+    EXPECT_EQ(push["userinfo"]["user_profile_info"]["message_push_state"], 2);
+    EXPECT_EQ(push["userinfo"]["user_profile_info"]["push_days"], 62);
+    EXPECT_EQ(c.post("/User/updatePushConfigs", {{"push_status", "5"}, {"push_days", "62"}, {"time_preference", "1"}, {"voice", "0"}, {"watched", "1"}})["code"],
+              215);
+}
+
+TEST_F(UserTest, AvatarAndVoiceUploadsAreKeptAndServed) {
+    OperatorClient c = logIn("13800000001", "abc123");
+    auto avatar = c.upload("/User/infoModify", {{"cid", ""}}, {"data", kJpegBytes, false});
+    ASSERT_EQ(avatar["code"], 0) << avatar.dump();
+    const std::string url = avatar["userinfo"]["logourl"];
+    const std::string prefix = "http://127.0.0.1:" + std::to_string(apiPort());
+    ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+    int status = 0;
+    EXPECT_EQ(getText(apiPort(), url.substr(prefix.size()), &status), kJpegBytes);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(c.upload("/User/infoModify", {}, {"data", "not a jpeg", false})["code"], 215);
+
+    auto voice = c.upload("/System/uploadVoiceMessage", {{"duration_seconds", "7"}}, {"data", kAmrBytes, true});
+    ASSERT_EQ(voice["code"], 0) << voice.dump();
+    const std::string voiceUrl = voice["url"];
+    EXPECT_EQ(getText(apiPort(), voiceUrl.substr(prefix.size())), kAmrBytes);
+    auto set = c.post("/User/setVoiceMessage", {{"url", voiceUrl}});
+    ASSERT_EQ(set["code"], 0);
+    EXPECT_EQ(set["userinfo"]["personality"]["voice_msg"]["url"], voiceUrl);
+    EXPECT_EQ(set["userinfo"]["personality"]["voice_msg"]["duration_seconds"], 7);
+
+    struct Case {
+        const char* what;
+        Params params;
+        Upload file;
+    } refused[] = {{"not AMR", {{"duration_seconds", "7"}}, {"data", kJpegBytes, true}},
+                   {"too long a note", {{"duration_seconds", "61"}}, {"data", kAmrBytes, true}},
+                   {"too big a file", {{"duration_seconds", "7"}}, {"data", "#!AMR\n" + std::string(600 * 1024, 'x'), true}}};
+    for (const auto& r : refused) EXPECT_EQ(c.upload("/System/uploadVoiceMessage", r.params, r.file)["code"], 215) << r.what;
+    // Another user cannot take this note as theirs, nor a made-up address.
+    OperatorClient other = logIn("13800000002", "abc123");
+    EXPECT_EQ(other.post("/User/setVoiceMessage", {{"url", voiceUrl}})["code"], 216);
+    EXPECT_EQ(c.post("/User/setVoiceMessage", {{"url", prefix + "/files/voice/none.amr"}})["code"], 216);
+    // File names cannot leave the files folder.
+    for (const char* escape : {"/files/voice/..%2Fworld.sqlite", "/files/voice/%2E%2E%2F%2E%2E%2Fworld.sqlite", "/files/voice/.hidden"}) {
+        EXPECT_EQ(getText(apiPort(), escape).find("SQLite format"), std::string::npos) << escape;
+    }
+}
+
+TEST_F(UserTest, OtherUsersFriendsBlacklistAndRides) {
+    OperatorClient passenger = logIn("13800000001", "abc123");
+    OperatorClient driver = logIn("13800000002", "abc123");
+    const std::string driverCid = driver.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    auto simple = passenger.post("/V3/User/getUserSimpleInfo", {{"queried_user_cid", driverCid}});
+    ASSERT_EQ(simple["code"], 0);
+    EXPECT_EQ(simple["userinfo"]["name"], "车主老李");
+    EXPECT_EQ(simple["userinfo"]["gender"], 1);
+    EXPECT_EQ(simple["userinfo"]["friend_state"], 1);
+    EXPECT_EQ(simple["userinfo"]["driverinfo"]["allVerified"], 3);
+
+    auto friends = passenger.post("/User/getFriends", {{"timestamp", "1"}});
+    ASSERT_EQ(friends["code"], 0);
+    ASSERT_EQ(friends["friends"].size(), 1u);
+    EXPECT_EQ(friends["friends"][0]["cid"], driverCid);
+    EXPECT_NE(friends["timestamp"], "1");
+    EXPECT_EQ(passenger.post("/User/getBlackList", {})["blackList"].size(), 0u);
+
+    auto ride = passenger.post("/BookingPassenger/getSimpeRideInfo", {{"ride_id", "8812"}});
+    ASSERT_EQ(ride["code"], 0) << ride.dump();
+    EXPECT_EQ(ride["rideInfo"]["rideMessage"], "车主老李已接单，请在15分钟内支付");
+    EXPECT_EQ(ride["rideInfo"]["driver_user_info"]["cid"], driverCid);
+    OperatorClient stranger = signUp("13912345678");
+    EXPECT_EQ(stranger.post("/BookingPassenger/getSimpeRideInfo", {{"ride_id", "8812"}})["code"], 216);
+
+    // Broadcast channel messages reach each user once.
+    EXPECT_EQ(passenger.post("/V3/Channel/channelMsgGet", {})["list"].size(), 1u);
+    EXPECT_EQ(passenger.post("/V3/Channel/channelMsgGet", {})["list"].size(), 0u);
+    EXPECT_EQ(driver.post("/V3/Channel/channelMsgGet", {})["list"].size(), 1u);
+}
+
+TEST_F(UserTest, ConfigurationPaths) {
+    OperatorClient c = client();
+    int status = 0;
+    auto dispatch = getJson(apiPort(), "/app/api_ips2/?env=simulator", &status);
+    EXPECT_EQ(dispatch["code"], 0);
+    EXPECT_EQ(dispatch["host"], "127.0.0.1:" + std::to_string(apiPort()));
+
+    auto configs = c.post("/System/getCommonConfigs", {{"version", "0"}});
+    ASSERT_EQ(configs["code"], 0);
+    EXPECT_EQ(configs["configs"]["version"], 1);
+    EXPECT_EQ(configs["configs"]["upload_sms_delay"], 8000);
+
+    auto version = c.post("/Common/getVersion", {});
+    EXPECT_EQ(version["version"], c.keys().version);
+    EXPECT_TRUE(version.contains("minversion"));
+
+    auto cities = c.post("/Common/getProvinceCityList", {});
+    ASSERT_GE(cities["list"].size(), 20u);
+    EXPECT_EQ(cities["list"][0]["city_name"], "北京");
+    EXPECT_EQ(cities["list"][0]["baidu_city_id"], 131);
+
+    auto home = logIn("13800000002", "abc123").post("/User/getUserHomeInfo", {});
+    EXPECT_EQ(home["info"]["config_version"], 1);
+    EXPECT_EQ(home["info"]["driver_allVerified"], 3);
+
+    // The device of a logged-in client becomes that user's.
+    OperatorClient device = logIn("13800000001", "abc123");
+    EXPECT_EQ(device.post("/System/updateDeviceInfo", {{"device_type", "1"}, {"trigger_source", "app_launch"}})["code"], 201);
+    EXPECT_EQ(device.post("/System/updateDeviceInfo", {{"device_type", "1"}, {"ios_push_devicetoken", "dev-1"}})["code"], 0);
+}
+
+}  // namespace
+}  // namespace simtest

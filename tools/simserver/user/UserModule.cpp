@@ -1,0 +1,236 @@
+#include "tools/simserver/user/UserModule.h"
+
+#include <cmath>
+
+#include "tools/simserver/core/Fields.h"
+#include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/media/MediaModule.h"
+
+namespace simserver {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Keys of the profile requests that change the record, by where they go.
+const char* const kUserProfileKeys[] = {"signature",          "industry_id",          "onwork_time", "offwork_time",
+                                        "message_push_state", "push_time_preference", "n_friend_msg_enable",
+                                        "living_point",       "working_point"};
+const char* const kUserPersonalityKeys[] = {"ageSection",   "appearArea",   "homeTown",       "profession",
+                                            "company_name", "company_logo", "married_status", "stylishes"};
+const char* const kUserDriverKeys[] = {"carplate",        "cartype",         "cartypename", "cartypelogo",     "carcolor",
+                                       "carproducedate", "licenseissuedate", "invite_code", "driver_info_state"};
+const char* const kUserIntegerKeys[] = {"industry_id", "message_push_state", "push_time_preference", "n_friend_msg_enable",
+                                        "married_status", "driver_info_state"};
+
+bool isIntegerKey(const std::string& key) {
+    for (const char* k : kUserIntegerKeys) {
+        if (key == k) return true;
+    }
+    return false;
+}
+
+// A form value as the record keeps it: numbers for integer keys, objects for places.
+std::optional<Json> recordValue(const std::string& key, const std::string& text) {
+    if (isIntegerKey(key)) {
+        auto n = parseInteger(text);
+        if (!n) return std::nullopt;
+        return Json(*n);
+    }
+    if (key == "living_point" || key == "working_point") {
+        Json place = Json::parse(text, nullptr, false);
+        if (!place.is_object()) return std::nullopt;
+        return place;
+    }
+    return Json(text);
+}
+
+Reply withRecord(ServerContext& ctx, const User& user, const char* message) {
+    return Reply::ok(message, {{"userinfo", ctx.world.userRecord(user)}});
+}
+
+Reply userInfoGet(ServerContext& ctx, ApiRequest& r) {
+    return Reply::ok("成功", {{"userinfo", ctx.world.userRecord(*r.user, r.token)}});
+}
+
+Reply updateUserInfo(ServerContext& ctx, ApiRequest& r) {
+    User user = *r.user;
+    if (!r.param("user_id").empty() && r.param("user_id") != user.cid) return Reply::fail(kCodeForbidden, "无权操作");
+    bool changed = false;
+    std::string name = r.has("nick_name") ? r.param("nick_name") : r.param("name");
+    if (r.has("nick_name") || r.has("name")) {
+        if (name.empty()) return Reply::fail(kCodeBadValue, "昵称不能为空");
+        if (gbLength(name) > 16) return Reply::fail(kCodeBadValue, "昵称最多8个汉字或16个字母");
+        user.name = name;
+        changed = true;
+    }
+    if (r.has("gender")) {
+        const std::string gender = r.param("gender");
+        if (gender != "1" && gender != "2") return Reply::fail(kCodeBadValue, "请选择性别");
+        user.gender = gender;
+        changed = true;
+    }
+    if (r.has("email")) {
+        user.email = r.param("email");
+        changed = true;
+    }
+    if (r.has("currentrole")) {
+        auto role = parseInteger(r.param("currentrole"));
+        if (!role || (*role != 1 && *role != 2)) return Reply::fail(kCodeBadValue, "角色无效");
+        user.currentRole = static_cast<int>(*role);
+        changed = true;
+    }
+    auto apply = [&](const char* const* keys, std::size_t count, Json& target) -> std::optional<Reply> {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!r.has(keys[i])) continue;
+            auto value = recordValue(keys[i], r.param(keys[i]));
+            if (!value) return Reply::fail(kCodeBadValue, std::string("资料格式不正确：") + keys[i]);
+            target[keys[i]] = *value;
+            changed = true;
+        }
+        return std::nullopt;
+    };
+    if (auto refused = apply(kUserProfileKeys, std::size(kUserProfileKeys), user.profile)) return *refused;
+    if (auto refused = apply(kUserPersonalityKeys, std::size(kUserPersonalityKeys), user.personality)) return *refused;
+    if (!changed) return Reply::fail(kCodeBadValue, "没有可保存的资料");
+    ctx.world.saveUser(user);
+    return withRecord(ctx, user, "保存成功");
+}
+
+Reply setDriverInfo(ServerContext& ctx, ApiRequest& r, bool allowAvatar) {
+    User user = *r.user;
+    if (r.file) {
+        if (!allowAvatar) return Reply::fail(kCodeBadValue, "不支持上传文件");
+        StoredFile stored = storeUpload(ctx, "avatar", r.file);
+        if (stored.path.empty()) return stored.refusal;
+        ctx.world.addUpload(user.id, "avatar", stored.path, stored.path, 0);
+        user.logoUrl = stored.path;
+        user.bigLogoUrl = stored.path;
+        ctx.world.saveUser(user);
+        return withRecord(ctx, user, "头像已更新");
+    }
+    bool changed = false;
+    for (const char* key : kUserDriverKeys) {
+        if (!r.has(key)) continue;
+        auto value = recordValue(key, r.param(key));
+        if (!value) return Reply::fail(kCodeBadValue, std::string("资料格式不正确：") + key);
+        user.driver[key] = *value;
+        changed = true;
+    }
+    if (!changed) return Reply::fail(kCodeBadValue, "没有可保存的资料");
+    ctx.world.saveUser(user);
+    return withRecord(ctx, user, "保存成功");
+}
+
+std::optional<double> coordinate(const std::string& text, double limit) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v) || std::fabs(v) > limit) return std::nullopt;
+    return v;
+}
+
+Reply updateCurrentInfo(ServerContext& ctx, ApiRequest& r) {
+    User user = *r.user;
+    if (r.has("latitude") || r.has("longitude")) {
+        auto lat = coordinate(r.param("latitude"), 90);
+        auto lon = coordinate(r.param("longitude"), 180);
+        if (!lat || !lon) return Reply::fail(kCodeBadValue, "位置无效");
+        user.latestLat = r.param("latitude");
+        user.latestLon = r.param("longitude");
+    }
+    user.lastActive = ctx.clock.now();
+    ctx.world.saveUser(user);
+    return Reply::ok("成功");
+}
+
+Reply lastActiveUserInfo(ServerContext& ctx, ApiRequest& r) {
+    User user = *r.user;
+    user.lastActive = ctx.clock.now();
+    ctx.world.saveUser(user);
+    return Reply::ok("成功");
+}
+
+Reply getUserSimpleInfo(ServerContext& ctx, ApiRequest& r) {
+    const std::string queried = r.param("queried_user_cid").empty() ? r.user->cid : r.param("queried_user_cid");
+    auto other = ctx.world.userByCid(queried);
+    if (!other) return Reply::fail(kCodeNoAccount, "用户不存在");
+    return Reply::ok("成功", {{"userinfo", ctx.world.userSimpleRecord(*other, r.user->id)}});
+}
+
+Reply getUserHomeInfo(ServerContext& ctx, ApiRequest& r) {
+    Json info = {{"config_version", ctx.world.setting("common_configs").value_or(Json::object()).value("version", 0)},
+                 {"passenger_todo_count_v3", 0},
+                 {"driver_todo_count", 0},
+                 {"driver_account_status", 1},
+                 {"today_shake_times", 0},
+                 {"nearby_user_avatars", Json::array()}};
+    if (r.user) {
+        info["driver_allVerified"] = r.user->driver.value("allVerified", 0);
+        info["driver_info_state"] = r.user->driver.value("driver_info_state", 0);
+    }
+    // The scenario may give more of the home information (ads, counts).
+    if (auto extra = ctx.world.setting("home_info"); extra && extra->is_object()) {
+        for (const auto& [key, value] : extra->items()) info[key] = value;
+    }
+    return Reply::ok("成功", {{"info", info}});
+}
+
+Reply getFriends(ServerContext& ctx, ApiRequest& r) {
+    Json friends = Json::array();
+    for (const User& f : ctx.world.friendsOf(r.user->id)) friends.push_back(ctx.world.simpleUserRecord(f));
+    const std::string stamp = r.user->friendsStamp.empty() ? "0" : r.user->friendsStamp;
+    return Reply::ok("", {{"timestamp", stamp}, {"friends", friends}});
+}
+
+Reply getBlackList(ServerContext& ctx, ApiRequest& r) {
+    Json list = Json::array();
+    for (const User& b : ctx.world.blacklistOf(r.user->id)) {
+        Json entry = ctx.world.simpleUserRecord(b);
+        entry["user_cid"] = b.cid;
+        list.push_back(std::move(entry));
+    }
+    return Reply::ok("成功", {{"blackList", list}, {"list", list}, {"hasmore", false}, {"total_count", list.size()}});
+}
+
+Reply updatePushConfigs(ServerContext& ctx, ApiRequest& r) {
+    struct Field {
+        const char* param;
+        const char* key;
+        long long low, high;
+    };
+    const Field fields[] = {{"push_status", "message_push_state", 0, 2},
+                            {"push_days", "push_days", 0, 254},
+                            {"time_preference", "push_time_preference", 0, 1},
+                            {"voice", "push_voice", 0, 1},
+                            {"watched", "push_watched", 0, 1}};
+    User user = *r.user;
+    for (const Field& f : fields) {
+        auto value = parseInteger(r.param(f.param));
+        if (!value || *value < f.low || *value > f.high) return Reply::fail(kCodeBadValue, std::string("参数无效：") + f.param);
+        user.profile[f.key] = *value;
+    }
+    ctx.world.saveUser(user);
+    return withRecord(ctx, user, "提交成功");
+}
+
+}  // namespace
+
+void registerUserRoutes(ServerContext& ctx) {
+    auto route = [&ctx](const char* path, Access access, Reply (*handler)(ServerContext&, ApiRequest&)) {
+        ctx.router.add(path, access, [&ctx, handler](ApiRequest& r) { return handler(ctx, r); });
+    };
+    route("/User/userInfoGet", Access::User, userInfoGet);
+    route("/User/updateUserInfo", Access::User, updateUserInfo);
+    ctx.router.add("/User/driverInfoSet", Access::User, [&ctx](ApiRequest& r) { return setDriverInfo(ctx, r, false); });
+    ctx.router.add("/User/infoModify", Access::User, [&ctx](ApiRequest& r) { return setDriverInfo(ctx, r, true); });
+    route("/User/updateCurrentInfo", Access::User, updateCurrentInfo);
+    route("V3/User/lastActiveUserInfo", Access::User, lastActiveUserInfo);
+    ctx.router.acceptDataControlSignature("V3/User/lastActiveUserInfo");
+    route("V3/User/getUserSimpleInfo", Access::User, getUserSimpleInfo);
+    route("/User/getUserHomeInfo", Access::OptionalUser, getUserHomeInfo);
+    route("/User/getFriends", Access::User, getFriends);
+    route("/User/getBlackList", Access::User, getBlackList);
+    route("/User/updatePushConfigs", Access::User, updatePushConfigs);
+}
+
+}  // namespace simserver

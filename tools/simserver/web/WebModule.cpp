@@ -1,0 +1,116 @@
+#include "tools/simserver/web/WebModule.h"
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/text/Base64.h"
+#include "tools/simserver/core/ServerContext.h"
+
+namespace simserver {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string escapeHtml(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+enum class Signer { Anonymous, Valid, Invalid };
+
+// The page's signature: none, or cid and key_sign of a live session.
+Signer signerOf(ServerContext& ctx, const httplib::Request& req, std::optional<User>& user) {
+    const bool hasCid = req.has_param("cid");
+    const bool hasSign = req.has_param("key_sign");
+    if (!hasCid && !hasSign) return Signer::Anonymous;
+    const std::string cid = req.get_param_value("cid");
+    if (cid.empty() || !ctx.world.webSignValid(cid, req.get_param_value("key_sign"))) return Signer::Invalid;
+    user = ctx.world.userByCid(cid);
+    return user ? Signer::Valid : Signer::Invalid;
+}
+
+void sendPage(httplib::Response& res, const char* name, int status = 200) {
+    const WebPage* page = findWebPage(name);
+    res.status = page ? status : 404;
+    res.set_content(page ? page->html : "not found", page ? "text/html; charset=utf-8" : "text/plain");
+}
+
+// Pages that greet a signed user and refuse a bad signature.
+void servePersonal(ServerContext& ctx, httplib::Server& server, const std::string& path, const char* name) {
+    server.Get(path, [&ctx, name](const httplib::Request& req, httplib::Response& res) {
+        std::optional<User> user;
+        const Signer signer = signerOf(ctx, req, user);
+        if (signer == Signer::Invalid) return sendPage(res, "refused.html", 403);
+        const WebPage* page = findWebPage(name);
+        if (!page) return sendPage(res, name);
+        std::string html = page->html;
+        const std::string who = user ? (user->name.empty() ? std::string("可洛用户") : user->name) : std::string();
+        replaceAll(html, "{{GREETING}}", user ? "你好，" + escapeHtml(who) : std::string("登录后查看更多内容"));
+        replaceAll(html, "{{POINTS}}", user ? std::to_string(user->wallet.value("points", 0)) : std::string("--"));
+        replaceAll(html, "{{WEB_BASE}}", escapeHtml(ctx.webBase));
+        const Json share = {{"t", "可洛拼车"}, {"d", "上下班顺路拼车，就用可洛拼车"}, {"u", ctx.webBase + "/app/discovery/"}, {"i", ""}};
+        replaceAll(html, "{{SHARE_PAYLOAD}}", platform::base64Encode(share.dump()));
+        replaceAll(html, "{{SHARE_IMAGE}}", "");
+        res.set_content(html, "text/html; charset=utf-8");
+    });
+}
+
+bool isVersionName(const std::string& text) {
+    if (text.empty() || text.size() > 20) return false;
+    for (char c : text) {
+        if (!(c == '.' || (c >= '0' && c <= '9'))) return false;
+    }
+    return text.find("..") == std::string::npos;
+}
+
+}  // namespace
+
+void serveWeb(ServerContext& ctx, httplib::Server& server) {
+    servePersonal(ctx, server, "/app/discovery/?", "discovery.html");
+    servePersonal(ctx, server, "/app/jifen/?", "jifen.html");
+    for (const char* page : {"contract.html", "hecheng_contract.html", "set_remind.html"}) {
+        server.Get(std::string("/static/h5/zhuanche/") + page, [page](const httplib::Request&, httplib::Response& res) { sendPage(res, page); });
+    }
+    server.Get(R"(/static/h5/mobile/jspatch/([^/]+)/(version|jspatch\.bundle\.zip|jspatch\.bundle\.zip\.sig))",
+               [&ctx](const httplib::Request& req, httplib::Response& res) {
+                   const std::string version = req.matches[1];
+                   const std::string file = req.matches[2];
+                   std::string bytes;
+                   bool found = false;
+                   if (isVersionName(version)) {
+                       std::ifstream in(std::filesystem::path(ctx.hotPatchFolder) / version / file, std::ios::binary);
+                       if (in) {
+                           bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                           found = true;
+                       }
+                   }
+                   if (!found) {
+                       res.status = 404;
+                       res.set_content("not found", "text/plain");
+                       return;
+                   }
+                   res.set_content(bytes, file == "jspatch.bundle.zip" ? "application/zip" : "text/plain; charset=utf-8");
+               });
+}
+
+}  // namespace simserver

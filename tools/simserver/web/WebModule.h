@@ -1,0 +1,33 @@
+#pragma once
+// The web host (--web-port): the operator's pages that the app opens, signed with "cid" and
+// "key_sign" where the user is logged in, and the hot-patch files of each app version:
+//
+//     /static/h5/mobile/jspatch/<version>/version               the bundle number
+//     /static/h5/mobile/jspatch/<version>/jspatch.bundle.zip    the password zip
+//     /static/h5/mobile/jspatch/<version>/jspatch.bundle.zip.sig
+//                                 Base64 of the Ed25519 signature over the zip's bytes
+//
+// served from <hot-patch folder>/<version>/ (tools/simserver/README.md tells how to make them).
+
+#include <string>
+#include <string_view>
+
+namespace httplib {
+class Server;
+}
+
+namespace simserver {
+
+struct ServerContext;
+
+struct WebPage {
+    const char* name;  // file name under tools/simserver/web/pages/
+    const char* html;
+};
+
+// The pages built into the server (generated from web/pages/ at build time).
+const WebPage* findWebPage(std::string_view name);
+
+void serveWeb(ServerContext& context, httplib::Server& server);
+
+}  // namespace simserver
