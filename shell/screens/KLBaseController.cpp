@@ -41,6 +41,7 @@ void KLBaseController::loadView() {
         auto back = alloc<KLBarButtonItem>();
         back->initWithImage(UIImage::imageNamed("f5_icon_arrow_left"), 2, self<NSObject>(),
                             SEL("goBack", &KLBaseController::goBack));
+        if (auto arrow = back->customView()) arrow->setAccessibilityLabel("返回");
         setLeftItem(back);
     }
     KLBaseScreens::reanchorGuideConstraints(*this, loaded, false);

@@ -271,10 +271,12 @@ std::shared_ptr<UIButton> ZBNavigationController::setNavigationBarLeftItem(int k
         button->setImage(UIImage::imageNamed("f5_icon_arrow_left"), UIControlStateNormal);
         button->setImage(UIImage::imageNamed("f5_icon_arrow_left_press"), UIControlStateHighlighted);
         button->setImageEdgeInsets(UIEdgeInsetsMake(0, -1, 0, 0));
+        button->setAccessibilityLabel("返回");
     } else if (kind == LeftItemClose) {
         button->setImage(UIImage::imageNamed("webview_icon_close"), UIControlStateNormal);
         button->setImage(UIImage::imageNamed("webview_icon_close"), UIControlStateHighlighted);
         button->setImageEdgeInsets(UIEdgeInsetsMake(0, -5, 0, 0));
+        button->setAccessibilityLabel("关闭");
     }
     auto holder = alloc<UIView>();
     holder->initWithFrame(CGRectMake(0, 0, 44, 44));

@@ -46,9 +46,9 @@ def main(folder):
     chevron = [(20.0, 3.0, 4.0, 21.0), (4.0, 21.0, 20.0, 39.0)]
     strokes(f"{folder}/f5_icon_arrow_left@2x.png", 24, 42, chevron, 2.4, (51, 51, 51))
     strokes(f"{folder}/f5_icon_arrow_left_press@2x.png", 24, 42, chevron, 2.4, (255, 139, 15))
-    # 18 x 18 points: a cross.
-    cross = [(6.0, 6.0, 30.0, 30.0), (30.0, 6.0, 6.0, 30.0)]
-    strokes(f"{folder}/webview_icon_close@2x.png", 36, 36, cross, 2.2, (102, 102, 102))
+    # 20 x 20 points: a cross.
+    cross = [(7.0, 7.0, 33.0, 33.0), (33.0, 7.0, 7.0, 33.0)]
+    strokes(f"{folder}/webview_icon_close@2x.png", 40, 40, cross, 2.2, (102, 102, 102))
 
 
 if __name__ == "__main__":
