@@ -1,13 +1,17 @@
 #include "shell/SimulatorSteps.h"
 
-#include <curl/curl.h>
-
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "core/api/KLServerConfig.h"
 #include "platform/foundation/base/Hooks.h"
+#include "platform/foundation/net/NSHTTPURLResponse.h"
+#include "platform/foundation/net/NSURLRequest.h"
+#include "platform/foundation/net/URLLoading.h"
+#include "platform/foundation/text/PercentEncoding.h"
 #include "platform/host/DriverHooks.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
@@ -17,18 +21,7 @@ namespace {
 using platform::DriverCommandResult;
 using Arguments = std::vector<std::string>;
 
-std::size_t simulatorStepsCollect(char* data, std::size_t size, std::size_t count, void* sink) {
-    static_cast<std::string*>(sink)->append(data, size * count);
-    return size * count;
-}
-
-std::string simulatorStepsEscape(const std::string& text) {
-    std::string out;
-    char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
-    if (escaped) out = escaped;
-    curl_free(escaped);
-    return out;
-}
+std::string simulatorStepsEscape(const std::string& text) { return platform::percentEscapedQueryValue(text); }
 
 // One call of the control interface; the reply object, or an error text in `error`. A call
 // on the main thread that waits for the server, which answers at once.
@@ -38,34 +31,45 @@ std::optional<Json> simStepCall(const std::string& path, const std::optional<Jso
         error = "sim steps need the \"simulator\" environment (com.kelorusomi.Env)";
         return std::nullopt;
     }
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        error = "no HTTP client";
+    auto url = NSURL::URLWithString(*base + path);
+    if (!url) {
+        error = "no URL for " + *base + path;
         return std::nullopt;
     }
-    std::string received;
-    const std::string url = *base + path;
-    const std::string text = body ? body->dump() : std::string();
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, simulatorStepsCollect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+    auto request = NSMutableURLRequest::requestWithURL(url, NSURLRequestCachePolicy::UseProtocolCachePolicy, 10);
     if (body) {
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, text.c_str());
+        request->setHTTPMethod("POST");
+        request->setValueForHTTPHeaderField("application/json", "Content-Type");
+        request->setHTTPBody(NSData::fromString(body->dump()));
     }
-    const CURLcode rc = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    if (rc != CURLE_OK) {
-        error = "the simulation server at " + *base + " does not answer (" + curl_easy_strerror(rc) + ")";
+    struct Answer {
+        NSHTTPURLResponsePtr response;
+        std::optional<NSData> body;
+        NSErrorPtr error;
+    };
+    // The transfer thread answers; the main thread waits for it (the control interface
+    // answers at once, and the request's own time-out bounds the wait).
+    auto answered = std::make_shared<std::promise<Answer>>();
+    auto load = platform::startNetworkLoad(
+        platform::prepareRequestForLoading(*request),
+        std::make_shared<platform::CollectingLoadClient>(
+            [answered](NSHTTPURLResponsePtr response, std::optional<NSData> data, NSErrorPtr failure) {
+                answered->set_value(Answer{std::move(response), std::move(data), std::move(failure)});
+            }));
+    auto future = answered->get_future();
+    if (future.wait_for(std::chrono::seconds(15)) != std::future_status::ready) {
+        load->cancel();
+        error = "the simulation server at " + *base + " does not answer";
         return std::nullopt;
     }
-    Json reply = Json::parse(received, nullptr, false);
+    Answer answer = future.get();
+    if (!answer.body) {
+        error = "the simulation server at " + *base + " does not answer (" +
+                (answer.error ? answer.error->localizedDescription() : std::string("no reply")) + ")";
+        return std::nullopt;
+    }
+    const long status = answer.response ? answer.response->statusCode() : 0;
+    Json reply = Json::parse(answer.body->string(), nullptr, false);
     if (!reply.is_object()) {
         error = "the simulation server answered no JSON (HTTP " + std::to_string(status) + ")";
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "platform/graphics/ImageCodecs.h"
 
 #include <png.h>
+#include <zlib.h>
 #include <turbojpeg.h>
 
 #include <csetjmp>
@@ -13,6 +14,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics/PixelFormat.h"
@@ -223,29 +225,168 @@ std::optional<DecodedImage> decodeImage(const NSData& data) {
     }
 }
 
-std::optional<NSData> encodePNG(const CGImageRef& image) {
-    if (!image) return std::nullopt;
-    int w = image->width(), h = image->height();
-    bool opaque = image->opaque();
-    int channels = opaque ? 3 : 4;
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(w) * h * channels);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i) {
+namespace {
+
+struct PNGWriteState {
+    std::vector<std::uint8_t> out;
+    std::jmp_buf failed;
+};
+
+void pngAppend(png_structp png, png_bytep data, png_size_t length) {
+    auto* state = static_cast<PNGWriteState*>(png_get_io_ptr(png));
+    state->out.insert(state->out.end(), data, data + length);
+}
+
+void pngFlushNothing(png_structp) {}
+
+void pngFail(png_structp png, png_const_charp) {
+    auto* state = static_cast<PNGWriteState*>(png_get_error_ptr(png));
+    std::longjmp(state->failed, 1);
+}
+
+void pngIgnoreWarning(png_structp, png_const_charp) {}
+
+// One row of straight (unpremultiplied) pixels.
+void straightRow(const std::uint32_t* pixels, int width, int channels, std::uint8_t* row) {
+    for (int x = 0; x < width; ++x, row += channels) {
+        const std::uint32_t p = pixels[x];
+        if (pixels::alphaOf(p) == 255) {  // most of a screen: no division
+            row[0] = static_cast<std::uint8_t>(pixels::redOf(p));
+            row[1] = static_cast<std::uint8_t>(pixels::greenOf(p));
+            row[2] = static_cast<std::uint8_t>(pixels::blueOf(p));
+            if (channels == 4) row[3] = 255;
+            continue;
+        }
         std::uint8_t s[4];
-        pixels::unpremultiply(image->pixels()[i], s);
-        std::memcpy(&raw[i * channels], s, channels);
+        pixels::unpremultiply(p, s);
+        std::memcpy(row, s, channels);
     }
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(w);
-    img.height = static_cast<png_uint_32>(h);
-    img.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&img, nullptr, &size, 0, raw.data(), 0, nullptr)) return std::nullopt;
-    std::vector<std::uint8_t> out(size);
-    if (!png_image_write_to_memory(&img, out.data(), &size, 0, raw.data(), 0, nullptr)) return std::nullopt;
-    out.resize(size);
+}
+
+// The fast encoder: the image's rows cut into strips that are deflated side by side (each
+// strip a run of whole deflate blocks ending on a byte boundary), then joined into the one
+// zlib stream a PNG holds. Screenshots are most of what is encoded this way, and with one
+// thread zlib takes longer than drawing the whole screen.
+void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void appendPNGChunk(std::vector<std::uint8_t>& out, const char type[4], const std::uint8_t* data, std::size_t length) {
+    appendBigEndian(out, static_cast<std::uint32_t>(length));
+    const std::size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (length) out.insert(out.end(), data, data + length);
+    uLong crc = crc32(0L, out.data() + typeAt, 4);
+    if (length) crc = crc32(crc, data, static_cast<uInt>(length));
+    appendBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+struct PNGStrip {
+    int firstRow = 0, rows = 0;
+    std::vector<std::uint8_t> deflated;
+    uLong adler = 1;
+    std::size_t rawLength = 0;
+    bool ok = false;
+};
+
+void deflateStrip(const CGImage& image, int channels, bool last, PNGStrip& strip) {
+    const int w = image.width();
+    const std::size_t rowLength = 1 + static_cast<std::size_t>(w) * channels;  // filter byte, then pixels
+    std::vector<std::uint8_t> raw(rowLength * strip.rows);
+    const std::uint32_t* pixels = image.pixels().data();
+    for (int r = 0; r < strip.rows; ++r) {
+        std::uint8_t* row = raw.data() + r * rowLength;
+        row[0] = 0;  // no filter
+        straightRow(pixels + static_cast<std::size_t>(strip.firstRow + r) * w, w, channels, row + 1);
+    }
+    strip.rawLength = raw.size();
+    strip.adler = adler32(1L, raw.data(), static_cast<uInt>(raw.size()));
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return;
+    strip.deflated.resize(deflateBound(&z, raw.size()) + 16);
+    z.next_in = raw.data();
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = strip.deflated.data();
+    z.avail_out = static_cast<uInt>(strip.deflated.size());
+    const int result = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
+    strip.ok = last ? result == Z_STREAM_END : (result == Z_OK && z.avail_in == 0);
+    strip.deflated.resize(strip.deflated.size() - z.avail_out);
+    deflateEnd(&z);
+}
+
+std::optional<NSData> encodePNGFast(const CGImage& image, bool opaque) {
+    const int w = image.width(), h = image.height();
+    const int channels = opaque ? 3 : 4;
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const int count = static_cast<int>(std::min<unsigned>({hardware, 4u, static_cast<unsigned>((h + 63) / 64)}));
+    std::vector<PNGStrip> strips(count);
+    for (int i = 0; i < count; ++i) {
+        strips[i].firstRow = h * i / count;
+        strips[i].rows = h * (i + 1) / count - strips[i].firstRow;
+    }
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < count; ++i)
+        helpers.emplace_back([&, i] { deflateStrip(image, channels, i == count - 1, strips[i]); });
+    deflateStrip(image, channels, count == 1, strips[0]);
+    for (auto& t : helpers) t.join();
+
+    std::vector<std::uint8_t> stream = {0x78, 0x01};  // zlib header: deflate, 32 KiB window, fastest
+    uLong adler = 1;
+    for (const PNGStrip& strip : strips) {
+        if (!strip.ok) return std::nullopt;
+        stream.insert(stream.end(), strip.deflated.begin(), strip.deflated.end());
+        adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.rawLength));
+    }
+    appendBigEndian(stream, static_cast<std::uint32_t>(adler));
+
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.reserve(stream.size() + 64);
+    std::uint8_t header[13];
+    const std::uint32_t fields[2] = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+    for (int f = 0; f < 2; ++f)
+        for (int b = 0; b < 4; ++b) header[f * 4 + b] = static_cast<std::uint8_t>(fields[f] >> (24 - 8 * b));
+    header[8] = 8;                  // bits per channel
+    header[9] = opaque ? 2 : 6;     // RGB or RGBA
+    header[10] = header[11] = header[12] = 0;  // deflate, adaptive filters, no interlace
+    appendPNGChunk(out, "IHDR", header, sizeof header);
+    appendPNGChunk(out, "IDAT", stream.data(), stream.size());
+    appendPNGChunk(out, "IEND", nullptr, 0);
     return NSData(std::move(out));
+}
+
+}  // namespace
+
+std::optional<NSData> encodePNG(const CGImageRef& image, PNGCompression compression) {
+    if (!image) return std::nullopt;
+    const int w = image->width(), h = image->height();
+    if (w <= 0 || h <= 0) return std::nullopt;
+    const bool opaque = image->opaque();
+    if (compression == PNGCompression::Fast) return encodePNGFast(*image, opaque);
+    const int channels = opaque ? 3 : 4;
+    // Everything with a destructor lives outside the jump's reach.
+    PNGWriteState state;
+    state.out.reserve(static_cast<std::size_t>(w) * h / 4);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * channels);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngFail, pngIgnoreWarning);
+    if (!png) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(state.failed)) {
+        png_destroy_write_struct(&png, &info);
+        return std::nullopt;
+    }
+    png_set_write_fn(png, &state, pngAppend, pngFlushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::uint32_t* pixels = image->pixels().data();
+    for (int y = 0; y < h; ++y) {
+        straightRow(pixels + static_cast<std::size_t>(y) * w, w, channels, row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return NSData(std::move(state.out));
 }
 
 namespace {

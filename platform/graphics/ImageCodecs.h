@@ -29,8 +29,13 @@ struct DecodedImage {
 // that ends early or whose data is damaged is no image (the phone would show part of it).
 std::optional<DecodedImage> decodeImage(const NSData& data);
 
+// How hard the PNG encoder compresses. Fast (zlib's fastest run-length mode, no filter, rows
+// compressed on several threads) is for screenshots, which are written once and read by
+// people and tests; Default is zlib's default, for data the app keeps or sends.
+enum class PNGCompression { Default, Fast };
+
 // Straight RGBA (or RGB when opaque), 8 bits per channel.
-std::optional<NSData> encodePNG(const CGImageRef& image);
+std::optional<NSData> encodePNG(const CGImageRef& image, PNGCompression compression = PNGCompression::Default);
 // quality 1...100; exifOrientation other than 1 adds an Exif segment holding it.
 std::optional<NSData> encodeJPEG(const CGImageRef& image, int quality, int exifOrientation);
 

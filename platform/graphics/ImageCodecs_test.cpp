@@ -51,6 +51,31 @@ TEST(ImageCodecs, PngRoundTripIsExact) {
     EXPECT_EQ(CGImageGetAlphaInfo(again->CGImage()), kCGImageAlphaNoneSkipFirst);
 }
 
+// The screenshot encoder deflates strips of rows on several threads and joins them into one
+// stream: every size of strip split, opaque or not, must decode to the same pixels.
+TEST(ImageCodecs, FastPngRoundTripIsExactForEveryStripSplit) {
+    struct Case {
+        int w, h;
+        bool opaque;
+    };
+    const Case cases[] = {{1, 1, true}, {7, 3, false}, {64, 65, true}, {33, 200, false}, {375, 667, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.opaque ? " opaque" : " with alpha"));
+        std::vector<std::uint32_t> px;
+        for (int i = 0; i < c.w * c.h; ++i) {
+            const std::uint8_t a = c.opaque ? 255 : static_cast<std::uint8_t>(i * 37 % 256);
+            px.push_back(platform::pixels::premultiply(i * 7 % 256, i * 13 % 256, 200, a));
+        }
+        auto image = std::make_shared<CGImage>(c.w, c.h, px, c.opaque);
+        auto png = platform::encodePNG(image, platform::PNGCompression::Fast);
+        ASSERT_TRUE(png);
+        auto back = platform::decodeImage(*png);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->image->pixels(), platform::decodeImage(*platform::encodePNG(image))->image->pixels());
+        EXPECT_EQ(back->image->opaque(), c.opaque);
+    }
+}
+
 TEST(ImageCodecs, PngDropsOrientation) {
     auto turned = UIImage::imageWithCGImage(texturedImage(4, 2), 1, UIImageOrientationRight);
     auto back = UIImage::imageWithData(*UIImagePNGRepresentation(turned));

@@ -96,6 +96,12 @@ std::uint32_t premultiply(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::u
 void unpremultiply(std::uint32_t p, std::uint8_t out[4]) {
     std::uint32_t a = alphaOf(p);
     out[3] = static_cast<std::uint8_t>(a);
+    if (a == 255) {  // opaque: nothing to divide
+        out[0] = static_cast<std::uint8_t>(redOf(p));
+        out[1] = static_cast<std::uint8_t>(greenOf(p));
+        out[2] = static_cast<std::uint8_t>(blueOf(p));
+        return;
+    }
     if (a == 0) {
         out[0] = out[1] = out[2] = 0;
         return;

@@ -499,7 +499,7 @@ void Renderer::install() {
 
 std::shared_ptr<NSError> writePNGFile(const CGImageRef& image, const std::string& path) {
     if (!image) return NSError::errorWithDomain("KeloHost", 1, "no image to write to " + path);
-    auto png = encodePNG(image);
+    auto png = encodePNG(image, PNGCompression::Fast);
     if (!png) return NSError::errorWithDomain("KeloHost", 2, "could not encode " + path);
     if (!png->writeToFile(path, true)) return NSError::errorWithDomain("KeloHost", 3, "could not write " + path);
     return nullptr;

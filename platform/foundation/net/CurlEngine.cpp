@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/foundation/base/SharedLibrary.h"
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/net/RequestRedaction.h"
 #include "platform/foundation/net/URLError.h"
@@ -96,6 +98,68 @@ std::string trimmed(std::string_view s) {
     return std::string(s);
 }
 
+// libcurl and the two dozen libraries it brings (TLS, Kerberos, LDAP, SSH...) are opened by the
+// transfer thread when it starts, not at the start of every run: --version, and a launch whose
+// first screen asks nothing of the network, never load them.
+struct CurlLibrary {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_share_init) share_init = nullptr;
+    decltype(&::curl_share_setopt) share_setopt = nullptr;
+    decltype(&::curl_share_cleanup) share_cleanup = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_setopt) multi_setopt = nullptr;
+    decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_reset) easy_reset = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    bool loaded = false;
+    std::string error;
+};
+
+const CurlLibrary& curlLibrary() {
+    static const CurlLibrary api = [] {
+        static SharedLibrary library("libcurl.so.4");
+        CurlLibrary api;
+        bool found = true;
+        found = found && (api.global_init = library.function<decltype(&::curl_global_init)>("curl_global_init"));
+        found = found && (api.share_init = library.function<decltype(&::curl_share_init)>("curl_share_init"));
+        found = found && (api.share_setopt = library.function<decltype(&::curl_share_setopt)>("curl_share_setopt"));
+        found = found && (api.share_cleanup = library.function<decltype(&::curl_share_cleanup)>("curl_share_cleanup"));
+        found = found && (api.multi_init = library.function<decltype(&::curl_multi_init)>("curl_multi_init"));
+        found = found && (api.multi_setopt = library.function<decltype(&::curl_multi_setopt)>("curl_multi_setopt"));
+        found = found && (api.multi_wakeup = library.function<decltype(&::curl_multi_wakeup)>("curl_multi_wakeup"));
+        found = found && (api.multi_cleanup = library.function<decltype(&::curl_multi_cleanup)>("curl_multi_cleanup"));
+        found = found && (api.multi_remove_handle = library.function<decltype(&::curl_multi_remove_handle)>("curl_multi_remove_handle"));
+        found = found && (api.multi_perform = library.function<decltype(&::curl_multi_perform)>("curl_multi_perform"));
+        found = found && (api.multi_info_read = library.function<decltype(&::curl_multi_info_read)>("curl_multi_info_read"));
+        found = found && (api.multi_poll = library.function<decltype(&::curl_multi_poll)>("curl_multi_poll"));
+        found = found && (api.multi_add_handle = library.function<decltype(&::curl_multi_add_handle)>("curl_multi_add_handle"));
+        found = found && (api.easy_init = library.function<decltype(&::curl_easy_init)>("curl_easy_init"));
+        found = found && (api.easy_setopt = library.function<decltype(&::curl_easy_setopt)>("curl_easy_setopt"));
+        found = found && (api.easy_reset = library.function<decltype(&::curl_easy_reset)>("curl_easy_reset"));
+        found = found && (api.easy_cleanup = library.function<decltype(&::curl_easy_cleanup)>("curl_easy_cleanup"));
+        found = found && (api.easy_getinfo = library.function<decltype(&::curl_easy_getinfo)>("curl_easy_getinfo"));
+        found = found && (api.easy_strerror = library.function<decltype(&::curl_easy_strerror)>("curl_easy_strerror"));
+        found = found && (api.slist_append = library.function<decltype(&::curl_slist_append)>("curl_slist_append"));
+        found = found && (api.slist_free_all = library.function<decltype(&::curl_slist_free_all)>("curl_slist_free_all"));
+        api.loaded = found;
+        if (!found) api.error = library.error();
+        return api;
+    }();
+    return api;
+}
+
 }  // namespace
 
 struct CurlEngine::Impl {
@@ -140,6 +204,7 @@ struct CurlEngine::Impl {
     std::thread worker;
     std::mutex mutex;
     std::deque<Command> commands;
+    std::condition_variable commandPosted;  // only while libcurl cannot be used
     bool stopping = false;
     std::string extraRoots;
     std::string noProxy;
@@ -150,21 +215,56 @@ struct CurlEngine::Impl {
     CURLSH* share = nullptr;
 
     Impl() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi = newMulti();
-        share = curl_share_init();
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         noProxy = "localhost,127.0.0.1,::1";
         for (const char* name : {"no_proxy", "NO_PROXY"}) {
             if (const char* value = std::getenv(name); value && *value) noProxy = std::string(value) + "," + noProxy;
         }
-        worker = std::thread([this] { run(); });
+        worker = std::thread([this] {
+            if (start()) run();
+            else refuseEverything();
+        });
+    }
+
+    // On the worker: opens libcurl and makes the handles.
+    bool start() {
+        const CurlLibrary& api = curlLibrary();
+        if (!api.loaded) {
+            log::error("URL loading: libcurl cannot be used: {}", api.error);
+            return false;
+        }
+        api.global_init(CURL_GLOBAL_DEFAULT);
+        CURLSH* s = api.share_init();
+        api.share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        api.share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        CURLM* m = newMulti();
+        std::lock_guard lock(mutex);
+        share = s;
+        multi = m;  // from now on a post wakes the worker through the multi handle
+        return true;
+    }
+
+    // Without libcurl every request fails at once, as on a phone without a network stack.
+    void refuseEverything() {
+        while (true) {
+            std::deque<Command> pending;
+            {
+                std::unique_lock lock(mutex);
+                commandPosted.wait(lock, [this] { return stopping || !commands.empty(); });
+                if (stopping) return;
+                pending.swap(commands);
+            }
+            for (auto& command : pending) {
+                if (auto* add = std::get_if<Add>(&command)) {
+                    fail(*add->transfer, urlError(NSURLErrorUnknown, add->transfer->request->URL(),
+                                                  "libcurl cannot be loaded"));
+                }
+            }
+        }
     }
 
     static CURLM* newMulti() {
-        CURLM* m = curl_multi_init();
-        curl_multi_setopt(m, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        CURLM* m = curlLibrary().multi_init();
+        curlLibrary().multi_setopt(m, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         return m;
     }
 
@@ -172,37 +272,43 @@ struct CurlEngine::Impl {
         {
             std::lock_guard lock(mutex);
             stopping = true;
-            curl_multi_wakeup(multi);
+            if (multi) curlLibrary().multi_wakeup(multi);
         }
+        commandPosted.notify_all();
         worker.join();
+        if (!multi) return;  // libcurl never started
         for (auto& [easy, t] : active) release(*t);
         active.clear();
-        for (CURL* easy : spare) curl_easy_cleanup(easy);
-        curl_multi_cleanup(multi);
-        curl_share_cleanup(share);
+        for (CURL* easy : spare) curlLibrary().easy_cleanup(easy);
+        curlLibrary().multi_cleanup(multi);
+        curlLibrary().share_cleanup(share);
     }
 
     void post(Command command) {
-        // Under the lock: the worker may swap the multi handle (CancelAll).
-        std::lock_guard lock(mutex);
-        commands.push_back(std::move(command));
-        curl_multi_wakeup(multi);
+        {
+            // Under the lock: the worker may swap the multi handle (CancelAll). Before the
+            // worker has made it, the worker reads the queue as soon as it has.
+            std::lock_guard lock(mutex);
+            commands.push_back(std::move(command));
+            if (multi) curlLibrary().multi_wakeup(multi);
+        }
+        commandPosted.notify_all();
     }
 
     // Finished handles are kept for the next transfers: making one costs more than resetting.
     void release(Transfer& t) {
         if (t.easy) {
-            curl_multi_remove_handle(multi, t.easy);
+            curlLibrary().multi_remove_handle(multi, t.easy);
             if (spare.size() < kSpareHandles) {
-                curl_easy_reset(t.easy);
+                curlLibrary().easy_reset(t.easy);
                 spare.push_back(t.easy);
             } else {
-                curl_easy_cleanup(t.easy);
+                curlLibrary().easy_cleanup(t.easy);
             }
             t.easy = nullptr;
         }
         if (t.headerList) {
-            curl_slist_free_all(t.headerList);
+            curlLibrary().slist_free_all(t.headerList);
             t.headerList = nullptr;
         }
     }
@@ -218,9 +324,9 @@ struct CurlEngine::Impl {
             for (auto& command : pending) handle(command);
 
             int running = 0;
-            curl_multi_perform(multi, &running);
+            curlLibrary().multi_perform(multi, &running);
             int queued = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+            while (CURLMsg* msg = curlLibrary().multi_info_read(multi, &queued)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 auto it = active.find(msg->easy_handle);
                 if (it == active.end()) continue;
@@ -249,7 +355,7 @@ struct CurlEngine::Impl {
             }
             if (!expired.empty()) continue;
             int waitMs = static_cast<int>(wait * 1000) + 1;
-            curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+            curlLibrary().multi_poll(multi, nullptr, 0, waitMs, nullptr);
         }
     }
 
@@ -280,9 +386,9 @@ struct CurlEngine::Impl {
                 std::lock_guard lock(mutex);
                 old = std::exchange(multi, fresh);
                 // A command posted meanwhile woke the old handle; look at the queue again.
-                curl_multi_wakeup(fresh);
+                curlLibrary().multi_wakeup(fresh);
             }
-            curl_multi_cleanup(old);
+            curlLibrary().multi_cleanup(old);
         }
     }
 
@@ -295,7 +401,7 @@ struct CurlEngine::Impl {
         }
         t->lastActivity = now();
         active.emplace(t->easy, t);
-        curl_multi_add_handle(multi, t->easy);
+        curlLibrary().multi_add_handle(multi, t->easy);
     }
 
     // 0, or the error code of a request that cannot be sent.
@@ -307,27 +413,27 @@ struct CurlEngine::Impl {
             t.easy = spare.back();
             spare.pop_back();
         } else {
-            t.easy = curl_easy_init();
+            t.easy = curlLibrary().easy_init();
         }
         if (!t.easy) return NSURLErrorUnknown;
         CURL* e = t.easy;
-        curl_easy_setopt(e, CURLOPT_SHARE, share);
-        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-        curl_easy_setopt(e, CURLOPT_URL, r.URL()->absoluteString().c_str());
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curlLibrary().easy_setopt(e, CURLOPT_SHARE, share);
+        curlLibrary().easy_setopt(e, CURLOPT_PRIVATE, &t);
+        curlLibrary().easy_setopt(e, CURLOPT_URL, r.URL()->absoluteString().c_str());
+        curlLibrary().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curlLibrary().easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curlLibrary().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         // Redirects are followed here (followRedirect), where each hop is checked.
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str());
+        curlLibrary().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        curlLibrary().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        curlLibrary().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curlLibrary().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curlLibrary().easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str());
         {
             std::lock_guard lock(mutex);
             if (!extraRoots.empty()) {
                 curl_blob blob{extraRoots.data(), extraRoots.size(), CURL_BLOB_COPY};
-                curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+                curlLibrary().easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
             }
         }
 
@@ -335,43 +441,43 @@ struct CurlEngine::Impl {
         const auto& body = r.HTTPBody();
         bool sendsBody = body && method != "GET" && method != "HEAD";
         if (method == "GET") {
-            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            curlLibrary().easy_setopt(e, CURLOPT_HTTPGET, 1L);
         } else if (method == "HEAD") {
-            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+            curlLibrary().easy_setopt(e, CURLOPT_NOBODY, 1L);
         } else {
             if (method.empty() || hasLineBreakOrNul(method) || method.find(' ') != std::string::npos)
                 return NSURLErrorBadURL;
             if (method == "POST" || sendsBody) {
-                curl_easy_setopt(e, CURLOPT_POST, 1L);
-                curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sendsBody ? body->length() : 0));
-                curl_easy_setopt(e, CURLOPT_POSTFIELDS, sendsBody ? reinterpret_cast<const char*>(body->bytes()) : "");
+                curlLibrary().easy_setopt(e, CURLOPT_POST, 1L);
+                curlLibrary().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sendsBody ? body->length() : 0));
+                curlLibrary().easy_setopt(e, CURLOPT_POSTFIELDS, sendsBody ? reinterpret_cast<const char*>(body->bytes()) : "");
             }
-            if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+            if (method != "POST") curlLibrary().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
         }
 
         // No "Expect: 100-continue" round trip for larger bodies.
-        t.headerList = curl_slist_append(t.headerList, "Expect:");
+        t.headerList = curlLibrary().slist_append(t.headerList, "Expect:");
         for (const auto& [name, value] : r.allHTTPHeaderFields()) {
             if (name.empty() || hasLineBreakOrNul(name) || hasLineBreakOrNul(value) ||
                 name.find(':') != std::string::npos)
                 continue;  // never let a field smuggle in another line
             if (equalsIgnoringASCIICase(name, "Content-Length")) continue;  // libcurl counts the body itself
             std::string line = value.empty() ? name + ";" : name + ": " + value;
-            t.headerList = curl_slist_append(t.headerList, line.c_str());
+            t.headerList = curlLibrary().slist_append(t.headerList, line.c_str());
         }
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+        curlLibrary().easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 
         // A declared length over the bound fails before the body is read.
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maximumReplyLength()));
+        curlLibrary().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maximumReplyLength()));
 
         t.idleTimeout = r.timeoutInterval() > 0 ? r.timeoutInterval() : NSURLRequestDefaultTimeoutInterval;
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curlLibrary().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+        curlLibrary().easy_setopt(e, CURLOPT_HEADERDATA, &t);
+        curlLibrary().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+        curlLibrary().easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curlLibrary().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+        curlLibrary().easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+        curlLibrary().easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         return 0;
     }
 
@@ -412,7 +518,7 @@ struct CurlEngine::Impl {
         if (t.bodyBytes > kExpansionAllowance && t.responseHeaders.contains("Content-Encoding")) {
             // libcurl counts the bytes as they came over the wire, before decoding.
             curl_off_t wire = 0;
-            curl_easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &wire);
+            curlLibrary().easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &wire);
             if (t.bodyBytes > static_cast<std::uint64_t>(std::max<curl_off_t>(wire, 1)) * kMaximumExpansionRatio) {
                 t.failCode = NSURLErrorDataLengthExceedsMaximum;
                 t.failDetail = "the compressed reply expands more than " + std::to_string(kMaximumExpansionRatio) +
@@ -438,10 +544,10 @@ struct CurlEngine::Impl {
     // The absolute URL a reply sends the request on to, when it is a redirect to follow.
     static std::optional<std::string> redirectTarget(Transfer& t) {
         long status = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        curlLibrary().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         if (!curlFollowsRedirectStatus(status)) return std::nullopt;
         char* target = nullptr;
-        curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &target);
+        curlLibrary().easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &target);
         if (!target || !*target) return std::nullopt;
         return std::string(target);
     }
@@ -489,13 +595,13 @@ struct CurlEngine::Impl {
     static bool sendResponse(Transfer& t) {
         t.responseSent = true;
         long status = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        curlLibrary().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         if (t.request->responseLimits().requiresSuccessStatus && (status < 200 || status > 299)) {
             t.failCode = NSURLErrorBadServerResponse;
             return false;
         }
         char* effective = nullptr;
-        curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
+        curlLibrary().easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
         NSURLPtr url = effective ? NSURL::URLWithString(effective) : nullptr;
         if (!url) url = t.request->URL();
         auto response = std::make_shared<NSHTTPURLResponse>(url, static_cast<int>(status), t.responseHeaders);
@@ -517,7 +623,7 @@ struct CurlEngine::Impl {
         }
         long failCode = t.failCode;
         if (code == CURLE_OK && !t.responseSent && !sendResponse(t)) failCode = t.failCode;
-        std::string detail = code == CURLE_OK ? std::string() : curl_easy_strerror(code);
+        std::string detail = code == CURLE_OK ? std::string() : curlLibrary().easy_strerror(code);
         NSURLPtr url = t.request->URL();
         release(t);
         if (failCode != 0) {
@@ -532,7 +638,7 @@ struct CurlEngine::Impl {
     void followRedirect(const std::shared_ptr<Transfer>& transfer, const std::string& target) {
         Transfer& t = *transfer;
         long status = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        curlLibrary().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         release(t);
         std::string detail;
         auto hop = nextHop(t, target, status, detail);

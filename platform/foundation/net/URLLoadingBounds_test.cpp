@@ -169,9 +169,10 @@ TEST_F(URLLoadingBoundsTest, ACompressionBombStopsEarly) {
         SCOPED_TRACE(static_cast<int>(kind));
         auto client = load(requestTo(peer.url("/bomb"), kind));
         EXPECT_EQ(client->code(), NSURLErrorDataLengthExceedsMaximum);
-        // The ratio is checked against the bytes read so far, so the stop comes within a read
-        // or two after the allowance: long before the 16 MiB the bomb holds.
-        EXPECT_GT(client->bytes.load(), platform::kExpansionAllowance);
+        // The ratio is checked once the allowance is passed, against the bytes read so far: the
+        // client has the allowance (the chunk that crosses it may be refused whole), and the stop
+        // comes within a read or two after it: long before the 16 MiB the bomb holds.
+        EXPECT_GE(client->bytes.load(), platform::kExpansionAllowance);
         EXPECT_LT(client->bytes.load(), 4u << 20) << "decoding stops soon after the allowance";
     }
 }
