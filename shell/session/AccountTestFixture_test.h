@@ -22,6 +22,7 @@
 #include "shell/screens/KLBaseNavigationController.h"
 #include "shell/session/KLAccountFlow.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/overlays/KLNotifyView.h"
 
@@ -100,6 +101,13 @@ protected:
         waitForToast();
         tap(ViewQuery::identifier(identifier));
         type(text);
+    }
+
+    // A screenshot into the test output folder; true when written.
+    bool shot(const std::string& file) const {
+        auto error = ui.screenshot(testOutputPath("shell", file));
+        if (error) ADD_FAILURE() << error->localizedDescription();
+        return !error;
     }
 
     ScriptedPeer peer;
