@@ -191,7 +191,9 @@ void KLCheckCodeController::checkTime() {
     countdownPending_ = false;
     if (!codeButton_) return;
     const double remaining = expiredTime_ - NSDate::date().timeIntervalSince1970();
-    if (remaining > 0) {
+    const bool counting = remaining > 0;
+    codeButton_->layer()->setBorderColor((counting ? KLPalette::textPlaceholder() : KLPalette::accent())->CGColor());
+    if (counting) {
         codeButton_->setEnabled(false);
         codeButton_->setTitle("获取(" + std::to_string(static_cast<int>(remaining)) + ")", UIControlStateDisabled);
         // One pending run at a time.
