@@ -24,7 +24,7 @@
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/text/UITextField+Extention.h"
 
-KELO_CLASS(KLCheckCodeController) {}
+KELO_CLASS(KLCheckCodeController) { cls.property("type", &Self::type, &Self::setType); }
 
 namespace {
 

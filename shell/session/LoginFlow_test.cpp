@@ -11,6 +11,7 @@
 #include "core/api/NSDictionary+URLEncoding.h"
 #include "core/api/NSString+Encoding.h"
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -93,6 +94,7 @@ TEST_F(LoginFlowTest, ALoginByCheckCodeFromTheLoginRouteSurvivesARelaunch) {
     rootNavigation()->topViewController()->setTitle("首页");
     EXPECT_FALSE(KLAuth::isLoggedIn());
 
+    platform::log::ScopedLogCapture logs;
     std::string report;
     ASSERT_EQ(runScript(kLoginFlowScript, report), platform::kScriptPassed) << report;
     EXPECT_TRUE(KLAuth::isLoggedIn());
@@ -104,6 +106,11 @@ TEST_F(LoginFlowTest, ALoginByCheckCodeFromTheLoginRouteSurvivesARelaunch) {
     EXPECT_EQ(NSString_Encoding::DESDecryptWithKey(form["mpno"].stringValue().value_or(""), "Tq9wLm2Zc0A="), "13800000001");
     EXPECT_EQ(form["code"].stringValue(), "482193");
     ASSERT_TRUE(runUntil([&] { return KLUser::currentUser()->valueForProperty("phone").stringValue().has_value(); }));
+    // Nothing secret reached a log: not the token, the code, nor the number in either form.
+    for (const std::string& secret : {std::string("tk-8001"), std::string("482193"), std::string("13800000001"),
+                                      form["mpno"].stringValue().value_or("<none>")}) {
+        EXPECT_FALSE(logs->contains(secret)) << secret;
+    }
 
     // A second run on the same data starts logged in, with the user at hand.
     NSUserDefaults::standardUserDefaults()->synchronize();
