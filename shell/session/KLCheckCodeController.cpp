@@ -181,6 +181,8 @@ void KLCheckCodeController::phoneChanged() {
         retry_ = 0;
         expiredTime_ = 0;
         uploadBtn_->setHidden(true);
+        // No code has gone to this number yet.
+        codeButton_->setTitle("获取验证码", UIControlStateNormal);
         cancelCountdown();
         checkTime();
     }

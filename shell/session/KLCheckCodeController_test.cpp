@@ -113,6 +113,7 @@ TEST_F(KLCheckCodeTest, RefusalsNumbersAndWhatTheRequestsCarry) {
     EXPECT_TRUE(screen->uploadBtn()->isHidden());
     EXPECT_EQ(screen->retry(), 0);
     EXPECT_TRUE(screen->codeButton()->isEnabled());
+    EXPECT_EQ(codeTitle(), "获取验证码");
 
     // The check: empty fields focus themselves; a refused code shows the message.
     answer("/User/checkCode", R"({"code":207,"message":"验证码错误"})");
