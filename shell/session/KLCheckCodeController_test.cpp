@@ -147,6 +147,12 @@ TEST_F(KLCheckCodeTest, TheBookingCheckHandsTheCodeOverWithoutARequest) {
     settleReplies();
     EXPECT_EQ(recorder->codes, std::vector<std::string>{"12345"});
     EXPECT_TRUE(sent("/User/checkCode").empty());
+    // A touch outside the fields takes the keyboard away.
+    tap(ViewQuery::identifier("code"));
+    EXPECT_TRUE(screen->codeField()->isFirstResponder());
+    ui.tap(CGPointMake(180, 340));
+    EXPECT_FALSE(screen->codeField()->isFirstResponder());
+    EXPECT_FALSE(screen->phoneField()->isFirstResponder());
 }
 
 TEST_F(KLCheckCodeTest, TheUpstreamSmsFillsTheCodeAndChecksItAfterTheWait) {
