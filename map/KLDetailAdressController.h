@@ -16,7 +16,7 @@
 #include "map/KLLocationSearchOperation.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/UISearchBar.h"
-#include "shell/KLBaseController.h"
+#include "shell/screens/KLBaseController.h"
 #include "ui/KLTableViewCell.h"
 
 class KLBarButtonItem;

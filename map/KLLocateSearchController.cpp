@@ -18,7 +18,7 @@
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/KLUser.h"
+#include "shell/session/KLUser.h"
 #include "shell/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLLocateSearchController) {}

@@ -16,7 +16,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/table/UITableViewCell.h"
 #include "platform/uikit/text/UISearchBar.h"
-#include "shell/KLBaseController.h"
+#include "shell/screens/KLBaseController.h"
 
 class KLLocateSearchController;
 class NSTimer;

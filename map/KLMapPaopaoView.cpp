@@ -18,7 +18,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UITapGestureRecognizer.h"
-#include "shell/KLUser.h"
+#include "shell/session/KLUser.h"
 #include "ui/KLLabel.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "shell/KLBaseController.h"
-#include "shell/KLBaseNavigationController.h"
+#include "shell/screens/KLBaseController.h"
+#include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/MapTest.h"
 #include "tests/support/UIDriverTest.h"
 

@@ -22,7 +22,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 #include "shell/KLURLHandler.h"
 #include "tests/support/TestOutput.h"
 #include "ui/KLLabel.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/KLBaseController.h"
+#include "shell/screens/KLBaseController.h"
 
 class KLUserProfileCheckController : public KLBaseController {
 public:

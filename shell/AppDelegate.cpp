@@ -6,14 +6,16 @@
 #include "platform/foundation/values/NSData.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/KLBaseController.h"
-#include "shell/KLBaseNavigationController.h"
+#include "shell/screens/KLBaseController.h"
+#include "shell/screens/KLBaseNavigationController.h"
 #include "shell/KLRootNavigation.h"
 #include "shell/KLURLHandler.h"
 #include "shell/PushNotificationCenter.h"
 #include "map/KLCityManagner.h"
 #include "map/KLLocationService.h"
 #include "map/KLMapObject.h"
+#include "platform/foundation/net/NSURL.h"
+#include "shell/session/KLAccountFlow.h"
 
 KELO_CLASS(AppDelegate) {}
 
@@ -74,5 +76,8 @@ void AppDelegate::applicationWillEnterForeground(const UIApplicationRef&) { KLLo
 
 std::optional<bool> AppDelegate::applicationOpenURLOptions(const UIApplicationRef&, const std::shared_ptr<NSURL>& url,
                                                            const ValueDictionary&) {
+    if (!url || url->scheme().value_or("") != "kelorusomi") return std::nullopt;
+    if (url->host().value_or("") == "login") return KLAccountFlow::openLoginRoute();
+    // The other hosts go to the router ("pano", ...).
     return KLURLHandler::standarHandler()->handleURL(url);
 }

@@ -24,7 +24,8 @@ public:
                                                                     const NSData& deviceToken) override;
     void applicationDidEnterBackground(const UIApplicationRef& application) override;
     void applicationWillEnterForeground(const UIApplicationRef& application) override;
-    // The app's own URLs go to its router.
+    // The app's own URLs: "kelorusomi://login" opens the login flow, other hosts go to the
+    // router (KLURLHandler).
     std::optional<bool> applicationOpenURLOptions(const UIApplicationRef& application, const std::shared_ptr<NSURL>& url,
                                                   const ValueDictionary& options) override;
 

@@ -7,7 +7,7 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "shell/KLBaseController.h"
+#include "shell/screens/KLBaseController.h"
 #include "tests/support/UIKitTest.h"
 #include "ui/ViewZoom.h"
 #include "ui/controls/UserDefinedSegue.h"
@@ -94,7 +94,7 @@ TEST_F(UserDefinedSegueTest, TheListSelectionSceneHasItsTable) {
     ASSERT_TRUE(list);
     list->view();
     ASSERT_TRUE(list->tableView());
-    EXPECT_EQ(list->tableView()->superview(), list->view());
+    EXPECT_EQ(list->tableView()->superview(), list->contentView());
 }
 
 }  // namespace

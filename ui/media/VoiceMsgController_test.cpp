@@ -19,8 +19,9 @@
 #include "platform/host/ScriptRunner.h"
 #include "platform/services/media/AudioStandIn.h"
 #include "shell/GlobalObj.h"
-#include "shell/KLAuth.h"
-#include "shell/KLBaseNavigationController.h"
+#include "shell/session/KLAuth.h"
+#include "shell/session/KLUser.h"
+#include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
@@ -93,6 +94,11 @@ protected:
     }
     static void login(const std::string& personalVoice) {
         KLAuth::saveSession("C100", "token-1");
+        // The current user's record is what later reloads (the home information's merge, a
+        // fetch) hand on, so it holds the same user.
+        KLUser::currentUser()->refreshWithEntities(ValueDictionary{
+            {"cid", "C100"},
+            {"personality", ValueDictionary{{"voice_msg", ValueDictionary{{"url", personalVoice}}}}}});
         auto user = alloc<UserInfoEntity>();
         user->cid = "C100";
         user->personality = alloc<PersonalityEntity>();
@@ -287,7 +293,9 @@ TEST_F(VoiceMsgScreenTest, AnUploadHandsBackTheServersAddress) {
     EXPECT_EQ(uploads[0].part("user_cid")->content, "C100");
     ASSERT_TRUE(runUntil([&] { return !peer.requestsTo("/V3/User/setVoiceMessage").empty(); }));
 
-    // Not chosen: no personal voice request.
+    // Not chosen: no personal voice request (a user who still has no personal voice: the
+    // current user was fetched again after the first one was set).
+    login("");
     peer.answer("/V3/System/uploadVoiceMessage", 200, R"({"code":0,"url":"http://voice.example/2.amr"})");
     const std::size_t personalRequests = peer.requestsTo("/V3/User/setVoiceMessage").size();
     open(withData(note, 3), true, true);
