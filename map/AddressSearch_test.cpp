@@ -108,4 +108,39 @@ TEST_F(AddressSearchTest, WithoutACurrentLocationNoNearbyLookupStartsAndTheHisto
     EXPECT_TRUE(shows("外滩")) << screenTexts();
 }
 
+TEST_F(AddressSearchTest, TheIntercityPickerSearchesTheListThatCameAfterItOpened) {
+    failCityList();
+    KLCityManagner::sharedManager();
+    ASSERT_TRUE(runUntil([&] { return KLCityManagner::sharedManager()->failedAt().has_value(); }));
+    nav = showNavigation();
+    auto picker = alloc<KLInterCityAdressController>();
+    picker->init();
+    push(nav, picker);
+    auto resultNames = [&] {
+        std::vector<std::string> out;
+        if (const auto& found = picker->dataSource()->searchResultCitiesArr())
+            for (const auto& c : *found) out.push_back(KLCityManagner::recordText(c, "city_name"));
+        return out;
+    };
+    check(ui.tap(UIViewRef(picker->searchBar())));
+    type("bj");
+    advance(1);
+    ui.settle();
+    EXPECT_TRUE(resultNames().empty());
+
+    // The list arrives (a minute later, the manager asks again) and is announced.
+    resetCityAnswers(maptest::resourceCityList());
+    advance(61);
+    auto manager = KLCityManagner::sharedManager();
+    ASSERT_TRUE(runUntil([&] { return manager->originCityList() != nullptr; }));
+    runUntilIdle();
+    check(ui.deleteBackward(1));
+    type("j");
+    advance(1);
+    ui.settle();
+    const auto found = resultNames();
+    EXPECT_NE(std::find(found.begin(), found.end(), "北京"), found.end());
+    EXPECT_TRUE(shows("北京")) << screenTexts();
+}
+
 }  // namespace
