@@ -9,15 +9,24 @@
 #include "shell/screens/KLBaseController.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "shell/KLRootNavigation.h"
+#include "shell/KLURLHandler.h"
 #include "shell/PushNotificationCenter.h"
-#include "shell/session/KLAccountFlow.h"
+#include "map/KLCityManagner.h"
+#include "map/KLLocationService.h"
+#include "map/KLMapObject.h"
 #include "platform/foundation/net/NSURL.h"
+#include "shell/session/KLAccountFlow.h"
 
 KELO_CLASS(AppDelegate) {}
 
 std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const UIApplicationRef& application,
                                                                           const ValueDictionary&) {
     KLLogPacker::start();
+    // Where the user is, the one map and the city list exist (and start loading) before the
+    // first screen shows.
+    KLLocationService::defaultService();
+    KLMapObject::shareInstance();
+    KLCityManagner::sharedManager();
 
     if (!window_) {
         window_ = alloc<UIWindow>();
@@ -49,13 +58,6 @@ void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(co
     PushNotificationCenter::setDeviceToken(platform::hexString(deviceToken));
 }
 
-std::optional<bool> AppDelegate::applicationOpenURLOptions(const UIApplicationRef&, const std::shared_ptr<NSURL>& url,
-                                                          const ValueDictionary&) {
-    if (!url || url->scheme().value_or("") != "kelorusomi") return std::nullopt;
-    if (url->host().value_or("") == "login") return KLAccountFlow::openLoginRoute();
-    return false;
-}
-
 std::shared_ptr<KLBaseNavigationController> AppDelegate::makeRootNavigationController() {
     auto first = alloc<KLBaseController>();
     first->init();
@@ -66,4 +68,16 @@ std::shared_ptr<KLBaseNavigationController> AppDelegate::makeRootNavigationContr
 
 std::shared_ptr<KLBaseNavigationController> AppDelegate::rootNavigationController() const {
     return window_ ? std::dynamic_pointer_cast<KLBaseNavigationController>(window_->rootViewController()) : nullptr;
+}
+
+void AppDelegate::applicationDidEnterBackground(const UIApplicationRef&) { KLLocationService::defaultService()->enterBackground(); }
+
+void AppDelegate::applicationWillEnterForeground(const UIApplicationRef&) { KLLocationService::defaultService()->enterForeground(); }
+
+std::optional<bool> AppDelegate::applicationOpenURLOptions(const UIApplicationRef&, const std::shared_ptr<NSURL>& url,
+                                                           const ValueDictionary&) {
+    if (!url || url->scheme().value_or("") != "kelorusomi") return std::nullopt;
+    if (url->host().value_or("") == "login") return KLAccountFlow::openLoginRoute();
+    // The other hosts go to the router ("pano", ...).
+    return KLURLHandler::standarHandler()->handleURL(url);
 }

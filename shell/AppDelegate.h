@@ -22,7 +22,10 @@ public:
                                                                  const ValueDictionary& launchOptions) override;
     void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const UIApplicationRef& application,
                                                                     const NSData& deviceToken) override;
-    // The app's own URLs; only "kelorusomi://login" (the login flow) is known so far.
+    void applicationDidEnterBackground(const UIApplicationRef& application) override;
+    void applicationWillEnterForeground(const UIApplicationRef& application) override;
+    // The app's own URLs: "kelorusomi://login" opens the login flow, other hosts go to the
+    // router (KLURLHandler).
     std::optional<bool> applicationOpenURLOptions(const UIApplicationRef& application, const std::shared_ptr<NSURL>& url,
                                                   const ValueDictionary& options) override;
 
