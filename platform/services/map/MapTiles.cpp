@@ -3,7 +3,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -60,98 +63,36 @@ void tileRoadPath(cairo_t* cr, const TileFrame& f, const WorldRoad& r, const CGR
 
 }  // namespace
 
-const RoadStyle& roadStyle(int cls) {
-    static const RoadStyle kStyles[] = {
-        {10.0, 0xD08A2E, 0xFFC75A, 5},  {10.0, 0xCFA24A, 0xFFE08A, 10}, {8.5, 0xD9BD6A, 0xFFF4B8, 10},
-        {6.5, 0xCDC6BA, 0xFFFFFF, 12},  {4.5, 0xD6D0C6, 0xFFFFFF, 14},
-    };
-    return kStyles[std::clamp(cls, 0, 4)];
+namespace {
+
+constexpr std::size_t kMapTileSpareBuffers = 24;
+constexpr unsigned kMapTileMaxWorkers = 4;
+
+// The geographic box a part of a tile draws from, widened by the widest road.
+GeoBox tileDrawBox(const TileKey& key, const CGRect& rect) {
+    const double z = key.z;
+    const double size = kMapTileSize * std::exp2(z), ox = key.x * kMapTileSize, oy = key.y * kMapTileSize;
+    const double margin = (roadWidth(0, z) + 4) / size;
+    const GeoPoint nw = unproject({(ox + rect.origin.x) / size - margin, (oy + rect.origin.y) / size - margin});
+    const GeoPoint se = unproject({(ox + CGRectGetMaxX(rect)) / size + margin, (oy + CGRectGetMaxY(rect)) / size + margin});
+    return GeoBox{se.lat, nw.lon, nw.lat, se.lon};
 }
 
-double roadWidth(int cls, double zoom) {
-    const double w = roadStyle(cls).width16 * std::exp2((zoom - 16) * 0.55);
-    return std::max(cls == 0 ? 1.6 : 0.9, w);
+// Loads the cities a part of a tile shows, so that drawing only reads the world.
+void tileLoadCities(MapWorld& world, const TileKey& key, const CGRect& rect) {
+    if (key.z < 10) return;
+    const GeoBox box = tileDrawBox(key, rect);
+    for (const auto& c : world.cities())
+        if (c.box.intersects(box)) world.cityData(c.id);
 }
 
-std::shared_ptr<MapTileCache> MapTileCache::shared() { return platform::Singleton<MapTileCache>::shared(); }
-
-MapTileCache::MapTileCache() {
-    scale_ = std::max(1.0, UIScreen::mainScreen()->scale());
-}
-
-MapTileCache::~MapTileCache() {
-    if (memoryObserver_) NSNotificationCenter::defaultCenter()->removeObserver(memoryObserver_.get());
-}
-
-void MapTileCache::clear() { tiles_.clear(); }
-
-void MapTileCache::evict() {
-    while (tiles_.size() > capacity_) {
-        auto oldest = tiles_.begin();
-        for (auto it = tiles_.begin(); it != tiles_.end(); ++it)
-            if (it->second.used < oldest->second.used) oldest = it;
-        tiles_.erase(oldest);
-    }
-}
-
-CGImageRef MapTileCache::tile(const TileKey& key, const CGRect& neededRect) {
-    if (!memoryObserver_) {
-        std::weak_ptr<MapTileCache> weak = self<MapTileCache>();
-        memoryObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
-            UIApplicationDidReceiveMemoryWarningNotification, nullptr, nullptr, [weak](const std::shared_ptr<NSNotification>&) {
-                if (auto me = weak.lock()) me->clear();
-            });
-    }
-    const CGRect whole = CGRectMake(0, 0, kMapTileSize, kMapTileSize);
-    CGRect needed = CGRectIntersection(CGRectIntegral(neededRect), whole);
-    Tile& t = tiles_[key];
-    t.used = ++clock_;
-    if (CGRectIsEmpty(needed)) needed = CGRectMake(0, 0, 1, 1);
-    // A tile more than half wanted is drawn whole at once: finished tiles hand their pixels
-    // to the image instead of copying them.
-    if (needed.size.width * needed.size.height > kMapTileSize * kMapTileSize / 2) needed = whole;
-    if (!t.image || !CGRectContainsRect(t.valid, needed)) {
-        const int px = static_cast<int>(kMapTileSize * scale_);
-        if (t.pixels.empty()) t.pixels.assign(static_cast<std::size_t>(px) * static_cast<std::size_t>(px), 0);
-        const CGRect grown = CGRectIsNull(t.valid) ? needed : CGRectUnion(t.valid, needed);
-        // Draw the strips of the grown rect that the valid one lacks.
-        std::vector<CGRect> parts;
-        if (CGRectIsNull(t.valid)) {
-            parts.push_back(grown);
-        } else {
-            const CGRect v = t.valid;
-            const double gx0 = CGRectGetMinX(grown), gx1 = CGRectGetMaxX(grown), gy0 = CGRectGetMinY(grown),
-                         gy1 = CGRectGetMaxY(grown);
-            if (CGRectGetMinY(v) > gy0) parts.push_back(CGRectMake(gx0, gy0, gx1 - gx0, CGRectGetMinY(v) - gy0));
-            if (CGRectGetMaxY(v) < gy1) parts.push_back(CGRectMake(gx0, CGRectGetMaxY(v), gx1 - gx0, gy1 - CGRectGetMaxY(v)));
-            if (CGRectGetMinX(v) > gx0)
-                parts.push_back(CGRectMake(gx0, CGRectGetMinY(v), CGRectGetMinX(v) - gx0, CGRectGetHeight(v)));
-            if (CGRectGetMaxX(v) < gx1)
-                parts.push_back(CGRectMake(CGRectGetMaxX(v), CGRectGetMinY(v), gx1 - CGRectGetMaxX(v), CGRectGetHeight(v)));
-        }
-        for (const auto& part : parts) draw(key, t, part);
-        t.valid = grown;
-        if (CGRectContainsRect(grown, whole)) {
-            // Complete: the pixels go to the image; nothing is drawn into this tile again.
-            t.image = std::make_shared<CGImage>(px, px, std::move(t.pixels), false);
-            t.pixels = {};
-        } else {
-            // Parts not yet drawn stay transparent.
-            t.image = std::make_shared<CGImage>(px, px, t.pixels, false);
-        }
-    }
-    CGImageRef image = t.image;
-    evict();
-    return image;
-}
-
-void MapTileCache::draw(const TileKey& key, Tile& t, const CGRect& rect) {
-    ++draws_;
-    const int px = static_cast<int>(kMapTileSize * scale_);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(t.pixels.data()),
-                                                                   CAIRO_FORMAT_ARGB32, px, px, px * 4);
+// Draws a part of a tile into its pixels. Safe on any thread once tileLoadCities ran for it.
+void tileDraw(MapWorld& world, const TileKey& key, std::uint32_t* pixels, double scale, const CGRect& rect) {
+    const int px = static_cast<int>(kMapTileSize * scale);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, px, px, px * 4);
     cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale_, scale_);
+    cairo_scale(cr, scale, scale);
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     cairo_clip(cr);
     tileColour(cr, kTileLand);
@@ -159,17 +100,12 @@ void MapTileCache::draw(const TileKey& key, Tile& t, const CGRect& rect) {
 
     const double z = key.z;
     const TileFrame f{kMapTileSize * std::exp2(z), key.x * kMapTileSize, key.y * kMapTileSize};
-    // The geographic box of the rect, widened by the widest road.
-    const double margin = (roadWidth(0, z) + 4) / f.size;
-    const GeoPoint nw = unproject({(f.ox + rect.origin.x) / f.size - margin, (f.oy + rect.origin.y) / f.size - margin});
-    const GeoPoint se = unproject({(f.ox + CGRectGetMaxX(rect)) / f.size + margin, (f.oy + CGRectGetMaxY(rect)) / f.size + margin});
-    const GeoBox box{se.lat, nw.lon, nw.lat, se.lon};
+    const GeoBox box = tileDrawBox(key, rect);
     CGRect roadRect = CGRectInset(rect, -(roadWidth(0, z) + 4), -(roadWidth(0, z) + 4));
 
-    auto world = MapWorld::shared();
     std::vector<const CityData*> cities;
     if (z >= 7) {
-        for (const auto& c : world->cities()) {
+        for (const auto& c : world.cities()) {
             if (!c.box.intersects(box)) continue;
             if (z < 10) {
                 // Built-up area seen from afar.
@@ -180,7 +116,7 @@ void MapTileCache::draw(const TileKey& key, Tile& t, const CGRect& rect) {
                 cairo_fill(cr);
                 continue;
             }
-            if (const CityData* data = world->cityData(c.id)) cities.push_back(data);
+            if (const CityData* data = world.cityData(c.id)) cities.push_back(data);
         }
     }
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -213,7 +149,7 @@ void MapTileCache::draw(const TileKey& key, Tile& t, const CGRect& rect) {
             if (z >= roadStyle(r.cls).minZoom) roads.push_back(&r);
         });
     if (z >= roadStyle(0).minZoom)
-        for (const auto& r : world->expressways())
+        for (const auto& r : world.expressways())
             if (r.box.intersects(box)) roads.push_back(&r);
     std::stable_sort(roads.begin(), roads.end(), [](const WorldRoad* a, const WorldRoad* b) { return a->cls > b->cls; });
     for (int pass = 0; pass < 2; ++pass) {
@@ -236,6 +172,181 @@ void MapTileCache::draw(const TileKey& key, Tile& t, const CGRect& rect) {
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
+
+const RoadStyle& roadStyle(int cls) {
+    static const RoadStyle kStyles[] = {
+        {10.0, 0xD08A2E, 0xFFC75A, 5},  {10.0, 0xCFA24A, 0xFFE08A, 10}, {8.5, 0xD9BD6A, 0xFFF4B8, 10},
+        {6.5, 0xCDC6BA, 0xFFFFFF, 12},  {4.5, 0xD6D0C6, 0xFFFFFF, 14},
+    };
+    return kStyles[std::clamp(cls, 0, 4)];
+}
+
+double roadWidth(int cls, double zoom) {
+    const double w = roadStyle(cls).width16 * std::exp2((zoom - 16) * 0.55);
+    return std::max(cls == 0 ? 1.6 : 0.9, w);
+}
+
+std::shared_ptr<MapTileCache> MapTileCache::shared() { return platform::Singleton<MapTileCache>::shared(); }
+
+MapTileCache::MapTileCache() {
+    scale_ = std::max(1.0, UIScreen::mainScreen()->scale());
+}
+
+MapTileCache::~MapTileCache() {
+    if (memoryObserver_) NSNotificationCenter::defaultCenter()->removeObserver(memoryObserver_.get());
+}
+
+void MapTileCache::clear() {
+    for (auto& [key, t] : tiles_) recycle(t);
+    tiles_.clear();
+}
+
+void MapTileCache::recycle(Tile& t) {
+    reclaimRetired();
+    if (!t.pixels.empty()) {
+        if (spare_.size() < kMapTileSpareBuffers) spare_.push_back(std::move(t.pixels));
+    } else if (t.image && spare_.size() + retired_.size() < 2 * kMapTileSpareBuffers) {
+        // Layers may still show the image: its buffer is taken back once they let go.
+        retired_.push_back(std::move(t.image));
+    }
+}
+
+void MapTileCache::reclaimRetired() {
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if (it->use_count() != 1) {
+            ++it;
+            continue;
+        }
+        std::vector<std::uint32_t> pixels = CGImage::reclaimPixels(*it);
+        it = retired_.erase(it);
+        if (spare_.size() < kMapTileSpareBuffers) spare_.push_back(std::move(pixels));
+    }
+    // Images still shown long after: let them go with their layers.
+    if (retired_.size() > kMapTileSpareBuffers) retired_.erase(retired_.begin(), retired_.end() - kMapTileSpareBuffers);
+}
+
+std::vector<std::uint32_t> MapTileCache::takeBuffer() {
+    const std::size_t px = static_cast<std::size_t>(kMapTileSize * scale_);
+    if (spare_.empty()) reclaimRetired();
+    while (!spare_.empty()) {
+        std::vector<std::uint32_t> pixels = std::move(spare_.back());
+        spare_.pop_back();
+        if (pixels.size() == px * px) return pixels;
+    }
+    return std::vector<std::uint32_t>(px * px);
+}
+
+void MapTileCache::evict() {
+    while (tiles_.size() > capacity_) {
+        auto oldest = tiles_.begin();
+        for (auto it = tiles_.begin(); it != tiles_.end(); ++it)
+            if (it->second.used < oldest->second.used) oldest = it;
+        recycle(oldest->second);
+        tiles_.erase(oldest);
+    }
+}
+
+CGImageRef MapTileCache::tile(const TileKey& key, const CGRect& neededRect) { return tiles({{key, neededRect}}).front(); }
+
+std::vector<CGImageRef> MapTileCache::tiles(const std::vector<TileRequest>& requests) {
+    if (!memoryObserver_) {
+        std::weak_ptr<MapTileCache> weak = self<MapTileCache>();
+        memoryObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+            UIApplicationDidReceiveMemoryWarningNotification, nullptr, nullptr, [weak](const std::shared_ptr<NSNotification>&) {
+                if (auto me = weak.lock()) {
+                    me->clear();
+                    me->spare_.clear();
+                    me->retired_.clear();
+                }
+            });
+    }
+    struct Job {
+        TileKey key;
+        Tile* tile;
+        CGRect grown;
+        std::vector<CGRect> parts;
+    };
+    std::vector<Job> jobs;
+    const CGRect whole = CGRectMake(0, 0, kMapTileSize, kMapTileSize);
+    const int px = static_cast<int>(kMapTileSize * scale_);
+    auto world = MapWorld::shared();
+    for (const auto& request : requests) {
+        CGRect needed = CGRectIntersection(CGRectIntegral(request.needed), whole);
+        Tile& t = tiles_[request.key];
+        t.used = ++clock_;
+        if (CGRectIsEmpty(needed)) needed = CGRectMake(0, 0, 1, 1);
+        // A tile more than half wanted is drawn whole at once: finished tiles hand their pixels
+        // to the image instead of copying them.
+        if (needed.size.width * needed.size.height > kMapTileSize * kMapTileSize / 2) needed = whole;
+        if (t.image && CGRectContainsRect(t.valid, needed)) continue;
+        if (std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.key == request.key; })) continue;
+        const CGRect grown = CGRectIsNull(t.valid) ? needed : CGRectUnion(t.valid, needed);
+        if (t.pixels.empty()) {
+            t.pixels = takeBuffer();
+            // A reused buffer holds another tile: what is not drawn now must stay transparent.
+            if (!CGRectContainsRect(grown, whole)) std::memset(t.pixels.data(), 0, t.pixels.size() * sizeof(std::uint32_t));
+        }
+        // Draw the strips of the grown rect that the valid one lacks.
+        std::vector<CGRect> parts;
+        if (CGRectIsNull(t.valid)) {
+            parts.push_back(grown);
+        } else {
+            const CGRect v = t.valid;
+            const double gx0 = CGRectGetMinX(grown), gx1 = CGRectGetMaxX(grown), gy0 = CGRectGetMinY(grown),
+                         gy1 = CGRectGetMaxY(grown);
+            if (CGRectGetMinY(v) > gy0) parts.push_back(CGRectMake(gx0, gy0, gx1 - gx0, CGRectGetMinY(v) - gy0));
+            if (CGRectGetMaxY(v) < gy1) parts.push_back(CGRectMake(gx0, CGRectGetMaxY(v), gx1 - gx0, gy1 - CGRectGetMaxY(v)));
+            if (CGRectGetMinX(v) > gx0)
+                parts.push_back(CGRectMake(gx0, CGRectGetMinY(v), CGRectGetMinX(v) - gx0, CGRectGetHeight(v)));
+            if (CGRectGetMaxX(v) < gx1)
+                parts.push_back(CGRectMake(CGRectGetMaxX(v), CGRectGetMinY(v), gx1 - CGRectGetMaxX(v), CGRectGetHeight(v)));
+        }
+        // City data loads lazily from the database: here, before any worker reads it.
+        for (const auto& part : parts) tileLoadCities(*world, request.key, part);
+        draws_ += parts.size();
+        jobs.push_back({request.key, &t, grown, std::move(parts)});
+    }
+
+    const double scale = scale_;
+    auto drawJob = [&world, scale](const Job& job) {
+        for (const auto& part : job.parts) tileDraw(*world, job.key, job.tile->pixels.data(), scale, part);
+    };
+    const unsigned workers = std::min<unsigned>(
+        {static_cast<unsigned>(jobs.size()), std::max(1u, std::thread::hardware_concurrency()), kMapTileMaxWorkers});
+    if (workers <= 1) {
+        for (const auto& job : jobs) drawJob(job);
+    } else {
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t k = next++; k < jobs.size(); k = next++) drawJob(jobs[k]);
+        };
+        std::vector<std::thread> threads;
+        for (unsigned k = 1; k < workers; ++k) threads.emplace_back(work);
+        work();
+        for (auto& thread : threads) thread.join();
+    }
+
+    for (auto& job : jobs) {
+        Tile& t = *job.tile;
+        t.valid = job.grown;
+        if (CGRectContainsRect(job.grown, whole)) {
+            // Complete: the pixels go to the image; nothing is drawn into this tile again.
+            t.image = std::make_shared<CGImage>(px, px, std::move(t.pixels), false);
+            t.pixels = {};
+        } else {
+            // Parts not yet drawn stay transparent.
+            t.image = std::make_shared<CGImage>(px, px, t.pixels, false);
+        }
+    }
+    std::vector<CGImageRef> images;
+    images.reserve(requests.size());
+    for (const auto& request : requests) images.push_back(tiles_[request.key].image);
+    evict();
+    return images;
 }
 
 }  // namespace platform::map
