@@ -25,6 +25,11 @@ PlatformEnvironment::PlatformEnvironment() {
     s.deviceAreaRoot = dir_.file("device");
     s.resourcesRoot = resourcePath();
     s.randomSeed = 1;  // determinism: the same "random" choices in every run
+    // The media stand-ins show the repository's fixtures (the microphone stays silent unless a
+    // test gives it something to hear).
+    s.photoLibraryFolder = fixturePath("media/library");
+    s.backCameraImage = fixturePath("media/camera_back.jpg");
+    s.frontCameraImage = fixturePath("media/camera_front.jpg");
     std::filesystem::create_directories(s.sandboxRoot);
     std::filesystem::create_directories(s.deviceAreaRoot);
     platform::runBootHooks();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/Fixtures.h"
 #include "tests/support/Sandbox.h"
 
 namespace kelotest {
@@ -46,6 +47,8 @@ protected:
     static std::string resourcePath(const std::string& relative = {}) {
         return PlatformEnvironment::resourcePath(relative);
     }
+    // A file of the repository's tests/fixtures/ folder ("media/voice.wav").
+    static std::string fixturePath(const std::string& relative) { return ::kelotest::fixturePath(relative); }
 
 private:
     std::unique_ptr<PlatformEnvironment> env_;

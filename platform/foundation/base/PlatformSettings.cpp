@@ -176,6 +176,10 @@ const Option kOptions[] = {
      }},
     {"time-zone", "NAME", "the time zone, e.g. Asia/Shanghai", setText<&PlatformSettings::timeZoneName>},
     {"locale", "ID", "the locale, e.g. zh_CN", setText<&PlatformSettings::localeIdentifier>},
+    {"microphone", "FILE", "a WAV file the microphone hears", setPath<&PlatformSettings::microphoneFile>},
+    {"photo-library", "DIR", "a folder of photo albums", setPath<&PlatformSettings::photoLibraryFolder>},
+    {"back-camera", "FILE", "the JPEG the back camera shoots", setPath<&PlatformSettings::backCameraImage>},
+    {"front-camera", "FILE", "the JPEG the front camera shoots", setPath<&PlatformSettings::frontCameraImage>},
     {"info", "KEY=VALUE", "replace an Info.plist value (KEY may be a path: KeloServers.simulator.ApiHost); repeatable",
      [](LoadState& st, const std::string& v) -> std::optional<std::string> {
          const auto eq = v.find('=');

@@ -48,6 +48,13 @@ struct PlatformSettings {
     std::string resourcesRoot;    // the bundle: Info.plist, images, strings, fonts.conf
     std::string fontConfigFile;   // empty: <resourcesRoot>/fonts.conf
 
+    // What the media stand-ins take in a window run (tests give theirs): the microphone hears
+    // a WAV file (none: silence), the photo library is a folder of albums (none: empty; see
+    // platform/services/photos/PhotoLibrary.h), each camera shoots one JPEG (none: nothing).
+    std::string microphoneFile;
+    std::string photoLibraryFolder;
+    std::string backCameraImage;
+    std::string frontCameraImage;
     // Values of the bundle's Info.plist replaced for this run, in order: a key or a key path
     // (into nested dictionaries, joined by ".") and its text, e.g. KeloServers.simulator.ApiHost
     // and http://127.0.0.1:9100/ to point the app at a server on another port.

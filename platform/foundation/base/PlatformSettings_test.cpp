@@ -145,6 +145,19 @@ TEST_F(PlatformSettingsTest, InfoOverridesAccumulateFromFileAndCommandLine) {
     EXPECT_TRUE(settings().infoOverrides.size() == 1u);
 }
 
+TEST_F(PlatformSettingsTest, TheMediaFixturesOfAWindowRun) {
+    std::string file = dataRoot() + "/settings.json";
+    writeFile(file, R"({"photo-library": "albums"})");
+    env["KELO_SETTINGS"] = file;
+    auto result = load({"--microphone", "/media/voice.wav", "--back-camera=/media/back.jpg", "--front-camera", "front.jpg"});
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(settings().microphoneFile, "/media/voice.wav");
+    EXPECT_EQ(settings().photoLibraryFolder, dataRoot() + "/albums") << "relative to the settings file";
+    EXPECT_EQ(settings().backCameraImage, "/media/back.jpg");
+    EXPECT_FALSE(settings().frontCameraImage.empty());
+    EXPECT_FALSE(load({"--microphone"}).ok());
+}
+
 TEST_F(PlatformSettingsTest, UsageListsEveryOption) {
     std::string usage = platform::settingsUsage();
     for (const char* option : {"--data-dir DIR", "--resources DIR", "--screen WxH[@S]", "--system-version V",

@@ -7,9 +7,8 @@
 #include <memory>
 
 #include "platform/foundation/base/NSObject.h"
-
-inline constexpr const char* UIDeviceProximityStateDidChangeNotification =
-    "UIDeviceProximityStateDidChangeNotification";
+// The notification's name is the device object's.
+#include "platform/uikit/view/UIDevice.h"
 
 class ProximitySensor : public NSObject {
 public:

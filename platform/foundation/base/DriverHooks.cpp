@@ -1,4 +1,4 @@
-#include "platform/host/DriverHooks.h"
+#include "platform/foundation/base/DriverHooks.h"
 
 #include <map>
 
