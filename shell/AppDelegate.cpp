@@ -10,6 +10,7 @@
 #include "shell/screens/KLBaseNavigationController.h"
 #include "shell/KLRootNavigation.h"
 #include "shell/PushNotificationCenter.h"
+#include "shell/routing/KLURLHandler.h"
 
 KELO_CLASS(AppDelegate) {}
 
@@ -57,4 +58,9 @@ std::shared_ptr<KLBaseNavigationController> AppDelegate::makeRootNavigationContr
 
 std::shared_ptr<KLBaseNavigationController> AppDelegate::rootNavigationController() const {
     return window_ ? std::dynamic_pointer_cast<KLBaseNavigationController>(window_->rootViewController()) : nullptr;
+}
+
+std::optional<bool> AppDelegate::applicationOpenURLOptions(const UIApplicationRef&, const std::shared_ptr<NSURL>& url,
+                                                           const ValueDictionary&) {
+    return KLURLHandler::sharedHandler()->handlerUrl(url);
 }
