@@ -1,6 +1,7 @@
 #include "chat/MessageGetControl.h"
 
 #include "core/api/KLPhpClient.h"
+#include <nlohmann/json.hpp>
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/base/Singleton.h"
 #include "shell/session/KLAuth.h"

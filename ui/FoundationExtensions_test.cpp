@@ -220,10 +220,12 @@ TEST_F(FoundationExtensionsTest, CoreTextAttributesAndTheirLayout) {
     NSMutableAttributedString_Config::setTextColorRange(*text, nullptr, NSMakeRange(0, 1));
     NSMutableAttributedString_Config::setFont(*text, UIFont::systemFontOfSize(15));
     NSRange range;
-    const Value color = text->attributeAtIndex(kCTForegroundColorAttributeName, 0, &range);
+    EXPECT_TRUE(text->attributeAtIndex(kCTForegroundColorAttributeName, 0, &range).isNil());
+    EXPECT_EQ(range, NSMakeRange(0, 1)) << "a missing colour removes the old one";
+    const Value color = text->attributeAtIndex(kCTForegroundColorAttributeName, 1, &range);
     ASSERT_TRUE(color.object<CGColor>());
     EXPECT_TRUE(color.object<CGColor>()->isEqual(UIColor::redColor()->CGColor().get()));
-    EXPECT_EQ(range, NSMakeRange(0, text->length())) << "a missing colour changes nothing";
+    EXPECT_EQ(range, NSMakeRange(1, text->length() - 1));
     NSMutableAttributedString_Config::setTextColorRange(*text, UIColor::blueColor(), NSMakeRange(0, 1));
     EXPECT_TRUE(text->attributeAtIndex(kCTForegroundColorAttributeName, 0).object<CGColor>()->isEqual(
         UIColor::blueColor()->CGColor().get()));

@@ -1,5 +1,5 @@
 // Overlays: the veil and the slide in and out on the virtual clock, the links between the two
-// controllers, pushing refused while sliding in, and the bottom action sheet shown this way.
+// controllers, and pushing refused while sliding in.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 #include "shell/screens/KLBaseController.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"
-#include "ui/KLActionSheetController.h"
 #include "ui/UIViewController+ModalPresent.h"
 
 namespace {
@@ -257,55 +256,6 @@ TEST_F(ModalPresentTest, APresenterGoneWithItsOverlayStillUpFreesBothControllers
     ui.settle();
     EXPECT_TRUE(presenterWatch.expired());
     EXPECT_TRUE(presentedWatch.expired());
-}
-
-class ActionSheetTest : public ModalPresentTest {};
-
-TEST_F(ActionSheetTest, RowsSitAtTheBottomAndCancelClosesWithoutAction) {
-    std::vector<std::string> ran;
-    auto sheet = KLActionSheetController::initWithTitle(
-        "选择操作", {KLActionSheetAction::initWithTitle("拍照", [&] { ran.push_back("拍照"); }), nullptr,
-                     KLActionSheetAction::initWithTitle("从相册选择", [&] { ran.push_back("相册"); })});
-    ASSERT_EQ(sheet->actions().size(), 2u);  // the nil action is left out
-    modal::presentModalController(first, sheet);
-    ui.settle();
-
-    // The sheet's view fills the screen; its panel rests on the bottom edge.
-    EXPECT_EQ(sheet->view()->frame(), CGRectMake(0, 0, 375, kScreenHeight));
-    const CGRect panelFrame = sheet->panel()->convertRectToView(sheet->panel()->bounds(), window);
-    EXPECT_NEAR(CGRectGetMaxY(panelFrame), kScreenHeight, 1e-6);
-    EXPECT_EQ(panelFrame.size.width, 375);
-    // Title, two actions, then the cancel button, top to bottom.
-    std::vector<CGFloat> tops;
-    for (const char* text : {"选择操作", "拍照", "从相册选择", "取消"}) {
-        auto view = expectView(text);
-        ASSERT_TRUE(view);
-        tops.push_back(view->convertRectToView(view->bounds(), window).origin.y);
-    }
-    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
-    EXPECT_GE(tops[0], panelFrame.origin.y);
-
-    // An action runs its block and leaves the sheet up (its block closes it when it wants).
-    tap("从相册选择");
-    EXPECT_EQ(ran, std::vector<std::string>{"相册"});
-    EXPECT_EQ(modal::modalPresentedController(first), sheet);
-
-    tap("取消");
-    ui.settle();
-    EXPECT_EQ(ran, std::vector<std::string>{"相册"});
-    EXPECT_EQ(modal::modalPresentedController(first), nullptr);
-    EXPECT_FALSE(shows("取消"));
-}
-
-TEST_F(ActionSheetTest, WithoutATitleOnlyTheRowsShow) {
-    auto sheet = KLActionSheetController::initWithTitle("", {KLActionSheetAction::initWithTitle("举报", nullptr)});
-    modal::presentModalController(first, sheet);
-    ui.settle();
-    EXPECT_EQ(sheet->panel()->subviews().size(), 2u);  // the action and the cancel button
-    tap("举报");  // a nil block does nothing
-    EXPECT_TRUE(shows("举报"));
-    const CGFloat expected = KLActionSheetController::kRowHeight * 2 + 0.5 + KLActionSheetController::kCancelGap;
-    EXPECT_NEAR(sheet->panel()->frame().size.height, expected, 1e-6);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/NSMutableAttributedString+Config.h"
 
 #include "platform/graphics/text/CoreText.h"
+#include "ui/text/NSAttributedString+TextAttributes.h"
 
 namespace NSMutableAttributedString_Config {
 
@@ -9,9 +10,7 @@ void setTextColor(NSMutableAttributedString& string, const UIColorRef& color) {
 }
 
 void setTextColorRange(NSMutableAttributedString& string, const UIColorRef& color, NSRange range) {
-    if (!color || !color->CGColor()) return;
-    string.removeAttribute(kCTForegroundColorAttributeName, range);
-    string.addAttribute(kCTForegroundColorAttributeName, Value(color->CGColor()), range);
+    NSMutableAttributedString_TextStyleModifiers::setTextColorRange(string, color, range);
 }
 
 void setFont(NSMutableAttributedString& string, const UIFontRef& font) {
@@ -19,11 +18,7 @@ void setFont(NSMutableAttributedString& string, const UIFontRef& font) {
 }
 
 void setFontRange(NSMutableAttributedString& string, const UIFontRef& font, NSRange range) {
-    if (!font) return;
-    string.removeAttribute(kCTFontAttributeName, range);
-    if (auto coreTextFont = CTFontCreateWithName(font->fontName(), font->pointSize())) {
-        string.addAttribute(kCTFontAttributeName, Value(coreTextFont), range);
-    }
+    NSMutableAttributedString_TextStyleModifiers::setFontRange(string, font, range);
 }
 
 NSMutableAttributedString& setAttributedsWithLineSpacing(

@@ -11,12 +11,13 @@
 
 namespace NSMutableAttributedString_Config {
 
-// Over the whole string / the range: the Core Text colour is replaced by the colour's
-// CGColor; nothing changes without a colour.
+// The same operations as the text style modifiers (NSAttributedString+TextAttributes.h), whose
+// rules hold for both: over the whole string / the range, the Core Text colour is replaced by
+// the colour's CGColor; a missing colour only removes the old one.
 void setTextColor(NSMutableAttributedString& string, const UIColorRef& color);
 void setTextColorRange(NSMutableAttributedString& string, const UIColorRef& color, NSRange range);
-// The Core Text font is replaced by one of the font's name and point size; nothing changes
-// without a font.
+// The Core Text font is replaced by one of the font's name and point size; a missing font
+// only removes the old one.
 void setFont(NSMutableAttributedString& string, const UIFontRef& font);
 void setFontRange(NSMutableAttributedString& string, const UIFontRef& font, NSRange range);
 // One Core Text paragraph style over the whole string: the line-break mode, the alignment, the

@@ -9,7 +9,7 @@
 #include "platform/services/device/WebViewUserAgent.h"
 #include "shell/session/KLAuth.h"
 #include "tests/support/NotificationRecorder.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ KLPhpClient::Completion into(Outcome& outcome, const char* branch = "completion"
 }
 
 std::vector<std::string> toasts() {
-    return KLNotifyViewManager::sharedManager()->shownMessages();
+    return KLNotifyViewManager::defaultManager()->shownMessages();
 }
 
 class HostChoiceTest : public ApiTest {

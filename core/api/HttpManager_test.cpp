@@ -11,7 +11,7 @@
 #include "shell/session/KLAuth.h"
 #include "shell/app/KLRootNavigation.h"
 #include "tests/support/Fixtures.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 
 namespace {
 
@@ -193,7 +193,7 @@ TEST_F(HttpManagerTest, ForcedLogoutShowsTheMessageAndCallsNoBlock) {
             popped.push_back(animated);
             activityAtPop = platform::NetworkActivity::count();
         });
-        const std::size_t toastsBefore = KLNotifyViewManager::sharedManager()->shownMessages().size();
+        const std::size_t toastsBefore = KLNotifyViewManager::defaultManager()->shownMessages().size();
         bool called = false;
         auto any = [&](auto&&...) { called = true; };
         if (c.cached) HttpManager::sharedHttpManager()->httpRequestWithURL(path, {}, true, 3600, any, any);
@@ -212,7 +212,7 @@ TEST_F(HttpManagerTest, ForcedLogoutShowsTheMessageAndCallsNoBlock) {
         EXPECT_FALSE(KLAuth::isLoggedIn());
         EXPECT_EQ(popped, std::vector<bool>{c.animated});
         EXPECT_EQ(activityAtPop, 0);  // after the reply's handling, not inside it
-        auto shown = KLNotifyViewManager::sharedManager()->shownMessages();
+        auto shown = KLNotifyViewManager::defaultManager()->shownMessages();
         EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(toastsBefore), shown.end()),
                   std::vector<std::string>{"请重新登录"});
         EXPECT_FALSE(called);

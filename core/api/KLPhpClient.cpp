@@ -7,7 +7,7 @@
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 
 namespace {
 
@@ -106,9 +106,9 @@ void KLPhpClient::request(const std::string& path, const ValueDictionary& params
 
 void KLPhpClient::showFailure(const NSErrorPtr& error, const std::optional<Json>& reply) {
     if (reply && platform::hasKey(*reply, "message")) {
-        KLNotifyView::initWithMessage(ServerReply::message(*reply).value_or(std::string()))->show();
+        KLNotifyView::showMessage(ServerReply::message(*reply).value_or(std::string()));
     } else if (error) {
-        KLNotifyView::initWithMessage(error->localizedDescription())->show();
+        KLNotifyView::showMessage(error->localizedDescription());
     }
 }
 

@@ -18,7 +18,7 @@
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/PushNotificationCenter.h"
-#include "ui/NSString+JSON.h"
+#include "ui/text/NSString+JSON.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/foundation/values/JsonValue.h"
 #include "shell/session/KLAuth.h"
 #include "shell/app/KLRootNavigation.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ NSErrorPtr ServerReply::serviceFailureError() {
 
 void ServerReply::endSession(const std::optional<std::string>& message, const SessionEndStyle& style) {
     auto end = [message, style] {
-        if (style.showsMessage && message) KLNotifyView::initWithMessage(*message)->show();
+        if (style.showsMessage && message) KLNotifyView::showMessage(*message);
         KLRootNavigation::popToRootViewControllerAnimated(style.animated);
         KLAuth::logoutCompletion(nullptr);
     };

@@ -11,7 +11,7 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "shell/session/KLAuth.h"
 #include "shell/app/KLRootNavigation.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ protected:
         });
     }
 
-    static std::vector<std::string> toasts() { return KLNotifyViewManager::sharedManager()->shownMessages(); }
+    static std::vector<std::string> toasts() { return KLNotifyViewManager::defaultManager()->shownMessages(); }
 
     // One request of `client` to `base` (the peer, or a port nobody listens on) + path.
     Road run(RoadClient client, const std::string& base, const std::string& path) {

@@ -26,7 +26,7 @@
 #include "shell/session/KLAuth.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/NotificationRecorder.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 
 // A reply record: "name" is required.
 class DataControlTestReply : public JSONModel {
@@ -230,7 +230,7 @@ TEST_F(DataControlTest, ReplyWithCode205EndsTheSessionAndTellsTheCallerNothing) 
     ASSERT_TRUE(waitFor([] { return !KLAuth::isLoggedIn(); }));
     runUntilIdle();
     EXPECT_TRUE(deliveries.empty());
-    EXPECT_EQ(KLNotifyViewManager::sharedManager()->shownMessages(), (std::vector<std::string>{"账号已在别处登录"}));
+    EXPECT_EQ(KLNotifyViewManager::defaultManager()->shownMessages(), (std::vector<std::string>{"账号已在别处登录"}));
     EXPECT_EQ(pops, (std::vector<bool>{false}));
 }
 

@@ -20,7 +20,7 @@
 #include "tests/support/Fixtures.h"
 #include "shell/session/KLAuth.h"
 #include "tests/support/NotificationRecorder.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST_F(KLCommonConfigsManagerTest, FetchesOnlyWhenTheServerVersionIsNewerOrZero)
         EXPECT_EQ(KLCommonConfigsManager::storedVersion(), c.archive ? c.stored.value_or(0) : 0);
     }
     // ...and shows nothing.
-    EXPECT_TRUE(KLNotifyViewManager::sharedManager()->shownMessages().empty());
+    EXPECT_TRUE(KLNotifyViewManager::defaultManager()->shownMessages().empty());
 }
 
 TEST_F(KLCommonConfigsManagerTest, SendsTheUserAndTokenOnlyWhenThereAreSome) {

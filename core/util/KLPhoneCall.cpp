@@ -5,7 +5,7 @@
 #include "platform/foundation/net/NSURL.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "ui/KLActionSheetController.h"
+#include "ui/overlays/KLActionSheetController.h"
 #include "ui/UIViewController+ModalPresent.h"
 
 namespace {
@@ -15,21 +15,27 @@ UIViewControllerRef rootController() {
     return window ? std::dynamic_pointer_cast<UIViewController>(window->rootViewController()) : nullptr;
 }
 
-// Opens the number's URL, then closes the sheet through the root controller of that moment.
-std::function<void()> openThenDismiss(std::string prefix, std::string number) {
-    return [prefix = std::move(prefix), number = std::move(number)] {
+// A row that opens the number's URL, then closes the sheet through the root controller of
+// that moment.
+KLActionSheetActionRef openThenDismiss(std::string title, std::string prefix, std::string number) {
+    auto action = alloc<KLActionSheetAction>();
+    action->initWithTitleAndAction(std::move(title), [prefix = std::move(prefix), number = std::move(number)](
+                                                         const KLActionSheetActionRef&) {
         KLPhoneCall::openNumber(prefix, number);
         if (auto root = rootController()) UIViewController_ModalPresent::dismissModalController(root);
-    };
+    });
+    return action;
 }
 
 void show(const std::optional<std::string>& phone, bool withMessage) {
     if (!phone) return;
     auto root = rootController();
     if (!root) return;
-    std::vector<KLActionSheetActionRef> actions{KLActionSheetAction::initWithTitle("打电话", openThenDismiss("tel://", *phone))};
-    if (withMessage) actions.push_back(KLActionSheetAction::initWithTitle("发短信", openThenDismiss("sms:", *phone)));
-    UIViewController_ModalPresent::presentModalController(root, KLActionSheetController::initWithTitle("选择操作", actions));
+    std::vector<KLActionSheetActionRef> actions{openThenDismiss("打电话", "tel://", *phone)};
+    if (withMessage) actions.push_back(openThenDismiss("发短信", "sms:", *phone));
+    auto sheet = alloc<KLActionSheetController>();
+    sheet->initWithTitleActions("选择操作", std::move(actions));
+    UIViewController_ModalPresent::presentModalController(root, sheet);
 }
 
 }  // namespace

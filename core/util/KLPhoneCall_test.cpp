@@ -11,7 +11,7 @@
 #include "shell/app/AppDelegate.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"
-#include "ui/KLActionSheetController.h"
+#include "ui/overlays/KLActionSheetController.h"
 #include "ui/UIViewController+ModalPresent.h"
 
 namespace {
@@ -61,7 +61,7 @@ TEST_F(KLPhoneCallTest, ActionsOpenTheirUrlsAndCloseTheSheet) {
         ui.settle();
         auto shown = sheet();
         ASSERT_TRUE(shown);
-        EXPECT_EQ(shown->sheetTitle(), "选择操作");
+        EXPECT_EQ(shown->title(), "选择操作");
         EXPECT_TRUE(shows("选择操作"));
         EXPECT_TRUE(shows("打电话"));
         EXPECT_EQ(shows("发短信"), !c.onlyCall);

@@ -1,5 +1,7 @@
 #include "shell/app/AppDelegate.h"
 
+#include <nlohmann/json.hpp>
+
 #include "chat/MessageGetControl.h"
 #include "core/api/JsonUtils.h"
 #include "core/api/KLPhpClient.h"
@@ -19,6 +21,7 @@
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/values/Json.h"
 #include "platform/foundation/values/NSData.h"
 #include "platform/foundation/values/NSUUID.h"
 #include "platform/services/analytics/UsageAnalytics.h"
@@ -331,17 +334,16 @@ void AppDelegate::applicationWillResignActive(const UIApplicationRef&) { GlobalO
 
 void AppDelegate::applicationWillTerminate(const UIApplicationRef&) { GlobalObj::setUserInfoEntity(GlobalObj::userInfoEntity()); }
 
-std::optional<std::string> AppDelegate::localPushText() {
-    auto home = KLHomeInfo::sharedInfo();
-    if (home->hasWaitingOrder()) return std::string("出发时间之前，我们会持续帮您寻找顺路车主！");
-    if (!home->valueForKey("driver_intercity_infos").isNil() || !home->valueForKey("driver_city_infos").isNil()) {
-        return std::string("出发时间之前，我们会持续帮您寻找顺路乘客！");
-    }
+std::optional<std::string> AppDelegate::localPushText(bool hasWaitingOrder, bool hasDriverRoutes) {
+    if (hasWaitingOrder) return std::string("出发时间之前，我们会持续帮您寻找顺路车主！");
+    if (hasDriverRoutes) return std::string("出发时间之前，我们会持续帮您寻找顺路乘客！");
     return std::nullopt;
 }
 
 void AppDelegate::checkLocalPush() {
-    const auto text = localPushText();
+    auto home = KLHomeInfo::sharedInfo();
+    const bool routes = !home->valueForKey("driver_intercity_infos").isNil() || !home->valueForKey("driver_city_infos").isNil();
+    const auto text = localPushText(home->hasWaitingOrder(), routes);
     if (!text) return;
     auto reminder = alloc<UILocalNotification>();
     reminder->setAlertBody(*text);

@@ -58,8 +58,9 @@ public:
     void tagsAliasCallback(int code, const std::optional<std::set<std::string>>& tags,
                            const std::optional<std::string>& alias);
     void registerObserver();
-    // The background reminder's text, or nullopt when none is due.
-    static std::optional<std::string> localPushText();
+    // The background reminder's text, or nullopt when none is due: a passenger order waits
+    // for a driver, or the driver has published routes.
+    static std::optional<std::string> localPushText(bool hasWaitingOrder, bool hasDriverRoutes);
     void checkLocalPush();
 
     // The alias of a cid in an environment: dashes removed, "A" first outside online and

@@ -36,9 +36,9 @@ void KLApplicationLauncher::launchWithOptionKeyWindow(const ValueDictionary& lau
     if (!root) return;
 
     auto pushInitial = [&root](const char* storyboard) {
-        auto board = UIStoryboard::storyboardWithName(storyboard);
+        auto board = UIStoryboard::storyboardWithName(storyboard, nullptr);
         auto page = board ? board->instantiateInitialViewController() : nullptr;
-        if (page) root->pushViewControllerAnimated(page, false);
+        if (page) root->pushViewController(page, false);
     };
     if (showWelcome()) {
         pushInitial("Welcome");

@@ -19,7 +19,7 @@ constexpr double kShortcutsActiveWindowSeconds = 3600;
 
 std::optional<NSDate> shortcutsStartTime(const ValueDictionary& order) {
     const Value time = order["plan_start_time"];
-    const std::optional<std::string> text = time.string() ? time.string() : time.stringValue();
+    const std::optional<std::string> text = time.string() ? std::optional<std::string>(*time.string()) : time.stringValue();
     if (!text) return std::nullopt;
     return NSDate_Stringfied::dateFromStringWithFormatter(*text, kShortcutsDateFormat);
 }

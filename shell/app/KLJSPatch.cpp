@@ -18,6 +18,7 @@
 #include "platform/foundation/runloop/NSThread.h"
 #include "platform/foundation/storage/PasswordZip.h"
 #include "platform/foundation/storage/Sandbox.h"
+#include "platform/foundation/values/Json.h"
 #include "platform/foundation/text/Base64.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/services/web/JSScriptEngine.h"

@@ -32,7 +32,7 @@ UIViewControllerRef rootTabPlaceholder(const std::string& title) {
 
 UIViewControllerRef rootTabFromStoryboard(const std::string& name, const std::string& identifier, const std::string& title) {
     if (platform::storyboardExists(name)) {
-        auto board = UIStoryboard::storyboardWithName(name);
+        auto board = UIStoryboard::storyboardWithName(name, nullptr);
         auto screen = identifier.empty() ? board->instantiateInitialViewController()
                                          : board->instantiateViewControllerWithIdentifier(identifier);
         if (screen) return screen;
@@ -113,7 +113,7 @@ void KLRootTabController::viewWillAppear(bool animated) {
         auto user = KLUser::currentUser();
         if (user->valueForKey("name").isNil() || user->valueForKey("gender").isNil()) {
             if (platform::storyboardExists("Account")) {
-                auto form = UIStoryboard::storyboardWithName("Account")->instantiateViewControllerWithIdentifier("nameGenderWraper");
+                auto form = UIStoryboard::storyboardWithName("Account", nullptr)->instantiateViewControllerWithIdentifier("nameGenderWraper");
                 if (form) {
                     presentViewController(form, true);
                     return;

@@ -11,6 +11,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UIPageControl.h"
+#include "platform/uikit/view/UIScreen.h"
 
 KELO_CLASS(KLWelcomeController) {}
 KELO_CLASS(KLWelcomeCollectionCell) {}
@@ -43,8 +44,9 @@ void KLWelcomeCollectionCell::layoutSubviews() {
 }
 
 void KLWelcomeController::loadView() {
-    UIViewController::loadView();
-    auto root = view();
+    auto root = alloc<UIView>();
+    root->initWithFrame(UIScreen::mainScreen()->bounds());
+    setView(root);
     const CGRect bounds = root->bounds();
     root->setBackgroundColor(UIColor::whiteColor());
 
@@ -83,7 +85,7 @@ void KLWelcomeController::loadView() {
     skipButton_->titleLabel()->setFont(UIFont::systemFontOfSize(14));
     skipButton_->layer()->setCornerRadius(14);
     skipButton_->layer()->setBorderWidth(1);
-    skipButton_->layer()->setBorderColor(welcomeOrange());
+    skipButton_->layer()->setBorderColor(welcomeOrange()->CGColor());
     skipButton_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
     skipButton_->addTarget(target, SEL("exit", &KLWelcomeController::exit), UIControlEventTouchUpInside);
     root->addSubview(skipButton_);

@@ -4,7 +4,7 @@
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/graphics/CGPath.h"
 #include "platform/uikit/controllers/UIStoryboardSegue.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 #include "ui/media/KLCroperController.h"
 #include "ui/media/KLImagePickerController.h"
 
@@ -76,7 +76,7 @@ void KLCameraController::viewDidLoad() {
     input_ = AVCaptureDeviceInput::deviceInputWithDevice(device, nullptr);
     if (!input_) input_ = AVCaptureDeviceInput::deviceInputWithDevice(AVCaptureDevice::defaultDeviceWithMediaType(AVMediaTypeVideo), nullptr);
     if (!input_) {
-        KLNotifyView::initWithMessage(kCameraRefusedText)->show();
+        KLNotifyView::showMessage(kCameraRefusedText);
         return;
     }
     output_ = alloc<AVCaptureStillImageOutput>();

@@ -18,7 +18,7 @@
 #include "shell/session/KLUser.h"
 #include "shell/screens/ZBNavigationController.h"
 #include "ui/KLBarButtonItem.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 #include "ui/UIView+Loading.h"
 #include "ui/media/KLVoiceRecordManager.h"
 #include "ui/media/KLVoiceRecordView.h"
@@ -279,7 +279,7 @@ void KLVoiceMsgController::uploadFinished(const NSErrorPtr& error, const std::op
         std::optional<std::string> message;
         if (reply && platform::hasKey(*reply, "message")) message = ServerReply::message(*reply);
         if (!message && error) message = error->localizedDescription();
-        KLNotifyView::initWithMessage(message.value_or(kReplyMessageServiceFailure))->show();
+        KLNotifyView::showMessage(message.value_or(kReplyMessageServiceFailure));
         return;
     }
     if (auto d = delegate()) d->voiceMsgSettedWithDataDurationURL(voiceData_, duration_, address);

@@ -15,7 +15,7 @@
 #include "platform/uikit/view/UIDevice.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 #include "ui/media/AmrFileCodec.h"
 #include "ui/media/KLCancelRecordAlert.h"
 #include "ui/media/KLTimeShortAlert.h"
@@ -159,7 +159,7 @@ void KLVoiceRecordManager::startRecordWithStart(StartBlock start, CompletionBloc
             me->startTimer(timerCount);
             if (start) start();
         },
-        [] { KLNotifyView::initWithMessage(kVoiceRecordPermissionText)->show(); });
+        [] { KLNotifyView::showMessage(kVoiceRecordPermissionText); });
 }
 
 void KLVoiceRecordManager::beginRecording() {

@@ -16,7 +16,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 #include "ui/media/KLCameraController.h"
 #include "ui/media/KLCroperController.h"
 #include "ui/media/KLImagePickerController.h"
@@ -73,7 +73,7 @@ protected:
     }
     static std::string shot(const std::string& file) { return "shot " + kelotest::testOutputPath("ui", file) + "\n"; }
     std::string toast() const {
-        auto current = KLNotifyViewManager::sharedManager()->currentView();
+        auto current = KLNotifyViewManager::defaultManager()->displayAlert();
         return current ? current->message() : "";
     }
 
@@ -218,7 +218,7 @@ TEST_F(PickFlowTest, TheCameraTable) {
         platform::camera::setDevices(platform::camera::Devices::Both);
         platform::camera::setAccessGranted(true);
         platform::camera::failNextInputCreations(0);
-        KLNotifyViewManager::sharedManager()->showNotifyView(KLNotifyView::initWithMessage("-"));
+        KLNotifyView::showMessage("-");
         for (const auto& hook : c.hooks) {
             std::istringstream words(hook);
             std::string name, arg;

@@ -25,7 +25,7 @@
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/KLBarButtonItem.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 #include "ui/UIView+Loading.h"
 #include "ui/media/KLVoiceMsgController.h"
 #include "ui/media/KLVoiceRecordManager.h"
@@ -111,7 +111,7 @@ protected:
     static std::string shot(const std::string& file) { return "shot " + kelotest::testOutputPath("ui", file) + "\n"; }
     bool onScreen(const std::shared_ptr<KLVoiceMsgController>& screen) const { return nav->topViewController() == screen; }
     std::string toast() const {
-        auto current = KLNotifyViewManager::sharedManager()->currentView();
+        auto current = KLNotifyViewManager::defaultManager()->displayAlert();
         return current ? current->message() : "";
     }
 
@@ -346,6 +346,7 @@ TEST_F(VoiceMsgScreenTest, AFailedUploadShowsWhyAndStays) {
         EXPECT_TRUE(screen->confirmItem()->enable());
         EXPECT_FALSE(shows("上传中..."));
         nav->popViewControllerAnimated(false);
+        advance(2);  // the toast's layer takes every touch while it is up
         ui.settle();
     }
 }

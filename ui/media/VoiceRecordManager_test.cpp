@@ -22,7 +22,7 @@
 #include "tests/support/HttpPeer.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/KLAlertManager.h"
-#include "ui/KLNotifyView.h"
+#include "ui/overlays/KLNotifyView.h"
 #include "ui/media/KLCancelRecordAlert.h"
 #include "ui/media/KLTimeShortAlert.h"
 #include "ui/media/KLTimeoutAlert.h"
@@ -238,7 +238,7 @@ TEST_F(VoiceRecordManagerTest, ARecorderThatWillNotStartEndsTheAttemptCleanly) {
 TEST_F(VoiceRecordManagerTest, ARefusedMicrophone) {
     audio::setRecordPermissionAnswer(false);
     auto attempt = start();
-    auto toast = KLNotifyViewManager::sharedManager()->currentView();
+    auto toast = KLNotifyViewManager::defaultManager()->displayAlert();
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->message(), "请在应用权限设置中允许可洛拼车访问你的麦克风");
     EXPECT_EQ(attempt->starts, 0);

@@ -92,6 +92,14 @@ NSTextCheckingResult NSTextCheckingResult::phoneNumberCheckingResult(NSRange ran
     return r;
 }
 
+NSTextCheckingResult NSTextCheckingResult::addressCheckingResult(NSRange range, ValueDictionary components) {
+    NSTextCheckingResult r;
+    r.type_ = NSTextCheckingTypeAddress;
+    r.ranges_ = {range};
+    r.components_ = std::move(components);
+    return r;
+}
+
 NSRange NSTextCheckingResult::rangeAtIndex(NSUInteger index) const {
     return index < ranges_.size() ? ranges_[index] : NSRange{NSNotFound, 0};
 }

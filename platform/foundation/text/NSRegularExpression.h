@@ -65,6 +65,9 @@ public:
     static NSTextCheckingResult regularExpressionCheckingResult(std::vector<NSRange> ranges);
     static NSTextCheckingResult linkCheckingResult(NSRange range, std::string url);
     static NSTextCheckingResult phoneNumberCheckingResult(NSRange range, std::string phoneNumber);
+    // An address over a range with its components (street, city, ... as the detector names
+    // them); made by callers, since the detector finds no addresses.
+    static NSTextCheckingResult addressCheckingResult(NSRange range, ValueDictionary components);
 
     NSTextCheckingType resultType() const { return type_; }
     // The whole match.
@@ -77,8 +80,8 @@ public:
     const std::string& URL() const { return text_; }
     // Phone numbers: the number as it appears in the text; empty otherwise.
     std::string phoneNumber() const { return type_ == NSTextCheckingTypePhoneNumber ? text_ : std::string(); }
-    // Addresses are never detected, so this is always empty.
-    ValueDictionary addressComponents() const { return {}; }
+    // Addresses: the components given; empty for every other kind.
+    const ValueDictionary& addressComponents() const { return components_; }
     // The same result moved by an offset (for matches found in a substring).
     NSTextCheckingResult resultByAdjustingRangesWithOffset(NSInteger offset) const;
 
@@ -88,6 +91,7 @@ private:
     NSTextCheckingType type_ = NSTextCheckingTypeRegularExpression;
     std::vector<NSRange> ranges_;
     std::string text_;
+    ValueDictionary components_;
 };
 
 class NSRegularExpression : public NSObject {

@@ -236,4 +236,15 @@ TEST(NSDataDetectorTest, TypesMaskOverlapAndCache) {
               "call [13812345678] now");
 }
 
+TEST(NSDataDetectorTest, AddressResultsAreMadeByCallers) {
+    ValueDictionary parts{{"City", "北京"}, {"Street", "中关村大街1号"}};
+    auto address = NSTextCheckingResult::addressCheckingResult(NSMakeRange(3, 8), parts);
+    EXPECT_EQ(address.resultType(), NSTextCheckingTypeAddress);
+    EXPECT_EQ(address.range(), NSMakeRange(3, 8));
+    EXPECT_EQ(address.addressComponents(), parts);
+    EXPECT_TRUE(NSTextCheckingResult::linkCheckingResult(NSMakeRange(0, 1), "http://a.cn").addressComponents().empty());
+    EXPECT_TRUE(NSDataDetector::dataDetectorWithTypes(NSTextCheckingTypeAddress)->matchesInString("北京市中关村大街1号").empty())
+        << "the detector still finds none";
+}
+
 }  // namespace

@@ -191,6 +191,15 @@ void UICollectionView::setBounds(const CGRect& bounds) {
     UIScrollView::setBounds(bounds);
 }
 
+void UICollectionView::setFrame(const CGRect& frame) {
+    if (layout_ && layout_->isPrepared() && CGAffineTransformIsIdentity(transform())) {
+        CGRect next = bounds();
+        next.size = frame.size;
+        if (next.size != bounds().size && layout_->shouldInvalidateLayoutForBoundsChange(next)) layout_->invalidateLayout();
+    }
+    UIScrollView::setFrame(frame);
+}
+
 void UICollectionView::layoutSubviews() {
     if (layingOut_ || !layout_) return;
     layingOut_ = true;

@@ -233,6 +233,8 @@ public:
     void scrollToItemAtIndexPath(const NSIndexPath& indexPath, UICollectionViewScrollPosition position, bool animated);
 
     void setBounds(const CGRect& bounds) override;
+    // A new frame size is a new bounds size: the layout is asked as for setBounds.
+    void setFrame(const CGRect& frame) override;
     void layoutSubviews() override;
     // The rows (the layout) decide the content size, not constraints.
     void contentSizeFromLayout(std::optional<CGFloat>, std::optional<CGFloat>) override {}

@@ -284,6 +284,20 @@ TEST_F(CollectionViewTest, FlowLayoutFrames) {
 
 // Sizes and spacings that are no finite number (an aspect ratio of a zero-height image) count
 // as 0: the other items keep their places and the content stays measurable.
+TEST_F(CollectionViewTest, ANewFrameWidthFlowsTheItemsAgain) {
+    auto layout = alloc<UICollectionViewFlowLayout>();
+    layout->setItemSize(CGSizeMake(100, 50));
+    source->items = {3};
+    auto cv = make(CGRectMake(0, 0, 320, 400), layout);
+    commit();
+    EXPECT_EQ(frames(*cv).at("(0,2)").origin.y, 0) << "three on one line";
+    cv->setFrame(CGRectMake(0, 0, 220, 400));
+    commit();
+    EXPECT_EQ(frames(*cv).at("(0,2)").origin.y, 60) << "the third on a second line";
+    cv->setFrame(CGRectMake(10, 20, 220, 400));
+    EXPECT_TRUE(layout->isPrepared()) << "a move alone keeps the layout";
+}
+
 TEST_F(CollectionViewTest, FlowLayoutCountsSizesThatAreNoFiniteNumberAsZero) {
     const CGFloat inf = std::numeric_limits<CGFloat>::infinity();
     const CGFloat nan = std::numeric_limits<CGFloat>::quiet_NaN();

@@ -49,3 +49,11 @@ private:
 std::vector<std::shared_ptr<NSObject>> loadNibNamed(const std::shared_ptr<NSBundle>& bundle, const std::string& name,
                                                     const std::shared_ptr<NSObject>& owner,
                                                     const ValueDictionary& options = {});
+
+// The last top-level object of the nib as a T, as a view loads itself from its own nib;
+// nullptr when no nib has the name or that object is of another class.
+template <class T>
+std::shared_ptr<T> loadLastNibObject(const std::string& name) {
+    auto objects = loadNibNamed(nullptr, name, nullptr);
+    return objects.empty() ? nullptr : std::dynamic_pointer_cast<T>(objects.back());
+}

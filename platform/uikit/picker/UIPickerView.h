@@ -107,6 +107,8 @@ public:
 
     void layoutSubviews() override;
     CGSize sizeThatFits(CGSize size) const override;
+    // The default size: a picker placed by constraints alone (centred, say) takes it.
+    CGSize intrinsicContentSize() const override { return platform::kPickerDefaultSize; }
 
 private:
     class Wheel;

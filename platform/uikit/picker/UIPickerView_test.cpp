@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/uikit/layout/ConstraintBuilder.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/UIKitTest.h"
 
@@ -163,6 +164,16 @@ TEST_F(PickerViewTest, ATapOnARowTurnsTheWheelThereAndTellsTheDelegateOnItsStop)
     advance(1);
     EXPECT_EQ(picker->selectedRowInComponent(0), 7);
     EXPECT_TRUE(wheels->selections.empty());
+}
+
+TEST_F(PickerViewTest, APickerPlacedOnlyByItsCentreTakesTheDefaultSize) {
+    auto box = addView(CGRectMake(0, 100, 375, 166));
+    auto picker = alloc<UIPickerView>();
+    picker->initWithFrame(CGRectZero);
+    box->addSubview(picker);
+    cb::make(picker, [&](cb::Maker& m) { m.center().equalTo(box); });
+    commit();
+    EXPECT_EQ(picker->frame(), CGRectMake((375 - 320) / 2.0, (166 - 216) / 2.0, 320, 216));
 }
 
 TEST_F(PickerViewTest, AnsweredWidthsAreCentredAndRowHeightsApply) {

@@ -349,7 +349,9 @@ public:
     platform::layout::ViewLayoutState* layoutStateIfAny() const { return layoutState_.get(); }
 
     // ---- Drawing ----
-    void setNeedsDisplay();
+    // Every redraw request goes through here, the platform's own too (a size change under the
+    // redraw content mode), so a view that caches drawing state may drop it first.
+    virtual void setNeedsDisplay();
     void setNeedsDisplayInRect(const CGRect& rect);
     // Draws into the current context (y down, the view's bounds).
     virtual void drawRect(const CGRect& rect);

@@ -719,4 +719,26 @@ TEST_F(ViewTest, DrawingHappensAtCommitsIntoTheLayerContents) {
     EXPECT_EQ(v->draws, 4);
 }
 
+// A view that keeps a cached layout hears every redraw request, the platform's own too.
+class CachingView : public DrawingView {
+public:
+    int requests = 0;
+    void setNeedsDisplay() override {
+        ++requests;
+        DrawingView::setNeedsDisplay();
+    }
+};
+
+TEST_F(ViewTest, EveryRedrawRequestReachesAnOverride) {
+    auto v = addView<CachingView>(CGRectMake(0, 0, 20, 10));
+    v->setNeedsDisplay();
+    v->setNeedsDisplayInRect(CGRectMake(0, 0, 1, 1));
+    EXPECT_EQ(v->requests, 2);
+    v->setContentMode(UIViewContentModeRedraw);
+    v->setFrame(CGRectMake(0, 0, 30, 10));
+    EXPECT_EQ(v->requests, 3) << "a size change under the redraw mode";
+    v->setFrame(CGRectMake(5, 5, 30, 10));
+    EXPECT_EQ(v->requests, 3) << "a move does not redraw";
+}
+
 }  // namespace
