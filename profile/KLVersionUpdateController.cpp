@@ -11,7 +11,10 @@
 #include "profile/Version.h"
 #include "ui/UIViewController+ModalPresent.h"
 
-KELO_CLASS(KLVersionUpdateController) {}
+KELO_CLASS(KLVersionUpdateController) {
+    // The root tabs make the prompt by name and hand it the version.
+    cls.property("version", &Self::version, &Self::setVersion);
+}
 
 void KLVersionUpdateController::initWithVersion(const std::shared_ptr<Version>& version) {
     init();

@@ -12,6 +12,7 @@ class KLVersionUpdateController : public UIViewController {
 public:
     void initWithVersion(const std::shared_ptr<Version>& version);
     const std::shared_ptr<Version>& version() const { return version_; }
+    void setVersion(const std::shared_ptr<Version>& version) { version_ = version; }
 
     void loadView() override;
     void later();
