@@ -1,26 +1,23 @@
 #include "chat/MessageGetControl.h"
 
-#include "core/api/KLPhpClient.h"
-#include <nlohmann/json.hpp>
-#include "platform/foundation/base/NSObject.h"
-#include "platform/foundation/base/Singleton.h"
+#include "core/api/RequestUtils.h"
+#include "core/store/DataControlCenter.h"
+#include "core/store/DataControlRender.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "shell/session/KLAuth.h"
 
-namespace {
-struct MessageGetControlState : NSObject {
-    bool fetching = false;
-};
-}  // namespace
-
 void MessageGetControl::channelMsgGetRequest() {
-    auto state = platform::Singleton<MessageGetControlState>::shared();
-    if (!KLAuth::isLoggedIn() || state->fetching) return;
-    state->fetching = true;
-    std::weak_ptr<MessageGetControlState> weak = state;
-    KLPhpClient::request("V3/Channel/channelMsgGet", {{"user_cid", Value(KLAuth::userCid().value_or(""))}},
-                         [weak](const NSErrorPtr&, const std::optional<Json>&) {
-                             if (auto now = weak.lock()) now->fetching = false;
-                         });
-}
+    const auto cid = KLAuth::userCid();
+    if (!KLAuth::isLoggedIn() || !cid || cid->empty()) return;
+    ValueDictionary params;
+    RequestUtils::generalParametersEncapsulate(params, RequestUtils::getTimeString());
+    params.set("cid", *cid);
+    params.set("token", KLAuth::token().value_or(""));
 
-bool MessageGetControl::isFetching() { return platform::Singleton<MessageGetControlState>::shared()->fetching; }
+    auto render = alloc<DataControlRender>()->initWithName(RequestUtils::getRequestUrl("V3/Channel/channelMsgGet"));
+    render->setViewRequestModal(DataControlRender::RequestServerOnly);
+    render->setNotificationName(std::string(kMessageGetControlNotification));
+    render->setRequestParameters(std::move(params));
+    render->setSaveCache(false);
+    NSNotificationCenter::defaultCenter()->postNotificationName(DATA_CONTROL_SEN_NOTIFICATION, render);
+}

@@ -1,10 +1,13 @@
 #pragma once
-// The channel messages of the logged-in user ("V3/Channel/channelMsgGet"), fetched when a push
-// says new ones wait. The messages tab completes what it does with them.
+// The request for the channel messages the server keeps for the user (broadcasts, activity
+// notices), carried by the data-control layer; the messages tab reads the reply.
+
+inline constexpr const char* kMessageGetControlNotification = "channelMsgGet";
 
 class MessageGetControl {
 public:
-    // Nothing while logged out, or while a fetch is under way.
+    // With a current user, posts a server-only request of "V3/Channel/channelMsgGet" with the
+    // common parameters, "cid" and "token" (nothing cached; the reply comes back under
+    // kMessageGetControlNotification). Without one, nothing.
     static void channelMsgGetRequest();
-    static bool isFetching();
 };

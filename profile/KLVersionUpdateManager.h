@@ -1,28 +1,19 @@
 #pragma once
-// Whether a newer app version exists. The version-update screens complete it; until then the
-// check answers with no version (which shows nothing).
+// Asks the server for the newest version of the app.
 
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "platform/foundation/base/NSObject.h"
 
-class Version : public NSObject {
-public:
-    std::string version;
-    std::string desc;
-    bool isLastVersion = true;
-};
+class Version;
 
 class KLVersionUpdateManager : public NSObject {
 public:
-    static std::shared_ptr<KLVersionUpdateManager> sharedManager();
-    // The callback runs on a later turn of the main loop with the version, or nullptr.
-    void checkVersion(std::function<void(const std::shared_ptr<Version>&)> callback);
-    // What the next checks answer (tests).
-    void setAnswer(std::shared_ptr<Version> version) { answer_ = std::move(version); }
+    using Callback = std::function<void(const std::shared_ptr<Version>& version)>;
 
-private:
-    std::shared_ptr<Version> answer_;
+    static std::shared_ptr<KLVersionUpdateManager> sharedManager();
+    // "/Common/getVersion": the callback gets the Version of a successful reply, else nullptr
+    // (a failed request, another code, a reply without a version). Once, on the main thread.
+    void checkVersion(Callback callback);
 };

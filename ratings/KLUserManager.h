@@ -1,9 +1,10 @@
 #pragma once
-// The users this user has blacklisted. The blacklist screens complete it.
+// The users the current user has blocked, kept in the user's object database.
 
 class KLUserManager {
 public:
-    // Counts the requests for the blacklist; the list itself comes with the blacklist screens.
+    // Logged in: fetches "/User/getBlackList" (with "user_cid") and marks every listed user
+    // blocked in the local records (KLRealmBlackUser by cid). Entries without a cid, a failed
+    // request and a logged-out app change nothing.
     static void syncBlacklist();
-    static int syncCount();
 };

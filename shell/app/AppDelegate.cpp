@@ -95,6 +95,7 @@ std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const 
     if (!std::dynamic_pointer_cast<KLBaseNavigationController>(window_->rootViewController())) {
         window_->setRootViewController(makeRootNavigationController());
     }
+    window_->makeKeyAndVisible();
     std::weak_ptr<AppDelegate> weak = weakSelf<AppDelegate>();
     KLRootNavigation::setPopToRootHandler([weak](bool animated) {
         auto me = weak.lock();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chat/MessageGetControl.h"
+#include "core/store/DataControlCenter.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/util/KLLogPacker.h"
 #include "home/KLHomeInfo.h"
@@ -260,6 +261,7 @@ TEST_F(AppDelegateTest, TheTokenTextAndTheDeviceInformation) {
 TEST_F(AppDelegateTest, CustomMessagesWhileLoggedInReachTheRouterAndRefreshTheChannel) {
     start();
     kelotest::NotificationRecorder flags(kChannelMessageFlagNotification);
+    kelotest::NotificationRecorder channelRequests(DATA_CONTROL_SEN_NOTIFICATION);
     const ValueDictionary refresh{{"content", Value("新消息")},
                                   {"extras", Value(ValueDictionary{{"needRefresh", Value("1")}, {"sender", Value("2002")}})}};
     // Logged out: nothing.
@@ -276,7 +278,7 @@ TEST_F(AppDelegateTest, CustomMessagesWhileLoggedInReachTheRouterAndRefreshTheCh
     EXPECT_EQ(PushHub::handledNotifications().size(), 1u);
     ASSERT_EQ(flags.count(), 1u);
     EXPECT_EQ(flags.last()->userInfo()["sender"].stringValue(), std::optional<std::string>("2002"));
-    EXPECT_TRUE(MessageGetControl::isFetching());
+    EXPECT_EQ(channelRequests.count(), 1u);
 
     // "needRefresh" other than 1 (or as a number of another value) fetches nothing more.
     for (const Value& value : {Value("0"), Value(2), Value("abc")}) {
@@ -388,7 +390,6 @@ TEST_F(AppDelegateTest, BackgroundReminderAndForeground) {
     EXPECT_FALSE(KLLocationService::defaultService()->isInBackground());
     EXPECT_EQ(app->applicationIconBadgeNumber(), 0);
     EXPECT_TRUE(app->scheduledLocalNotifications().empty());
-    EXPECT_EQ(KLUserManager::syncCount(), 1);
     EXPECT_EQ(UsageAnalytics::primary()->events(), std::vector<std::string>{"app_wakeup"});
     EXPECT_EQ(back.count(), 1u);
 }

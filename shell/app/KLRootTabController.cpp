@@ -9,6 +9,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controllers/UITabBarItem.h"
 #include "profile/KLVersionUpdateManager.h"
+#include "profile/Version.h"
 #include "shell/routing/KLWebViewController.h"
 #include "shell/screens/KLBaseController.h"
 #include "shell/session/KLAuth.h"
@@ -30,19 +31,25 @@ UIViewControllerRef rootTabPlaceholder(const std::string& title) {
     return screen;
 }
 
+// The tab's item as the screen's storyboard would give it: its title when the screen set none.
+UIViewControllerRef rootTabTitled(const UIViewControllerRef& screen, const std::string& title) {
+    if (screen->tabBarItem()->title().empty()) screen->tabBarItem()->setTitle(title);
+    return screen;
+}
+
 UIViewControllerRef rootTabFromStoryboard(const std::string& name, const std::string& identifier, const std::string& title) {
     if (platform::storyboardExists(name)) {
         auto board = UIStoryboard::storyboardWithName(name, nullptr);
         auto screen = identifier.empty() ? board->instantiateInitialViewController()
                                          : board->instantiateViewControllerWithIdentifier(identifier);
-        if (screen) return screen;
+        if (screen) return rootTabTitled(screen, title);
     }
     return rootTabPlaceholder(title);
 }
 
 UIViewControllerRef rootTabFromClass(const std::string& className, const std::string& title) {
     if (Class cls = platform::ClassRegistry::classNamed(className)) {
-        if (auto screen = std::dynamic_pointer_cast<UIViewController>(cls->create())) return screen;
+        if (auto screen = std::dynamic_pointer_cast<UIViewController>(cls->create())) return rootTabTitled(screen, title);
     }
     return rootTabPlaceholder(title);
 }
@@ -88,7 +95,7 @@ void KLRootTabController::viewDidLoad() {
     std::weak_ptr<KLRootTabController> weak = weakSelf<KLRootTabController>();
     KLVersionUpdateManager::sharedManager()->checkVersion([weak](const std::shared_ptr<Version>& version) {
         auto me = weak.lock();
-        if (!me || !version || version->isLastVersion) return;
+        if (!me || !version || version->isLastVersion()) return;
         Class cls = platform::ClassRegistry::classNamed("KLVersionUpdateController");
         auto update = cls ? std::dynamic_pointer_cast<UIViewController>(cls->create()) : nullptr;
         if (!update) return;

@@ -93,6 +93,7 @@ void KLWelcomeController::loadView() {
 
 void KLWelcomeController::viewDidLoad() {
     UIViewController::viewDidLoad();
+    setAutomaticallyAdjustsScrollViewInsets(false);
     pageCount_ = 2;
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
     welcomePage_->setNumberOfPages(pageCount_);

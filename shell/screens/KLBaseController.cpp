@@ -17,8 +17,10 @@ std::shared_ptr<UINavigationBar> KLBaseController::navigationBar() {
 }
 
 UIViewRef KLBaseController::contentView() {
-    view();
-    return frame_.content();
+    UIViewRef loaded = view();
+    // A subclass that loads its own view without the base's loadView has no frame: its view
+    // is its content.
+    return frame_.content() ? frame_.content() : loaded;
 }
 
 void KLBaseController::loadView() {
@@ -41,6 +43,7 @@ void KLBaseController::loadView() {
         auto back = alloc<KLBarButtonItem>();
         back->initWithImage(UIImage::imageNamed("f5_icon_arrow_left"), 2, self<NSObject>(),
                             SEL("goBack", &KLBaseController::goBack));
+        if (auto arrow = back->customView()) arrow->setAccessibilityLabel("返回");
         setLeftItem(back);
     }
     KLBaseScreens::reanchorGuideConstraints(*this, loaded, false);

@@ -95,6 +95,7 @@ TEST_F(KLBaseControllerTest, PushedScreensHaveTheBackArrowAndTheFirstHasNone) {
     EXPECT_EQ(second->navigationItem()->leftBarButtonItems().size(), 1u);
     auto arrow = second->navigationBar()->viewForItem(second->leftItem());
     ASSERT_TRUE(arrow);
+    EXPECT_EQ(ui.find(ViewQuery::label("返回")), arrow);
     EXPECT_TRUE(shows("详情的内容"));
     ui.screenshot(kelotest::testOutputPath("shell", "base-screen-pushed.png"));
 
