@@ -186,6 +186,11 @@ TEST_F(URLHandlerTest, AnIgnoredKeyDoesNotReachTheScreen) {
     EXPECT_EQ(text(top->valueForKey("selectedIndex")), "2");
     EXPECT_EQ(top->title(), "订单大厅");
     EXPECT_TRUE(shows("景区订单")) << screenTexts();
+    EXPECT_FALSE(shows("同城订单")) << "the third page is the one shown";
+    // An index past the pages shows the first.
+    EXPECT_TRUE(open("kelorusomi://orderlist?selectedIndex=9"));
+    EXPECT_EQ(text(navigation->topViewController()->valueForKey("selectedIndex")), "0");
+    EXPECT_TRUE(shows("同城订单")) << screenTexts();
 }
 
 TEST_F(URLHandlerTest, UnknownHostsBadURLsAndOtherSchemes) {
