@@ -22,6 +22,7 @@
 #include "shell/screens/KLBaseNavigationController.h"
 #include "shell/session/KLAuth.h"
 #include "tests/support/ExpectProblem.h"
+#include "tests/support/PlainNavigation.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace {
@@ -50,11 +51,9 @@ protected:
     void SetUp() override {
         UIDriverTest::SetUp();
         routerTestRegisterPano();
-        root = alloc<KLBaseController>();
-        root->init();
+        navigation = kelotest::makePlainNavigation();
+        root = std::dynamic_pointer_cast<KLBaseController>(navigation->topViewController());
         root->setTitle("首页");
-        navigation = alloc<KLBaseNavigationController>();
-        navigation->initWithRootViewController(root);
         window->setRootViewController(navigation);
         UsageAnalytics::primary()->clearReports();
         platform::ScriptedTransport::shared()->install();
