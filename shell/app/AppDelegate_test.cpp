@@ -318,9 +318,17 @@ TEST_F(AppDelegateTest, URLsFromOtherApps) {
     ui.advance(3.6);
     ui.settle();
     auto navigation = rootNavigation();
-    // The wallet's scheme: its SDK first, then the share front.
+    // The wallet's scheme: its SDK first, then the share front; a screen presented on the
+    // navigation controller is dismissed first.
+    auto presented = alloc<KLBaseController>();
+    presented->init();
+    navigation->presentViewController(presented, false);
+    ui.settle();
+    ASSERT_EQ(navigation->presentedViewController(), presented);
     EXPECT_TRUE(ui.openURLFromApp("ezfkelo://pay?resultStatus=00", "com.chinatelecom.bestpayclient"));
+    ui.settle();
     EXPECT_EQ(BestpaySDK::processedCount(), 1);
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
     // The chat app's callback reaches its SDK.
     const std::string wechat = WXApi::registeredAppId() + "://pay/?errCode=0";
     EXPECT_TRUE(ui.openURLFromApp(wechat, "com.tencent.xin"));
