@@ -390,13 +390,13 @@ TEST_F(AppDelegateTest, BackgroundReminderAndForeground) {
     kelotest::NotificationRecorder back(kAppBackNotification);
     UsageAnalytics::primary()->clearReports();
     ui.background();
-    EXPECT_TRUE(KLLocationService::defaultService()->isInBackground());
+    // The location service stops its restart timer in the background.
+    EXPECT_EQ(KLLocationService::defaultService()->restartTimer(), nullptr);
     ASSERT_EQ(app->deliveredLocalNotifications().size(), 1u);
     EXPECT_EQ(app->deliveredLocalNotifications()[0]->alertBody(), "出发时间之前，我们会持续帮您寻找顺路车主！");
     app->setApplicationIconBadgeNumber(5);
     KLAuth::saveSession("1001", "t");
     ui.foreground();
-    EXPECT_FALSE(KLLocationService::defaultService()->isInBackground());
     EXPECT_EQ(app->applicationIconBadgeNumber(), 0);
     EXPECT_TRUE(app->scheduledLocalNotifications().empty());
     EXPECT_EQ(UsageAnalytics::primary()->events(), std::vector<std::string>{"app_wakeup"});

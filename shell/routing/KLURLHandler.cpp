@@ -280,6 +280,14 @@ void KLURLHandler::showLogin(const std::shared_ptr<UINavigationController>& root
     if (root) root->presentViewController(login, true);
 }
 
+bool KLURLHandler::handleURL(const std::shared_ptr<NSURL>& url) {
+    if (!url || NSString::lowercaseString(url->scheme().value_or("")) != kKLAppURLScheme) return false;
+    auto it = hostRoutes_.find(url->host().value_or(""));
+    if (it == hostRoutes_.end()) return false;
+    it->second(url);
+    return true;
+}
+
 bool KLURLHandler::handlerUrl(const std::shared_ptr<NSURL>& url) {
     if (!url) return false;
     const std::string& text = url->absoluteString();
@@ -291,6 +299,7 @@ bool KLURLHandler::handlerUrl(const std::shared_ptr<NSURL>& url) {
 
     const std::string scheme = NSString::lowercaseString(url->scheme().value_or(""));
     if (scheme == kKLAppURLScheme) {
+        if (handleURL(url)) return true;
         std::string host = NSString::lowercaseString(url->host().value_or(""));
         if (host == "postlist") {
             auto controller = hackGetControllerFromURL(url);
