@@ -5,6 +5,8 @@
 
 #include "core/api/KLServerConfig.h"
 #include "core/api/RequestUtils.h"
+#include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/crypto/Ed25519.h"
@@ -127,11 +129,7 @@ void KLJSPatch::downloadBundle() {
         session->dataTaskWithURL(zipURL, [weak, signature](const std::optional<NSData>& zip, const NSHTTPURLResponsePtr& http, const NSErrorPtr&) {
             auto me = weak.lock();
             if (!me) return;
-            if (!zip || (http && http->statusCode() >= 400)) {
-                me->lastOutcome_ = Outcome::NoData;
-                return;
-            }
-            const Outcome outcome = me->install(*zip, signature);
+            const Outcome outcome = !zip || (http && http->statusCode() >= 400) ? Outcome::NoData : me->install(*zip, signature);
             dispatch_async(dispatch_get_main_queue(), [weak, outcome] {
                 auto again = weak.lock();
                 if (!again) return;
@@ -248,3 +246,15 @@ void KLJSPatch::loadScript() {
         dispatch_async(dispatch_get_main_queue(), run);
     }
 }
+
+namespace {
+
+// "app.hotpatch": the launch's hot-patch check again (scripts, after the server got a bundle).
+[[maybe_unused]] const bool kJSPatchDriverHooks = platform::registerBootHook("KLJSPatch.hooks", 0, [] {
+    platform::registerDriverCommand("app.hotpatch", "app.hotpatch", [](const std::vector<std::string>&) {
+        KLJSPatch::shareInstance()->appLaunch();
+        return platform::DriverCommandResult::done();
+    });
+});
+
+}  // namespace
