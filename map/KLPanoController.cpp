@@ -14,17 +14,11 @@
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/UIView+Loading.h"
 
-// Made by name by the URL router, which sets the query's checked texts by key.
+// The router makes the page by name and sets these keys from the URL's query (checked there).
 KELO_CLASS(KLPanoController) {
-    cls.property(
-        "latitude", [](KLPanoController& c) { return c.placeText("latitude"); },
-        [](KLPanoController& c, std::string v) { c.setPlaceText("latitude", v); });
-    cls.property(
-        "longitude", [](KLPanoController& c) { return c.placeText("longitude"); },
-        [](KLPanoController& c, std::string v) { c.setPlaceText("longitude", v); });
-    cls.property(
-        "short_address", [](KLPanoController& c) { return c.short_address(); },
-        [](KLPanoController& c, std::string v) { c.setPlaceText("short_address", v); });
+    cls.property("latitude", &Self::latitude, &Self::setLatitude);
+    cls.property("longitude", &Self::longitude, &Self::setLongitude);
+    cls.property("short_address", &Self::short_address, &Self::setShortAddress);
 }
 
 namespace {
@@ -41,8 +35,7 @@ std::optional<double> panoNumber(const std::string& text, double limit) {
     return v;
 }
 
-std::string panoName(const std::string& raw) {
-    std::string name = NSString::stringByRemovingPercentEncoding(raw).value_or("");
+std::string panoCleanName(const std::string& name) {
     // Control characters go: C0, DEL and C1 (U+0080...U+009F, "\xC2\x80"..."\xC2\x9F" in UTF-8).
     std::string clean;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -61,6 +54,10 @@ std::string panoName(const std::string& raw) {
                                                       clean, KLPanoController::kMaxNameLength)
                                                       .location);
     return clean.empty() ? "附近街景" : clean;
+}
+
+std::string panoName(const std::string& raw) {
+    return panoCleanName(NSString::stringByRemovingPercentEncoding(raw).value_or(""));
 }
 
 }  // namespace
@@ -91,24 +88,15 @@ std::shared_ptr<KLPanoController> KLPanoController::controllerWithQuery(const st
     return page;
 }
 
-void KLPanoController::setPlaceText(const std::string& key, const std::string& text) {
-    if (key == "short_address") {
-        shortAddress_ = panoName(text);
-        return;
-    }
-    const bool isLatitude = key == "latitude";
-    if (auto value = panoNumber(text, isLatitude ? 90 : 180)) {
-        (isLatitude ? latitude_ : longitude_) = *value;
-        (isLatitude ? latitudeText_ : longitudeText_) = text;
-    }
+void KLPanoController::setLatitude(double latitude) {
+    if (std::isfinite(latitude) && latitude >= -90 && latitude <= 90) latitude_ = latitude;
 }
 
-std::string KLPanoController::placeText(const std::string& key) const {
-    if (key == "short_address") return shortAddress_;
-    const bool isLatitude = key == "latitude";
-    const std::string& text = isLatitude ? latitudeText_ : longitudeText_;
-    return text.empty() ? std::to_string(isLatitude ? latitude_ : longitude_) : text;
+void KLPanoController::setLongitude(double longitude) {
+    if (std::isfinite(longitude) && longitude >= -180 && longitude <= 180) longitude_ = longitude;
 }
+
+void KLPanoController::setShortAddress(const std::string& name) { shortAddress_ = panoCleanName(name); }
 
 void KLPanoController::viewDidLoad() {
     KLBaseController::viewDidLoad();

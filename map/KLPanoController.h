@@ -23,16 +23,15 @@ public:
     static std::shared_ptr<KLPanoController> controllerWithQuery(const std::string& query);
 
     double latitude() const { return latitude_; }
+    // Out-of-range or non-finite values are ignored.
+    void setLatitude(double latitude);
+    void setLongitude(double longitude);
+    // Control characters dropped, cut to kMaxNameLength, "附近街景" when empty.
+    void setShortAddress(const std::string& name);
     double longitude() const { return longitude_; }
     // The place's name as shown (decoded).
     const std::string& short_address() const { return shortAddress_; }
     const std::shared_ptr<BaiduPanoramaView>& panoramaView() const { return panoramaView_; }
-
-    // One of the three texts by its key, read as controllerWithQuery reads it (a number out
-    // of range leaves the value as it was).
-    void setPlaceText(const std::string& key, const std::string& text);
-    // The text set by key (the number's text when none was).
-    std::string placeText(const std::string& key) const;
 
     void viewDidLoad() override;
     ~KLPanoController() override;
@@ -43,7 +42,6 @@ public:
 
 private:
     double latitude_ = 0, longitude_ = 0;
-    std::string shortAddress_;
-    std::string latitudeText_, longitudeText_;
+    std::string shortAddress_ = "附近街景";
     std::shared_ptr<BaiduPanoramaView> panoramaView_;
 };

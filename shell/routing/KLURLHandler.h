@@ -9,7 +9,6 @@
 // texts). Anything else, or a value out of its range, is dropped before the screen sees it, so
 // URLs from other apps, web pages and pushes reach only those keys. Main thread only.
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
