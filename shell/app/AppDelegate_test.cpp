@@ -15,6 +15,7 @@
 #include "home/KLHomeInfo.h"
 #include "home/KLLaunchImageController.h"
 #include "map/KLLocationService.h"
+#include "platform/services/map/BMKLocationService.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/logging/ConsoleLogger.h"
 #include "platform/foundation/net/NSURL.h"
@@ -390,13 +391,19 @@ TEST_F(AppDelegateTest, BackgroundReminderAndForeground) {
     kelotest::NotificationRecorder back(kAppBackNotification);
     UsageAnalytics::primary()->clearReports();
     ui.background();
-    // The location service stops its restart timer in the background.
-    EXPECT_EQ(KLLocationService::defaultService()->restartTimer(), nullptr);
+    auto fixes = KLLocationService::defaultService()->mapLocationService();
+    if (fixes) {
+        EXPECT_FALSE(fixes->isRunning());
+    }
+    EXPECT_FALSE(KLLocationService::defaultService()->restartTimer());
     ASSERT_EQ(app->deliveredLocalNotifications().size(), 1u);
     EXPECT_EQ(app->deliveredLocalNotifications()[0]->alertBody(), "出发时间之前，我们会持续帮您寻找顺路车主！");
     app->setApplicationIconBadgeNumber(5);
     KLAuth::saveSession("1001", "t");
     ui.foreground();
+    if (fixes) {
+        EXPECT_TRUE(fixes->isRunning());
+    }
     EXPECT_EQ(app->applicationIconBadgeNumber(), 0);
     EXPECT_TRUE(app->scheduledLocalNotifications().empty());
     EXPECT_EQ(UsageAnalytics::primary()->events(), std::vector<std::string>{"app_wakeup"});
@@ -407,6 +414,12 @@ TEST_F(AppDelegateTest, ResigningActiveStoresTheUserAgain) {
     start();
     ui.advance(3.6);
     ui.settle();
+    // A touch on the status bar tells the lists to scroll to their top.
+    kelotest::NotificationRecorder touches(kStatusBarTouchBeginNotification);
+    fingers.tap(CGPointMake(100, 10));
+    EXPECT_EQ(touches.count(), 1u);
+    fingers.tap(CGPointMake(100, 300));
+    EXPECT_EQ(touches.count(), 1u);
     // Resigning active stores the current user again (the record survives as it was).
     KLAuth::saveSession("1001", "t");
     KLUser::currentUser()->refreshWithEntities({{"cid", Value("1001")}, {"name", Value("张三")}});

@@ -9,8 +9,6 @@
 // texts). Anything else, or a value out of its range, is dropped before the screen sees it, so
 // URLs from other apps, web pages and pushes reach only those keys. Main thread only.
 
-#include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,15 +63,6 @@ public:
     // A new controller for a screen key; nullptr when neither a storyboard nor a class gives one.
     std::shared_ptr<UIViewController> controllerForKey(const std::string& key);
 
-    // Routes a subsystem registers by host for a page of its own (the map's "pano"): run with
-    // the URL before the table is asked. standarHandler is the same router.
-    using HostRoute = std::function<void(const std::shared_ptr<NSURL>& url)>;
-    static std::shared_ptr<KLURLHandler> standarHandler() { return sharedHandler(); }
-    void registerHost(const std::string& host, HostRoute route) { hostRoutes_[host] = std::move(route); }
-    bool hasRoute(const std::string& host) const { return hostRoutes_.count(host) > 0; }
-    // Runs the registered route of an own-scheme URL's host; false when none is registered.
-    bool handleURL(const std::shared_ptr<NSURL>& url);
-
     // Lower-case host -> screen key.
     const std::map<std::string, std::string>& registedControllers() const { return registedControllers_; }
 
@@ -94,5 +83,4 @@ private:
     void showLogin(const std::shared_ptr<UINavigationController>& root);
 
     std::map<std::string, std::string> registedControllers_;
-    std::map<std::string, HostRoute> hostRoutes_;
 };
