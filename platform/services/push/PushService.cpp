@@ -19,6 +19,7 @@
 #include "platform/foundation/values/Json.h"
 #include "platform/services/system/ServiceJournal.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/view/UIDevice.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ void pushOnMain(std::function<void()> block) {
 // A registration id as the service hands them out: 19 hex digits, fixed per app key and
 // device so that a test can predict it.
 std::string pushMakeRegistrationId(const std::string& appKey) {
-    const std::string digest = platform::md5Hex(appKey + "|" + platform::settings().deviceName);
+    // Per install, like the device token: two installs never share a feed.
+    const std::string digest = platform::md5Hex(appKey + "|" + UIDevice::currentDevice()->identifierForVendor()->UUIDString());
     return "1a" + digest.substr(0, 17);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/Singleton.h"
 #include "platform/services/system/ServiceJournal.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "tests/support/ExpectProblem.h"
@@ -97,6 +98,26 @@ TEST_F(PushServiceTest, RegistrationThenTokenThenLoginInThatOrder) {
     EXPECT_EQ(loggedIn.count(), 1u);
     PushService::registerDeviceToken(NSData(std::vector<std::uint8_t>(32, 0xcd)));
     EXPECT_EQ(loggedIn.count(), 2u);
+}
+
+TEST_F(PushServiceTest, TheRegistrationIdIsTheInstallsOwn) {
+    auto idOfThisRun = [this] {
+        launch();
+        setUpService();
+        runUntilIdle();
+        return PushService::registrationID();
+    };
+    const std::string first = idOfThisRun();
+    EXPECT_EQ(first.size(), 19u);
+    // A relaunch of the same install keeps it.
+    platform::resetAllSingletons();
+    EXPECT_EQ(idOfThisRun(), first);
+    // Another install on the same machine has its own: the server's feed is keyed by it.
+    platform::settings().deviceAreaRoot += "-other";
+    platform::resetAllSingletons();
+    const std::string other = idOfThisRun();
+    EXPECT_EQ(other.size(), 19u);
+    EXPECT_NE(other, first);
 }
 
 TEST_F(PushServiceTest, OnTheSimulatorNothingRegisters) {
