@@ -11,7 +11,7 @@
 #include "core/api/NSDictionary+URLEncoding.h"
 #include "core/api/RequestUtils.h"
 #include "platform/foundation/base/PlatformSettings.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 
 namespace {
 

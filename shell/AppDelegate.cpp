@@ -6,8 +6,8 @@
 #include "platform/foundation/values/NSData.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/KLBaseController.h"
-#include "shell/KLBaseNavigationController.h"
+#include "shell/screens/KLBaseController.h"
+#include "shell/screens/KLBaseNavigationController.h"
 #include "shell/KLRootNavigation.h"
 #include "shell/PushNotificationCenter.h"
 

@@ -13,8 +13,8 @@
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/text/PercentEncoding.h"
 #include "platform/host/DriverHooks.h"
-#include "shell/KLAuth.h"
-#include "shell/KLUser.h"
+#include "shell/session/KLAuth.h"
+#include "shell/session/KLUser.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/uikit/table/UITableView.h"
-#include "shell/KLBaseController.h"
+#include "shell/screens/KLBaseController.h"
 
 class KLSidePanableSubPicker : public KLBaseController {
 public:

@@ -10,7 +10,7 @@
 #include "platform/foundation/base/Singleton.h"
 #include "platform/uikit/events/UIControl.h"
 #include "shell/AppDelegate.h"
-#include "shell/KLBaseNavigationController.h"
+#include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/UIKitTest.h"
 #include "ui/ViewZoom.h"
 

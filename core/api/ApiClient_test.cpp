@@ -7,7 +7,7 @@
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/device/WebViewUserAgent.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 #include "tests/support/NotificationRecorder.h"
 #include "ui/overlays/KLNotifyView.h"
 

@@ -13,7 +13,7 @@
 #include "platform/foundation/storage/Sandbox.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/foundation/text/NSString.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPath.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 #include "shell/KLRootNavigation.h"
 #include "tests/support/Fixtures.h"
 #include "ui/overlays/KLNotifyView.h"

@@ -55,6 +55,11 @@ void KLPhpClient::setCommonParams(const ValueDictionary& params) {
     for (const auto& [key, value] : params) c->params->set(key, value);
 }
 
+void KLPhpClient::removeCommonParam(const std::string& key) {
+    auto c = common();
+    if (c->params) c->params->erase(key);
+}
+
 ValueDictionary KLPhpClient::commonParams() {
     return common()->params.value_or(ValueDictionary{});
 }

@@ -26,6 +26,8 @@ public:
     // "mobiletype" and "version").
     static void setCommonParams(const ValueDictionary& params);
     static ValueDictionary commonParams();
+    // Drops one entry of the common parameters (the session's token when the session changes).
+    static void removeCommonParam(const std::string& key);
 
     static void request(const std::string& path, const ValueDictionary& params, Completion completion);
     // success gets (nil, reply) for code 0; anything else goes to failed, or without a failed

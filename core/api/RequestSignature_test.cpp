@@ -18,7 +18,7 @@
 #include "platform/services/device/ASIdentifierManager.h"
 #include "platform/services/device/Reachability.h"
 #include "shell/GlobalObj.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 #include "shell/PushNotificationCenter.h"
 #include "tests/support/VirtualClockTest.h"
 

@@ -16,7 +16,7 @@
 #include "platform/services/device/DeviceInfo.h"
 #include "platform/services/device/SharedDeviceIdentifier.h"
 #include "shell/GlobalObj.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 #include "shell/PushNotificationCenter.h"
 #include "ui/text/NSString+JSON.h"
 

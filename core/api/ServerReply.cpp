@@ -7,7 +7,7 @@
 #include "platform/foundation/net/URLError.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 #include "shell/KLRootNavigation.h"
 #include "ui/overlays/KLNotifyView.h"
 
@@ -73,7 +73,7 @@ void ServerReply::endSession(const std::optional<std::string>& message, const Se
     auto end = [message, style] {
         if (style.showsMessage && message) KLNotifyView::showMessage(*message);
         KLRootNavigation::popToRootViewControllerAnimated(style.animated);
-        KLAuth::logoutCompletion([] {});
+        KLAuth::logoutCompletion(nullptr);
     };
     switch (style.when) {
         case SessionEndStyle::Immediately:

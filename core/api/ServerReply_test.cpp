@@ -9,7 +9,7 @@
 #include "core/store/DataControlRender.h"
 #include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 #include "shell/KLRootNavigation.h"
 #include "ui/overlays/KLNotifyView.h"
 

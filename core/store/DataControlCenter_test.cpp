@@ -23,7 +23,7 @@
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "platform/services/device/Reachability.h"
 #include "shell/GlobalObj.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/NotificationRecorder.h"
 #include "ui/overlays/KLNotifyView.h"

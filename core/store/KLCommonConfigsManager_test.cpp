@@ -17,7 +17,7 @@
 #include "platform/services/webimage/ImageCache.h"
 #include "platform/services/webimage/WebImageManager.h"
 #include "shell/GlobalObj.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/NotificationRecorder.h"
 #include "ui/overlays/KLNotifyView.h"

@@ -6,7 +6,7 @@
 #include "core/store/DataControlRender.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "shell/GlobalObj.h"
-#include "shell/KLAuth.h"
+#include "shell/session/KLAuth.h"
 
 namespace UserInfoEntity_Activity {
 

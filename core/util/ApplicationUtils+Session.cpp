@@ -23,8 +23,8 @@
 #include "platform/services/device/DeviceInfo.h"
 #include "platform/uikit/controllers/UIViewController.h"
 #include "shell/GlobalObj.h"
-#include "shell/KLAuth.h"
-#include "shell/KLUser.h"
+#include "shell/session/KLAuth.h"
+#include "shell/session/KLUser.h"
 #include "shell/PushNotificationCenter.h"
 
 namespace {

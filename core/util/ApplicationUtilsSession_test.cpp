@@ -25,8 +25,8 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "shell/GlobalObj.h"
-#include "shell/KLAuth.h"
-#include "shell/KLUser.h"
+#include "shell/session/KLAuth.h"
+#include "shell/session/KLUser.h"
 #include "shell/PushNotificationCenter.h"
 
 // A screen made by class name in the tests of the class registry path.

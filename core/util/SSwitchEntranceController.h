@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/foundation/values/NSDate.h"
-#include "shell/KLBaseController.h"
+#include "shell/screens/KLBaseController.h"
 
 class SSwitchEntranceController : public KLBaseController {
 public:

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/foundation/base/NSObject.h"
-#include "shell/KLBaseController.h"
+#include "shell/screens/KLBaseController.h"
 
 class UIButton;
 class UILabel;

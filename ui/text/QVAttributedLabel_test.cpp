@@ -15,7 +15,7 @@
 #include "platform/uikit/controls/UIAppearance.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "shell/AppDelegate.h"
-#include "shell/KLBaseNavigationController.h"
+#include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/UIViewController+ModalPresent.h"

@@ -19,6 +19,13 @@ KELO_CLASS(UINavigationBar) {}
 namespace {
 constexpr CGFloat kBarMargin = 8;
 constexpr CGFloat kItemSpacing = 8;
+
+// Where the title and the items sit: the lowest 44 points of a taller bar (one that reaches up
+// under the status bar), the whole of any other.
+CGRect navigationBarContentRow(const CGRect& bounds) {
+    const CGFloat top = std::max<CGFloat>(0, bounds.size.height - platform::kNavigationBarHeight);
+    return CGRectMake(0, top, bounds.size.width, bounds.size.height - top);
+}
 }  // namespace
 
 UINavigationBar::UINavigationBar() = default;
@@ -248,6 +255,7 @@ void UINavigationBar::layoutSubviews() {
     if (isHidden()) return;
     if (needsRebuild_) rebuildItemViews();
     const CGRect b = bounds();
+    const CGRect row = navigationBarContentRow(b);
     hairline_->setFrame(CGRectMake(0, b.size.height, b.size.width, 0.5));
     hairline_->setHidden(shadowImage_ != nullptr || clipsToBounds());
 
@@ -255,7 +263,7 @@ void UINavigationBar::layoutSubviews() {
         CGSize s = view->frame().size;
         if (auto button = std::dynamic_pointer_cast<platform::BarItemButton>(view)) s = button->sizeThatFits(b.size);
         const CGFloat left = fromRight ? x - s.width : x;
-        view->setFrame(CGRectMake(left, std::round((b.size.height - s.height) / 2), s.width, s.height));
+        view->setFrame(CGRectMake(left, row.origin.y + std::round((row.size.height - s.height) / 2), s.width, s.height));
         return s.width;
     };
     CGFloat left = kBarMargin;
@@ -278,7 +286,7 @@ void UINavigationBar::layoutSubviews() {
     if (titleViewShown_) {
         const CGSize s = titleViewShown_->frame().size;
         titleViewShown_->setFrame(CGRectMake(std::round((b.size.width - s.width) / 2),
-                                             std::round((b.size.height - s.height) / 2), s.width, s.height));
+                                             row.origin.y + std::round((row.size.height - s.height) / 2), s.width, s.height));
     }
 }
 
@@ -300,5 +308,6 @@ void UINavigationBar::drawRect(const CGRect& rect) {
     if (!attributes.contains(NSFontAttributeName)) attributes.set(NSFontAttributeName, UIFont::boldSystemFontOfSize(17));
     NSAttributedString text(title, attributes);
     const CGSize s = text.size();
-    text.drawAtPoint(CGPointMake(std::round((b.size.width - s.width) / 2), std::round((b.size.height - s.height) / 2)));
+    const CGRect row = navigationBarContentRow(b);
+    text.drawAtPoint(CGPointMake(std::round((b.size.width - s.width) / 2), row.origin.y + std::round((row.size.height - s.height) / 2)));
 }

@@ -2,7 +2,8 @@
 // The bar at the top of a navigation stack (or standing alone): a stack of navigation items
 // whose top item it shows: the back button (the previous item's back item title, else its
 // title, else "返回"), the left items, the title (or title view) centred, the right items.
-// 44 points high. Tapping the back button pops the top item (a navigation controller, as the
+// 44 points high; a taller bar (one reaching up under the status bar) shows them in its lowest
+// 44 points. Tapping the back button pops the top item (a navigation controller, as the
 // bar's delegate, pops its top screen instead).
 //
 // Look: barTintColor (or a background image) fills the bar, titleTextAttributes style the

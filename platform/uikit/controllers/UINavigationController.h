@@ -56,7 +56,7 @@ public:
     void initWithRootViewController(const UIViewControllerRef& root);
 
     const std::vector<UIViewControllerRef>& viewControllers() const { return stack_; }
-    void setViewControllers(const std::vector<UIViewControllerRef>& controllers, bool animated = false);
+    virtual void setViewControllers(const std::vector<UIViewControllerRef>& controllers, bool animated = false);
     UIViewControllerRef topViewController() const { return stack_.empty() ? nullptr : stack_.back(); }
     // The top screen, or what it (or the navigation controller) presents.
     UIViewControllerRef visibleViewController() const;
@@ -66,8 +66,8 @@ public:
     // The popped screen; nullptr with one screen or none.
     virtual UIViewControllerRef popViewControllerAnimated(bool animated);
     // The popped screens (empty when the controller is not in the stack).
-    std::vector<UIViewControllerRef> popToViewController(const UIViewControllerRef& controller, bool animated);
-    std::vector<UIViewControllerRef> popToRootViewControllerAnimated(bool animated);
+    virtual std::vector<UIViewControllerRef> popToViewController(const UIViewControllerRef& controller, bool animated);
+    virtual std::vector<UIViewControllerRef> popToRootViewControllerAnimated(bool animated);
 
     std::shared_ptr<UINavigationBar> navigationBar();
     bool isNavigationBarHidden() const { return navigationBarHidden_; }

@@ -271,6 +271,25 @@ TEST_F(NavigationTest, BarShowsTheStackAndItsBackButtonPops) {
     (void)taps;
 }
 
+// A bar that reaches up under the status bar keeps its items in its lowest 44 points.
+TEST_F(NavigationTest, ATallerBarShowsItsItemsInItsLowestRow) {
+    auto bar = alloc<UINavigationBar>();
+    bar->initWithFrame(CGRectMake(0, 0, 375, 65));
+    window->addSubview(bar);
+    auto item = alloc<UINavigationItem>();
+    auto right = alloc<UIBarButtonItem>();
+    auto custom = alloc<UIView>();
+    custom->initWithFrame(CGRectMake(0, 0, 30, 30));
+    right->initWithCustomView(custom);
+    item->setRightBarButtonItem(right);
+    bar->pushNavigationItem(item, false);
+    commit();
+    EXPECT_EQ(custom->frame().origin.y, 21 + 7);
+    bar->setFrame(CGRectMake(0, 0, 375, 44));
+    commit();
+    EXPECT_EQ(custom->frame().origin.y, 7);
+}
+
 TEST_F(NavigationTest, HiddenBarGivesScreensTheWholeView) {
     auto b = make("B");
     b->setEdgesForExtendedLayout(UIRectEdgeNone);

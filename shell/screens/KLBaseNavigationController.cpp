@@ -1,14 +1,15 @@
-#include "shell/KLBaseNavigationController.h"
+#include "shell/screens/KLBaseNavigationController.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
-#include "platform/foundation/logging/Log.h"
 
 KELO_CLASS(KLBaseNavigationController) {}
 
+void KLBaseNavigationController::viewDidLoad() {
+    UINavigationController::viewDidLoad();
+    setNavigationBarHidden(true);
+}
+
 void KLBaseNavigationController::pushViewController(const UIViewControllerRef& controller, bool animated) {
-    if (pushDisabled_) {
-        platform::log::info("{}: push dropped while pushing is off", className());
-        return;
-    }
+    if (pushDisabled_) return;
     UINavigationController::pushViewController(controller, animated);
 }

@@ -1,0 +1,79 @@
+#include "shell/screens/KLBaseController.h"
+
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/controllers/UINavigationBar.h"
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controllers/UINavigationItem.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/view/UIScreen.h"
+#include "ui/KLBarButtonItem.h"
+
+KELO_CLASS(KLBaseController) {}
+
+std::shared_ptr<UINavigationBar> KLBaseController::navigationBar() {
+    view();
+    return frame_.bar();
+}
+
+UIViewRef KLBaseController::contentView() {
+    view();
+    return frame_.content();
+}
+
+void KLBaseController::loadView() {
+    UIViewController::loadView();
+    UIViewRef loaded = viewIfLoaded();
+    if (!loaded) {
+        loaded = alloc<UIView>();
+        loaded->initWithFrame(UIScreen::mainScreen()->bounds());
+        setView(loaded);
+    }
+    loaded->setBackgroundColor(UIColor::colorWithRed(245 / 255.0, 245 / 255.0, 245 / 255.0, 1));
+    setEdgesForExtendedLayout(UIRectEdgeBottom);
+    setExtendedLayoutIncludesOpaqueBars(false);
+    setAutomaticallyAdjustsScrollViewInsets(true);
+    if (frame_.installed()) return;
+
+    navigationItem()->setHidesBackButton(true);
+    auto navigation = navigationController();
+    if (navigation && navigation->viewControllers().size() > 1) {
+        auto back = alloc<KLBarButtonItem>();
+        back->initWithImage(UIImage::imageNamed("f5_icon_arrow_left"), 2, self<NSObject>(),
+                            SEL("goBack", &KLBaseController::goBack));
+        if (auto arrow = back->customView()) arrow->setAccessibilityLabel("返回");
+        setLeftItem(back);
+    }
+    KLBaseScreens::reanchorGuideConstraints(*this, loaded, false);
+    frame_.install(*this, loaded);
+}
+
+void KLBaseController::viewWillLayoutSubviews() {
+    UIViewController::viewWillLayoutSubviews();
+    frame_.firstLayout();
+}
+
+void KLBaseController::setHideNavigationBar(bool hide) {
+    view();
+    frame_.setBarHidden(*this, hide);
+}
+
+void KLBaseController::setLeftItem(const std::shared_ptr<KLBarButtonItem>& item) {
+    leftItem_ = item;
+    if (!item) {
+        navigationItem()->setLeftBarButtonItems({});
+        return;
+    }
+    if (auto button = std::dynamic_pointer_cast<UIButton>(item->customView())) {
+        button->setTitleColor(UIColor::colorWithRed(163 / 255.0, 162 / 255.0, 161 / 255.0, 1), UIControlStateNormal);
+    }
+    navigationItem()->setLeftBarButtonItems({item});
+}
+
+void KLBaseController::setRightItem(const std::shared_ptr<KLBarButtonItem>& item) {
+    rightItem_ = item;
+    navigationItem()->setRightBarButtonItems(item ? std::vector<std::shared_ptr<UIBarButtonItem>>{item}
+                                                  : std::vector<std::shared_ptr<UIBarButtonItem>>{});
+}
+
+void KLBaseController::goBack() { KLBaseScreens::goBack(*this); }

@@ -1,0 +1,195 @@
+#include "shell/screens/KLSegementController.h"
+
+#include <cmath>
+
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/collection/UICollectionViewCell.h"
+#include "platform/uikit/layout/ConstraintBuilder.h"
+#include "ui/KLSegementControl.h"
+
+KELO_CLASS(KLSegementController) {}
+KELO_CLASS(UISegementControllerLayout) {}
+
+namespace {
+
+constexpr const char* kSegementPageIdentifier = "container";
+
+UIColorRef segementPageColour() { return UIColor::colorWithRed(245 / 255.0, 245 / 255.0, 245 / 255.0, 1); }
+
+}  // namespace
+
+void UISegementControllerLayout::prepareLayout() {
+    if (auto collection = collectionView()) setItemSize(collection->bounds().size);
+    setMinimumLineSpacing(0);
+    setMinimumInteritemSpacing(0);
+    setSectionInset(UIEdgeInsetsZero);
+    setScrollDirection(UICollectionViewScrollDirectionHorizontal);
+    UICollectionViewFlowLayout::prepareLayout();
+}
+
+void KLSegementController::initWithControlles(const std::vector<UIViewControllerRef>& controllers) {
+    init();
+    controllers_ = controllers;
+}
+
+void KLSegementController::setControllers(const std::vector<UIViewControllerRef>& controllers) {
+    controllers_ = controllers;
+    if (controllerCollection_) controllerCollection_->reloadData();
+    initSegements();
+}
+
+void KLSegementController::initSegements() {
+    if (!segementControl_) return;
+    std::vector<std::string> titles;
+    for (const auto& child : controllers_) titles.push_back(child->title().empty() ? child->className() : child->title());
+    segementControl_->setTitles(titles);
+}
+
+void KLSegementController::setSelectedIndex(long index) {
+    selectedIndex_ = index;
+    if (segementControl_) segementControl_->setSelectedIndex(index);
+    scrollToSelected(false, false);
+}
+
+UIViewControllerRef KLSegementController::displayController() const {
+    if (selectedIndex_ < 0 || selectedIndex_ >= static_cast<long>(controllers_.size())) return nullptr;
+    return controllers_[static_cast<std::size_t>(selectedIndex_)];
+}
+
+double KLSegementController::pageWidth() const {
+    return controllerCollection_ ? controllerCollection_->bounds().size.width : 0;
+}
+
+void KLSegementController::scrollToSelected(bool animated, bool centred) {
+    if (!controllerCollection_ || selectedIndex_ < 0 || selectedIndex_ >= static_cast<long>(controllers_.size())) return;
+    controllerCollection_->layoutIfNeeded();
+    controllerCollection_->scrollToItemAtIndexPath(
+        NSIndexPath::indexPathForItemInSection(selectedIndex_, 0),
+        centred ? UICollectionViewScrollPositionCenteredHorizontally : UICollectionViewScrollPositionLeft, animated);
+}
+
+void KLSegementController::viewDidLoad() {
+    KLBaseController::viewDidLoad();
+    auto content = contentView();
+    const CGSize size = content->bounds().size;
+
+    segementControl_ = alloc<KLSegementControl>();
+    segementControl_->initWithFrame(CGRectMake(0, 0, size.width, kSegmentBarHeight));
+    segementControl_->setBackgroundColor(UIColor::whiteColor());
+    segementControl_->setFont(UIFont::systemFontOfSize(15));
+    content->addSubview(segementControl_);
+    segementControl_->addTarget(self<NSObject>(), SEL("segementChanged:", &KLSegementController::segementChanged),
+                                UIControlEventValueChanged);
+
+    auto layout = alloc<UISegementControllerLayout>();
+    controllerCollection_ = alloc<UICollectionView>();
+    controllerCollection_->initWithFrameCollectionViewLayout(
+        CGRectMake(0, kSegmentBarHeight, size.width, size.height - kSegmentBarHeight), layout);
+    controllerCollection_->setPagingEnabled(true);
+    controllerCollection_->setDelegate(std::static_pointer_cast<UICollectionViewDelegate>(self<KLSegementController>()));
+    controllerCollection_->setDataSource(std::static_pointer_cast<UICollectionViewDataSource>(self<KLSegementController>()));
+    controllerCollection_->setCanCancelContentTouches(false);
+    controllerCollection_->registerClassForCellWithReuseIdentifier<UICollectionViewCell>(kSegementPageIdentifier);
+    content->addSubview(controllerCollection_);
+    layout->setItemSize(CGSizeMake(size.width, controllerCollection_->bounds().size.height));
+    controllerCollection_->setBackgroundColor(segementPageColour());
+
+    segementControl_->setSelectedIndex(selectedIndex_);
+    topLine_ = alloc<UIView>();
+    topLine_->init();
+    topLine_->setBackgroundColor(segementPageColour());
+    content->addSubview(topLine_);
+    if (!controllers_.empty()) initSegements();
+
+    cb::make(segementControl_, [&](cb::Maker& m) {
+        m.left().right().top().equalTo(content);
+        m.height().equalTo(kSegmentBarHeight);
+    });
+    cb::make(topLine_, [&](cb::Maker& m) {
+        m.top().equalTo(cb::attr(segementControl_).bottom());
+        m.left().right().equalTo(content);
+        m.height().equalTo(0.5);
+    });
+    cb::make(controllerCollection_, [&](cb::Maker& m) {
+        m.top().equalTo(cb::attr(segementControl_).bottom());
+        m.left().right().bottom().equalTo(content);
+    });
+    content->layoutIfNeeded();
+}
+
+void KLSegementController::viewDidLayoutSubviews() {
+    KLBaseController::viewDidLayoutSubviews();
+    if (!isdraging_) scrollToSelected(false, false);
+}
+
+NSInteger KLSegementController::collectionViewNumberOfItemsInSection(const UICollectionViewRef&, NSInteger) {
+    return static_cast<NSInteger>(controllers_.size());
+}
+
+UICollectionViewCellRef KLSegementController::collectionViewCellForItemAtIndexPath(const UICollectionViewRef& collectionView,
+                                                                                   const NSIndexPath& indexPath) {
+    auto cell = collectionView->dequeueReusableCellWithReuseIdentifier(kSegementPageIdentifier, indexPath);
+    const auto index = static_cast<std::size_t>(indexPath.item());
+    if (!cell || index >= controllers_.size()) return cell;
+    auto child = controllers_[index];
+    child->beginAppearanceTransition(true, false);
+    {
+        UIViewController::AppearanceSuppression quiet(child);
+        cell->contentView()->addSubview(child->view());
+    }
+    addChildViewController(child);
+    // The cell may get its frame after this; the page grows with it.
+    child->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    child->view()->setFrame(cell->bounds());
+    child->didMoveToParentViewController(self<UIViewController>());
+    child->endAppearanceTransition();
+    return cell;
+}
+
+void KLSegementController::collectionViewDidEndDisplayingCellForItemAtIndexPath(const UICollectionViewRef&,
+                                                                                const UICollectionViewCellRef&,
+                                                                                const NSIndexPath& indexPath) {
+    const auto index = static_cast<std::size_t>(indexPath.item());
+    if (index >= controllers_.size()) return;
+    auto child = controllers_[index];
+    child->beginAppearanceTransition(false, false);
+    {
+        UIViewController::AppearanceSuppression quiet(child);
+        if (auto view = child->viewIfLoaded()) view->removeFromSuperview();
+    }
+    child->willMoveToParentViewController(nullptr);
+    child->removeFromParentViewController();
+    child->endAppearanceTransition();
+}
+
+void KLSegementController::segementChanged(const std::shared_ptr<KLSegementControl>& control) {
+    if (!control) return;
+    selectedIndex_ = control->selectedIndex();
+    scrollToSelected(true, true);
+}
+
+void KLSegementController::scrollViewWillBeginDragging(const UIScrollViewRef& scrollView) {
+    if (scrollView == controllerCollection_) isdraging_ = true;
+}
+
+void KLSegementController::scrollViewDidScroll(const UIScrollViewRef& scrollView) {
+    if (scrollView != controllerCollection_ || pageWidth() <= 0) return;
+    const double index = scrollView->contentOffset().x / pageWidth();
+    if (isdraging_) segementControl_->setProgressIndex(index);
+    scrollViewChanged(index);
+}
+
+void KLSegementController::scrollViewDidEndDraggingWillDecelerate(const UIScrollViewRef& scrollView, bool decelerate) {
+    if (scrollView == controllerCollection_ && !decelerate) settleOnPage();
+}
+
+void KLSegementController::scrollViewDidEndDecelerating(const UIScrollViewRef& scrollView) {
+    if (scrollView == controllerCollection_) settleOnPage();
+}
+
+void KLSegementController::settleOnPage() {
+    if (pageWidth() > 0) selectedIndex_ = static_cast<long>(std::trunc(controllerCollection_->contentOffset().x / pageWidth()));
+    segementControl_->setSelectedIndex(selectedIndex_);
+    isdraging_ = false;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Child screens side by side as pages under a segment bar of their titles: tapping a title
+// scrolls to its page; swiping moves the bar's indicator with the finger and selects the page
+// where the swipe comes to rest. A child is a child controller only while its page is on
+// screen; the container keeps every child in `controllers` for its whole life.
+
+#include <memory>
+#include <vector>
+
+#include "platform/uikit/collection/UICollectionView.h"
+#include "platform/uikit/collection/UICollectionViewFlowLayout.h"
+#include "shell/screens/KLBaseController.h"
+
+class KLSegementControl;
+
+// The pages' layout: one page the size of the collection view, no gaps, sideways.
+class UISegementControllerLayout : public UICollectionViewFlowLayout {
+public:
+    void prepareLayout() override;
+};
+
+class KLSegementController : public KLBaseController, public UICollectionViewDataSource, public UICollectionViewDelegate {
+public:
+    static constexpr CGFloat kSegmentBarHeight = 45;
+
+    void initWithControlles(const std::vector<UIViewControllerRef>& controllers);
+    const std::vector<UIViewControllerRef>& controllers() const { return controllers_; }
+    // Replaces the children, reloads the pages and rebuilds the titles.
+    void setControllers(const std::vector<UIViewControllerRef>& controllers);
+    // Each child's title, or its class name when it has none.
+    void initSegements();
+
+    long selectedIndex() const { return selectedIndex_; }
+    // Stores the index; once the view exists the bar selects it and the pages show it at once.
+    void setSelectedIndex(long index);
+    // The child of the selected page, or none when the index lies outside the list.
+    UIViewControllerRef displayController() const;
+
+    void segementChanged(const std::shared_ptr<KLSegementControl>& control);
+    // Called on every scroll of the pages with the fractional page index; empty here.
+    virtual void scrollViewChanged(double index) { (void)index; }
+
+    const std::shared_ptr<KLSegementControl>& segementControl() const { return segementControl_; }
+    const std::shared_ptr<UICollectionView>& controllerCollection() const { return controllerCollection_; }
+    const UIViewRef& topLine() const { return topLine_; }
+    bool isDragging() const { return isdraging_; }
+
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
+    NSInteger collectionViewNumberOfItemsInSection(const UICollectionViewRef& collectionView, NSInteger section) override;
+    UICollectionViewCellRef collectionViewCellForItemAtIndexPath(const UICollectionViewRef& collectionView,
+                                                                 const NSIndexPath& indexPath) override;
+    void collectionViewDidEndDisplayingCellForItemAtIndexPath(const UICollectionViewRef& collectionView,
+                                                              const UICollectionViewCellRef& cell,
+                                                              const NSIndexPath& indexPath) override;
+    void scrollViewWillBeginDragging(const UIScrollViewRef& scrollView) override;
+    void scrollViewDidScroll(const UIScrollViewRef& scrollView) override;
+    void scrollViewDidEndDraggingWillDecelerate(const UIScrollViewRef& scrollView, bool decelerate) override;
+    void scrollViewDidEndDecelerating(const UIScrollViewRef& scrollView) override;
+
+private:
+    double pageWidth() const;
+    void scrollToSelected(bool animated, bool centred);
+    void settleOnPage();
+
+    std::vector<UIViewControllerRef> controllers_;
+    UIViewRef topLine_;
+    bool isdraging_ = false;
+    long selectedIndex_ = 0;
+    std::shared_ptr<KLSegementControl> segementControl_;
+    std::shared_ptr<UICollectionView> controllerCollection_;
+};
+using KLSegementControllerRef = std::shared_ptr<KLSegementController>;
