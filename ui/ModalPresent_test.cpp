@@ -11,7 +11,7 @@
 #include "platform/graphics/CGColor.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/AppDelegate.h"
+#include "shell/app/AppDelegate.h"
 #include "shell/screens/KLBaseController.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"

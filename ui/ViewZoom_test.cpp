@@ -9,7 +9,7 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/uikit/events/UIControl.h"
-#include "shell/AppDelegate.h"
+#include "shell/app/AppDelegate.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/UIKitTest.h"
 #include "ui/ViewZoom.h"

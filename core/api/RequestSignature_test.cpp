@@ -17,9 +17,9 @@
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/services/device/ASIdentifierManager.h"
 #include "platform/services/device/Reachability.h"
-#include "shell/GlobalObj.h"
+#include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
-#include "shell/PushNotificationCenter.h"
+#include "shell/session/PushNotificationCenter.h"
 #include "tests/support/VirtualClockTest.h"
 
 namespace {
@@ -143,7 +143,7 @@ TEST_F(RequestSignatureTest, ClientInfoWithLocationTokenAndUser) {
     auto location = KLLocation::initWithCoordinate({31.2304, 121.4737});
     location->setTimestamp(NSDate::dateWithTimeIntervalSince1970(kFixedNow - 60));
     KLLocationService::defaultService()->setCurrentLocation(location);
-    PushNotificationCenter::setDeviceToken("a1b2c3");
+    PushNotificationCenter::saveDeviceToken("a1b2c3");
     auto user = alloc<UserInfoEntity>();
     user->cid = "1001";
     user->role = 2;

@@ -16,9 +16,9 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
 #include "platform/services/webimage/WebImageManager.h"
-#include "shell/GlobalObj.h"
-#include "shell/session/KLAuth.h"
+#include "shell/session/GlobalObj.h"
 #include "tests/support/Fixtures.h"
+#include "shell/session/KLAuth.h"
 #include "tests/support/NotificationRecorder.h"
 #include "ui/overlays/KLNotifyView.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/util/KLPhoneCall.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "shell/AppDelegate.h"
+#include "shell/app/AppDelegate.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/overlays/KLActionSheetController.h"

@@ -10,7 +10,7 @@
 #include "platform/uikit/controllers/UIToolbar.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/AppDelegate.h"
+#include "shell/app/AppDelegate.h"
 #include "shell/screens/KLBaseController.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/TestOutput.h"

@@ -14,7 +14,7 @@
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UIAppearance.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "shell/AppDelegate.h"
+#include "shell/app/AppDelegate.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"

@@ -1,4 +1,4 @@
-#include "shell/KLRootNavigation.h"
+#include "shell/app/KLRootNavigation.h"
 
 #include "platform/foundation/base/Singleton.h"
 

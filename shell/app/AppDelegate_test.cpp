@@ -13,11 +13,11 @@
 #include "platform/foundation/logging/ConsoleLogger.h"
 #include "platform/foundation/values/NSData.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "shell/AppDelegate.h"
+#include "shell/app/AppDelegate.h"
 #include "shell/screens/KLBaseController.h"
 #include "shell/screens/KLBaseNavigationController.h"
-#include "shell/KLRootNavigation.h"
-#include "shell/PushNotificationCenter.h"
+#include "shell/app/KLRootNavigation.h"
+#include "shell/session/PushNotificationCenter.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/AppDelegate.h"
+#include "shell/app/AppDelegate.h"
 
 #include "core/util/ApplicationUtils.h"
 #include "core/util/KLLogPacker.h"
@@ -8,8 +8,8 @@
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/screens/KLBaseController.h"
 #include "shell/screens/KLBaseNavigationController.h"
-#include "shell/KLRootNavigation.h"
-#include "shell/PushNotificationCenter.h"
+#include "shell/app/KLRootNavigation.h"
+#include "shell/session/PushNotificationCenter.h"
 
 KELO_CLASS(AppDelegate) {}
 
@@ -44,7 +44,7 @@ std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const 
 void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(const UIApplicationRef&,
                                                                              const NSData& deviceToken) {
     if (ApplicationUtils::isSimulatorPlatform()) return;
-    PushNotificationCenter::setDeviceToken(platform::hexString(deviceToken));
+    PushNotificationCenter::saveDeviceToken(platform::hexString(deviceToken));
 }
 
 std::shared_ptr<KLBaseNavigationController> AppDelegate::makeRootNavigationController() {
