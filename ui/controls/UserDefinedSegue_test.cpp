@@ -94,7 +94,7 @@ TEST_F(UserDefinedSegueTest, TheListSelectionSceneHasItsTable) {
     ASSERT_TRUE(list);
     list->view();
     ASSERT_TRUE(list->tableView());
-    EXPECT_EQ(list->tableView()->superview(), list->view());
+    EXPECT_EQ(list->tableView()->superview(), list->contentView());
 }
 
 }  // namespace
