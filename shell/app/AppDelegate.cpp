@@ -10,6 +10,8 @@
 #include "shell/screens/KLBaseNavigationController.h"
 #include "shell/app/KLRootNavigation.h"
 #include "shell/session/PushNotificationCenter.h"
+#include "shell/session/KLAccountFlow.h"
+#include "platform/foundation/net/NSURL.h"
 
 KELO_CLASS(AppDelegate) {}
 
@@ -45,6 +47,13 @@ void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(co
                                                                              const NSData& deviceToken) {
     if (ApplicationUtils::isSimulatorPlatform()) return;
     PushNotificationCenter::saveDeviceToken(platform::hexString(deviceToken));
+}
+
+std::optional<bool> AppDelegate::applicationOpenURLOptions(const UIApplicationRef&, const std::shared_ptr<NSURL>& url,
+                                                          const ValueDictionary&) {
+    if (!url || url->scheme().value_or("") != "kelorusomi") return std::nullopt;
+    if (url->host().value_or("") == "login") return KLAccountFlow::openLoginRoute();
+    return false;
 }
 
 std::shared_ptr<KLBaseNavigationController> AppDelegate::makeRootNavigationController() {

@@ -22,6 +22,9 @@ public:
                                                                  const ValueDictionary& launchOptions) override;
     void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const UIApplicationRef& application,
                                                                     const NSData& deviceToken) override;
+    // The app's own URLs; only "kelorusomi://login" (the login flow) is known so far.
+    std::optional<bool> applicationOpenURLOptions(const UIApplicationRef& application, const std::shared_ptr<NSURL>& url,
+                                                  const ValueDictionary& options) override;
 
     // The app's navigation controller as the launch makes it, with its first screen.
     static std::shared_ptr<KLBaseNavigationController> makeRootNavigationController();

@@ -17,8 +17,10 @@ std::shared_ptr<UINavigationBar> KLBaseController::navigationBar() {
 }
 
 UIViewRef KLBaseController::contentView() {
-    view();
-    return frame_.content();
+    UIViewRef loaded = view();
+    // A subclass that loads its own view without the base's loadView has no frame: its view
+    // is its content.
+    return frame_.content() ? frame_.content() : loaded;
 }
 
 void KLBaseController::loadView() {

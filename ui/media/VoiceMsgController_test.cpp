@@ -287,7 +287,9 @@ TEST_F(VoiceMsgScreenTest, AnUploadHandsBackTheServersAddress) {
     EXPECT_EQ(uploads[0].part("user_cid")->content, "C100");
     ASSERT_TRUE(runUntil([&] { return !peer.requestsTo("/V3/User/setVoiceMessage").empty(); }));
 
-    // Not chosen: no personal voice request.
+    // Not chosen: no personal voice request (a user who still has no personal voice: the
+    // current user was fetched again after the first one was set).
+    login("");
     peer.answer("/V3/System/uploadVoiceMessage", 200, R"({"code":0,"url":"http://voice.example/2.amr"})");
     const std::size_t personalRequests = peer.requestsTo("/V3/User/setVoiceMessage").size();
     // The user refreshed after the first note still has no personal voice here.

@@ -1,0 +1,69 @@
+#include <nlohmann/json.hpp>
+
+#include "social/friends/KLFriendManger.h"
+
+#include "core/api/KLPhpClient.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/foundation/values/JsonValue.h"
+#include "shell/session/KLAuth.h"
+#include "ui/overlays/KLNotifyView.h"
+
+namespace {
+
+std::string friendManagerListKey(const std::string& cid) { return "myFriendsList_" + cid; }
+std::string friendManagerStampKey(const std::string& cid) { return "myFriendsListTimestamp_" + cid; }
+
+}  // namespace
+
+std::optional<std::string> KLFriendManger::localTimestamp() {
+    auto cid = KLAuth::isLoggedIn() ? KLAuth::userCid() : std::nullopt;
+    if (!cid) return std::nullopt;
+    return NSUserDefaults::standardUserDefaults()->stringForKey(friendManagerStampKey(*cid));
+}
+
+ValueArray KLFriendManger::getLocalMyFriendsList() {
+    auto cid = KLAuth::isLoggedIn() ? KLAuth::userCid() : std::nullopt;
+    if (!cid) return {};
+    const Value list = NSUserDefaults::standardUserDefaults()->objectForKey(friendManagerListKey(*cid));
+    if (const ValueArray* friends = list.array()) return *friends;
+    return {};
+}
+
+void KLFriendManger::getServerMyFriendsListToLocal() {
+    if (!KLAuth::isLoggedIn()) return;
+    const std::string cid = KLAuth::userCid().value_or("");
+    std::optional<std::string> stamp = localTimestamp();
+    // Without friends at hand the whole list is asked for.
+    if (getLocalMyFriendsList().empty()) stamp = "1";
+    const std::string sent = stamp.value_or("");
+    ValueDictionary params;
+    params.set("user_cid", cid);
+    params.set("timestamp", sent);
+    KLPhpClient::request(
+        "/User/getFriends", params,
+        [cid, sent](const NSErrorPtr&, const std::optional<Json>& reply) {
+            if (!reply || !reply->is_object()) return;
+            // The session may have changed while the request ran.
+            if (KLAuth::userCid().value_or("") != cid) return;
+            const std::optional<std::string> next =
+                platform::hasKey(*reply, "timestamp") ? platform::stringValue(*reply, "timestamp") : std::nullopt;
+            if (next && !next->empty() && *next != sent) {
+                ValueArray friends;
+                if (const Json* list = platform::jsonMember(*reply, "friends"); list && list->is_array()) {
+                    for (const Json& entry : *list) {
+                        if (entry.is_object()) friends.push_back(Value::fromJson(entry));
+                    }
+                }
+                auto defaults = NSUserDefaults::standardUserDefaults();
+                defaults->setObject(Value(friends), friendManagerListKey(cid));
+                defaults->setObject(Value(*next), friendManagerStampKey(cid));
+                defaults->synchronize();
+                NSNotificationCenter::defaultCenter()->postNotificationName(kLocalFriendListChangeNotification, nullptr);
+            }
+            if (platform::hasKey(*reply, "message")) {
+                if (auto message = ServerReply::message(*reply)) KLNotifyView::showMessage(*message);
+            }
+        },
+        [](const NSErrorPtr&, const std::optional<Json>&) {});
+}
