@@ -6,3 +6,7 @@
 std::shared_ptr<KLLocationService> KLLocationService::defaultService() {
     return platform::Singleton<KLLocationService>::shared();
 }
+
+void KLLocationService::enterBackground() { inBackground_ = true; }
+
+void KLLocationService::enterForeground() { inBackground_ = false; }

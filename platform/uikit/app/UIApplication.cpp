@@ -317,6 +317,17 @@ void UIApplication::receiveRemoteNotification(const ValueDictionary& userInfo) {
     });
 }
 
+void UIApplication::openRemoteNotification(const ValueDictionary& userInfo) {
+    auto keep = self<UIApplication>();
+    if (state_ == UIApplicationStateBackground) {
+        state_ = UIApplicationStateInactive;
+        tellDelegate([](UIApplicationDelegate& d, const UIApplicationRef& app) { d.applicationWillEnterForeground(app); });
+        post(UIApplicationWillEnterForegroundNotification);
+    }
+    receiveRemoteNotification(userInfo);
+    becomeActive();
+}
+
 // ---- Status bar ---------------------------------------------------------------------------------
 
 void UIApplication::setStatusBarStyle(UIStatusBarStyle style, bool) { statusBarStyle_ = style; }
