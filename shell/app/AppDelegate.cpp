@@ -12,6 +12,7 @@
 #include "shell/session/PushNotificationCenter.h"
 #include "shell/session/KLAccountFlow.h"
 #include "platform/foundation/net/NSURL.h"
+#include "shell/routing/KLURLHandler.h"
 
 KELO_CLASS(AppDelegate) {}
 
@@ -49,13 +50,6 @@ void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(co
     PushNotificationCenter::saveDeviceToken(platform::hexString(deviceToken));
 }
 
-std::optional<bool> AppDelegate::applicationOpenURLOptions(const UIApplicationRef&, const std::shared_ptr<NSURL>& url,
-                                                          const ValueDictionary&) {
-    if (!url || url->scheme().value_or("") != "kelorusomi") return std::nullopt;
-    if (url->host().value_or("") == "login") return KLAccountFlow::openLoginRoute();
-    return false;
-}
-
 std::shared_ptr<KLBaseNavigationController> AppDelegate::makeRootNavigationController() {
     auto first = alloc<KLBaseController>();
     first->init();
@@ -66,4 +60,9 @@ std::shared_ptr<KLBaseNavigationController> AppDelegate::makeRootNavigationContr
 
 std::shared_ptr<KLBaseNavigationController> AppDelegate::rootNavigationController() const {
     return window_ ? std::dynamic_pointer_cast<KLBaseNavigationController>(window_->rootViewController()) : nullptr;
+}
+
+std::optional<bool> AppDelegate::applicationOpenURLOptions(const UIApplicationRef&, const std::shared_ptr<NSURL>& url,
+                                                           const ValueDictionary&) {
+    return KLURLHandler::sharedHandler()->handlerUrl(url);
 }

@@ -22,7 +22,7 @@ public:
                                                                  const ValueDictionary& launchOptions) override;
     void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const UIApplicationRef& application,
                                                                     const NSData& deviceToken) override;
-    // The app's own URLs; only "kelorusomi://login" (the login flow) is known so far.
+    // URLs from other apps go through the app's router.
     std::optional<bool> applicationOpenURLOptions(const UIApplicationRef& application, const std::shared_ptr<NSURL>& url,
                                                   const ValueDictionary& options) override;
 

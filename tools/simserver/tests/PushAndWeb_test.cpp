@@ -137,6 +137,17 @@ TEST_F(WebTest, PagesAndTheirSignature) {
         EXPECT_NE(html.find("<html"), std::string::npos) << page;
     }
     EXPECT_NE(getText(webPort(), "/app/discovery/").find("kelorusomi://menu?hide=0"), std::string::npos);
+    // Titles and links the app's page reader shows and scripts follow.
+    const std::vector<std::pair<const char*, const char*>> marks = {
+        {"/app/discovery/", "<meta name=\"kelo-after-load\" content=\"kelorusomi://menu?hide=0\">"},
+        {"/app/discovery/", "/static/h5/zhuanche/contract.html\">用户协议</a>"},
+        {"/static/h5/zhuanche/contract.html", "<title>用户协议</title>"},
+        {"/static/h5/zhuanche/contract.html", "<a href=\"hecheng_contract.html\""},
+        {"/static/h5/zhuanche/hecheng_contract.html", "<title>拼车合乘协议</title>"},
+        {"/static/h5/zhuanche/set_remind.html", "<title>订单提醒说明</title>"},
+        {"/app/jifen", "<title>我的积分</title>"},
+    };
+    for (const auto& [page, mark] : marks) EXPECT_NE(getText(webPort(), page).find(mark), std::string::npos) << page << ": " << mark;
 
     // Signed as the app signs: md5(cid + token + salt).
     OperatorClient c = logIn("13800000001", "abc123");

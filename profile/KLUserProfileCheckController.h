@@ -1,0 +1,27 @@
+#pragma once
+// Another user's profile page: made with init, told whose (setCheckid) and in which role
+// (setCheckrole: 2 as a driver), then pushed. This holds what the screens that open it need;
+// the page's content comes with the profile screens.
+
+#include <memory>
+#include <string>
+
+#include "shell/screens/KLBaseController.h"
+
+class KLUserProfileCheckController : public KLBaseController {
+public:
+    const std::string& checkid() const { return checkid_; }
+    void setCheckid(std::string id) { checkid_ = std::move(id); }
+    int checkrole() const { return checkrole_; }
+    void setCheckrole(int role) { checkrole_ = role; }
+    // Shown in the role given, whatever the user's own role.
+    bool ignoreRole() const { return ignoreRole_; }
+    void setIgnoreRole(bool ignore) { ignoreRole_ = ignore; }
+
+    void viewDidLoad() override;
+
+private:
+    std::string checkid_;
+    int checkrole_ = 1;
+    bool ignoreRole_ = false;
+};

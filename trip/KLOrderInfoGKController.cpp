@@ -1,0 +1,15 @@
+#include "trip/KLOrderInfoGKController.h"
+
+#include "platform/foundation/base/ClassRegistry.h"
+
+KELO_CLASS(KLOrderInfoGKController) {
+    cls.property("rid", &Self::rid, &Self::setRid);
+    cls.property("role", &Self::role, &Self::setRole);
+    cls.property("fromType", &Self::fromType, &Self::setFromType);
+    cls.property("insert", &Self::insert, &Self::setInsert);
+}
+
+void KLOrderInfoGKController::viewDidLoad() {
+    KLBaseController::viewDidLoad();
+    setTitle("订单详情");
+}
