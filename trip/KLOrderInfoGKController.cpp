@@ -10,6 +10,6 @@ KELO_CLASS(KLOrderInfoGKController) {
 }
 
 void KLOrderInfoGKController::viewDidLoad() {
-    KLBaseController::viewDidLoad();
+    KLOrderInfoBaseController::viewDidLoad();
     setTitle("订单详情");
 }
