@@ -1,5 +1,7 @@
 #include "shell/push/KLOrderHandler.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
@@ -136,6 +138,14 @@ void KLOrderHandler::requestGrabbedSummary(const std::string& rideId) {
                          });
 }
 
+std::vector<std::pair<std::shared_ptr<KLAlertView>, std::string>> KLOrderHandler::shownPopups() const {
+    std::vector<std::pair<std::shared_ptr<KLAlertView>, std::string>> live;
+    for (const auto& [weak, rideId] : popups_) {
+        if (auto alert = weak.lock()) live.emplace_back(alert, rideId);
+    }
+    return live;
+}
+
 bool KLOrderHandler::showGrabbedPopup(const Json& rideInfo, const std::string& rideId) {
     if (!rideInfo.is_object()) return false;
     auto entity = SimpleRideEntity::fromDictionary(rideInfo);
@@ -150,14 +160,16 @@ bool KLOrderHandler::showGrabbedPopup(const Json& rideInfo, const std::string& r
     alert->setCancelText(std::string("去支付"));
     alert->setHideConfirm(true);
     alert->setAlertDelegate(self<KLOrderHandler>());
-    popups_[alert.get()] = rideId;
+    std::erase_if(popups_, [](const auto& entry) { return entry.first.expired(); });
+    popups_.emplace_back(alert, rideId);
     alert->show();
     return true;
 }
 
 void KLOrderHandler::alertDissmissedBy(const std::shared_ptr<KLAlertView>& alert, long) {
-    auto it = popups_.find(alert.get());
-    if (it == popups_.end()) return;
+    auto it = std::find_if(popups_.begin(), popups_.end(),
+                           [&alert](const auto& entry) { return entry.first.lock() == alert; });
+    if (!alert || it == popups_.end()) return;
     const std::string rideId = it->second;
     popups_.erase(it);
     goPassengerLandPage(rideId, 102);

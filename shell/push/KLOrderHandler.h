@@ -8,7 +8,8 @@
 //
 // Each grabbed-order pop-up keeps its own ride id, so its button lands on the ride it shows.
 
-#include <map>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -38,8 +39,9 @@ public:
     static long fromTypeForPushType(int type);
     // The banner text of a new-order type ("" for the others).
     static std::string bannerTextForPushType(int type);
-    // Ride ids of the grabbed-order pop-ups on screen.
-    const std::map<const KLAlertView*, std::string>& shownPopups() const { return popups_; }
+    // The grabbed-order pop-ups not yet answered (a pop-up replaced by another dialog is
+    // dropped), with their rides.
+    std::vector<std::pair<std::shared_ptr<KLAlertView>, std::string>> shownPopups() const;
 
     // Builds and shows the grabbed-order pop-up of a "rideInfo" object; false when the object
     // is no ride summary.
@@ -51,5 +53,5 @@ private:
     void requestGrabbedSummary(const std::string& rideId);
 
     std::shared_ptr<StatusBarBanner> notification_;
-    std::map<const KLAlertView*, std::string> popups_;
+    std::vector<std::pair<std::weak_ptr<KLAlertView>, std::string>> popups_;
 };
