@@ -142,6 +142,8 @@ void KLNotificationSetController::buildScene() {
     table->setDelegate(std::dynamic_pointer_cast<UITableViewDelegate>(self<UIViewController>()));
     content->addSubview(table);
     tableView_ = table;
+    // The list is made here, after the scene's prototypes were registered on the view's tables.
+    platform::registerPrototypeCells(*this);
     auto instructions = UIButton::buttonWithType(UIButtonTypeCustom);
     instructions->setFrame(CGRectMake(0, area.size.height - 45, area.size.width, 40));
     instructions->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);

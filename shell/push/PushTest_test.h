@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/api/KLHttpClient.h"
+#include "core/api/NSDictionary+URLEncoding.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/values/JsonValue.h"
@@ -55,6 +56,10 @@ protected:
         nav.reset();
         root.reset();
         UIDriverTest::TearDown();
+    }
+    // The form body of a recorded request.
+    static ValueDictionary form(const kelotest::RecordedRequest& request) {
+        return NSDictionary_URLEncoding::decodeString(request.body);
     }
     // The classes of the navigation stack, first screen first.
     std::vector<std::string> stack() const {
