@@ -1,5 +1,6 @@
 #include "social/KLPostUtil.h"
 
+#include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -8,10 +9,18 @@
 namespace {
 
 struct KLPostUtilState : NSObject {
+    int checks = 0;
     std::shared_ptr<StatusBarBanner> banner;
 };
 
 }  // namespace
+
+void KLPostUtil::checkAndSendAllCachedPostWithSuccess(std::function<void()> success, std::function<void()>) {
+    ++platform::Singleton<KLPostUtilState>::shared()->checks;
+    if (success) success();  // nothing cached: all sent
+}
+
+int KLPostUtil::checkCount() { return platform::Singleton<KLPostUtilState>::shared()->checks; }
 
 std::shared_ptr<StatusBarBanner> KLPostUtil::postStatusBanner() {
     auto state = platform::Singleton<KLPostUtilState>::shared();

@@ -17,8 +17,8 @@
 #include "platform/services/webimage/ImageCache.h"
 #include "platform/services/webimage/WebImageManager.h"
 #include "shell/session/GlobalObj.h"
-#include "tests/support/Fixtures.h"
 #include "shell/session/KLAuth.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/NotificationRecorder.h"
 #include "ui/overlays/KLNotifyView.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/base/Singleton.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "shell/push/KLCommentHandler.h"
 #include "shell/push/KLMessageHandler.h"
@@ -64,7 +65,13 @@ std::optional<std::string> KLNotificationManager::openedType(const ValueDictiona
     return parts[1];
 }
 
+void KLNotificationManager::note(const char* kind, const ValueDictionary& payload) {
+    if (handled_.size() >= kHandledKept) handled_.erase(handled_.begin());
+    handled_.push_back({kind, payload});
+}
+
 void KLNotificationManager::handleRemote(const ValueDictionary& payload) {
+    note("receive", payload);
     const auto type = receivedType(payload);
     if (!type) return;
     auto it = handlerDic_.find(*type);
@@ -75,6 +82,7 @@ void KLNotificationManager::handleRemote(const ValueDictionary& payload) {
 }
 
 void KLNotificationManager::opneRemote(const ValueDictionary& payload) {
+    note("open", payload);
     UsageAnalytics::primary()->event("all_push_click");
     const auto type = openedType(payload);
     if (!type) return;
@@ -85,5 +93,6 @@ void KLNotificationManager::opneRemote(const ValueDictionary& payload) {
 }
 
 void KLNotificationManager::handleLocale(const std::shared_ptr<UILocalNotification>& notification) {
+    note("local", notification ? notification->userInfo() : ValueDictionary{});
     KLPostUtil::judgeAndDealPostNotification(notification);
 }

@@ -36,12 +36,24 @@ public:
 
     const std::map<std::string, HandlerList>& handlerDic() const { return handlerDic_; }
 
+    // What the router was handed lately, oldest first ("receive", "open", "local"), for
+    // diagnostics and tests; the newest kHandledKept are kept.
+    static constexpr std::size_t kHandledKept = 64;
+    struct Handled {
+        std::string kind;
+        ValueDictionary payload;
+    };
+    const std::vector<Handled>& handled() const { return handled_; }
+
     // The type of a custom message ("extras"."pushInfoType" as "%@" writes it) and of a tapped
     // notification (element 1 of "e", untrimmed); nullopt when the payload has none.
     static std::optional<std::string> receivedType(const ValueDictionary& payload);
     static std::optional<std::string> openedType(const ValueDictionary& payload);
 
 private:
+    void note(const char* kind, const ValueDictionary& payload);
+
     std::map<std::string, HandlerList> handlerDic_;
+    std::vector<Handled> handled_;
     bool registered_ = false;
 };

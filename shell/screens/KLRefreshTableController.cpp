@@ -9,6 +9,13 @@
 
 KELO_CLASS(KLRefreshTableController) {}
 
+void KLRefreshTableController::viewDidLoad() {
+    KLBaseTableController::viewDidLoad();
+    setAutomaticallyAdjustsScrollViewInsets(false);
+    tableView()->setContentInset(UIEdgeInsetsZero);
+    tableView()->setContentOffset(CGPointZero);
+}
+
 std::optional<NSInteger> KLRefreshTableController::numberOfSectionsInTableView(const UITableViewRef&) { return 1; }
 
 NSInteger KLRefreshTableController::tableViewNumberOfRowsInSection(const UITableViewRef&, NSInteger) { return 0; }

@@ -24,6 +24,10 @@ public:
     static constexpr double kRefreshStartDuration = 0.3;
     static constexpr double kRefreshEndDuration = 0.6;
 
+    // The table's insets belong to the two gestures (they set them back to 0), so the
+    // controller does not adjust them for the bars.
+    void viewDidLoad() override;
+
     std::optional<NSInteger> numberOfSectionsInTableView(const UITableViewRef& tableView) override;
     NSInteger tableViewNumberOfRowsInSection(const UITableViewRef& tableView, NSInteger section) override;
     void scrollViewDidScroll(const UIScrollViewRef& scrollView) override;

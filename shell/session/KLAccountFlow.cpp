@@ -36,10 +36,12 @@ void KLAccountFlow::registerStoryboard() {
         .scene("forgotPsw", [] { return alloc<KLForgotPswController>(); })
         .scene("ResetPsw", [] { return alloc<KLResetPswController>(); })
         .scene(KLChangePhoneNumController::kSceneIdentifier, [] { return alloc<KLChangePhoneNumController>(); })
+        .scene("changePhoneNumNavigation", [] { return alloc<KLBaseNavigationController>(); })
         .relationship("navigation", {"login"})
+        .relationship("changePhoneNumNavigation", {KLChangePhoneNumController::kSceneIdentifier})
         .initialScene("navigation");
     for (const char* scene : scenes) {
-        board.segue(scene, "ChangePhoneNum", platform::SegueKind::Modal, KLChangePhoneNumController::kSceneIdentifier);
+        board.segue(scene, "ChangePhoneNum", platform::SegueKind::Modal, "changePhoneNumNavigation");
         board.segue(scene, "login", platform::SegueKind::Modal, "navigation");
     }
 }

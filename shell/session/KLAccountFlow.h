@@ -1,7 +1,8 @@
 #pragma once
 // The "Account" storyboard (built in code): its initial controller is a navigation controller
 // around the login screen; the scenes "checkCode", "createAccount", "forgotPsw", "ResetPsw"
-// and the phone-number change (segue "ChangePhoneNum" from any account scene), and the segue
+// and the phone-number change (presented in a navigation controller of its own by the segue
+// "ChangePhoneNum" from any account scene), and the segue
 // "login" back to the login flow. And the login route: what opening "kelorusomi://login" does.
 
 #include <memory>

@@ -41,12 +41,12 @@ void KLChangePhoneNumController::setNavigation() {
     auto submit = alloc<KLBarButtonItem>();
     submit->initWithTitle("提交", KLBarButtonItem::kFilledStyle, target,
                           SEL("rightItemClick", &KLChangePhoneNumController::rightItemClick));
-    submit->setEnabled(false);
+    submit->setEnable(false);
     setRightItem(submit);
 }
 
 void KLChangePhoneNumController::textfiledChanged(const std::shared_ptr<NSNotification>&) {
-    if (auto submit = rightItem()) submit->setEnabled(!phoneField()->text().empty() && !codeField()->text().empty());
+    if (auto submit = rightItem()) submit->setEnable(!phoneField()->text().empty() && !codeField()->text().empty());
 }
 
 void KLChangePhoneNumController::goBack() { dismissViewControllerAnimated(true); }

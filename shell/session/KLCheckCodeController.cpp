@@ -94,6 +94,7 @@ void KLCheckCodeController::buildScene() {
     codeButton_->initWithFrame(CGRectMake(width - 105, 7, 95, 30));
     codeButton_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
     codeButton_->setTitle("获取验证码", UIControlStateNormal);
+    codeButton_->setAccessibilityIdentifier("getCode");
     codeButton_->setTitleColor(KLPalette::accent(), UIControlStateNormal);
     codeButton_->setTitleColor(KLPalette::textPlaceholder(), UIControlStateDisabled);
     codeButton_->titleLabel()->setFont(UIFont::systemFontOfSize(14));
@@ -104,12 +105,14 @@ void KLCheckCodeController::buildScene() {
     content->addSubview(codePanel_);
 
     registerButton_ = KLAccountScene::makeMainButton(CGRectMake(15, 130, width - 30, 44), mainButtonTitle());
+    registerButton_->setAccessibilityIdentifier("main");
     content->addSubview(registerButton_);
 
     uploadBtn_ = UIButton::buttonWithType(UIButtonTypeCustom);
     uploadBtn_->initWithFrame(CGRectMake((width - 200) / 2, 190, 200, 24));
     uploadBtn_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
     uploadBtn_->setTitle("收不到验证码？发短信验证", UIControlStateNormal);
+    uploadBtn_->setAccessibilityIdentifier("upload");
     uploadBtn_->setTitleColor(KLPalette::textSecondary(), UIControlStateNormal);
     uploadBtn_->titleLabel()->setFont(UIFont::systemFontOfSize(13));
     content->addSubview(uploadBtn_);

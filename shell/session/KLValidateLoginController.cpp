@@ -270,12 +270,10 @@ void KLValidateLoginController::changeLoginState() {
     registerButton()->setTitle(isQuickLogin_ ? "验证并登录" : "登录", UIControlStateNormal);
     auto from = isQuickLogin_ ? passWordView_ : codePanel();
     auto to = isQuickLogin_ ? codePanel() : passWordView_;
-    to->setHidden(false);
     std::weak_ptr<KLValidateLoginController> weak = weakSelf<KLValidateLoginController>();
-    UIView_FlipTransition::flipTransitionFromView(from, to, true, 0.5f, [weak, from](bool) {
+    UIView_FlipTransition::flipTransitionFromView(from, to, true, 0.5f, [weak](bool) {
         auto self = weak.lock();
         if (!self) return;
-        from->setHidden(true);
         self->passWordTF_->setText("");
         self->codeField()->setText("");
         self->passWordTF_->resignFirstResponder();
