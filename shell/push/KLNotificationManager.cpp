@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/services/analytics/UsageAnalytics.h"
@@ -21,6 +23,21 @@ constexpr const char* kNotificationManagerOrderTypes[] = {"1",   "2",   "101", "
                                                           "106", "107", "109", "114", "115", "116", "132",
                                                           "133", "321", "322", "323", "324", "325", "327"};
 constexpr const char* kNotificationManagerVerifyTypes[] = {"110", "111", "112", "113", "119", "127"};
+
+// "app.pushes KIND,KIND...": what the router was handed so far, in order ("receive", "open",
+// "local"); fails while it differs from the expected list (scripts wait for it).
+platform::DriverCommandResult notificationManagerPushesHook(const std::vector<std::string>& args) {
+    std::string seen;
+    for (const auto& handled : KLNotificationManager::defaultManager()->handled()) {
+        seen += (seen.empty() ? "" : ",") + handled.kind;
+    }
+    if (args.empty() || args[0] == seen) return platform::DriverCommandResult::done(seen.empty() ? "none" : seen);
+    return platform::DriverCommandResult::notYet("app.pushes: the router was handed \"" + seen + "\", not \"" + args[0] + "\"");
+}
+
+[[maybe_unused]] const bool kNotificationManagerHooks = platform::registerBootHook("KLNotificationManager.hooks", 0, [] {
+    platform::registerDriverCommand("app.pushes", "app.pushes [KIND,KIND...]", notificationManagerPushesHook);
+});
 
 }  // namespace
 

@@ -255,7 +255,8 @@ TEST_F(KLValidateLoginTest, AnAgreementLinkOpensTheWebPageInsideTheLoginStack) {
     auto page = std::dynamic_pointer_cast<LoginTestWebPage>(stack.back());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->webUrl(), url->absoluteString());
-    platform::unregisterStoryboard("WebView");
+    // The app's own web page scene is the first again.
+    platform::registerStoryboard("WebView").initialScene("WebView");
 }
 
 TEST_F(KLValidateLoginTest, TheLoginRoutePresentsTheFlowOnlyWhileLoggedOut) {
