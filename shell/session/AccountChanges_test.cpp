@@ -75,6 +75,14 @@ TEST_F(AccountChangesTest, TheNicknameIsTrimmedCutAndChecked) {
     type("李四😀");
     EXPECT_EQ(screen->nameField()->text(), "李四");
     EXPECT_EQ(KLCreateAccountController::trimmedNickname("\t 王五\u3000\n"), "王五\u3000\n");
+
+    // The return key and a touch outside the field take the keyboard away.
+    EXPECT_TRUE(screen->nameField()->isFirstResponder());
+    ui.pressReturn();
+    EXPECT_FALSE(screen->nameField()->isFirstResponder());
+    typeInto("nickname", "");
+    ui.tap(CGPointMake(180, 340));
+    EXPECT_FALSE(screen->nameField()->isFirstResponder());
 }
 
 TEST_F(AccountChangesTest, SavingSendsNameAndGenderAndClosesTheLoginStack) {

@@ -24,7 +24,7 @@
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/text/UITextField+Extention.h"
 
-KELO_CLASS(KLCheckCodeController) {}
+KELO_CLASS(KLCheckCodeController) { cls.property("type", &Self::type, &Self::setType); }
 
 namespace {
 
@@ -181,6 +181,8 @@ void KLCheckCodeController::phoneChanged() {
         retry_ = 0;
         expiredTime_ = 0;
         uploadBtn_->setHidden(true);
+        // No code has gone to this number yet.
+        codeButton_->setTitle("获取验证码", UIControlStateNormal);
         cancelCountdown();
         checkTime();
     }
@@ -191,7 +193,9 @@ void KLCheckCodeController::checkTime() {
     countdownPending_ = false;
     if (!codeButton_) return;
     const double remaining = expiredTime_ - NSDate::date().timeIntervalSince1970();
-    if (remaining > 0) {
+    const bool counting = remaining > 0;
+    codeButton_->layer()->setBorderColor((counting ? KLPalette::textPlaceholder() : KLPalette::accent())->CGColor());
+    if (counting) {
         codeButton_->setEnabled(false);
         codeButton_->setTitle("获取(" + std::to_string(static_cast<int>(remaining)) + ")", UIControlStateDisabled);
         // One pending run at a time.

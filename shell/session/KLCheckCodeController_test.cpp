@@ -113,6 +113,7 @@ TEST_F(KLCheckCodeTest, RefusalsNumbersAndWhatTheRequestsCarry) {
     EXPECT_TRUE(screen->uploadBtn()->isHidden());
     EXPECT_EQ(screen->retry(), 0);
     EXPECT_TRUE(screen->codeButton()->isEnabled());
+    EXPECT_EQ(codeTitle(), "获取验证码");
 
     // The check: empty fields focus themselves; a refused code shows the message.
     answer("/User/checkCode", R"({"code":207,"message":"验证码错误"})");
@@ -146,6 +147,12 @@ TEST_F(KLCheckCodeTest, TheBookingCheckHandsTheCodeOverWithoutARequest) {
     settleReplies();
     EXPECT_EQ(recorder->codes, std::vector<std::string>{"12345"});
     EXPECT_TRUE(sent("/User/checkCode").empty());
+    // A touch outside the fields takes the keyboard away.
+    tap(ViewQuery::identifier("code"));
+    EXPECT_TRUE(screen->codeField()->isFirstResponder());
+    ui.tap(CGPointMake(180, 340));
+    EXPECT_FALSE(screen->codeField()->isFirstResponder());
+    EXPECT_FALSE(screen->phoneField()->isFirstResponder());
 }
 
 TEST_F(KLCheckCodeTest, TheUpstreamSmsFillsTheCodeAndChecksItAfterTheWait) {

@@ -16,7 +16,7 @@
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 
-KELO_CLASS(KLCreateAccountController) {}
+KELO_CLASS(KLCreateAccountController) { cls.property("checkCode", &Self::checkCode, &Self::setCheckCode); }
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "shell/session/KLUser.h"
 #include "ui/controls/UIButton+Loading.h"
 
-KELO_CLASS(KLForgotPswController) {}
+KELO_CLASS(KLForgotPswController) { cls.property("phone", &Self::phone, &Self::setPhone); }
 
 void KLForgotPswController::viewDidLoad() {
     setType(kCheckCodeTypePassword);

@@ -17,7 +17,10 @@
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/text/UITextField+Extention.h"
 
-KELO_CLASS(KLResetPswController) {}
+KELO_CLASS(KLResetPswController) {
+    cls.property("phone", &Self::phone, &Self::setPhone);
+    cls.property("codeNum", &Self::codeNum, &Self::setCodeNum);
+}
 
 void KLResetPswController::viewDidLoad() {
     KLBaseController::viewDidLoad();

@@ -5,6 +5,7 @@
 #include "shell/session/AccountTestFixture_test.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
@@ -173,6 +174,7 @@ TEST_F(KLValidateLoginTest, TheReturnKeyLogsInOnlyFromAValidNumber) {
 }
 
 TEST_F(KLValidateLoginTest, PasswordLoginSendsTheSecretsEncryptedAndCloses) {
+    platform::log::ScopedLogCapture logs;
     presentLogin();
     toPasswordMode();
     answer("/User/userLogin", R"({"code":206,"message":"手机号或密码错误"})");
@@ -194,6 +196,8 @@ TEST_F(KLValidateLoginTest, PasswordLoginSendsTheSecretsEncryptedAndCloses) {
     EXPECT_EQ(plain(form["mpno"]), "13800000001");
     EXPECT_EQ(plain(form["password"]), "abc123");
     EXPECT_EQ(sent("/User/getFriends").back()["user_cid"].stringValue(), "C7001");
+    for (const std::string secret : {"abc123", "tk-login-7001", "13800000001"}) EXPECT_FALSE(logs->contains(secret)) << secret;
+    EXPECT_FALSE(logs->contains(form["password"].stringValue().value_or("<none>")));
 }
 
 TEST_F(KLValidateLoginTest, QuickLoginOfAnIncompleteAccountGoesToProfileCompletion) {

@@ -20,6 +20,7 @@
 #include "platform/services/media/AudioStandIn.h"
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
+#include "shell/session/KLUser.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestOutput.h"
@@ -93,6 +94,11 @@ protected:
     }
     static void login(const std::string& personalVoice) {
         KLAuth::saveSession("C100", "token-1");
+        // The current user's record is what later reloads (the home information's merge, a
+        // fetch) hand on, so it holds the same user.
+        KLUser::currentUser()->refreshWithEntities(ValueDictionary{
+            {"cid", "C100"},
+            {"personality", ValueDictionary{{"voice_msg", ValueDictionary{{"url", personalVoice}}}}}});
         auto user = alloc<UserInfoEntity>();
         user->cid = "C100";
         user->personality = alloc<PersonalityEntity>();

@@ -145,7 +145,8 @@ RedactionState& redactionState() {
 }  // namespace
 
 const std::vector<std::string>& defaultSecretKeys() {
-    static const std::vector<std::string> keys = {"mpno", "password", "token", "sig", "klcinfo", "key_sign", "vkey"};
+    static const std::vector<std::string> keys = {"mpno", "password", "token", "sig", "klcinfo", "key_sign", "vkey",
+                                                  "new_phone", "checkcode"};
     return keys;
 }
 

@@ -13,7 +13,7 @@ namespace platform::log {
 
 inline constexpr std::string_view kRedactedMark = "***";
 
-// "mpno", "password", "token", "sig", "klcinfo", "key_sign", "vkey".
+// "mpno", "password", "token", "sig", "klcinfo", "key_sign", "vkey", "new_phone", "checkcode".
 const std::vector<std::string>& defaultSecretKeys();
 
 // Masks the value after each key (case-insensitive, not inside a longer word such as
