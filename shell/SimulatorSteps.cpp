@@ -187,6 +187,15 @@ void SimulatorSteps::registerAll() {
         if (a[0].empty() || *end) return DriverCommandResult::failed("sim clock expects seconds, not " + a[0]);
         return simStepPlainCall("/__sim/clock", Json{{"advance", seconds}}, "");
     });
+    registerDriverCommand("sim.hotpatch", "sim hotpatch NUMBER [SCRIPT]", [](const Arguments& a) {
+        if (a.empty() || a.size() > 2) return DriverCommandResult::failed("usage: sim hotpatch NUMBER [SCRIPT]");
+        char* end = nullptr;
+        const long number = std::strtol(a[0].c_str(), &end, 10);
+        if (a[0].empty() || *end) return DriverCommandResult::failed("sim hotpatch expects a bundle number, not " + a[0]);
+        Json body = {{"number", number}};
+        if (a.size() == 2) body["script"] = a[1];
+        return simStepPlainCall("/__sim/hotpatch", body, "");
+    });
     registerDriverCommand("sim.reset", "sim reset", [](const Arguments&) { return simStepPlainCall("/__sim/reset", Json::object(), ""); });
     registerDriverCommand("sim.scenario", "sim scenario FILE", [](const Arguments& a) {
         if (auto usage = simStepNeeds(a, 1, "scenario FILE"); usage.error) return usage;

@@ -27,9 +27,15 @@ const char* const kShareActionChannels[] = {"微信好友", "微信朋友圈", "
 
 void KLShareActionController::loadView() {
     const CGRect screen = UIScreen::mainScreen()->bounds();
+    // A clear screen-sized view, so that the overlay's centring leaves the panel at the bottom.
+    auto root = alloc<UIView>();
+    root->initWithFrame(screen);
+    root->setBackgroundColor(UIColor::clearColor());
     auto panel = alloc<UIView>();
     panel->initWithFrame(CGRectMake(0, screen.size.height - kPanelHeight, screen.size.width, kPanelHeight));
+    panel->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
     panel->setBackgroundColor(UIColor::whiteColor());
+    root->addSubview(panel);
 
     auto title = alloc<UILabel>();
     title->initWithFrame(CGRectMake(15, 10, screen.size.width - 30, 30));
@@ -59,7 +65,7 @@ void KLShareActionController::loadView() {
     cancel->setTitleColor(UIColor::colorWithRed(51 / 255.0, 51 / 255.0, 51 / 255.0, 1), UIControlStateNormal);
     cancel->addTarget(self<NSObject>(), SEL("cancel", &KLShareActionController::cancel), UIControlEventTouchUpInside);
     panel->addSubview(cancel);
-    setView(panel);
+    setView(root);
 }
 
 void KLShareActionController::cancel() { UIViewController_ModalPresent::dismissModalController(self<UIViewController>()); }

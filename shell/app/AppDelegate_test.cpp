@@ -36,6 +36,7 @@
 #include "shell/screens/KLBaseNavigationController.h"
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
+#include "shell/session/KLUser.h"
 #include "shell/session/PushNotificationCenter.h"
 #include "social/KLPostUtil.h"
 #include "tests/support/NotificationRecorder.h"
@@ -319,9 +320,17 @@ TEST_F(AppDelegateTest, URLsFromOtherApps) {
     ui.advance(3.6);
     ui.settle();
     auto navigation = rootNavigation();
-    // The wallet's scheme: its SDK first, then the share front.
+    // The wallet's scheme: its SDK first, then the share front; a screen presented on the
+    // navigation controller is dismissed first.
+    auto presented = alloc<KLBaseController>();
+    presented->init();
+    navigation->presentViewController(presented, false);
+    ui.settle();
+    ASSERT_EQ(navigation->presentedViewController(), presented);
     EXPECT_TRUE(ui.openURLFromApp("ezfkelo://pay?resultStatus=00", "com.chinatelecom.bestpayclient"));
+    ui.settle();
     EXPECT_EQ(BestpaySDK::processedCount(), 1);
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
     // The chat app's callback reaches its SDK.
     const std::string wechat = WXApi::registeredAppId() + "://pay/?errCode=0";
     EXPECT_TRUE(ui.openURLFromApp(wechat, "com.tencent.xin"));
@@ -394,6 +403,19 @@ TEST_F(AppDelegateTest, BackgroundReminderAndForeground) {
     EXPECT_TRUE(app->scheduledLocalNotifications().empty());
     EXPECT_EQ(UsageAnalytics::primary()->events(), std::vector<std::string>{"app_wakeup"});
     EXPECT_EQ(back.count(), 1u);
+}
+
+TEST_F(AppDelegateTest, ResigningActiveStoresTheUserAgain) {
+    start();
+    ui.advance(3.6);
+    ui.settle();
+    // Resigning active stores the current user again (the record survives as it was).
+    KLAuth::saveSession("1001", "t");
+    KLUser::currentUser()->refreshWithEntities({{"cid", Value("1001")}, {"name", Value("张三")}});
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey("__user_info_cache");
+    app->resignActive();
+    EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->objectForKey("__user_info_cache").isNil());
+    EXPECT_EQ(GlobalObj::userInfoEntity()->name, "张三");
 }
 
 TEST_F(AppDelegateTest, KLApplicationOffersItsOwnURLsToTheRouterFirst) {

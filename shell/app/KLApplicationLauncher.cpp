@@ -15,10 +15,26 @@ std::shared_ptr<KLApplicationLauncher> KLApplicationLauncher::sharedLauncher() {
     return platform::Singleton<KLApplicationLauncher>::shared();
 }
 
+namespace {
+
+// A version text: digits in dot-separated groups ("4.3.10").
+bool launcherIsVersionText(const std::string& text) {
+    if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' ? text[i + 1] == '.' : (c < '0' || c > '9')) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool KLApplicationLauncher::showWelcome() {
     auto defaults = NSUserDefaults::standardUserDefaults();
     const Value stored = defaults->objectForKey(kWelcomeVersionKey);
-    if (stored.string() && NSString::compare(*stored.string(), kWelcomeVersion, NSNumericSearch) != NSOrderedAscending) {
+    // Anything but a version text counts as a welcome never shown.
+    if (stored.string() && launcherIsVersionText(*stored.string()) &&
+        NSString::compare(*stored.string(), kWelcomeVersion, NSNumericSearch) != NSOrderedAscending) {
         return false;
     }
     defaults->setObject(Value(kWelcomeVersion), kWelcomeVersionKey);

@@ -5,6 +5,8 @@
 
 #include "core/api/KLServerConfig.h"
 #include "core/api/RequestUtils.h"
+#include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/crypto/Ed25519.h"
@@ -248,3 +250,15 @@ void KLJSPatch::loadScript() {
         dispatch_async(dispatch_get_main_queue(), run);
     }
 }
+
+namespace {
+
+// "app.hotpatch": the launch's hot-patch check again (scripts, after the server got a bundle).
+[[maybe_unused]] const bool kJSPatchDriverHooks = platform::registerBootHook("KLJSPatch.hooks", 0, [] {
+    platform::registerDriverCommand("app.hotpatch", "app.hotpatch", [](const std::vector<std::string>&) {
+        KLJSPatch::shareInstance()->appLaunch();
+        return platform::DriverCommandResult::done();
+    });
+});
+
+}  // namespace

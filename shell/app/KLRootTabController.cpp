@@ -3,6 +3,7 @@
 #include "core/api/KLServerConfig.h"
 #include "home/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -122,7 +123,12 @@ void KLRootTabController::viewWillAppear(bool animated) {
             if (platform::storyboardExists("Account")) {
                 auto form = UIStoryboard::storyboardWithName("Account", nullptr)->instantiateViewControllerWithIdentifier("nameGenderWraper");
                 if (form) {
-                    presentViewController(form, true);
+                    // Presented once the tabs are on screen.
+                    std::weak_ptr<KLRootTabController> weak = weakSelf<KLRootTabController>();
+                    dispatch_async(dispatch_get_main_queue(), [weak, form] {
+                        auto me = weak.lock();
+                        if (me && !me->isDisappear_ && !me->presentedViewController()) me->presentViewController(form, true);
+                    });
                     return;
                 }
             }

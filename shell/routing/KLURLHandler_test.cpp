@@ -10,6 +10,7 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/ScriptedTransport.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/services/web/UIWebView.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -22,6 +23,7 @@
 #include "shell/screens/KLBaseNavigationController.h"
 #include "shell/session/KLAuth.h"
 #include "tests/support/ExpectProblem.h"
+#include "tests/support/PlainNavigation.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace {
@@ -50,11 +52,9 @@ protected:
     void SetUp() override {
         UIDriverTest::SetUp();
         routerTestRegisterPano();
-        root = alloc<KLBaseController>();
-        root->init();
+        navigation = kelotest::makePlainNavigation();
+        root = std::dynamic_pointer_cast<KLBaseController>(navigation->topViewController());
         root->setTitle("首页");
-        navigation = alloc<KLBaseNavigationController>();
-        navigation->initWithRootViewController(root);
         window->setRootViewController(navigation);
         UsageAnalytics::primary()->clearReports();
         platform::ScriptedTransport::shared()->install();
@@ -186,6 +186,11 @@ TEST_F(URLHandlerTest, AnIgnoredKeyDoesNotReachTheScreen) {
     EXPECT_EQ(text(top->valueForKey("selectedIndex")), "2");
     EXPECT_EQ(top->title(), "订单大厅");
     EXPECT_TRUE(shows("景区订单")) << screenTexts();
+    EXPECT_FALSE(shows("同城订单")) << "the third page is the one shown";
+    // An index past the pages shows the first.
+    EXPECT_TRUE(open("kelorusomi://orderlist?selectedIndex=9"));
+    EXPECT_EQ(text(navigation->topViewController()->valueForKey("selectedIndex")), "0");
+    EXPECT_TRUE(shows("同城订单")) << screenTexts();
 }
 
 TEST_F(URLHandlerTest, UnknownHostsBadURLsAndOtherSchemes) {
@@ -305,6 +310,40 @@ TEST_F(URLHandlerTest, AScriptReachesTheWebHostsPages) {
     auto answer = platform::runDriverCommand("app.webpage", {"/app/jifen"});
     ASSERT_EQ(answer.error, nullptr);
     EXPECT_EQ(answer.output, KLServerConfig::WebHost() + "/app/jifen");
+}
+
+// The app as it runs: URLs handed over by other apps reach the router through the delegate,
+// and opening a screen that way sends no write to the server by itself.
+class URLsFromOtherAppsTest : public kelotest::UIDriverTest {};
+
+TEST_F(URLsFromOtherAppsTest, ScreensOpenedFromOutsideSendNothing) {
+    routerTestRegisterPano();
+    NSUserDefaults::standardUserDefaults()->setObject(Value("4.4.0"), "WELCOME_VERSION");
+    launch("KLApplication", "AppDelegate");
+    ui.advance(3.6);  // the launch page leaves
+    ui.settle();
+    auto key = UIWindow::keyWindow();
+    auto navigation = key ? std::dynamic_pointer_cast<UINavigationController>(key->rootViewController()) : nullptr;
+    ASSERT_TRUE(navigation);
+    auto transport = platform::ScriptedTransport::shared();
+    transport->install();
+    for (const auto& route : KLURLHandler::routes()) {
+        if (route.host == "home") continue;
+        std::string url = std::string("kelorusomi://") + route.host + "?";
+        for (const auto& key : route.keys) url += key.name + "=1&";
+        SCOPED_TRACE(url);
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+        transport->clearLog();
+        EXPECT_TRUE(ui.openURLFromApp(url, "com.other.app"));
+        ui.settle();
+        EXPECT_EQ(navigation->viewControllers().size(), 2u);
+        // The push feed's long poll reads; nothing may write.
+        for (const auto& request : transport->requestLog()) {
+            if (request.method != "GET") ADD_FAILURE() << "sent " << request.method << " " << request.url;
+        }
+    }
+    transport->reset();
 }
 
 }  // namespace

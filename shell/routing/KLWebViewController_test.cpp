@@ -26,6 +26,7 @@
 #include "social/SNSShareObject.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/TlsIdentity.h"
+#include "tests/support/PlainNavigation.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/KLBarButtonItem.h"
 
@@ -43,11 +44,9 @@ class WebViewControllerTest : public kelotest::UIDriverTest {
 protected:
     void SetUp() override {
         UIDriverTest::SetUp();
-        root = alloc<KLBaseController>();
-        root->init();
+        navigation = kelotest::makePlainNavigation();
+        root = std::dynamic_pointer_cast<KLBaseController>(navigation->topViewController());
         root->setTitle("首页");
-        navigation = alloc<KLBaseNavigationController>();
-        navigation->initWithRootViewController(root);
         window->setRootViewController(navigation);
         platform::resetSystemOpenedURLs();
         ui.settle();

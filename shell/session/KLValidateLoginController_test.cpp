@@ -259,7 +259,7 @@ TEST_F(KLValidateLoginTest, AnAgreementLinkOpensTheWebPageInsideTheLoginStack) {
     auto page = std::dynamic_pointer_cast<LoginTestWebPage>(stack.back());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->webUrl(), url->absoluteString());
-    // The app's own web page scene is the first again.
+    // The web page host's own scenes stay registered for the tests after this one.
     platform::registerStoryboard("WebView").initialScene("WebView");
 }
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSThread.h"
 #include "platform/services/system/ServiceJournal.h"
@@ -51,3 +53,27 @@ std::vector<JSScriptEngine::Evaluation> JSScriptEngine::evaluations() const {
     std::lock_guard lock(mutex_);
     return evaluations_;
 }
+
+namespace {
+
+// "engine.runs [ENDING]": the script files evaluated so far, one per line; with an ending,
+// "not yet" until a file whose path ends so was evaluated on the main thread.
+platform::DriverCommandResult scriptEngineRunsHook(const std::vector<std::string>& args) {
+    std::string listed;
+    bool found = false;
+    for (const auto& run : JSScriptEngine::shared()->evaluations()) {
+        listed += (listed.empty() ? "" : "\n") + run.path + (run.onMainThread ? "" : " (off the main thread)");
+        if (!args.empty() && run.onMainThread && run.path.size() >= args[0].size() &&
+            run.path.compare(run.path.size() - args[0].size(), args[0].size(), args[0]) == 0) {
+            found = true;
+        }
+    }
+    if (!args.empty() && !found) return platform::DriverCommandResult::notYet("engine.runs: no script ending in " + args[0] + " ran");
+    return platform::DriverCommandResult::done(listed.empty() ? "none" : listed);
+}
+
+[[maybe_unused]] const bool kScriptEngineDriverHooks = platform::registerBootHook("JSScriptEngine.driverHooks", 0, [] {
+    platform::registerDriverCommand("engine.runs", "engine.runs [ENDING]", scriptEngineRunsHook);
+});
+
+}  // namespace

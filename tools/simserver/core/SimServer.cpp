@@ -97,6 +97,7 @@ std::optional<std::string> SimServer::start() {
     const std::string hotPatch = options_.hotPatchFolder.empty() ? options_.dataFolder + "/jspatch" : options_.hotPatchFolder;
     context_ = std::make_unique<ServerContext>(
         ServerContext{*world_, *router_, *secrets_, *clock_, *pushSignal_, options_.dataFolder, hotPatch, {}, {}, log});
+    context_->hotPatchKeyFile = Secrets::findResources(options_.resourcesFolder) + "/../tools/simserver/keys/hotpatch-test-ed25519.pem";
 
     api_ = makeHttpServer();
     web_ = makeHttpServer();

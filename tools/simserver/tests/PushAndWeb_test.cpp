@@ -194,5 +194,18 @@ TEST_F(WebTest, HotPatchBundlesAreSignedAndServed) {
     EXPECT_NE(readZipEntry(files.zipPath, "jspatch.bundle/main.js", "wrong"), "defineClass('KLApplication', {});\n");
 }
 
+TEST_F(WebTest, TheControlInterfacePublishesASignedBundle) {
+    const ClientKeys keys = ClientKeys::fromResources();
+    const std::string base = "/static/h5/mobile/jspatch/" + keys.version + "/";
+    int status = 0;
+    getText(webPort(), base + "version", &status);
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(postJson(apiPort(), "/__sim/hotpatch", {{"script", "x();"}}).value("code", -1), 215) << "a number is needed";
+    EXPECT_EQ(postJson(apiPort(), "/__sim/hotpatch", {{"number", 7}, {"script", "patched();"}}).value("code", -1), 0);
+    EXPECT_EQ(getText(webPort(), base + "version", &status), "7");
+    const std::string zip = getText(webPort(), base + "jspatch.bundle.zip", &status);
+    EXPECT_TRUE(simserver::verifyEd25519(zip, getText(webPort(), base + "jspatch.bundle.zip.sig", &status), keys.hotPatchPublicKey));
+}
+
 }  // namespace
 }  // namespace simtest
