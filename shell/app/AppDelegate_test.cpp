@@ -409,6 +409,12 @@ TEST_F(AppDelegateTest, ResigningActiveStoresTheUserAgain) {
     start();
     ui.advance(3.6);
     ui.settle();
+    // A touch on the status bar tells the lists to scroll to their top.
+    kelotest::NotificationRecorder touches(kStatusBarTouchBeginNotification);
+    fingers.tap(CGPointMake(100, 10));
+    EXPECT_EQ(touches.count(), 1u);
+    fingers.tap(CGPointMake(100, 300));
+    EXPECT_EQ(touches.count(), 1u);
     // Resigning active stores the current user again (the record survives as it was).
     KLAuth::saveSession("1001", "t");
     KLUser::currentUser()->refreshWithEntities({{"cid", Value("1001")}, {"name", Value("张三")}});

@@ -129,11 +129,7 @@ void KLJSPatch::downloadBundle() {
         session->dataTaskWithURL(zipURL, [weak, signature](const std::optional<NSData>& zip, const NSHTTPURLResponsePtr& http, const NSErrorPtr&) {
             auto me = weak.lock();
             if (!me) return;
-            if (!zip || (http && http->statusCode() >= 400)) {
-                me->lastOutcome_ = Outcome::NoData;
-                return;
-            }
-            const Outcome outcome = me->install(*zip, signature);
+            const Outcome outcome = !zip || (http && http->statusCode() >= 400) ? Outcome::NoData : me->install(*zip, signature);
             dispatch_async(dispatch_get_main_queue(), [weak, outcome] {
                 auto again = weak.lock();
                 if (!again) return;

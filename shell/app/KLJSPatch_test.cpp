@@ -181,6 +181,7 @@ TEST_F(KLJSPatchTest, TheVersionAnswerDecidesBetweenDownloadAndTheLocalScript) {
         std::string answer;
         bool downloads;
         bool runs;
+        bool signedByOperator = true;
     };
     const Case cases[] = {
         {"no bundle, server 3", std::nullopt, 200, "3", true, true},
@@ -189,22 +190,26 @@ TEST_F(KLJSPatchTest, TheVersionAnswerDecidesBetweenDownloadAndTheLocalScript) {
         {"no bundle, 12abc", std::nullopt, 200, "12abc", true, true},
         {"no answer", std::string("3"), 404, "", false, false},
         {"no bundle, junk", std::nullopt, 200, "junk", false, false},
+        // A newer bundle signed by someone else: refused, and not even the old bundle runs.
+        {"1 and 3, another key", std::string("1"), 200, "3", true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kelotest::resetRunLoopState();
+        platform::Singleton<KLJSPatch>::reset();
         std::error_code ec;
         fs::remove_all(platform::documentsDirectory() + "/4.4.0", ec);
         const std::size_t zipsBefore = zipRequests();
         platform::Singleton<JSScriptEngine>::reset();
         if (c.local) install(*c.local, "local()");
         const NSData zip = bundleZip("3", "served()");
-        serve(c.answer, zip, jsPatchSign(zip, jsPatchOperatorKey()));
+        serve(c.answer, zip, jsPatchSign(zip, c.signedByOperator ? jsPatchOperatorKey() : jsPatchOtherKey()));
         if (c.status != 200) peer.answer("/static/h5/mobile/jspatch/4.4.0/version", c.status, "not found", "text/plain");
         KLJSPatch::shareInstance()->appLaunch();
         ASSERT_TRUE(settleLaunch());
         if (c.downloads) {
-            ASSERT_TRUE(runUntil([&] { return !runs().empty(); }));
+            ASSERT_TRUE(runUntil([&] { return KLJSPatch::shareInstance()->lastOutcome() != KLJSPatch::Outcome::None; }));
+            runUntil([] { return false; }, 0.2);
         }
         EXPECT_EQ(zipRequests() > zipsBefore, c.downloads);
         ASSERT_EQ(runs().size(), c.runs ? 1u : 0u);
