@@ -1,24 +1,42 @@
 #pragma once
-// The street panorama of a place. Made by name; its text properties "latitude", "longitude"
-// and "short_address" are set by key before it is shown.
+// The street panorama page: the panorama view over the content area at the page's point, its
+// name as the title, a loading overlay while it loads and the error as a toast when it fails.
+// Opened by the app's URL "kelorusomi://pano?latitude=..&longitude=..&short_address=.." through
+// controllerWithQuery, which reads exactly those three values and nothing else.
 
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/services/map/BaiduPanorama.h"
 #include "shell/screens/KLBaseController.h"
 
-class KLPanoController : public KLBaseController {
+class KLPanoController : public KLBaseController, public BaiduPanoramaViewDelegate {
 public:
-    void viewDidLoad() override;
+    static constexpr std::size_t kMaxNameLength = 100;  // UTF-16 units
 
-    const std::string& latitude() const { return latitude_; }
-    void setLatitude(std::string v) { latitude_ = std::move(v); }
-    const std::string& longitude() const { return longitude_; }
-    void setLongitude(std::string v) { longitude_ = std::move(v); }
-    const std::string& shortAddress() const { return shortAddress_; }
-    void setShortAddress(std::string v) { shortAddress_ = std::move(v); }
+    // The page of a URL's query (the raw text after "?"): latitude and longitude must each be a
+    // whole finite number within -90...90 and -180...180, else there is no page (nullptr);
+    // short_address is percent-decoded once as UTF-8, loses control characters, is cut to 100
+    // UTF-16 units at a character boundary and reads "附近街景" when empty. Other keys are
+    // ignored.
+    static std::shared_ptr<KLPanoController> controllerWithQuery(const std::string& query);
+
+    double latitude() const { return latitude_; }
+    double longitude() const { return longitude_; }
+    // The place's name as shown (decoded).
+    const std::string& short_address() const { return shortAddress_; }
+    const std::shared_ptr<BaiduPanoramaView>& panoramaView() const { return panoramaView_; }
+
+    void viewDidLoad() override;
+    ~KLPanoController() override;
+
+    void panoramaWillLoad(const std::shared_ptr<BaiduPanoramaView>& view) override;
+    void panoramaDidLoadDescreption(const std::shared_ptr<BaiduPanoramaView>& view, const std::string& description) override;
+    void panoramaLoadFailedError(const std::shared_ptr<BaiduPanoramaView>& view, const NSErrorPtr& error) override;
 
 private:
-    std::string latitude_;
-    std::string longitude_;
+    double latitude_ = 0, longitude_ = 0;
     std::string shortAddress_;
+    std::shared_ptr<BaiduPanoramaView> panoramaView_;
 };

@@ -55,6 +55,10 @@ std::string KLBundleSettings::keyDerivationSalt() {
     return cachedInfo("KeloKeyDerivationSalt", true);
 }
 
+std::string KLBundleSettings::mapServiceKey() {
+    return cachedInfo("KeloMapServiceKey", true);
+}
+
 std::string KLBundleSettings::fallbackSignature() {
     return cachedInfo("KeloFallbackSignature", true);
 }

@@ -13,6 +13,8 @@ public:
     static std::string keyDerivationSalt();
     static std::string fallbackSignature();
     static std::string multipartBoundary();
+    // The key of the map service (the map SDK's start, the panorama view).
+    static std::string mapServiceKey();
 
     // A text of the main bundle's settings; empty when absent.
     static std::string infoString(const char* key);

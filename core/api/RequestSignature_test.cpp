@@ -11,6 +11,9 @@
 #include "core/util/ApplicationUtils.h"
 #include "map/KLLocation.h"
 #include "map/KLLocationService.h"
+#include "platform/services/location/SimulatedDevice.h"
+#include "platform/uikit/app/UIApplication.h"
+#include "platform/services/map/CoordinateConversion.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/text/NSString.h"
@@ -140,9 +143,18 @@ TEST_F(RequestSignatureTest, ClientInfoWithoutLocationOrToken) {
 }
 
 TEST_F(RequestSignatureTest, ClientInfoWithLocationTokenAndUser) {
-    auto location = KLLocation::initWithCoordinate({31.2304, 121.4737});
-    location->setTimestamp(NSDate::dateWithTimeIntervalSince1970(kFixedNow - 60));
-    KLLocationService::defaultService()->setCurrentLocation(location);
+    // The location service names a fix of the device a minute ago (the app active, location
+    // allowed while in use: the map SDK's service locates).
+    platform::launchApplication("", "");
+    platform::location::setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
+    platform::location::moveTo(platform::map::bd09ToWgs84({31.2304, 121.4737}));
+    platform::VirtualClock::setWallTime(kFixedNow - 60);
+    auto service = KLLocationService::defaultService();
+    ASSERT_TRUE(runUntil([&] {
+        platform::VirtualClock::advance(0.05);
+        return service->currentLocation() != nullptr;
+    }));
+    platform::VirtualClock::setWallTime(kFixedNow);
     PushNotificationCenter::saveDeviceToken("a1b2c3");
     auto user = alloc<UserInfoEntity>();
     user->cid = "1001";

@@ -97,7 +97,7 @@ std::string RequestUtils::getClientInfo() {
     if (location) {
         info.set("longitude", NSString::stringWithFormat("%lf", location->coordinate().longitude));
         info.set("latitude", NSString::stringWithFormat("%lf", location->coordinate().latitude));
-        info.set("location_time", timeStamp(location->timestamp()));
+        info.set("location_time", location->timestamp() ? timeStamp(*location->timestamp()) : std::string());
     } else {
         info.set("longitude", "");
         info.set("latitude", "");

@@ -1,5 +1,6 @@
 #include "core/api/ApiTestFixture_test.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Selector.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/foundation/text/NSString.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/analytics/UsageAnalytics.h"
@@ -21,6 +23,7 @@
 #include "platform/services/device/ASIdentifierManager.h"
 #include "platform/services/device/Reachability.h"
 #include "platform/services/location/CLLocationManager.h"
+#include "platform/services/map/CoordinateConversion.h"
 #include "platform/services/system/OpenURLRecorder.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
@@ -285,7 +288,11 @@ TEST_F(ApplicationUtilsSessionTest, DeviceReport) {
     PushNotificationCenter::saveDeviceToken("devtok");
     ASSERT_TRUE(platform::advertising::setIdentifier("11111111-2222-3333-4444-555555555555"));
     platform::location::setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
-    LocationManager::sharedInstance()->setFix({31.2, 121.4}, {0, 0});  // not converted: the raw fix is sent
+    // The older component locates: the device's fix, converted to the map's system.
+    platform::location::moveTo({31.2, 121.4});
+    LocationManager::sharedInstance()->startLocating();
+    ASSERT_TRUE(waitFor([] { return LocationManager::sharedInstance()->coord_here().latitude != 0; }));
+    const auto here = platform::map::wgs84ToBd09({31.2, 121.4});
 
     ApplicationUtils::updateCurrentInfo(std::string("action_confirm_book"));
     ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/updateCurrentInfo").size() == 1; }));
@@ -298,20 +305,22 @@ TEST_F(ApplicationUtilsSessionTest, DeviceReport) {
     EXPECT_EQ(sent["idfa"], Value("11111111-2222-3333-4444-555555555555"));
     EXPECT_EQ(sent["model"], Value("iPhone7,2"));
     EXPECT_EQ(sent["os_info"].string()->rfind("iPhone OS_9.1;v", 0), 0u);
-    EXPECT_EQ(sent["longitude"], Value("121.400000"));
-    EXPECT_EQ(sent["latitude"], Value("31.200000"));
+    EXPECT_EQ(sent["longitude"], Value(NSString::stringWithFormat("%lf", {here.longitude})));
+    EXPECT_EQ(sent["latitude"], Value(NSString::stringWithFormat("%lf", {here.latitude})));
     EXPECT_FALSE(sent.contains("openUDID"));
     EXPECT_TRUE(sent.contains("sig"));
 
-    // Converted fix; an older system adds the shared device identifier; no trigger, no token.
-    LocationManager::sharedInstance()->setFix({31.2, 121.4}, {31.205, 121.41});
+    // The device moved; an older system adds the shared device identifier; no trigger, no token.
+    platform::location::moveTo({31.205, 121.41});
+    const auto there = platform::map::wgs84ToBd09({31.205, 121.41});
+    ASSERT_TRUE(waitFor([&] { return std::fabs(LocationManager::sharedInstance()->coord_here().latitude - there.latitude) < 1e-9; }));
     PushNotificationCenter::removeDeviceToken();
     platform::settings().systemVersion = "6.1";
     ApplicationUtils::updateCurrentInfo(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/updateCurrentInfo").size() == 2; }));
     sent = form(peer.requestsTo("/V3/User/updateCurrentInfo")[1]);
-    EXPECT_EQ(sent["longitude"], Value("121.410000"));
-    EXPECT_EQ(sent["latitude"], Value("31.205000"));
+    EXPECT_EQ(sent["longitude"], Value(NSString::stringWithFormat("%lf", {there.longitude})));
+    EXPECT_EQ(sent["latitude"], Value(NSString::stringWithFormat("%lf", {there.latitude})));
     EXPECT_FALSE(sent.contains("trigger_source"));
     EXPECT_FALSE(sent.contains("deviceToken"));
     EXPECT_TRUE(sent["openUDID"].string() && !sent["openUDID"].string()->empty());

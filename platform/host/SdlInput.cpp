@@ -1,5 +1,8 @@
 #include "platform/host/SdlInput.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <SDL.h>
 
 #include "platform/foundation/runloop/Clock.h"
@@ -9,6 +12,7 @@
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UIMenuController.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
+#include "platform/uikit/events/UIPinchGestureRecognizer.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
 
@@ -28,6 +32,17 @@ bool draggableAt(CGPoint screenPoint) {
     return false;
 }
 
+bool pinchableAt(CGPoint screenPoint) {
+    if (viewCommitRequested()) commitViewTree();
+    auto [window, view] = UIWindow::hitTestScreen(screenPoint, nullptr);
+    for (auto v = view; v; v = v->superview()) {
+        for (const auto& recognizer : v->gestureRecognizers()) {
+            if (recognizer->isEnabled() && dynamic_cast<UIPinchGestureRecognizer*>(recognizer.get())) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 SdlInput::Outcome SdlInput::handle(const SDL_Event& event) {
@@ -35,6 +50,8 @@ SdlInput::Outcome SdlInput::handle(const SDL_Event& event) {
         case SDL_QUIT: return Outcome::Quit;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Outcome::Quit;
+            // Ctrl let go in another window never reaches this one.
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ctrlHeld_ = false;
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouse_) {
                 fingers_.cancel(*mouse_);
                 mouse_.reset();
@@ -82,6 +99,7 @@ SdlInput::Outcome SdlInput::handle(const SDL_Event& event) {
             double dx = event.wheel.preciseX, dy = event.wheel.preciseY;
             if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
             const CGPoint at = screenPoint(event.wheel.mouseX, event.wheel.mouseY);
+            if (ctrlHeld_ || pinch_) return pinchWheel(at, dy);
             return wheel(at, dx, dy);
         }
         case SDL_TEXTINPUT: {
@@ -104,8 +122,23 @@ SdlInput::Outcome SdlInput::handle(const SDL_Event& event) {
             target->setMarkedText(event.edit.text);
             return Outcome::Handled;
         }
-        case SDL_KEYDOWN: return key(event);
+        case SDL_KEYDOWN:
+            noteCtrl(event);
+            return key(event);
+        case SDL_KEYUP:
+            noteCtrl(event);
+            return Outcome::Ignored;
         default: return Outcome::Ignored;
+    }
+}
+
+// Wheel events carry no modifiers: Ctrl is followed through the key events instead.
+void SdlInput::noteCtrl(const SDL_Event& event) {
+    const SDL_Keycode code = event.key.keysym.sym;
+    if (code == SDLK_LCTRL || code == SDLK_RCTRL) {
+        ctrlHeld_ = event.type == SDL_KEYDOWN;
+    } else {
+        ctrlHeld_ = (event.key.keysym.mod & KMOD_CTRL) != 0;
     }
 }
 
@@ -146,15 +179,33 @@ SdlInput::Outcome SdlInput::wheel(CGPoint at, double dx, double dy) {
     return Outcome::Handled;
 }
 
+SdlInput::Outcome SdlInput::pinchWheel(CGPoint at, double dy) {
+    if (dy == 0) return Outcome::Ignored;
+    if (!pinch_) {
+        if (mouse_ || wheel_ || !pinchableAt(at)) return Outcome::Ignored;
+        pinchAt_ = at;
+        pinchSpread_ = kPinchStart;
+        auto f = fingers_.down({{at.x - pinchSpread_ / 2, at.y}, {at.x + pinchSpread_ / 2, at.y}});
+        pinch_ = std::make_pair(f[0], f[1]);
+    }
+    pinchSpread_ = std::clamp(pinchSpread_ * std::pow(kPinchStep, dy), 10.0, 600.0);
+    fingers_.move({{pinch_->first, {pinchAt_.x - pinchSpread_ / 2, pinchAt_.y}},
+                   {pinch_->second, {pinchAt_.x + pinchSpread_ / 2, pinchAt_.y}}});
+    lastWheel_ = Clock::monotonicTime();
+    return Outcome::Handled;
+}
+
 bool SdlInput::tick(double now) {
-    if (!wheel_ || now < lastWheel_ + kWheelRest) return false;
-    fingers_.up(*wheel_);
+    if ((!wheel_ && !pinch_) || now < lastWheel_ + kWheelRest) return false;
+    if (wheel_) fingers_.up(*wheel_);
+    if (pinch_) fingers_.up({pinch_->first, pinch_->second});
     wheel_.reset();
+    pinch_.reset();
     return true;
 }
 
 std::optional<double> SdlInput::nextDeadline() const {
-    if (!wheel_) return std::nullopt;
+    if (!wheel_ && !pinch_) return std::nullopt;
     return lastWheel_ + kWheelRest;
 }
 

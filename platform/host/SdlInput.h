@@ -11,6 +11,10 @@
 //   enabled pan gesture recogniser, as scroll views have): a finger goes down at the pointer,
 //   moves 40 points per notch (wheel up moves it down, as pulling the content down does), and
 //   lifts once the wheel has rested for 0.15 s, held still long enough to leave no fling.
+// - Ctrl with the wheel pinches what can be pinched under the pointer (the nearest view there
+//   with an enabled pinch gesture recogniser, as the map has): two fingers go down 100 points
+//   apart on either side of the pointer, each notch up spreads them by a tenth (down brings
+//   them together), and they lift once the wheel has rested for 0.15 s.
 // - Typing goes to the first responder's text input (TextInput.h): text input events insert
 //   text (or commit the composition), editing events set the composition (marked text),
 //   Backspace deletes and Return inserts "\n" unless a composition is in progress.
@@ -53,10 +57,14 @@ public:
 
     static constexpr double kWheelStep = 40;
     static constexpr double kWheelRest = 0.15;
+    static constexpr double kPinchStart = 100;
+    static constexpr double kPinchStep = 1.1;
 
 private:
     Outcome wheel(CGPoint at, double dx, double dy);
+    Outcome pinchWheel(CGPoint at, double dy);
     Outcome key(const SDL_Event& event);
+    void noteCtrl(const SDL_Event& event);
 
     double scale_ = 1;
     TouchInjector fingers_;
@@ -64,7 +72,11 @@ private:
     std::optional<TouchInjector::Finger> wheel_;
     CGPoint wheelAt_{};  // where the wheel's finger is
     double lastWheel_ = 0;
+    std::optional<std::pair<TouchInjector::Finger, TouchInjector::Finger>> pinch_;
+    CGPoint pinchAt_{};
+    double pinchSpread_ = kPinchStart;
     bool composing_ = false;
+    bool ctrlHeld_ = false;
     bool statusBarPress_ = false;
     std::optional<std::string> menuPress_;
 };

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/host/AppEvents.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
+#include "platform/uikit/events/UIPinchGestureRecognizer.h"
 #include "platform/uikit/events/UITouch.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "tests/support/HostDoubles.h"
@@ -243,6 +245,47 @@ TEST_F(SdlInputTest, ControlKeysDriveTheDevice) {
     EXPECT_EQ(posted, (std::vector<std::string>{"UIApplicationDidEnterBackgroundNotification",
                                                 "UIApplicationDidBecomeActiveNotification",
                                                 "UIApplicationDidReceiveMemoryWarningNotification"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SdlInputTest, CtrlWithTheWheelPinchesWhatCanBePinchedUnderThePointer) {
+    auto map = addView({0, 0, 375, 400});
+    auto pinch = alloc<UIPinchGestureRecognizer>();
+    std::vector<double> scales;
+    std::vector<UIGestureRecognizerState> states;
+    pinch->addAction([&](const UIGestureRecognizerRef& r) {
+        scales.push_back(pinch->scale());
+        states.push_back(r->state());
+    });
+    map->addGestureRecognizer(pinch);
+    SdlInput input;
+    input.handle(keyDown(SDLK_LCTRL, KMOD_LCTRL));
+    EXPECT_EQ(input.handle(wheel(100, 1000, 1)), SdlInput::Outcome::Ignored) << "nothing to pinch there";
+    for (int notch = 0; notch < 3; ++notch) {
+        EXPECT_EQ(input.handle(wheel(180, 200, 1)), SdlInput::Outcome::Handled);
+        advance(0.03);
+    }
+    advance(SdlInput::kWheelRest);
+    EXPECT_TRUE(input.tick(platform::Clock::monotonicTime()));
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), UIGestureRecognizerStateEnded);
+    EXPECT_NEAR(scales.back(), std::pow(SdlInput::kPinchStep, 3), 1e-9);
+
+    // Let go of Ctrl, or lose the window with it held: the wheel is a wheel again.
+    auto released = keyDown(SDLK_LCTRL);
+    released.type = SDL_KEYUP;
+    for (const SDL_Event& end : {released, windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)}) {
+        input.handle(keyDown(SDLK_RCTRL, KMOD_RCTRL));
+        input.handle(end);
+        const auto pinches = states.size();
+        input.handle(wheel(180, 200, 1));
+        advance(SdlInput::kWheelRest);
+        input.tick(platform::Clock::monotonicTime());
+        EXPECT_EQ(states.size(), pinches);
+    }
 }
 
 }  // namespace

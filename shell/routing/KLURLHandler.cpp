@@ -280,6 +280,19 @@ void KLURLHandler::showLogin(const std::shared_ptr<UINavigationController>& root
     if (root) root->presentViewController(login, true);
 }
 
+void KLURLHandler::registerHost(const std::string& host, HostRoute route) {
+    hostRoutes_[NSString::lowercaseString(host)] = std::move(route);
+}
+
+bool KLURLHandler::hasRoute(const std::string& host) const {
+    const std::string lower = NSString::lowercaseString(host);
+    if (hostRoutes_.count(lower)) return true;
+    for (const auto& route : routes()) {
+        if (NSString::lowercaseString(route.host) == lower) return true;
+    }
+    return false;
+}
+
 bool KLURLHandler::handlerUrl(const std::shared_ptr<NSURL>& url) {
     if (!url) return false;
     const std::string& text = url->absoluteString();
@@ -292,6 +305,11 @@ bool KLURLHandler::handlerUrl(const std::shared_ptr<NSURL>& url) {
     const std::string scheme = NSString::lowercaseString(url->scheme().value_or(""));
     if (scheme == kKLAppURLScheme) {
         std::string host = NSString::lowercaseString(url->host().value_or(""));
+        if (auto own = hostRoutes_.find(host); own != hostRoutes_.end()) {
+            auto route = own->second;
+            route(url);
+            return true;
+        }
         if (host == "postlist") {
             auto controller = hackGetControllerFromURL(url);
             if (controller && root) {

@@ -19,6 +19,8 @@
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLRecordVault.h"
 #include "shell/session/KLUser.h"
+#include "platform/uikit/app/UIApplication.h"
+#include "tests/support/MapTest.h"
 
 namespace {
 
@@ -344,12 +346,17 @@ TEST_F(KLUserTest, PositionReport) {
     EXPECT_FALSE(sent.contains("latitude"));
     EXPECT_FALSE(sent.contains("longitude"));
 
-    KLLocationService::defaultService()->setCurrentLocation(KLLocation::initWithCoordinate({31.25, 121.5}));
+    // The phone, in the foreground with location allowed, stands in 上海.
+    UIApplication::sharedApplication()->becomeActive();
+    kelotest::map::allowLocation();
+    kelotest::map::putDeviceAtMapPoint({31.25, 121.5});
+    for (int i = 0; i < 50 && !KLLocationService::defaultService()->currentLocation(); ++i) advance(0.1);
+    ASSERT_NE(KLLocationService::defaultService()->currentLocation(), nullptr);
     user()->locateUpdate();
     ASSERT_TRUE(waitFor([&] { return sentTo("/User/updateCurrentInfo") == 2; }));
     sent = lastForm("/User/updateCurrentInfo");
-    EXPECT_EQ(sent["latitude"].doubleValue(), 31.25);
-    EXPECT_EQ(sent["longitude"].doubleValue(), 121.5);
+    EXPECT_NEAR(sent["latitude"].doubleValue(), 31.25, 1e-6);
+    EXPECT_NEAR(sent["longitude"].doubleValue(), 121.5, 1e-6);
 }
 
 TEST_F(KLUserTest, EveryReloadTellsTheListeners) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -209,6 +211,21 @@ const Option kOptions[] = {
 
 constexpr const char* kSettingsOption = "settings";
 
+std::mutex& serviceSettingsMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, ServiceSetting>& serviceSettingRegistry() {
+    static std::map<std::string, ServiceSetting> registry;
+    return registry;
+}
+std::optional<ServiceSetting> findServiceSetting(const std::string& name) {
+    std::lock_guard lock(serviceSettingsMutex());
+    auto& registry = serviceSettingRegistry();
+    if (auto it = registry.find(name); it != registry.end()) return it->second;
+    return std::nullopt;
+}
+
 const Option* findOption(std::string_view name) {
     for (const Option& o : kOptions) {
         if (name == o.name) return &o;
@@ -216,11 +233,34 @@ const Option* findOption(std::string_view name) {
     return nullptr;
 }
 
+bool knownSetting(const std::string& name) { return findOption(name) || findServiceSetting(name); }
+// Flags take no value of their own; everything else (service settings included) does.
+bool takesValue(const std::string& name) {
+    const Option* option = findOption(name);
+    return !option || option->argument;
+}
+
 void apply(LoadState& st, const Option& option, const std::string& value, const std::string& source,
            SettingsLoadResult& result) {
     if (auto error = option.apply(st, value)) {
         result.errors.push_back(source + ": " + option.name + " " + *error + " (got \"" + value + "\")");
     }
+}
+
+// A setting by name: one of the table, else a service's.
+void applyNamed(LoadState& st, const std::string& name, const std::string& value, const std::string& source,
+                SettingsLoadResult& result) {
+    if (const Option* option = findOption(name)) {
+        apply(st, *option, value, source, result);
+        return;
+    }
+    auto service = findServiceSetting(name);
+    if (!service) return;
+    if (auto error = service->check ? service->check(value) : std::nullopt) {
+        result.errors.push_back(source + ": " + name + " " + *error + " (got \"" + value + "\")");
+        return;
+    }
+    st.s.serviceSettings[name] = value;
 }
 
 void applyFile(LoadState& st, const std::string& path, SettingsLoadResult& result) {
@@ -236,8 +276,7 @@ void applyFile(LoadState& st, const std::string& path, SettingsLoadResult& resul
     }
     LoadState fileState{st.s, fs::path(path).parent_path(), st.foundationVersion, st.systemVersionSet};
     for (const auto& [key, value] : json.items()) {
-        const Option* option = findOption(key);
-        if (!option) {
+        if (!knownSetting(key)) {
             result.errors.push_back(path + ": unknown setting \"" + key + "\"");
             continue;
         }
@@ -248,7 +287,7 @@ void applyFile(LoadState& st, const std::string& path, SettingsLoadResult& resul
                     result.errors.push_back(path + ": " + key + " expects a list of texts");
                     break;
                 }
-                apply(fileState, *option, element.get<std::string>(), path, result);
+                applyNamed(fileState, key, element.get<std::string>(), path, result);
             }
             continue;
         }
@@ -262,7 +301,7 @@ void applyFile(LoadState& st, const std::string& path, SettingsLoadResult& resul
             result.errors.push_back(path + ": " + key + " expects a text, a number or a bool");
             continue;
         }
-        apply(fileState, *option, text, path, result);
+        applyNamed(fileState, key, text, path, result);
     }
     st.foundationVersion = fileState.foundationVersion;
     st.systemVersionSet = fileState.systemVersionSet;
@@ -299,7 +338,7 @@ SettingsLoadResult loadSettings(const std::vector<std::string>& arguments, const
 
     // Split the command line first: the settings file it may name comes before everything.
     struct Given {
-        const Option* option;
+        std::string name;
         std::string value;
     };
     std::vector<Given> given;
@@ -316,21 +355,20 @@ SettingsLoadResult loadSettings(const std::vector<std::string>& arguments, const
             value = name.substr(eq + 1);
             name.erase(eq);
         }
-        const Option* option = findOption(name);
-        if (!option && name != kSettingsOption) {
+        const bool known = knownSetting(name);
+        if (!known && name != kSettingsOption) {
             result.remaining.push_back(arg);
             continue;
         }
-        bool takesArgument = !option || option->argument;
-        if (!value && takesArgument) {
+        if (!value && takesValue(name)) {
             if (i + 1 >= arguments.size()) {
                 result.errors.push_back("--" + name + " expects a value");
                 continue;
             }
             value = arguments[++i];
         }
-        if (!option) settingsFile = *value;
-        else given.push_back({option, value.value_or(std::string())});
+        if (!known) settingsFile = *value;
+        else given.push_back({name, value.value_or(std::string())});
     }
 
     if (settingsFile && !settingsFile->empty()) applyFile(st, absolutePath(st, *settingsFile), result);
@@ -340,7 +378,7 @@ SettingsLoadResult loadSettings(const std::vector<std::string>& arguments, const
     if (auto dir = environment("KELO_RESOURCES"); dir && !dir->empty()) {
         apply(st, *findOption("resources"), *dir, "KELO_RESOURCES", result);
     }
-    for (const Given& g : given) apply(st, *g.option, g.value, "command line", result);
+    for (const Given& g : given) applyNamed(st, g.name, g.value, "command line", result);
 
     PlatformSettings& s = st.s;
     if (st.foundationVersion) s.foundationVersionNumber = *st.foundationVersion;
@@ -369,7 +407,27 @@ std::string settingsUsage() {
         else left += ' ';
         text += left + o.help + "\n";
     }
+    std::lock_guard lock(serviceSettingsMutex());
+    for (const auto& [name, setting] : serviceSettingRegistry()) {
+        std::string left = "  --" + name + (setting.argument.empty() ? "" : " " + setting.argument);
+        if (left.size() < 29) left.resize(29, ' ');
+        else left += ' ';
+        text += left + setting.help + "\n";
+    }
     return text;
+}
+
+bool registerServiceSetting(ServiceSetting setting) {
+    std::lock_guard lock(serviceSettingsMutex());
+    auto name = setting.name;
+    serviceSettingRegistry()[name] = std::move(setting);
+    return true;
+}
+
+std::optional<std::string> serviceSetting(const std::string& name) {
+    const auto& given = settings().serviceSettings;
+    if (auto it = given.find(name); it != given.end()) return it->second;
+    return std::nullopt;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -62,12 +63,31 @@ struct PlatformSettings {
 
     NetworkMode networkMode = NetworkMode::Real;
     std::uint64_t randomSeed = 0;  // 0: seeded from the OS
+
+    // Values given for the services' own settings (registerServiceSetting), by name.
+    std::map<std::string, std::string> serviceSettings;
 };
 
 // The settings in force. Change them before the objects that read them are made.
 PlatformSettings& settings();
 // Back to the defaults above (folders are then empty until set).
 void resetSettings();
+
+// A setting of a service's stand-in ("location.start", "map.latency"), given like any other
+// (--name value, or a key of the settings file). The service registers it before the settings
+// are loaded (from a static initialiser of a file it always links) with a check of the text;
+// the accepted text is kept in PlatformSettings::serviceSettings for the service to read when
+// it starts. Registering a name again replaces it.
+struct ServiceSetting {
+    std::string name;
+    std::string argument;  // how the value is shown in the usage: "PLACE", "SECONDS"
+    std::string help;
+    // An error text for a value that cannot be used, nullopt when it can.
+    std::function<std::optional<std::string>(const std::string& value)> check;
+};
+bool registerServiceSetting(ServiceSetting setting);
+// The text given for a service setting in this run, if any.
+std::optional<std::string> serviceSetting(const std::string& name);
 
 // Reads an environment variable; nullopt when unset.
 using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;

@@ -167,3 +167,32 @@ TEST_F(PlatformSettingsTest, UsageListsEveryOption) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlatformSettingsTest, ServiceSettingsAreCheckedAndKeptByName) {
+    platform::registerServiceSetting({"test.speed", "KMH", "how fast the test goes",
+                                      [](const std::string& v) -> std::optional<std::string> {
+                                          if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos)
+                                              return "expects a whole number";
+                                          return std::nullopt;
+                                      }});
+    std::string file = dataRoot() + "/service.json";
+    writeFile(file, R"({"test.speed": "30"})");
+    auto result = load({"--settings", file, "--test.speed=60", "--headless"});
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(platform::serviceSetting("test.speed"), "60");  // the command line wins over the file
+    EXPECT_EQ(result.remaining, (std::vector<std::string>{"--headless"}));
+    EXPECT_NE(platform::settingsUsage().find("--test.speed KMH"), std::string::npos);
+
+    platform::resetSettings();
+    result = load({"--test.speed", "fast"});
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_NE(result.errors[0].find("test.speed expects a whole number"), std::string::npos);
+    EXPECT_FALSE(platform::serviceSetting("test.speed"));
+    // An unregistered dotted name is no setting: it is left for the app.
+    result = load({"--test.unknown", "1"});
+    EXPECT_EQ(result.remaining, (std::vector<std::string>{"--test.unknown", "1"}));
+}
+
+}  // namespace

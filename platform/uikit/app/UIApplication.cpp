@@ -186,6 +186,16 @@ void UIApplication::post(const char* name) {
 bool UIApplication::openURL(const std::shared_ptr<NSURL>& url) {
     if (!url) return false;
     platform::systemOpenURL(url);
+    if (isOwnScheme(lowercaseScheme(url))) {
+        // The system hands the app's own URL back to it, as it would from another app.
+        std::weak_ptr<UIApplication> weak = self<UIApplication>();
+        dispatch_async(dispatch_get_main_queue(), [weak, url] {
+            auto app = weak.lock();
+            if (!app) return;
+            auto id = NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleIdentifier").stringValue();
+            app->openURLFromApplication(url, id.value_or(""));
+        });
+    }
     return canOpenURL(url);
 }
 

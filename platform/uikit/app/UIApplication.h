@@ -24,7 +24,9 @@
 // system, which records it (platform::systemOpenedURLs); the answer is canOpenURL's. The
 // system opens "http", "https", "tel", "telprompt", "sms", "mailto", "itms-apps",
 // "app-settings" and the app's own schemes (Info.plist CFBundleURLTypes); tests script other
-// schemes with platform::setCanOpenURLScheme.
+// schemes with platform::setCanOpenURLScheme. A URL of the app's own scheme comes back to the app
+// on the next turn, as one from another app would (openURLFromApplication, with the app's own
+// bundle identifier as the source).
 //
 // URLs from other apps (openURLFromApplication): the delegate's application:openURL:options:
 // when it answers, else application:openURL:sourceApplication:annotation:, else

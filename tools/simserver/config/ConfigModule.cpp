@@ -46,8 +46,6 @@ Reply getVersion(ServerContext& ctx, ApiRequest&) {
     return Reply::ok("成功", record);
 }
 
-Reply getProvinceCityList(ServerContext& ctx, ApiRequest&) { return Reply::ok("成功", {{"list", ctx.world.cities()}}); }
-
 }  // namespace
 
 void registerConfigRoutes(ServerContext& ctx) {
@@ -57,7 +55,6 @@ void registerConfigRoutes(ServerContext& ctx) {
     route("/app/api_ips2/", Access::Open, dispatch);
     route("/System/getCommonConfigs", Access::OptionalUser, getCommonConfigs);
     route("/Common/getVersion", Access::OptionalUser, getVersion);
-    route("/Common/getProvinceCityList", Access::OptionalUser, getProvinceCityList);
 }
 
 }  // namespace simserver

@@ -1,6 +1,5 @@
 #pragma once
-// The IP dispatch, the server's common configuration (versioned), the app version record and
-// the province/city list.
+// The IP dispatch, the server's common configuration (versioned) and the app version record.
 
 namespace simserver {
 

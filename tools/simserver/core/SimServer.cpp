@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "tools/simserver/account/AccountModule.h"
+#include "tools/simserver/city/CityModule.h"
 #include "tools/simserver/config/ConfigModule.h"
 #include "tools/simserver/control/ControlModule.h"
 #include "tools/simserver/core/Scenario.h"
@@ -96,7 +97,8 @@ std::optional<std::string> SimServer::start() {
     pushSignal_ = std::make_unique<PushSignal>();
     const std::string hotPatch = options_.hotPatchFolder.empty() ? options_.dataFolder + "/jspatch" : options_.hotPatchFolder;
     context_ = std::make_unique<ServerContext>(
-        ServerContext{*world_, *router_, *secrets_, *clock_, *pushSignal_, options_.dataFolder, hotPatch, {}, {}, log});
+        ServerContext{*world_, *router_, *secrets_, *clock_, *pushSignal_, options_.dataFolder, hotPatch, {}, {}, log,
+                      Secrets::findResources(options_.resourcesFolder)});
     context_->hotPatchKeyFile = Secrets::findResources(options_.resourcesFolder) + "/../tools/simserver/keys/hotpatch-test-ed25519.pem";
 
     api_ = makeHttpServer();
@@ -116,6 +118,7 @@ std::optional<std::string> SimServer::start() {
     context_->webBase = webBase();
 
     registerConfigRoutes(*context_);
+    registerCityRoutes(*context_);
     registerAccountRoutes(*context_);
     registerUserRoutes(*context_);
     registerDeviceRoutes(*context_);

@@ -136,10 +136,16 @@ TEST_F(UserTest, ConfigurationPaths) {
     EXPECT_EQ(version["version"], c.keys().version);
     EXPECT_TRUE(version.contains("minversion"));
 
+    // The list is the app's map data, in the file's order, with the record's fields only.
     auto cities = c.post("/Common/getProvinceCityList", {});
-    ASSERT_GE(cities["list"].size(), 20u);
-    EXPECT_EQ(cities["list"][0]["city_name"], "北京");
-    EXPECT_EQ(cities["list"][0]["baidu_city_id"], 131);
+    ASSERT_GE(cities["list"].size(), 120u);
+    const auto& beijing = cities["list"][0];
+    EXPECT_EQ(beijing["city_name"], "北京");
+    EXPECT_EQ(beijing["id"], 1);
+    EXPECT_EQ(beijing["baidu_city_id"], 2037);
+    EXPECT_EQ(beijing["hot"], 1);
+    EXPECT_EQ(beijing["province_ename"], "beijing");
+    EXPECT_FALSE(beijing.contains("lat")) << "the map's own fields stay in the file";
 
     auto home = logIn("13800000002", "abc123").post("/User/getUserHomeInfo", {});
     EXPECT_EQ(home["info"]["config_version"], 1);

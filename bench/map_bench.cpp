@@ -1,0 +1,124 @@
+// What the synthetic map costs: frames of the map view through the host renderer at 375 x 667
+// points, scale 2, zoom 16, in the middle of 北京 (the densest detailed city), and driving
+// routes.
+//
+// PanFrame: the map moved by 24 points a frame, so the tiles on screen are mostly reused and
+// every few frames a new row or column of tiles is drawn (target 8 ms). ColdFrame: a new zoom
+// with the tile cache emptied, every tile drawn (target 16 ms). RouteAcrossCity: corner to
+// corner of 北京 (target 2 ms). RouteBetweenCities: 北京 to 天津 by expressway (target 10 ms).
+// Each runs ten times and reports the median (and mean, spread).
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/foundation/base/PlatformSettings.h"
+#include "platform/host/Renderer.h"
+#include "platform/services/map/BMKMapView.h"
+#include "platform/services/map/MapGeometry.h"
+#include "platform/services/map/MapSearchEngine.h"
+#include "platform/services/map/MapTiles.h"
+#include "platform/services/map/MapWorld.h"
+#include "platform/uikit/view/UIScreen.h"
+#include "platform/uikit/view/UIWindow.h"
+#include "platform/uikit/view/ViewCommit.h"
+
+namespace {
+
+constexpr double kMapBenchLat = 39.915, kMapBenchLon = 116.404;
+
+void mapBenchResources() {
+    if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+}
+
+struct MapScreen {
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<BMKMapView> map;
+
+    MapScreen() {
+        mapBenchResources();
+        const CGRect screen = UIScreen::mainScreen()->bounds();
+        window = alloc<UIWindow>();
+        window->initWithFrame(screen);
+        map = alloc<BMKMapView>();
+        map->initWithFrame(screen);
+        map->setZoomLevel(16);
+        map->setCenterCoordinate({kMapBenchLat, kMapBenchLon}, false);
+        window->addSubview(map);
+        window->makeKeyAndVisible();
+        platform::commitViewTree();
+    }
+};
+
+MapScreen& mapScreen() {
+    static MapScreen s;
+    return s;
+}
+
+CGContextRef mapFrameContext() {
+    static CGContextRef c = platform::makeImageContext(UIScreen::mainScreen()->bounds().size, true, 2);
+    return c;
+}
+
+void PanFrame(benchmark::State& state) {
+    auto& s = mapScreen();
+    auto context = mapFrameContext();
+    s.map->setZoomLevel(16);
+    const double degreesPerPoint = 360.0 / platform::map::worldScale(16);
+    int step = 0;
+    for (auto _ : state) {
+        // East and back over about 2.5 screens, so new tiles keep coming in both directions.
+        const int k = step % 80, offset = k < 40 ? k : 80 - k;
+        ++step;
+        s.map->setCenterCoordinate({kMapBenchLat, kMapBenchLon + offset * 24 * degreesPerPoint}, false);
+        platform::commitViewTree();
+        platform::Renderer::renderScreen(context);
+    }
+    state.counters["Tiles"] = static_cast<double>(s.map->tileLayerCount());
+}
+BENCHMARK(PanFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void ColdFrame(benchmark::State& state) {
+    auto& s = mapScreen();
+    auto context = mapFrameContext();
+    s.map->setCenterCoordinate({kMapBenchLat, kMapBenchLon}, false);
+    bool odd = false;
+    for (auto _ : state) {
+        platform::map::MapTileCache::shared()->clear();
+        odd = !odd;
+        s.map->setZoomLevel(odd ? 16 : 15.5f);
+        platform::commitViewTree();
+        platform::Renderer::renderScreen(context);
+    }
+    state.counters["Tiles"] = static_cast<double>(s.map->tileLayerCount());
+}
+BENCHMARK(ColdFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void mapBenchRoute(benchmark::State& state, platform::map::GeoPoint from, platform::map::GeoPoint to) {
+    mapBenchResources();
+    auto& world = *platform::map::MapWorld::shared();
+    std::size_t steps = 0;
+    for (auto _ : state) {
+        auto route = platform::map::drivingRoute(world, from, to);
+        steps = route.steps.size();
+        benchmark::DoNotOptimize(route);
+    }
+    state.counters["Steps"] = static_cast<double>(steps);
+    if (steps == 0) state.SkipWithError("no route (is KELO_RESOURCES set?)");
+}
+
+void RouteAcrossCity(benchmark::State& state) {
+    // 北京's detailed part reaches 5.5 km from its centre; corner to corner at 90 % of that.
+    const double dLat = 0.9 * 5500 / platform::map::kMetresPerDegreeLat;
+    const double dLon = 0.9 * 5500 / platform::map::metresPerDegreeLon(kMapBenchLat);
+    mapBenchRoute(state, {kMapBenchLat - dLat, kMapBenchLon - dLon}, {kMapBenchLat + dLat, kMapBenchLon + dLon});
+}
+BENCHMARK(RouteAcrossCity)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void RouteBetweenCities(benchmark::State& state) { mapBenchRoute(state, {kMapBenchLat, kMapBenchLon}, {39.09, 117.208}); }
+BENCHMARK(RouteBetweenCities)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+}  // namespace
+BENCHMARK_MAIN();
