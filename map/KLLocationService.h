@@ -34,10 +34,10 @@ public:
     BMKUserLocationRef baiduLocation() const { return baiduLocation_; }
     CLAuthorizationStatus authorizationStatus() const { return CLLocationManager::authorizationStatus(); }
 
-    // Between enterBackground and enterForeground.
-    bool isInBackground() const { return inBackground_; }
     void enterBackground();
     void enterForeground();
+    // Between enterBackground and enterForeground.
+    bool isInBackground() const { return inBackground_; }
     // (Re)arms the one restart timer of the map SDK's service.
     void scheduleUpdate() { scheduleUpdate(kRestartSeconds); }
 
@@ -62,9 +62,9 @@ private:
     // Geocodes a BD-09 point; resolved: the new current location. `fromMap`: a map SDK fix.
     void resolve(CLLocationCoordinate2D coordinate, bool fromMap);
 
-    bool inBackground_ = false;
     CLLocationManagerRef systemManager_;
     BMKLocationServiceRef mapService_;
+    bool inBackground_ = false;
     std::shared_ptr<KLLocation> currentLocation_;
     BMKUserLocationRef baiduLocation_;
     KLLocationSearchOperationRef pendingGeocode_;

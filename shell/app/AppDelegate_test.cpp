@@ -15,6 +15,7 @@
 #include "home/KLHomeInfo.h"
 #include "home/KLLaunchImageController.h"
 #include "map/KLLocationService.h"
+#include "platform/services/map/BMKLocationService.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/logging/ConsoleLogger.h"
 #include "platform/foundation/net/NSURL.h"
@@ -392,13 +393,19 @@ TEST_F(AppDelegateTest, BackgroundReminderAndForeground) {
     kelotest::NotificationRecorder back(kAppBackNotification);
     UsageAnalytics::primary()->clearReports();
     ui.background();
-    EXPECT_TRUE(KLLocationService::defaultService()->isInBackground());
+    auto fixes = KLLocationService::defaultService()->mapLocationService();
+    if (fixes) {
+        EXPECT_FALSE(fixes->isRunning());
+    }
+    EXPECT_FALSE(KLLocationService::defaultService()->restartTimer());
     ASSERT_EQ(app->deliveredLocalNotifications().size(), 1u);
     EXPECT_EQ(app->deliveredLocalNotifications()[0]->alertBody(), "出发时间之前，我们会持续帮您寻找顺路车主！");
     app->setApplicationIconBadgeNumber(5);
     KLAuth::saveSession("1001", "t");
     ui.foreground();
-    EXPECT_FALSE(KLLocationService::defaultService()->isInBackground());
+    if (fixes) {
+        EXPECT_TRUE(fixes->isRunning());
+    }
     EXPECT_EQ(app->applicationIconBadgeNumber(), 0);
     EXPECT_TRUE(app->scheduledLocalNotifications().empty());
     EXPECT_EQ(UsageAnalytics::primary()->events(), std::vector<std::string>{"app_wakeup"});

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/api/KLServerConfig.h"
 #include "core/api/NSDictionary+URLEncoding.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/DriverHooks.h"
@@ -17,7 +18,6 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "core/api/KLServerConfig.h"
 #include "shell/routing/KLWebViewController.h"
 #include "shell/session/KLAuth.h"
 
@@ -113,11 +113,12 @@ bool urlHandlerHasControlCharacter(std::string_view text) {
     return false;
 }
 
-std::optional<std::string> urlHandlerQueryKeyName(std::string_view queryKey, const KLURLHandler::Route& route) {
+// The route's key of that exact name (keys are case-sensitive, as properties are).
+const KLURLHandler::QueryKey* urlHandlerQueryKey(std::string_view name, const KLURLHandler::Route& route) {
     for (const auto& key : route.keys) {
-        if (key.name == queryKey) return key.name;
+        if (key.name == name) return &key;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 }  // namespace
@@ -197,17 +198,13 @@ ValueDictionary KLURLHandler::allowedQuery(std::string_view host, std::string_vi
     if (!route || query.empty()) return out;
     const ValueDictionary parsed = NSDictionary_URLEncoding::decodeString(query);
     for (const auto& [key, raw] : parsed) {
-        auto name = urlHandlerQueryKeyName(key, *route);
-        if (!name) {
+        const QueryKey* allowed = urlHandlerQueryKey(key, *route);
+        if (!allowed) {
             platform::log::info("router: {} takes no key {}; dropped", route->host, key);
             continue;
         }
-        QueryKind kind = Kind::ShortText;
-        for (const auto& k : route->keys) {
-            if (k.name == *name) kind = k.kind;
-        }
-        if (auto value = checkedValue(kind, raw)) {
-            out.set(*name, *value);
+        if (auto value = checkedValue(allowed->kind, raw)) {
+            out.set(allowed->name, *value);
         } else {
             platform::log::info("router: {} of {} is out of its range; dropped", key, route->host);
         }
@@ -280,19 +277,6 @@ void KLURLHandler::showLogin(const std::shared_ptr<UINavigationController>& root
     if (root) root->presentViewController(login, true);
 }
 
-void KLURLHandler::registerHost(const std::string& host, HostRoute route) {
-    hostRoutes_[NSString::lowercaseString(host)] = std::move(route);
-}
-
-bool KLURLHandler::hasRoute(const std::string& host) const {
-    const std::string lower = NSString::lowercaseString(host);
-    if (hostRoutes_.count(lower)) return true;
-    for (const auto& route : routes()) {
-        if (NSString::lowercaseString(route.host) == lower) return true;
-    }
-    return false;
-}
-
 bool KLURLHandler::handlerUrl(const std::shared_ptr<NSURL>& url) {
     if (!url) return false;
     const std::string& text = url->absoluteString();
@@ -305,11 +289,6 @@ bool KLURLHandler::handlerUrl(const std::shared_ptr<NSURL>& url) {
     const std::string scheme = NSString::lowercaseString(url->scheme().value_or(""));
     if (scheme == kKLAppURLScheme) {
         std::string host = NSString::lowercaseString(url->host().value_or(""));
-        if (auto own = hostRoutes_.find(host); own != hostRoutes_.end()) {
-            auto route = own->second;
-            route(url);
-            return true;
-        }
         if (host == "postlist") {
             auto controller = hackGetControllerFromURL(url);
             if (controller && root) {

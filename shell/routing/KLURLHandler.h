@@ -9,8 +9,6 @@
 // texts). Anything else, or a value out of its range, is dropped before the screen sees it, so
 // URLs from other apps, web pages and pushes reach only those keys. Main thread only.
 
-#include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,7 +24,6 @@ class UIViewController;
 class UINavigationController;
 
 inline constexpr const char* kKLAppURLScheme = "kelorusomi";
-inline constexpr const char* kAppURLScheme = kKLAppURLScheme;
 
 class KLURLHandler : public NSObject {
 public:
@@ -60,16 +57,6 @@ public:
     // The single entry point: true when the router took the URL (every own-scheme URL, also
     // with an unknown host; http and https); false for "app-settings:", other schemes and nil.
     bool handlerUrl(const std::shared_ptr<NSURL>& url);
-
-    // Hosts whose owners route them themselves (the street view checks its own query): such a
-    // host's route runs instead of the table's, for own-scheme URLs.
-    using HostRoute = std::function<void(const std::shared_ptr<NSURL>& url)>;
-    void registerHost(const std::string& host, HostRoute route);
-    // A registered host or a host of the table.
-    bool hasRoute(const std::string& host) const;
-    // The names the map subsystem calls it by.
-    static std::shared_ptr<KLURLHandler> standarHandler() { return sharedHandler(); }
-    bool handleURL(const std::shared_ptr<NSURL>& url) { return handlerUrl(url); }
     // The screen of an own-scheme URL with its allowed query applied; nullptr for an unknown
     // host or a screen that cannot be made.
     std::shared_ptr<UIViewController> hackGetControllerFromURL(const std::shared_ptr<NSURL>& url);
@@ -96,5 +83,4 @@ private:
     void showLogin(const std::shared_ptr<UINavigationController>& root);
 
     std::map<std::string, std::string> registedControllers_;
-    std::map<std::string, HostRoute> hostRoutes_;
 };

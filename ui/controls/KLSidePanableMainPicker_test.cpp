@@ -37,8 +37,8 @@ public:
     void loadView() override {
         auto root = alloc<UIView>();
         root->initWithFrame(CGRectMake(0, 0, 320, 667));
+        root->setBackgroundColor(UIColor::whiteColor());
         setView(root);
-        KLSidePanableMainPicker::loadView();
     }
     void viewDidLoad() override {
         KLSidePanableMainPicker::viewDidLoad();
@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(KLSidePanableMainPickerTest, ThePanelSlidesInAndOutAndTheFlagFollowsTheEnd) {
-    EXPECT_EQ(panel().origin, CGPointMake(320, 0)) << "hidden";
+    EXPECT_EQ(panel(), CGRectMake(320, 0, 320.0 * 3 / 7, 667)) << "hidden";
     EXPECT_NEAR(panel().size.width, 137.1, 0.05);
     EXPECT_FALSE(picker->isSidePickerShowing());
     EXPECT_TRUE(picker->panGesture()->delaysTouchesBegan());

@@ -298,8 +298,6 @@ TEST_F(VoiceMsgScreenTest, AnUploadHandsBackTheServersAddress) {
     login("");
     peer.answer("/V3/System/uploadVoiceMessage", 200, R"({"code":0,"url":"http://voice.example/2.amr"})");
     const std::size_t personalRequests = peer.requestsTo("/V3/User/setVoiceMessage").size();
-    // The user refreshed after the first note still has no personal voice here.
-    login("");
     open(withData(note, 3), true, true);
     script("ignore", "longpress \"录音\" 2\ntap \"确认\"\nsettle\ntap \"忽略\"\nsettle\n");
     ASSERT_TRUE(runUntil([&] { return watcher->settled.size() == 2; }));
