@@ -7,9 +7,10 @@ KELO_CLASS(KLOrderInfoGKController) {
     cls.property("role", &Self::role, &Self::setRole);
     cls.property("fromType", &Self::fromType, &Self::setFromType);
     cls.property("insert", &Self::insert, &Self::setInsert);
+    cls.readonly("reloadCount", &Self::reloadCount);
 }
 
 void KLOrderInfoGKController::viewDidLoad() {
-    KLBaseController::viewDidLoad();
+    KLOrderInfoBaseController::viewDidLoad();
     setTitle("订单详情");
 }

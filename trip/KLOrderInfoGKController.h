@@ -6,10 +6,11 @@
 
 #include <string>
 
-#include "shell/screens/KLBaseController.h"
+#include "trip/KLOrderInfoBaseController.h"
 
-class KLOrderInfoGKController : public KLBaseController {
+class KLOrderInfoGKController : public KLOrderInfoBaseController {
 public:
+    std::string orderRideId() const override { return rid_; }
     const std::string& rid() const { return rid_; }
     void setRid(std::string value) { rid_ = std::move(value); }
     long role() const { return role_; }

@@ -300,10 +300,12 @@ TEST_F(AppDelegateTest, TappedAndLocalNotifications) {
     auto handled = KLNotificationManager::defaultManager()->handled();
     ASSERT_EQ(handled.size(), 1u);
     EXPECT_EQ(handled[0].kind, "open");
+    // The delegate and the order handler both hand an order notification to the service.
+    EXPECT_EQ(PushHub::handledNotifications().size(), 2u);
     // Received while active: only handed to the service.
     PushHub::deliverRemoteNotification({{"e", Value("8812;1")}});
     EXPECT_EQ(KLNotificationManager::defaultManager()->handled().size(), 1u);
-    EXPECT_EQ(PushHub::handledNotifications().size(), 2u);
+    EXPECT_EQ(PushHub::handledNotifications().size(), 3u);
 
     auto local = alloc<UILocalNotification>();
     local->setAlertBody("x");

@@ -21,6 +21,7 @@
 #include "shell/app/KLRootTabController.h"
 #include "shell/app/KLWelcomeController.h"
 #include "shell/push/KLNotificationManager.h"
+#include "trip/KLOrderInfoGKController.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
@@ -92,9 +93,17 @@ TEST_F(AppShellTest, TheWelcomeVersionAndTheLaunchOptionsChooseTheFirstPage) {
             } else if (opened == Opened::Plain) {
                 ASSERT_EQ(stack.size(), 2u);
                 EXPECT_TRUE(std::dynamic_pointer_cast<KLLaunchImageController>(stack.back()));
-            } else {
+            } else if (opened == Opened::ByURL) {
                 EXPECT_EQ(stack.size(), 1u);
-                EXPECT_EQ(handled.size(), opened == Opened::ByPush ? 1u : 0u);
+                EXPECT_TRUE(handled.empty());
+            } else {
+                // The tapped order push lands on the passenger's order page.
+                EXPECT_EQ(handled.size(), 1u);
+                ASSERT_EQ(stack.size(), 2u);
+                auto page = std::dynamic_pointer_cast<KLOrderInfoGKController>(stack.back());
+                ASSERT_TRUE(page);
+                EXPECT_EQ(page->rid(), "8812");
+                EXPECT_EQ(page->role(), 1);
             }
             const Value after = defaults->objectForKey(kWelcomeVersionKey);
             EXPECT_EQ(after, s.welcome ? Value("4.4.0") : s.value);
