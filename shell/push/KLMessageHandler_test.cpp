@@ -73,7 +73,9 @@ TEST_F(MessageHandlerTest, WhatEachTypeFilesAndShows) {
         EXPECT_EQ(badges->getFriendAddCount(), friends + row.friends);
         EXPECT_EQ(badges->chats().size(), chats + row.chats);
         EXPECT_EQ(handler->notification()->isShowing(), row.banner);
-        if (row.banner) EXPECT_EQ(handler->notification()->message(), "李四：新消息" + std::to_string(row.type));
+        if (row.banner) {
+            EXPECT_EQ(handler->notification()->message(), "李四：新消息" + std::to_string(row.type));
+        }
     }
     // The banner's message stays 2.5 s.
     receive(R"({"content":"x","extras":{"pushInfoType":703,"sender":"C1"}})");
@@ -108,7 +110,9 @@ TEST_F(MessageHandlerTest, Landings) {
         ui.settle();
         open(c.payload);
         EXPECT_EQ(stack(), (std::vector<std::string>{"KLBaseController", c.screen}));
-        if (std::string(c.screen) == "KLFriendsAddListController") EXPECT_EQ(KLReddotInfo::shareInfo()->getFriendAddCount(), 0);
+        if (std::string(c.screen) == "KLFriendsAddListController") {
+            EXPECT_EQ(KLReddotInfo::shareInfo()->getFriendAddCount(), 0);
+        }
     }
     EXPECT_EQ(top<SPrivateChatViewController>()->otherCid(), "C201");
 

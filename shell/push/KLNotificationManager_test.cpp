@@ -66,7 +66,9 @@ TEST_F(NotificationManagerTest, TheTypeOfACustomMessage) {
         router->handleRemote(p);
         EXPECT_EQ(handler->calls, c.calls);
         // The whole payload, not only "extras".
-        if (!c.calls.empty()) EXPECT_EQ(Value(handler->payloads[0]), Value(p));
+        if (!c.calls.empty()) {
+            EXPECT_EQ(Value(handler->payloads[0]), Value(p));
+        }
     }
     EXPECT_TRUE(UsageAnalytics::primary()->events().empty());
 }

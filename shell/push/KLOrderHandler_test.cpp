@@ -91,7 +91,9 @@ TEST_F(OrderHandlerTest, EveryOrderTypeWhileTheAppRuns) {
         EXPECT_EQ(listener->reloads, row.emits ? 1 : 0);
         EXPECT_EQ(KLHomeInfo::sharedInfo()->isUpdating(), row.homeRefresh);
         EXPECT_EQ(banner->isShowing(), row.banner[0] != 0);
-        if (row.banner[0]) EXPECT_EQ(banner->message(), row.banner);
+        if (row.banner[0]) {
+            EXPECT_EQ(banner->message(), row.banner);
+        }
         EXPECT_EQ(handler->bannerTextForPushType(row.type), row.banner);
         const std::string counter = row.counter;
         EXPECT_EQ(counters->workCount(), std::get<0>(before) + (counter == "work" ? 1 : 0));
