@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::shared_ptr<UIWindow> keyWindow;
     auto launch = [&] {
-        platform::launchApplication("", "AppDelegate");
+        platform::launchApplication("KLApplication", "AppDelegate");
         if (!UIWindow::keyWindow()) keyWindow = makeKeyWindow();
     };
     return platform::runHost(host.options, launch, std::cout, std::cerr);

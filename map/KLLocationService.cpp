@@ -127,6 +127,7 @@ void KLLocationService::resolve(CLLocationCoordinate2D coordinate, bool fromMap)
 }
 
 void KLLocationService::enterBackground() {
+    inBackground_ = true;
     if (locationServiceAsksPermission()) systemManager_->requestAlwaysAuthorization();
     if (restartTimer_) restartTimer_->invalidate();
     restartTimer_.reset();
@@ -136,6 +137,8 @@ void KLLocationService::enterBackground() {
 }
 
 void KLLocationService::enterForeground() {
+    inBackground_ = false;
     systemManager_->stopMonitoringSignificantLocationChanges();
     if (mapService_) mapService_->startUserLocationService();
 }
+

@@ -36,6 +36,8 @@ public:
 
     void enterBackground();
     void enterForeground();
+    // Between enterBackground and enterForeground.
+    bool isInBackground() const { return inBackground_; }
     // (Re)arms the one restart timer of the map SDK's service.
     void scheduleUpdate() { scheduleUpdate(kRestartSeconds); }
 
@@ -62,6 +64,7 @@ private:
 
     CLLocationManagerRef systemManager_;
     BMKLocationServiceRef mapService_;
+    bool inBackground_ = false;
     std::shared_ptr<KLLocation> currentLocation_;
     BMKUserLocationRef baiduLocation_;
     KLLocationSearchOperationRef pendingGeocode_;

@@ -11,11 +11,15 @@
 #include "platform/foundation/net/NSURL.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/KLURLHandler.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/UIView+Loading.h"
 
-KELO_CLASS(KLPanoController) {}
+// The router makes the page by name and sets these keys from the URL's query (checked there).
+KELO_CLASS(KLPanoController) {
+    cls.property("latitude", &Self::latitude, &Self::setLatitude);
+    cls.property("longitude", &Self::longitude, &Self::setLongitude);
+    cls.property("short_address", &Self::short_address, &Self::setShortAddress);
+}
 
 namespace {
 
@@ -31,8 +35,7 @@ std::optional<double> panoNumber(const std::string& text, double limit) {
     return v;
 }
 
-std::string panoName(const std::string& raw) {
-    std::string name = NSString::stringByRemovingPercentEncoding(raw).value_or("");
+std::string panoCleanName(const std::string& name) {
     // Control characters go: C0, DEL and C1 (U+0080...U+009F, "\xC2\x80"..."\xC2\x9F" in UTF-8).
     std::string clean;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -53,16 +56,9 @@ std::string panoName(const std::string& raw) {
     return clean.empty() ? "附近街景" : clean;
 }
 
-// The "pano" route of the app's URLs: the page over the root screen's stack.
-[[maybe_unused]] const bool kPanoRouteRegistered = platform::registerBootHook("KLPanoController.route", 10, [] {
-    KLURLHandler::standarHandler()->registerHost("pano", [](const std::shared_ptr<NSURL>& url) {
-        auto page = KLPanoController::controllerWithQuery(url->query().value_or(""));
-        if (!page) return;
-        auto window = UIWindow::keyWindow();
-        auto root = window ? std::dynamic_pointer_cast<UINavigationController>(window->rootViewController()) : nullptr;
-        if (root) root->pushViewController(page, true);
-    });
-});
+std::string panoName(const std::string& raw) {
+    return panoCleanName(NSString::stringByRemovingPercentEncoding(raw).value_or(""));
+}
 
 }  // namespace
 
@@ -91,6 +87,16 @@ std::shared_ptr<KLPanoController> KLPanoController::controllerWithQuery(const st
     page->shortAddress_ = panoName(name.value_or(""));
     return page;
 }
+
+void KLPanoController::setLatitude(double latitude) {
+    if (std::isfinite(latitude) && latitude >= -90 && latitude <= 90) latitude_ = latitude;
+}
+
+void KLPanoController::setLongitude(double longitude) {
+    if (std::isfinite(longitude) && longitude >= -180 && longitude <= 180) longitude_ = longitude;
+}
+
+void KLPanoController::setShortAddress(const std::string& name) { shortAddress_ = panoCleanName(name); }
 
 void KLPanoController::viewDidLoad() {
     KLBaseController::viewDidLoad();

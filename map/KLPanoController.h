@@ -23,6 +23,11 @@ public:
     static std::shared_ptr<KLPanoController> controllerWithQuery(const std::string& query);
 
     double latitude() const { return latitude_; }
+    // Out-of-range or non-finite values are ignored.
+    void setLatitude(double latitude);
+    void setLongitude(double longitude);
+    // Control characters dropped, cut to kMaxNameLength, "附近街景" when empty.
+    void setShortAddress(const std::string& name);
     double longitude() const { return longitude_; }
     // The place's name as shown (decoded).
     const std::string& short_address() const { return shortAddress_; }
@@ -37,6 +42,6 @@ public:
 
 private:
     double latitude_ = 0, longitude_ = 0;
-    std::string shortAddress_;
+    std::string shortAddress_ = "附近街景";
     std::shared_ptr<BaiduPanoramaView> panoramaView_;
 };

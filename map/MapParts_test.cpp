@@ -23,7 +23,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "shell/session/KLAuth.h"
-#include "shell/KLURLHandler.h"
+#include "shell/routing/KLURLHandler.h"
 #include "tests/support/TestOutput.h"
 #include "ui/KLLabel.h"
 
@@ -222,7 +222,7 @@ TEST_F(MapPartsObjectTest, TheUserCalloutsProfileLinkLeadsNowhere) {
     view->initWithFrame(CGRectMake(0, 0, 185, 58));
     view->checkUserProfile();
     ASSERT_EQ(platform::systemOpenedURLs(), std::vector<std::string>{"kelorusomi://profile"});
-    EXPECT_FALSE(KLURLHandler::standarHandler()->hasRoute("profile"));
+    EXPECT_EQ(KLURLHandler::sharedHandler()->registedControllers().count("profile"), 0u);
     advance(1);
     ui.settle();
     EXPECT_EQ(nav->viewControllers().size(), 1u);

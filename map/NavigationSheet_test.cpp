@@ -17,7 +17,7 @@
 #include "platform/services/map/BaiduPanorama.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "tests/support/TestOutput.h"
-#include "shell/KLURLHandler.h"
+#include "shell/routing/KLURLHandler.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace {
@@ -190,7 +190,7 @@ TEST_F(NavigationSheetTest, ThePanoramaOpensThroughTheRouterOrATipSaysThereIsNon
     KLNavigationSheetController::checkPanoramaWithMapPoint(pointAt("外滩", "", ""));
     ASSERT_EQ(platform::systemOpenedURLs().size(), 1u);
     // The system hands the app's own URL back to the app, whose router opens the page.
-    EXPECT_TRUE(KLURLHandler::standarHandler()->handleURL(NSURL::URLWithString(platform::systemOpenedURLs()[0])));
+    EXPECT_TRUE(KLURLHandler::sharedHandler()->handlerUrl(NSURL::URLWithString(platform::systemOpenedURLs()[0])));
     advance(0.1);
     ui.settle();
     auto page = std::dynamic_pointer_cast<KLPanoController>(nav->topViewController());
@@ -205,7 +205,7 @@ TEST_F(NavigationSheetTest, ThePanoramaOpensThroughTheRouterOrATipSaysThereIsNon
 TEST_F(NavigationSheetTest, APanoramaThatFailsToLoadSaysWhyAndThePageStays) {
     auto nav = showNavigation();
     platform::map::setPanoramaMode(platform::map::PanoramaMode::No);
-    EXPECT_TRUE(KLURLHandler::standarHandler()->handleURL(
+    EXPECT_TRUE(KLURLHandler::sharedHandler()->handlerUrl(
         NSURL::URLWithString("kelorusomi://pano?latitude=31.2304&longitude=121.4737&short_address=%E5%A4%96%E6%BB%A9")));
     advance(0.1);
     ui.settle();

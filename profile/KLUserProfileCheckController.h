@@ -14,10 +14,14 @@ public:
     void setCheckid(std::string id) { checkid_ = std::move(id); }
     int checkrole() const { return checkrole_; }
     void setCheckrole(int role) { checkrole_ = role; }
+    // Shown in the role given, whatever the user's own role.
+    bool ignoreRole() const { return ignoreRole_; }
+    void setIgnoreRole(bool ignore) { ignoreRole_ = ignore; }
 
     void viewDidLoad() override;
 
 private:
     std::string checkid_;
     int checkrole_ = 1;
+    bool ignoreRole_ = false;
 };

@@ -13,6 +13,7 @@
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/text/PercentEncoding.h"
 #include "platform/host/DriverHooks.h"
+#include "shell/push/KLNotificationManager.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 
@@ -148,10 +149,51 @@ DriverCommandResult simStepLogin(const Arguments& args) {
 
 DriverCommandResult simStepSession(const Arguments& args) {
     const bool in = KLAuth::isLoggedIn();
-    const std::string state = in ? "in " + KLAuth::userCid().value_or("") : std::string("out");
+    const std::string cid = KLAuth::userCid().value_or("");
+    const std::string state = in ? "in " + cid : std::string("out");
     if (!args.empty() && args[0] != "in" && args[0] != "out") return DriverCommandResult::failed("usage: sim session [in|out]");
     if (!args.empty() && (args[0] == "in") != in) return DriverCommandResult::notYet("the app is logged " + state);
+    // Screens and pushes count the user as logged in once the user's record is loaded, which
+    // follows the session by a request.
+    if (!args.empty() && in && KLUser::currentUser()->valueForProperty("cid").stringValue() != cid) {
+        return DriverCommandResult::notYet("the app is logged in as " + cid + " but has not loaded the user yet");
+    }
     return DriverCommandResult::done(state);
+}
+
+// Waits until the server has queued N pushes in all (to any user): scripts of apps side by
+// side wait for each other with it.
+DriverCommandResult simStepPushCount(const Arguments& args) {
+    if (auto usage = simStepNeeds(args, 1, "pushcount N"); usage.error) return usage;
+    char* end = nullptr;
+    const long long wanted = std::strtoll(args[0].c_str(), &end, 10);
+    if (args[0].empty() || *end || wanted < 0) return DriverCommandResult::failed("sim pushcount expects a count, not " + args[0]);
+    std::string error;
+    auto reply = simStepCall("/__sim/status", std::nullopt, error);
+    if (!reply) return DriverCommandResult::failed(error);
+    const long long last = reply->value("last_push", 0LL);
+    if (last < wanted) return DriverCommandResult::notYet("the server has queued " + std::to_string(last) + " push(es), not " + args[0]);
+    return DriverCommandResult::done(std::to_string(last));
+}
+
+// How many custom messages with the content TEXT the app's push router was handed.
+DriverCommandResult simStepReceived(const Arguments& args) {
+    if (auto usage = simStepNeeds(args, 1, "received TEXT [COUNT]"); usage.error) return usage;
+    long expected = 1;
+    if (args.size() > 1) {
+        char* end = nullptr;
+        expected = std::strtol(args[1].c_str(), &end, 10);
+        if (args[1].empty() || *end || expected < 0) return DriverCommandResult::failed("sim received expects a count, not " + args[1]);
+    }
+    long count = 0;
+    for (const auto& handled : KLNotificationManager::defaultManager()->handled()) {
+        if (handled.kind == "receive" && handled.payload["content"].stringValue() == args[0]) ++count;
+    }
+    const std::string seen = "\"" + args[0] + "\" reached the app " + std::to_string(count) + " time(s)";
+    // More than expected can only grow: a failure at once.
+    if (count > expected) return DriverCommandResult::failed(seen + ", expected " + std::to_string(expected));
+    if (count < expected) return DriverCommandResult::notYet(seen + " so far, expected " + std::to_string(expected));
+    return DriverCommandResult::done(std::to_string(count));
 }
 
 }  // namespace
@@ -172,6 +214,8 @@ void SimulatorSteps::registerAll() {
     registerDriverCommand("sim.seen", "sim seen PATH [CODE [USER_CID]]", simStepSeen);
     registerDriverCommand("sim.login", "sim login PHONE", simStepLogin);
     registerDriverCommand("sim.session", "sim session [in|out]", simStepSession);
+    registerDriverCommand("sim.received", "sim received TEXT [COUNT]", simStepReceived);
+    registerDriverCommand("sim.pushcount", "sim pushcount N", simStepPushCount);
     registerDriverCommand("sim.refresh", "sim refresh", [](const Arguments&) {
         KLUser::currentUser()->sync();
         return DriverCommandResult::done();
@@ -186,6 +230,15 @@ void SimulatorSteps::registerAll() {
         const double seconds = std::strtod(a[0].c_str(), &end);
         if (a[0].empty() || *end) return DriverCommandResult::failed("sim clock expects seconds, not " + a[0]);
         return simStepPlainCall("/__sim/clock", Json{{"advance", seconds}}, "");
+    });
+    registerDriverCommand("sim.hotpatch", "sim hotpatch NUMBER [SCRIPT]", [](const Arguments& a) {
+        if (a.empty() || a.size() > 2) return DriverCommandResult::failed("usage: sim hotpatch NUMBER [SCRIPT]");
+        char* end = nullptr;
+        const long number = std::strtol(a[0].c_str(), &end, 10);
+        if (a[0].empty() || *end) return DriverCommandResult::failed("sim hotpatch expects a bundle number, not " + a[0]);
+        Json body = {{"number", number}};
+        if (a.size() == 2) body["script"] = a[1];
+        return simStepPlainCall("/__sim/hotpatch", body, "");
     });
     registerDriverCommand("sim.reset", "sim reset", [](const Arguments&) { return simStepPlainCall("/__sim/reset", Json::object(), ""); });
     registerDriverCommand("sim.scenario", "sim scenario FILE", [](const Arguments& a) {

@@ -7,6 +7,9 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/host/DriverHooks.h"
 #include "shell/SimulatorSteps.h"
+#include "shell/push/KLNotificationManager.h"
+#include "shell/session/KLAuth.h"
+#include "shell/session/KLUser.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {
@@ -47,6 +50,8 @@ TEST_F(SimulatorStepsTest, BadArgumentsAreRefusedBeforeAnyRequest) {
         {"clock", {"soon"}, "sim clock expects seconds"},
         {"session", {"maybe"}, "usage: sim session"},
         {"user", {"13800000000"}, "usage: sim user"},
+        {"pushcount", {}, "usage: sim pushcount N"},
+        {"pushcount", {"many"}, "sim pushcount expects a count, not many"},
     };
     for (const auto& c : cases) EXPECT_NE(failure(c.step, c.arguments).find(c.message), std::string::npos) << c.step;
 }
@@ -58,6 +63,57 @@ TEST_F(SimulatorStepsTest, SessionStateIsTheAppsOwn) {
     // Waiting for a login that has not happened is "not yet", for the script to ask again.
     auto in = platform::runDriverCommand("sim.session", {"in"});
     EXPECT_TRUE(in.pending);
+
+    // Logged in once the session is there and the user's record of that session is loaded.
+    KLAuth::saveSession("1001", "0a1b2c3d");
+    in = platform::runDriverCommand("sim.session", {"in"});
+    EXPECT_TRUE(in.pending);
+    ASSERT_TRUE(in.error);
+    EXPECT_NE(in.error->localizedDescription().find("has not loaded the user"), std::string::npos);
+    KLUser::currentUser()->refreshWithEntities(ValueDictionary{{"cid", "1001"}, {"name", "乘客"}});
+    in = platform::runDriverCommand("sim.session", {"in"});
+    EXPECT_FALSE(in.error);
+    EXPECT_EQ(in.output, "in 1001");
+    EXPECT_TRUE(platform::runDriverCommand("sim.session", {"out"}).pending);
+}
+
+TEST_F(SimulatorStepsTest, ReceivedCountsTheCustomMessagesThePushRouterWasHanded) {
+    auto router = KLNotificationManager::defaultManager();
+    router->handleRemote(ValueDictionary{{"content", "给乘客"}});
+    router->handleRemote(ValueDictionary{{"content", "给乘客"}, {"extras", ValueDictionary{{"pushInfoType", 121}}}});
+    router->handleRemote(ValueDictionary{{"content", "给司机"}});
+    // A tapped notification is no custom message.
+    router->opneRemote(ValueDictionary{{"content", "打开"}});
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* output;  // done with this output
+        bool pending;
+        const char* error;   // else fails (or waits) with this text
+    } cases[] = {
+        {{"给乘客", "2"}, "2", false, nullptr},
+        {{"给司机"}, "1", false, nullptr},
+        {{"给他人", "0"}, "0", false, nullptr},
+        {{"打开", "0"}, "0", false, nullptr},
+        {{"给乘客"}, nullptr, false, "\"给乘客\" reached the app 2 time(s), expected 1"},
+        {{"给司机", "0"}, nullptr, false, "reached the app 1 time(s), expected 0"},
+        {{"给他人"}, nullptr, true, "reached the app 0 time(s) so far, expected 1"},
+        {{"给乘客", "-1"}, nullptr, false, "sim received expects a count, not -1"},
+        {{"给乘客", "2x"}, nullptr, false, "sim received expects a count, not 2x"},
+        {{}, nullptr, false, "usage: sim received TEXT [COUNT]"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.arguments.empty() ? "(none)" : c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : "");
+        auto result = platform::runDriverCommand("sim.received", c.arguments);
+        EXPECT_EQ(result.pending, c.pending) << name;
+        if (c.output) {
+            EXPECT_FALSE(result.error) << name;
+            EXPECT_EQ(result.output, c.output) << name;
+        } else {
+            ASSERT_TRUE(result.error) << name;
+            EXPECT_NE(result.error->localizedDescription().find(c.error), std::string::npos)
+                << name << ": " << result.error->localizedDescription();
+        }
+    }
 }
 
 }  // namespace

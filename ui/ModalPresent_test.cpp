@@ -11,7 +11,7 @@
 #include "platform/graphics/CGColor.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/AppDelegate.h"
+#include "tests/support/PlainNavigation.h"
 #include "shell/screens/KLBaseController.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"
@@ -49,7 +49,7 @@ class ModalPresentTest : public kelotest::UIDriverTest {
 protected:
     void SetUp() override {
         UIDriverTest::SetUp();
-        navigation = AppDelegate::makeRootNavigationController();
+        navigation = kelotest::makePlainNavigation();
         first = std::dynamic_pointer_cast<KLBaseController>(navigation->topViewController());
         window->setRootViewController(navigation);
         ui.settle();

@@ -9,7 +9,7 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/uikit/events/UIControl.h"
-#include "shell/AppDelegate.h"
+#include "tests/support/PlainNavigation.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/UIKitTest.h"
 #include "ui/ViewZoom.h"
@@ -27,7 +27,7 @@ class ViewZoomTest : public kelotest::UIKitTest {
 protected:
     void SetUp() override {
         UIKitTest::SetUp();
-        navigation = AppDelegate::makeRootNavigationController();
+        navigation = kelotest::makePlainNavigation();
         window->setRootViewController(navigation);
         commit();
         runUntilIdle();

@@ -19,7 +19,7 @@
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "shell/KLRootNavigation.h"
+#include "shell/app/KLRootNavigation.h"
 #include "tests/support/NetworkTest.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/ScriptedPeer.h"

@@ -101,7 +101,7 @@ TEST_F(EncodingTest, FormEncodingSortsAndRepeatsLists) {
     ValueDictionary back = decodeString("a=1&a=2&b=x%20y&skip&c=d=e&a=3");
     EXPECT_EQ(back["a"], Value(ValueArray{"1", "2", "3"}));
     EXPECT_EQ(back["b"], Value("x y"));
-    EXPECT_EQ(back["c"], Value("d"));
+    EXPECT_EQ(back["c"], Value("d=e")) << "a value keeps its own \"=\"";
     EXPECT_FALSE(back.contains("skip"));
 }
 

@@ -9,7 +9,7 @@
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "shell/session/KLAuth.h"
-#include "shell/KLRootNavigation.h"
+#include "shell/app/KLRootNavigation.h"
 #include "tests/support/Fixtures.h"
 #include "ui/overlays/KLNotifyView.h"
 

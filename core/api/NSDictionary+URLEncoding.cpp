@@ -78,11 +78,13 @@ NSData formAMRData(const ValueDictionary& dictionary) {
 ValueDictionary decodeString(std::string_view query) {
     ValueDictionary out;
     for (const std::string& part : NSString::componentsSeparatedByString(query, "&")) {
-        std::vector<std::string> pieces = NSString::componentsSeparatedByString(part, "=");
-        if (pieces.size() < 2) continue;
-        const std::string& key = pieces[0];
-        std::string value = NSString::stringByReplacingPercentEscapesUsingEncoding(pieces[1], NSUTF8StringEncoding)
-                                .value_or(pieces[1]);
+        // The value is everything after the first "=": values may hold "=" themselves.
+        const std::size_t equals = part.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string key = part.substr(0, equals);
+        const std::string raw = part.substr(equals + 1);
+        std::string value =
+            NSString::stringByReplacingPercentEscapesUsingEncoding(raw, NSUTF8StringEncoding).value_or(raw);
         Value* existing = out.find(key);
         if (!existing) {
             out.set(key, value);

@@ -17,6 +17,7 @@ std::string encodeString(const ValueDictionary& dictionary);
 NSData formJPEGData(const ValueDictionary& dictionary);
 NSData formAMRData(const ValueDictionary& dictionary);
 // "a=1&a=2&b=x%20y" back into a dictionary; a key met again collects its values in a list.
+// A pair splits at its first "=" ("c=d=e" is c: "d=e"); a pair without "=" is skipped.
 ValueDictionary decodeString(std::string_view query);
 
 // The text a value is written as in a body ("%@").

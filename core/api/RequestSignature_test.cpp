@@ -20,9 +20,9 @@
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/services/device/ASIdentifierManager.h"
 #include "platform/services/device/Reachability.h"
-#include "shell/GlobalObj.h"
+#include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
-#include "shell/PushNotificationCenter.h"
+#include "shell/session/PushNotificationCenter.h"
 #include "tests/support/VirtualClockTest.h"
 
 namespace {
@@ -155,7 +155,7 @@ TEST_F(RequestSignatureTest, ClientInfoWithLocationTokenAndUser) {
         return service->currentLocation() != nullptr;
     }));
     platform::VirtualClock::setWallTime(kFixedNow);
-    PushNotificationCenter::setDeviceToken("a1b2c3");
+    PushNotificationCenter::saveDeviceToken("a1b2c3");
     auto user = alloc<UserInfoEntity>();
     user->cid = "1001";
     user->role = 2;

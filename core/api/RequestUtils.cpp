@@ -15,9 +15,9 @@
 #include "platform/foundation/time/NSDateFormatter.h"
 #include "platform/services/device/DeviceInfo.h"
 #include "platform/services/device/SharedDeviceIdentifier.h"
-#include "shell/GlobalObj.h"
+#include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
-#include "shell/PushNotificationCenter.h"
+#include "shell/session/PushNotificationCenter.h"
 #include "ui/text/NSString+JSON.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "shell/session/KLAuth.h"
-#include "shell/KLRootNavigation.h"
+#include "shell/app/KLRootNavigation.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace {

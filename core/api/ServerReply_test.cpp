@@ -10,7 +10,7 @@
 #include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "shell/session/KLAuth.h"
-#include "shell/KLRootNavigation.h"
+#include "shell/app/KLRootNavigation.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "profile/editor/IndustryEntity.h"
 #include "ratings/ReviewBackEntity.h"
-#include "shell/GlobalObj.h"
+#include "shell/session/GlobalObj.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {

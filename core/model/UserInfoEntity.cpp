@@ -14,7 +14,7 @@
 #include "platform/foundation/storage/NSCoder.h"
 #include "profile/editor/IndustryEntity.h"
 #include "profile/editor/IndustyEntityList.h"
-#include "shell/GlobalObj.h"
+#include "shell/session/GlobalObj.h"
 
 KL_MODEL_DEFINE(UserInfoEntity, KL_FIELD(cid), KL_FIELD(name), KL_FIELD(gender), KL_FIELD(phone), KL_FIELD(role),
                 KL_FIELD(roleInitial), KL_FIELD(likeCount), KL_FIELD(logoUrl), KL_FIELD(bigLogoUrl),

@@ -22,7 +22,7 @@
 #include "platform/foundation/runloop/NSThread.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "platform/services/device/Reachability.h"
-#include "shell/GlobalObj.h"
+#include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/NotificationRecorder.h"

@@ -16,7 +16,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
 #include "platform/services/webimage/WebImageManager.h"
-#include "shell/GlobalObj.h"
+#include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/NotificationRecorder.h"

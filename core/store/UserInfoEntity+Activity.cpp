@@ -5,7 +5,7 @@
 #include "core/store/DataControlCenter.h"
 #include "core/store/DataControlRender.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
-#include "shell/GlobalObj.h"
+#include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 
 namespace UserInfoEntity_Activity {

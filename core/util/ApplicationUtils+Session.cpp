@@ -22,10 +22,10 @@
 #include "platform/services/contacts/ABAddressBook.h"
 #include "platform/services/device/DeviceInfo.h"
 #include "platform/uikit/controllers/UIViewController.h"
-#include "shell/GlobalObj.h"
+#include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
-#include "shell/PushNotificationCenter.h"
+#include "shell/session/PushNotificationCenter.h"
 
 namespace {
 

@@ -27,10 +27,10 @@
 #include "platform/services/system/OpenURLRecorder.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "shell/GlobalObj.h"
+#include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
-#include "shell/PushNotificationCenter.h"
+#include "shell/session/PushNotificationCenter.h"
 
 // A screen made by class name in the tests of the class registry path.
 class ScreenOpeningTestController : public UIViewController {
@@ -285,7 +285,7 @@ TEST_F(ApplicationUtilsSessionTest, ScreensByClassName) {
 
 TEST_F(ApplicationUtilsSessionTest, DeviceReport) {
     auto user = logIn("1001", 2);
-    PushNotificationCenter::setDeviceToken("devtok");
+    PushNotificationCenter::saveDeviceToken("devtok");
     ASSERT_TRUE(platform::advertising::setIdentifier("11111111-2222-3333-4444-555555555555"));
     platform::location::setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
     // The older component locates: the device's fix, converted to the map's system.
@@ -314,7 +314,7 @@ TEST_F(ApplicationUtilsSessionTest, DeviceReport) {
     platform::location::moveTo({31.205, 121.41});
     const auto there = platform::map::wgs84ToBd09({31.205, 121.41});
     ASSERT_TRUE(waitFor([&] { return std::fabs(LocationManager::sharedInstance()->coord_here().latitude - there.latitude) < 1e-9; }));
-    PushNotificationCenter::setDeviceToken(std::nullopt);
+    PushNotificationCenter::removeDeviceToken();
     platform::settings().systemVersion = "6.1";
     ApplicationUtils::updateCurrentInfo(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/updateCurrentInfo").size() == 2; }));

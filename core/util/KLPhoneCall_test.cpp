@@ -8,7 +8,7 @@
 
 #include "core/util/KLPhoneCall.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "shell/AppDelegate.h"
+#include "tests/support/PlainNavigation.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/overlays/KLActionSheetController.h"
@@ -22,7 +22,7 @@ class KLPhoneCallTest : public kelotest::UIDriverTest {
 protected:
     void SetUp() override {
         UIDriverTest::SetUp();
-        root = AppDelegate::makeRootNavigationController();
+        root = kelotest::makePlainNavigation();
         window->setRootViewController(root);
         ui.settle();
     }

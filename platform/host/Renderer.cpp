@@ -483,9 +483,16 @@ void Renderer::renderScreen(const CGContextRef& context) {
     CGContextSaveGState(context);
     CGContextSetRGBFillColor(context, 0, 0, 0, 1);
     CGContextFillRect(context, screen);
-    for (const auto& window : UIWindow::visibleWindows()) drawTree(context, window->layer(), true, now);
+    // The status bar lies over the app's windows and under those above its level (banners).
+    const auto windows = UIWindow::visibleWindows();
+    for (const auto& window : windows) {
+        if (window->windowLevel() <= UIWindowLevelStatusBar) drawTree(context, window->layer(), true, now);
+    }
     drawMenuBubble(context);
     drawStatusBar(context, screen);
+    for (const auto& window : windows) {
+        if (window->windowLevel() > UIWindowLevelStatusBar) drawTree(context, window->layer(), true, now);
+    }
     CGContextRestoreGState(context);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/values/NSData.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIGraphics.h"
@@ -706,6 +707,23 @@ TEST_F(RendererTest, WindowsAboveTheKeyWindowAreDrawnInLevelOrder) {
     toast->setHidden(true);
     window->setHidden(true);
     EXPECT_TRUE(near(at(Renderer::screenImage(1), 300, 300), kBlack)) << "no window: the screen is black";
+}
+
+TEST_F(RendererTest, TheStatusBarLiesBetweenTheAppsWindowsAndTheBanners) {
+    platform::settings().statusBarHeight = 40;  // the in-call bar fills its area green
+    auto app = alloc<UIWindow>();
+    app->initWithFrame({0, 0, 375, 40});
+    app->setBackgroundColor(UIColor::redColor());
+    app->setHidden(false);
+    EXPECT_FALSE(near(at(Renderer::screenImage(1), 5, 30), kRed)) << "the status bar covers the app's window";
+    auto banner = alloc<UIWindow>();
+    banner->initWithFrame({0, 0, 375, 40});
+    banner->setWindowLevel(UIWindowLevelStatusBar + 1);
+    banner->setBackgroundColor(UIColor::redColor());
+    banner->setHidden(false);
+    EXPECT_TRUE(near(at(Renderer::screenImage(1), 5, 30), kRed)) << "a window above the status bar's level covers it";
+    banner->setHidden(true);
+    app->setHidden(true);
 }
 
 TEST_F(RendererTest, AnimationsAreDrawnInFlight) {

@@ -14,7 +14,7 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "shell/GlobalObj.h"
+#include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLRecordVault.h"
 #include "ui/NSDictionary+Nullable.h"
@@ -81,7 +81,7 @@ void KLUser::apply(std::optional<ValueDictionary> record) {
         }
     }
     // Readers of the global user record see the same user.
-    GlobalObj::setUserInfoEntity(compactObject());
+    GlobalObj::showCurrentUser(compactObject());
     emit(kUserUpdateEvent);
 }
 

@@ -15,7 +15,7 @@
 #include "map/KLLocationService.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
-#include "shell/GlobalObj.h"
+#include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLRecordVault.h"
 #include "shell/session/KLUser.h"

@@ -11,7 +11,7 @@
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/CALayer.h"
-#include "shell/AppDelegate.h"
+#include "shell/app/AppDelegate.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLCreateAccountController.h"
 #include "shell/session/KLLoginView.h"
@@ -259,7 +259,8 @@ TEST_F(KLValidateLoginTest, AnAgreementLinkOpensTheWebPageInsideTheLoginStack) {
     auto page = std::dynamic_pointer_cast<LoginTestWebPage>(stack.back());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->webUrl(), url->absoluteString());
-    platform::unregisterStoryboard("WebView");
+    // The web page host's own scenes stay registered for the tests after this one.
+    platform::registerStoryboard("WebView").initialScene("WebView");
 }
 
 TEST_F(KLValidateLoginTest, TheLoginRoutePresentsTheFlowOnlyWhileLoggedOut) {

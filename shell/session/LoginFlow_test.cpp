@@ -17,7 +17,7 @@
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/host/ScriptRunner.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/AppDelegate.h"
+#include "shell/app/AppDelegate.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"

@@ -33,10 +33,8 @@ ValueArray KLFriendManger::getLocalMyFriendsList() {
 void KLFriendManger::getServerMyFriendsListToLocal() {
     if (!KLAuth::isLoggedIn()) return;
     const std::string cid = KLAuth::userCid().value_or("");
-    std::optional<std::string> stamp = localTimestamp();
     // Without friends at hand the whole list is asked for.
-    if (getLocalMyFriendsList().empty()) stamp = "1";
-    const std::string sent = stamp.value_or("");
+    const std::string sent = getLocalMyFriendsList().empty() ? std::string("1") : localTimestamp().value_or("");
     ValueDictionary params;
     params.set("user_cid", cid);
     params.set("timestamp", sent);

@@ -13,7 +13,7 @@
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "shell/GlobalObj.h"
+#include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "shell/screens/ZBNavigationController.h"

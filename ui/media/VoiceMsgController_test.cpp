@@ -18,7 +18,7 @@
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/host/ScriptRunner.h"
 #include "platform/services/media/AudioStandIn.h"
-#include "shell/GlobalObj.h"
+#include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "shell/screens/KLBaseNavigationController.h"
@@ -247,7 +247,7 @@ TEST_F(VoiceMsgScreenTest, ThePersonalVoiceOffer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KLAuth::logoutCompletion(nullptr);
-        GlobalObj::setUserInfoEntity(nullptr);
+        GlobalObj::showCurrentUser(nullptr);
         c.session();
         watcher->settled.clear();
         watcher->personal.clear();

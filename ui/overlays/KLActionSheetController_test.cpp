@@ -11,7 +11,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIVisualEffectView.h"
-#include "shell/AppDelegate.h"
+#include "tests/support/PlainNavigation.h"
 #include "shell/screens/KLBaseController.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/TestOutput.h"
@@ -28,7 +28,7 @@ class KLActionSheetControllerTest : public kelotest::UIDriverTest {
 protected:
     void SetUp() override {
         UIDriverTest::SetUp();
-        navigation = AppDelegate::makeRootNavigationController();
+        navigation = kelotest::makePlainNavigation();
         window->setRootViewController(navigation);
         ui.settle();
     }

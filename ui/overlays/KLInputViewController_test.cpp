@@ -6,7 +6,7 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/AppDelegate.h"
+#include "tests/support/PlainNavigation.h"
 #include "shell/screens/KLBaseController.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/TestOutput.h"
@@ -30,7 +30,7 @@ class KLInputViewControllerTest : public kelotest::UIDriverTest {
 protected:
     void SetUp() override {
         UIDriverTest::SetUp();
-        navigation = AppDelegate::makeRootNavigationController();
+        navigation = kelotest::makePlainNavigation();
         host = std::dynamic_pointer_cast<KLBaseController>(navigation->topViewController());
         window->setRootViewController(navigation);
         ui.settle();

@@ -10,7 +10,7 @@
 #include "platform/uikit/controllers/UIToolbar.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/AppDelegate.h"
+#include "tests/support/PlainNavigation.h"
 #include "shell/screens/KLBaseController.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/TestOutput.h"
@@ -187,7 +187,7 @@ TEST_F(KLOptionMenuTest, APanelRisesOutOfABottomStripCutToTheSpaceAbove) {
 }
 
 TEST_F(KLOptionMenuTest, InANavigationBarThePanelDropsUnderTheBar) {
-    auto navigation = AppDelegate::makeRootNavigationController();
+    auto navigation = kelotest::makePlainNavigation();
     window->setRootViewController(navigation);
     ui.settle();
     auto bar = navigation->navigationBar();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/uikit/app/UIApplication.h"
-#include "shell/AppDelegate.h"
+#include "tests/support/PlainNavigation.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/UIViewController+ModalPresent.h"
@@ -16,7 +16,7 @@ class KLLinkOpenerTest : public kelotest::UIDriverTest {
 protected:
     void SetUp() override {
         UIDriverTest::SetUp();
-        root = AppDelegate::makeRootNavigationController();
+        root = kelotest::makePlainNavigation();
         window->setRootViewController(root);
         ui.settle();
     }

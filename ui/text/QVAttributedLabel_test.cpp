@@ -14,7 +14,7 @@
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UIAppearance.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "shell/AppDelegate.h"
+#include "tests/support/PlainNavigation.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
@@ -109,7 +109,7 @@ TEST_F(QVAttributedLabelTest, TextLineEndsAreUnifiedAndTrimmedAndTheDefaults) {
 }
 
 TEST_F(QVAttributedLabelTest, APhoneNumberIsStyledAndATapOffersTheCall) {
-    auto root = AppDelegate::makeRootNavigationController();
+    auto root = kelotest::makePlainNavigation();
     window->setRootViewController(root);
     ui.settle();
     auto l = label(CGRectMake(20, 200, 335, 60), "客服电话 138 0013 8000 欢迎来电");

@@ -1,6 +1,7 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 
 #include "platform/foundation/base/Singleton.h"
+#include "platform/services/system/ServiceJournal.h"
 
 namespace {
 
@@ -19,14 +20,58 @@ std::shared_ptr<UsageAnalytics> UsageAnalytics::secondary() {
 }
 
 void UsageAnalytics::startWithAppKey(const std::string& appKey) {
+    {
+        std::lock_guard lock(mutex_);
+        appKey_ = appKey;
+        started_ = true;
+    }
+    platform::ServiceJournal::shared()->record(journalName(), "start");
+}
+
+void UsageAnalytics::startWithAppKey(const std::string& appKey, int reportPolicy, const std::optional<std::string>& channel) {
+    {
+        std::lock_guard lock(mutex_);
+        reportPolicy_ = reportPolicy;
+        channel_ = channel;
+    }
+    startWithAppKey(appKey);
+}
+
+void UsageAnalytics::startWithAppId(const std::string& appId) { startWithAppKey(appId); }
+
+int UsageAnalytics::reportPolicy() const {
     std::lock_guard lock(mutex_);
-    appKey_ = appKey;
-    started_ = true;
+    return reportPolicy_;
+}
+
+std::optional<std::string> UsageAnalytics::channel() const {
+    std::lock_guard lock(mutex_);
+    return channel_;
+}
+
+void UsageAnalytics::recordTrackingPing(const TrackingPing& ping) {
+    {
+        std::lock_guard lock(mutex_);
+        pings_.push_back(ping);
+    }
+    platform::ServiceJournal::shared()->record(journalName(), "trackingPing");
+}
+
+std::vector<UsageAnalytics::TrackingPing> UsageAnalytics::trackingPings() const {
+    std::lock_guard lock(mutex_);
+    return pings_;
+}
+
+std::string UsageAnalytics::journalName() const {
+    return this == primary().get() ? "analytics" : "analytics2";
 }
 
 void UsageAnalytics::setAppVersion(const std::string& version) {
-    std::lock_guard lock(mutex_);
-    appVersion_ = version;
+    {
+        std::lock_guard lock(mutex_);
+        appVersion_ = version;
+    }
+    platform::ServiceJournal::shared()->record(journalName(), "setAppVersion", version);
 }
 
 bool UsageAnalytics::isStarted() const {

@@ -21,7 +21,24 @@ public:
     static std::shared_ptr<UsageAnalytics> secondary();
 
     void startWithAppKey(const std::string& appKey);
+    // The first service's start: a report policy (6: send on an interval) and a channel
+    // (nullopt: none).
+    void startWithAppKey(const std::string& appKey, int reportPolicy, const std::optional<std::string>& channel);
+    // The second service's start, by app id.
+    void startWithAppId(const std::string& appId);
     void setAppVersion(const std::string& version);
+    int reportPolicy() const;
+    std::optional<std::string> channel() const;
+
+    // The vendor's tracking ping as the app asked for it: the device name, advertising and
+    // vendor identifiers. Recorded, never sent.
+    struct TrackingPing {
+        std::string deviceName;
+        std::string idfa;
+        std::string idfv;
+    };
+    void recordTrackingPing(const TrackingPing& ping);
+    std::vector<TrackingPing> trackingPings() const;
     bool isStarted() const;
     std::string appKey() const;
     std::string appVersion() const;
@@ -47,11 +64,15 @@ public:
     void clearReports();
 
 private:
+    std::string journalName() const;
     void record(Kind kind, const std::string& name, std::optional<std::string> label);
 
     mutable std::mutex mutex_;
     std::string appKey_;
     std::string appVersion_;
     bool started_ = false;
+    int reportPolicy_ = 0;
+    std::optional<std::string> channel_;
+    std::vector<TrackingPing> pings_;
     std::vector<Report> reports_;
 };

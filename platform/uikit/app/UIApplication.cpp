@@ -9,6 +9,7 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
+#include "platform/foundation/crypto/CommonCrypto.h"
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/NetworkActivity.h"
@@ -22,6 +23,7 @@
 #include "platform/uikit/events/TouchDelivery.h"
 #include "platform/uikit/controllers/UIViewController.h"
 #include "platform/uikit/text/KeyboardController.h"
+#include "platform/uikit/view/UIDevice.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/URLOpening.h"
@@ -105,9 +107,12 @@ std::shared_ptr<NSURL> urlFromValue(const Value& value) {
     return nullptr;
 }
 
+// One token per install, as the push service gives it: kept across launches, never shared by
+// two installs (apps side by side on one machine must not receive each other's pushes).
 NSData defaultDeviceToken() {
-    std::vector<std::uint8_t> bytes(32);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0xA0 + i);
+    const std::string vendor = "apns|" + UIDevice::currentDevice()->identifierForVendor()->UUIDString();
+    std::vector<std::uint8_t> bytes(CC_SHA256_DIGEST_LENGTH);
+    CC_SHA256(vendor.data(), static_cast<CC_LONG>(vendor.size()), bytes.data());
     return NSData(std::move(bytes));
 }
 
@@ -325,6 +330,17 @@ void UIApplication::receiveRemoteNotification(const ValueDictionary& userInfo) {
     tellDelegate([&](UIApplicationDelegate& d, const UIApplicationRef& app) {
         d.applicationDidReceiveRemoteNotificationFetchCompletionHandler(app, userInfo, [](long) {});
     });
+}
+
+void UIApplication::openRemoteNotification(const ValueDictionary& userInfo) {
+    auto keep = self<UIApplication>();
+    if (state_ == UIApplicationStateBackground) {
+        state_ = UIApplicationStateInactive;
+        tellDelegate([](UIApplicationDelegate& d, const UIApplicationRef& app) { d.applicationWillEnterForeground(app); });
+        post(UIApplicationWillEnterForegroundNotification);
+    }
+    receiveRemoteNotification(userInfo);
+    becomeActive();
 }
 
 // ---- Status bar ---------------------------------------------------------------------------------

@@ -328,6 +328,10 @@ public:
     // never called it).
     bool performShortcutItem(const UIApplicationShortcutItemRef& item);
     void receiveRemoteNotification(const ValueDictionary& userInfo);
+    // The user tapped a shown remote notification: from the background the application comes
+    // to the foreground (WillEnterForeground), gets the notification while still inactive,
+    // then becomes active; while active it simply gets it.
+    void openRemoteNotification(const ValueDictionary& userInfo);
     // What registerForRemoteNotifications answers: a token (32 bytes by default), or an error.
     // The push service keeps it for the run (an application launched later gets it too).
     void setRemoteNotificationRegistrationResult(std::optional<NSData> token, std::shared_ptr<NSError> error = nullptr);

@@ -17,8 +17,10 @@
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/view/UIDevice.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/RecordingViewController.h"
@@ -39,6 +41,7 @@ public:
     std::optional<bool> optionsAnswer;
     std::optional<bool> sourceAnswer;
     std::optional<bool> handleAnswer;
+    std::optional<NSData> lastToken;
 
     std::shared_ptr<UIWindow> window() const override { return window_; }
     void setWindow(const std::shared_ptr<UIWindow>& w) override { window_ = w; }
@@ -84,6 +87,7 @@ public:
     void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const UIApplicationRef&,
                                                                     const NSData& token) override {
         events().push_back("token " + std::to_string(token.length()));
+        lastToken = token;
     }
     void applicationDidFailToRegisterForRemoteNotificationsWithError(const UIApplicationRef&,
                                                                     const std::shared_ptr<NSError>& error) override {
@@ -317,6 +321,29 @@ TEST_F(ApplicationTest, RemoteRegistrationAnswersOnTheNextTurn) {
     runUntilIdle();
     EXPECT_FALSE(app->isRegisteredForRemoteNotifications());
     EXPECT_EQ(events(), (Strings{"token 3", "registration failed 3010"}));
+}
+
+TEST_F(ApplicationTest, TheUnscriptedTokenIsTheInstallsOwn) {
+    auto tokenOfThisRun = [this] {
+        auto app = launch();
+        app->registerForRemoteNotifications();
+        runUntilIdle();
+        return delegate->lastToken;
+    };
+    const auto first = tokenOfThisRun();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->length(), 32u);
+    // The next launch of the same install gets it again.
+    platform::Singleton<UIDevice>::reset();
+    EXPECT_EQ(tokenOfThisRun(), first);
+    // Another install on the same machine (its own device area) gets another one: two apps
+    // side by side must not share a token, or the pushes of one reach the other.
+    platform::settings().deviceAreaRoot += "-other";
+    platform::Singleton<UIDevice>::reset();
+    const auto other = tokenOfThisRun();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->length(), 32u);
+    EXPECT_NE(other, first);
 }
 
 TEST_F(ApplicationTest, StatusBarFollowsTheSettingsAndItsTouchesReachTheDelegate) {

@@ -154,7 +154,10 @@ const StoryboardDefinition::Scene* StoryboardDefinition::findScene(const std::st
 }
 
 StoryboardDefinition& StoryboardDefinition::scene(const std::string& identifier, SceneFactory factory) {
-    sceneNamed(identifier).factory = std::move(factory);
+    // A scene registered again starts afresh: its segues, cells and contents are not doubled.
+    Scene& scene = sceneNamed(identifier);
+    scene = Scene{};
+    scene.factory = std::move(factory);
     return *this;
 }
 
@@ -227,9 +230,9 @@ StoryboardDefinition& StoryboardDefinition::prototypeCell(const std::string& sce
 }
 
 StoryboardDefinition& registerStoryboard(const std::string& name) {
-    auto def = std::make_shared<StoryboardDefinition>(name);
-    definitions()[name] = def;
-    return *def;
+    auto& slot = definitions()[name];
+    if (!slot) slot = std::make_shared<StoryboardDefinition>(name);
+    return *slot;
 }
 
 void unregisterStoryboard(const std::string& name) { definitions().erase(name); }

@@ -121,7 +121,9 @@ private:
     std::vector<std::pair<std::string, Scene>> scenes_;
 };
 
-// Starts (or replaces) the definition of a storyboard.
+// The definition of a storyboard, started when none has the name. Several subsystems may add
+// scenes to one storyboard, each from its own registration; a scene registered again (scene())
+// replaces the earlier one whole, and the last initialScene() wins.
 StoryboardDefinition& registerStoryboard(const std::string& name);
 void unregisterStoryboard(const std::string& name);
 bool storyboardExists(const std::string& name);

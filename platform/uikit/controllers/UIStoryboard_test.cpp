@@ -176,6 +176,32 @@ TEST_F(StoryboardTest, ContainerScenesHoldTheirScenes) {
     platform::unregisterStoryboard("Account");
 }
 
+// Two subsystems add scenes to one storyboard, in either order; a scene registered again
+// replaces the earlier one whole (its segues are not doubled).
+TEST_F(StoryboardTest, SeveralRegistrationsShareOneStoryboard) {
+    platform::registerStoryboard("Shared").scene("login", scene("login")).initialScene("login")
+        .segue("login", "next", platform::SegueKind::Push, "form");
+    platform::registerStoryboard("Shared").scene("form", scene("form"));
+    auto board = UIStoryboard::storyboardWithName("Shared", nullptr);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->instantiateInitialViewController()->title(), "login");
+    EXPECT_EQ(board->instantiateViewControllerWithIdentifier("form")->title(), "form");
+
+    platform::registerStoryboard("Shared").scene("login", scene("login again"))
+        .segue("login", "next", platform::SegueKind::Push, "form");
+    auto login = board->instantiateInitialViewController();
+    EXPECT_EQ(login->title(), "login again");
+    auto navigation = alloc<UINavigationController>();
+    navigation->initWithRootViewController(login);
+    window->setRootViewController(navigation);
+    login->performSegueWithIdentifier("next", nullptr);
+    advance(0.35);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);  // one segue, one push
+
+    platform::unregisterStoryboard("Shared");
+    EXPECT_FALSE(platform::storyboardExists("Shared"));
+}
+
 TEST_F(StoryboardTest, StoryboardInitRunsBeforeTheViewLoads) {
     auto edit = UIStoryboard::storyboardWithName("CarInfo", nullptr)->instantiateViewControllerWithIdentifier("carInfoEdit");
     edit->view();

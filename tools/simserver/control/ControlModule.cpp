@@ -3,9 +3,13 @@
 #include <httplib.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "tools/simserver/core/Fields.h"
+#include "tools/simserver/hotpatch/HotPatchBundle.h"
 #include "tools/simserver/core/Scenario.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/push/PushModule.h"
@@ -127,6 +131,27 @@ void controlRequests(ServerContext& ctx, const Json&, const httplib::Request& re
     answerControl(res, kCodeOk, "ok", {{"requests", list}});
 }
 
+// Builds a signed bundle of the app's version from the given script: {"number", "script"}.
+void controlHotPatch(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    if (!body.contains("number") || !body["number"].is_number_integer()) return answerControl(res, kCodeBadValue, "give \"number\"");
+    const std::string script = body.value("script", std::string("// hot patch\n"));
+    std::ifstream keyFile(ctx.hotPatchKeyFile);
+    if (!keyFile) return answerControl(res, kCodeBadValue, "the hot-patch key is missing");
+    std::ostringstream pem;
+    pem << keyFile.rdbuf();
+    const std::filesystem::path scripts = std::filesystem::path(ctx.dataFolder) / "hotpatch-scripts";
+    std::error_code ec;
+    std::filesystem::remove_all(scripts, ec);
+    std::filesystem::create_directories(scripts, ec);
+    std::ofstream(scripts / "main.js", std::ios::binary) << script;
+    BundleFiles files;
+    if (auto error = buildHotPatchBundle(scripts.string(), body["number"].get<int>(), ctx.secrets.appVersion, ctx.hotPatchFolder,
+                                         ctx.secrets.hotPatchPassword, pem.str(), &files)) {
+        return answerControl(res, kCodeBadValue, *error);
+    }
+    answerControl(res, kCodeOk, "ok", {{"version", ctx.secrets.appVersion}});
+}
+
 }  // namespace
 
 void serveControl(ServerContext& ctx, httplib::Server& server, bool enabled) {
@@ -140,6 +165,7 @@ void serveControl(ServerContext& ctx, httplib::Server& server, bool enabled) {
         {"POST", "/__sim/clock", controlClock},      {"POST", "/__sim/reset", controlReset},    {"POST", "/__sim/scenario", controlScenario},
         {"POST", "/__sim/revoke", controlRevoke},    {"POST", "/__sim/session", controlSession}, {"POST", "/__sim/sms", controlSms},
         {"POST", "/__sim/user", controlUser},        {"GET", "/__sim/requests", controlRequests},
+        {"POST", "/__sim/hotpatch", controlHotPatch},
     };
     for (const Entry& e : kControlEntries) {
         auto handler = [&ctx, enabled, run = e.handler](const httplib::Request& req, httplib::Response& res) {

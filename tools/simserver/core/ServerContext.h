@@ -45,6 +45,8 @@ struct ServerContext {
     std::string webBase;        // "http://127.0.0.1:9022"
     std::function<void(const std::string&)> log;
     std::string resourcesFolder;  // the app's resources: Info.plist, map/cities.json
+    // The simulator's hot-patch signing key (a test key kept beside the server's sources).
+    std::string hotPatchKeyFile = {};
 
     std::string filesFolder() const { return dataFolder + "/files"; }
 };

@@ -99,6 +99,7 @@ std::optional<std::string> SimServer::start() {
     context_ = std::make_unique<ServerContext>(
         ServerContext{*world_, *router_, *secrets_, *clock_, *pushSignal_, options_.dataFolder, hotPatch, {}, {}, log,
                       Secrets::findResources(options_.resourcesFolder)});
+    context_->hotPatchKeyFile = Secrets::findResources(options_.resourcesFolder) + "/../tools/simserver/keys/hotpatch-test-ed25519.pem";
 
     api_ = makeHttpServer();
     web_ = makeHttpServer();

@@ -137,6 +137,17 @@ TEST_F(WebTest, PagesAndTheirSignature) {
         EXPECT_NE(html.find("<html"), std::string::npos) << page;
     }
     EXPECT_NE(getText(webPort(), "/app/discovery/").find("kelorusomi://menu?hide=0"), std::string::npos);
+    // Titles and links the app's page reader shows and scripts follow.
+    const std::vector<std::pair<const char*, const char*>> marks = {
+        {"/app/discovery/", "<meta name=\"kelo-after-load\" content=\"kelorusomi://menu?hide=0\">"},
+        {"/app/discovery/", "/static/h5/zhuanche/contract.html\">用户协议</a>"},
+        {"/static/h5/zhuanche/contract.html", "<title>用户协议</title>"},
+        {"/static/h5/zhuanche/contract.html", "<a href=\"hecheng_contract.html\""},
+        {"/static/h5/zhuanche/hecheng_contract.html", "<title>拼车合乘协议</title>"},
+        {"/static/h5/zhuanche/set_remind.html", "<title>订单提醒说明</title>"},
+        {"/app/jifen", "<title>我的积分</title>"},
+    };
+    for (const auto& [page, mark] : marks) EXPECT_NE(getText(webPort(), page).find(mark), std::string::npos) << page << ": " << mark;
 
     // Signed as the app signs: md5(cid + token + salt).
     OperatorClient c = logIn("13800000001", "abc123");
@@ -181,6 +192,19 @@ TEST_F(WebTest, HotPatchBundlesAreSignedAndServed) {
     EXPECT_EQ(readZipEntry(files.zipPath, "jspatch.bundle/main.js", keys.hotPatchPassword), "defineClass('KLApplication', {});\n");
     EXPECT_EQ(readZipEntry(files.zipPath, "jspatch.bundle/version", keys.hotPatchPassword), "3");
     EXPECT_NE(readZipEntry(files.zipPath, "jspatch.bundle/main.js", "wrong"), "defineClass('KLApplication', {});\n");
+}
+
+TEST_F(WebTest, TheControlInterfacePublishesASignedBundle) {
+    const ClientKeys keys = ClientKeys::fromResources();
+    const std::string base = "/static/h5/mobile/jspatch/" + keys.version + "/";
+    int status = 0;
+    getText(webPort(), base + "version", &status);
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(postJson(apiPort(), "/__sim/hotpatch", {{"script", "x();"}}).value("code", -1), 215) << "a number is needed";
+    EXPECT_EQ(postJson(apiPort(), "/__sim/hotpatch", {{"number", 7}, {"script", "patched();"}}).value("code", -1), 0);
+    EXPECT_EQ(getText(webPort(), base + "version", &status), "7");
+    const std::string zip = getText(webPort(), base + "jspatch.bundle.zip", &status);
+    EXPECT_TRUE(simserver::verifyEd25519(zip, getText(webPort(), base + "jspatch.bundle.zip.sig", &status), keys.hotPatchPublicKey));
 }
 
 }  // namespace

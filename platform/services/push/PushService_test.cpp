@@ -1,0 +1,257 @@
+#include "platform/services/push/PushService.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/Singleton.h"
+#include "platform/services/system/ServiceJournal.h"
+#include "platform/uikit/app/UIApplication.h"
+#include "tests/support/ExpectProblem.h"
+#include "tests/support/HttpPeer.h"
+#include "tests/support/NotificationRecorder.h"
+#include "tests/support/UIKitTest.h"
+
+namespace {
+
+std::vector<std::string>& pushTestEvents() {
+    static std::vector<std::string> events;
+    return events;
+}
+
+std::string pushTestText(const ValueDictionary& payload, const char* key) {
+    const Value* value = payload.find(key);
+    return value && value->string() ? *value->string() : std::string("?");
+}
+
+class PushTestDelegate : public UIResponder, public UIApplicationDelegate {
+public:
+    std::shared_ptr<UIWindow> window_;
+    std::shared_ptr<UIWindow> window() const override { return window_; }
+    void setWindow(const std::shared_ptr<UIWindow>& w) override { window_ = w; }
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const UIApplicationRef&, const NSData& token) override {
+        pushTestEvents().push_back("token " + std::to_string(token.length()));
+        PushService::registerDeviceToken(token);
+    }
+    void applicationWillEnterForeground(const UIApplicationRef&) override { pushTestEvents().push_back("foreground"); }
+    void applicationDidBecomeActive(const UIApplicationRef&) override { pushTestEvents().push_back("active"); }
+    void applicationDidReceiveRemoteNotification(const UIApplicationRef& app, const ValueDictionary& payload) override {
+        const char* state = app->applicationState() == UIApplicationStateActive ? "active" : "inactive";
+        pushTestEvents().push_back(std::string("remote ") + state + " " + pushTestText(payload, "e"));
+    }
+};
+
+KELO_CLASS(PushTestDelegate) {}
+
+class PushServiceTest : public kelotest::UIKitTest {
+protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        pushTestEvents().clear();
+    }
+    UIApplicationRef launch() {
+        auto app = platform::launchApplication("", "PushTestDelegate");
+        runUntilIdle();
+        pushTestEvents().clear();
+        return app;
+    }
+    // Set up and registered as the app does it on a device.
+    void setUpService() {
+        PushService::registerForRemoteNotificationTypes(7, {});
+        PushService::setupWithOption({}, "0123456789abcdef01234567", std::nullopt, true);
+    }
+};
+
+TEST_F(PushServiceTest, RegistrationThenTokenThenLoginInThatOrder) {
+    launch();
+    kelotest::NotificationRecorder registered(kPushNetworkDidRegisterNotification);
+    kelotest::NotificationRecorder loggedIn(kPushNetworkDidLoginNotification);
+    PushHub::setDeviceToken(NSData(std::vector<std::uint8_t>(32, 0xab)));
+    setUpService();
+    EXPECT_EQ(PushService::registrationID(), "");  // not before the service answers
+    EXPECT_FALSE(PushService::isLoggedIn());
+    runUntilIdle();
+
+    EXPECT_EQ(registered.count(), 1u);
+    EXPECT_EQ(loggedIn.count(), 1u);
+    EXPECT_EQ(PushService::registrationID().size(), 19u);
+    EXPECT_TRUE(PushService::isLoggedIn());
+    EXPECT_EQ(PushHub::registeredTypes(), 7u);
+    EXPECT_EQ(pushTestEvents(), (std::vector<std::string>{"token 32"}));
+    const std::vector<std::string> calls = platform::ServiceJournal::shared()->names();
+    const std::vector<std::string> expected = {"push.registerTypes", "push.setup", "push.registerDeviceToken", "push.registered",
+                                               "push.login"};
+    EXPECT_EQ(calls, expected);
+    for (const auto& call : platform::ServiceJournal::shared()->calls()) {
+        EXPECT_EQ(call.detail.find("0123456789abcdef"), std::string::npos) << "the app key is never journalled";
+    }
+
+    // The same token again logs in no second time; a new one does.
+    PushService::registerDeviceToken(NSData(std::vector<std::uint8_t>(32, 0xab)));
+    runUntilIdle();
+    EXPECT_EQ(loggedIn.count(), 1u);
+    PushService::registerDeviceToken(NSData(std::vector<std::uint8_t>(32, 0xcd)));
+    EXPECT_EQ(loggedIn.count(), 2u);
+}
+
+TEST_F(PushServiceTest, TheRegistrationIdIsTheInstallsOwn) {
+    auto idOfThisRun = [this] {
+        launch();
+        setUpService();
+        runUntilIdle();
+        return PushService::registrationID();
+    };
+    const std::string first = idOfThisRun();
+    EXPECT_EQ(first.size(), 19u);
+    // A relaunch of the same install keeps it.
+    platform::resetAllSingletons();
+    EXPECT_EQ(idOfThisRun(), first);
+    // Another install on the same machine has its own: the server's feed is keyed by it.
+    platform::settings().deviceAreaRoot += "-other";
+    platform::resetAllSingletons();
+    const std::string other = idOfThisRun();
+    EXPECT_EQ(other.size(), 19u);
+    EXPECT_NE(other, first);
+}
+
+TEST_F(PushServiceTest, OnTheSimulatorNothingRegisters) {
+    platform::settings().isSimulator = true;
+    launch();
+    kelotest::NotificationRecorder registered(kPushNetworkDidRegisterNotification);
+    setUpService();
+    runUntilIdle();
+    EXPECT_EQ(registered.count(), 0u);
+    EXPECT_FALSE(PushHub::isSetUp());
+    EXPECT_EQ(PushService::registrationID(), "");
+    EXPECT_TRUE(pushTestEvents().empty());
+    EXPECT_FALSE(PushHub::deliverCustomMessage({{"content", Value("x")}}));
+}
+
+TEST_F(PushServiceTest, TagResultsComeOnMainInTheScriptedOrder) {
+    PushHub::scriptTagResults({6002, 0});
+    std::vector<std::string> results;
+    auto record = [&](int code, const std::optional<PushService::TagSet>& tags, const std::optional<std::string>& alias) {
+        results.push_back(std::to_string(code) + (tags ? " tags " + std::to_string(tags->size()) : "") +
+                          (alias ? " alias '" + *alias + "'" : ""));
+    };
+    PushService::setTagsAlias(PushService::TagSet{"kelo"}, std::string(""), record);
+    PushService::setTagsAlias(PushService::TagSet{"kelo"}, std::nullopt, record);
+    PushService::setTagsAlias(std::nullopt, std::string("A1"), record);
+    EXPECT_TRUE(results.empty()) << "callbacks come on a later turn";
+    runUntilIdle();
+    EXPECT_EQ(results, (std::vector<std::string>{"6002 tags 1 alias ''", "0 tags 1", "0 alias 'A1'"}));
+    ASSERT_EQ(PushHub::tagCalls().size(), 3u);
+    EXPECT_EQ(PushHub::tagCalls()[0].answer, 6002);
+}
+
+TEST_F(PushServiceTest, PayloadsGoByApplicationState) {
+    auto app = launch();
+    setUpService();
+    runUntilIdle();
+    PushHub::login();
+    ASSERT_EQ(app->applicationState(), UIApplicationStateActive);
+    pushTestEvents().clear();
+
+    // Active: straight to the delegate, nothing shown.
+    PushHub::deliverRemoteNotification({{"e", Value("8812;102")}});
+    EXPECT_EQ(pushTestEvents(), (std::vector<std::string>{"remote active 8812;102"}));
+    EXPECT_TRUE(PushHub::shownNotifications().empty());
+
+    // In the background: shown until tapped, then the app comes forward and gets it inactive.
+    pushTestEvents().clear();
+    app->resignActive();
+    app->enterBackground();
+    PushHub::deliverRemoteNotification({{"e", Value("8812;1")}});
+    PushHub::deliverRemoteNotification({{"e", Value("8813;2")}});
+    EXPECT_TRUE(pushTestEvents().empty());
+    EXPECT_EQ(PushHub::shownNotifications().size(), 2u);
+    ASSERT_TRUE(PushHub::tapNotification({{{"e", Value("8812;1")}}}));
+    EXPECT_EQ(pushTestEvents(), (std::vector<std::string>{"foreground", "remote inactive 8812;1", "active"}));
+    EXPECT_EQ(PushHub::shownNotifications().size(), 1u);
+    ASSERT_TRUE(PushHub::tapNotification());  // the one still shown
+    EXPECT_FALSE(PushHub::tapNotification());
+
+    // Custom messages while logged in, as the received-message notification.
+    kelotest::NotificationRecorder messages(kPushNetworkDidReceiveMessageNotification);
+    EXPECT_TRUE(PushHub::deliverCustomMessage({{"content", Value("你好")}}));
+    ASSERT_EQ(messages.count(), 1u);
+    EXPECT_EQ(pushTestText(messages.last()->userInfo(), "content"), "你好");
+}
+
+TEST_F(PushServiceTest, DriverHooksCheckTheirArguments) {
+    launch();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"push.receive", {"not json"}, false},
+        {"push.receive", {"[1,2]"}, false},
+        {"push.token", {"abc"}, false},
+        {"push.token", {"zz00"}, false},
+        {"push.token", {"a1b2c3d4"}, true},
+        {"push.tap", {}, false},  // nothing shown
+        {"push.login", {}, false},  // not set up
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = platform::runDriverCommand(c.name, c.args);
+        EXPECT_EQ(result.error == nullptr && !result.pending, c.ok);
+    }
+    // Before the service logs in a custom message is not delivered yet.
+    EXPECT_TRUE(platform::runDriverCommand("push.receive", {R"({"content":"x"})"}).pending);
+    setUpService();
+    runUntilIdle();
+    EXPECT_EQ(platform::runDriverCommand("push.login", {}).output, PushService::registrationID());
+    kelotest::NotificationRecorder messages(kPushNetworkDidReceiveMessageNotification);
+    EXPECT_TRUE(platform::runDriverCommand("push.receive", {R"({"content":"x","extras":{"pushInfoType":102}})"}).error == nullptr);
+    EXPECT_EQ(messages.count(), 1u);
+}
+
+TEST_F(PushServiceTest, TheFeedDeliversItsMessagesInOrderOnce) {
+    std::atomic<int> polls{0};
+    kelotest::HttpPeer peer;
+    peer.route("GET", "/push/poll", [&](const httplib::Request& req, httplib::Response& res) {
+        const int n = ++polls;
+        if (n == 1) {
+            EXPECT_EQ(req.get_param_value("after"), "0");
+            res.set_content(R"({"code":0,"last":2,"messages":[
+                {"seq":1,"kind":"message","payload":{"content":"first"}},
+                {"seq":2,"kind":"notification","payload":{"e":"8812;102"}}]})",
+                            "application/json");
+        } else if (n == 2) {
+            EXPECT_EQ(req.get_param_value("after"), "2");
+            // An answer that repeats an old message and brings a new one.
+            res.set_content(R"({"code":0,"last":3,"messages":[
+                {"seq":2,"kind":"notification","payload":{"e":"8812;102"}},
+                {"seq":3,"kind":"message","payload":{"content":"second"}}]})",
+                            "application/json");
+        } else {
+            res.status = 503;
+        }
+    });
+    peer.start();
+    launch();
+    setUpService();
+    runUntilIdle();
+    kelotest::NotificationRecorder messages(kPushNetworkDidReceiveMessageNotification);
+    PushHub::login();
+    pushTestEvents().clear();
+    PushService::setServiceAddress(peer.url("/"));
+    ASSERT_TRUE(runUntil([&] { return PushHub::lastPolledSequence() >= 3; }));
+    ASSERT_EQ(messages.count(), 2u);
+    EXPECT_EQ(pushTestText(messages.notifications()[0]->userInfo(), "content"), "first");
+    EXPECT_EQ(pushTestText(messages.notifications()[1]->userInfo(), "content"), "second");
+    EXPECT_EQ(pushTestEvents(), (std::vector<std::string>{"remote active 8812;102"}));
+    EXPECT_EQ(peer.requests().front().target.find("device_token=" + PushService::registrationID()) != std::string::npos, true);
+    PushService::setServiceAddress("");  // stops polling
+}
+
+}  // namespace

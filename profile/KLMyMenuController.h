@@ -1,0 +1,13 @@
+#pragma once
+// The me tab (storyboard "MyMenu", its first scene).
+// Later work fills the screen; what other screens and the router rely on is here.
+
+#include <string>
+
+#include "shell/screens/KLBaseController.h"
+
+class KLMyMenuController : public KLBaseController {
+public:
+
+    void viewDidLoad() override;
+};

@@ -1,0 +1,179 @@
+#include "shell/app/KLRootTabController.h"
+
+#include "core/api/KLServerConfig.h"
+#include "home/KLReddotInfo.h"
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/services/analytics/UsageAnalytics.h"
+#include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controllers/UITabBarItem.h"
+#include "profile/KLVersionUpdateManager.h"
+#include "profile/Version.h"
+#include "shell/routing/KLWebViewController.h"
+#include "shell/screens/KLBaseController.h"
+#include "shell/session/KLAuth.h"
+#include "shell/session/KLUser.h"
+#include "ui/UIViewController+ModalPresent.h"
+
+KELO_CLASS(KLRootTabController) {}
+
+namespace {
+
+UIColorRef rootTabOrange() { return UIColor::colorWithRed(1.0, 139.0 / 255.0, 15.0 / 255.0, 1.0); }
+
+// A tab whose screen's subsystem has not registered it yet: an empty screen with its title.
+UIViewControllerRef rootTabPlaceholder(const std::string& title) {
+    auto screen = alloc<KLBaseController>();
+    screen->init();
+    screen->setTitle(title);
+    screen->tabBarItem()->setTitle(title);
+    return screen;
+}
+
+// The tab's item as the screen's storyboard would give it: its title when the screen set none.
+UIViewControllerRef rootTabTitled(const UIViewControllerRef& screen, const std::string& title) {
+    if (screen->tabBarItem()->title().empty()) screen->tabBarItem()->setTitle(title);
+    return screen;
+}
+
+UIViewControllerRef rootTabFromStoryboard(const std::string& name, const std::string& identifier, const std::string& title) {
+    if (platform::storyboardExists(name)) {
+        auto board = UIStoryboard::storyboardWithName(name, nullptr);
+        auto screen = identifier.empty() ? board->instantiateInitialViewController()
+                                         : board->instantiateViewControllerWithIdentifier(identifier);
+        if (screen) return rootTabTitled(screen, title);
+    }
+    return rootTabPlaceholder(title);
+}
+
+UIViewControllerRef rootTabFromClass(const std::string& className, const std::string& title) {
+    if (Class cls = platform::ClassRegistry::classNamed(className)) {
+        if (auto screen = std::dynamic_pointer_cast<UIViewController>(cls->create())) return rootTabTitled(screen, title);
+    }
+    return rootTabPlaceholder(title);
+}
+
+}  // namespace
+
+std::shared_ptr<KLRootTabController> KLRootTabController::make() {
+    auto tabs = alloc<KLRootTabController>();
+    tabs->awakeFromNib();
+    return tabs;
+}
+
+std::string KLRootTabController::discoveryAddress() { return KLServerConfig::WebHost() + "/app/discovery/"; }
+
+void KLRootTabController::awakeFromNib() {
+    UITabBarController::awakeFromNib();
+    tabBar()->setTintColor(rootTabOrange());
+    setDelegate(std::dynamic_pointer_cast<UITabBarControllerDelegate>(self<NSObject>()));
+    initSubControllers();
+}
+
+void KLRootTabController::initSubControllers() {
+    auto home = rootTabFromStoryboard("KLHome", "", "首页");
+    auto companion = rootTabFromClass("KLCompanionController", "结伴");
+
+    UIViewControllerRef discovery = rootTabFromStoryboard("WebView", "StaticWeb", "发现");
+    if (auto web = std::dynamic_pointer_cast<KLWebViewController>(discovery)) web->setWebUrl(discoveryAddress());
+    auto item = discovery->tabBarItem();
+    item->setTitle("发现");
+    if (auto image = UIImage::imageNamed("b1_bottom_discovery")) item->setImage(image->imageWithRenderingMode(UIImageRenderingModeAlwaysOriginal));
+    if (auto image = UIImage::imageNamed("b1_bottom_discovery_orange")) {
+        item->setSelectedImage(image->imageWithRenderingMode(UIImageRenderingModeAlwaysOriginal));
+    }
+
+    auto messages = rootTabFromStoryboard("SystemMessage", "", "消息");
+    auto me = rootTabFromStoryboard("MyMenu", "", "我的");
+    setViewControllers({home, companion, discovery, messages, me});
+}
+
+void KLRootTabController::viewDidLoad() {
+    UITabBarController::viewDidLoad();
+    UIApplication::sharedApplication()->setStatusBarHidden(false);
+    std::weak_ptr<KLRootTabController> weak = weakSelf<KLRootTabController>();
+    KLVersionUpdateManager::sharedManager()->checkVersion([weak](const std::shared_ptr<Version>& version) {
+        auto me = weak.lock();
+        if (!me || !version || version->isLastVersion()) return;
+        Class cls = platform::ClassRegistry::classNamed("KLVersionUpdateController");
+        auto update = cls ? std::dynamic_pointer_cast<UIViewController>(cls->create()) : nullptr;
+        if (!update) return;
+        update->setValueForKey(Value(std::static_pointer_cast<NSObject>(version)), "version");
+        UIViewController_ModalPresent::presentModalController(me, update);
+    });
+    if (auto navigation = navigationController()) {
+        navigation->setDelegate(std::dynamic_pointer_cast<UINavigationControllerDelegate>(self<NSObject>()));
+        if (auto swipe = navigation->interactivePopGestureRecognizer()) swipe->setDelaysTouchesBegan(true);
+    }
+}
+
+void KLRootTabController::viewWillAppear(bool animated) {
+    UITabBarController::viewWillAppear(animated);
+    isDisappear_ = false;
+    if (auto navigation = navigationController()) {
+        if (auto swipe = navigation->interactivePopGestureRecognizer()) {
+            swipe->setDelegate(std::dynamic_pointer_cast<UIGestureRecognizerDelegate>(self<NSObject>()));
+        }
+    }
+    if (KLAuth::isLoggedIn()) {
+        auto user = KLUser::currentUser();
+        if (user->valueForKey("name").isNil() || user->valueForKey("gender").isNil()) {
+            if (platform::storyboardExists("Account")) {
+                auto form = UIStoryboard::storyboardWithName("Account", nullptr)->instantiateViewControllerWithIdentifier("nameGenderWraper");
+                if (form) {
+                    // Presented once the tabs are on screen.
+                    std::weak_ptr<KLRootTabController> weak = weakSelf<KLRootTabController>();
+                    dispatch_async(dispatch_get_main_queue(), [weak, form] {
+                        auto me = weak.lock();
+                        if (me && !me->isDisappear_ && !me->presentedViewController()) me->presentViewController(form, true);
+                    });
+                    return;
+                }
+            }
+        }
+    }
+    messageUpdated();
+    KLReddotInfo::shareInfo()->on(kReddotUpdateEvent, self<NSObject>(), SEL("messageUpdated", &KLRootTabController::messageUpdated));
+}
+
+void KLRootTabController::viewWillDisappear(bool animated) {
+    UITabBarController::viewWillDisappear(animated);
+    KLReddotInfo::shareInfo()->unload(kReddotUpdateEvent, this);
+    isDisappear_ = true;
+}
+
+std::optional<std::string> KLRootTabController::messageBadge(long total) {
+    if (total >= 100) return std::string("···");
+    return std::to_string(total);
+}
+
+void KLRootTabController::messageUpdated() {
+    const auto& tabs = viewControllers();
+    if (tabs.size() < 5) return;
+    auto info = KLReddotInfo::shareInfo();
+    std::optional<std::string> badge;
+    if (info->getFriendAddCount() != 0 || info->hasMessage()) {
+        const long total = static_cast<long>(info->systemMessage().size() + info->privateMessage().size() +
+                                             info->activityMessage().size()) +
+                           info->unreadChatMessagesCount() + info->getFriendAddCount();
+        badge = messageBadge(total);
+    }
+    tabs[3]->tabBarItem()->setBadgeValue(badge);
+    tabs[4]->tabBarItem()->setBadgeValue(info->showMaterialEdit() ? std::optional<std::string>("new") : std::nullopt);
+}
+
+std::optional<bool> KLRootTabController::gestureRecognizerShouldBegin(const UIGestureRecognizerRef&) {
+    auto navigation = navigationController();
+    return navigation && navigation->viewControllers().size() > 1;
+}
+
+void KLRootTabController::tabBarControllerDidSelectViewController(const std::shared_ptr<UITabBarController>&,
+                                                                  const UIViewControllerRef&) {
+    static const char* const kRootTabEvents[] = {"all_home", "all_together", "all_discover", "all_message", "all_me"};
+    const NSUInteger index = selectedIndex();
+    if (index >= 5) return;
+    if (index == 1) KLReddotInfo::shareInfo()->setShowPostList(false);
+    UsageAnalytics::primary()->event(kRootTabEvents[index]);
+}

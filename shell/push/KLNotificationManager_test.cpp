@@ -1,0 +1,178 @@
+// The push router: which type a payload carries, both ways; the handler lists; the handlers
+// the router registers for every type; local notifications to the post publisher.
+
+#include "shell/push/KLNotificationManager.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/uikit/app/UIApplication.h"
+#include "shell/push/KLCommentHandler.h"
+#include "shell/push/KLMessageHandler.h"
+#include "shell/push/KLOrderHandler.h"
+#include "shell/push/KLVerifyHandler.h"
+#include "shell/push/PushTest_test.h"
+#include "social/KLPostUtil.h"
+
+namespace {
+
+class RouterRecordingHandler : public NSObject, public NotificationHandler {
+public:
+    void receiveNotification(const ValueDictionary& payload, const std::string& type) override {
+        calls.push_back("receive " + type);
+        payloads.push_back(payload);
+    }
+    void openNotification(const ValueDictionary& payload, const std::string& type) override {
+        calls.push_back("open " + type);
+        payloads.push_back(payload);
+    }
+    std::vector<std::string> calls;
+    std::vector<ValueDictionary> payloads;
+};
+
+class NotificationManagerTest : public pushtest::PushTest {
+protected:
+    void SetUp() override {
+        PushTest::SetUp();
+        router = alloc<KLNotificationManager>();  // a bare table: no handlers of the app
+        handler = alloc<RouterRecordingHandler>();
+        for (const char* type : {"102", "109"}) router->registerHandler(handler, type);
+    }
+    std::shared_ptr<KLNotificationManager> router;
+    std::shared_ptr<RouterRecordingHandler> handler;
+};
+
+TEST_F(NotificationManagerTest, TheTypeOfACustomMessage) {
+    struct Case {
+        const char* payload;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {R"({"content":"a","extras":{"pushInfoType":102,"pushId":"8812"}})", {"receive 102"}},
+        {R"({"extras":{"pushInfoType":"102"}})", {"receive 102"}},
+        {R"({"extras":{"pushInfoType":109.0}})", {"receive 109"}},
+        {R"({"extras":{"pushId":"8812"}})", {}},           // no type
+        {R"({"content":"a"})", {}},                        // no extras
+        {R"({"extras":null})", {}},
+        {R"({"extras":"102"})", {}},                       // extras of the wrong kind
+        {R"({"extras":{"pushInfoType":" 102"}})", {}},     // not trimmed
+        {R"({"extras":{"pushInfoType":108}})", {}},        // nobody's type
+        {R"({"extras":{"pushInfoType":{"a":1}}})", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        handler->calls.clear();
+        handler->payloads.clear();
+        const ValueDictionary p = pushtest::payload(c.payload);
+        router->handleRemote(p);
+        EXPECT_EQ(handler->calls, c.calls);
+        // The whole payload, not only "extras".
+        if (!c.calls.empty()) {
+            EXPECT_EQ(Value(handler->payloads[0]), Value(p));
+        }
+    }
+    EXPECT_TRUE(UsageAnalytics::primary()->events().empty());
+}
+
+TEST_F(NotificationManagerTest, TheTypeOfATappedNotification) {
+    struct Case {
+        const char* payload;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {R"({"e":"8812;102"})", {"open 102"}},
+        {R"({"e":"8812;102;x;y"})", {"open 102"}},  // further elements
+        {R"({"e":"8812"})", {}},                    // one element
+        {R"({"e":"8812; 102"})", {}},               // a blank before the type
+        {R"({"e":"8812;108"})", {}},                // nobody's type
+        {R"({"e":";109"})", {"open 109"}},
+        {R"({"e":8812})", {}},
+        {R"({"e":""})", {}},
+        {R"({"e":null})", {}},
+        {R"({"e":["8812","102"]})", {}},
+        {R"({})", {}},
+    };
+    std::size_t opened = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        handler->calls.clear();
+        router->opneRemote(pushtest::payload(c.payload));
+        ++opened;
+        EXPECT_EQ(handler->calls, c.calls);
+        // Every tap is counted, whatever it opens.
+        EXPECT_EQ(UsageAnalytics::primary()->events(), std::vector<std::string>(opened, "all_push_click"));
+    }
+}
+
+TEST_F(NotificationManagerTest, HandlerLists) {
+    // Twice registered, twice run, in order.
+    auto second = alloc<RouterRecordingHandler>();
+    router->registerHandler(second, "102");
+    router->registerHandler(handler, "102");
+    router->handleRemote(pushtest::payload(R"({"extras":{"pushInfoType":102}})"));
+    EXPECT_EQ(handler->calls, (std::vector<std::string>{"receive 102", "receive 102"}));
+    EXPECT_EQ(second->calls, std::vector<std::string>{"receive 102"});
+    ASSERT_EQ(router->handlerDic().at("102").size(), 3u);
+    EXPECT_EQ(router->handlerDic().at("102")[1], std::shared_ptr<NotificationHandler>(second));
+
+    // Unregistering takes every entry of that handler, for that type only.
+    router->unregisterHandler(handler, "102");
+    router->unregisterHandler(handler, "555");  // no list: nothing
+    handler->calls.clear();
+    second->calls.clear();
+    router->handleRemote(pushtest::payload(R"({"extras":{"pushInfoType":102}})"));
+    router->handleRemote(pushtest::payload(R"({"extras":{"pushInfoType":109}})"));
+    EXPECT_EQ(handler->calls, std::vector<std::string>{"receive 109"});
+    EXPECT_EQ(second->calls, std::vector<std::string>{"receive 102"});
+    EXPECT_FALSE(router->handlerDic().count("555"));
+}
+
+TEST_F(NotificationManagerTest, TheAppsHandlersForEveryType) {
+    auto app = KLNotificationManager::defaultManager();
+    EXPECT_EQ(app, KLNotificationManager::defaultManager());
+    struct Row {
+        const char* kind;
+        std::vector<const char*> types;
+    };
+    const Row rows[] = {
+        {"message", {"121", "126", "601", "602", "603", "701", "702", "703"}},
+        {"comment", {"129", "130", "136", "137", "135", "138"}},
+        {"order", {"1", "2", "101", "102", "103", "104", "105", "106", "107", "109", "114", "115", "116", "132", "133",
+                   "321", "322", "323", "324", "325", "327"}},
+        {"verify", {"110", "111", "112", "113", "119", "127"}},
+    };
+    std::size_t total = 0;
+    for (const auto& row : rows) {
+        for (const char* type : row.types) {
+            SCOPED_TRACE(std::string(row.kind) + " " + type);
+            ++total;
+            ASSERT_EQ(app->handlerDic().count(type), 1u);
+            const auto& list = app->handlerDic().at(type);
+            ASSERT_EQ(list.size(), 1u);
+            const std::string kind = row.kind;
+            const NotificationHandler* expected =
+                kind == "message"   ? static_cast<NotificationHandler*>(KLMessageHandler::standarHandler().get())
+                : kind == "comment" ? static_cast<NotificationHandler*>(KLCommentHandler::standarHandler().get())
+                : kind == "order"   ? static_cast<NotificationHandler*>(KLOrderHandler::standarHandler().get())
+                                    : static_cast<NotificationHandler*>(KLVerifyHandler::standarHandler().get());
+            EXPECT_EQ(list[0].get(), expected);
+        }
+    }
+    EXPECT_EQ(app->handlerDic().size(), total);  // no type beyond the table
+}
+
+TEST_F(NotificationManagerTest, LocalNotificationsReachThePostPublisher) {
+    auto note = alloc<UILocalNotification>();
+    note->setUserInfo(pushtest::payload(R"({"other":"x"})"));
+    router->handleLocale(note);
+    router->handleLocale(nullptr);
+    EXPECT_FALSE(KLPostUtil::postStatusBanner()->isShowing());
+    note->setUserInfo(pushtest::payload(R"({"postPublishStatus":"帖子发布成功"})"));
+    router->handleLocale(note);
+    auto banner = KLPostUtil::postStatusBanner();
+    EXPECT_TRUE(banner->isShowing());
+    EXPECT_EQ(banner->message(), "帖子发布成功");
+    advance(2.5 + StatusBarBanner::kSlideDuration + 0.01);
+    EXPECT_FALSE(banner->isShowing());
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+#include "shell/push/KLVerifyHandler.h"
+
+#include "certification/KLAuthenticationPhotoViewController.h"
+#include "platform/foundation/base/Singleton.h"
+#include "shell/push/PushPayload.h"
+#include "shell/session/KLUser.h"
+
+std::shared_ptr<KLVerifyHandler> KLVerifyHandler::standarHandler() {
+    return platform::Singleton<KLVerifyHandler>::shared();
+}
+
+void KLVerifyHandler::receiveNotification(const ValueDictionary&, const std::string&) { KLUser::currentUser()->sync(); }
+
+void KLVerifyHandler::openNotification(const ValueDictionary&, const std::string& type) {
+    const int t = KLPushPayload::typeValue(type);
+    if (t == 111 || t == 113 || t == 119) goVerifyLandpage();
+}
+
+void KLVerifyHandler::goVerifyLandpage() {
+    auto page = alloc<KLAuthenticationPhotoViewController>();
+    page->init();
+    KLPushPayload::land(page);
+}

@@ -1,0 +1,358 @@
+#include "shell/routing/KLURLHandler.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/api/KLServerConfig.h"
+#include "core/api/NSDictionary+URLEncoding.h"
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/base/Hooks.h"
+#include "platform/foundation/base/KeyValueCoding.h"
+#include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/logging/Log.h"
+#include "platform/foundation/net/NSURL.h"
+#include "platform/foundation/text/NSString.h"
+#include "platform/services/analytics/UsageAnalytics.h"
+#include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/view/UIWindow.h"
+#include "shell/routing/KLWebViewController.h"
+#include "shell/session/KLAuth.h"
+
+KELO_CLASS(KLURLHandler) {}
+
+namespace {
+
+using Kind = KLURLHandler::QueryKind;
+
+constexpr std::size_t kURLHandlerMaxIdDigits = 20;
+constexpr long kURLHandlerMaxIndex = 50;
+constexpr long kURLHandlerMaxType = 999;
+constexpr std::size_t kURLHandlerMaxTextLength = 100;  // UTF-16 units
+
+const std::vector<KLURLHandler::Route>& urlHandlerRoutes() {
+    static const std::vector<KLURLHandler::Route> routes = {
+        {"home", "Root", {}},
+        {"user", ".KLUserProfileCheck", {{"checkid", Kind::Id}, {"checkrole", Kind::Role}, {"ignoreRole", Kind::Flag}}},
+        {"order", ".KLOrderInfoGK", {{"rid", Kind::Id}, {"role", Kind::Role}, {"fromType", Kind::Type}}},
+        {"userinfoedit", "KLMyMaterial", {}},
+        {"coupon", ".KLDiscount", {}},
+        {"license", ".KLAuthenticationPhoto", {}},
+        {"car", "CarInfo.carInfoEdit", {}},
+        {"onelist", ".KLMultiRideList", {}},
+        {"orderlist", ".KLBookOrderWraper", {{"selectedIndex", Kind::Index}, {"type", Kind::Type}}},
+        {"follow", ".KLAttentionOrderList", {}},
+        {"booking", "NewBookPassenger.KLProxyChooseController", {{"type", Kind::Type}}},
+        // No waiting screen of its own: the order's detail entry in the passenger role.
+        {"waiting", ".KLOrderInfoGK", {{"rideID", Kind::Id}}},
+        {"search", ".KLRouteSearchWrap", {{"type", Kind::Type}, {"role", Kind::Role}}},
+        {"chat", "CoreBusiness.SPrivateChatViewController", {}},
+        {"pano", ".KLPano", {{"latitude", Kind::Latitude}, {"longitude", Kind::Longitude}, {"short_address", Kind::ShortText}}},
+        {"review", ".KLJudgementsMessage", {}},
+        {"requestFriend", "Friend.KLRequestFriendController", {}},
+        {"postpublish", ".KLPostPublish", {}},
+        {"post", ".KLPostDetail", {}},
+        {"postlist", ".KLPostListChoose", {}, true},
+    };
+    return routes;
+}
+
+const KLURLHandler::Route* urlHandlerRoute(std::string_view host) {
+    const std::string lower = NSString::lowercaseString(host);
+    for (const auto& route : urlHandlerRoutes()) {
+        if (NSString::lowercaseString(route.host) == lower) return &route;
+    }
+    return nullptr;
+}
+
+bool urlHandlerAllDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// A whole decimal integer (an optional "-"), nothing around it.
+std::optional<long> urlHandlerInteger(std::string_view text) {
+    long value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto result = std::from_chars(begin, end, value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end) return std::nullopt;
+    return value;
+}
+
+// A finite decimal number written plainly ("39.9", "-116.40"): no exponent, no hex, no inf.
+std::optional<double> urlHandlerCoordinate(std::string_view text, double limit) {
+    if (text.empty() || text.size() > 24) return std::nullopt;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-')) return std::nullopt;
+    }
+    double value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto result = std::from_chars(begin, end, value, std::chars_format::fixed);
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value) || value < -limit || value > limit)
+        return std::nullopt;
+    return value;
+}
+
+bool urlHandlerHasControlCharacter(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        // C1 controls, U+0080 ... U+009F.
+        if (c == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) return true;
+        }
+    }
+    return false;
+}
+
+// The route's key of that exact name (keys are case-sensitive, as properties are).
+const KLURLHandler::QueryKey* urlHandlerQueryKey(std::string_view name, const KLURLHandler::Route& route) {
+    for (const auto& key : route.keys) {
+        if (key.name == name) return &key;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<KLURLHandler> KLURLHandler::sharedHandler() {
+    return platform::Singleton<KLURLHandler>::shared([] {
+        auto handler = alloc<KLURLHandler>();
+        handler->init();
+        return handler;
+    });
+}
+
+const std::vector<KLURLHandler::Route>& KLURLHandler::routes() { return urlHandlerRoutes(); }
+
+void KLURLHandler::init() {
+    registedControllers_.clear();
+    for (const auto& route : urlHandlerRoutes()) {
+        registedControllers_[NSString::lowercaseString(route.host)] = route.screenKey;
+    }
+}
+
+std::optional<std::string> KLURLHandler::analyticsEventForURL(std::string_view absoluteString) {
+    static const std::pair<const char*, const char*> kEvents[] = {
+        {"kelorusomi://search?type=8", "d_search"},
+        {"kelorusomi://search?type=22&role=2", "d_nearbytravel"},
+        {"kelorusomi://search?type=7", "d_intercity"},
+        {"kelorusomi://booking?type=7", "p_intercity"},
+        {"kelorusomi://booking?type=3", "taxi_p_otherbooking"},
+        {"kelorusomi://search?type=22&role=1", "p_nearbytravel"},
+    };
+    for (const auto& [url, event] : kEvents) {
+        if (absoluteString == url) return std::string(event);
+    }
+    return std::nullopt;
+}
+
+std::optional<Value> KLURLHandler::checkedValue(QueryKind kind, const Value& raw) {
+    // A key given twice collects a list: ambiguous, so it is not taken.
+    if (!raw.isString()) return std::nullopt;
+    const std::string text = raw.stringValue().value_or("");
+    switch (kind) {
+        case Kind::Id:
+            if (text.size() > kURLHandlerMaxIdDigits || !urlHandlerAllDigits(text)) return std::nullopt;
+            return Value(text);
+        case Kind::Role: {
+            auto n = urlHandlerInteger(text);
+            if (!n || (*n != 1 && *n != 2)) return std::nullopt;
+            return Value(static_cast<std::int64_t>(*n));
+        }
+        case Kind::Flag: {
+            auto n = urlHandlerInteger(text);
+            if (!n || (*n != 0 && *n != 1)) return std::nullopt;
+            return Value(static_cast<std::int64_t>(*n));
+        }
+        case Kind::Index:
+        case Kind::Type: {
+            const long limit = kind == Kind::Index ? kURLHandlerMaxIndex : kURLHandlerMaxType;
+            auto n = urlHandlerInteger(text);
+            if (!n || *n < 0 || *n > limit || text.size() > 4) return std::nullopt;
+            return Value(static_cast<std::int64_t>(*n));
+        }
+        case Kind::Latitude:
+        case Kind::Longitude:
+            if (!urlHandlerCoordinate(text, kind == Kind::Latitude ? 90.0 : 180.0)) return std::nullopt;
+            return Value(text);
+        case Kind::ShortText:
+            if (text.empty() || NSString::length(text) > kURLHandlerMaxTextLength || urlHandlerHasControlCharacter(text))
+                return std::nullopt;
+            return Value(text);
+    }
+    return std::nullopt;
+}
+
+ValueDictionary KLURLHandler::allowedQuery(std::string_view host, std::string_view query) {
+    ValueDictionary out;
+    const Route* route = urlHandlerRoute(host);
+    if (!route || query.empty()) return out;
+    const ValueDictionary parsed = NSDictionary_URLEncoding::decodeString(query);
+    for (const auto& [key, raw] : parsed) {
+        const QueryKey* allowed = urlHandlerQueryKey(key, *route);
+        if (!allowed) {
+            platform::log::info("router: {} takes no key {}; dropped", route->host, key);
+            continue;
+        }
+        if (auto value = checkedValue(allowed->kind, raw)) {
+            out.set(allowed->name, *value);
+        } else {
+            platform::log::info("router: {} of {} is out of its range; dropped", key, route->host);
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<UINavigationController> KLURLHandler::rootNavigationController() {
+    auto window = UIApplication::sharedApplication()->keyWindow();
+    if (!window) window = UIWindow::keyWindow();
+    return window ? std::dynamic_pointer_cast<UINavigationController>(window->rootViewController()) : nullptr;
+}
+
+std::shared_ptr<UIViewController> KLURLHandler::controllerForKey(const std::string& key) {
+    const std::size_t dot = key.find('.');
+    const std::string storyboard = key.substr(0, dot);
+    const std::string identifier = dot == std::string::npos ? std::string() : key.substr(dot + 1);
+    if (!storyboard.empty() && platform::storyboardExists(storyboard)) {
+        auto board = UIStoryboard::storyboardWithName(storyboard, nullptr);
+        if (board) {
+            auto controller = identifier.empty() ? board->instantiateInitialViewController()
+                                                 : board->instantiateViewControllerWithIdentifier(identifier);
+            if (controller) return controller;
+        }
+    }
+    if (identifier.empty()) return nullptr;
+    for (const std::string& name : {identifier + "Controller", "KL" + identifier + "Controller", identifier + "ViewController"}) {
+        Class cls = NSClassFromString(name);
+        if (!cls) continue;
+        auto controller = std::dynamic_pointer_cast<UIViewController>(cls->create());
+        if (!controller) return nullptr;
+        controller->init();
+        return controller;
+    }
+    return nullptr;
+}
+
+void KLURLHandler::applyQuery(UIViewController& controller, std::string_view host, std::string_view query) {
+    ValueDictionary values = allowedQuery(host, query);
+    if (NSString::lowercaseString(host) == "waiting") {
+        // The waiting order opens as the passenger's order.
+        ValueDictionary order;
+        if (const Value* ride = values.find("rideID")) order.set("rid", *ride);
+        order.set("role", Value(std::int64_t{1}));
+        values = order;
+    }
+    for (const auto& [key, value] : values) {
+        if (platform::hasProperty(controller, key)) controller.setValueForKey(value, key);
+    }
+}
+
+std::shared_ptr<UIViewController> KLURLHandler::hackGetControllerFromURL(const std::shared_ptr<NSURL>& url) {
+    if (!url) return nullptr;
+    const std::string host = NSString::lowercaseString(url->host().value_or(""));
+    auto it = registedControllers_.find(host);
+    if (it == registedControllers_.end() || host == "home") return nullptr;
+    auto controller = controllerForKey(it->second);
+    if (controller) applyQuery(*controller, host, url->query().value_or(""));
+    return controller;
+}
+
+void KLURLHandler::showLogin(const std::shared_ptr<UINavigationController>& root) {
+    auto login = platform::storyboardExists("Account")
+                     ? UIStoryboard::storyboardWithName("Account", nullptr)->instantiateInitialViewController()
+                     : nullptr;
+    if (!login) {
+        platform::log::warn("router: no login screen to present");
+        return;
+    }
+    if (root) root->presentViewController(login, true);
+}
+
+bool KLURLHandler::handlerUrl(const std::shared_ptr<NSURL>& url) {
+    if (!url) return false;
+    const std::string& text = url->absoluteString();
+    if (auto event = analyticsEventForURL(text)) UsageAnalytics::primary()->event(*event);
+    if (text == UIApplicationOpenSettingsURLString) return false;
+
+    auto root = rootNavigationController();
+    if (root && root->presentedViewController()) root->dismissViewControllerAnimated(false);
+
+    const std::string scheme = NSString::lowercaseString(url->scheme().value_or(""));
+    if (scheme == kKLAppURLScheme) {
+        std::string host = NSString::lowercaseString(url->host().value_or(""));
+        if (host == "postlist") {
+            auto controller = hackGetControllerFromURL(url);
+            if (controller && root) {
+                if (root->viewControllers().size() > 1) root->popViewControllerAnimated(false);
+                root->pushViewController(controller, false);
+            }
+            return true;
+        }
+        if (host == "login") {
+            if (root) {
+                root->popToRootViewControllerAnimated(true);
+                if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
+            }
+            if (!KLAuth::isLoggedIn()) {
+                showLogin(root);
+                return true;
+            }
+            host = "home";
+        }
+        if (host == "home") {
+            if (root) {
+                root->popToRootViewControllerAnimated(true);
+                if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
+            }
+            return true;
+        }
+        auto it = registedControllers_.find(host);
+        if (it == registedControllers_.end()) {
+            platform::log::info("router: no route for host {}", host);
+            return true;
+        }
+        auto controller = controllerForKey(it->second);
+        if (!controller) {
+            platform::log::warn("router: the screen {} of {} cannot be made", it->second, host);
+            return true;
+        }
+        applyQuery(*controller, host, url->query().value_or(""));
+        if (root) root->pushViewController(controller, true);
+        return true;
+    }
+    if (scheme == "http" || scheme == "https") {
+        auto web = std::dynamic_pointer_cast<KLWebViewController>(controllerForKey("WebView"));
+        if (!web) {
+            web = alloc<KLWebViewController>();
+            web->init();
+        }
+        web->setWebUrl(text);
+        if (root) root->pushViewController(web, true);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Scripts need the web host's address of the run (its port is chosen at start): answers the
+// web base address with the path appended.
+platform::DriverCommandResult urlHandlerWebPageHook(const std::vector<std::string>& args) {
+    if (args.size() != 1) return platform::DriverCommandResult::failed("app.webpage expects a path");
+    return platform::DriverCommandResult::done(KLServerConfig::WebHost() + args[0]);
+}
+
+[[maybe_unused]] const bool kURLHandlerHooksRegistered = platform::registerBootHook("KLURLHandler.hooks", 0, [] {
+    platform::registerDriverCommand("app.webpage", "app.webpage PATH", urlHandlerWebPageHook);
+});
+
+}  // namespace

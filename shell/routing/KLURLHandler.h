@@ -1,0 +1,86 @@
+#pragma once
+// The router every URL the app opens passes first: URLs of the app's own scheme "kelorusomi"
+// open the screen their host names (the route table, routes()), with their query applied;
+// "http" and "https" URLs open the web page screen; "app-settings:" and other schemes are
+// left to the caller (false).
+//
+// A query never sets a screen's keys freely: each route lists the keys it takes, each with its
+// kind and range (ids of digits, roles 1 or 2, bounded indexes and types, coordinates, short
+// texts). Anything else, or a value out of its range, is dropped before the screen sees it, so
+// URLs from other apps, web pages and pushes reach only those keys. Main thread only.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/base/NSObject.h"
+#include "platform/foundation/values/Value.h"
+
+class NSURL;
+class UIViewController;
+class UINavigationController;
+
+inline constexpr const char* kKLAppURLScheme = "kelorusomi";
+
+class KLURLHandler : public NSObject {
+public:
+    // What a query key may hold.
+    enum class QueryKind {
+        Id,             // 1 to 20 decimal digits, kept as text
+        Role,           // 1 (passenger) or 2 (driver)
+        Flag,           // 0 or 1
+        Index,          // 0 ... 50 (a segment or tab)
+        Type,           // 0 ... 999 (a ride type or a list's kind)
+        Latitude,       // -90 ... 90, kept as text
+        Longitude,      // -180 ... 180, kept as text
+        ShortText,      // up to 100 characters, no control characters
+    };
+    struct QueryKey {
+        std::string name;
+        QueryKind kind;
+    };
+    struct Route {
+        std::string host;       // as the links write it ("requestFriend")
+        std::string screenKey;  // "Storyboard.identifier", "Storyboard" or ".ClassStem"
+        std::vector<QueryKey> keys;
+        bool replacesTop = false;  // "postlist": the new screen takes the top's place
+    };
+
+    // The one router, its table filled on first use.
+    static std::shared_ptr<KLURLHandler> sharedHandler();
+    // The route table in its order ("home" first, which has no screen).
+    static const std::vector<Route>& routes();
+
+    // The single entry point: true when the router took the URL (every own-scheme URL, also
+    // with an unknown host; http and https); false for "app-settings:", other schemes and nil.
+    bool handlerUrl(const std::shared_ptr<NSURL>& url);
+    // The screen of an own-scheme URL with its allowed query applied; nullptr for an unknown
+    // host or a screen that cannot be made.
+    std::shared_ptr<UIViewController> hackGetControllerFromURL(const std::shared_ptr<NSURL>& url);
+    // A new controller for a screen key; nullptr when neither a storyboard nor a class gives one.
+    std::shared_ptr<UIViewController> controllerForKey(const std::string& key);
+
+    // Lower-case host -> screen key.
+    const std::map<std::string, std::string>& registedControllers() const { return registedControllers_; }
+
+    // The values of a route's query that pass its allow-list, converted to their kinds (ids,
+    // coordinates and texts as text, the others as numbers). Unknown hosts give nothing.
+    static ValueDictionary allowedQuery(std::string_view host, std::string_view query);
+    // One value checked against its kind: the value to set, or nullopt when it does not pass.
+    static std::optional<Value> checkedValue(QueryKind kind, const Value& raw);
+
+    // The analytics event logged for exactly this URL text, if any.
+    static std::optional<std::string> analyticsEventForURL(std::string_view absoluteString);
+
+    void init();
+
+private:
+    static std::shared_ptr<UINavigationController> rootNavigationController();
+    void applyQuery(UIViewController& controller, std::string_view host, std::string_view query);
+    void showLogin(const std::shared_ptr<UINavigationController>& root);
+
+    std::map<std::string, std::string> registedControllers_;
+};

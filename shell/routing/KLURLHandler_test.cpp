@@ -1,0 +1,349 @@
+// The URL router: every route of the table with the keys its query may set, the allow-list of
+// those keys, the URLs handled apart (home, login, postlist, http, app-settings, other
+// schemes), the analytics of exact URLs, and bad URLs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/net/NSURL.h"
+#include "platform/foundation/net/ScriptedTransport.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/services/analytics/UsageAnalytics.h"
+#include "platform/services/web/UIWebView.h"
+#include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/view/UIWindow.h"
+#include "core/api/KLServerConfig.h"
+#include "shell/routing/KLURLHandler.h"
+#include "shell/routing/KLWebViewController.h"
+#include "shell/screens/KLBaseController.h"
+#include "shell/screens/KLBaseNavigationController.h"
+#include "shell/session/KLAuth.h"
+#include "tests/support/ExpectProblem.h"
+#include "tests/support/PlainNavigation.h"
+#include "tests/support/UIDriverTest.h"
+
+namespace {
+
+// Stands for the panorama page where the map's own is not linked in: the three text keys.
+class RouterTestPanoController : public KLBaseController {
+public:
+    std::string latitude, longitude, short_address;
+    void viewDidLoad() override {
+        KLBaseController::viewDidLoad();
+        setTitle(short_address);
+    }
+};
+
+void routerTestRegisterPano() {
+    if (NSClassFromString("KLPanoController")) return;
+    platform::ClassRegistry::add<RouterTestPanoController>("KLPanoController", [](auto& cls) {
+        cls.property("latitude", &RouterTestPanoController::latitude);
+        cls.property("longitude", &RouterTestPanoController::longitude);
+        cls.property("short_address", &RouterTestPanoController::short_address);
+    });
+}
+
+class URLHandlerTest : public kelotest::UIDriverTest {
+protected:
+    void SetUp() override {
+        UIDriverTest::SetUp();
+        routerTestRegisterPano();
+        navigation = kelotest::makePlainNavigation();
+        root = std::dynamic_pointer_cast<KLBaseController>(navigation->topViewController());
+        root->setTitle("首页");
+        window->setRootViewController(navigation);
+        UsageAnalytics::primary()->clearReports();
+        platform::ScriptedTransport::shared()->install();
+        ui.settle();
+    }
+    void TearDown() override {
+        platform::ScriptedTransport::shared()->reset();
+        platform::clearScriptedWebPages();
+        navigation.reset();
+        root.reset();
+        UIDriverTest::TearDown();
+    }
+
+    bool open(const std::string& text) {
+        const bool taken = KLURLHandler::sharedHandler()->handlerUrl(NSURL::URLWithString(text));
+        ui.settle();
+        return taken;
+    }
+    std::string topClass() const { return navigation->topViewController()->className(); }
+    static std::string text(const Value& value) { return value.stringValue().value_or("<nil>"); }
+
+    std::shared_ptr<KLBaseController> root;
+    std::shared_ptr<KLBaseNavigationController> navigation;
+};
+
+TEST_F(URLHandlerTest, EveryRouteOpensItsScreenWithItsQuery) {
+    struct Row {
+        const char* url;
+        const char* screen;  // the class on top; "" for the root
+        std::vector<std::pair<const char*, const char*>> values;
+    };
+    const std::vector<Row> rows = {
+        {"kelorusomi://HOME", "", {}},
+        {"kelorusomi://User?checkid=1001&checkrole=2&ignoreRole=1", "KLUserProfileCheckController",
+         {{"checkid", "1001"}, {"checkrole", "2"}, {"ignoreRole", "1"}}},
+        {"kelorusomi://Order?rid=8812&fromType=4&role=2", "KLOrderInfoGKController",
+         {{"rid", "8812"}, {"fromType", "4"}, {"role", "2"}}},
+        {"kelorusomi://userinfoedit", "KLPersonMaterialTableViewController", {}},
+        {"kelorusomi://coupon", "KLDiscountViewController", {}},
+        {"kelorusomi://LICENSE", "KLAuthenticationPhotoViewController", {}},
+        {"kelorusomi://car", "KLCarInfoEditController", {}},
+        {"kelorusomi://onelist", "KLMultiRideListController", {}},
+        {"kelorusomi://orderlist?selectedIndex=2&type=7", "KLBookOrderWraperController",
+         {{"selectedIndex", "2"}, {"type", "7"}}},
+        {"kelorusomi://follow", "KLAttentionOrderListController", {}},
+        {"kelorusomi://booking?type=7", "KLProxyChooseController", {{"type", "7"}}},
+        {"kelorusomi://waiting?rideID=8812", "KLOrderInfoGKController", {{"rid", "8812"}, {"role", "1"}}},
+        {"kelorusomi://search?type=22&role=1", "KLRouteSearchWrapController", {{"type", "22"}, {"role", "1"}}},
+        {"kelorusomi://chat", "SPrivateChatViewController", {}},
+        {"kelorusomi://pano?latitude=39.915&longitude=116.404&short_address=%E5%A4%A9%E5%AE%89%E9%97%A8",
+         "KLPanoController",
+         {{"latitude", "39.915"}, {"longitude", "116.404"}, {"short_address", "天安门"}}},
+        {"kelorusomi://review", "KLJudgementsMessageController", {}},
+        {"kelorusomi://requestFriend", "KLRequestFriendController", {}},
+        {"kelorusomi://postpublish", "KLPostPublishController", {}},
+        {"kelorusomi://post", "KLPostDetailController", {}},
+        {"kelorusomi://postlist", "KLPostListChooseController", {}},
+    };
+    // Every host of the table has its row.
+    ASSERT_EQ(rows.size(), KLURLHandler::routes().size());
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+        EXPECT_TRUE(open(row.url));
+        if (std::string(row.screen).empty()) {
+            EXPECT_EQ(navigation->topViewController(), root);
+            continue;
+        }
+        ASSERT_EQ(navigation->viewControllers().size(), 2u);
+        auto top = navigation->topViewController();
+        EXPECT_EQ(top->className(), row.screen);
+        for (const auto& [key, value] : row.values) EXPECT_EQ(text(top->valueForKey(key)), value) << key;
+        // A screen shows its title, so scripts see where they are.
+        EXPECT_FALSE(top->title().empty());
+    }
+    // Opening screens from links sends nothing to the server by itself.
+    EXPECT_TRUE(platform::ScriptedTransport::shared()->requestLog().empty());
+}
+
+TEST_F(URLHandlerTest, QueryKeysPassOnlyTheirRoutesAllowList) {
+    struct Row {
+        const char* host;
+        std::string query;
+        const char* kept;  // "key=value;..." in the query's order
+    };
+    const std::vector<Row> rows = {
+        {"order", "rid=8812&role=2&fromType=4", "rid=8812;role=2;fromType=4;"},
+        {"ORDER", "rid=8812", "rid=8812;"},
+        {"order", "rid=12a&role=3&fromType=-1", ""},
+        {"order", "rid=" + std::string(21, '9') + "&role=0&fromType=1000", ""},
+        {"order", "rid=" + std::string(20, '9'), "rid=99999999999999999999;"},
+        {"order", "Rid=1&ROLE=1&insert=77", ""},
+        {"order", "rid=&role=", ""},
+        {"order", "rid=1&rid=2", ""},
+        {"orderlist", "selectedIndex=2&type=7&hidden=1", "selectedIndex=2;type=7;"},
+        {"orderlist", "selectedIndex=51&type=abc", ""},
+        {"orderlist", "selectedIndex=0x2&type=7.5", ""},
+        {"user", "checkid=1001&checkrole=1&ignoreRole=1&name=x", "checkid=1001;checkrole=1;ignoreRole=1;"},
+        {"user", "ignoreRole=2", ""},
+        {"booking", "type=7&type=8", ""},
+        {"search", "type=22&role=2", "type=22;role=2;"},
+        {"waiting", "rideID=8812&role=2", "rideID=8812;"},
+        {"pano", "latitude=39.9&longitude=-116.4&short_address=%E5%A4%A9", "latitude=39.9;longitude=-116.4;short_address=天;"},
+        {"pano", "latitude=91&longitude=-180.5", ""},
+        {"pano", "latitude=1e2&longitude=nan", ""},
+        {"pano", "latitude=-90&longitude=180", "latitude=-90;longitude=180;"},
+        {"pano", "short_address=a%0Ab", ""},
+        {"pano", "short_address=" + std::string(101, 'x'), ""},
+        {"pano", "short_address=x=y", "short_address=x=y;"},
+        {"coupon", "type=1", ""},
+        {"profile", "rid=1", ""},
+        {"order", "", ""},
+        {"order", "&&=&rid", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.host) + "?" + row.query);
+        std::string kept;
+        for (const auto& [key, value] : KLURLHandler::allowedQuery(row.host, row.query)) kept += key + "=" + text(value) + ";";
+        EXPECT_EQ(kept, row.kept);
+    }
+}
+
+TEST_F(URLHandlerTest, AnIgnoredKeyDoesNotReachTheScreen) {
+    EXPECT_TRUE(open("kelorusomi://orderlist?selectedIndex=2&title=hacked&view=nil"));
+    auto top = navigation->topViewController();
+    ASSERT_EQ(top->className(), "KLBookOrderWraperController");
+    EXPECT_EQ(text(top->valueForKey("selectedIndex")), "2");
+    EXPECT_EQ(top->title(), "订单大厅");
+    EXPECT_TRUE(shows("景区订单")) << screenTexts();
+    EXPECT_FALSE(shows("同城订单")) << "the third page is the one shown";
+    // An index past the pages shows the first.
+    EXPECT_TRUE(open("kelorusomi://orderlist?selectedIndex=9"));
+    EXPECT_EQ(text(navigation->topViewController()->valueForKey("selectedIndex")), "0");
+    EXPECT_TRUE(shows("同城订单")) << screenTexts();
+}
+
+TEST_F(URLHandlerTest, UnknownHostsBadURLsAndOtherSchemes) {
+    auto presented = alloc<KLBaseController>();
+    presented->init();
+
+    // "app-settings:" is the system's: not taken, and nothing on screen changes.
+    navigation->presentViewController(presented, false);
+    ui.settle();
+    EXPECT_FALSE(open("app-settings:"));
+    EXPECT_EQ(navigation->presentedViewController(), presented);
+
+    // Another scheme is not taken either, after what was presented went away.
+    EXPECT_FALSE(open("tel:10086"));
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+
+    // Own-scheme URLs without a screen are taken and do nothing.
+    for (const char* url : {"kelorusomi://profile", "kelorusomi://", "kelorusomi:", "kelorusomi://menu?hide=0",
+                            "KELORUSOMI://nowhere/x/y?z"}) {
+        SCOPED_TRACE(url);
+        EXPECT_TRUE(open(url));
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    }
+    // Text that is no URL, and nothing at all.
+    EXPECT_EQ(NSURL::URLWithString("kelorusomi://order?rid=%ZZ"), nullptr);
+    EXPECT_FALSE(KLURLHandler::sharedHandler()->handlerUrl(nullptr));
+    // A mangled query still opens the screen, with nothing set.
+    EXPECT_TRUE(open("kelorusomi://order?=&&&=x&rid"));
+    ASSERT_EQ(topClass(), "KLOrderInfoGKController");
+    EXPECT_EQ(text(navigation->topViewController()->valueForKey("rid")), "");
+
+    // Screen keys that name nothing make nothing.
+    auto handler = KLURLHandler::sharedHandler();
+    EXPECT_EQ(handler->controllerForKey(""), nullptr);
+    EXPECT_EQ(handler->controllerForKey("."), nullptr);
+    EXPECT_EQ(handler->controllerForKey(".NoSuchScreen"), nullptr);
+    EXPECT_EQ(handler->controllerForKey("NoSuchStoryboard"), nullptr);
+    EXPECT_NE(handler->controllerForKey("CarInfo.carInfoEdit"), nullptr);
+    EXPECT_NE(handler->controllerForKey(".KLDiscount"), nullptr) << "found as KLDiscountViewController";
+}
+
+TEST_F(URLHandlerTest, WebAddressesOpenTheWebPageScreen) {
+    platform::scriptWebPage("https://example.org/help*", platform::ScriptedWebPage::loading("<title>帮助</title>"));
+    EXPECT_TRUE(open("https://example.org/help?x=1"));
+    auto web = std::dynamic_pointer_cast<KLWebViewController>(navigation->topViewController());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->webUrl(), "https://example.org/help?x=1");
+    EXPECT_EQ(web->storyboard()->name(), "WebView");
+}
+
+TEST_F(URLHandlerTest, PostListReplacesTheTopScreen) {
+    open("kelorusomi://coupon");
+    open("kelorusomi://review");
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_TRUE(open("kelorusomi://postlist"));
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_EQ(topClass(), "KLPostListChooseController");
+    EXPECT_EQ(navigation->viewControllers()[1]->className(), "KLDiscountViewController");
+    navigation->popViewControllerAnimated(false);
+    ui.settle();
+    EXPECT_EQ(topClass(), "KLDiscountViewController");
+}
+
+TEST_F(URLHandlerTest, LoginPresentsTheLoginFlowOnlyWhenLoggedOut) {
+    // The login flow's storyboard, where the account screens are not linked in.
+    const bool ownBoard = !platform::storyboardExists("Account") ||
+                          platform::registerStoryboard("Account").initialIdentifier().empty();
+    if (ownBoard) {
+        platform::registerStoryboard("Account").scene("routerTestLogin", [] {
+            auto login = alloc<KLBaseController>();
+            login->setTitle("登录");
+            return login;
+        });
+        platform::registerStoryboard("Account").initialScene("routerTestLogin");
+    }
+    open("kelorusomi://coupon");
+    ASSERT_FALSE(KLAuth::isLoggedIn());
+    EXPECT_TRUE(open("kelorusomi://login"));
+    EXPECT_EQ(navigation->viewControllers().size(), 1u) << "back to the root first";
+    auto login = navigation->presentedViewController();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->storyboard()->name(), "Account");
+    navigation->dismissViewControllerAnimated(false);
+    ui.settle();
+
+    KLAuth::saveSession("1001", "token-1001");
+    open("kelorusomi://coupon");
+    EXPECT_TRUE(open("kelorusomi://login"));
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_EQ(navigation->presentedViewController(), nullptr) << "logged in, it is \"home\"";
+    if (ownBoard) platform::unregisterStoryboard("Account");
+}
+
+TEST_F(URLHandlerTest, AnalyticsCountOnlyExactURLs) {
+    const std::vector<std::pair<const char*, const char*>> rows = {
+        {"kelorusomi://search?type=8", "d_search"},
+        {"kelorusomi://search?type=22&role=2", "d_nearbytravel"},
+        {"kelorusomi://search?type=7", "d_intercity"},
+        {"kelorusomi://booking?type=7", "p_intercity"},
+        {"kelorusomi://booking?type=3", "taxi_p_otherbooking"},
+        {"kelorusomi://search?type=22&role=1", "p_nearbytravel"},
+        {"kelorusomi://search?type=8&role=2", ""},
+        {"kelorusomi://SEARCH?type=8", ""},
+        {"kelorusomi://search?role=2&type=22", ""},
+        {"kelorusomi://booking?type=1", ""},
+    };
+    for (const auto& [url, event] : rows) {
+        SCOPED_TRACE(url);
+        UsageAnalytics::primary()->clearReports();
+        open(url);
+        const auto events = UsageAnalytics::primary()->events();
+        EXPECT_EQ(events, std::string(event).empty() ? std::vector<std::string>{} : std::vector<std::string>{event});
+    }
+}
+
+TEST_F(URLHandlerTest, AScriptReachesTheWebHostsPages) {
+    auto answer = platform::runDriverCommand("app.webpage", {"/app/jifen"});
+    ASSERT_EQ(answer.error, nullptr);
+    EXPECT_EQ(answer.output, KLServerConfig::WebHost() + "/app/jifen");
+}
+
+// The app as it runs: URLs handed over by other apps reach the router through the delegate,
+// and opening a screen that way sends no write to the server by itself.
+class URLsFromOtherAppsTest : public kelotest::UIDriverTest {};
+
+TEST_F(URLsFromOtherAppsTest, ScreensOpenedFromOutsideSendNothing) {
+    routerTestRegisterPano();
+    NSUserDefaults::standardUserDefaults()->setObject(Value("4.4.0"), "WELCOME_VERSION");
+    launch("KLApplication", "AppDelegate");
+    ui.advance(3.6);  // the launch page leaves
+    ui.settle();
+    auto key = UIWindow::keyWindow();
+    auto navigation = key ? std::dynamic_pointer_cast<UINavigationController>(key->rootViewController()) : nullptr;
+    ASSERT_TRUE(navigation);
+    auto transport = platform::ScriptedTransport::shared();
+    transport->install();
+    for (const auto& route : KLURLHandler::routes()) {
+        if (route.host == "home") continue;
+        std::string url = std::string("kelorusomi://") + route.host + "?";
+        for (const auto& key : route.keys) url += key.name + "=1&";
+        SCOPED_TRACE(url);
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+        transport->clearLog();
+        EXPECT_TRUE(ui.openURLFromApp(url, "com.other.app"));
+        ui.settle();
+        EXPECT_EQ(navigation->viewControllers().size(), 2u);
+        // The push feed's long poll reads; nothing may write.
+        for (const auto& request : transport->requestLog()) {
+            if (request.method != "GET") ADD_FAILURE() << "sent " << request.method << " " << request.url;
+        }
+    }
+    transport->reset();
+}
+
+}  // namespace

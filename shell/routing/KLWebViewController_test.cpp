@@ -1,0 +1,348 @@
+// The web page screen: which addresses are signed and how, the URL bridge from trusted and
+// untrusted pages, the page's history with the back and close items, sharing, the discovery
+// tab following the session, and https pages whose server fails verification.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <string>
+#include <vector>
+
+#include "core/api/KLServerConfig.h"
+#include "platform/foundation/logging/CaptureLogger.h"
+#include "platform/foundation/net/NSURL.h"
+#include "platform/foundation/net/URLLoading.h"
+#include "platform/foundation/text/Base64.h"
+#include "platform/services/web/UIWebView.h"
+#include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controllers/UINavigationItem.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/scroll/UIScrollView.h"
+#include "platform/uikit/view/UIWindow.h"
+#include "shell/routing/KLWebViewController.h"
+#include "shell/screens/KLBaseController.h"
+#include "shell/screens/KLBaseNavigationController.h"
+#include "shell/session/KLAuth.h"
+#include "social/SNSShareObject.h"
+#include "tests/support/HttpPeer.h"
+#include "tests/support/TlsIdentity.h"
+#include "tests/support/PlainNavigation.h"
+#include "tests/support/UIDriverTest.h"
+#include "ui/KLBarButtonItem.h"
+
+namespace {
+
+// md5("1001" + "tok-1001" + the web signature salt of resources/Info.plist).
+constexpr const char* kWebTestSign = "1c5cd159887b75b8f1966c05f737c998";
+constexpr const char* kWebTestSuffix = "cid=1001&key_sign=1c5cd159887b75b8f1966c05f737c998";
+
+std::string webTestPage(const std::string& title, const std::string& body = {}) {
+    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+class WebViewControllerTest : public kelotest::UIDriverTest {
+protected:
+    void SetUp() override {
+        UIDriverTest::SetUp();
+        navigation = kelotest::makePlainNavigation();
+        root = std::dynamic_pointer_cast<KLBaseController>(navigation->topViewController());
+        root->setTitle("首页");
+        window->setRootViewController(navigation);
+        platform::resetSystemOpenedURLs();
+        ui.settle();
+    }
+    void TearDown() override {
+        platform::clearScriptedWebPages();
+        navigation.reset();
+        root.reset();
+        UIDriverTest::TearDown();
+    }
+
+    std::shared_ptr<KLWebViewController> openPage(const std::string& address) {
+        auto page = std::dynamic_pointer_cast<KLWebViewController>(
+            UIStoryboard::storyboardWithName("WebView", nullptr)->instantiateInitialViewController());
+        page->setWebUrl(address);
+        navigation->pushViewController(page, false);
+        ui.settle();
+        return page;
+    }
+    // The page navigates by itself (a script, an after-load declaration).
+    void pageGoes(const std::shared_ptr<KLWebViewController>& page, const std::string& url) {
+        page->webview()->navigateFromPage(url);
+        ui.settle();
+    }
+    std::string rightTitle(const std::shared_ptr<KLWebViewController>& page) const {
+        return page->rightItem() ? page->rightItem()->title() : std::string("<none>");
+    }
+
+    std::shared_ptr<KLBaseController> root;
+    std::shared_ptr<KLBaseNavigationController> navigation;
+};
+
+TEST_F(WebViewControllerTest, OnlyTheOperatorsPagesAreSignedAndTheSignIsNeverLogged) {
+    KLAuth::saveSession("1001", "tok-1001");
+    const std::string web = KLServerConfig::WebHost();  // http://127.0.0.1:9022
+    const std::string suffix = kWebTestSuffix;
+    struct Row {
+        std::string given;
+        std::string loaded;
+    };
+    const std::vector<Row> rows = {
+        {"http://m.kelo.example/app/discovery/", "http://m.kelo.example/app/discovery/?" + suffix},
+        {"http://m.kelo.example/a?x=1", "http://m.kelo.example/a?x=1&" + suffix},
+        {"https://pay.m.kelo.example/p", "https://pay.m.kelo.example/p?" + suffix},
+        {"http://KELO.example/p", "http://KELO.example/p?" + suffix},
+        {"m.kelo.example/x", "http://m.kelo.example/x?" + suffix},
+        {web + "/app/jifen", web + "/app/jifen?" + suffix},
+        {"http://127.0.0.1:9010/V3/page", "http://127.0.0.1:9010/V3/page?" + suffix},
+        {"http://m.kelo.example/a#top", "http://m.kelo.example/a#top?" + suffix},
+        {"http://m.kelo.example/a?x=1#top", "http://m.kelo.example/a?x=1#top&" + suffix},
+        {"http://kelo.example.evil/p", "http://kelo.example.evil/p"},
+        {"http://evilkelo.example/p", "http://evilkelo.example/p"},
+        {"http://kelo.example:evil@other.example/p", "http://kelo.example:evil@other.example/p"},
+        {"evil.example/x", "http://evil.example/x"},
+        {"http://127.0.0.2/x", "http://127.0.0.2/x"},
+        {"http://other.example/?back=http://m.kelo.example/", "http://other.example/?back=http://m.kelo.example/"},
+        {"/relative/path", "http:///relative/path"},
+        {"tel:10086", "tel:10086"},
+    };
+    platform::log::ScopedLogCapture logs(platform::log::Level::Verbose);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.given);
+        auto page = alloc<KLWebViewController>();
+        page->init();
+        page->setWebUrl(row.given);
+        EXPECT_EQ(page->webUrl(), row.loaded);
+    }
+    // A signed page is loaded without its signature reaching the log.
+    platform::scriptWebPage("http://m.kelo.example/*", platform::ScriptedWebPage::loading(webTestPage("活动")));
+    auto page = openPage("http://m.kelo.example/event");
+    EXPECT_EQ(page->webview()->pageURL(), "http://m.kelo.example/event?" + suffix);
+    EXPECT_EQ(page->title(), "活动");
+    for (const auto& line : logs->lines()) EXPECT_EQ(line.find(kWebTestSign), std::string::npos) << line;
+
+    // Logged out, nothing is signed.
+    KLAuth::logoutCompletion(nullptr);
+    auto plain = alloc<KLWebViewController>();
+    plain->init();
+    plain->setWebUrl("http://m.kelo.example/a?x=1");
+    EXPECT_EQ(plain->webUrl(), "http://m.kelo.example/a?x=1");
+
+    // Shared addresses lose the credential, wherever it sits.
+    EXPECT_EQ(KLWebViewController::unsignedAddress("http://m.kelo.example/a?x=1&" + suffix), "http://m.kelo.example/a?x=1");
+    EXPECT_EQ(KLWebViewController::unsignedAddress("http://m.kelo.example/a?" + suffix + "&y=2"), "http://m.kelo.example/a?y=2");
+    EXPECT_EQ(KLWebViewController::unsignedAddress("http://m.kelo.example/a#top?" + suffix), "http://m.kelo.example/a#top");
+    EXPECT_EQ(KLWebViewController::unsignedAddress("http://m.kelo.example/a"), "http://m.kelo.example/a");
+}
+
+TEST_F(WebViewControllerTest, TheBridgeActsOnlyForTheOperatorsPages) {
+    const std::string trusted = KLServerConfig::WebHost() + "/page";
+    const std::string other = "http://other.example/page";
+    const std::string share = "http://n/" + platform::base64Encode(R"({"t":"拼车","d":"一起走","u":"http://m.kelo.example/s?cid=1001&key_sign=ab","i":"http://img.example/a.png"})");
+    const std::string shareNoImage = "http://n/" + platform::base64Encode(R"({"t":"拼车","d":"一起走","u":"http://m.kelo.example/s","i":""})");
+    platform::scriptWebPage(trusted, platform::ScriptedWebPage::loading(webTestPage("自己的页")));
+    platform::scriptWebPage(other, platform::ScriptedWebPage::loading(webTestPage("别人的页")));
+
+    struct Row {
+        std::string url;
+        std::string trustedRight;  // the share item after the navigation, "<none>" without
+        std::string otherRight;
+        bool trustedShares;
+    };
+    const std::vector<Row> rows = {
+        {"kelorusomi://menu?hide=0", "分享", "<none>", false},
+        {"kelorusomi://menu?hide=1", "<none>", "<none>", false},
+        {"kelorusomi://menu", "<keep>", "<none>", false},
+        {"kelorusomi://menu?hide=", "<keep>", "<none>", false},
+        {share, "<keep>", "<none>", true},
+        {"http://n/bm90IGpzb24=", "<keep>", "<none>", false},
+        {"http://n/%%%", "<keep>", "<none>", false},
+        {"javascript:alert(1)", "<keep>", "<none>", false},
+    };
+    for (const bool fromTrusted : {true, false}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE((fromTrusted ? "trusted " : "other ") + row.url);
+            auto page = openPage(fromTrusted ? trusted : other);
+            pageGoes(page, "kelorusomi://menu?hide=0");
+            const std::string before = rightTitle(page);
+            pageGoes(page, row.url);
+            const std::string expected = fromTrusted ? row.trustedRight : row.otherRight;
+            EXPECT_EQ(rightTitle(page), expected == "<keep>" ? before : expected);
+            EXPECT_EQ(page->webview()->pageURL(), fromTrusted ? trusted : other) << "the page stays";
+            EXPECT_EQ(page->lastShareObject() != nullptr, fromTrusted && row.trustedShares);
+            navigation->popToRootViewControllerAnimated(false);
+            ui.settle();
+        }
+    }
+
+    // A share payload: its fields, the address without the credential, the image when given.
+    auto page = openPage(trusted);
+    pageGoes(page, share);
+    auto object = page->lastShareObject();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->title(), "拼车");
+    EXPECT_EQ(object->des(), "一起走");
+    EXPECT_EQ(object->url(), "http://m.kelo.example/s");
+    EXPECT_EQ(object->imgUrl(), "http://img.example/a.png");
+    EXPECT_TRUE(shows("分享“拼车”")) << screenTexts();
+    tap("取消");
+    ui.settle();
+    pageGoes(page, shareNoImage);
+    ASSERT_TRUE(page->lastShareObject());
+    EXPECT_EQ(page->lastShareObject()->imgUrl(), std::nullopt);
+}
+
+TEST_F(WebViewControllerTest, AppLinksAndOutsideSchemes) {
+    const std::string trusted = KLServerConfig::WebHost() + "/page";
+    const std::string other = "http://other.example/page";
+    platform::scriptWebPage(trusted, platform::ScriptedWebPage::loading(webTestPage("自己的页")));
+    platform::scriptWebPage(other, platform::ScriptedWebPage::loading(webTestPage("别人的页")));
+
+    // An app link from the operator's page opens its screen; from another page nothing.
+    auto page = openPage(other);
+    pageGoes(page, "kelorusomi://coupon");
+    EXPECT_EQ(navigation->topViewController(), page);
+    navigation->popToRootViewControllerAnimated(false);
+    page = openPage(trusted);
+    pageGoes(page, "kelorusomi://coupon");
+    EXPECT_EQ(navigation->topViewController()->className(), "KLDiscountViewController");
+    navigation->popToRootViewControllerAnimated(false);
+    ui.settle();
+
+    // A telephone link asks first, from any page: cancelled, nothing opens; confirmed, it does.
+    for (const std::string& from : {trusted, other}) {
+        SCOPED_TRACE(from);
+        platform::resetSystemOpenedURLs();
+        page = openPage(from);
+        pageGoes(page, "tel:10086");
+        EXPECT_TRUE(shows("页面请求打开“tel:10086”，是否允许？")) << screenTexts();
+        tap("取消");
+        ui.settle();
+        EXPECT_TRUE(platform::systemOpenedURLs().empty());
+        pageGoes(page, "tel:10086");
+        tap("打开");
+        ui.settle();
+        EXPECT_EQ(platform::systemOpenedURLs(), std::vector<std::string>{"tel:10086"});
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
+TEST_F(WebViewControllerTest, BackWalksThePagesHistoryAndCloseLeaves) {
+    platform::scriptWebPage("http://pages.test/a", platform::ScriptedWebPage::loading(webTestPage("甲", "<a href=\"/b\">去乙</a>")));
+    platform::scriptWebPage("http://pages.test/b", platform::ScriptedWebPage::loading(webTestPage("乙")));
+    platform::scriptWebPage("http://pages.test/untitled", platform::ScriptedWebPage::loading("<p>无题</p>"));
+
+    auto page = openPage("pages.test/a");
+    EXPECT_EQ(page->title(), "甲");
+    EXPECT_EQ(page->navigationItem()->leftBarButtonItems().size(), 1u);
+    ASSERT_TRUE(page->webview()->clickLink("去乙"));
+    ui.settle();
+    EXPECT_EQ(page->title(), "乙");
+    ASSERT_EQ(page->navigationItem()->leftBarButtonItems().size(), 2u) << "back and close";
+
+    tap("返回");
+    ui.settle();
+    EXPECT_EQ(navigation->topViewController(), page) << "back goes through the page first";
+    EXPECT_EQ(page->title(), "甲");
+    page->goBack();
+    ui.settle();
+    EXPECT_EQ(navigation->topViewController(), root);
+
+    page = openPage("http://pages.test/a");
+    page->webview()->clickLink("去乙");
+    ui.settle();
+    tap(ViewQuery::label("关闭"));
+    ui.settle();
+    EXPECT_EQ(navigation->topViewController(), root);
+
+    // A page without a title, and one that fails, show the app's name.
+    page = openPage("http://pages.test/untitled");
+    EXPECT_EQ(page->title(), kKLWebDefaultTitle);
+    platform::ScriptedWebPage broken;
+    broken.outcome = platform::ScriptedWebPage::Outcome::Fail;
+    platform::scriptWebPage("http://pages.test/broken", broken);
+    page = openPage("http://pages.test/broken");
+    EXPECT_EQ(page->title(), kKLWebDefaultTitle);
+}
+
+TEST_F(WebViewControllerTest, TheShareItemSharesThePageWithoutTheCredential) {
+    KLAuth::saveSession("1001", "tok-1001");
+    const std::string address = KLServerConfig::WebHost() + "/app/jifen";
+    platform::scriptWebPage(address + "*", platform::ScriptedWebPage::loading(webTestPage("我的积分", "<img src=\"/logo.png\">")));
+    auto page = openPage(address);
+    pageGoes(page, "kelorusomi://menu?hide=0");
+    tap("分享");
+    ui.settle();
+    auto object = page->lastShareObject();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->title(), "我的积分");
+    EXPECT_EQ(object->url(), address);
+    EXPECT_EQ(object->imgUrl(), KLServerConfig::WebHost() + "/logo.png");
+}
+
+TEST_F(WebViewControllerTest, TheDiscoveryTabFollowsTheSessionAndOpensLinksApart) {
+    const std::string address = KLServerConfig::WebHost() + "/app/discovery/";
+    platform::scriptWebPage(address + "*", platform::ScriptedWebPage::loading(webTestPage(
+                                               "发现", "<a href=\"http://pages.test/x\">活动</a><a href=\"tel:1\">电话</a>")));
+    platform::scriptWebPage("http://pages.test/x", platform::ScriptedWebPage::loading(webTestPage("活动页")));
+    auto tab = std::dynamic_pointer_cast<KLStaticWebController>(
+        UIStoryboard::storyboardWithName("WebView", nullptr)->instantiateViewControllerWithIdentifier("StaticWeb"));
+    ASSERT_TRUE(tab);
+    tab->setWebUrl(address);
+    navigation->setViewControllers({tab});
+    ui.settle();
+    EXPECT_TRUE(tab->finishLoad());
+    EXPECT_EQ(tab->webview()->pageURL(), address);
+    EXPECT_TRUE(tab->navigationItem()->leftBarButtonItems().empty());
+    EXPECT_EQ(tab->webview()->scrollView()->contentInset().bottom, 45);
+
+    KLAuth::saveSession("1001", "tok-1001");
+    ui.settle();
+    EXPECT_EQ(tab->webUrl(), address + "?" + kWebTestSuffix);
+    EXPECT_EQ(tab->webview()->pageURL(), address + "?" + kWebTestSuffix);
+    KLAuth::logoutCompletion(nullptr);
+    ui.settle();
+    EXPECT_EQ(tab->webview()->pageURL(), address);
+
+    // A tapped link opens a page of its own; the tab keeps its page.
+    ASSERT_TRUE(tab->webview()->clickLink("活动"));
+    ui.settle();
+    auto opened = std::dynamic_pointer_cast<KLWebViewController>(navigation->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_NE(opened, tab);
+    EXPECT_EQ(opened->title(), "活动页");
+    EXPECT_EQ(tab->webview()->pageURL(), address);
+}
+
+TEST_F(WebViewControllerTest, HttpsPagesLoadOnlyFromVerifiedServers) {
+    auto authority = kelotest::TlsIdentity::certificateAuthority();
+    kelotest::HttpPeer good(kelotest::TlsIdentity::signedBy(authority));
+    good.route("GET", "/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(webTestPage("安全页"), "text/html; charset=utf-8");
+    });
+    good.start();
+    kelotest::HttpPeer bad(kelotest::TlsIdentity::selfSigned());
+    bad.route("GET", "/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(webTestPage("冒充页"), "text/html; charset=utf-8");
+    });
+    bad.start();
+    platform::setAdditionalTrustedCertificates(authority.certificatePEM());
+
+    auto page = openPage(bad.url("/page"));
+    ASSERT_TRUE(runUntil([&] { return page->title() == kKLWebDefaultTitle; }));
+    ui.settle();
+    EXPECT_EQ(page->title(), kKLWebDefaultTitle);
+    EXPECT_FALSE(page->hasAuth());
+    EXPECT_EQ(page->webview()->pageURL(), "");
+    EXPECT_EQ(bad.requestCount(), 0u);
+    navigation->popToRootViewControllerAnimated(false);
+
+    page = openPage(good.url("/page"));
+    ASSERT_TRUE(runUntil([&] { return page->title() == "安全页"; }));
+    EXPECT_TRUE(page->hasAuth());
+    EXPECT_EQ(page->webview()->pageURL(), good.url("/page"));
+    platform::setAdditionalTrustedCertificates({});
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// The companion-posts tab.
+// Later work fills the screen; what other screens and the router rely on is here.
+
+#include <string>
+
+#include "shell/screens/KLBaseController.h"
+
+class KLCompanionController : public KLBaseController {
+public:
+
+    void viewDidLoad() override;
+};
