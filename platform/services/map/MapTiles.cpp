@@ -123,10 +123,8 @@ void tileDraw(MapWorld& world, const TileKey& key, std::uint32_t* pixels, double
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     for (const CityData* data : cities) {
         const std::size_t waterCount = data->water.size();
-        std::vector<int> areas;
-        data->areaGrid.query(box, [&](int i) { areas.push_back(i); });
-        std::sort(areas.begin(), areas.end());
-        for (int i : areas) {
+        // Grids are read with items(): tiles are drawn on several threads at once.
+        for (int i : data->areaGrid.items(box)) {
             const bool water = static_cast<std::size_t>(i) < waterCount;
             if (!water && z < 11) continue;
             const WorldArea& a = water ? data->water[static_cast<std::size_t>(i)]
@@ -137,17 +135,17 @@ void tileDraw(MapWorld& world, const TileKey& key, std::uint32_t* pixels, double
         }
         if (z >= 14) {
             tileColour(cr, kTileBlock);
-            data->blockGrid.query(box, [&](int i) { tilePolygon(cr, f, data->blocks[static_cast<std::size_t>(i)].projected); });
+            for (int i : data->blockGrid.items(box)) tilePolygon(cr, f, data->blocks[static_cast<std::size_t>(i)].projected);
             cairo_fill(cr);
         }
     }
     // Roads: casings, then fills, minor classes first.
     std::vector<const WorldRoad*> roads;
     for (const CityData* data : cities)
-        data->roadGrid.query(box, [&](int i) {
+        for (int i : data->roadGrid.items(box)) {
             const WorldRoad& r = data->roads[static_cast<std::size_t>(i)];
             if (z >= roadStyle(r.cls).minZoom) roads.push_back(&r);
-        });
+        }
     if (z >= roadStyle(0).minZoom)
         for (const auto& r : world.expressways())
             if (r.box.intersects(box)) roads.push_back(&r);
