@@ -189,6 +189,7 @@ TEST_F(KLAuthRequestTest, LoginAndRegistrationReplies) {
             KLAuth::Failure failure;
             std::optional<ValueDictionary> userInfo;
             bool homeSyncStartedFirst = false;
+            const std::size_t homeAsked = peer.requestsTo("/V3/User/getUserHomeInfo").size();
             auto finished = [&](const KLAuth::Failure& error) {
                 failure = error;
                 done = true;
@@ -242,8 +243,8 @@ TEST_F(KLAuthRequestTest, LoginAndRegistrationReplies) {
                     EXPECT_FALSE(homeSyncStartedFirst);  // the record first, then the refresh
                     ASSERT_TRUE(userInfo);
                     EXPECT_EQ((*userInfo)["cid"], Value("1001"));
-                    ASSERT_TRUE(platform::Singleton<KLHomeInfo>::exists());
-                    EXPECT_TRUE(KLHomeInfo::sharedInfo()->isUpdating());
+                    // The refresh itself may already be answered; that it was asked is what counts.
+                    EXPECT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/getUserHomeInfo").size() > homeAsked; }));
                     break;
                 case AuthTestKind::Registration:
                     EXPECT_FALSE(platform::Singleton<KLHomeInfo>::exists());

@@ -169,10 +169,11 @@ TEST_F(URLLoadingBoundsTest, ACompressionBombStopsEarly) {
         SCOPED_TRACE(static_cast<int>(kind));
         auto client = load(requestTo(peer.url("/bomb"), kind));
         EXPECT_EQ(client->code(), NSURLErrorDataLengthExceedsMaximum);
-        // The ratio is checked once the allowance is passed, against the bytes read so far: the
-        // client has the allowance (the chunk that crosses it may be refused whole), and the stop
-        // comes within a read or two after it: long before the 16 MiB the bomb holds.
-        EXPECT_GE(client->bytes.load(), platform::kExpansionAllowance);
+        // The ratio is checked once the allowance is passed, against the bytes read so far. The
+        // chunk that crosses it may be refused whole, and decoded chunks are at most a few KiB
+        // (their size follows how the compressed bytes arrived), so the client holds the allowance
+        // less at most one chunk; the stop comes long before the 16 MiB the bomb holds.
+        EXPECT_GE(client->bytes.load(), platform::kExpansionAllowance - (64u << 10));
         EXPECT_LT(client->bytes.load(), 4u << 20) << "decoding stops soon after the allowance";
     }
 }

@@ -17,6 +17,7 @@
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/values/Json.h"
+#include "platform/foundation/values/JsonValue.h"
 #include "platform/services/system/ServiceJournal.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/view/UIDevice.h"
@@ -96,27 +97,30 @@ void pushDeliverNotification(const ValueDictionary& payload) {
 // One answer of the feed: its messages in order.
 void pushTakeFeedAnswer(const NSData& data) {
     auto state = pushState();
-    const Json answer = Json::parse(data.string(), nullptr, false);
-    if (!answer.is_object() || !answer.contains("messages") || !answer["messages"].is_array()) {
+    // The feed is outside input: nesting is bounded by the reader, and members of the wrong
+    // type skip their message instead of throwing out of the run loop.
+    const std::optional<Json> answer = platform::parseJson(data.string());
+    if (!answer || !answer->is_object() || !answer->contains("messages") || !(*answer)["messages"].is_array()) {
         platform::logProblem("push: the feed's answer is not a message list; it is skipped");
         return;
     }
-    for (const Json& message : answer["messages"]) {
-        if (!message.is_object()) continue;
-        const std::int64_t seq = message.value("seq", std::int64_t{0});
+    for (const Json& message : (*answer)["messages"]) {
+        if (!message.is_object() || !message.contains("seq") || !message["seq"].is_number_integer()) continue;
+        const std::int64_t seq = message["seq"].get<std::int64_t>();
         if (seq <= state->lastSequence) continue;  // already delivered
         state->lastSequence = seq;
         const Value payload = message.contains("payload") ? Value::fromJson(message["payload"]) : Value();
         if (!payload.dictionary()) continue;
-        const std::string kind = message.value("kind", std::string());
+        const std::string kind =
+            message.contains("kind") && message["kind"].is_string() ? message["kind"].get<std::string>() : std::string();
         if (kind == "message") {
             PushHub::deliverCustomMessage(*payload.dictionary());
         } else if (kind == "notification") {
             pushDeliverNotification(*payload.dictionary());
         }
     }
-    if (answer.contains("last") && answer["last"].is_number_integer()) {
-        state->lastSequence = std::max(state->lastSequence, answer["last"].get<std::int64_t>());
+    if (answer->contains("last") && (*answer)["last"].is_number_integer()) {
+        state->lastSequence = std::max(state->lastSequence, (*answer)["last"].get<std::int64_t>());
     }
 }
 
@@ -162,12 +166,12 @@ void pushStartPolling() {
 }
 
 std::optional<ValueDictionary> pushParsePayload(const std::string& text, std::string& error) {
-    const Json json = Json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    const std::optional<Json> json = platform::parseJson(text);
+    if (!json || !json->is_object()) {
         error = "the payload is not a JSON object";
         return std::nullopt;
     }
-    return *Value::fromJson(json).dictionary();
+    return *Value::fromJson(*json).dictionary();
 }
 
 platform::DriverCommandResult pushHookReceive(const std::vector<std::string>& args) {

@@ -254,4 +254,44 @@ TEST_F(PushServiceTest, TheFeedDeliversItsMessagesInOrderOnce) {
     PushService::setServiceAddress("");  // stops polling
 }
 
+TEST_F(PushServiceTest, AHostileFeedAnswerSkipsItsBadMessagesAndKeepsPolling) {
+    std::atomic<int> polls{0};
+    kelotest::HttpPeer peer;
+    // Nested deeper than any reader should follow.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    peer.route("GET", "/push/poll", [&](const httplib::Request&, httplib::Response& res) {
+        const int n = ++polls;
+        if (n == 1) {
+            res.set_content(R"({"code":0,"messages":[
+                {"seq":"1","kind":"message","payload":{"content":"seq as text"}},
+                {"seq":1.5,"kind":"message","payload":{"content":"seq as fraction"}},
+                {"seq":2,"kind":7,"payload":{"content":"kind as number"}},
+                {"seq":3,"kind":"message","payload":["not","a","record"]},
+                {"seq":4,"kind":"message","payload":{"content":"good"}}],"last":"x"})",
+                            "application/json");
+        } else if (n == 2) {
+            res.set_content(R"({"code":0,"messages":[{"seq":5,"kind":"message","payload":)" + deep + "}]}",
+                            "application/json");
+        } else if (n == 3) {
+            res.set_content(R"({"code":0,"messages":[{"seq":6,"kind":"message","payload":{"content":"after"}}]})",
+                            "application/json");
+        } else {
+            res.status = 503;
+        }
+    });
+    peer.start();
+    launch();
+    setUpService();
+    runUntilIdle();
+    kelotest::NotificationRecorder messages(kPushNetworkDidReceiveMessageNotification);
+    PushHub::login();
+    kelotest::ExpectProblem skipped("the feed's answer is not a message list", 1);
+    PushService::setServiceAddress(peer.url("/"));
+    ASSERT_TRUE(runUntil([&] { return PushHub::lastPolledSequence() >= 6; }));
+    ASSERT_EQ(messages.count(), 2u);
+    EXPECT_EQ(pushTestText(messages.notifications()[0]->userInfo(), "content"), "good");
+    EXPECT_EQ(pushTestText(messages.notifications()[1]->userInfo(), "content"), "after");
+    PushService::setServiceAddress("");
+}
+
 }  // namespace
