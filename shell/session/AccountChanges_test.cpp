@@ -3,8 +3,11 @@
 
 #include "shell/session/AccountTestFixture_test.h"
 
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/text/UITextField.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLChangePhoneNumController.h"
 #include "shell/session/KLCreateAccountController.h"
@@ -30,6 +33,50 @@ protected:
         KLUser::currentUser()->refreshWithEntities(ValueDictionary{{"cid", cid}, {"phone", phone}});
     }
 };
+
+// ---- Every account screen ----
+
+// Text clear of the field's edge, and no image the screens name missing from the resources.
+TEST_F(AccountChangesTest, FieldsAreInsetAndEveryImageIsArtwork) {
+    loginAs("C900", "13800000009");
+    const char* scenes[] = {"login",    "checkCode", "createAccount",
+                            "forgotPsw", "ResetPsw", KLChangePhoneNumController::kSceneIdentifier};
+    for (const char* scene : scenes) {
+        SCOPED_TRACE(scene);
+        auto screen = push<UIViewController>(scene);
+        ASSERT_TRUE(screen);
+        int fields = 0;
+        std::vector<UIViewRef> pending{screen->view()};
+        while (!pending.empty()) {
+            UIViewRef view = pending.back();
+            pending.pop_back();
+            if (!view) continue;
+            pending.insert(pending.end(), view->subviews().begin(), view->subviews().end());
+            if (auto field = std::dynamic_pointer_cast<UITextField>(view)) {
+                ++fields;
+                SCOPED_TRACE(field->placeholder());
+                ASSERT_TRUE(field->leftView());
+                EXPECT_EQ(field->leftView()->frame().size.width, 15);
+                EXPECT_EQ(field->leftViewMode(), UITextFieldViewModeAlways);
+                pending.push_back(field->rightView());
+            }
+            std::vector<UIImageRef> images;
+            if (auto picture = std::dynamic_pointer_cast<UIImageView>(view)) images.push_back(picture->image());
+            if (auto button = std::dynamic_pointer_cast<UIButton>(view)) {
+                for (UIControlState state : {UIControlStateNormal, UIControlStateHighlighted, UIControlStateSelected}) {
+                    images.push_back(button->imageForState(state));
+                    images.push_back(button->backgroundImageForState(state));
+                }
+            }
+            for (const auto& image : images) {
+                EXPECT_FALSE(image && image->isPlaceholder()) << image->size().width << "x" << image->size().height;
+            }
+        }
+        EXPECT_GT(fields, 0);
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
+}
 
 // ---- Profile completion ----
 

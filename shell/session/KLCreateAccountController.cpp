@@ -87,13 +87,7 @@ void KLCreateAccountController::viewDidLoad() {
     navigationItem()->setTitle("完善资料");
     auto content = contentView();
     const CGFloat width = content->bounds().size.width;
-    nameField_ = alloc<UITextField>();
-    nameField_->initWithFrame(CGRectMake(0, 15, width, 44));
-    nameField_->setPlaceholder("请输入昵称");
-    nameField_->setAccessibilityIdentifier("nickname");
-    nameField_->setFont(UIFont::systemFontOfSize(15));
-    nameField_->setBackgroundColor(UIColor::whiteColor());
-    nameField_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    nameField_ = KLAccountScene::makeField(CGRectMake(0, 15, width, 44), "请输入昵称", "nickname");
     content->addSubview(nameField_);
     maleBtn_ = createAccountGenderButton("男", CGRectMake(15, 75, (width - 45) / 2, 40));
     femaleBtn_ = createAccountGenderButton("女", CGRectMake(30 + (width - 45) / 2, 75, (width - 45) / 2, 40));

@@ -329,7 +329,7 @@ TEST_F(QVAttributedLabelTest, InlineImagesInTheirGlyphBoxesAndMissingOnesSkipped
     styles::setFont(*text, UIFont::systemFontOfSize(15));
     text->addAttribute(kCTRunDelegateAttributeName, Value(delegate), NSMakeRange(1, 3));
     text->addAttribute(kCTRunDelegateAttributeName, Value(delegate), NSMakeRange(5, 1));
-    text->addAttribute(kQVEmoitAttributeName, Value("icon_open_eye|20|13"), NSMakeRange(1, 3));
+    text->addAttribute(kQVEmoitAttributeName, Value("map_line_blue|20|13"), NSMakeRange(1, 3));
     text->addAttribute(kQVEmoitAttributeName, Value("no_such_image|20|13"), NSMakeRange(5, 1));
     auto l = addView<QVAttributedLabel>(CGRectMake(20, 100, 300, 40));
     l->setAttributedText(text);
@@ -346,9 +346,10 @@ TEST_F(QVAttributedLabelTest, InlineImagesInTheirGlyphBoxesAndMissingOnesSkipped
         SCOPED_TRACE(i);
         const CGFloat x = origin.x + CTLineGetOffsetForStringIndex(lines[0], static_cast<CFIndex>(i), nullptr);
         const auto inside = pixel(image, x + 4, baseline - 10);
+        // A solid blue artwork, so any point of the box shows it.
         EXPECT_GT(inside.a, 200);
-        EXPECT_LT(inside.r, 245) << "the placeholder's greys fill the box";
-        EXPECT_GT(inside.r, 150);
+        EXPECT_LT(inside.r, 100);
+        EXPECT_GT(inside.b, 200);
     }
     const CGFloat missing = origin.x + CTLineGetOffsetForStringIndex(lines[0], 5, nullptr);
     EXPECT_EQ(pixel(image, missing + 4, baseline - 10).a, 0) << "nothing where no image exists";
