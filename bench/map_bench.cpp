@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -85,14 +87,24 @@ void ColdFrame(benchmark::State& state) {
     auto context = mapFrameContext();
     s.map->setCenterCoordinate({kMapBenchLat, kMapBenchLon}, false);
     bool odd = false;
+    // Where the frame goes: the map's update (tiles drawn, labels placed) and the compositing.
+    double updateSeconds = 0, renderSeconds = 0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         platform::map::MapTileCache::shared()->clear();
         odd = !odd;
         s.map->setZoomLevel(odd ? 16 : 15.5f);
         platform::commitViewTree();
+        const auto t1 = std::chrono::steady_clock::now();
         platform::Renderer::renderScreen(context);
+        const auto t2 = std::chrono::steady_clock::now();
+        updateSeconds += std::chrono::duration<double>(t1 - t0).count();
+        renderSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
     state.counters["Tiles"] = static_cast<double>(s.map->tileLayerCount());
+    const double frames = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["UpdateMs"] = updateSeconds * 1000 / frames;
+    state.counters["RenderMs"] = renderSeconds * 1000 / frames;
 }
 BENCHMARK(ColdFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 

@@ -186,6 +186,8 @@ void KLInterCityAdressController::showRowCities(const NSIndexPath& indexPath) {
             if (auto it = byProvince->find(province); it != byProvince->end()) cities = it->second;
         }
     }
+    // A record without a name cannot be shown or chosen: no blank row.
+    std::erase_if(cities, [](const Json& c) { return KLCityManagner::recordText(c, "city_name").empty(); });
     if (auto panel = std::dynamic_pointer_cast<KLCitiesListViewController>(subPicker())) panel->showCities(std::move(cities));
 }
 

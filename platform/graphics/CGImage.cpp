@@ -20,6 +20,13 @@ CGImage::~CGImage() {
     if (surface_) cairo_surface_destroy(surface_);
 }
 
+std::vector<std::uint32_t> CGImage::reclaimPixels(std::shared_ptr<CGImage>& image) {
+    if (!image || image.use_count() != 1) return {};
+    std::vector<std::uint32_t> pixels = std::move(image->pixels_);
+    image.reset();
+    return pixels;
+}
+
 cairo_surface_t* CGImage::cairoSurface() const {
     std::call_once(surfaceOnce_, [this] {
         // Cairo only reads from a surface used as a source; the pixels stay immutable.

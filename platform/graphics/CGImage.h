@@ -43,6 +43,10 @@ public:
     // A Cairo surface over the pixels (owned by the image; never draw into it).
     cairo_surface_t* cairoSurface() const;
 
+    // The pixel buffer of an image that nobody else holds, for reuse; the image is released.
+    // Empty (and the image left alone) while another reference exists.
+    static std::vector<std::uint32_t> reclaimPixels(std::shared_ptr<CGImage>& image);
+
 private:
     int width_;
     int height_;

@@ -257,7 +257,21 @@ void drawContents(const CGContextRef& c, const CALayer& layer) {
                                 (1 - CGRectGetMaxY(center)) * s.height, (1 - CGRectGetMaxX(center)) * s.width};
         image = image->resizableImageWithCapInsets(caps, UIImageResizingModeStretch);
     }
-    image->drawInContext(c, gravityRect(layer.contentsGravity(), layer.bounds(), image->size()));
+    const CGRect target = gravityRect(layer.contentsGravity(), layer.bounds(), image->size());
+    // The layer's sampling filter, by whether the contents are shrunk or grown here.
+    const CGSize natural = image->size();
+    const bool shrunk = target.size.width < natural.width || target.size.height < natural.height;
+    const std::string& filter = shrunk ? layer.minificationFilter() : layer.magnificationFilter();
+    if (filter.empty()) {
+        image->drawInContext(c, target);
+        return;
+    }
+    CGContextSaveGState(c);
+    CGContextSetInterpolationQuality(c, filter == kCAFilterNearest  ? kCGInterpolationNone
+                                        : filter == kCAFilterLinear ? kCGInterpolationLow
+                                                                    : kCGInterpolationDefault);
+    image->drawInContext(c, target);
+    CGContextRestoreGState(c);
 }
 
 void drawShape(const CGContextRef& c, const CAShapeLayer& shape) {

@@ -463,7 +463,9 @@ void BMKMapView::updateTiles() {
     const int tx1 = std::min(static_cast<int>(n) - 1, static_cast<int>(std::floor(worldX(CGRectGetMaxX(cover)) * n)));
     const int ty0 = std::max(0, static_cast<int>(std::floor(worldY(CGRectGetMinY(cover)) * n)));
     const int ty1 = std::min(static_cast<int>(n) - 1, static_cast<int>(std::floor(worldY(CGRectGetMaxY(cover)) * n)));
-    std::map<std::tuple<int, int, int>, std::shared_ptr<CALayer>> used;
+    // The tiles on screen first, then their images at once (drawn side by side where missing).
+    std::vector<platform::map::TileRequest> requests;
+    std::vector<CGRect> frames;
     for (int ty = ty0; ty <= ty1; ++ty)
         for (int tx = tx0; tx <= tx1; ++tx) {
             const CGPoint o = screenPoint(tx / n, ty / n);
@@ -474,20 +476,28 @@ void BMKMapView::updateTiles() {
             const double k = platform::map::kMapTileSize / frame.size.width;
             const CGRect needed = CGRectMake((visible.origin.x - frame.origin.x) * k, (visible.origin.y - frame.origin.y) * k,
                                              visible.size.width * k, visible.size.height * k);
-            const auto key = std::make_tuple(zt, tx, ty);
-            auto image = cache->tile({zt, tx, ty}, needed);
-            std::shared_ptr<CALayer> layer;
-            if (auto it = tileLayers_.find(key); it != tileLayers_.end()) {
-                layer = it->second;
-            } else {
-                layer = CALayer::layer();
-                layer->setContentsGravity(kCAGravityResize);
-                tileView_->layer()->addSublayer(layer);
-            }
-            if (layer->contents() != image) layer->setContents(image);
-            layer->setFrame(frame);
-            used[key] = layer;
+            requests.push_back({{zt, tx, ty}, needed});
+            frames.push_back(frame);
         }
+    const auto images = cache->tiles(requests);
+    std::map<std::tuple<int, int, int>, std::shared_ptr<CALayer>> used;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const auto& image = images[i];
+        const auto key = std::make_tuple(zt, requests[i].key.x, requests[i].key.y);
+        std::shared_ptr<CALayer> layer;
+        if (auto it = tileLayers_.find(key); it != tileLayers_.end()) {
+            layer = it->second;
+        } else {
+            layer = CALayer::layer();
+            layer->setContentsGravity(kCAGravityResize);
+            // Between whole zooms tiles are shown shrunk by up to 0.7: plain bilinear sampling.
+            layer->setMinificationFilter(kCAFilterLinear);
+            tileView_->layer()->addSublayer(layer);
+        }
+        if (layer->contents() != image) layer->setContents(image);
+        layer->setFrame(frames[i]);
+        used[key] = layer;
+    }
     for (auto& [key, layer] : tileLayers_)
         if (!used.count(key)) layer->removeFromSuperlayer();
     tileLayers_ = std::move(used);

@@ -253,6 +253,39 @@ TEST_F(MapViewTest, LoadingIsReportedAfterTheFirstLayoutAndAMemoryWarningDropsTi
     EXPECT_EQ(tiles->drawCount(), draws);
 }
 
+TEST_F(MapViewTest, TilesDrawnTogetherMatchTilesDrawnAloneAndAReusedBufferKeepsNothingOld) {
+    using platform::map::TileRequest;
+    auto cache = platform::map::MapTileCache::shared();
+    const auto at = platform::map::project({centre.lat, centre.lon});
+    const int n = 1 << 16, x0 = static_cast<int>(at.x * n) - 1, y0 = static_cast<int>(at.y * n) - 1;
+    const CGRect whole = CGRectMake(0, 0, platform::map::kMapTileSize, platform::map::kMapTileSize);
+    std::vector<TileRequest> requests;
+    for (int y = y0; y < y0 + 3; ++y)
+        for (int x = x0; x < x0 + 3; ++x) requests.push_back({{16, x, y}, whole});
+    cache->clear();
+    // Side by side on worker threads, then each on its own: the same pixels.
+    auto together = cache->tiles(requests);
+    ASSERT_EQ(together.size(), requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE(i);
+        cache->clear();
+        auto alone = cache->tile(requests[i].key, whole);
+        ASSERT_TRUE(together[i] && alone);
+        EXPECT_TRUE(together[i]->pixels() == alone->pixels());
+    }
+    // Dropped tiles lend their buffers to the next ones: a tile drawn in part shows nothing of
+    // the tile that used the buffer before.
+    together.clear();
+    cache->clear();
+    const auto first = cache->tiles(requests);
+    cache->clear();
+    auto part = cache->tile(requests[4].key, CGRectMake(0, 0, 100, platform::map::kMapTileSize));
+    ASSERT_TRUE(part);
+    EXPECT_NE(part->pixel(10, part->height() / 2), 0u) << "the drawn part";
+    EXPECT_EQ(part->pixel(part->width() - 1, part->height() / 2), 0u) << "the part not drawn is clear";
+    EXPECT_TRUE(first[4]->pixels() != part->pixels());
+}
+
 TEST_F(MapViewTest, OverlaysAndTheUserDot) {
     auto line = BMKPolyline::polylineWithCoordinates({{centre.lat, centre.lon}, {centre.lat + 0.001, centre.lon}}, 2);
     map->addOverlay(line);

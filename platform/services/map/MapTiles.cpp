@@ -3,7 +3,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -60,6 +63,118 @@ void tileRoadPath(cairo_t* cr, const TileFrame& f, const WorldRoad& r, const CGR
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kMapTileSpareBuffers = 24;
+constexpr unsigned kMapTileMaxWorkers = 4;
+
+// The geographic box a part of a tile draws from, widened by the widest road.
+GeoBox tileDrawBox(const TileKey& key, const CGRect& rect) {
+    const double z = key.z;
+    const double size = kMapTileSize * std::exp2(z), ox = key.x * kMapTileSize, oy = key.y * kMapTileSize;
+    const double margin = (roadWidth(0, z) + 4) / size;
+    const GeoPoint nw = unproject({(ox + rect.origin.x) / size - margin, (oy + rect.origin.y) / size - margin});
+    const GeoPoint se = unproject({(ox + CGRectGetMaxX(rect)) / size + margin, (oy + CGRectGetMaxY(rect)) / size + margin});
+    return GeoBox{se.lat, nw.lon, nw.lat, se.lon};
+}
+
+// Loads the cities a part of a tile shows, so that drawing only reads the world.
+void tileLoadCities(MapWorld& world, const TileKey& key, const CGRect& rect) {
+    if (key.z < 10) return;
+    const GeoBox box = tileDrawBox(key, rect);
+    for (const auto& c : world.cities())
+        if (c.box.intersects(box)) world.cityData(c.id);
+}
+
+// Draws a part of a tile into its pixels. Safe on any thread once tileLoadCities ran for it.
+void tileDraw(MapWorld& world, const TileKey& key, std::uint32_t* pixels, double scale, const CGRect& rect) {
+    const int px = static_cast<int>(kMapTileSize * scale);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, px, px, px * 4);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(cr);
+    tileColour(cr, kTileLand);
+    cairo_paint(cr);
+
+    const double z = key.z;
+    const TileFrame f{kMapTileSize * std::exp2(z), key.x * kMapTileSize, key.y * kMapTileSize};
+    const GeoBox box = tileDrawBox(key, rect);
+    CGRect roadRect = CGRectInset(rect, -(roadWidth(0, z) + 4), -(roadWidth(0, z) + 4));
+
+    std::vector<const CityData*> cities;
+    if (z >= 7) {
+        for (const auto& c : world.cities()) {
+            if (!c.box.intersects(box)) continue;
+            if (z < 10) {
+                // Built-up area seen from afar.
+                const WorldPoint centre = project(c.centre);
+                const double r = c.radiusM * 0.35 / (kMetresPerDegreeLat * 360.0) * f.size;
+                tileColour(cr, kTileUrban);
+                cairo_arc(cr, f.x(centre), f.y(centre), r, 0, 2 * M_PI);
+                cairo_fill(cr);
+                continue;
+            }
+            if (const CityData* data = world.cityData(c.id)) cities.push_back(data);
+        }
+    }
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (const CityData* data : cities) {
+        const std::size_t waterCount = data->water.size();
+        // Grids are read with items(): tiles are drawn on several threads at once.
+        for (int i : data->areaGrid.items(box)) {
+            const bool water = static_cast<std::size_t>(i) < waterCount;
+            if (!water && z < 11) continue;
+            const WorldArea& a = water ? data->water[static_cast<std::size_t>(i)]
+                                       : data->parks[static_cast<std::size_t>(i) - waterCount];
+            tileColour(cr, water ? kTileWater : kTilePark);
+            tilePolygon(cr, f, a.projected);
+            cairo_fill(cr);
+        }
+        if (z >= 14) {
+            tileColour(cr, kTileBlock);
+            for (int i : data->blockGrid.items(box)) tilePolygon(cr, f, data->blocks[static_cast<std::size_t>(i)].projected);
+            cairo_fill(cr);
+        }
+    }
+    // Roads: casings, then fills, minor classes first.
+    std::vector<const WorldRoad*> roads;
+    for (const CityData* data : cities)
+        for (int i : data->roadGrid.items(box)) {
+            const WorldRoad& r = data->roads[static_cast<std::size_t>(i)];
+            if (z >= roadStyle(r.cls).minZoom) roads.push_back(&r);
+        }
+    if (z >= roadStyle(0).minZoom)
+        for (const auto& r : world.expressways())
+            if (r.box.intersects(box)) roads.push_back(&r);
+    std::stable_sort(roads.begin(), roads.end(), [](const WorldRoad* a, const WorldRoad* b) { return a->cls > b->cls; });
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t k = 0; k < roads.size();) {
+            // One stroke per class: same width and colour.
+            const int cls = roads[k]->cls;
+            const RoadStyle& style = roadStyle(cls);
+            const double width = roadWidth(cls, z);
+            while (k < roads.size() && roads[k]->cls == cls) tileRoadPath(cr, f, *roads[k++], roadRect);
+            if (pass == 0) {
+                tileColour(cr, style.casing);
+                cairo_set_line_width(cr, width + (z >= 13 ? 1.8 : 0.9));
+            } else {
+                tileColour(cr, style.fill);
+                cairo_set_line_width(cr, width);
+            }
+            cairo_stroke(cr);
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
+
 const RoadStyle& roadStyle(int cls) {
     static const RoadStyle kStyles[] = {
         {10.0, 0xD08A2E, 0xFFC75A, 5},  {10.0, 0xCFA24A, 0xFFE08A, 10}, {8.5, 0xD9BD6A, 0xFFF4B8, 10},
@@ -83,37 +198,96 @@ MapTileCache::~MapTileCache() {
     if (memoryObserver_) NSNotificationCenter::defaultCenter()->removeObserver(memoryObserver_.get());
 }
 
-void MapTileCache::clear() { tiles_.clear(); }
+void MapTileCache::clear() {
+    for (auto& [key, t] : tiles_) recycle(t);
+    tiles_.clear();
+}
+
+void MapTileCache::recycle(Tile& t) {
+    reclaimRetired();
+    if (!t.pixels.empty()) {
+        if (spare_.size() < kMapTileSpareBuffers) spare_.push_back(std::move(t.pixels));
+    } else if (t.image && spare_.size() + retired_.size() < 2 * kMapTileSpareBuffers) {
+        // Layers may still show the image: its buffer is taken back once they let go.
+        retired_.push_back(std::move(t.image));
+    }
+}
+
+void MapTileCache::reclaimRetired() {
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if (it->use_count() != 1) {
+            ++it;
+            continue;
+        }
+        std::vector<std::uint32_t> pixels = CGImage::reclaimPixels(*it);
+        it = retired_.erase(it);
+        if (spare_.size() < kMapTileSpareBuffers) spare_.push_back(std::move(pixels));
+    }
+    // Images still shown long after: let them go with their layers.
+    if (retired_.size() > kMapTileSpareBuffers) retired_.erase(retired_.begin(), retired_.end() - kMapTileSpareBuffers);
+}
+
+std::vector<std::uint32_t> MapTileCache::takeBuffer() {
+    const std::size_t px = static_cast<std::size_t>(kMapTileSize * scale_);
+    if (spare_.empty()) reclaimRetired();
+    while (!spare_.empty()) {
+        std::vector<std::uint32_t> pixels = std::move(spare_.back());
+        spare_.pop_back();
+        if (pixels.size() == px * px) return pixels;
+    }
+    return std::vector<std::uint32_t>(px * px);
+}
 
 void MapTileCache::evict() {
     while (tiles_.size() > capacity_) {
         auto oldest = tiles_.begin();
         for (auto it = tiles_.begin(); it != tiles_.end(); ++it)
             if (it->second.used < oldest->second.used) oldest = it;
+        recycle(oldest->second);
         tiles_.erase(oldest);
     }
 }
 
-CGImageRef MapTileCache::tile(const TileKey& key, const CGRect& neededRect) {
+CGImageRef MapTileCache::tile(const TileKey& key, const CGRect& neededRect) { return tiles({{key, neededRect}}).front(); }
+
+std::vector<CGImageRef> MapTileCache::tiles(const std::vector<TileRequest>& requests) {
     if (!memoryObserver_) {
         std::weak_ptr<MapTileCache> weak = self<MapTileCache>();
         memoryObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
             UIApplicationDidReceiveMemoryWarningNotification, nullptr, nullptr, [weak](const std::shared_ptr<NSNotification>&) {
-                if (auto me = weak.lock()) me->clear();
+                if (auto me = weak.lock()) {
+                    me->clear();
+                    me->spare_.clear();
+                    me->retired_.clear();
+                }
             });
     }
+    struct Job {
+        TileKey key;
+        Tile* tile;
+        CGRect grown;
+        std::vector<CGRect> parts;
+    };
+    std::vector<Job> jobs;
     const CGRect whole = CGRectMake(0, 0, kMapTileSize, kMapTileSize);
-    CGRect needed = CGRectIntersection(CGRectIntegral(neededRect), whole);
-    Tile& t = tiles_[key];
-    t.used = ++clock_;
-    if (CGRectIsEmpty(needed)) needed = CGRectMake(0, 0, 1, 1);
-    // A tile more than half wanted is drawn whole at once: finished tiles hand their pixels
-    // to the image instead of copying them.
-    if (needed.size.width * needed.size.height > kMapTileSize * kMapTileSize / 2) needed = whole;
-    if (!t.image || !CGRectContainsRect(t.valid, needed)) {
-        const int px = static_cast<int>(kMapTileSize * scale_);
-        if (t.pixels.empty()) t.pixels.assign(static_cast<std::size_t>(px) * static_cast<std::size_t>(px), 0);
+    const int px = static_cast<int>(kMapTileSize * scale_);
+    auto world = MapWorld::shared();
+    for (const auto& request : requests) {
+        CGRect needed = CGRectIntersection(CGRectIntegral(request.needed), whole);
+        Tile& t = tiles_[request.key];
+        t.used = ++clock_;
+        if (CGRectIsEmpty(needed)) needed = CGRectMake(0, 0, 1, 1);
+        // A tile more than half wanted is drawn whole at once: finished tiles hand their pixels
+        // to the image instead of copying them.
+        if (needed.size.width * needed.size.height > kMapTileSize * kMapTileSize / 2) needed = whole;
+        if (t.image && CGRectContainsRect(t.valid, needed)) continue;
+        if (std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.key == request.key; })) continue;
         const CGRect grown = CGRectIsNull(t.valid) ? needed : CGRectUnion(t.valid, needed);
+        if (t.pixels.empty()) {
+            t.pixels = takeBuffer();
+            // A reused buffer holds another tile: what is not drawn now must stay transparent.
+            if (!CGRectContainsRect(grown, whole)) std::memset(t.pixels.data(), 0, t.pixels.size() * sizeof(std::uint32_t));
+        }
         // Draw the strips of the grown rect that the valid one lacks.
         std::vector<CGRect> parts;
         if (CGRectIsNull(t.valid)) {
@@ -129,9 +303,35 @@ CGImageRef MapTileCache::tile(const TileKey& key, const CGRect& neededRect) {
             if (CGRectGetMaxX(v) < gx1)
                 parts.push_back(CGRectMake(CGRectGetMaxX(v), CGRectGetMinY(v), gx1 - CGRectGetMaxX(v), CGRectGetHeight(v)));
         }
-        for (const auto& part : parts) draw(key, t, part);
-        t.valid = grown;
-        if (CGRectContainsRect(grown, whole)) {
+        // City data loads lazily from the database: here, before any worker reads it.
+        for (const auto& part : parts) tileLoadCities(*world, request.key, part);
+        draws_ += parts.size();
+        jobs.push_back({request.key, &t, grown, std::move(parts)});
+    }
+
+    const double scale = scale_;
+    auto drawJob = [&world, scale](const Job& job) {
+        for (const auto& part : job.parts) tileDraw(*world, job.key, job.tile->pixels.data(), scale, part);
+    };
+    const unsigned workers = std::min<unsigned>(
+        {static_cast<unsigned>(jobs.size()), std::max(1u, std::thread::hardware_concurrency()), kMapTileMaxWorkers});
+    if (workers <= 1) {
+        for (const auto& job : jobs) drawJob(job);
+    } else {
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t k = next++; k < jobs.size(); k = next++) drawJob(jobs[k]);
+        };
+        std::vector<std::thread> threads;
+        for (unsigned k = 1; k < workers; ++k) threads.emplace_back(work);
+        work();
+        for (auto& thread : threads) thread.join();
+    }
+
+    for (auto& job : jobs) {
+        Tile& t = *job.tile;
+        t.valid = job.grown;
+        if (CGRectContainsRect(job.grown, whole)) {
             // Complete: the pixels go to the image; nothing is drawn into this tile again.
             t.image = std::make_shared<CGImage>(px, px, std::move(t.pixels), false);
             t.pixels = {};
@@ -140,102 +340,11 @@ CGImageRef MapTileCache::tile(const TileKey& key, const CGRect& neededRect) {
             t.image = std::make_shared<CGImage>(px, px, t.pixels, false);
         }
     }
-    CGImageRef image = t.image;
+    std::vector<CGImageRef> images;
+    images.reserve(requests.size());
+    for (const auto& request : requests) images.push_back(tiles_[request.key].image);
     evict();
-    return image;
-}
-
-void MapTileCache::draw(const TileKey& key, Tile& t, const CGRect& rect) {
-    ++draws_;
-    const int px = static_cast<int>(kMapTileSize * scale_);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(t.pixels.data()),
-                                                                   CAIRO_FORMAT_ARGB32, px, px, px * 4);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale_, scale_);
-    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-    cairo_clip(cr);
-    tileColour(cr, kTileLand);
-    cairo_paint(cr);
-
-    const double z = key.z;
-    const TileFrame f{kMapTileSize * std::exp2(z), key.x * kMapTileSize, key.y * kMapTileSize};
-    // The geographic box of the rect, widened by the widest road.
-    const double margin = (roadWidth(0, z) + 4) / f.size;
-    const GeoPoint nw = unproject({(f.ox + rect.origin.x) / f.size - margin, (f.oy + rect.origin.y) / f.size - margin});
-    const GeoPoint se = unproject({(f.ox + CGRectGetMaxX(rect)) / f.size + margin, (f.oy + CGRectGetMaxY(rect)) / f.size + margin});
-    const GeoBox box{se.lat, nw.lon, nw.lat, se.lon};
-    CGRect roadRect = CGRectInset(rect, -(roadWidth(0, z) + 4), -(roadWidth(0, z) + 4));
-
-    auto world = MapWorld::shared();
-    std::vector<const CityData*> cities;
-    if (z >= 7) {
-        for (const auto& c : world->cities()) {
-            if (!c.box.intersects(box)) continue;
-            if (z < 10) {
-                // Built-up area seen from afar.
-                const WorldPoint centre = project(c.centre);
-                const double r = c.radiusM * 0.35 / (kMetresPerDegreeLat * 360.0) * f.size;
-                tileColour(cr, kTileUrban);
-                cairo_arc(cr, f.x(centre), f.y(centre), r, 0, 2 * M_PI);
-                cairo_fill(cr);
-                continue;
-            }
-            if (const CityData* data = world->cityData(c.id)) cities.push_back(data);
-        }
-    }
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    for (const CityData* data : cities) {
-        const std::size_t waterCount = data->water.size();
-        std::vector<int> areas;
-        data->areaGrid.query(box, [&](int i) { areas.push_back(i); });
-        std::sort(areas.begin(), areas.end());
-        for (int i : areas) {
-            const bool water = static_cast<std::size_t>(i) < waterCount;
-            if (!water && z < 11) continue;
-            const WorldArea& a = water ? data->water[static_cast<std::size_t>(i)]
-                                       : data->parks[static_cast<std::size_t>(i) - waterCount];
-            tileColour(cr, water ? kTileWater : kTilePark);
-            tilePolygon(cr, f, a.projected);
-            cairo_fill(cr);
-        }
-        if (z >= 14) {
-            tileColour(cr, kTileBlock);
-            data->blockGrid.query(box, [&](int i) { tilePolygon(cr, f, data->blocks[static_cast<std::size_t>(i)].projected); });
-            cairo_fill(cr);
-        }
-    }
-    // Roads: casings, then fills, minor classes first.
-    std::vector<const WorldRoad*> roads;
-    for (const CityData* data : cities)
-        data->roadGrid.query(box, [&](int i) {
-            const WorldRoad& r = data->roads[static_cast<std::size_t>(i)];
-            if (z >= roadStyle(r.cls).minZoom) roads.push_back(&r);
-        });
-    if (z >= roadStyle(0).minZoom)
-        for (const auto& r : world->expressways())
-            if (r.box.intersects(box)) roads.push_back(&r);
-    std::stable_sort(roads.begin(), roads.end(), [](const WorldRoad* a, const WorldRoad* b) { return a->cls > b->cls; });
-    for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t k = 0; k < roads.size();) {
-            // One stroke per class: same width and colour.
-            const int cls = roads[k]->cls;
-            const RoadStyle& style = roadStyle(cls);
-            const double width = roadWidth(cls, z);
-            while (k < roads.size() && roads[k]->cls == cls) tileRoadPath(cr, f, *roads[k++], roadRect);
-            if (pass == 0) {
-                tileColour(cr, style.casing);
-                cairo_set_line_width(cr, width + (z >= 13 ? 1.8 : 0.9));
-            } else {
-                tileColour(cr, style.fill);
-                cairo_set_line_width(cr, width);
-            }
-            cairo_stroke(cr);
-        }
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
+    return images;
 }
 
 }  // namespace platform::map

@@ -3,11 +3,14 @@
 // screen's scale (land, water, parks, blocks, then roads by class with casings and widths by
 // zoom) and kept in one bounded cache for the process. A tile is drawn only where a frame needs
 // it and completed as later frames need more of it, so a frame pays for what it shows. A
-// memory warning empties the cache.
+// memory warning empties the cache. The tiles a frame asks for together are drawn side by side on
+// worker threads (each tile by one thread, so the pixels do not depend on how many there are);
+// the cache itself is touched on the main thread only.
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/foundation/base/NSObject.h"
 #include "platform/graphics/CGGeometry.h"
@@ -31,12 +34,19 @@ const RoadStyle& roadStyle(int cls);
 // The road's fill width at a zoom, in points.
 double roadWidth(int cls, double zoom);
 
+struct TileRequest {
+    TileKey key;
+    CGRect needed;  // tile points, 0...256
+};
+
 class MapTileCache : public NSObject {
 public:
     static std::shared_ptr<MapTileCache> shared();
 
     // The tile's image with at least `needed` (tile points, 0...256) drawn.
     CGImageRef tile(const TileKey& key, const CGRect& needed);
+    // The images of several tiles, in the order asked; what they lack is drawn in parallel.
+    std::vector<CGImageRef> tiles(const std::vector<TileRequest>& requests);
     void clear();
     std::size_t count() const { return tiles_.size(); }
     std::size_t capacity() const { return capacity_; }
@@ -54,8 +64,10 @@ private:
         CGImageRef image;
         std::uint64_t used = 0;
     };
-    void draw(const TileKey& key, Tile& tile, const CGRect& rect);
     void evict();
+    void recycle(Tile& tile);
+    void reclaimRetired();
+    std::vector<std::uint32_t> takeBuffer();
 
     std::map<TileKey, Tile> tiles_;
     std::size_t capacity_ = 48;
@@ -63,6 +75,10 @@ private:
     std::uint64_t draws_ = 0;
     double scale_ = 2;
     std::shared_ptr<NSObject> memoryObserver_;
+    // Pixel buffers of dropped tiles, kept for the next tiles (a fresh 1 MB buffer costs its
+    // page faults on every cold frame).
+    std::vector<std::vector<std::uint32_t>> spare_;
+    std::vector<CGImageRef> retired_;
 };
 
 }  // namespace platform::map

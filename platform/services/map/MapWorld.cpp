@@ -116,6 +116,23 @@ void SpatialGrid::query(const GeoBox& b, const std::function<void(int)>& visit) 
             }
 }
 
+std::vector<int> SpatialGrid::items(const GeoBox& b) const {
+    std::vector<int> out;
+    if (cells_.empty() || !b.intersects(box_)) return out;
+    const int c0 = std::clamp(static_cast<int>((b.minLon - box_.minLon) / cell_), 0, columns_ - 1);
+    const int c1 = std::clamp(static_cast<int>((b.maxLon - box_.minLon) / cell_), 0, columns_ - 1);
+    const int r0 = std::clamp(static_cast<int>((b.minLat - box_.minLat) / cell_), 0, rows_ - 1);
+    const int r1 = std::clamp(static_cast<int>((b.maxLat - box_.minLat) / cell_), 0, rows_ - 1);
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            const auto& cell = cells_[static_cast<std::size_t>(r * columns_ + c)];
+            out.insert(out.end(), cell.begin(), cell.end());
+        }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 MapWorld::MapWorld() = default;
 MapWorld::~MapWorld() = default;
 

@@ -84,6 +84,9 @@ public:
     void insert(int item, const GeoBox& itemBox);
     // Each item whose cells meet the box, once.
     void query(const GeoBox& box, const std::function<void(int)>& visit) const;
+    // The items whose cells meet the box, ascending, once each; safe on several threads at once
+    // (query marks what it has seen in the grid).
+    std::vector<int> items(const GeoBox& box) const;
 
 private:
     GeoBox box_;

@@ -275,6 +275,16 @@ void CALayer::setContentsGravity(const std::string& g) {
     platform::requestViewCommit();
 }
 
+void CALayer::setMinificationFilter(const std::string& f) {
+    minificationFilter_ = f;
+    platform::requestViewCommit();
+}
+
+void CALayer::setMagnificationFilter(const std::string& f) {
+    magnificationFilter_ = f;
+    platform::requestViewCommit();
+}
+
 void CALayer::setOpacity(float opacity) {
     if (std::isnan(opacity)) {
         platform::logProblem("CALayer setOpacity: NaN is ignored");

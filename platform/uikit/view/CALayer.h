@@ -47,6 +47,10 @@ inline constexpr const char kCAGravityResize[] = "resize";
 inline constexpr const char kCAGravityResizeAspect[] = "resizeAspect";
 inline constexpr const char kCAGravityResizeAspectFill[] = "resizeAspectFill";
 
+inline constexpr const char kCAFilterNearest[] = "nearest";
+inline constexpr const char kCAFilterLinear[] = "linear";
+inline constexpr const char kCAFilterTrilinear[] = "trilinear";
+
 namespace platform {
 struct RunningAnimation;
 class AnimationEngine;
@@ -147,6 +151,13 @@ public:
     void setContentsCenter(const CGRect& r) { contentsCenter_ = r; }
     const std::string& contentsGravity() const { return contentsGravity_; }
     void setContentsGravity(const std::string& g);
+    // How scaled contents are sampled. Unset (empty): the renderer's smooth filter, which
+    // averages boxes of pixels when shrinking a lot (as trilinear does); linear is plain
+    // bilinear sampling, much cheaper for contents shown slightly shrunk (map tiles).
+    const std::string& minificationFilter() const { return minificationFilter_; }
+    void setMinificationFilter(const std::string& f);
+    const std::string& magnificationFilter() const { return magnificationFilter_; }
+    void setMagnificationFilter(const std::string& f);
     CGFloat contentsScale() const { return contentsScale_; }
     void setContentsScale(CGFloat s) { contentsScale_ = s; }
     bool needsDisplayOnBoundsChange() const { return needsDisplayOnBoundsChange_; }
@@ -269,6 +280,8 @@ private:
     CGRect contentsRect_{{0, 0}, {1, 1}};
     CGRect contentsCenter_{{0, 0}, {1, 1}};
     std::string contentsGravity_ = kCAGravityResize;
+    std::string minificationFilter_;
+    std::string magnificationFilter_;
     CGFloat contentsScale_ = 1;
     bool needsDisplayOnBoundsChange_ = false;
     bool needsDisplay_ = false;
