@@ -99,6 +99,18 @@ TEST_F(CityPickersTest, TheMainListHoldsHistoryHotAndProvincesByLetterAndThePane
     EXPECT_FALSE(withHistory->sectionIndexTitlesForTableView(table).has_value());
 }
 
+TEST_F(CityPickersTest, ThePickerOpensOnTheHotCitiesByItself) {
+    loadCities(maptest::kSmallCityList);
+    auto picker = openPicker();
+    ui.settle();
+    // Nothing here asks the list for its cells: the picker's own first turn must find the hot row.
+    auto panel = panelOf(picker);
+    ASSERT_TRUE(panel && panel->cityDataSource());
+    ASSERT_TRUE(picker->dataSource()->hotCityIndexPath());
+    EXPECT_EQ(picker->tableView()->indexPathForSelectedRow(), picker->dataSource()->hotCityIndexPath());
+    EXPECT_EQ(cityNames(panel->cityDataSource()->citiesArr()), (std::vector<std::string>{"北京", "深圳"}));
+}
+
 TEST_F(CityPickersTest, AReplacedListRebuildsTheOpenPickerWithoutStaleRows) {
     // A stored list a day old serves at once; the server cannot be reached for now.
     {

@@ -91,10 +91,16 @@ void KLInterCityAdressController::viewDidLoad() {
     panel->init();
     setSubPicker(panel);
 
-    // Open on the hot cities, once the list has drawn its row.
+    // Open on the hot cities, once the list has drawn its row. The screen may not have had its
+    // first layout by the next turn, so it is laid out here: that makes the row's cell.
     dispatch_async(dispatch_get_main_queue(), [weak] {
         auto picker = weak.lock();
-        if (!picker || !picker->dataSource_->hotCityIndexPath()) return;
+        if (!picker) return;
+        if (!picker->dataSource_->hotCityIndexPath()) {
+            picker->view()->layoutIfNeeded();
+            picker->tableView()->layoutIfNeeded();
+        }
+        if (!picker->dataSource_->hotCityIndexPath()) return;
         const NSIndexPath hot = *picker->dataSource_->hotCityIndexPath();
         picker->tableView()->selectRowAtIndexPath(hot, false, UITableViewScrollPositionNone);
         picker->tableViewDidSelectRowAtIndexPath(picker->tableView(), hot);
