@@ -330,9 +330,9 @@ void QVAttributedLabel::collectImages() {
     if (!attributedText_) return;
     attributedText_->enumerateAttribute(
         kQVEmoitAttributeName, NSMakeRange(0, attributedText_->length()), {}, [&](const Value& value, NSRange range, bool&) {
-            const std::string* spec = value.string();
-            if (!spec) return;
-            const auto fields = NSString::componentsSeparatedByString(*spec, "|");
+            const std::string* imageText = value.string();
+            if (!imageText) return;
+            const auto fields = NSString::componentsSeparatedByString(*imageText, "|");
             if (fields.size() != 3) return;
             for (NSUInteger at = range.location; at < range.end(); ++at) {
                 images_.push_back({fields[0], fields[1], fields[2], static_cast<std::int32_t>(at)});

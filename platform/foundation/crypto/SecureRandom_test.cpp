@@ -33,7 +33,7 @@ TEST(SecureRandom, AFailingGeneratorIsAnErrorNotAFallback) {
     EXPECT_TRUE(platform::secureRandomBytes(32));
 }
 
-// The published AES-256 answers of the GCM specification (test cases 13, 14 and 16).
+// The published AES-256-GCM test vectors (cases 13, 14 and 16 of the algorithm's reference set).
 TEST(AuthenticatedCipher, KnownAnswers) {
     struct Case {
         const char* name;
