@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "platform/graphics/CGImage.h"
+#include "platform/graphics/ImageOperations.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/uikit/view/UIScreen.h"
 
@@ -159,53 +160,6 @@ UIImageRef imageRotatedByDegrees(const UIImageRef& image, double degrees) {
     return out;
 }
 
-UIImageRef fixOrientation(const UIImageRef& image) {
-    if (!image) return nullptr;
-    const UIImageOrientation o = image->imageOrientation();
-    if (o == UIImageOrientationUp) return image;
-    const double pi = std::numbers::pi;
-    const CGSize size = image->size();
-    const CGFloat w = size.width;
-    const CGFloat h = size.height;
-    CGAffineTransform t = CGAffineTransformIdentity;
-    switch (o) {
-        case UIImageOrientationDown:
-        case UIImageOrientationDownMirrored:
-            t = CGAffineTransformRotate(CGAffineTransformTranslate(t, w, h), pi);
-            break;
-        case UIImageOrientationLeft:
-        case UIImageOrientationLeftMirrored:
-            t = CGAffineTransformRotate(CGAffineTransformTranslate(t, w, 0), pi / 2);
-            break;
-        case UIImageOrientationRight:
-        case UIImageOrientationRightMirrored:
-            t = CGAffineTransformRotate(CGAffineTransformTranslate(t, 0, h), -pi / 2);
-            break;
-        default:
-            break;
-    }
-    switch (o) {
-        case UIImageOrientationUpMirrored:
-        case UIImageOrientationDownMirrored:
-            t = CGAffineTransformScale(CGAffineTransformTranslate(t, w, 0), -1, 1);
-            break;
-        case UIImageOrientationLeftMirrored:
-        case UIImageOrientationRightMirrored:
-            t = CGAffineTransformScale(CGAffineTransformTranslate(t, h, 0), -1, 1);
-            break;
-        default:
-            break;
-    }
-    const CGImageRef& bitmap = image->CGImage();
-    auto c = CGBitmapContextCreate(nullptr, static_cast<std::size_t>(w), static_cast<std::size_t>(h),
-                                   CGImageGetBitsPerComponent(bitmap), 0, CGImageGetColorSpace(bitmap),
-                                   CGImageGetBitmapInfo(bitmap));
-    if (!c) return nullptr;
-    CGContextConcatCTM(c, t);
-    if (csTurned(o)) CGContextDrawImage(c, CGRectMake(0, 0, h, w), bitmap);
-    else CGContextDrawImage(c, CGRectMake(0, 0, w, h), bitmap);
-    auto out = CGBitmapContextCreateImage(c);
-    return out ? UIImage::imageWithCGImage(out) : nullptr;
-}
+UIImageRef fixOrientation(const UIImageRef& image) { return platform::imageWithFixedOrientation(image); }
 
 }  // namespace UIImage_CS_Extensions

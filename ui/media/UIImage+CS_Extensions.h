@@ -22,7 +22,7 @@ UIImageRef resizedImageToSize(const UIImageRef& image, CGSize size);
 UIImageRef resizedImageToFitInSize(const UIImageRef& image, CGSize box, bool scaleIfSmaller);
 UIImageRef imageRotatedByRadians(const UIImageRef& image, double radians);
 UIImageRef imageRotatedByDegrees(const UIImageRef& image, double degrees);
-// Upright (orientation Up, scale 1) with the pixels as shown.
+// Upright (orientation Up) with the pixels as shown, at the image's scale.
 UIImageRef fixOrientation(const UIImageRef& image);
 
 // How resizing draws a bitmap of an orientation: the transform and whether the canvas turns
