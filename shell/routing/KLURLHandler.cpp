@@ -351,8 +351,21 @@ platform::DriverCommandResult urlHandlerWebPageHook(const std::vector<std::strin
     return platform::DriverCommandResult::done(KLServerConfig::WebHost() + args[0]);
 }
 
+// Scripts reach screens no link opens: the screen of a key as routes name them
+// ("Storyboard.identifier", "Storyboard" or ".ClassStem"), pushed on the app's navigation.
+platform::DriverCommandResult urlHandlerOpenHook(const std::vector<std::string>& args) {
+    if (args.size() != 1) return platform::DriverCommandResult::failed("app.open expects a screen key");
+    auto root = KLURLHandler::rootNavigationController();
+    if (!root) return platform::DriverCommandResult::failed("no navigation to push on");
+    auto screen = KLURLHandler::sharedHandler()->controllerForKey(args[0]);
+    if (!screen) return platform::DriverCommandResult::failed("no screen for " + args[0]);
+    root->pushViewController(screen, true);
+    return platform::DriverCommandResult::done(args[0]);
+}
+
 [[maybe_unused]] const bool kURLHandlerHooksRegistered = platform::registerBootHook("KLURLHandler.hooks", 0, [] {
     platform::registerDriverCommand("app.webpage", "app.webpage PATH", urlHandlerWebPageHook);
+    platform::registerDriverCommand("app.open", "app.open SCREEN_KEY", urlHandlerOpenHook);
 });
 
 }  // namespace

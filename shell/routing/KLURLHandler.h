@@ -77,8 +77,10 @@ public:
 
     void init();
 
-private:
+    // The navigation the router pushes on (the key window's root navigation), or nullptr.
     static std::shared_ptr<UINavigationController> rootNavigationController();
+
+private:
     void applyQuery(UIViewController& controller, std::string_view host, std::string_view query);
     void showLogin(const std::shared_ptr<UINavigationController>& root);
 
