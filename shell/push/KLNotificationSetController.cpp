@@ -49,7 +49,8 @@ void KLNotificationNormalCell::initWithStyleReuseIdentifier(UITableViewCellStyle
     left->setTextColor(notificationSetGrey(51));
     left->setAutoresizingMask(UIViewAutoresizingFlexibleRightMargin);
     auto right = alloc<UILabel>();
-    right->initWithFrame(CGRectMake(165, 12, 180, 21));
+    // Anchored to the content view's right edge, which the disclosure arrow moves in.
+    right->initWithFrame(CGRectMake(contentView()->bounds().size.width - 180, 12, 180, 21));
     right->setFont(UIFont::systemFontOfSize(14));
     right->setTextAlignment(NSTextAlignmentRight);
     right->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
