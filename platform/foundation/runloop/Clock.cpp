@@ -11,6 +11,13 @@ namespace {
 
 std::atomic<bool> g_virtual{false};
 std::atomic<std::int64_t> g_virtualNanos{0};
+std::atomic<std::uint64_t> g_era{0};
+std::atomic<std::int64_t> g_lastEraEndNanos{0};  // the ended era's monotonic time at the switch
+
+void endEra() {
+    g_lastEraEndNanos.store(Clock::monotonicNanos());
+}
+
 // Under the virtual clock wall time is wallBase at monotonic time monoBase and moves with it;
 // kept as a pair so that a set wall time reads back exactly.
 std::mutex g_wallMutex;
@@ -51,7 +58,25 @@ bool Clock::isVirtual() {
     return g_virtual.load(std::memory_order_acquire);
 }
 
+std::uint64_t Clock::era() {
+    return g_era.load(std::memory_order_acquire);
+}
+
+std::int64_t Clock::nanosSince(std::int64_t startNanos, std::uint64_t startEra) {
+    const std::uint64_t current = era();
+    std::int64_t end = 0;
+    if (startEra == current) {
+        end = monotonicNanos();
+    } else if (startEra + 1 == current) {
+        end = g_lastEraEndNanos.load();
+    } else {
+        return 0;
+    }
+    return end > startNanos ? end - startNanos : 0;
+}
+
 void Clock::useVirtual(double wallStart, std::int64_t monotonicStartNanos) {
+    endEra();
     {
         std::lock_guard lock(g_wallMutex);
         g_virtualNanos.store(monotonicStartNanos);
@@ -59,10 +84,13 @@ void Clock::useVirtual(double wallStart, std::int64_t monotonicStartNanos) {
         g_monoBase = monotonicStartNanos;
     }
     g_virtual.store(true, std::memory_order_release);
+    g_era.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void Clock::useReal() {
+    endEra();
     g_virtual.store(false, std::memory_order_release);
+    g_era.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void Clock::setVirtualNanos(std::int64_t monotonicNanos) {

@@ -20,6 +20,12 @@ public:
     static std::int64_t monotonicNanos();
     // True while the virtual clock is in force.
     static bool isVirtual();
+    // Counts switches between the real and a virtual clock. Monotonic readings of different
+    // eras cannot be compared: the difference can be negative or days long.
+    static std::uint64_t era();
+    // Nanoseconds since `startNanos`, read in era `startEra`, never negative. Time stops at a
+    // switch: a reading of the era just ended counts up to the switch, an older one gives 0.
+    static std::int64_t nanosSince(std::int64_t startNanos, std::uint64_t startEra);
 
     // Switching, for VirtualClock. Under the virtual clock monotonic time only moves through
     // setVirtualNanos; wall time is monotonic time plus an offset that setVirtualWallTime moves.

@@ -52,7 +52,7 @@ double AVAudioPlayer::playedLength() const { return duration_ * static_cast<doub
 
 double AVAudioPlayer::currentTime() const {
     if (!playing_) return position_;
-    const double elapsed = position_ + platform::nanosToSeconds(platform::Clock::monotonicNanos() - startedNanos_);
+    const double elapsed = position_ + platform::nanosToSeconds(platform::Clock::nanosSince(startedNanos_, startedEra_));
     return duration_ > 0 ? std::fmod(std::min(elapsed, playedLength()), duration_) : 0;
 }
 
@@ -67,6 +67,7 @@ bool AVAudioPlayer::play() {
     if (playing_) return true;
     playing_ = true;
     startedNanos_ = platform::Clock::monotonicNanos();
+    startedEra_ = platform::Clock::era();
     platform::audio::PlayedSound sound;
     sound.source = source_;
     sound.duration = duration_;

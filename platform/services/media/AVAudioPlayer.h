@@ -74,6 +74,7 @@ private:
     bool playing_ = false;
     double position_ = 0;            // seconds into the sound while not playing
     std::int64_t startedNanos_ = 0;  // when playing resumed, at position_
+    std::uint64_t startedEra_ = 0;
     std::uint64_t generation_ = 0;   // moves on at every halt, so a pending end is dropped
     std::optional<std::size_t> sinkIndex_;
     std::weak_ptr<AVAudioPlayerDelegate> delegate_;

@@ -81,14 +81,20 @@ bool AVAudioRecorder::record() {
         peak_ = average_ = -160;
     }
     segmentStartNanos_ = platform::Clock::monotonicNanos();
+    segmentStartEra_ = platform::Clock::era();
     segmentStartFrames_ = recorded_.size();
     state_ = State::Recording;
     return true;
 }
 
+std::int64_t AVAudioRecorder::segmentElapsedNanos() const {
+    // A segment never runs backwards, nor for days when the clock was switched under it.
+    return platform::Clock::nanosSince(segmentStartNanos_, segmentStartEra_);
+}
+
 void AVAudioRecorder::consume() {
     if (state_ != State::Recording) return;
-    const std::int64_t elapsed = platform::Clock::monotonicNanos() - segmentStartNanos_;
+    const std::int64_t elapsed = segmentElapsedNanos();
     const auto due = segmentStartFrames_ + static_cast<std::size_t>(elapsed * static_cast<std::int64_t>(sampleRate_) / 1000000000);
     if (due <= recorded_.size()) return;
     const auto fresh = platform::audio::pullMicrophone(due - recorded_.size(), sampleRate_);
@@ -124,8 +130,7 @@ bool AVAudioRecorder::deleteRecording() {
 
 double AVAudioRecorder::currentTime() const {
     if (state_ == State::Recording) {
-        const std::int64_t elapsed = platform::Clock::monotonicNanos() - segmentStartNanos_;
-        return static_cast<double>(segmentStartFrames_) / sampleRate_ + platform::nanosToSeconds(elapsed);
+        return static_cast<double>(segmentStartFrames_) / sampleRate_ + platform::nanosToSeconds(segmentElapsedNanos());
     }
     if (state_ == State::Paused) return static_cast<double>(recorded_.size()) / sampleRate_;
     return 0;

@@ -78,6 +78,7 @@ public:
 private:
     enum class State { Idle, Prepared, Recording, Paused };
     void consume();
+    std::int64_t segmentElapsedNanos() const;
     std::string path() const;
 
     std::shared_ptr<NSURL> url_;
@@ -89,6 +90,7 @@ private:
     bool metering_ = false;
     std::vector<std::int16_t> recorded_;  // one channel; widened when written
     std::int64_t segmentStartNanos_ = 0;
+    std::uint64_t segmentStartEra_ = 0;
     std::size_t segmentStartFrames_ = 0;
     std::size_t meteredUpTo_ = 0;
     float peak_ = -160;

@@ -12,7 +12,9 @@
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/net/NSURL.h"
+#include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSThread.h"
+#include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/services/media/AVAudioPlayer.h"
 #include "platform/services/media/AVAudioRecorder.h"
 #include "platform/services/media/AVAudioSession.h"
@@ -111,6 +113,33 @@ TEST_F(AudioStandInTest, TheWavWrittenHoldsWhatTheMicrophoneHeard) {
     written = audio::readWavFile(sandboxPath("tmp.wav"));
     ASSERT_TRUE(written);
     EXPECT_EQ(written->samples, std::vector<std::int16_t>(4000, 0));
+}
+
+// A recording still running when the clock is switched (a test ends, a new virtual clock
+// starts far behind or ahead of the old one) keeps what it heard before the switch: no
+// negative or days-long stretch of samples.
+TEST_F(AudioStandInTest, ARecordingAcrossAClockSwitchKeepsWhatWasHeard) {
+    for (const bool toReal : {true, false}) {
+        SCOPED_TRACE(toReal ? "virtual -> real" : "virtual -> a fresh virtual clock");
+        recorderWatcher->finishes.clear();
+        audio::setMicrophoneTone(300, 0.4);
+        auto r = recorder();
+        ASSERT_TRUE(r->record());
+        advance(0.5);
+        const double wall = platform::Clock::wallTime();
+        if (toReal) {
+            platform::VirtualClock::uninstall();
+        } else {
+            platform::VirtualClock::install(wall);  // starts its monotonic time again
+        }
+        EXPECT_DOUBLE_EQ(r->currentTime(), 0.5);
+        r->stop();
+        if (toReal) platform::VirtualClock::install(wall);
+        ASSERT_EQ(recorderWatcher->finishes, std::vector<bool>{true});
+        auto written = audio::readWavFile(sandboxPath("tmp.wav"));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->samples.size(), 4000u);
+    }
 }
 
 TEST_F(AudioStandInTest, MetersGiveTheLevelOfWhatWasJustHeard) {
