@@ -9,6 +9,7 @@
 
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "tests/support/PlatformTest.h"
+#include "tests/support/VirtualClockTest.h"  // settleLoads
 
 namespace kelotest {
 

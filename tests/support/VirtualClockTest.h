@@ -16,6 +16,13 @@ namespace kelotest {
 // background work, leaving other singletons alone: for tables of cases inside one test.
 void resetRunLoopState();
 
+// For real I/O: runs the main loop, waiting on real wake-ups, until no network load is in
+// flight and the work their last events queued has run (loads that work started are waited
+// for too); at most `realTimeoutSeconds` in all. No virtual time passes. Returns whether the
+// loads ended in time. After it, nothing more comes from the network: what a test expects not
+// to be sent, or not to arrive, is known.
+bool settleLoads(double realTimeoutSeconds = 10);
+
 // Also a PlatformTest: fresh sandbox, settings and singletons.
 class VirtualClockTest : public PlatformTest {
 protected:

@@ -1,7 +1,8 @@
 #pragma once
-// libcurl's multi interface on one worker thread. Internal to the URL loading system; use
-// startURLLoad() (URLLoading.h).
+// libcurl's multi interface, driven by two threads that take turns (see CurlEngine.cpp).
+// Internal to the URL loading system; use startURLLoad() (URLLoading.h).
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/foundation/net/URLLoading.h"
@@ -17,6 +18,9 @@ public:
     std::shared_ptr<URLLoad> start(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client);
 
     void setAdditionalTrustedCertificates(std::string pem);
+    // Loads started and not yet ended (their last event handed over, or cancelled); asking
+    // does not start the engine.
+    static std::size_t loadsInFlight();
     // Cancels every load (no further events) and closes idle connections.
     void cancelAll();
 
@@ -27,7 +31,7 @@ public:
 private:
     CurlEngine();
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<Impl> impl_;
 };
 
 // libcurl's result code as an NSURLErrorDomain code.

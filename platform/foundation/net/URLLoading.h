@@ -2,10 +2,11 @@
 // The URL loading system under NSURLSession, NSURLConnection and the HTTP request manager.
 //
 // A load goes to the first registered transport that takes the request (the scripted one in
-// tests), else to libcurl, driven by one worker thread. Events reach the load's client on the
-// transport's thread (the worker, or the main thread for scripted replies); clients hand them
-// to their own queue.
+// tests), else to libcurl, driven by the engine's threads (CurlEngine.cpp). Events reach the
+// load's client on a thread of the transport (an engine thread, or the main thread for
+// scripted replies), one at a time; clients hand them to their own queue.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,6 +78,21 @@ std::shared_ptr<URLLoad> startURLLoad(const NSURLRequestPtr& request, std::share
 // The same without the transports: straight to libcurl (pass-through of scripted rules).
 std::shared_ptr<URLLoad> startNetworkLoad(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client);
 
+// Holding: loads started while held (startURLLoad, startNetworkLoad) wait, and go on, in the
+// order they were started, when released: the host holds them from launch until its first
+// frame is composed, so that nothing the frame does not need, libcurl included, runs before
+// it. A held load that is cancelled never goes on. Offline loads still fail at once.
+void holdURLLoads();
+void releaseURLLoads();
+// Stops holding; the loads that wait are cancelled instead (for a run that ends first).
+void dropHeldURLLoads();
+bool urlLoadsHeld();
+
+// Loads on the network (libcurl) that have not ended: their last event is not handed over
+// yet and they were not cancelled. Once it reads 0, the work their events queued is on its
+// queues. For tests that wait for replies on the run loop, and for nothing else.
+std::size_t networkLoadsInFlight();
+
 // What every request gets before it is sent: the default "User-Agent" when it has none, and
 // "Content-Type: application/x-www-form-urlencoded" when it has a body but no type. A copy;
 // the caller's request is not changed.
@@ -94,8 +110,8 @@ bool isNetworkReachable();
 // test made. Verification of peer and host stays on either way. Empty text removes them.
 void setAdditionalTrustedCertificates(std::string pem);
 
-// Back to the defaults: reachable, default user agent, no extra roots, no transports, and
-// every libcurl load cancelled without further events.
+// Back to the defaults: reachable, default user agent, no extra roots, no transports, not
+// held, and every libcurl load (held ones too) cancelled without further events.
 void resetURLLoading();
 
 }  // namespace platform
