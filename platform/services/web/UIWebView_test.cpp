@@ -10,7 +10,7 @@
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/web/JSScriptEngine.h"
-#include "platform/services/web/WebPageScanner.h"
+#include "platform/services/web/WebReference.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/TlsIdentity.h"
@@ -229,30 +229,17 @@ TEST_F(WebViewTest, DriverClicksLinksOfTheWebViewOnTop) {
     EXPECT_EQ(web->pageURL(), "http://pages.test/list");
     EXPECT_EQ(recorder->events[recorder->events.size() - 3], "should 5 http://pages.test/list");
 
-    // The page's links are buttons: a tap is a click.
+    // A tap on the link's box is a click.
     commit();
-    web->layoutIfNeeded();
-    EXPECT_EQ(web->page().links().size(), 1u);
+    auto links = web->links();
+    ASSERT_EQ(links.size(), 1u);
+    fingers.tap(web->scrollView()->convertPointToView(CGPointMake(CGRectGetMidX(links[0].frame), CGRectGetMidY(links[0].frame)), static_cast<const UIView*>(nullptr)));
+    runUntilIdle();
+    EXPECT_EQ(web->pageURL(), "http://pages.test/item?id=1");
+    EXPECT_EQ(recorder->events[recorder->events.size() - 3], "should 0 http://pages.test/item?id=1");
 }
 
-TEST(WebPageScanner, ReadsTitleTextLinksAndImages) {
-    const auto page = platform::scanWebPage(R"(<!DOCTYPE html><html><head><title> 发现 &lt;新&gt; </title>
-        <style>body { color: red; }</style><script>var a = "<a href='x'>no</a>";</script></head>
-        <body><header>标题</header><!-- <a href="hidden">hidden</a> -->
-        <p>第一段 &#20013;&#x6587;<br>第二行</p>
-        <a href=kelorusomi://booking?type=1>预约<b>上班</b>拼车</a>
-        <img src="a.png" alt="图"> <a href='/x' >  </a> 1 < 2</body></html>)");
-    EXPECT_EQ(page.title, "发现 <新>");
-    using K = platform::WebPageItem::Kind;
-    const std::vector<platform::WebPageItem> expected = {
-        {K::Heading, "标题", ""},          {K::Text, "第一段 中文", ""}, {K::Text, "第二行", ""},
-        {K::Link, "预约上班拼车", "kelorusomi://booking?type=1"}, {K::Image, "图", "a.png"},
-        {K::Link, "", "/x"},               {K::Text, "1 < 2", ""},
-    };
-    EXPECT_EQ(page.items, expected);
-}
-
-TEST(WebPageScanner, ResolvesReferences) {
+TEST(WebReference, ResolvesAgainstThePageAddress) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"http://h.test/a/b?q=1#f", "c", "http://h.test/a/c"},
         {"http://h.test/a/b", "/root", "http://h.test/root"},
