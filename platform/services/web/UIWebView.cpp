@@ -416,7 +416,7 @@ void UIWebView::finish(std::uint64_t generation, const std::string& url, const s
     pageHTML_ = html;
     errorPage_.reset();
     failedRequest_.reset();
-    page_ = std::make_unique<platform::WebDocument>(pageHTML_, pageURL_, *this, viewport());
+    page_ = std::make_unique<platform::WebDocument>(pageHTML_, pageURL_, resources(), viewport());
     laidOutWidth_ = viewport().width;
     shownRequest_ = pending->request;
     if (url != pending->request->URL()->absoluteString()) {
@@ -473,7 +473,7 @@ void UIWebView::fail(std::uint64_t generation, const NSErrorPtr& error) {
 }
 
 void UIWebView::showErrorPage(const std::string& reason, const std::string& address) {
-    errorPage_ = std::make_unique<platform::WebDocument>(webErrorPageHTML(reason, address), address, *this, viewport());
+    errorPage_ = std::make_unique<platform::WebDocument>(webErrorPageHTML(reason, address), address, resources(), viewport());
 }
 
 void UIWebView::retryFailedLoad() {
@@ -696,7 +696,7 @@ void UIWebView::resourcesArrived() {
         });
         if (me->page_->waitsForStylesheets()) {
             if (sheetsLoading) return;
-            me->page_ = std::make_unique<platform::WebDocument>(me->pageHTML_, me->pageURL_, *me, me->viewport());
+            me->page_ = std::make_unique<platform::WebDocument>(me->pageHTML_, me->pageURL_, me->resources(), me->viewport());
         } else {
             me->page_->relayout();
         }

@@ -162,6 +162,7 @@ private:
     platform::WebViewport viewport() const;
     void resourcesArrived();
 
+    platform::WebResources& resources() { return *this; }
     // platform::WebResources
     std::shared_ptr<CGImage> webImage(const std::string& address) override;
     std::optional<std::string> webStylesheet(const std::string& address) override;
