@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -266,10 +269,10 @@ TEST_F(WebViewTest, AFailedLoadShowsTheErrorPageWhoseLinkTriesAgain) {
     EXPECT_EQ(web->history(), std::vector<std::string>{"http://pages.test/broken"});
 
     // Pages that cannot be had: schemes no page comes from, and a page over the bound.
-    platform::scriptWebPage("http://pages.test/huge", platform::ScriptedWebPage::loading(std::string(platform::kWebPageMaximumLength + 1, 'x')));
+    platform::scriptWebPage("http://pages.test/huge", platform::ScriptedWebPage::loading(std::string(platform::kWebPageMaximumLength + 1, ' ')));
     const std::pair<std::string, long> refused[] = {
         {"file:///etc/passwd", NSURLErrorUnsupportedURL},
-        {"data:text/html,<p>x</p>", NSURLErrorUnsupportedURL},
+        {"data:text/html,x", NSURLErrorUnsupportedURL},
         {"javascript:alert(1)", NSURLErrorUnsupportedURL},
         {"http://pages.test/huge", NSURLErrorDataLengthExceedsMaximum},
     };
@@ -281,7 +284,7 @@ TEST_F(WebViewTest, AFailedLoadShowsTheErrorPageWhoseLinkTriesAgain) {
         EXPECT_TRUE(web->showsErrorPage());
         EXPECT_EQ(web->pageURL(), "http://pages.test/broken") << "the page loaded stays";
     }
-    platform::scriptWebPage("http://pages.test/fits", platform::ScriptedWebPage::loading(std::string(platform::kWebPageMaximumLength, 'x')));
+    platform::scriptWebPage("http://pages.test/fits", platform::ScriptedWebPage::loading(std::string(platform::kWebPageMaximumLength, ' ')));
     load("http://pages.test/fits");
     EXPECT_FALSE(web->showsErrorPage());
 }
@@ -289,7 +292,13 @@ TEST_F(WebViewTest, AFailedLoadShowsTheErrorPageWhoseLinkTriesAgain) {
 TEST_F(WebViewTest, ImagesArriveFromTheNetworkAndThePageIsDrawnAgain) {
     kelotest::HttpPeer peer;
     const NSData png = kelotest::transparentPNG(60, 40);
-    peer.route("GET", "/a.png", [&png](const httplib::Request&, httplib::Response& res) {
+    // The picture is held back until the page has been drawn without it.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    peer.route("GET", "/a.png", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(gate);
+        opened.wait_for(lock, std::chrono::seconds(10), [&] { return open; });
         res.set_content(std::string(reinterpret_cast<const char*>(png.bytes()), png.length()), "image/png");
     });
     peer.route("GET", "/page", [](const httplib::Request&, httplib::Response& res) {
@@ -308,6 +317,11 @@ TEST_F(WebViewTest, ImagesArriveFromTheNetworkAndThePageIsDrawnAgain) {
     const CGFloat before = web->document()->boxes("#after").front().origin.y;
     EXPECT_EQ(web->document()->boxes("#pic").front().size, CGSizeMake(0, 0));
     // Then again when they have come.
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
     ASSERT_TRUE(runUntil([&] { return platform::busyServices().empty(); }));
     runUntilIdle();
     EXPECT_EQ(web->document()->boxes("#pic").front().size, CGSizeMake(60, 40));

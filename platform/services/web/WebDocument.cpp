@@ -37,6 +37,7 @@ ul ul, ol ul, ul menu { list-style-type: circle; margin-top: 0; margin-bottom: 0
 ul ul ul, ol ol ul, ol ul ul, ul ol ul { list-style-type: square; }
 ol ol, ul ol { margin-top: 0; margin-bottom: 0; }
 li { display: list-item; }
+br { display: block; }
 dd { margin-left: 40px; }
 center { text-align: center; }
 hr { border-top: 1px solid #c0c0c0; margin-top: 0.5em; margin-bottom: 0.5em; height: 0; }
