@@ -104,8 +104,11 @@ std::string webEscape(const std::string& text) {
     return out;
 }
 
-// The platform's own page for a load that failed.
+// The platform's own page for a load that failed: the host only, since the address may carry
+// the user's signature.
 std::string webErrorPageHTML(const std::string& reason, const std::string& address) {
+    auto url = NSURL::URLWithString(address);
+    const std::string host = url && url->host() ? *url->host() : std::string();
     return std::string(R"(<!DOCTYPE html><html><head><title>)") + kWebErrorTitle + R"(</title><style>
 body { margin: 0; padding: 96px 32px 32px; background: #f7f7f7; color: #333; text-align: center; }
 h1 { font-size: 20px; margin: 0 0 12px; }
@@ -114,8 +117,7 @@ p.address { font-size: 12px; color: #aaa; margin-bottom: 32px; }
 a { display: inline-block; padding: 10px 32px; border: 1px solid #ccc; border-radius: 20px; background: #fff;
     color: #333; font-size: 15px; text-decoration: none; }
 </style></head><body><h1>)" + kWebErrorTitle + "</h1><p>" + webEscape(reason) + R"(</p><p class="address">)" +
-           webEscape(address) + R"(</p><a href=")" + webEscape(address) + R"(">)" + kWebErrorRetry +
-           "</a></body></html>";
+           webEscape(host) + R"(</p><a href="#retry">)" + kWebErrorRetry + "</a></body></html>";
 }
 
 bool webIsHTML(const NSHTTPURLResponsePtr& response) {

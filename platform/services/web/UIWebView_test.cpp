@@ -251,7 +251,7 @@ TEST_F(WebViewTest, AFailedLoadShowsTheErrorPageWhoseLinkTriesAgain) {
     ASSERT_TRUE(web->showsErrorPage());
     std::vector<std::string> texts;
     for (const auto& t : web->shownDocument()->texts()) texts.push_back(t.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"无法打开网页", "未能连接到服务器。", "http://pages.test/broken", "重新加载"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"无法打开网页", "未能连接到服务器。", "pages.test", "重新加载"}));
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "") << "scripts see no page";
     EXPECT_TRUE(web->history().empty());
 
