@@ -7,8 +7,12 @@
 //     /static/h5/mobile/jspatch/<version>/jspatch.bundle.zip.sig
 //                                 Base64 of the Ed25519 signature over the zip's bytes
 //
-// served from <hot-patch folder>/<version>/ (tools/simserver/README.md tells how to make them).
+// served from <hot-patch folder>/<version>/ (tools/simserver/README.md tells how to make them),
+// and the pages' pictures:
+//
+//     /static/h5/img/<name>.png                                  from web/pages/img/
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,8 +29,15 @@ struct WebPage {
     const char* html;
 };
 
-// The pages built into the server (generated from web/pages/ at build time).
+struct WebImage {
+    const char* name;  // file name under tools/simserver/web/pages/img/
+    const unsigned char* bytes;
+    std::size_t size;
+};
+
+// The pages and pictures built into the server (generated from web/pages/ at build time).
 const WebPage* findWebPage(std::string_view name);
+const WebImage* findWebImage(std::string_view name);
 
 void serveWeb(ServerContext& context, httplib::Server& server);
 
