@@ -199,6 +199,16 @@ bool createFolders(const std::string& path, std::error_code& error) {
     return true;
 }
 
+bool setAsideDamagedFile(const std::string& path, std::string_view what) {
+    const std::string aside = path + ".corrupt";
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        platform::log::error("{}: {} is unreadable and cannot be moved aside: {}", what, path, std::strerror(errno));
+        return false;
+    }
+    platform::log::warn("{}: {} is unreadable; moved aside to {}", what, path, aside);
+    return true;
+}
+
 bool isAtomicWriteTemporaryName(std::string_view name) {
     // ".<name>.tmp-" then the six characters mkstemp fills in.
     constexpr std::string_view marker = ".tmp-";

@@ -57,6 +57,11 @@ bool writeFile(const std::string& path, const NSData& data, bool atomically,
 // else `error` tells why.
 bool createFolders(const std::string& path, std::error_code& error);
 
+// Moves a file that cannot be read as what it should hold to "<path>.corrupt" (replacing an
+// older one there), so that the next write starts afresh without losing it. Logs what it did
+// under `what` (the store's name); false when the file could not be moved.
+bool setAsideDamagedFile(const std::string& path, std::string_view what);
+
 // Whether a file name is one of the temporary files atomic writes make beside their target
 // (".<name>.tmp-XXXXXX").
 bool isAtomicWriteTemporaryName(std::string_view name);
