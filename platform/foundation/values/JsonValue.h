@@ -4,7 +4,7 @@
 // Parsing allows fragments (a bare number or text at the top level) and never throws: invalid
 // text, invalid UTF-8 inside strings, or nesting deeper than 512 levels give nullopt. So does
 // a text whose values would cost more than kJsonMaximumBuildCost to hold: values cost many
-// times their text (8 MiB of "[{},{},...]" would build into some 190 MiB), so the reader
+// times their text (an 8 MiB array of empty texts would build into some 190 MiB), so the reader
 // counts what it builds and gives up past the bound. A repeated key keeps its first place
 // and takes the last value.
 // Serialising is deterministic (insertion order, shortest round-trip numbers, non-ASCII kept
