@@ -20,7 +20,11 @@
 // poll of "<address>push/poll?device_token=<registration id>&after=<seq>&wait=25", whose
 // messages are delivered in order: "message" as a custom message, "notification" as a remote
 // notification (to the application while it is active, else kept as shown until tapped).
+// After an answer that brought something new the next poll goes at once; after a good one
+// that brought nothing, 25 s after the poll was sent. An unreadable answer or a failed poll
+// waits 1 s, doubling with each one in a row up to 60 s; a good answer ends the streak.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,4 +106,7 @@ public:
     static std::vector<ValueDictionary> handledNotifications();
     // The sequence number the poll has reached.
     static std::int64_t lastPolledSequence();
+    // Polls of the feed sent so far, and whether one awaits its answer.
+    static std::size_t feedPollsSent();
+    static bool feedPollInFlight();
 };
