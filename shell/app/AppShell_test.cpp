@@ -192,6 +192,39 @@ TEST_F(AppShellTest, TheMessageBadgeShowsCountsUpToNinetyNine) {
     EXPECT_EQ(KLRootTabController::discoveryAddress(), "http://127.0.0.1:9022/app/discovery/");
 }
 
+TEST_F(AppShellTest, EachRootTabShowsItsPictureGreyAndOrangeWhenChosen) {
+    auto navigation = kelotest::makePlainNavigation();
+    auto tabs = KLRootTabController::make();
+    navigation->setViewControllers({tabs}, false);
+    window->setRootViewController(navigation);
+    ui.settle();
+    struct Tab {
+        const char* title;
+        const char* image;
+    };
+    const Tab rows[] = {{"首页", "b1_bottom_home"},
+                        {"结伴", "b1_bottom_companion"},
+                        {"发现", "b1_bottom_discovery"},
+                        {"消息", "b1_bottom_message"},
+                        {"我的", "b1_bottom_of_my"}};
+    const auto& items = tabs->viewControllers();
+    ASSERT_EQ(items.size(), std::size(rows));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(rows[i].title);
+        auto item = items[i]->tabBarItem();
+        EXPECT_EQ(item->title(), rows[i].title);
+        ASSERT_TRUE(item->image());
+        ASSERT_TRUE(item->selectedImage());
+        EXPECT_EQ(item->image()->resourceName(), rows[i].image);
+        EXPECT_EQ(item->selectedImage()->resourceName(), std::string(rows[i].image) + "_orange");
+        EXPECT_FALSE(item->image()->isPlaceholder());
+        EXPECT_FALSE(item->selectedImage()->isPlaceholder());
+    }
+    tabs->setSelectedIndex(3);
+    ui.settle();
+    check(ui.screenshot(kelotest::testOutputPath("shell", "root-tabs-messages.png")));
+}
+
 TEST_F(AppShellTest, TabsFollowTheBadgeModelAndLogTheirEvents) {
     logIn({{"name", Value("张三")}, {"gender", Value(1)}});
     auto navigation = kelotest::makePlainNavigation();
