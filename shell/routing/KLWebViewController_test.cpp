@@ -232,6 +232,22 @@ TEST_F(WebViewControllerTest, AppLinksAndOutsideSchemes) {
     }
 }
 
+TEST_F(WebViewControllerTest, APageIsTitledLoadingUntilItHasLoaded) {
+    platform::ScriptedWebPage endless;
+    endless.outcome = platform::ScriptedWebPage::Outcome::Never;
+    platform::scriptWebPage("http://pages.test/slow", endless);
+    platform::scriptWebPage("http://pages.test/a", platform::ScriptedWebPage::loading(webTestPage("甲", "<a href=\"/slow\">慢页</a>")));
+
+    auto page = openPage("http://pages.test/slow");
+    EXPECT_EQ(page->title(), "加载中...");
+    page = openPage("http://pages.test/a");
+    EXPECT_EQ(page->title(), "甲");
+    // Each new load of the page starts with the same title.
+    ASSERT_TRUE(page->webview()->clickLink("慢页"));
+    ui.settle();
+    EXPECT_EQ(page->title(), "加载中...");
+}
+
 TEST_F(WebViewControllerTest, BackWalksThePagesHistoryAndCloseLeaves) {
     platform::scriptWebPage("http://pages.test/a", platform::ScriptedWebPage::loading(webTestPage("甲", "<a href=\"/b\">去乙</a>")));
     platform::scriptWebPage("http://pages.test/b", platform::ScriptedWebPage::loading(webTestPage("乙")));
