@@ -7,7 +7,6 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
-#include "platform/uikit/controls/UILabel.h"
 
 KELO_CLASS(KLLaunchImageController) {}
 
@@ -33,12 +32,6 @@ void KLLaunchImageController::viewDidLoad() {
     image->setImage(UIImage::imageNamed("launch_image"));
     image->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     content->addSubview(image);
-    auto title = alloc<UILabel>();
-    title->initWithFrame(CGRectMake(0, bounds.size.height * 0.4, bounds.size.width, 40));
-    title->setText("可洛拼车");
-    title->setTextAlignment(NSTextAlignmentCenter);
-    title->setFont(UIFont::boldSystemFontOfSize(28));
-    content->addSubview(title);
     auto skipButton = UIButton::buttonWithType(UIButtonTypeCustom);
     skipButton->setFrame(CGRectMake(bounds.size.width - 75, 30, 60, 28));
     skipButton->setTitle("跳过", UIControlStateNormal);

@@ -7,7 +7,11 @@
 #include "map/KLLocationService.h"
 #include "map/LocateSearchHistory.h"
 #include "map/MapPartsTest_test.h"
+#include "platform/graphics/text/NSString+Drawing.h"
+#include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/controllers/UIBarButtonItem.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "ui/KLBarButtonItem.h"
 #include "tests/support/TestOutput.h"
 
 namespace {
@@ -91,6 +95,39 @@ TEST_F(AddressSearchTest, ChangingTheCityThroughTheIntercityPickerMovesTheSearch
     ASSERT_EQ(recorder->chosen.size(), 1u);
     EXPECT_EQ(recorder->chosen[0]->short_address(), first->short_address());
     EXPECT_EQ(nav->topViewController(), page);  // the page never closes itself
+}
+
+TEST_F(AddressSearchTest, TheCityButtonFitsItsNameUpToEightyPoints) {
+    auto page = open(false);
+    ASSERT_NE(page, nullptr);
+    ValueDictionary attributes;
+    attributes.set(NSFontAttributeName, Value(UIFont::systemFontOfSize(15)));
+    const auto textWidth = [&](const std::string& name) { return NSStringDrawing::sizeWithAttributes(name, attributes).width; };
+    struct Case {
+        const char* name;
+        CGFloat low, high;  // the name's width at 15 points
+        bool capped;        // 80, else the width plus 20
+    };
+    const Case cases[] = {
+        {"上海", 20, 40, false},
+        {"石家庄1", 50, 60, false},  // just under 60
+        {"乌鲁木齐", 60, 60, false},  // 60 is not past the limit
+        {"乌鲁木齐1", 60.5, 70, true},  // just over
+        {"克孜勒苏柯尔克孜", 100, 140, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CGFloat text = textWidth(c.name);
+        ASSERT_GE(text, c.low);
+        ASSERT_LE(text, c.high);
+        page->cityDidSelectCity(nullptr, Json{{"city_name", c.name}});
+        ui.settle();
+        const CGFloat expected = c.capped ? 80 : text + 20;
+        ASSERT_TRUE(page->cityItem() && page->cityItem()->customView());
+        EXPECT_DOUBLE_EQ(page->cityItem()->customView()->frame().size.width, expected);
+        EXPECT_DOUBLE_EQ(page->searchBar()->frame().origin.x, expected + 10);
+        EXPECT_DOUBLE_EQ(page->searchBar()->frame().size.width, 375 - (expected + 60));
+    }
 }
 
 TEST_F(AddressSearchTest, WithoutACurrentLocationNoNearbyLookupStartsAndTheHistoryShows) {

@@ -4,7 +4,6 @@
 #include "home/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/Dispatch.h"
-#include "platform/graphics/UIImage.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
@@ -15,6 +14,7 @@
 #include "shell/screens/KLBaseController.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
+#include "ui/UITabBarItem+Artwork.h"
 #include "ui/UIViewController+ModalPresent.h"
 
 KELO_CLASS(KLRootTabController) {}
@@ -78,12 +78,7 @@ void KLRootTabController::initSubControllers() {
 
     UIViewControllerRef discovery = rootTabFromStoryboard("WebView", "StaticWeb", "发现");
     if (auto web = std::dynamic_pointer_cast<KLWebViewController>(discovery)) web->setWebUrl(discoveryAddress());
-    auto item = discovery->tabBarItem();
-    item->setTitle("发现");
-    if (auto image = UIImage::imageNamed("b1_bottom_discovery")) item->setImage(image->imageWithRenderingMode(UIImageRenderingModeAlwaysOriginal));
-    if (auto image = UIImage::imageNamed("b1_bottom_discovery_orange")) {
-        item->setSelectedImage(image->imageWithRenderingMode(UIImageRenderingModeAlwaysOriginal));
-    }
+    UITabBarItem_Artwork::setTitleAndImages(discovery->tabBarItem(), "发现", "b1_bottom_discovery", "b1_bottom_discovery_orange");
 
     auto messages = rootTabFromStoryboard("SystemMessage", "", "消息");
     auto me = rootTabFromStoryboard("MyMenu", "", "我的");

@@ -112,6 +112,21 @@ TEST_F(OrderHandlerTest, EveryOrderTypeWhileTheAppRuns) {
     EXPECT_TRUE(banner->label()->textColor()->isEqual(UIColor::whiteColor().get()));
 }
 
+TEST_F(OrderHandlerTest, ANewOrderBannerStaysTwoAndAHalfSeconds) {
+    receive(R"({"content":"c","extras":{"pushInfoType":322,"pushId":"8812","r":"57"}})");
+    auto banner = handler->notification();
+    ASSERT_TRUE(banner->isShowing());
+    EXPECT_EQ(banner->message(), "您有新的城际顺路订单");
+    // In place until 2.5 s have passed, then sliding up out of sight.
+    advance(2.49);
+    EXPECT_EQ(banner->label()->frame().origin.y, 0);
+    advance(0.02);
+    EXPECT_LT(CGRectGetMaxY(banner->label()->frame()), 0.5);
+    EXPECT_TRUE(banner->isShowing());
+    advance(StatusBarBanner::kSlideDuration);
+    EXPECT_FALSE(banner->isShowing());
+}
+
 TEST_F(OrderHandlerTest, PushesWithoutARideIdOnlyAnnounceNewOrders) {
     for (const char* json : {R"({"extras":{"pushInfoType":105,"pushId":""}})", R"({"extras":{"pushInfoType":105}})",
                              R"({"extras":{"pushInfoType":105,"pushId":null}})"}) {

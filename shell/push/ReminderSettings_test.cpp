@@ -376,6 +376,45 @@ TEST_F(ReminderTest, SendingAndItsAnswers) {
     EXPECT_EQ(profile["push_days"].integerValue(), 254);
 }
 
+TEST_F(ReminderTest, ASavedChangeReachesEachOfTheSixProfileKeys) {
+    user(R"({"push_watched":1,"message_push_state":1,"push_time_preference":0,"push_days":254,"push_voice":1})");
+    NSUserDefaults::standardUserDefaults()->setObject(Value(std::int64_t{2}), kLocalMessagePushStateKey);
+    peer.answer("/V3/User/updatePushConfigs", 200, R"({"code":0,"message":"提交成功"})");
+    auto s = openSettings();
+    // Every setting changed, so a key saved under another name keeps its old value.
+    flip(s, 0, false);
+    flip(s, 2, false);
+    s->tableViewDidSelectRowAtIndexPath(s->tableView(), NSIndexPath::indexPathForRowInSection(2, 1));
+    ui.settle();
+    tap("仅接受上下班时间的订单推送");
+    ui.settle();
+    s->tableViewDidSelectRowAtIndexPath(s->tableView(), NSIndexPath::indexPathForRowInSection(3, 1));
+    ui.settle();
+    ASSERT_TRUE(top<KLRepeatViewController>());
+    top<KLRepeatViewController>()->setRepeatDays(10);
+    top<KLRepeatViewController>()->back();
+    ui.settle();
+
+    struct Key {
+        const char* name;
+        std::int64_t before, after;
+    };
+    const Key keys[] = {
+        {"cid", 0, 1001},  // the profile had none
+        {"message_push_state", 1, 2},
+        {"push_days", 254, 10},
+        {"push_time_preference", 0, 1},
+        {"push_voice", 1, 0},
+        {"push_watched", 1, 0},
+    };
+    const Value before = KLUser::currentUser()->profileInfo();
+    for (const auto& key : keys) EXPECT_EQ(before[key.name].integerValue(), key.before) << key.name;
+    s->comit();
+    ASSERT_TRUE(runUntil([&] { return stack().size() == 1; }));
+    const Value after = KLUser::currentUser()->profileInfo();
+    for (const auto& key : keys) EXPECT_EQ(after[key.name].integerValue(), key.after) << key.name;
+}
+
 TEST_F(ReminderTest, NothingIsSentWithoutAUser) {
     auto s = openSettings();
     ASSERT_FALSE(GlobalObj::userInfoEntity() && !GlobalObj::userInfoEntity()->cid.empty());

@@ -58,7 +58,11 @@ TEST_F(KLCheckCodeTest, TheCountdownAndTheUpstreamButtonFollowTheClock) {
     advance(15);
     EXPECT_EQ(codeTitle(), "获取(45)");
     EXPECT_TRUE(screen->uploadBtn()->isHidden());
-    advance(16);
+    // The upstream check comes in the last 30 s: not with 30 s left, with 29.
+    advance(15);
+    EXPECT_EQ(codeTitle(), "获取(30)");
+    EXPECT_TRUE(screen->uploadBtn()->isHidden());
+    advance(1);
     EXPECT_EQ(codeTitle(), "获取(29)");
     EXPECT_FALSE(screen->uploadBtn()->isHidden());
     advance(30);
