@@ -132,6 +132,10 @@ void KLLocateSearchController::layoutParts() {
     mapContainer_->setFrame(CGRectMake(0, 0, b.size.width, mapHeight));
     mapPage_->view()->setFrame(mapContainer_->bounds());
     tableView_->setFrame(CGRectMake(0, mapHeight, b.size.width, b.size.height - mapHeight));
+    if (auto tip = tableView_->tableFooterView();
+        tip && tip->frame().size.height != std::min(KLAddressSearchTipView::kHeight, tableView_->bounds().size.height)) {
+        showTipWhenEmpty();
+    }
     mask_->setFrame(mapContainer_->frame());
     const CGSize pin = pin_->frame().size;
     // The pin's point (its bottom) at the map's centre.
@@ -146,6 +150,8 @@ void KLLocateSearchController::viewWillLayoutSubviews() {
 void KLLocateSearchController::viewWillAppear(bool animated) {
     KLBaseController::viewWillAppear(animated);
     layoutParts();
+    // A list with no rows (no place to start from, no history) shows the tip from the start.
+    showTipWhenEmpty();
     KLMapObject::shareInstance()->resumeDefaultZoomLevel();
 }
 
@@ -195,10 +201,14 @@ std::vector<KLLocateSearchController::Row> KLLocateSearchController::rows() cons
 
 void KLLocateSearchController::reloadList() {
     tableView_->reloadData();
-    // An empty list shows the tip under it.
-    tableView_->setTableFooterView(rows().empty() ? KLAddressSearchTipView::load(KLAddressSearchTipView::kPoiTipNib,
-                                                                                 tableView_->bounds().size.width)
-                                                  : nullptr);
+    showTipWhenEmpty();
+}
+
+void KLLocateSearchController::showTipWhenEmpty() {
+    // An empty list shows the tip under it, fitted to the list the map leaves.
+    const CGSize list = tableView_->bounds().size;
+    tableView_->setTableFooterView(
+        rows().empty() ? KLAddressSearchTipView::load(KLAddressSearchTipView::kPoiTipNib, list.width, list.height) : nullptr);
 }
 
 NSInteger KLLocateSearchController::tableViewNumberOfRowsInSection(const UITableViewRef&, NSInteger) {

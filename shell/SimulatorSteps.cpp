@@ -12,7 +12,9 @@
 #include "platform/foundation/net/NSURLRequest.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/text/PercentEncoding.h"
+#include "platform/foundation/logging/Log.h"
 #include "platform/host/DriverHooks.h"
+#include "platform/services/messageui/MFMessageComposeViewController.h"
 #include "shell/push/KLNotificationManager.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
@@ -196,6 +198,18 @@ DriverCommandResult simStepReceived(const Arguments& args) {
     return DriverCommandResult::done(std::to_string(count));
 }
 
+// The simulated phone's carrier: a message the SMS composer sent reaches the server, as an
+// upstream SMS would reach the operator.
+void simStepsCarry(const platform::messageui::ComposedMessage& message) {
+    if (!SimulatorSteps::controlBase()) return;
+    for (const auto& to : message.recipients) {
+        std::string error;
+        if (!simStepCall("/__sim/carrier", Json{{"to", to}, {"text", message.body}}, error)) {
+            platform::log::warn("the simulated carrier did not deliver the message: {}", error);
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> SimulatorSteps::controlBase() {
@@ -205,6 +219,8 @@ std::optional<std::string> SimulatorSteps::controlBase() {
     if (base.empty()) return std::nullopt;
     return base;
 }
+
+void SimulatorSteps::installCarrier() { platform::messageui::setCarrier(simStepsCarry); }
 
 void SimulatorSteps::registerAll() {
     using platform::registerDriverCommand;

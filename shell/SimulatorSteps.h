@@ -12,6 +12,10 @@
 namespace SimulatorSteps {
 
 void registerAll();
+// The simulated phone's carrier (the app installs it at its start): in the simulator
+// environment a message the user sends from the SMS composer reaches the server
+// ("/__sim/carrier"), so that the upstream check can succeed.
+void installCarrier();
 // "http://127.0.0.1:9010": the control interface's address, or nullopt outside the simulator
 // environment.
 std::optional<std::string> controlBase();

@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/values/Json.h"
 #include "platform/host/DriverHooks.h"
+#include "platform/services/messageui/MFMessageComposeViewController.h"
 #include "shell/SimulatorSteps.h"
 #include "shell/push/KLNotificationManager.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "tests/support/PlatformTest.h"
+#include "tests/support/ScriptedPeer.h"
 
 namespace {
 
@@ -35,6 +40,34 @@ TEST_F(SimulatorStepsTest, TheyReachTheSimulatorEnvironmentsServer) {
     platform::settings().infoOverrides = {{"com.kelorusomi.Env", "online"}};
     EXPECT_FALSE(SimulatorSteps::controlBase());
     EXPECT_NE(failure("code", {"13800000000"}).find("\"simulator\" environment"), std::string::npos);
+}
+
+// The simulated carrier hands a message sent from the SMS composer to the server, one call per
+// recipient; a cancelled or failed message goes nowhere.
+TEST_F(SimulatorStepsTest, TheCarrierDeliversSentMessagesToTheServer) {
+    kelotest::ScriptedPeer server;
+    server.answer("/__sim/carrier", 200, R"({"code":0,"message":"ok","accepted":1})");
+    platform::settings().infoOverrides = {{"KeloServers.simulator.ApiHost", server.baseURL() + "/"}};
+    SimulatorSteps::installCarrier();
+    auto compose = [](MessageComposeResult result) {
+        auto composer = alloc<MFMessageComposeViewController>();
+        composer->init();
+        composer->setRecipients({"1069055512345", "10086"});
+        composer->setBody("KLYZ4821");
+        composer->finishWithResult(result);
+    };
+    compose(MessageComposeResultCancelled);
+    compose(MessageComposeResultFailed);
+    EXPECT_TRUE(server.requestsTo("/__sim/carrier").empty());
+    compose(MessageComposeResultSent);
+    const auto delivered = server.requestsTo("/__sim/carrier");
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(Json::parse(delivered[0].body), (Json{{"to", "1069055512345"}, {"text", "KLYZ4821"}}));
+    EXPECT_EQ(Json::parse(delivered[1].body), (Json{{"to", "10086"}, {"text", "KLYZ4821"}}));
+    // Outside the simulator environment nothing is carried.
+    platform::settings().infoOverrides = {{"com.kelorusomi.Env", "online"}};
+    compose(MessageComposeResultSent);
+    EXPECT_EQ(server.requestsTo("/__sim/carrier").size(), 2u);
 }
 
 TEST_F(SimulatorStepsTest, BadArgumentsAreRefusedBeforeAnyRequest) {

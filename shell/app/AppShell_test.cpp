@@ -25,7 +25,9 @@
 #include "shell/push/KLNotificationManager.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "shell/screens/KLBaseNavigationController.h"
+#include "profile/KLNameGenderController.h"
 #include "shell/session/GlobalObj.h"
+#include "shell/session/KLAccountFlow.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "shell/session/PushNotificationCenter.h"
@@ -285,6 +287,44 @@ TEST_F(AppShellTest, AUserWithoutNameOrGenderGetsTheFormEachTime) {
     EXPECT_EQ(form->storyboardIdentifier(), "nameGenderWraper");
     KLReddotInfo::shareInfo()->setFriendAddCount(2);
     EXPECT_EQ(tabs->viewControllers()[3]->tabBarItem()->badgeValue(), std::nullopt) << "no badges meanwhile";
+}
+
+// The form follows a login flow that leaves an unnamed user signed in (a sign-up left by the
+// edge swipe is not one: it logs out), and comes back on every appearance of the tabs until the
+// record has both a name and a gender.
+TEST_F(AppShellTest, TheFormComesAfterTheLoginFlowAndOnEveryAppearanceUntilSaved) {
+    auto navigation = kelotest::makePlainNavigation();
+    auto tabs = KLRootTabController::make();
+    navigation->setViewControllers({tabs}, false);
+    window->setRootViewController(navigation);
+    ui.settle();
+    EXPECT_EQ(tabs->presentedViewController(), nullptr) << "nobody logged in";
+
+    auto flow = KLAccountFlow::instantiateLoginFlow();
+    ASSERT_TRUE(flow);
+    navigation->presentViewController(flow, true);
+    ui.settle();
+    logIn({});
+    flow->dismissViewControllerAnimated(true);
+    ui.settle();
+    auto form = std::dynamic_pointer_cast<UINavigationController>(tabs->presentedViewController());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->storyboardIdentifier(), "nameGenderWraper");
+    EXPECT_TRUE(std::dynamic_pointer_cast<KLNameGenderController>(form->topViewController()));
+    EXPECT_TRUE(ui.find(ViewQuery::text("设置昵称")));
+    check(ui.screenshot(kelotest::testOutputPath("shell", "name_gender_after_login.png")));
+
+    // Gone without a save (a screen over the tabs, then back): here again.
+    form->dismissViewControllerAnimated(false);
+    ui.settle();
+    ASSERT_TRUE(tabs->presentedViewController());
+    EXPECT_NE(tabs->presentedViewController(), form) << "a new form each time";
+
+    // Named and with a gender: no more form.
+    KLUser::currentUser()->refreshWithEntities(ValueDictionary{{"cid", Value("1001")}, {"name", Value("张三")}, {"gender", Value(1)}});
+    tabs->presentedViewController()->dismissViewControllerAnimated(false);
+    ui.settle();
+    EXPECT_EQ(tabs->presentedViewController(), nullptr);
 }
 
 // ---- Global settings ---------------------------------------------------------------------------

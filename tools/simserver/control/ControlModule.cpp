@@ -8,6 +8,7 @@
 #include <sstream>
 #include <nlohmann/json.hpp>
 
+#include "tools/simserver/account/AccountModule.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/hotpatch/HotPatchBundle.h"
 #include "tools/simserver/core/Scenario.h"
@@ -114,6 +115,18 @@ void controlSms(ServerContext& ctx, const Json& body, const httplib::Request&, h
     answerControl(res, kCodeOk, accepted ? "ok" : "no upstream code matched", {{"accepted", accepted}});
 }
 
+// What the phone's carrier delivers when the app's SMS composer sends: a message to the upstream
+// number counts for the phone whose live upstream code it names (the simulated phone's own
+// number is not known); any other recipient is no one the operator hears.
+void controlCarrier(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    const std::string to = body.value("to", "");
+    const std::string text = body.value("text", "");
+    if (to.empty() || text.empty()) return answerControl(res, kCodeBadValue, "give \"to\" and \"text\"");
+    if (to != kUpstreamSmsNumber) return answerControl(res, kCodeOk, "not the upstream number", {{"accepted", 0}});
+    const int accepted = ctx.world.receiveUpstreamSmsNamingCodes(text);
+    answerControl(res, kCodeOk, accepted ? "ok" : "no upstream code matched", {{"accepted", accepted}});
+}
+
 void controlUser(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
     if (auto error = loadScenario(ctx.world, Json{{"users", Json::array({body})}})) return answerControl(res, kCodeBadValue, *error);
     auto made = ctx.world.userByPhone(body.value("phone", ""));
@@ -164,6 +177,7 @@ void serveControl(ServerContext& ctx, httplib::Server& server, bool enabled) {
         {"GET", "/__sim/status", controlStatus},     {"GET", "/__sim/outbox", controlOutbox},   {"POST", "/__sim/push", controlPush},
         {"POST", "/__sim/clock", controlClock},      {"POST", "/__sim/reset", controlReset},    {"POST", "/__sim/scenario", controlScenario},
         {"POST", "/__sim/revoke", controlRevoke},    {"POST", "/__sim/session", controlSession}, {"POST", "/__sim/sms", controlSms},
+        {"POST", "/__sim/carrier", controlCarrier},
         {"POST", "/__sim/user", controlUser},        {"GET", "/__sim/requests", controlRequests},
         {"POST", "/__sim/hotpatch", controlHotPatch},
     };

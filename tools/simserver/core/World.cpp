@@ -499,6 +499,14 @@ int World::receiveUpstreamSms(const std::string& phone, const std::string& text)
     return accepted;
 }
 
+int World::receiveUpstreamSmsNamingCodes(const std::string& text) {
+    auto guard = db_.lock();
+    auto rows = db_.query("SELECT DISTINCT phone FROM codes WHERE upstream = 1 AND state = 'live' AND expires > ?", {clock_.now()});
+    int accepted = 0;
+    for (const auto& r : rows.value_or(std::vector<DbRow>{})) accepted += receiveUpstreamSms(r.text("phone"), text);
+    return accepted;
+}
+
 std::vector<OutboxMessage> World::outbox(const std::string& phone, int limit) {
     auto rows = phone.empty() ? db_.query("SELECT * FROM sms ORDER BY id DESC LIMIT ?", {std::int64_t{limit}})
                               : db_.query("SELECT * FROM sms WHERE phone = ? ORDER BY id DESC LIMIT ?", {phone, std::int64_t{limit}});

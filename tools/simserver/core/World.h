@@ -125,6 +125,9 @@ public:
     bool consumeVerifiedCode(const std::string& phone, int type);
     // The phone sent an upstream SMS with this text: codes it names are now accepted.
     int receiveUpstreamSms(const std::string& phone, const std::string& text);
+    // An upstream SMS whose sender is not known (the carrier of the simulated phone): it counts
+    // for the phones whose live upstream codes the text names.
+    int receiveUpstreamSmsNamingCodes(const std::string& text);
     std::vector<OutboxMessage> outbox(const std::string& phone = {}, int limit = 50);
 
     // ---- Devices and pushes
