@@ -250,7 +250,8 @@ TEST_F(BookRequestTest, TheUnusedRecordsOfTheFamilyMap) {
     auto info = RideInfoEntity::fromDictionary(Json{{"ride", {{"id", 5}}}, {"enable_ride_count", 2}, {"ad_entity", {{"url", "x"}}}});
     ASSERT_TRUE(info);
     EXPECT_EQ(info->enable_ride_count, 2);
-    EXPECT_TRUE(info->ad_entity.dictionary());
+    ASSERT_TRUE(info->ad_entity);
+    EXPECT_EQ((*info->ad_entity)["url"].description(), "x");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ public:
     std::int32_t updateLivingPoint = 0;
     std::int32_t updateWorkingPoint = 0;
     std::shared_ptr<TipInfoEntity> tip_info;
-    Value ad_entity;  // an advertisement record, kept as it came
+    std::optional<ValueDictionary> ad_entity;  // an advertisement record, kept as it came
     std::vector<Value> same_way_user_imgs;
     std::int32_t enable_ride_count = 0;
     std::string multi_save_price_info;
