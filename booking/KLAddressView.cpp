@@ -49,7 +49,6 @@ UIViewRef addressMarker(const UIColorRef& colour) {
         } lines[2];
         for (int i = 0; i < 2; ++i) {
             Line& l = lines[i];
-            const CGFloat top = i * kAddressLineHeight;
             l.marker = addressMarker(i == 0 ? KLPalette::rgb(76, 190, 104) : KLPalette::rgb(255, 96, 80));
             l.label = alloc<UILabel>();
             l.label->initFromNib(CGRectZero);
@@ -64,7 +63,7 @@ UIViewRef addressMarker(const UIColorRef& colour) {
             for (const auto& part : std::vector<UIViewRef>{l.marker, l.label, l.field, l.button}) content->addSubview(part);
             cb::make(l.marker, [&](cb::Maker& m) {
                 m.left().equalTo(content).offset(15);
-                m.centerY().equalTo(content).offset(top + kAddressLineHeight / 2 - kAddressLineHeight);
+                m.centerY().equalTo(l.field);
                 m.size().equalTo(CGSizeMake(8, 8));
             });
             l.label->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -74,21 +73,24 @@ UIViewRef addressMarker(const UIColorRef& colour) {
             l.space = NSLayoutConstraint::constraintWithItem(l.field, NSLayoutAttributeLeft, NSLayoutRelationEqual, l.label,
                                                              NSLayoutAttributeRight, 1, kAddressLabelSpace);
             NSLayoutConstraint::activateConstraints({l.width, l.space});
+            // Each line is half of the block, whatever its height.
+            auto line = [&](cb::Maker& m) {
+                if (i == 0) m.top().equalTo(content);
+                else m.bottom().equalTo(content);
+                m.height().equalTo(content).multipliedBy(0.5);
+            };
             cb::make(l.label, [&](cb::Maker& m) {
                 m.left().equalTo(cb::attr(l.marker).right()).offset(10);
-                m.top().equalTo(content).offset(top);
-                m.height().equalTo(kAddressLineHeight);
+                line(m);
             });
             cb::make(l.field, [&](cb::Maker& m) {
                 m.right().equalTo(content).offset(-kAddressButtonArea);
-                m.top().equalTo(content).offset(top);
-                m.height().equalTo(kAddressLineHeight);
+                line(m);
             });
             cb::make(l.button, [&](cb::Maker& m) {
                 m.left().equalTo(content);
                 m.right().equalTo(content).offset(-kAddressButtonArea);
-                m.top().equalTo(content).offset(top);
-                m.height().equalTo(kAddressLineHeight);
+                line(m);
             });
         }
         auto line = alloc<UIView>();
@@ -98,7 +100,7 @@ UIViewRef addressMarker(const UIColorRef& colour) {
         cb::make(line, [&](cb::Maker& m) {
             m.left().equalTo(content).offset(33);
             m.right().equalTo(content).offset(-kAddressButtonArea);
-            m.top().equalTo(content).offset(kAddressLineHeight);
+            m.centerY().equalTo(content);
             m.height().equalTo(0.5);
         });
         auto swap = UIButton::buttonWithType(UIButtonTypeCustom);

@@ -33,7 +33,7 @@ std::shared_ptr<UIButton> timeTypeOption(const char* image, const char* selected
 // The option's picture as laid out: its image and words side by side.
 CGSize optionSize(const std::shared_ptr<UIButton>& button) {
     const CGSize fit = button->sizeThatFits(CGSizeMake(200, 40));
-    return CGSizeMake(std::ceil(fit.width) + 6, std::max<CGFloat>(std::ceil(fit.height), 30));
+    return CGSizeMake(std::ceil(fit.width) + 6, std::ceil(fit.height));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 """Draws the artwork of the booking forms into resources/images: the 1+1 switch, the field icons
 (persons, time, goods), the time-type tags and checks, the function bar's fee and message icons,
 the notify-friends icon, the price panel's info and insurance marks, the address pair's swap and
-edit buttons and the consignee form's gender checks. Same drawing as map_artwork.py (shapes
+edit buttons, the consignee form's gender checks and the tabs of the one-way / round-trip row. Same drawing as map_artwork.py (shapes
 composited, supersampled).
 
     tools/artwork/booking_artwork.py resources/images
@@ -94,9 +94,23 @@ def talk(s, colour):
     return n, n, [(bubble, colour), (inside, WHITE), (dots, colour)]
 
 
+def browser_tab(s, fill, edge):
+    """A browser tab: slanted sides, rounded top corners, open at the bottom; its outline one
+    point wide."""
+    w, h = 98 * s, 33 * s
+
+    def shape(inset):
+        slant = 12 * s
+        return polygon([(inset + 0.5, h + 1), (slant + inset, 3 * s + inset), (slant + 3 * s + inset, inset + 0.5),
+                        (w - slant - 3 * s - inset, inset + 0.5), (w - slant - inset, 3 * s + inset), (w - inset - 0.5, h + 1)])
+    return w, h, [(shape(0), edge), (shape(s), fill)]
+
+
 def main(folder):
     s = 2
     images = {}
+    images["bg_getting_around_tab_white"] = browser_tab(s, WHITE, (221, 221, 221, 255))
+    images["bg_getting_around_tab_gray"] = browser_tab(s, (236, 236, 236, 255), (221, 221, 221, 255))
     images["icon_1+1_orange"] = one_plus_one(s, ORANGE, True)
     images["icon_1+1_orange_press"] = one_plus_one(s, ORANGE_PRESS, True)
     images["icon_1+1_gray"] = one_plus_one(s, GREY, False)
