@@ -287,6 +287,12 @@ TEST_F(TimeFieldsTest, TabsReapplyTheThreeTimesOncePerChange) {
     tabs->updateDefaultPlanTimeWithType(21);
     EXPECT_EQ(tabs->onewayStartTime(), std::optional<std::string>("20160727112000"));
     EXPECT_EQ(tabs->roundwayStartTime(), std::optional<std::string>("20160727112000"));
+    // The order of the writes: the round trip's two times, then the one-way time.
+    std::vector<std::string> order;
+    tabs->roundTimeView()->setBlockTimeChanged([&] { order.push_back("round trip"); });
+    tabs->timeView()->setBlockTimeChanged([&] { order.push_back("one way"); });
+    tabs->tabChanged(0);
+    EXPECT_EQ(order, (std::vector<std::string>{"round trip", "round trip", "one way"}));
     EXPECT_EQ(tabs->timeView()->iconLeadingConstraint->constant(), 27);
     EXPECT_EQ(tabs->timeView()->iconTrailingConstraint->constant(), 20);
 }
