@@ -222,6 +222,10 @@ std::optional<std::string> SimulatorSteps::controlBase() {
 
 void SimulatorSteps::installCarrier() { platform::messageui::setCarrier(simStepsCarry); }
 
+std::optional<Json> SimulatorSteps::call(const std::string& path, const std::optional<Json>& body, std::string& error) {
+    return simStepCall(path, body, error);
+}
+
 void SimulatorSteps::registerAll() {
     using platform::registerDriverCommand;
     registerDriverCommand("sim.code", "sim code PHONE [TYPE]", simStepCode);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/values/Json.h"
+
 namespace SimulatorSteps {
 
 void registerAll();
@@ -19,5 +21,8 @@ void installCarrier();
 // "http://127.0.0.1:9010": the control interface's address, or nullopt outside the simulator
 // environment.
 std::optional<std::string> controlBase();
+// One call of the control interface (a POST with the body, a GET without): the reply object
+// when its "code" is 0, else nullopt with the reason in `error`. Other folders' steps use it.
+std::optional<Json> call(const std::string& path, const std::optional<Json>& body, std::string& error);
 
 }  // namespace SimulatorSteps

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "tools/simserver/booking/BookingWorld.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerCrypto.h"
 #include "tools/simserver/core/World.h"
@@ -106,6 +107,7 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
         if (scenario.contains(key) && !world.setSetting(key, scenario[key])) return fail(std::string(key) + " cannot be stored");
     }
     if (auto e = loadRides(world, scenario.value("rides", empty))) return fail(*e);
+    if (auto e = booking::loadScenarioParts(world, scenario)) return fail(*e);
     const Json& messages = scenario.value("channel_messages", empty);
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const Json& m = messages[i];

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "tools/simserver/account/AccountModule.h"
+#include "tools/simserver/booking/BookingModule.h"
+#include "tools/simserver/chat/ChatModule.h"
 #include "tools/simserver/city/CityModule.h"
 #include "tools/simserver/config/ConfigModule.h"
 #include "tools/simserver/control/ControlModule.h"
@@ -125,14 +127,18 @@ std::optional<std::string> SimServer::start() {
     registerMediaRoutes(*context_);
     registerPushRoutes(*context_);
     registerRideRoutes(*context_);
+    registerBookingRoutes(*context_);
+    registerChatRoutes(*context_);
 
     serveFiles(*context_, *api_);
     servePushFeed(*context_, *api_);
+    serveBookingControl(*context_, *api_, options_.control);
     serveControl(*context_, *api_, options_.control);
     auto api = [this](const httplib::Request& req, httplib::Response& res) { router_->serve(req, res); };
     api_->Get(".*", api);
     api_->Post(".*", api);
     serveWeb(*context_, *web_);
+    serveBookingWeb(*context_, *web_);
 
     threads_.emplace_back([server = api_.get()] { server->listen_after_bind(); });
     threads_.emplace_back([server = web_.get()] { server->listen_after_bind(); });

@@ -112,10 +112,39 @@ const char* const kWorldMigrations[] = {
         delivered TEXT NOT NULL DEFAULT ''
     );
     )sql",
+    // 2: booking: scenic spots, preset phrases, fixed quotes, the passengers' booking state
+    // (phone check, coupon), cities taken out of or put into service, chat messages.
+    R"sql(
+    CREATE TABLE scenes (id INTEGER PRIMARY KEY, ord INTEGER NOT NULL, record TEXT NOT NULL);
+    CREATE INDEX scenes_ord ON scenes(ord);
+    CREATE TABLE phrases (kind TEXT NOT NULL, ord INTEGER NOT NULL, content TEXT NOT NULL, PRIMARY KEY (kind, ord));
+    CREATE TABLE quotes (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        user_id INTEGER,
+        ride_type INTEGER NOT NULL DEFAULT 0,
+        record TEXT NOT NULL
+    );
+    CREATE TABLE booking_accounts (
+        user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+        phone_checked INTEGER NOT NULL DEFAULT 1,
+        coupon REAL NOT NULL DEFAULT 0
+    );
+    CREATE TABLE served_cities (city TEXT PRIMARY KEY, served INTEGER NOT NULL);
+    CREATE TABLE chat_messages (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        sender_id INTEGER NOT NULL,
+        receiver_id INTEGER NOT NULL,
+        record TEXT NOT NULL,
+        created REAL NOT NULL
+    );
+    CREATE INDEX rides_passenger ON rides(passenger_id);
+    )sql",
 };
 
 const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",    "devices", "pushes", "uploads",
-                                    "settings", "cities",   "rides",   "friends", "blacklist", "channel_messages"};
+                                    "settings", "cities",   "rides",   "friends", "blacklist", "channel_messages",
+                                    "scenes",   "phrases",  "quotes",  "booking_accounts", "served_cities",
+                                    "chat_messages"};
 
 Json parseObject(const std::string& text) {
     Json j = Json::parse(text, nullptr, false);
