@@ -12,6 +12,8 @@
 #include "tools/simserver/config/ConfigModule.h"
 #include "tools/simserver/control/ControlModule.h"
 #include "tools/simserver/core/Scenario.h"
+#include "tools/simserver/home/HomeModule.h"
+#include "tools/simserver/route/RouteModule.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/device/DeviceModule.h"
 #include "tools/simserver/media/MediaModule.h"
@@ -125,6 +127,8 @@ std::optional<std::string> SimServer::start() {
     registerMediaRoutes(*context_);
     registerPushRoutes(*context_);
     registerRideRoutes(*context_);
+    registerHomeRoutes(*context_);
+    registerRouteRoutes(*context_);
 
     serveFiles(*context_, *api_);
     servePushFeed(*context_, *api_);

@@ -9,6 +9,7 @@
 //
 // served from <hot-patch folder>/<version>/ (tools/simserver/README.md tells how to make them).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,16 @@ struct WebPage {
 
 // The pages built into the server (generated from web/pages/ at build time).
 const WebPage* findWebPage(std::string_view name);
+
+struct WebImage {
+    const char* name;  // file name under tools/simserver/web/images/
+    const unsigned char* bytes;
+    std::size_t size;
+};
+
+// The drawn images built into the server (web/images/, made by tools/artwork/), served under
+// "/images/".
+const WebImage* findWebImage(std::string_view name);
 
 void serveWeb(ServerContext& context, httplib::Server& server);
 
