@@ -21,7 +21,6 @@
 
 namespace {
 
-using Json = nlohmann::json;
 
 class SimulatorStepsTest : public kelotest::PlatformTest {
 protected:
