@@ -178,6 +178,13 @@ def app_images(folder):
             for i in range(n):
                 person(c, 120 + i * 80, 560, 70, DARK)
             c.save(out(f"{prefix}{n}"))
+    # The splash-ad service's sample picture (its stand-in shows it full screen).
+    c = Canvas(750, 1334, (40, 44, 52))
+    c.rect(0, 900, 750, 1334, (60, 66, 78))
+    c.circle(375, 520, 230, (255, 139, 15))
+    car(c, 375, 560, 300, WHITE)
+    c.rounded(175, 1060, 575, 1140, 40, (255, 139, 15))
+    c.save(out("splash_sample"))
     # Entrance icons of the grid.
     entrances = {"icon_entrance_samecity": ORANGE, "icon_entrance_intercity": (74, 144, 226),
                  "icon_entrance_tourism": (76, 196, 120), "icon_entrance_orders": (247, 181, 0),
