@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tools/simserver/core/Clock.h"
 #include "tools/simserver/tests/SimFixture.h"
 
@@ -44,6 +46,11 @@ Params routeParams(const std::string& cid, const Params& changes = {}) {
 class HomeRouteTest : public SimFixture {
 protected:
     std::string cidOf(const std::string& phone) { return server().world().userByPhone(phone)->cid; }
+    // The default world with a boot ad and startup pages.
+    void useHomeScenario() {
+        const std::string file = std::filesystem::path(defaultScenarioPath()).parent_path().string() + "/home.json";
+        ASSERT_EQ(postJson(apiPort(), "/__sim/reset", {{"scenario", file}})["code"], 0);
+    }
 };
 
 TEST_F(HomeRouteTest, RefusalsOfOtherUsersAndBadValues) {
@@ -103,6 +110,7 @@ TEST_F(HomeRouteTest, RefusalsOfOtherUsersAndBadValues) {
 }
 
 TEST_F(HomeRouteTest, HomeCountsAndRoutesFollowTheWorld) {
+    useHomeScenario();
     OperatorClient passenger = logIn("13800000001", "abc123");
     OperatorClient driver = logIn("13800000002", "abc123");
     const std::string passengerCid = cidOf("13800000001");
@@ -185,6 +193,9 @@ TEST_F(HomeRouteTest, HomeCountsAndRoutesFollowTheWorld) {
 
 TEST_F(HomeRouteTest, LoggedOutHomeEventsAndStartupPages) {
     OperatorClient anonymous = client();
+    EXPECT_FALSE(anonymous.post("/User/getUserHomeInfo", {})["info"].contains("boot_ad")) << "the default world has none";
+    EXPECT_TRUE(anonymous.post("/User/getStartupPageUrl", {})["startupPages"].empty());
+    useHomeScenario();
     auto home = anonymous.post("/User/getUserHomeInfo", {})["info"];
     std::vector<std::string> keys;
     for (const auto& [key, value] : home.items()) keys.push_back(key);
