@@ -5,6 +5,7 @@
 #include "home/KLGuideViewController.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIPageControl.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/UIViewController+ModalPresent.h"
@@ -65,7 +66,7 @@ TEST_F(KLGuideViewControllerTest, ConfirmTellsTheDelegateAndCloses) {
         UIViewController_ModalPresent::presentModalController(presenter, guide, false);
         guide->setAppGuideType(1);
         ui.settle();
-        ASSERT_TRUE(ui.tap(guide->confirmBtn()) == nullptr);
+        ASSERT_FALSE(ui.tap(std::static_pointer_cast<UIView>(guide->confirmBtn())));
         ui.settle();
         EXPECT_EQ(listener->confirms, withDelegate ? 1 : 0);
         EXPECT_FALSE(UIViewController_ModalPresent::modalPresentedController(presenter));

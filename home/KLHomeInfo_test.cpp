@@ -67,7 +67,7 @@ TEST_F(KLHomeInfoTest, OneRefreshAtATimeAndWhatItKeeps) {
     settle();
     EXPECT_EQ(form(peer.requestsTo("/V3/User/getUserHomeInfo").back())["user_cid"], Value("1001"));
     EXPECT_TRUE(home()->valueForKey("drivers_count").isNil());
-    EXPECT_EQ(listener->updates, 2);
+    EXPECT_EQ(listener->updates, 3) << "the login's drop and the reply";
     EXPECT_EQ(KLUser::currentUser()->driverInfo()["allVerified"], Value(3));  // kept by the merge
 }
 

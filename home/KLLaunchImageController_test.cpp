@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/api/KLHttpClient.h"
 #include "home/KLLaunchImageController.h"
 #include "platform/foundation/net/URLLoading.h"
@@ -49,8 +51,10 @@ protected:
             UIStoryboard::storyboardWithName("LaunchImage", nullptr)->instantiateInitialViewController());
         navigation->pushViewController(page, false);
         ui.runUntilIdle();
-        if (waitForReply) EXPECT_TRUE(runUntil([&] { return !peer.requestsTo("/V3/User/getStartupPageUrl").empty(); }));
-        runUntil([&] { return page->skipButton() && (!page->skipButton()->isHidden() || page->splash()); }, 2);
+        if (waitForReply) {
+            EXPECT_TRUE(runUntil([&] { return !peer.requestsTo("/V3/User/getStartupPageUrl").empty(); }));
+        }
+        if (waitForReply) runUntil([&] { return page->skipButton() && (!page->skipButton()->isHidden() || page->splash()); }, 2);
         return page;
     }
     bool onStack(const std::shared_ptr<UIViewController>& page) const {
@@ -180,11 +184,11 @@ TEST_F(KLLaunchImageControllerTest, TheSkipCornerAndTheLink) {
     EXPECT_EQ(web->webUrl(), "http://127.0.0.1:1/two");
     EXPECT_EQ(UsageAnalytics::primary()->events().back(), "all_launchimage_click");
 
-    // Without a link a touch does nothing.
+    // Without a link a touch does nothing (no time passes: the countdown would end the page).
     peer.answer("/V3/User/getStartupPageUrl", 200, R"({"code":0,"startupPages":[{"page_url":"x","width":750,"height":1334}]})");
     page = launchPage();
     ui.tap(CGPointMake(180, 400));
-    ui.settle();
+    ui.runUntilIdle();
     EXPECT_TRUE(onStack(page));
 }
 

@@ -45,7 +45,7 @@ std::shared_ptr<UIButton> publishButton(const char* title, bool filled) {
     return button;
 }
 
-std::string pointName(const std::shared_ptr<MapPointEntity>& point) { return point ? point->short_address : std::string(); }
+std::string publishPointName(const std::shared_ptr<MapPointEntity>& point) { return point ? point->short_address : std::string(); }
 
 }  // namespace
 
@@ -100,8 +100,8 @@ void KLRoutePublishView::configViewByOrderType(std::int64_t orderType) {
     const bool onWork = orderType == 1;
     startTime_ = onWork ? profile->onwork_time : profile->offwork_time;
     timeLabel_->setText((onWork ? "上班时间：" : "下班时间：") + startTime_);
-    startAddrLabel_->setText(pointName(onWork ? profile->living_point : profile->working_point));
-    endAddrLabel_->setText(pointName(onWork ? profile->working_point : profile->living_point));
+    startAddrLabel_->setText(publishPointName(onWork ? profile->living_point : profile->working_point));
+    endAddrLabel_->setText(publishPointName(onWork ? profile->working_point : profile->living_point));
 }
 
 void KLRoutePublishView::setRoute(const Value& route) {

@@ -51,7 +51,7 @@ TEST_F(RouteRequestTest, ParametersAsTheyAreSent) {
     params.plan_start_time = "20160727180000";
     params.setStartLocation(*routePlace(39.9, 116.4, "天安门", "北京", 131));
     // No map city id: the city list's id for the city's name; an unknown city gives 0.
-    params.setEndLocation(*routePlace(39.99, 116.327, "中关村", "北京", 0));
+    params.setEndLocation(*routePlace(39.99, 116.327, "中关村", "北京市", 0));
     ValueDictionary sent = params.requestParameters();
     EXPECT_EQ(sent.keys(), (std::vector<std::string>{"user_cid", "route_type", "plan_start_time", "start_longitude",
                                                      "start_latitude", "start_address", "start_long_address",

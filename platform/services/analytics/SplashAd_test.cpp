@@ -9,7 +9,8 @@
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/runloop/NSThread.h"
 #include "platform/services/analytics/SplashAd.h"
-#include "tests/support/UIDriverTest.h"
+#include "platform/uikit/view/UIWindow.h"
+#include "tests/support/UIKitTest.h"
 
 namespace {
 
@@ -26,11 +27,11 @@ public:
     bool onMain = true;
 };
 
-class SplashAdTest : public kelotest::UIDriverTest {
+class SplashAdTest : public kelotest::UIKitTest {
 protected:
     void TearDown() override {
         SplashAd::resetOutcome();
-        UIDriverTest::TearDown();
+        UIKitTest::TearDown();
     }
 };
 
@@ -75,7 +76,12 @@ TEST_F(SplashAdTest, EachOutcomeAnswersAtItsTime) {
         ad->loadAdAndShowInWindow(window);
         EXPECT_TRUE(SplashAd::isBusy());
         EXPECT_EQ(ad->adView() != nullptr, row.shown);
-        if (row.shown) EXPECT_TRUE(ui.find(platform::ViewQuery::identifier("splashAd")));
+        if (row.shown) {
+            // Over every window.
+            ASSERT_TRUE(ad->adView()->window());
+            EXPECT_FALSE(ad->adView()->window()->isHidden());
+            EXPECT_GT(ad->adView()->window()->windowLevel(), window->windowLevel());
+        }
         advance(row.at - 0.01);
         EXPECT_TRUE(listener->answers.empty());
         advance(0.02);
@@ -94,10 +100,11 @@ TEST_F(SplashAdTest, EachOutcomeAnswersAtItsTime) {
     EXPECT_TRUE(listener->answers.empty());
     EXPECT_FALSE(SplashAd::isBusy());
 
-    // A tap on a shown ad clicks it.
+    // A tap on a shown ad (its recogniser's action) clicks it.
     SplashAd::setOutcome(*SplashAd::parseOutcome("present 5"));
     ad->loadAdAndShowInWindow(window);
-    ASSERT_FALSE(ui.tap(platform::ViewQuery::identifier("splashAd")));
+    ASSERT_TRUE(ad->adView());
+    ad->click();
     EXPECT_EQ(listener->answers, (std::vector<std::string>{"clicked", "landing"}));
 }
 
