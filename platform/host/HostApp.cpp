@@ -108,11 +108,23 @@ HostOptionsResult parseHostOptions(const std::vector<std::string>& arguments) {
                     o.frameLimit = static_cast<int>(n);
                 }
             }
+        } else if (name == "--clock-start") {
+            if (takeValue()) {
+                char* end = nullptr;
+                const double seconds = std::strtod(value.c_str(), &end);
+                // 1970 up to the year 2200.
+                if (*end != '\0' || !(seconds >= 0 && seconds < 7258118400.0)) {
+                    result.errors.push_back("--clock-start expects seconds since 1970, not \"" + value + "\"");
+                } else {
+                    o.clockStart = seconds;
+                }
+            }
         } else {
             result.remaining.push_back(arg);
         }
     }
     if (!o.script.empty()) o.headless = true;
+    if (o.clockStart && !o.usesVirtualClock()) result.errors.push_back("--clock-start is for headless runs on the virtual clock");
     if (o.frameLimit > 0 && o.headless) result.errors.push_back("--frames is for the window, not --headless");
     if (!o.screenshotsFolder.empty() && o.script.empty()) result.errors.push_back("--screenshots needs --script");
     return result;
@@ -125,6 +137,7 @@ std::string hostUsage() {
            "  --screenshots DIR     save a PNG after every script step\n"
            "  --scale 1|2           window pixels per point (default 2 when the display has room)\n"
            "  --frames N            close the window after N frames\n"
+           "  --clock-start S       the virtual clock starts at S seconds since 1970\n"
            "In the window: the mouse is a finger, the wheel scrolls, typing goes to the focused field;\n"
            "  Escape goes back, Ctrl+B sends the app to the background, Ctrl+F brings it back,\n"
            "  Ctrl+M warns of low memory, Ctrl+S shakes the phone; closing the window ends the app.\n";
@@ -132,7 +145,11 @@ std::string hostUsage() {
 
 int runHost(const HostOptions& options, const std::function<void()>& launch, std::ostream& out, std::ostream& err) {
     stopState() = StopState();
-    if (options.usesVirtualClock() && !VirtualClock::isInstalled()) VirtualClock::install();
+    if (options.usesVirtualClock()) {
+        const double start = options.clockStart.value_or(VirtualClock::kDefaultWallStart);
+        if (!VirtualClock::isInstalled()) VirtualClock::install(start);
+        else if (options.clockStart) VirtualClock::setWallTime(start);
+    }
     Renderer::install();
     runBootHooks();
     if (launch) launch();

@@ -150,7 +150,7 @@ TEST_F(AppShellTest, TheFirstRunWelcomesAndTheSecondShowsTheLaunchPage) {
     welcome->welcomeCollection()->setContentOffset(CGPointMake(375, 0));
     welcome->scrollViewDidEndDecelerating(welcome->welcomeCollection());
     EXPECT_EQ(welcome->welcomePage()->currentPage(), 1);
-    script("skip", "tap \"跳过\"\nsettle\nexpectnot \"跳过\"\nexpect \"首页\"\nexpect \"结伴\"\nexpect \"发现\"\nexpect \"消息\"\n"
+    script("skip", "tap \"跳过\"\nsettle\nexpectnot \"跳过\"\nexpect \"拼车\"\nexpect \"结伴\"\nexpect \"发现\"\nexpect \"消息\"\n"
                    "expect \"我的\"\n" + shot("first-run-tabs.png"));
     ASSERT_EQ(navigation->viewControllers().size(), 1u);
     auto tabs = std::dynamic_pointer_cast<KLRootTabController>(navigation->topViewController());
@@ -176,8 +176,9 @@ TEST_F(AppShellTest, TheFirstRunWelcomesAndTheSecondShowsTheLaunchPage) {
     ASSERT_TRUE(picture);
     EXPECT_FALSE(picture->image()->isPlaceholder());
     EXPECT_EQ(picture->frame(), launchPage->contentView()->bounds());
-    script("launch", "expect \"跳过\"\n" + shot("second-run-launch.png") + "wait 3.6\nsettle\nexpectnot \"跳过\"\n" +
-                         shot("second-run-tabs.png"));
+    // No server answers here: the launch image alone, gone at its limit.
+    script("launch", "expect id \"launchImageView\"\n" + shot("second-run-launch.png") +
+                         "wait 3.6\nsettle\nexpectnot id \"launchImageView\"\n" + shot("second-run-tabs.png"));
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 

@@ -14,6 +14,8 @@
 #include "tools/simserver/config/ConfigModule.h"
 #include "tools/simserver/control/ControlModule.h"
 #include "tools/simserver/core/Scenario.h"
+#include "tools/simserver/home/HomeModule.h"
+#include "tools/simserver/route/RouteModule.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/device/DeviceModule.h"
 #include "tools/simserver/media/MediaModule.h"
@@ -129,6 +131,8 @@ std::optional<std::string> SimServer::start() {
     registerRideRoutes(*context_);
     registerBookingRoutes(*context_);
     registerChatRoutes(*context_);
+    registerHomeRoutes(*context_);
+    registerRouteRoutes(*context_);
 
     serveFiles(*context_, *api_);
     servePushFeed(*context_, *api_);

@@ -206,24 +206,6 @@ Reply getUserSimpleInfo(ServerContext& ctx, ApiRequest& r) {
     return Reply::ok("成功", {{"userinfo", ctx.world.userSimpleRecord(*other, r.user->id)}});
 }
 
-Reply getUserHomeInfo(ServerContext& ctx, ApiRequest& r) {
-    Json info = {{"config_version", ctx.world.setting("common_configs").value_or(Json::object()).value("version", 0)},
-                 {"passenger_todo_count_v3", 0},
-                 {"driver_todo_count", 0},
-                 {"driver_account_status", 1},
-                 {"today_shake_times", 0},
-                 {"nearby_user_avatars", Json::array()}};
-    if (r.user) {
-        info["driver_allVerified"] = r.user->driver.value("allVerified", 0);
-        info["driver_info_state"] = r.user->driver.value("driver_info_state", 0);
-    }
-    // The scenario may give more of the home information (ads, counts).
-    if (auto extra = ctx.world.setting("home_info"); extra && extra->is_object()) {
-        for (const auto& [key, value] : extra->items()) info[key] = value;
-    }
-    return Reply::ok("成功", {{"info", info}});
-}
-
 Reply getFriends(ServerContext& ctx, ApiRequest& r) {
     Json friends = Json::array();
     for (const User& f : ctx.world.friendsOf(r.user->id)) friends.push_back(ctx.world.simpleUserRecord(f));
@@ -276,7 +258,6 @@ void registerUserRoutes(ServerContext& ctx) {
     route("V3/User/lastActiveUserInfo", Access::User, lastActiveUserInfo);
     ctx.router.acceptDataControlSignature("V3/User/lastActiveUserInfo");
     route("V3/User/getUserSimpleInfo", Access::User, getUserSimpleInfo);
-    route("/User/getUserHomeInfo", Access::OptionalUser, getUserHomeInfo);
     route("/User/getFriends", Access::User, getFriends);
     route("/User/getBlackList", Access::User, getBlackList);
     route("/User/updatePushConfigs", Access::User, updatePushConfigs);
