@@ -205,7 +205,7 @@ TEST_F(AppShellTest, EachRootTabShowsItsPictureGreyAndOrangeWhenChosen) {
         const char* title;
         const char* image;
     };
-    const Tab rows[] = {{"首页", "b1_bottom_home"},
+    const Tab rows[] = {{"拼车", "b1_bottom_home"},
                         {"结伴", "b1_bottom_companion"},
                         {"发现", "b1_bottom_discovery"},
                         {"消息", "b1_bottom_message"},

@@ -175,7 +175,9 @@ TEST_F(BookingTest, MalformedValuesAreRefusedWithAMessage) {
     for (const auto& k : cases) {
         auto reply = c.post(k.path, k.params);
         EXPECT_EQ(reply["code"], k.code) << k.what << ": " << reply.dump();
-        if (k.code == 215) EXPECT_FALSE(reply.value("message", "").empty()) << k.what;
+        if (k.code == 215) {
+            EXPECT_FALSE(reply.value("message", "").empty()) << k.what;
+        }
     }
     // A return an hour after the start, and two days' departure on the last day, are taken.
     EXPECT_EQ(c.post("V3/BookingPassenger/requestTourismPriceRange",
@@ -206,15 +208,17 @@ TEST_F(BookingTest, AreasOutsideTheServedCitiesAnswer1534UntilTheCityIsServed) {
 
 TEST_F(BookingTest, AnOpenOrderWithinAnHourRefusesTheNextBooking) {
     OperatorClient c = logIn("13800000001", "abc123");
-    // One base, so that an hour apart is exactly 3600 s whenever the times are made.
+    // One base, so that an hour apart is exactly 3600 s whenever the times are made; 12 h ahead,
+    // clear of the scenario's own open orders.
+    constexpr double kClear = 12 * 3600;
     const double base = server().clock().now();
     auto at = [&](double offset) { return simserver::Clock::compactTime(base + offset); };
-    auto first = c.post("V3/BookingPassenger/requestBookingRide", with(booking(3, kTiananmen, kGuomao), {{"plan_start_time", at(7200)}}));
+    auto first = c.post("V3/BookingPassenger/requestBookingRide", with(booking(3, kTiananmen, kGuomao), {{"plan_start_time", at(kClear)}}));
     ASSERT_EQ(first["code"], 0) << first.dump();
     struct Case {
         double offset;
         int code;
-    } cases[] = {{7200 + 3600, 1523}, {7200 - 3600, 1523}, {7200 + 3660, 0}};
+    } cases[] = {{kClear + 3600, 1523}, {kClear - 3600, 1523}, {kClear + 3660, 0}};
     for (const auto& k : cases) {
         auto reply = c.post("V3/BookingPassenger/requestBookingRide", with(booking(3, kTiananmen, kGuomao), {{"plan_start_time", at(k.offset)}}));
         EXPECT_EQ(reply["code"], k.code) << k.offset << ": " << reply.dump();
@@ -223,9 +227,9 @@ TEST_F(BookingTest, AnOpenOrderWithinAnHourRefusesTheNextBooking) {
         }
     }
     // Another ride type is another kind; a cancelled order no longer counts.
-    EXPECT_EQ(c.post("V3/BookingPassenger/requestBookingRide", with(booking(1, kTiananmen, kGuomao), {{"plan_start_time", at(7200)}}))["code"], 0);
+    EXPECT_EQ(c.post("V3/BookingPassenger/requestBookingRide", with(booking(1, kTiananmen, kGuomao), {{"plan_start_time", at(kClear)}}))["code"], 0);
     ASSERT_EQ(postJson(apiPort(), "/__sim/cancel", {{"ride", rideOf(first)["id"]}})["code"], 0);
-    EXPECT_EQ(c.post("V3/BookingPassenger/requestBookingRide", with(booking(3, kTiananmen, kGuomao), {{"plan_start_time", at(7200)}}))["code"], 0);
+    EXPECT_EQ(c.post("V3/BookingPassenger/requestBookingRide", with(booking(3, kTiananmen, kGuomao), {{"plan_start_time", at(kClear)}}))["code"], 0);
 }
 
 TEST_F(BookingTest, AnUnverifiedPhoneIsAskedForTheTypeThreeCodeOnce) {
@@ -253,7 +257,7 @@ TEST_F(BookingTest, AnUnverifiedPhoneIsAskedForTheTypeThreeCodeOnce) {
 
 TEST_F(BookingTest, ABookingWritesTheWholeRideAndItsVoiceNote) {
     OperatorClient c = logIn("13800000001", "abc123");
-    const std::string start = departure(3600);
+    const std::string start = departure(6 * 3600);  // clear of the scenario's open orders
     auto booked = c.post("V3/BookingPassenger/requestBookingRide",
                          with(booking(3, kTiananmen, kGuomao, 2), {{"plan_start_time", start}, {"multi_ride", "1"}, {"ride_category", "1"},
                                                                    {"tip_price", "5"}, {"price", "30.000000"}, {"time_type", "2"},
@@ -398,7 +402,11 @@ TEST_F(BookingTest, TheNextRepliesOfAPathCanBeHeldOrAnswered) {
     EXPECT_EQ(guest.post("V3/BookingPassenger/requestPriceRange", trip(3, kTiananmen, kGuomao))["code"], 0) << "two answers only";
     // Checks still run first: a bad signature is no answered reply.
     ASSERT_EQ(postJson(apiPort(), "/__sim/answer", {{"path", "/Menu/getSceneList"}, {"code", 0}, {"message", "ok"}})["code"], 0);
-    EXPECT_EQ(guest.post("/Menu/getSceneList", {}, Tamper{.sig = std::string("bad")})["code"], 202);
+    EXPECT_EQ(guest.post("/Menu/getSceneList", {}, [] {
+        Tamper bad;
+        bad.sig = "bad";
+        return bad;
+    }())["code"], 202);
     EXPECT_EQ(guest.post("/Menu/getSceneList", {})["message"], "ok");
     EXPECT_EQ(postJson(apiPort(), "/__sim/delay", {{"path", "/No/such"}, {"seconds", 1}})["code"], 204);
     EXPECT_EQ(postJson(apiPort(), "/__sim/delay", {{"path", "/Menu/getSceneList"}, {"seconds", -1}})["code"], 215);
