@@ -200,8 +200,9 @@ TEST_F(AppDelegateTest, FailedTagsAreRetriedFourTimesInARunAndAliasesPerSync) {
     countAlone(base + 1, tagAlone, aliasAlone);
     EXPECT_EQ(tagAlone, 3);
     EXPECT_EQ(aliasAlone, 4);
-    for (std::size_t i = base + 1; i < PushHub::tagCalls().size(); ++i) {
-        const auto& call = PushHub::tagCalls()[i];
+    const auto calls = PushHub::tagCalls();
+    for (std::size_t i = base + 1; i < calls.size(); ++i) {
+        const auto& call = calls[i];
         if (call.tags) {
             EXPECT_EQ(*call.tags, PushService::TagSet({"kelo"}));  // the record has a cid
         }
