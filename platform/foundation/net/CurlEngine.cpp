@@ -197,6 +197,7 @@ struct CurlEngine::Impl {
         void cancel() override {
             if (!cancelled.exchange(true)) impl->post(Cancel{std::static_pointer_cast<Transfer>(self.lock())});
         }
+        bool isOnNetwork() const override { return true; }
         std::weak_ptr<URLLoad> self;
     };
 

@@ -55,6 +55,9 @@ class URLLoad {
 public:
     virtual ~URLLoad() = default;
     virtual void cancel() = 0;
+    // True when the load goes over the network (libcurl), which takes real time whatever the
+    // clock; false for replies a transport makes up.
+    virtual bool isOnNetwork() const { return false; }
 };
 
 // A source of replies consulted before the network (the URLProtocol idea).

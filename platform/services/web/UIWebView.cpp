@@ -38,9 +38,11 @@ struct WebPageScriptTable : NSObject {
     std::map<std::string, platform::ScriptedWebPage> pages;
 };
 
-// Loads over the network that have not ended (a scripted page that never answers is not one).
+// Loads over the network that have not ended (a scripted page that never answers is not one),
+// and those of them that go out on the real network rather than to a scripted transport.
 struct WebNetworkLoads : NSObject {
     std::atomic<int> count{0};
+    std::atomic<int> onNetwork{0};
 };
 
 std::optional<platform::ScriptedWebPage> scriptedPageFor(const std::string& address) {
@@ -108,7 +110,9 @@ platform::DriverCommandResult webHookGo(const std::vector<std::string>& args) {
 [[maybe_unused]] const bool kWebViewDriverHooks = platform::registerBootHook("UIWebView.driverHooks", 0, [] {
     platform::registerDriverCommand("web.click", "web.click TEXT|HREF", webHookClick);
     platform::registerDriverCommand("web.go", "web.go URL", webHookGo);
-    platform::registerBusyCheck("web", [] { return platform::Singleton<WebNetworkLoads>::shared()->count.load() > 0; });
+    platform::registerBusyCheck(
+        "web", [] { return platform::Singleton<WebNetworkLoads>::shared()->count.load() > 0; },
+        [] { return platform::Singleton<WebNetworkLoads>::shared()->onNetwork.load() > 0; });
 });
 
 }  // namespace
@@ -119,13 +123,22 @@ struct UIWebView::PendingLoad {
     long historyTarget = -1;  // the entry a back/forward load lands on
     std::shared_ptr<platform::URLLoad> load;
     bool counted = false;
+    bool onNetwork = false;
+
+    // Leaves the loads under way (once).
+    void uncount() {
+        auto loads = platform::Singleton<WebNetworkLoads>::shared();
+        if (counted) loads->count--;
+        if (onNetwork) loads->onNetwork--;
+        counted = onNetwork = false;
+    }
 };
 
 UIWebView::UIWebView() = default;
 
 UIWebView::~UIWebView() {
     if (pending_ && pending_->load) pending_->load->cancel();
-    if (pending_ && pending_->counted) platform::Singleton<WebNetworkLoads>::shared()->count--;
+    if (pending_) pending_->uncount();
 }
 
 void UIWebView::initWithFrame(const CGRect& frame) {
@@ -181,7 +194,7 @@ void UIWebView::goForward() {
 void UIWebView::stopLoading() {
     if (!pending_) return;
     if (pending_->load) pending_->load->cancel();
-    if (pending_->counted) platform::Singleton<WebNetworkLoads>::shared()->count--;
+    pending_->uncount();
     pending_.reset();
     ++generation_;
     loading_ = false;
@@ -266,10 +279,7 @@ void UIWebView::start(const NSURLRequestPtr& request, UIWebViewNavigationType ty
             dispatch_async(dispatch_get_main_queue(), [weak, generation, address, response, body, error] {
                 auto me = weak.lock();
                 if (!me || me->generation_ != generation) return;
-                if (me->pending_ && me->pending_->counted) {
-                    platform::Singleton<WebNetworkLoads>::shared()->count--;
-                    me->pending_->counted = false;
-                }
+                if (me->pending_) me->pending_->uncount();
                 if (!body || error) {
                     me->fail(generation, error ? error : platform::urlError(NSURLErrorBadServerResponse, nullptr));
                     return;
@@ -279,6 +289,10 @@ void UIWebView::start(const NSURLRequestPtr& request, UIWebViewNavigationType ty
             });
         });
     pending->load = platform::startURLLoad(get, client);
+    if (pending->load && pending->load->isOnNetwork()) {
+        loads->onNetwork++;
+        pending->onNetwork = true;
+    }
 }
 
 void UIWebView::finish(std::uint64_t generation, const std::string& url, const std::string& html) {
