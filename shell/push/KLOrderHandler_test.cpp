@@ -102,7 +102,7 @@ TEST_F(OrderHandlerTest, EveryOrderTypeWhileTheAppRuns) {
         EXPECT_EQ(counters->route().count("57") ? counters->route().at("57") : 0,
                   std::get<3>(before) + (counter == "route" ? 1 : 0));
         ASSERT_TRUE(runUntil([] { return !KLHomeInfo::sharedInfo()->isUpdating(); }));
-        runUntil([] { return false; }, 0.02);
+        ASSERT_TRUE(kelotest::runUntilLoadsLanded());
     }
     // A followed order is the push's "extras".
     EXPECT_EQ(counters->follows().front()["pushId"], Value("8812"));
@@ -176,7 +176,7 @@ TEST_F(OrderHandlerTest, NoPopUpWithoutASummary) {
         const std::size_t before = peer.requestsTo("/V3/BookingPassenger/getSimpeRideInfo").size();
         receive(R"({"extras":{"pushInfoType":102,"pushId":"8812"}})");
         ASSERT_TRUE(runUntil([&] { return peer.requestsTo("/V3/BookingPassenger/getSimpeRideInfo").size() > before; }));
-        runUntil([] { return false; }, 0.2);
+        ASSERT_TRUE(kelotest::runUntilLoadsLanded());
         ui.settle();
         EXPECT_FALSE(popup());
         EXPECT_TRUE(handler->shownPopups().empty());
