@@ -13,6 +13,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "matching/KLRouteSearchingListController.h"
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/Singleton.h"
 #include "platform/services/push/PushService.h"
 #include "shell/push/AttentionView.h"
 #include "shell/push/KLDriverPushInfo.h"
@@ -312,6 +313,14 @@ TEST_F(OrderHandlerTest, BannerTaps) {
     tapBanner(handler->notification());
     EXPECT_EQ(stack().size(), 1u);
     EXPECT_FALSE(handler->notification()->isShowing());
+
+    // The banner is the handler's: one on the screen does not keep a handler let go of.
+    receive(R"({"extras":{"pushInfoType":109,"pushId":"7003"}})");
+    ASSERT_TRUE(handler->notification()->isShowing());
+    std::weak_ptr<KLOrderHandler> released = handler;
+    handler.reset();
+    platform::resetAllSingletons();
+    EXPECT_TRUE(released.expired());
 }
 
 TEST_F(OrderHandlerTest, AnOpenOrderPageReloadsOnItsRide) {
