@@ -16,6 +16,12 @@ pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
+# The web view's HTML and CSS engine. Debian's liblitehtml-dev ships a static and a shared
+# library with a CMake package: its shared target carries no include folder (the headers live
+# in /usr/include/litehtml and name each other as <litehtml/...>) and links gumbo by name, so
+# the shared one is used with gumbo found by pkg-config.
+find_package(litehtml REQUIRED CONFIG)
+pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 # The simulation server and the scripted test peers.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 

@@ -145,7 +145,7 @@ protected:
         const std::size_t before = versionRequests_;
         const bool asked = runUntil([&] { return peer.requestsTo("/static/h5/mobile/jspatch/4.4.0/version").size() > before; });
         versionRequests_ = peer.requestsTo("/static/h5/mobile/jspatch/4.4.0/version").size();
-        return kelotest::settleLoads() && asked;
+        return kelotest::runUntilLoadsLanded() && asked;
     }
 
     kelotest::ScriptedPeer peer;
@@ -208,7 +208,7 @@ TEST_F(KLJSPatchTest, TheVersionAnswerDecidesBetweenDownloadAndTheLocalScript) {
         ASSERT_TRUE(settleLaunch());
         if (c.downloads) {
             ASSERT_TRUE(runUntil([&] { return KLJSPatch::shareInstance()->lastOutcome() != KLJSPatch::Outcome::None; }));
-            ASSERT_TRUE(kelotest::settleLoads());
+            ASSERT_TRUE(kelotest::runUntilLoadsLanded());
         }
         EXPECT_EQ(zipRequests() > zipsBefore, c.downloads);
         ASSERT_EQ(runs().size(), c.runs ? 1u : 0u);

@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override {
         // Lets the requests under way end before the peer goes.
-        EXPECT_TRUE(kelotest::settleLoads());
+        EXPECT_TRUE(kelotest::runUntilLoadsLanded());
         platform::resetURLLoading();
         nav.reset();
         root.reset();

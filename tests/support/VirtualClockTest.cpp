@@ -12,14 +12,16 @@ void resetRunLoopState() {
     platform::resetDispatchForTesting();
 }
 
-bool settleLoads(double realTimeoutSeconds) {
+bool runUntilLoadsLanded(double realTimeoutSeconds) {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(realTimeoutSeconds));
     for (;;) {
-        const double left = std::max(0.0, duration<double>(deadline - steady_clock::now()).count());
-        if (!platform::VirtualClock::runUntil([] { return platform::networkLoadsInFlight() == 0; }, left)) return false;
+        const double left = duration<double>(deadline - steady_clock::now()).count();
+        const bool ended = platform::VirtualClock::runUntil([] { return platform::networkLoadsUnderWay() == 0; },
+                                                            std::max(0.0, left));
         platform::VirtualClock::runUntilIdle();
-        if (platform::networkLoadsInFlight() == 0) return true;
+        if (!ended) return false;
+        if (platform::networkLoadsUnderWay() == 0) return true;  // else what landed sent more
     }
 }
 
@@ -30,6 +32,9 @@ void VirtualClockTest::SetUp() {
 
 void VirtualClockTest::TearDown() {
     PlatformTest::TearDown();
+}
+
+VirtualClockTest::~VirtualClockTest() {
     platform::VirtualClock::uninstall();
 }
 

@@ -163,12 +163,17 @@ const CurlLibrary& curlLibrary() {
 }
 
 // Loads handed to libcurl whose end (last event, or cancellation) has not come yet.
-std::atomic<std::size_t> g_loadsInFlight{0};
+std::atomic<std::size_t> g_loadsUnderWay{0};
+std::atomic<bool> g_engineMade{false};
 
 }  // namespace
 
-std::size_t CurlEngine::loadsInFlight() {
-    return g_loadsInFlight.load();
+std::size_t CurlEngine::loadsUnderWay() {
+    return g_loadsUnderWay.load();
+}
+
+bool CurlEngine::exists() {
+    return g_engineMade.load();
 }
 
 // The engine's threads take turns: one at a time owns libcurl (the multi handle, the active
@@ -187,14 +192,34 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
     struct Cancel {
         std::shared_ptr<Transfer> transfer;
     };
-    struct CancelAll {};
+    // The clients of the loads the worker dropped, handed back to the thread that cancelled
+    // them: they may hold the last references to the app's objects, which must not end on the
+    // worker.
+    struct Dropped {
+        std::mutex mutex;
+        std::condition_variable handedOver;
+        bool done = false;
+        std::vector<std::shared_ptr<URLLoadClient>> clients;
+
+        void handOver(std::vector<std::shared_ptr<URLLoadClient>> dropped) {
+            {
+                std::lock_guard lock(mutex);
+                clients = std::move(dropped);
+                done = true;
+            }
+            handedOver.notify_all();
+        }
+    };
+    struct CancelAll {
+        std::shared_ptr<Dropped> dropped;
+    };
     using Command = std::variant<Add, Cancel, CancelAll>;
 
     struct Transfer : URLLoad {
         std::weak_ptr<Impl> impl;
         NSURLRequestPtr request;
         std::atomic<bool> cancelled{false};
-        std::atomic<bool> ended{false};
+        std::atomic<bool> ended{false};  // counted out of the loads under way
 
         // The owner of libcurl only (see above), but for the client, which the end's handover
         // and a cancellation take under the lock.
@@ -222,6 +247,7 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
             if (cancelled.exchange(true)) return;
             if (auto engine = impl.lock()) engine->post(Cancel{std::static_pointer_cast<Transfer>(self.lock())});
         }
+        bool isOnNetwork() const override { return true; }
         std::weak_ptr<URLLoad> self;
     };
 
@@ -246,6 +272,9 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
     std::size_t activeCount = 0;    // active.size() as of the last change of owner
     std::string extraRoots;
     std::string noProxy;
+
+    // Transfers whose end an engine thread is handing over (under the lock).
+    std::vector<std::shared_ptr<Transfer>> handing;
 
     // The owner of libcurl only.
     CURLM* multi = nullptr;  // replaced under the lock (CancelAll), read under it by post()
@@ -321,6 +350,7 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
             drive(lock);
             std::vector<End> collected;
             collected.swap(ends);
+            for (const End& e : collected) handing.push_back(e.transfer);
             activeCount = active.size();
             owner = Owner::None;
             if (!commands.empty() || activeCount > 0) wake.notify_one();
@@ -338,8 +368,11 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
                 if (covered) here.emplace();
                 for (End& end : collected) handOver(end);
             }
-            collected.clear();
             lock.lock();
+            std::erase_if(handing, [&](const auto& t) {
+                return std::any_of(collected.begin(), collected.end(), [&](const End& e) { return e.transfer == t; });
+            });
+            collected.clear();
             ++workingThreads;
         }
         lock.unlock();
@@ -421,6 +454,10 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
                 } else if (auto* cancel = std::get_if<Cancel>(&command)) {
                     cancel->transfer->takeClient();
                     end(*cancel->transfer);
+                } else if (auto* all = std::get_if<CancelAll>(&command)) {
+                    std::vector<std::shared_ptr<URLLoadClient>> dropped;
+                    for (const End& e : ends) dropEnd(*e.transfer, dropped);
+                    if (all->dropped) all->dropped->handOver(std::move(dropped));
                 }
             }
             std::vector<End> collected;
@@ -499,13 +536,22 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
             t->takeClient();
             end(*t);
         } else {
+            std::vector<std::shared_ptr<URLLoadClient>> dropped;
             for (auto& [easy, t] : active) {
                 t->cancelled = true;
                 release(*t);
-                t->takeClient();
                 end(*t);
+                if (auto client = t->takeClient()) dropped.push_back(std::move(client));
             }
             active.clear();
+            // Ends collected but not yet heard of are dropped too: no event comes after this.
+            {
+                std::lock_guard lock(mutex);
+                for (const End& e : ends) dropEnd(*e.transfer, dropped);
+                for (const auto& t : handing) dropEnd(*t, dropped);
+            }
+            auto& all = std::get<CancelAll>(command);
+            if (all.dropped) all.dropped->handOver(std::move(dropped));
             // A fresh handle: idle connections are closed, so peers see them end now.
             CURLM* fresh = newMulti();
             CURLM* old;
@@ -784,10 +830,17 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
 
     // After the last event was handed over (its work is queued by then), or at cancellation.
     static void end(Transfer& t) {
-        if (!t.ended.exchange(true)) g_loadsInFlight.fetch_sub(1);
+        if (!t.ended.exchange(true)) g_loadsUnderWay.fetch_sub(1);
     }
 
     void fail(const std::shared_ptr<Transfer>& t, const NSErrorPtr& error) { ends.push_back({t, error}); }
+
+    // A collected end that is cancelled before it is heard of; its client goes to `dropped`.
+    static void dropEnd(Transfer& t, std::vector<std::shared_ptr<URLLoadClient>>& dropped) {
+        t.cancelled = true;
+        if (auto client = t.takeClient()) dropped.push_back(std::move(client));
+        end(t);
+    }
 
     // The end to the client, off libcurl.
     static void handOver(End& end) {
@@ -838,7 +891,7 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
         t->request = request;
         t->client = std::move(client);
         t->self = t;
-        g_loadsInFlight.fetch_add(1);
+        g_loadsUnderWay.fetch_add(1);
         std::unique_lock lock(mutex);
         if (started && !stopping && owner == Owner::None && commands.empty() && activeCount == 0) {
             owner = Owner::Caller;
@@ -862,6 +915,7 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
 };
 
 CurlEngine::CurlEngine() : impl_(std::make_shared<Impl>()) {
+    g_engineMade = true;
     impl_->startThreads();
 }
 
@@ -884,7 +938,17 @@ void CurlEngine::setAdditionalTrustedCertificates(std::string pem) {
 }
 
 void CurlEngine::cancelAll() {
-    impl_->post(Impl::CancelAll{});
+    auto dropped = std::make_shared<Impl::Dropped>();
+    impl_->post(Impl::CancelAll{dropped});
+    // The worker answers between two rounds of its loop; the bound only guards a stuck one.
+    std::vector<std::shared_ptr<URLLoadClient>> clients;
+    {
+        std::unique_lock lock(dropped->mutex);
+        dropped->handedOver.wait_for(lock, std::chrono::seconds(30), [&] { return dropped->done; });
+        clients = std::move(dropped->clients);
+    }
+    clients.clear();  // here, on the caller's thread
 }
+
 
 }  // namespace platform

@@ -18,11 +18,14 @@ public:
     std::shared_ptr<URLLoad> start(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client);
 
     void setAdditionalTrustedCertificates(std::string pem);
-    // Loads started and not yet ended (their last event handed over, or cancelled); asking
-    // does not start the engine.
-    static std::size_t loadsInFlight();
-    // Cancels every load (no further events) and closes idle connections.
+    // Cancels every load (no further events) and closes idle connections. What the loads'
+    // clients hold is let go of on the calling thread, before this returns.
     void cancelAll();
+    // Loads started whose client has not heard their end yet (and not cancelled); asking
+    // does not start the engine.
+    static std::size_t loadsUnderWay();
+    // Whether the shared engine was made (libcurl may be loaded).
+    static bool exists();
 
     ~CurlEngine();
     CurlEngine(const CurlEngine&) = delete;

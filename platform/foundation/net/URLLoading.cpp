@@ -57,8 +57,8 @@ std::shared_ptr<URLLoad> failSoon(std::shared_ptr<URLLoadClient> client, NSError
 // A load waiting for the release; once started, cancel goes to the real load.
 class HeldLoad : public URLLoad {
 public:
-    HeldLoad(LoadRoute route, NSURLRequestPtr request, std::shared_ptr<URLLoadClient> client)
-        : route_(route), request_(std::move(request)), client_(std::move(client)) {}
+    HeldLoad(LoadRoute route, NSURLRequestPtr request, std::shared_ptr<URLLoadClient> client, bool onNetwork)
+        : route_(route), request_(std::move(request)), client_(std::move(client)), onNetwork_(onNetwork) {}
 
     void cancel() override {
         std::shared_ptr<URLLoad> started;
@@ -88,6 +88,11 @@ public:
         if (cancelledMeanwhile && load) load->cancel();
     }
 
+    bool isOnNetwork() const override {
+        std::lock_guard lock(mutex_);
+        return started_ ? started_->isOnNetwork() : onNetwork_;
+    }
+
     void drop() {
         std::lock_guard lock(mutex_);
         cancelled_ = true;
@@ -95,11 +100,12 @@ public:
     }
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     const LoadRoute route_;
     NSURLRequestPtr request_;
     std::shared_ptr<URLLoadClient> client_;
     std::shared_ptr<URLLoad> started_;
+    const bool onNetwork_;  // where it will go, as the transports stand when it was held
     bool cancelled_ = false;
 };
 
@@ -150,11 +156,24 @@ std::shared_ptr<URLLoad> routeLoad(LoadRoute route, NSURLRequestPtr request, std
 }
 
 std::shared_ptr<URLLoad> startPreparedLoad(LoadRoute route, NSURLRequestPtr request, std::shared_ptr<URLLoadClient> client) {
+    auto& s = loadingState();
+    std::vector<std::shared_ptr<URLTransport>> transports;
+    bool held = false;
     {
-        auto& s = loadingState();
+        std::lock_guard lock(s.mutex);
+        held = s.held;
+        if (held && route == LoadRoute::Transports) transports = s.transports;
+    }
+    if (!held) return routeLoad(route, std::move(request), std::move(client));
+    // Where it will go, as the transports stand now (asked outside the lock).
+    bool onNetwork = route == LoadRoute::Network || settings().networkMode != NetworkMode::Scripted;
+    for (const auto& transport : transports) {
+        if (onNetwork && transport->canHandleRequest(*request)) onNetwork = false;
+    }
+    {
         std::lock_guard lock(s.mutex);
         if (s.held) {
-            auto load = std::make_shared<HeldLoad>(route, std::move(request), std::move(client));
+            auto load = std::make_shared<HeldLoad>(route, std::move(request), std::move(client), onNetwork);
             s.heldLoads.push_back(load);
             return load;
         }
@@ -198,8 +217,13 @@ bool urlLoadsHeld() {
     return s.held;
 }
 
-std::size_t networkLoadsInFlight() {
-    return CurlEngine::loadsInFlight();
+void cancelNetworkLoads() {
+    // An engine never made has nothing to cancel (and libcurl stays unloaded).
+    if (CurlEngine::exists()) CurlEngine::shared().cancelAll();
+}
+
+std::size_t networkLoadsUnderWay() {
+    return CurlEngine::loadsUnderWay();
 }
 
 NSURLRequestPtr prepareRequestForLoading(const NSURLRequest& request) {
@@ -239,6 +263,7 @@ bool isNetworkReachable() {
 }
 
 void setAdditionalTrustedCertificates(std::string pem) {
+    if (pem.empty() && !CurlEngine::exists()) return;
     CurlEngine::shared().setAdditionalTrustedCertificates(std::move(pem));
 }
 
@@ -251,8 +276,8 @@ void resetURLLoading() {
         s.userAgent.reset();
     }
     s.reachable = true;
-    CurlEngine::shared().setAdditionalTrustedCertificates({});
-    CurlEngine::shared().cancelAll();
+    setAdditionalTrustedCertificates({});
+    cancelNetworkLoads();
     ScriptedTransport::shared()->reset();
 }
 

@@ -1,6 +1,8 @@
 #include "platform/services/web/UIWebView.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -8,17 +10,25 @@
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/logging/Log.h"
+#include "platform/foundation/net/NSURLSession.h"
 #include "platform/foundation/net/URLError.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/text/NSString.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIColor.h"
-#include "platform/graphics/text/UIFont.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/services/device/WebViewUserAgent.h"
-#include "platform/uikit/controls/UIButton.h"
-#include "platform/uikit/controls/UILabel.h"
+#include "platform/services/web/WebReference.h"
+#include "platform/services/webimage/MediaLoader.h"
+#include "platform/services/webimage/WebImageManager.h"
+#include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/scroll/UIScrollView.h"
+#include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 
 KELO_CLASS(UIWebView) {
@@ -30,18 +40,36 @@ KELO_CLASS(UIWebView) {
 
 namespace {
 
-constexpr CGFloat kWebPageMargin = 12;
-constexpr CGFloat kWebPageSpacing = 8;
+// Images and style sheets kept by a view before the cache starts again.
+constexpr std::size_t kWebViewCachedResources = 300;
+constexpr const char* kWebErrorTitle = "无法打开网页";
+constexpr const char* kWebErrorRetry = "重新加载";
 
 struct WebPageScriptTable : NSObject {
     std::mutex mutex;
     std::map<std::string, platform::ScriptedWebPage> pages;
 };
 
-// Loads over the network that have not ended (a scripted page that never answers is not one).
+// Loads over the network that have not ended: pages, their images and style sheets (a
+// scripted page that never answers is not one), and those of them that go out on the real
+// network rather than to a scripted transport.
 struct WebNetworkLoads : NSObject {
     std::atomic<int> count{0};
+    std::atomic<int> onNetwork{0};
 };
+
+// An image or style sheet goes out over the network (http and https only) until it lands.
+void webResourceStarted() {
+    auto loads = platform::Singleton<WebNetworkLoads>::shared();
+    loads->count++;
+    loads->onNetwork++;
+}
+
+void webResourceLanded() {
+    auto loads = platform::Singleton<WebNetworkLoads>::shared();
+    loads->count--;
+    loads->onNetwork--;
+}
 
 std::optional<platform::ScriptedWebPage> scriptedPageFor(const std::string& address) {
     auto table = platform::Singleton<WebPageScriptTable>::shared();
@@ -77,6 +105,41 @@ std::string webTrim(const std::string& text) {
     return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
 }
 
+std::string webEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+// The platform's own page for a load that failed: the host only, since the address may carry
+// the user's signature.
+std::string webErrorPageHTML(const std::string& reason, const std::string& address) {
+    auto url = NSURL::URLWithString(address);
+    const std::string host = url && url->host() ? *url->host() : std::string();
+    return std::string(R"(<!DOCTYPE html><html><head><title>)") + kWebErrorTitle + R"(</title><style>
+body { margin: 0; padding: 96px 32px 32px; background: #f7f7f7; color: #333; text-align: center; }
+h1 { font-size: 20px; margin: 0 0 12px; }
+p { font-size: 15px; color: #888; margin: 0 0 8px; }
+p.address { font-size: 12px; color: #aaa; margin-bottom: 32px; }
+a { display: inline-block; padding: 10px 32px; border: 1px solid #ccc; border-radius: 20px; background: #fff;
+    color: #333; font-size: 15px; text-decoration: none; }
+</style></head><body><h1>)" + kWebErrorTitle + "</h1><p>" + webEscape(reason) + R"(</p><p class="address">)" +
+           webEscape(host) + R"(</p><a href="#retry">)" + kWebErrorRetry + "</a></body></html>";
+}
+
+bool webIsHTML(const NSHTTPURLResponsePtr& response) {
+    const std::string type = NSString::lowercaseString(response ? response->valueForHTTPHeaderField("Content-Type").value_or("") : "");
+    return type.find("html") != std::string::npos;
+}
+
 void collectWebViews(const UIViewRef& view, std::shared_ptr<UIWebView>& found) {
     if (!view || view->isHidden() || view->alpha() < 0.01) return;
     if (auto web = std::dynamic_pointer_cast<UIWebView>(view)) found = web;
@@ -90,7 +153,7 @@ platform::DriverCommandResult webHookClick(const std::vector<std::string>& args)
     if (web->isLoading()) return platform::DriverCommandResult::notYet("web.click: the page is still loading");
     if (!web->clickLink(args[0])) {
         std::string known;
-        for (const auto& link : web->page().links()) known += "\n  " + link.text + " -> " + link.href;
+        for (const auto& link : web->links()) known += "\n  " + link.text + " -> " + link.href;
         return platform::DriverCommandResult::failed("web.click: the page has no link \"" + args[0] + "\"; its links:" +
                                                      (known.empty() ? std::string(" none") : known));
     }
@@ -108,24 +171,84 @@ platform::DriverCommandResult webHookGo(const std::vector<std::string>& args) {
 [[maybe_unused]] const bool kWebViewDriverHooks = platform::registerBootHook("UIWebView.driverHooks", 0, [] {
     platform::registerDriverCommand("web.click", "web.click TEXT|HREF", webHookClick);
     platform::registerDriverCommand("web.go", "web.go URL", webHookGo);
-    platform::registerBusyCheck("web", [] { return platform::Singleton<WebNetworkLoads>::shared()->count.load() > 0; });
+    platform::registerBusyCheck(
+        "web", [] { return platform::Singleton<WebNetworkLoads>::shared()->count.load() > 0; },
+        [] { return platform::Singleton<WebNetworkLoads>::shared()->onNetwork.load() > 0; });
 });
+
+// The visible part of the page: a view the size of the scroll view's bounds, kept over them,
+// that draws what of the page lies there.
+class WebPageView : public UIView {
+public:
+    std::weak_ptr<UIWebView> web;
+    void drawRect(const CGRect&) override {
+        auto owner = web.lock();
+        auto context = UIGraphicsGetCurrentContext();
+        if (owner && context) owner->drawPage(context->cairo(), frame());
+    }
+};
+
+// A text or link of the page, as a reader of the screen finds it.
+class WebTextElement : public UIView {};
+
+// The scroll view tells its web view of every offset change.
+class WebScrollView : public UIScrollView {
+public:
+    std::weak_ptr<UIWebView> web;
+
+protected:
+    void contentOffsetChanged() override {
+        if (auto owner = web.lock()) owner->pageScrolled();
+    }
+};
+
+[[maybe_unused]] const bool kWebViewNonDrawing = [] {
+    UIView::registerNonDrawingClass(typeid(UIWebView));
+    UIView::registerNonDrawingClass(typeid(WebTextElement));
+    UIView::registerNonDrawingClass(typeid(WebScrollView));
+    return true;
+}();
 
 }  // namespace
 
 struct UIWebView::PendingLoad {
     NSURLRequestPtr request;
     UIWebViewNavigationType type = UIWebViewNavigationTypeOther;
+    UIWebViewNavigationType historyKind = UIWebViewNavigationTypeOther;  // how the history takes it
     long historyTarget = -1;  // the entry a back/forward load lands on
     std::shared_ptr<platform::URLLoad> load;
     bool counted = false;
+    bool onNetwork = false;
+
+    // Leaves the loads under way (once).
+    void uncount() {
+        auto loads = platform::Singleton<WebNetworkLoads>::shared();
+        if (counted) loads->count--;
+        if (onNetwork) loads->onNetwork--;
+        counted = onNetwork = false;
+    }
+};
+
+struct UIWebView::Resource {
+    enum class State { Loading, Loaded, Failed };
+    State state = State::Loading;
+    std::shared_ptr<CGImage> image;
+    std::string text;
+    std::shared_ptr<NSURLSessionDataTask> task;
 };
 
 UIWebView::UIWebView() = default;
 
 UIWebView::~UIWebView() {
     if (pending_ && pending_->load) pending_->load->cancel();
-    if (pending_ && pending_->counted) platform::Singleton<WebNetworkLoads>::shared()->count--;
+    if (pending_) pending_->uncount();
+    for (auto* resources : {&images_, &stylesheets_}) {
+        for (auto& [address, resource] : *resources) {
+            if (resource.state != Resource::State::Loading) continue;
+            if (resource.task) resource.task->cancel();
+            webResourceLanded();
+        }
+    }
 }
 
 void UIWebView::initWithFrame(const CGRect& frame) {
@@ -136,10 +259,34 @@ void UIWebView::initWithFrame(const CGRect& frame) {
 
 std::shared_ptr<UIScrollView> UIWebView::scrollView() {
     if (!scrollView_) {
-        scrollView_ = alloc<UIScrollView>();
+        auto scroll = alloc<WebScrollView>();
+        scroll->web = weakSelf<UIWebView>();
+        scrollView_ = scroll;
         scrollView_->initWithFrame(bounds());
         scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
         addSubview(scrollView_);
+        auto page = alloc<WebPageView>();
+        page->web = weakSelf<UIWebView>();
+        page->initWithFrame(bounds());
+        page->setBackgroundColor(UIColor::clearColor());
+        auto tap = alloc<UITapGestureRecognizer>();
+        std::weak_ptr<UIWebView> weak = weakSelf<UIWebView>();
+        std::weak_ptr<UIView> weakPage = page;
+        tap->addAction([weak, weakPage](const UIGestureRecognizerRef& recognizer) {
+            auto me = weak.lock();
+            auto view = weakPage.lock();
+            if (me && view && recognizer) {
+                const CGPoint at = recognizer->locationInView(view);
+                me->tapAt(CGPointMake(view->frame().origin.x + at.x, view->frame().origin.y + at.y));
+            }
+        });
+        page->addGestureRecognizer(tap);
+        pageView_ = page;
+        scrollView_->addSubview(pageView_);
+        textLayer_ = alloc<UIView>();
+        textLayer_->initWithFrame(CGRectZero);
+        textLayer_->setUserInteractionEnabled(false);
+        scrollView_->addSubview(textLayer_);
     }
     return scrollView_;
 }
@@ -181,7 +328,7 @@ void UIWebView::goForward() {
 void UIWebView::stopLoading() {
     if (!pending_) return;
     if (pending_->load) pending_->load->cancel();
-    if (pending_->counted) platform::Singleton<WebNetworkLoads>::shared()->count--;
+    pending_->uncount();
     pending_.reset();
     ++generation_;
     loading_ = false;
@@ -197,12 +344,13 @@ void UIWebView::navigate(const NSURLRequestPtr& request, UIWebViewNavigationType
 }
 
 void UIWebView::start(const NSURLRequestPtr& request, UIWebViewNavigationType type, long historyTarget,
-                      std::optional<std::string> html) {
+                      std::optional<std::string> html, std::optional<UIWebViewNavigationType> historyKind) {
     stopLoading();
     const std::uint64_t generation = ++generation_;
     auto pending = std::make_shared<PendingLoad>();
     pending->request = request;
     pending->type = type;
+    pending->historyKind = historyKind.value_or(type);
     pending->historyTarget = historyTarget;
     pending_ = pending;
     loading_ = true;
@@ -222,19 +370,25 @@ void UIWebView::start(const NSURLRequestPtr& request, UIWebViewNavigationType ty
             if (auto me = weak.lock()) work(*me);
         });
     };
+    auto failWith = [&](long code) {
+        auto error = platform::urlError(code, request->URL());
+        later([generation, error](UIWebView& me) { me.fail(generation, error); });
+    };
     if (html) {
-        later([generation, address, page = *html](UIWebView& me) { me.finish(generation, address, page); });
+        if (html->size() > platform::kWebPageMaximumLength) return failWith(NSURLErrorDataLengthExceedsMaximum);
+        later([generation, address, page = std::move(*html)](UIWebView& me) { me.finish(generation, address, page, false, {}); });
         return;
     }
     if (scheme == "about") {
-        later([generation, address](UIWebView& me) { me.finish(generation, address, ""); });
+        later([generation, address](UIWebView& me) { me.finish(generation, address, "", false, {}); });
         return;
     }
     if (auto scripted = scriptedPageFor(address)) {
         switch (scripted->outcome) {
             case platform::ScriptedWebPage::Outcome::Load:
+                if (scripted->html.size() > platform::kWebPageMaximumLength) return failWith(NSURLErrorDataLengthExceedsMaximum);
                 later([generation, address, page = *scripted](UIWebView& me) {
-                    me.finish(generation, page.redirectTo.empty() ? address : page.redirectTo, page.html);
+                    me.finish(generation, page.redirectTo.empty() ? address : page.redirectTo, page.html, false, {});
                 });
                 break;
             case platform::ScriptedWebPage::Outcome::Fail: {
@@ -247,16 +401,13 @@ void UIWebView::start(const NSURLRequestPtr& request, UIWebViewNavigationType ty
         }
         return;
     }
-    if (scheme != "http" && scheme != "https") {
-        auto error = platform::urlError(NSURLErrorUnsupportedURL, request->URL());
-        later([generation, error](UIWebView& me) { me.fail(generation, error); });
-        return;
-    }
+    if (scheme != "http" && scheme != "https") return failWith(NSURLErrorUnsupportedURL);
 
     auto get = request->mutableCopy();
     get->setHTTPMethod("GET");
     get->setHTTPBody(std::nullopt);
     get->setRequestKind(platform::URLRequestKind::Media);
+    get->setResponseLimits({platform::kWebPageMaximumLength, false});
     if (!get->valueForHTTPHeaderField("User-Agent")) get->setValueForHTTPHeaderField(platform::webUserAgent(), "User-Agent");
     auto loads = platform::Singleton<WebNetworkLoads>::shared();
     loads->count++;
@@ -266,49 +417,65 @@ void UIWebView::start(const NSURLRequestPtr& request, UIWebViewNavigationType ty
             dispatch_async(dispatch_get_main_queue(), [weak, generation, address, response, body, error] {
                 auto me = weak.lock();
                 if (!me || me->generation_ != generation) return;
-                if (me->pending_ && me->pending_->counted) {
-                    platform::Singleton<WebNetworkLoads>::shared()->count--;
-                    me->pending_->counted = false;
-                }
+                if (me->pending_) me->pending_->uncount();
                 if (!body || error) {
                     me->fail(generation, error ? error : platform::urlError(NSURLErrorBadServerResponse, nullptr));
                     return;
                 }
                 const std::string finalURL = response && response->URL() ? response->URL()->absoluteString() : address;
-                me->finish(generation, finalURL, body->string());
+                const int status = response ? response->statusCode() : 200;
+                const bool errorStatus = status >= 400 && !webIsHTML(response);
+                me->finish(generation, finalURL, body->string(), errorStatus,
+                           errorStatus ? "服务器返回错误 " + std::to_string(status) : std::string());
             });
         });
     pending->load = platform::startURLLoad(get, client);
+    if (pending->load && pending->load->isOnNetwork()) {
+        loads->onNetwork++;
+        pending->onNetwork = true;
+    }
 }
 
-void UIWebView::finish(std::uint64_t generation, const std::string& url, const std::string& html) {
+void UIWebView::finish(std::uint64_t generation, const std::string& url, const std::string& html, bool errorStatus,
+                       const std::string& statusText) {
     if (generation != generation_ || !pending_) return;
     auto pending = std::move(pending_);
     loading_ = false;
-    page_ = platform::scanWebPage(html);
     pageURL_ = url;
+    pageHTML_ = html;
+    errorPage_.reset();
+    failedRequest_.reset();
+    page_ = std::make_unique<platform::WebDocument>(pageHTML_, pageURL_, resources(), viewport());
+    laidOutWidth_ = viewport().width;
     shownRequest_ = pending->request;
     if (url != pending->request->URL()->absoluteString()) {
         if (auto final = NSURL::URLWithString(url)) shownRequest_ = NSURLRequest::requestWithURL(final);
     }
-    if (pending->type == UIWebViewNavigationTypeBackForward && pending->historyTarget >= 0 &&
+    if (pending->historyKind == UIWebViewNavigationTypeBackForward && pending->historyTarget >= 0 &&
         pending->historyTarget < static_cast<long>(history_.size())) {
         index_ = pending->historyTarget;
         history_[index_] = url;
-    } else if (pending->type == UIWebViewNavigationTypeReload && index_ >= 0) {
+    } else if (pending->historyKind == UIWebViewNavigationTypeReload && index_ >= 0) {
         history_[index_] = url;
     } else {
         history_.resize(static_cast<std::size_t>(index_ + 1));
         history_.push_back(url);
         index_ = static_cast<long>(history_.size()) - 1;
     }
-    rebuildPage();
+    if (errorStatus) {
+        failedRequest_ = shownRequest_;
+        failedKind_ = UIWebViewNavigationTypeReload;
+        failedHistoryTarget_ = index_;
+        showErrorPage(statusText, url);
+    }
+    if (scrollView_) scrollView_->setContentOffset(CGPointZero);
+    showPage();
     auto me = self<UIWebView>();
     if (auto d = delegate()) d->webViewDidFinishLoad(me);
     // What the page's own script would do once loaded.
-    if (generation_ != generation) return;
+    if (generation_ != generation || !page_) return;
     std::weak_ptr<UIWebView> weak = me;
-    for (const std::string& target : page_.afterLoad) {
+    for (const std::string& target : page_->afterLoadTargets()) {
         const std::string resolved = platform::resolveWebReference(pageURL_, target);
         dispatch_async(dispatch_get_main_queue(), [weak, generation, resolved] {
             auto view = weak.lock();
@@ -319,28 +486,62 @@ void UIWebView::finish(std::uint64_t generation, const std::string& url, const s
 
 void UIWebView::fail(std::uint64_t generation, const NSErrorPtr& error) {
     if (generation != generation_ || !pending_) return;
-    pending_.reset();
+    auto pending = std::move(pending_);
     loading_ = false;
+    if (!error || error->code() != NSURLErrorCancelled) {
+        failedRequest_ = pending->request;
+        failedKind_ = pending->historyKind;
+        failedHistoryTarget_ = pending->historyTarget;
+        showErrorPage(error ? error->localizedDescription() : platform::urlErrorDescription(NSURLErrorUnknown, ""),
+                      pending->request->URL()->absoluteString());
+        if (scrollView_) scrollView_->setContentOffset(CGPointZero);
+        showPage();
+    }
     auto me = self<UIWebView>();
     if (auto d = delegate()) d->webViewDidFailLoadWithError(me, error);
 }
 
+void UIWebView::showErrorPage(const std::string& reason, const std::string& address) {
+    errorPage_ = std::make_unique<platform::WebDocument>(webErrorPageHTML(reason, address), address, resources(), viewport());
+}
+
+void UIWebView::retryFailedLoad() {
+    auto request = failedRequest_;
+    if (!request) return;
+    auto me = self<UIWebView>();
+    if (auto d = delegate()) {
+        if (!d->webViewShouldStartLoadWithRequestNavigationType(me, request, UIWebViewNavigationTypeReload).value_or(true)) return;
+    }
+    start(request, UIWebViewNavigationTypeReload, failedHistoryTarget_, std::nullopt, failedKind_);
+}
+
+const platform::WebDocument* UIWebView::shownDocument() const { return errorPage_ ? errorPage_.get() : page_.get(); }
+
+std::vector<platform::WebLink> UIWebView::links() const {
+    const platform::WebDocument* shown = shownDocument();
+    return shown ? shown->links() : std::vector<platform::WebLink>{};
+}
+
 std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
-    if (auto it = page_.scriptAnswers.find(script); it != page_.scriptAnswers.end()) return it->second;
+    if (!page_) {
+        const std::string code = webTrim(script);
+        if (code == "navigator.userAgent") return platform::webUserAgent();
+        return {};
+    }
+    if (auto answer = page_->scriptAnswer(script)) return *answer;
     const std::string code = webTrim(script);
-    if (auto it = page_.scriptAnswers.find(code); it != page_.scriptAnswers.end()) return it->second;
-    if (code == "document.title" || code == "document.title;") return page_.title;
+    if (auto answer = page_->scriptAnswer(code)) return *answer;
+    if (code == "document.title" || code == "document.title;") return page_->title();
     if (code == "window.location.href" || code == "location.href" || code == "document.URL") return pageURL_;
     if (code == "navigator.userAgent") return platform::webUserAgent();
     if (code == kWebScriptFirstImageSource) {
-        auto images = page_.images();
-        return images.empty() ? std::string() : platform::resolveWebReference(pageURL_, images.front().href);
+        auto images = page_->imageSources();
+        return images.empty() ? std::string() : platform::resolveWebReference(pageURL_, images.front());
     }
     if (code == kWebScriptFirstLinkToHostN) {
-        for (const auto& link : page_.links()) {
-            const std::string resolved = platform::resolveWebReference(pageURL_, link.href);
-            if (webHostOf(resolved) != "n") continue;
-            auto url = NSURL::URLWithString(resolved);
+        for (const auto& link : page_->links()) {
+            if (webHostOf(link.address) != "n") continue;
+            auto url = NSURL::URLWithString(link.address);
             return url ? url->percentEncodedPath() : std::string();
         }
         return {};
@@ -349,10 +550,13 @@ std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string&
 }
 
 bool UIWebView::clickLink(const std::string& textOrHref) {
-    for (const auto& link : page_.links()) {
-        const std::string resolved = platform::resolveWebReference(pageURL_, link.href);
-        if (link.text != textOrHref && link.href != textOrHref && resolved != textOrHref) continue;
-        auto url = NSURL::URLWithString(resolved);
+    for (const auto& link : links()) {
+        if (link.text != textOrHref && link.href != textOrHref && link.address != textOrHref) continue;
+        if (errorPage_) {
+            retryFailedLoad();
+            return true;
+        }
+        auto url = NSURL::URLWithString(link.address);
         if (!url) return true;  // a link to nowhere: a click that goes nowhere
         navigate(NSURLRequest::requestWithURL(url), UIWebViewNavigationTypeLinkClicked, -1);
         return true;
@@ -365,66 +569,168 @@ void UIWebView::navigateFromPage(const std::string& address) {
     if (url) navigate(NSURLRequest::requestWithURL(url), UIWebViewNavigationTypeOther, -1);
 }
 
-void UIWebView::linkTapped(const std::shared_ptr<UIButton>& button) {
-    if (!button) return;
-    const auto links = page_.links();
-    const auto index = static_cast<std::size_t>(button->tag());
-    if (index < links.size()) clickLink(links[index].href.empty() ? links[index].text : links[index].href);
+void UIWebView::tapAt(CGPoint point) {
+    const platform::WebDocument* shown = shownDocument();
+    if (!shown || loading_) return;
+    auto link = shown->linkAt(point);
+    if (!link) return;
+    if (errorPage_) {
+        retryFailedLoad();
+        return;
+    }
+    if (auto url = NSURL::URLWithString(link->address)) {
+        navigate(NSURLRequest::requestWithURL(url), UIWebViewNavigationTypeLinkClicked, -1);
+    }
 }
 
-void UIWebView::rebuildPage() {
-    auto scroll = scrollView();
-    for (const auto& view : pageViews_) view->removeFromSuperview();
-    pageViews_.clear();
-    long linkIndex = 0;
-    for (const auto& item : page_.items) {
-        UIViewRef view;
-        switch (item.kind) {
-            case platform::WebPageItem::Kind::Heading:
-            case platform::WebPageItem::Kind::Text: {
-                auto label = alloc<UILabel>();
-                label->initWithFrame(CGRectZero);
-                label->setNumberOfLines(0);
-                const bool heading = item.kind == platform::WebPageItem::Kind::Heading;
-                label->setFont(heading ? UIFont::boldSystemFontOfSize(18) : UIFont::systemFontOfSize(15));
-                label->setTextColor(UIColor::colorWithRed(51 / 255.0, 51 / 255.0, 51 / 255.0, 1));
-                label->setText(item.text);
-                view = label;
-                break;
-            }
-            case platform::WebPageItem::Kind::Link: {
-                auto button = UIButton::buttonWithType(UIButtonTypeCustom);
-                button->initWithFrame(CGRectZero);
-                button->setTitle(item.text.empty() ? item.href : item.text, UIControlStateNormal);
-                button->setTitleColor(UIColor::colorWithRed(1, 139 / 255.0, 15 / 255.0, 1), UIControlStateNormal);
-                button->titleLabel()->setFont(UIFont::systemFontOfSize(15));
-                button->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentLeft);
-                button->setTag(linkIndex++);
-                button->addTarget(self<NSObject>(), SEL("linkTapped:", &UIWebView::linkTapped), UIControlEventTouchUpInside);
-                view = button;
-                break;
-            }
-            case platform::WebPageItem::Kind::Image: continue;
-        }
-        scroll->addSubview(view);
-        pageViews_.push_back(view);
+// ---- Showing ----
+
+platform::WebViewport UIWebView::viewport() const {
+    auto screen = UIScreen::mainScreen();
+    platform::WebViewport v;
+    v.width = std::max<CGFloat>(1, bounds().size.width);
+    v.height = std::max<CGFloat>(1, bounds().size.height);
+    v.device = screen->bounds().size;
+    v.scale = screen->scale();
+    return v;
+}
+
+void UIWebView::showPage() {
+    scrollView();
+    const platform::WebDocument* shown = shownDocument();
+    const CGSize size = shown ? shown->size() : CGSizeZero;
+    scrollView_->setContentSize(CGSizeMake(bounds().size.width, size.height));
+    for (const auto& view : std::vector<UIViewRef>(textLayer_->subviews())) view->removeFromSuperview();
+    textLayer_->setFrame(CGRectMake(0, 0, size.width, size.height));
+    if (shown) {
+        auto add = [&](const std::string& text, const CGRect& frame) {
+            if (text.empty() || CGRectIsEmpty(frame)) return;
+            auto element = alloc<WebTextElement>();
+            element->initWithFrame(frame);
+            element->setUserInteractionEnabled(false);
+            element->setIsAccessibilityElement(true);
+            element->setAccessibilityLabel(text);
+            textLayer_->addSubview(element);
+        };
+        for (const auto& text : shown->texts()) add(text.text, text.frame);
+        for (const auto& link : shown->links()) add(link.text, link.frame);
     }
-    scroll->setContentOffset(CGPointZero);
-    setNeedsLayout();
+    placePage();
+}
+
+void UIWebView::placePage() {
+    if (!scrollView_ || !pageView_) return;
+    pageView_->setFrame(scrollView_->bounds());
+    pageView_->setNeedsDisplay();
+}
+
+void UIWebView::pageScrolled() { placePage(); }
+
+void UIWebView::drawPage(cairo_t* cr, CGRect rect) const {
+    if (const platform::WebDocument* shown = shownDocument()) shown->draw(cr, rect);
 }
 
 void UIWebView::layoutSubviews() {
     UIView::layoutSubviews();
     if (!scrollView_) return;
-    const CGFloat width = std::max<CGFloat>(0, bounds().size.width - 2 * kWebPageMargin);
-    CGFloat y = kWebPageMargin;
-    for (const auto& view : pageViews_) {
-        CGSize size = view->sizeThatFits(CGSizeMake(width, 100000));
-        if (std::dynamic_pointer_cast<UIButton>(view)) size.height = std::max<CGFloat>(size.height, 36);
-        view->setFrame(CGRectMake(kWebPageMargin, y, width, size.height));
-        y += size.height + kWebPageSpacing;
+    const platform::WebViewport v = viewport();
+    if (v.width != laidOutWidth_) {
+        laidOutWidth_ = v.width;
+        if (page_) page_->layout(v);
+        if (errorPage_) errorPage_->layout(v);
+        showPage();
+        return;
     }
-    scrollView_->setContentSize(CGSizeMake(bounds().size.width, y + kWebPageMargin));
+    placePage();
+}
+
+// ---- Images and style sheets ----
+
+std::shared_ptr<CGImage> UIWebView::webImage(const std::string& address) {
+    if (auto it = images_.find(address); it != images_.end()) return it->second.image;
+    if (!platform::MediaLoader::isLoadableURL(address)) return nullptr;
+    if (images_.size() >= kWebViewCachedResources) {
+        std::erase_if(images_, [](const auto& entry) { return entry.second.state != Resource::State::Loading; });
+    }
+    images_[address].state = Resource::State::Loading;
+    webResourceStarted();
+    std::weak_ptr<UIWebView> weak = weakSelf<UIWebView>();
+    auto task = platform::MediaLoader::load(
+        address, kWebImageMaximumLength, [weak, address](const std::optional<NSData>& data, const NSErrorPtr& error) {
+            // Decoding takes a moment for large pictures: off the main queue.
+            dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [weak, address, data, error] {
+                std::shared_ptr<CGImage> image;
+                if (!error && data) {
+                    if (auto decoded = UIImage::imageWithData(*data)) image = decoded->CGImage();
+                }
+                dispatch_async(dispatch_get_main_queue(), [weak, address, image] {
+                    auto me = weak.lock();
+                    if (!me) return;
+                    auto it = me->images_.find(address);
+                    if (it == me->images_.end() || it->second.state != Resource::State::Loading) return;
+                    webResourceLanded();
+                    it->second.state = image ? Resource::State::Loaded : Resource::State::Failed;
+                    it->second.image = image;
+                    it->second.task.reset();
+                    if (image) me->resourcesArrived();
+                });
+            });
+        });
+    images_[address].task = task;
+    return nullptr;
+}
+
+std::optional<std::string> UIWebView::webStylesheet(const std::string& address) {
+    if (auto it = stylesheets_.find(address); it != stylesheets_.end()) {
+        if (it->second.state == Resource::State::Loading) return std::nullopt;
+        return it->second.text;
+    }
+    if (!platform::MediaLoader::isLoadableURL(address)) return std::string();
+    if (stylesheets_.size() >= kWebViewCachedResources) {
+        std::erase_if(stylesheets_, [](const auto& entry) { return entry.second.state != Resource::State::Loading; });
+    }
+    stylesheets_[address].state = Resource::State::Loading;
+    webResourceStarted();
+    std::weak_ptr<UIWebView> weak = weakSelf<UIWebView>();
+    auto task = platform::MediaLoader::load(
+        address, platform::kWebPageMaximumStyleLength,
+        [weak, address](const std::optional<NSData>& data, const NSErrorPtr& error) {
+            auto me = weak.lock();
+            if (!me) return;
+            auto it = me->stylesheets_.find(address);
+            if (it == me->stylesheets_.end() || it->second.state != Resource::State::Loading) return;
+            webResourceLanded();
+            it->second.state = !error && data ? Resource::State::Loaded : Resource::State::Failed;
+            it->second.text = !error && data ? data->string() : std::string();
+            it->second.task.reset();
+            me->resourcesArrived();
+        });
+    stylesheets_[address].task = task;
+    return std::nullopt;
+}
+
+// Arrivals in one turn are taken together: the page is built again when its style sheets are
+// all in, else laid out again with the images it has now, and drawn.
+void UIWebView::resourcesArrived() {
+    if (arrivalScheduled_) return;
+    arrivalScheduled_ = true;
+    std::weak_ptr<UIWebView> weak = weakSelf<UIWebView>();
+    dispatch_async(dispatch_get_main_queue(), [weak] {
+        auto me = weak.lock();
+        if (!me) return;
+        me->arrivalScheduled_ = false;
+        if (!me->page_) return;
+        const bool sheetsLoading = std::any_of(me->stylesheets_.begin(), me->stylesheets_.end(), [](const auto& entry) {
+            return entry.second.state == Resource::State::Loading;
+        });
+        if (me->page_->waitsForStylesheets()) {
+            if (sheetsLoading) return;
+            me->page_ = std::make_unique<platform::WebDocument>(me->pageHTML_, me->pageURL_, me->resources(), me->viewport());
+        } else {
+            me->page_->relayout();
+        }
+        me->showPage();
+    });
 }
 
 namespace platform {

@@ -1,8 +1,8 @@
 #pragma once
-// The system web view, as the app uses it: it loads pages, tells its delegate, keeps a back
-// and forward history and answers the few scripts the app evaluates in a page. No JavaScript
-// engine is shipped: pages are read by a tolerant scanner (WebPageScanner.h), and the view
-// draws the page's headings, text and links (links are buttons: a tap is a click).
+// The system web view, as the app uses it: it loads pages, lays them out and draws them as a
+// phone's browser engine would (WebDocument.h: litehtml over this layer's graphics), tells its
+// delegate, keeps a back and forward history and answers the few scripts the app evaluates in
+// a page. No JavaScript engine is shipped: a page's scripts do not run.
 //
 // Loading. Every navigation asks the delegate first (webViewShouldStartLoadWithRequest...,
 // no answer meaning yes): loadRequest and loadHTMLString with "Other", a link tapped or
@@ -12,8 +12,22 @@
 // load under way (silently), then reports webViewDidStartLoad on the next turn of the main run
 // loop, and later webViewDidFinishLoad or webView:didFailLoadWithError:. Pages come from the
 // scripted pages of tests (scriptWebPage) or over HTTP through the URL layer, certificate and
-// host checked (a page whose server fails the check fails with -1202); other schemes fail with
-// -1002 (unsupported URL). A page of any HTTP status is a loaded page, as in a browser.
+// host checked (a page whose server fails the check fails with -1202); other schemes (file:,
+// data:, javascript:, the app's own) fail with -1002 (unsupported URL). A page of more than
+// kWebPageMaximumLength bytes fails with -1103. A page of any HTTP status is a loaded page, as
+// in a browser.
+//
+// Showing. The page is laid out at the view's width and shown in the scroll view (content
+// height = the page's), again when the view's size changes; only the part on screen is drawn,
+// again as the content scrolls. A tap is hit-tested through the page: on a link it is a click.
+// The page's images load through the media loader (MediaLoader.h, the image bound) and stay
+// cached by address for the view's life; the page is drawn at once, without them, and again as
+// they arrive (an image that fails draws nothing). Linked style sheets load the same way; the
+// page is built again once they are all in. A load that fails (other than by cancellation),
+// and a reply with an error status (400 and up) that is no HTML page, show the platform's
+// plain error page instead: its title, the reason, and a link that tries the load again (told
+// to the delegate as "Reload"). The page's texts and links are accessibility elements (views
+// labelled with their text, over where they are shown), so a reader of the screen finds them.
 //
 // History. A finished load of a new navigation drops the forward entries and adds one; back
 // and forward move in the list; a reload replaces the current entry.
@@ -22,13 +36,14 @@
 // "document.title", "window.location.href" (and "location.href", "document.URL"),
 // "navigator.userAgent", the first image's src (kWebScriptFirstImageSource), the path of the
 // first link to the host "n" (kWebScriptFirstLinkToHostN), and whatever the page declares for
-// a script text (kelo-script-answer); anything else answers "".
+// a script text (kelo-script-answer, WebDocument.h); anything else answers "".
 //
 // The driver reaches the web view on top of the screen with the hooks "web.click TEXT|HREF"
-// (a link clicked) and "web.go URL" (the page navigates), and settle() waits while a page
-// loads over the network.
+// (a link clicked) and "web.go URL" (the page navigates), and settle() waits while a page or
+// its images load over the network.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,12 +51,13 @@
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/net/NSURLRequest.h"
-#include "platform/services/web/WebPageScanner.h"
+#include "platform/services/web/WebDocument.h"
 #include "platform/uikit/view/UIView.h"
 
 class UIWebView;
 class UIScrollView;
-class UIButton;
+class NSURLSessionDataTask;
+typedef struct _cairo cairo_t;
 
 enum UIWebViewNavigationType : long {
     UIWebViewNavigationTypeLinkClicked = 0,
@@ -74,7 +90,7 @@ public:
     }
 };
 
-class UIWebView : public UIView {
+class UIWebView : public UIView, private platform::WebResources {
 public:
     UIWebView();
     ~UIWebView() override;
@@ -103,42 +119,76 @@ public:
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
 
     // ---- The page's side (the driver, tests) ----
-    // Clicks the first link whose text or href is `textOrHref` (the href as written or
+    // Clicks the first link shown whose text or href is `textOrHref` (the href as written or
     // resolved); false when the page has none.
     bool clickLink(const std::string& textOrHref);
     // The page navigates by itself (a script setting the location).
     void navigateFromPage(const std::string& url);
-    // What the page shown holds, and its address ("" before any).
-    const platform::WebPageContent& page() const { return page_; }
+    // The page shown: the page last loaded, or the error page; nullptr before any.
+    const platform::WebDocument* shownDocument() const;
+    // The page last loaded (scripts are answered from it) and its address ("" before any).
+    const platform::WebDocument* document() const { return page_.get(); }
     const std::string& pageURL() const { return pageURL_; }
+    // Whether the error page is shown.
+    bool showsErrorPage() const { return errorPage_ != nullptr; }
+    // The links of the page shown.
+    std::vector<platform::WebLink> links() const;
     // The history's addresses and the current position (-1: empty).
     const std::vector<std::string>& history() const { return history_; }
     long historyIndex() const { return index_; }
 
     void layoutSubviews() override;
+    // Draws the part `rect` (content coordinates) of the page shown into the context, with
+    // the rect's origin at the context's origin.
+    void drawPage(cairo_t* cr, CGRect rect) const;
+    // The content scrolled: the part on screen is drawn again.
+    void pageScrolled();
+    // A tap at a point of the content.
+    void tapAt(CGPoint point);
 
 private:
     struct PendingLoad;
+    struct Resource;
     void navigate(const NSURLRequestPtr& request, UIWebViewNavigationType type, long historyTarget);
     void start(const NSURLRequestPtr& request, UIWebViewNavigationType type, long historyTarget,
-               std::optional<std::string> html);
-    void finish(std::uint64_t generation, const std::string& url, const std::string& html);
+               std::optional<std::string> html, std::optional<UIWebViewNavigationType> historyKind = std::nullopt);
+    void finish(std::uint64_t generation, const std::string& url, const std::string& html, bool errorStatus,
+                const std::string& statusText);
     void fail(std::uint64_t generation, const NSErrorPtr& error);
-    void rebuildPage();
-    void linkTapped(const std::shared_ptr<UIButton>& button);
+    void showErrorPage(const std::string& reason, const std::string& address);
+    void retryFailedLoad();
+    void showPage();
+    void placePage();
+    platform::WebViewport viewport() const;
+    void resourcesArrived();
+
+    platform::WebResources& resources() { return *this; }
+    // platform::WebResources
+    std::shared_ptr<CGImage> webImage(const std::string& address) override;
+    std::optional<std::string> webStylesheet(const std::string& address) override;
 
     std::weak_ptr<UIWebViewDelegate> delegate_;
     std::shared_ptr<UIScrollView> scrollView_;
-    std::vector<UIViewRef> pageViews_;
+    UIViewRef pageView_;   // the size of the visible part, kept over it
+    UIViewRef textLayer_;  // the page's texts and links, as accessibility elements
     bool scalesPageToFit_ = false;
     bool loading_ = false;
     std::uint64_t generation_ = 0;
     std::shared_ptr<PendingLoad> pending_;
     NSURLRequestPtr shownRequest_;
-    platform::WebPageContent page_;
+    std::string pageHTML_;
+    std::unique_ptr<platform::WebDocument> page_;
+    std::unique_ptr<platform::WebDocument> errorPage_;
+    NSURLRequestPtr failedRequest_;
+    UIWebViewNavigationType failedKind_ = UIWebViewNavigationTypeOther;
+    long failedHistoryTarget_ = -1;
     std::string pageURL_;
     std::vector<std::string> history_;
     long index_ = -1;
+    std::map<std::string, Resource> images_;
+    std::map<std::string, Resource> stylesheets_;
+    bool arrivalScheduled_ = false;
+    CGFloat laidOutWidth_ = -1;
 };
 using UIWebViewRef = std::shared_ptr<UIWebView>;
 

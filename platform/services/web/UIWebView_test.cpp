@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/web/JSScriptEngine.h"
-#include "platform/services/web/WebPageScanner.h"
+#include "platform/services/web/WebReference.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/TlsIdentity.h"
 #include "tests/support/UIKitTest.h"
 
@@ -197,6 +202,7 @@ TEST_F(WebViewTest, PagesComeOverHttpAndABadCertificateFails) {
     peer.start();
     web->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(peer.url("/moved"))));
     EXPECT_EQ(platform::busyServices(), std::vector<std::string>{"web"});
+    EXPECT_EQ(platform::busyOnRealIO(), std::vector<std::string>{"web"}) << "the page comes in real time";
     ASSERT_TRUE(runUntil([&] { return !web->isLoading(); }));
     EXPECT_EQ(recorder->events.back(), "finish 真实页面");
     EXPECT_EQ(web->pageURL(), peer.url("/page"));
@@ -215,6 +221,21 @@ TEST_F(WebViewTest, PagesComeOverHttpAndABadCertificateFails) {
     EXPECT_EQ(web->pageURL(), peer.url("/page"));
 }
 
+// A page a scripted transport answers later on the clock keeps the web view busy, but not on
+// real I/O: the clock has to move for it to come.
+TEST_F(WebViewTest, APageAnsweredOnTheClockIsNoRealIO) {
+    auto transport = platform::ScriptedTransport::shared();
+    transport->install();
+    transport->on("GET", "http://pages.test/later").reply(200, pageWithTitle("稍后")).after(2);
+    load("http://pages.test/later");
+    EXPECT_EQ(platform::busyServices(), std::vector<std::string>{"web"});
+    EXPECT_TRUE(platform::busyOnRealIO().empty());
+    advance(2);
+    EXPECT_EQ(recorder->events.back(), "finish 稍后");
+    EXPECT_TRUE(platform::busyServices().empty());
+    transport->reset();
+}
+
 TEST_F(WebViewTest, DriverClicksLinksOfTheWebViewOnTop) {
     platform::scriptWebPage("http://pages.test/list", platform::ScriptedWebPage::loading(pageWithTitle("列表", "<a href=\"/item?id=1\">第一项</a>")));
     platform::scriptWebPage("http://pages.test/item?id=1", platform::ScriptedWebPage::loading(pageWithTitle("第一项")));
@@ -229,30 +250,140 @@ TEST_F(WebViewTest, DriverClicksLinksOfTheWebViewOnTop) {
     EXPECT_EQ(web->pageURL(), "http://pages.test/list");
     EXPECT_EQ(recorder->events[recorder->events.size() - 3], "should 5 http://pages.test/list");
 
-    // The page's links are buttons: a tap is a click.
+    // A tap on the link's box is a click.
     commit();
-    web->layoutIfNeeded();
-    EXPECT_EQ(web->page().links().size(), 1u);
+    auto links = web->links();
+    ASSERT_EQ(links.size(), 1u);
+    fingers.tap(web->scrollView()->convertPointToView(CGPointMake(CGRectGetMidX(links[0].frame), CGRectGetMidY(links[0].frame)), static_cast<const UIView*>(nullptr)));
+    runUntilIdle();
+    EXPECT_EQ(web->pageURL(), "http://pages.test/item?id=1");
+    EXPECT_EQ(recorder->events[recorder->events.size() - 3], "should 0 http://pages.test/item?id=1");
 }
 
-TEST(WebPageScanner, ReadsTitleTextLinksAndImages) {
-    const auto page = platform::scanWebPage(R"(<!DOCTYPE html><html><head><title> 发现 &lt;新&gt; </title>
-        <style>body { color: red; }</style><script>var a = "<a href='x'>no</a>";</script></head>
-        <body><header>标题</header><!-- <a href="hidden">hidden</a> -->
-        <p>第一段 &#20013;&#x6587;<br>第二行</p>
-        <a href=kelorusomi://booking?type=1>预约<b>上班</b>拼车</a>
-        <img src="a.png" alt="图"> <a href='/x' >  </a> 1 < 2</body></html>)");
-    EXPECT_EQ(page.title, "发现 <新>");
-    using K = platform::WebPageItem::Kind;
-    const std::vector<platform::WebPageItem> expected = {
-        {K::Heading, "标题", ""},          {K::Text, "第一段 中文", ""}, {K::Text, "第二行", ""},
-        {K::Link, "预约上班拼车", "kelorusomi://booking?type=1"}, {K::Image, "图", "a.png"},
-        {K::Link, "", "/x"},               {K::Text, "1 < 2", ""},
+TEST_F(WebViewTest, AFailedLoadShowsTheErrorPageWhoseLinkTriesAgain) {
+    platform::ScriptedWebPage broken;
+    broken.outcome = platform::ScriptedWebPage::Outcome::Fail;
+    platform::scriptWebPage("http://pages.test/broken", broken);
+    load("http://pages.test/broken");
+    ASSERT_TRUE(web->showsErrorPage());
+    std::vector<std::string> texts;
+    for (const auto& t : web->shownDocument()->texts()) texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"无法打开网页", "未能连接到服务器。", "pages.test", "重新加载"}));
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "") << "scripts see no page";
+    EXPECT_TRUE(web->history().empty());
+
+    // The server is back: the retry is a reload of the same address, and a new history entry.
+    platform::scriptWebPage("http://pages.test/broken", platform::ScriptedWebPage::loading(pageWithTitle("好了")));
+    recorder->events.clear();
+    commit();
+    auto links = web->links();
+    ASSERT_EQ(links.size(), 1u);
+    fingers.tap(web->scrollView()->convertPointToView(CGPointMake(CGRectGetMidX(links[0].frame), CGRectGetMidY(links[0].frame)),
+                                                      static_cast<const UIView*>(nullptr)));
+    runUntilIdle();
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"should 3 http://pages.test/broken", "start", "finish 好了"}));
+    EXPECT_FALSE(web->showsErrorPage());
+    EXPECT_EQ(web->history(), std::vector<std::string>{"http://pages.test/broken"});
+
+    // Pages that cannot be had: schemes no page comes from, and a page over the bound.
+    platform::scriptWebPage("http://pages.test/huge", platform::ScriptedWebPage::loading(std::string(platform::kWebPageMaximumLength + 1, ' ')));
+    const std::pair<std::string, long> refused[] = {
+        {"file:///etc/passwd", NSURLErrorUnsupportedURL},
+        {"data:text/html,x", NSURLErrorUnsupportedURL},
+        {"javascript:alert(1)", NSURLErrorUnsupportedURL},
+        {"http://pages.test/huge", NSURLErrorDataLengthExceedsMaximum},
     };
-    EXPECT_EQ(page.items, expected);
+    for (const auto& [address, code] : refused) {
+        SCOPED_TRACE(address);
+        recorder->lastErrorCode = 0;
+        load(address);
+        EXPECT_EQ(recorder->lastErrorCode, code);
+        EXPECT_TRUE(web->showsErrorPage());
+        EXPECT_EQ(web->pageURL(), "http://pages.test/broken") << "the page loaded stays";
+    }
+    platform::scriptWebPage("http://pages.test/fits", platform::ScriptedWebPage::loading(std::string(platform::kWebPageMaximumLength, ' ')));
+    load("http://pages.test/fits");
+    EXPECT_FALSE(web->showsErrorPage());
 }
 
-TEST(WebPageScanner, ResolvesReferences) {
+TEST_F(WebViewTest, ImagesArriveFromTheNetworkAndThePageIsDrawnAgain) {
+    kelotest::HttpPeer peer;
+    const NSData png = kelotest::transparentPNG(60, 40);
+    // The picture is held back until the page has been drawn without it.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    peer.route("GET", "/a.png", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(gate);
+        opened.wait_for(lock, std::chrono::seconds(10), [&] { return open; });
+        res.set_content(std::string(reinterpret_cast<const char*>(png.bytes()), png.length()), "image/png");
+    });
+    peer.route("GET", "/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pageWithTitle("图", R"(<img id="pic" src="/a.png"><img id="gone" src="/missing.png"><p id="after">下文</p>)"),
+                        "text/html; charset=utf-8");
+    });
+    peer.route("GET", "/missing", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("not found", "text/plain");
+    });
+    peer.start();
+    web->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(peer.url("/page"))));
+    ASSERT_TRUE(runUntil([&] { return !web->isLoading(); }));
+    // Drawn at once without the images.
+    commit();
+    const CGFloat before = web->document()->boxes("#after").front().origin.y;
+    EXPECT_EQ(web->document()->boxes("#pic").front().size, CGSizeMake(0, 0));
+    // Then again when they have come.
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(runUntil([&] { return platform::busyServices().empty(); }));
+    runUntilIdle();
+    EXPECT_EQ(web->document()->boxes("#pic").front().size, CGSizeMake(60, 40));
+    EXPECT_EQ(web->document()->boxes("#gone").front().size, CGSizeMake(0, 0)) << "a failed image draws nothing";
+    EXPECT_GT(web->document()->boxes("#after").front().origin.y, before);
+    EXPECT_EQ(web->scrollView()->contentSize().height, web->document()->size().height);
+    std::size_t imageRequests = 0;
+    for (const auto& request : peer.requests()) imageRequests += request.path == "/a.png";
+    // The same page again takes its image from the view's cache.
+    web->reload();
+    ASSERT_TRUE(runUntil([&] { return !web->isLoading() && platform::busyServices().empty(); }));
+    EXPECT_EQ(web->document()->boxes("#pic").front().size, CGSizeMake(60, 40));
+    std::size_t after = 0;
+    for (const auto& request : peer.requests()) after += request.path == "/a.png";
+    EXPECT_EQ(after, imageRequests);
+
+    // A status of 400 and up without a page of the server's shows the error page; the load
+    // still finished, as in a browser.
+    recorder->events.clear();
+    web->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(peer.url("/missing"))));
+    ASSERT_TRUE(runUntil([&] { return !web->isLoading(); }));
+    EXPECT_EQ(recorder->events.back(), "finish ");
+    ASSERT_TRUE(web->showsErrorPage());
+    EXPECT_EQ(web->shownDocument()->texts()[1].text, "服务器返回错误 404");
+}
+
+TEST_F(WebViewTest, ThePageFollowsTheViewsWidthAndItsScrolling) {
+    std::string chinese;
+    for (int i = 0; i < 100; ++i) chinese += "顺路拼车";
+    platform::scriptWebPage("http://pages.test/long", platform::ScriptedWebPage::loading(pageWithTitle("长", "<p>" + chinese + "</p>")));
+    load("http://pages.test/long");
+    commit();
+    const CGFloat wide = web->scrollView()->contentSize().height;
+    EXPECT_EQ(web->scrollView()->contentSize().width, window->bounds().size.width);
+    web->setFrame(CGRectMake(0, 0, 200, window->bounds().size.height));
+    commit();
+    EXPECT_EQ(web->scrollView()->contentSize().width, 200);
+    EXPECT_GT(web->scrollView()->contentSize().height, wide) << "narrower, longer";
+    web->scrollView()->setContentOffset(CGPointMake(0, 300));
+    commit();
+    auto page = web->scrollView()->subviews().front();
+    EXPECT_EQ(page->frame(), CGRectMake(0, 300, 200, window->bounds().size.height)) << "the drawn part follows";
+}
+
+TEST(WebReference, ResolvesAgainstThePageAddress) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"http://h.test/a/b?q=1#f", "c", "http://h.test/a/c"},
         {"http://h.test/a/b", "/root", "http://h.test/root"},

@@ -42,7 +42,7 @@ protected:
     // Waits until every request the peer was asked has been answered and its reply landed.
     void settle(std::size_t requests) {
         EXPECT_TRUE(runUntil([&] { return peer.requestCount() >= requests; }));
-        EXPECT_TRUE(kelotest::settleLoads());
+        EXPECT_TRUE(kelotest::runUntilLoadsLanded());
     }
 
     NSData small, large;

@@ -7,8 +7,12 @@
 //     /static/h5/mobile/jspatch/<version>/jspatch.bundle.zip.sig
 //                                 Base64 of the Ed25519 signature over the zip's bytes
 //
-// served from <hot-patch folder>/<version>/ (tools/simserver/README.md tells how to make them).
+// served from <hot-patch folder>/<version>/ (tools/simserver/README.md tells how to make them),
+// and the pages' pictures:
+//
+//     /images/<name>.png                                         from web/images/
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,6 +31,16 @@ struct WebPage {
 
 // The pages built into the server (generated from web/pages/ at build time).
 const WebPage* findWebPage(std::string_view name);
+
+struct WebImage {
+    const char* name;  // file name under tools/simserver/web/images/
+    const unsigned char* bytes;
+    std::size_t size;
+};
+
+// The drawn images built into the server (web/images/, made by tools/artwork/), served under
+// "/images/".
+const WebImage* findWebImage(std::string_view name);
 
 void serveWeb(ServerContext& context, httplib::Server& server);
 
