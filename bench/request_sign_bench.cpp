@@ -1,6 +1,6 @@
 // What one typical API request costs before it is sent: the signature and the reserved
 // parameters of ten parameters, the form body, and the encrypted client information.
-// Target: at most 20 microseconds for the whole.
+// Target: at most 12 microseconds for the whole.
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,8 @@
 // Start-up of the kelo executable as a whole process: `kelo --version` (loading and static
 // set-up only) against a headless launch to its first screenshot (launch, first layout and
-// render, the PNG written). Each iteration runs both, so the ratio holds when the machine's
-// speed drifts.
+// render, the PNG written), the second launch on a data folder. Each iteration runs both, so
+// the ratio holds when the machine's speed drifts. Targets: the first screenshot within
+// 100 ms and within 3 times `--version`. KELO_EXECUTABLE names another build of kelo to time.
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +38,8 @@ double runSeconds(const std::vector<std::string>& arguments) {
 }
 
 void StartUp(benchmark::State& state) {
-    const std::string kelo = KELO_EXECUTABLE;
+    const char* other = std::getenv("KELO_EXECUTABLE");
+    const std::string kelo = other && *other ? other : KELO_EXECUTABLE;
     const auto folder = std::filesystem::temp_directory_path() / ("kelo-startup-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string data = (folder / "data").string(), shot = (folder / "first.png").string();

@@ -1,6 +1,6 @@
 // One POST round trip on loopback through NSURLSession (request copy, the libcurl worker
 // thread, the delegate queue) against libcurl's easy interface alone, to the same cpp-httplib
-// peer; the report ends with their ratio (target: at most 1.3). Also: decoding a 20 KB JSON
+// peer; the report ends with their ratio (target: at most 1.15). Also: decoding a 20 KB JSON
 // reply with the request manager's JSON serializer.
 
 #include <benchmark/benchmark.h>
@@ -169,7 +169,7 @@ public:
         auto session = times.find("BM_NSURLSessionPost");
         auto easy = times.find("BM_CurlEasyPost");
         if (session != times.end() && easy != times.end() && easy->second > 0)
-            std::printf("NSURLSession / libcurl easy round trip: %.2fx (target <= 1.3x)\n", session->second / easy->second);
+            std::printf("NSURLSession / libcurl easy round trip: %.2fx (target <= 1.15x)\n", session->second / easy->second);
     }
 
 private:

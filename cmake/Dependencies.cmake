@@ -31,3 +31,36 @@ endif()
 if(KELO_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# Start-up: the kelo executable links the stable libraries that Debian also ships as static
+# archives statically, so that the loader maps and relocates fewer libraries at every start.
+# Other programs (tests, tools, benchmarks) keep the shared ones. A target asks for the
+# archives with the property KELO_STATIC_DEPS; kelo_dep_<name> stands for the library either way.
+# libcrypto stays shared: the provider of single DES (legacy.so) needs the shared one anyway,
+# and the launch's first request uses it.
+option(KELO_STATIC_DEPS "Link the kelo executable with the static archives of stable dependencies" ON)
+function(kelo_dependency name)
+  cmake_parse_arguments(D "" "" "SHARED;ARCHIVES;WITH" ${ARGN})
+  add_library(kelo_dep_${name} INTERFACE)
+  set(archives)
+  foreach(archive IN LISTS D_ARCHIVES)
+    find_library(KELO_ARCHIVE_${archive} NAMES lib${archive}.a)
+    if(NOT KELO_ARCHIVE_${archive})
+      set(archives)
+      break()
+    endif()
+    list(APPEND archives ${KELO_ARCHIVE_${archive}})
+  endforeach()
+  if(KELO_STATIC_DEPS AND archives)
+    target_link_libraries(kelo_dep_${name} INTERFACE
+      "$<IF:$<BOOL:$<TARGET_PROPERTY:KELO_STATIC_DEPS>>,${archives};${D_WITH},${D_SHARED}>")
+  else()
+    target_link_libraries(kelo_dep_${name} INTERFACE ${D_SHARED})
+  endif()
+endfunction()
+kelo_dependency(icu SHARED ICU::uc ICU::i18n ICU::data ARCHIVES icui18n icuuc icudata
+                WITH ${CMAKE_DL_LIBS} Threads::Threads m)
+kelo_dependency(sqlite SHARED SQLite::SQLite3 ARCHIVES sqlite3 WITH ${CMAKE_DL_LIBS} Threads::Threads m)
+kelo_dependency(minizip SHARED PkgConfig::MINIZIP ARCHIVES minizip WITH ZLIB::ZLIB)
+kelo_dependency(jpeg SHARED PkgConfig::TURBOJPEG JPEG::JPEG ARCHIVES turbojpeg jpeg)
+kelo_dependency(amrnb SHARED PkgConfig::AMRNB ARCHIVES opencore-amrnb WITH m)

@@ -135,7 +135,7 @@ TEST_F(KLLaunchImageControllerTest, EachSplashOutcome) {
         EXPECT_EQ(page->splash()->appId(), "1105344611");
         EXPECT_TRUE(page->skipButton()->isHidden());
         advance(row.endsAt - 0.01);
-        runUntil([] { return false; }, 0.05);
+        ASSERT_TRUE(kelotest::runUntilLoadsLanded());
         EXPECT_TRUE(onStack(page));
         advance(0.02);
         runUntil([&] { return !onStack(page); }, 1);
@@ -153,7 +153,7 @@ TEST_F(KLLaunchImageControllerTest, EndsOnceAndNeverPopsAScreenAboveIt) {
     page->skip();
     EXPECT_FALSE(onStack(page));
     ASSERT_TRUE(runUntil([&] { return !peer.requestsTo("/V3/User/getStartupPageUrl").empty(); }));
-    runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(kelotest::runUntilLoadsLanded());
     EXPECT_FALSE(page->splash()) << "a late reply hands over to nothing";
 
     // A screen pushed over the page stays when the page ends.

@@ -71,15 +71,15 @@ std::string DeviceUtils::getPlatform() {
     return std::string(buffer.c_str());
 }
 
+// Both are read for every request's client information: plain concatenation, not a format.
 std::string DeviceUtils::getOsInfo() {
-    std::string os = NSString::stringWithFormat("%@_%@", platform::device::systemName(),
-                                                platform::device::systemVersion());
-    return os + NSString::stringWithFormat(";v%@", deviceInfoString("CFBundleVersion"));
+    return platform::device::systemName() + "_" + platform::device::systemVersion() + ";v" +
+           deviceInfoString("CFBundleVersion");
 }
 
 std::string DeviceUtils::getScreen() {
-    return NSString::stringWithFormat("%d*%d", static_cast<int>(platform::device::screenHeight()),
-                                      static_cast<int>(platform::device::screenWidth()));
+    return std::to_string(static_cast<int>(platform::device::screenHeight())) + "*" +
+           std::to_string(static_cast<int>(platform::device::screenWidth()));
 }
 
 std::string DeviceUtils::getNetStatus() {

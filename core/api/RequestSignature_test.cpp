@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
 #include "core/api/DeviceUtils.h"
 #include "core/api/NSString+Encoding.h"
 #include "core/api/NetworkManager.h"
@@ -175,6 +179,65 @@ TEST_F(RequestSignatureTest, ClientInfoWithLocationTokenAndUser) {
 
     user->cid.clear();  // a record without a cid: nobody is logged in
     EXPECT_EQ(clientInfo()["role"], "1");
+}
+
+// The header is kept while nothing it is made of changes and made again when anything does:
+// each step changes one input, and the header changes with it to what a fresh build gives.
+TEST_F(RequestSignatureTest, ClientInfoHeaderFollowsEachOfItsInputs) {
+    platform::launchApplication("", "");
+    platform::location::setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
+    auto service = KLLocationService::defaultService();
+    // The map SDK's service locates at once, then again when its restart timer fires.
+    auto locate = [&](double latitude, double longitude) {
+        platform::location::moveTo(platform::map::bd09ToWgs84({latitude, longitude}));
+        if (service->currentLocation()) platform::VirtualClock::advance(KLLocationService::kRestartSeconds);
+        ASSERT_TRUE(runUntil([&] {
+            platform::VirtualClock::advance(0.05);
+            auto fix = service->currentLocation();
+            return fix && std::abs(fix->coordinate().latitude - latitude) < 1e-6;
+        }));
+    };
+    auto user = alloc<UserInfoEntity>();
+    auto signIn = [&](std::int64_t role) {
+        KLAuth::saveSession("1001", "tok-1001");
+        user->cid = "1001";
+        user->role = role;
+        GlobalObj::setUserInfoEntity(user);
+    };
+    using platform::reachability::Network;
+    struct Step {
+        const char* input;
+        std::function<void()> change;
+        const char* key;
+        const char* value;
+    };
+    const Step steps[] = {
+        {"a first location", [&] { locate(31.2304, 121.4737); }, "latitude", "31.230400"},
+        {"the location moves", [&] { locate(31.1989, 121.4369); }, "latitude", "31.198900"},
+        {"the network", [] { platform::reachability::setNetwork(Network::WWAN); }, "net", "3g"},
+        {"a driver signs in (session and role)", [&] { signIn(2); }, "role", "2"},
+        {"the role", [&] { user->role = 1; }, "role", "1"},
+        {"a push token", [] { PushNotificationCenter::saveDeviceToken("a1b2c3"); }, "deviceToken", "a1b2c3"},
+        {"a new push token", [] { PushNotificationCenter::saveDeviceToken("d4e5f6"); }, "deviceToken", "d4e5f6"},
+        {"the role again", [&] { user->role = 2; }, "role", "2"},
+        {"signed out: the record keeps no cid", [&] {
+             KLAuth::logoutCompletion({});
+             user->cid.clear();
+         }, "role", "1"},
+        {"the network again", [] { platform::reachability::setNetwork(Network::WiFi); }, "net", "wifi"},
+    };
+    std::string last = RequestUtils::clientInfoHeader();
+    EXPECT_EQ(RequestUtils::clientInfoHeader(), last);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.input);
+        step.change();
+        const std::string header = RequestUtils::clientInfoHeader();
+        EXPECT_NE(header, last);
+        EXPECT_EQ(header, RequestUtils::getDESKey(RequestUtils::getClientInfo()));
+        EXPECT_EQ(clientInfo()[step.key], step.value);
+        EXPECT_EQ(RequestUtils::clientInfoHeader(), header);  // and kept until the next change
+        last = header;
+    }
 }
 
 TEST_F(RequestSignatureTest, NetworkKindInClientInfo) {

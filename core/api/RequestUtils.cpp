@@ -1,5 +1,8 @@
 #include "core/api/RequestUtils.h"
 
+#include <cstdint>
+#include <mutex>
+
 #include "core/api/DeviceUtils.h"
 #include "core/api/KLBundleSettings.h"
 #include "core/api/NSString+Encoding.h"
@@ -82,40 +85,94 @@ std::optional<std::string> RequestUtils::getDESKey(std::string_view text) {
     return NSData_Encoding::base64String(*cipher);
 }
 
-std::string RequestUtils::getClientInfo() {
+namespace {
+
+// What the client information is made of, as read now. Comparing it costs a fraction of the
+// text and its cipher, which are made again only when something here changed: the location,
+// the network, the user and role, the push token (the rest is fixed in a running app).
+struct ClientInfoInputs {
+    std::string version, model, os, screen, idfa, currentIdfa, net, identifier;
+    std::optional<std::string> deviceToken;
+    struct Fix {
+        double longitude = 0, latitude = 0;
+        std::optional<NSDate> time;
+        bool operator==(const Fix&) const = default;
+    };
+    std::optional<Fix> location;
+    std::optional<std::int64_t> role;  // the current user's, when the record has a cid
+    bool operator==(const ClientInfoInputs&) const = default;
+};
+
+ClientInfoInputs readClientInfoInputs() {
+    ClientInfoInputs in;
+    in.version = RequestUtils::getVersion();
+    in.model = DeviceUtils::getPlatform();
+    in.os = DeviceUtils::getOsInfo();
+    in.screen = DeviceUtils::getScreen();
+    in.idfa = ApplicationUtils::appAdId();
+    in.currentIdfa = ApplicationUtils::realIDFA();
+    in.deviceToken = PushNotificationCenter::deviceToken();
+    if (auto location = KLLocationService::defaultService()->currentLocation()) {
+        in.location = ClientInfoInputs::Fix{location->coordinate().longitude, location->coordinate().latitude,
+                                            location->timestamp()};
+    }
+    if (auto user = GlobalObj::userInfoEntity(); user && !user->cid.empty()) in.role = user->role;
+    in.net = DeviceUtils::getNetStatus();
+    in.identifier = DeviceUtils::getBundleId();
+    return in;
+}
+
+std::string clientInfoText(const ClientInfoInputs& in) {
     ValueDictionary info;
-    info.set("version", getVersion());
-    info.set("mobiletype", getMobileType());
-    if (std::string model = DeviceUtils::getPlatform(); !model.empty()) info.set("model", model);
-    info.set("os", DeviceUtils::getOsInfo());
-    info.set("screen", DeviceUtils::getScreen());
-    std::string idfa = ApplicationUtils::appAdId();
-    info.set("idfa", idfa);
-    if (std::string current = ApplicationUtils::realIDFA(); current != idfa) info.set("cur_idfa", current);
-    if (auto token = PushNotificationCenter::deviceToken()) info.set("deviceToken", *token);
-    auto location = KLLocationService::defaultService()->currentLocation();
-    if (location) {
-        info.set("longitude", NSString::stringWithFormat("%lf", location->coordinate().longitude));
-        info.set("latitude", NSString::stringWithFormat("%lf", location->coordinate().latitude));
-        info.set("location_time", location->timestamp() ? timeStamp(*location->timestamp()) : std::string());
+    info.set("version", in.version);
+    info.set("mobiletype", RequestUtils::getMobileType());
+    if (!in.model.empty()) info.set("model", in.model);
+    info.set("os", in.os);
+    info.set("screen", in.screen);
+    info.set("idfa", in.idfa);
+    if (in.currentIdfa != in.idfa) info.set("cur_idfa", in.currentIdfa);
+    if (in.deviceToken) info.set("deviceToken", *in.deviceToken);
+    if (in.location) {
+        info.set("longitude", NSString::stringWithFormat("%lf", in.location->longitude));
+        info.set("latitude", NSString::stringWithFormat("%lf", in.location->latitude));
+        info.set("location_time", in.location->time ? timeStamp(*in.location->time) : std::string());
     } else {
         info.set("longitude", "");
         info.set("latitude", "");
         info.set("location_time", "");
     }
-    auto user = GlobalObj::userInfoEntity();
-    if (user && !user->cid.empty()) {
-        info.set("role", NSString::stringWithFormat("%@", user->role));
-    } else {
-        info.set("role", "1");
-    }
-    info.set("net", DeviceUtils::getNetStatus());
-    info.set("identifier", DeviceUtils::getBundleId());
+    info.set("role", in.role ? NSString::stringWithFormat("%@", *in.role) : std::string("1"));
+    info.set("net", in.net);
+    info.set("identifier", in.identifier);
     return NSString_JSON::jsonStringWithDictionary(info);
 }
 
+// The last header and what it was made of; a resettable shared instance, so that every test
+// starts without one.
+struct ClientInfoHeaderCache : NSObject {
+    std::mutex mutex;
+    std::optional<ClientInfoInputs> inputs;
+    std::string header;
+};
+
+}  // namespace
+
+std::string RequestUtils::getClientInfo() {
+    return clientInfoText(readClientInfoInputs());
+}
+
 std::string RequestUtils::clientInfoHeader() {
-    return getDESKey(getClientInfo()).value_or(std::string());
+    ClientInfoInputs in = readClientInfoInputs();
+    auto cache = platform::Singleton<ClientInfoHeaderCache>::shared();
+    {
+        std::lock_guard lock(cache->mutex);
+        if (cache->inputs == in) return cache->header;
+    }
+    std::string header = getDESKey(clientInfoText(in)).value_or(std::string());
+    std::lock_guard lock(cache->mutex);
+    cache->inputs = std::move(in);
+    cache->header = header;
+    return header;
 }
 
 ValueDictionary RequestUtils::filterParams(ValueDictionary& params) {

@@ -38,7 +38,8 @@ public:
     // The client information as JSON text, built fresh.
     static std::string getClientInfo();
     // The value of the "klcinfo" header: getDESKey of getClientInfo (empty when the cipher
-    // fails).
+    // fails). Kept from the last call while every value the information is made of reads the
+    // same (location, network, user and role, push token, device and bundle facts).
     static std::string clientInfoHeader();
 
     static constexpr const char* kReservedKeys[] = {"actid", "version", "token", "ts", "vkey", "mobiletype"};

@@ -232,24 +232,40 @@ CGImageRef CGContext::Impl::snapshot() {
     const unsigned char* src = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);
     cairo_format_t f = cairo_image_surface_get_format(s);
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+    const bool isOpaque = f == CAIRO_FORMAT_RGB24 || (layout && !layout->hasAlpha());
+    // Copied row by row into reserved space: a sized vector would zero-fill megabytes only to
+    // overwrite them.
+    std::vector<std::uint32_t> out;
+    out.reserve(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         const unsigned char* row = src + static_cast<std::ptrdiff_t>(y) * stride;
-        std::uint32_t* o = &out[static_cast<std::size_t>(y) * width];
         if (f == CAIRO_FORMAT_A8) {
-            for (int x = 0; x < width; ++x) o[x] = std::uint32_t(row[x]) << 24;
-        } else {
-            std::memcpy(o, row, static_cast<std::size_t>(width) * 4);
-            if (f == CAIRO_FORMAT_RGB24) {
-                for (int x = 0; x < width; ++x) o[x] |= 0xFF000000u;
-            }
+            for (int x = 0; x < width; ++x) out.push_back(std::uint32_t(row[x]) << 24 | (isOpaque ? 0xFF000000u : 0u));
+            continue;
+        }
+        const auto* words = reinterpret_cast<const std::uint32_t*>(row);
+        const std::size_t start = out.size();
+        out.insert(out.end(), words, words + width);
+        if (isOpaque) {
+            for (std::size_t i = start; i < out.size(); ++i) out[i] |= 0xFF000000u;
         }
     }
-    bool isOpaque = f == CAIRO_FORMAT_RGB24 || (layout && !layout->hasAlpha());
-    if (isOpaque) {
-        for (auto& p : out) p |= 0xFF000000u;
-    }
     return std::make_shared<CGImage>(width, height, std::move(out), isOpaque);
+}
+
+CGImageRef CGContext::Impl::takeCanvas() {
+    cairo_surface_flush(surface.get());
+    const bool isOpaque = cairo_image_surface_get_format(surface.get()) == CAIRO_FORMAT_RGB24;
+    // Cairo lets go of the pixels before they move.
+    cr.reset();
+    surface.reset();
+    std::vector<std::uint32_t> pixels = std::move(canvas);
+    canvas.clear();
+    // The unused byte of an opaque canvas is undefined; images keep it at full alpha.
+    if (isOpaque) {
+        for (auto& p : pixels) p |= 0xFF000000u;
+    }
+    return std::make_shared<CGImage>(width, height, std::move(pixels), isOpaque);
 }
 
 void CGContext::Impl::prepare(cairo_t* c, PaintSource source, bool opaqueBlack) const {
@@ -549,23 +565,40 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
 
 namespace platform {
 
-CGContextRef makeImageContext(CGSize size, bool opaque, CGFloat scale) {
+CGFloat imageContextScale(CGFloat scale) {
     if (!(scale > 0) || !std::isfinite(scale)) scale = settings().screenScale;
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
-    if (!cairo::finite(size.width, size.height) || size.width <= 0 || size.height <= 0) return nullptr;
+    return scale;
+}
+
+bool imageContextPixelSize(CGSize size, CGFloat scale, int& width, int& height) {
+    scale = imageContextScale(scale);
+    if (!cairo::finite(size.width, size.height) || size.width <= 0 || size.height <= 0) return false;
     double pw = std::ceil(size.width * scale - 1e-6), ph = std::ceil(size.height * scale - 1e-6);
-    if (pw < 1 || ph < 1 || pw > kMaxPixels || ph > kMaxPixels) return nullptr;
+    if (pw < 1 || ph < 1 || pw > kMaxPixels || ph > kMaxPixels) return false;
+    width = static_cast<int>(pw);
+    height = static_cast<int>(ph);
+    return true;
+}
+
+CGContextRef makeImageContext(CGSize size, bool opaque, CGFloat scale) {
+    scale = imageContextScale(scale);
+    int pw = 0, ph = 0;
+    if (!imageContextPixelSize(size, scale, pw, ph)) return nullptr;
     auto impl = std::make_unique<CGContext::Impl>();
     impl->kind = CGContext::Kind::Image;
-    impl->width = static_cast<int>(pw);
-    impl->height = static_cast<int>(ph);
+    impl->width = pw;
+    impl->height = ph;
     impl->scale = scale;
     impl->opaque = opaque;
-    impl->surface.reset(
-        cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, impl->width, impl->height));
+    // Zero: transparent, or black for an opaque canvas.
+    impl->canvas.assign(static_cast<std::size_t>(impl->width) * impl->height, 0);
+    impl->surface.reset(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(impl->canvas.data()),
+                                                            opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                            impl->width, impl->height, impl->width * 4));
     if (cairo_surface_status(impl->surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     impl->cr.reset(cairo_create(impl->surface.get()));
-    impl->base = {scale, 0, 0, -scale, 0, ph};
+    impl->base = {scale, 0, 0, -scale, 0, static_cast<CGFloat>(ph)};
     return wrap(std::move(impl));
 }
 
@@ -595,6 +628,12 @@ void setStrokeStyle(const CGContextRef& c, const StrokeStyle& style) {
 }
 
 CGImageRef contextImage(const CGContextRef& c) { return c ? c->impl().snapshot() : nullptr; }
+
+CGImageRef finishedContextImage(CGContextRef c) {
+    if (!c) return nullptr;
+    if (c.use_count() != 1 || c->impl().canvas.empty()) return contextImage(c);
+    return c->impl().takeCanvas();
+}
 
 void drawWithCairo(const CGContextRef& c, PaintSource source, const std::function<void(cairo_t*)>& paint,
                    const std::function<void(cairo_t*)>& shape) {
@@ -1166,10 +1205,54 @@ bool drawableRect(const CGRect& r) {
            r.size.height != 0;
 }
 
+// The image's pixels to device pixels when the image is drawn into `rect`.
+CGAffineTransform imageToDevice(const CGContextRef& c, const CGRect& r, int w, int h) {
+    const CGAffineTransform toUser{r.size.width / w, 0, 0, -r.size.height / h, r.origin.x, r.origin.y + r.size.height};
+    return CGAffineTransformConcat(toUser, c->impl().st.ctm);
+}
+
+bool nearInteger(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+// A drawn image that has no pixels yet is painted into the context itself when that gives the
+// very pixels its bitmap would: drawn 1:1 on whole device pixels, as one plain layer (full
+// alpha, normal blending, no shadow).
+bool paintsDrawnImageInPlace(const CGContextRef& c, const CGRect& rect, const CGImage& image) {
+    const auto& st = c->impl().st;
+    if (st.alpha != 1 || st.blend != kCGBlendModeNormal || st.shadowOn) return false;
+    const CGAffineTransform t = imageToDevice(c, rect, image.width(), image.height());
+    // Image rows run down, device rows up: one pixel across, one pixel down.
+    return std::abs(t.a - 1) < 1e-9 && std::abs(t.b) < 1e-9 && std::abs(t.c) < 1e-9 && std::abs(t.d + 1) < 1e-9 &&
+           nearInteger(t.tx) && nearInteger(t.ty);
+}
+
+void paintDrawnImage(const CGContextRef& c, const CGRect& rect, const CGImage& image, const CGImage::Drawing& drawing) {
+    // Drawing an image leaves the caller's path and text matrix as they were (neither is part
+    // of the graphics state).
+    const CGPathRef path = CGContextIsPathEmpty(c) ? nullptr : CGContextCopyPath(c);
+    const CGAffineTransform textMatrix = CGContextGetTextMatrix(c);
+    CGContextBeginPath(c);
+    CGContextSaveGState(c);
+    CGContextClipToRect(c, rect);
+    // The drawing's points (y down) onto the image's place: a point is `scale` image pixels.
+    const double sx = image.width() / rect.size.width, sy = image.height() / rect.size.height;
+    CGContextConcatCTM(c, CGAffineTransform{drawing.scale / sx, 0, 0, -drawing.scale / sy, rect.origin.x,
+                                            rect.origin.y + rect.size.height});
+    drawing.painter(c);
+    CGContextRestoreGState(c);
+    CGContextBeginPath(c);
+    if (path) CGContextAddPath(c, path);
+    CGContextSetTextMatrix(c, textMatrix);
+}
+
 }  // namespace
 
 void CGContextDrawImage(const CGContextRef& c, const CGRect& rect, const CGImageRef& image) {
     if (!usable(c) || !image || !drawableRect(rect)) return;
+    if (const CGImage::Drawing* drawing = image->pendingDrawing();
+        drawing && paintsDrawnImageInPlace(c, rect, *image)) {
+        paintDrawnImage(c, rect, *image, *drawing);
+        return;
+    }
     cairo_matrix_t pm = imageMatrix(rect, image->width(), image->height());
     cairo_filter_t filter = filterFor(c->impl().st.interpolation);
     PathHolder area = pathOf(c, *rectPath(rect));

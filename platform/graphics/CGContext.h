@@ -333,6 +333,10 @@ namespace platform {
 // empty, non-finite or oversized canvas. The pixel size is size * scale rounded up (float
 // noise below 1e-6 pixel is ignored).
 CGContextRef makeImageContext(CGSize size, bool opaque, CGFloat scale);
+// The scale such a canvas has (the screen's, or 1, for one that is not positive and finite),
+// and its pixel size (false when makeImageContext would give nullptr).
+CGFloat imageContextScale(CGFloat scale);
+bool imageContextPixelSize(CGSize size, CGFloat scale, int& width, int& height);
 
 // A context drawing into an existing ARGB32/RGB24 Cairo image surface (the host's window or
 // screenshot surface), y down, `scale` pixels per point. The surface is referenced.
@@ -345,6 +349,10 @@ void setStrokeStyle(const CGContextRef& c, const StrokeStyle& style);
 
 // A snapshot of the context's pixels as an image (top row first, scale 1).
 CGImageRef contextImage(const CGContextRef& c);
+// The same for a context that is drawn no more: when `c` is the last reference to an image
+// context (makeImageContext), its pixels become the image's without a copy and the context is
+// spent; otherwise a snapshot as above.
+CGImageRef finishedContextImage(CGContextRef c);
 
 // What a drawing callback paints with.
 enum class PaintSource {

@@ -71,6 +71,9 @@ struct CGContext::Impl {
     std::size_t bytesPerRow = 0;
     std::vector<std::uint8_t> owned;
     bool native = true;
+    // Image contexts: the pixels the surface draws into, so that a context drawn no more can
+    // hand them to its image without a copy (finishedContextImage).
+    std::vector<std::uint32_t> canvas;
 
     // Sets Cairo's matrix from st.ctm (user space to Cairo's top-left pixel space).
     void applyMatrix();
@@ -85,6 +88,8 @@ struct CGContext::Impl {
     void prepare(cairo_t* c, platform::PaintSource source, bool opaqueBlack) const;
 
     CGImageRef snapshot();
+    // The canvas as an image; the context is unusable afterwards.
+    CGImageRef takeCanvas();
 
 private:
     Region clipRegion() const;

@@ -20,14 +20,43 @@ CGImage::~CGImage() {
     if (surface_) cairo_surface_destroy(surface_);
 }
 
+std::shared_ptr<CGImage> CGImage::drawnImage(CGSize size, CGFloat scale, bool opaque, Painter painter) {
+    scale = platform::imageContextScale(scale);
+    int width = 0, height = 0;
+    if (!painter || !platform::imageContextPixelSize(size, scale, width, height)) return nullptr;
+    auto image = std::make_shared<CGImage>(0, 0, std::vector<std::uint32_t>(), opaque);
+    image->width_ = width;
+    image->height_ = height;
+    image->drawing_ = std::make_shared<const Drawing>(Drawing{size, scale, std::move(painter)});
+    return image;
+}
+
+const CGImage::Drawing* CGImage::pendingDrawing() const {
+    return drawing_ && !painted_.load(std::memory_order_acquire) ? drawing_.get() : nullptr;
+}
+
+void CGImage::paint() const {
+    std::call_once(paintOnce_, [this] {
+        if (auto context = platform::makeImageContext(drawing_->size, opaque_, drawing_->scale)) {
+            drawing_->painter(context);
+            auto image = platform::finishedContextImage(std::move(context));
+            pixels_ = reclaimPixels(image);
+        }
+        pixels_.resize(static_cast<std::size_t>(width_) * height_);
+        painted_.store(true, std::memory_order_release);
+    });
+}
+
 std::vector<std::uint32_t> CGImage::reclaimPixels(std::shared_ptr<CGImage>& image) {
     if (!image || image.use_count() != 1) return {};
+    image->pixels();  // a drawn image is painted first
     std::vector<std::uint32_t> pixels = std::move(image->pixels_);
     image.reset();
     return pixels;
 }
 
 cairo_surface_t* CGImage::cairoSurface() const {
+    if (drawing_) paint();
     std::call_once(surfaceOnce_, [this] {
         // Cairo only reads from a surface used as a source; the pixels stay immutable.
         auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels_.data()));

@@ -5,7 +5,9 @@
 // pixel, device RGB, kCGImageAlphaPremultipliedFirst (kCGImageAlphaNoneSkipFirst for an opaque
 // image) | kCGBitmapByteOrder32Little on little-endian machines.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -34,11 +36,30 @@ public:
     CGImage(int width, int height, std::vector<std::uint32_t> pixels, bool opaque);
     ~CGImage() override;
 
+    // Paints a drawn image into a context whose user space is the image in points, y down.
+    using Painter = std::function<void(const CGContextRef& context)>;
+    struct Drawing {
+        CGSize size;
+        CGFloat scale = 1;
+        Painter painter;
+    };
+    // An image of `size` points at `scale` pixels per point (its pixel size as an image context
+    // of that size would have) whose pixels are painted the first time they are needed. Drawn
+    // 1:1 into a context before that (CGContextDrawImage), it is painted there directly, with
+    // the same result and without pixels of its own; so an image that is only shown costs
+    // only its drawing. nullptr for a size an image context refuses.
+    static std::shared_ptr<CGImage> drawnImage(CGSize size, CGFloat scale, bool opaque, Painter painter);
+
     int width() const { return width_; }
     int height() const { return height_; }
     bool opaque() const { return opaque_; }
-    const std::vector<std::uint32_t>& pixels() const { return pixels_; }
-    std::uint32_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+    const std::vector<std::uint32_t>& pixels() const {
+        if (drawing_) paint();
+        return pixels_;
+    }
+    std::uint32_t pixel(int x, int y) const { return pixels()[static_cast<std::size_t>(y) * width_ + x]; }
+    // The drawing of a drawn image whose pixels were not needed yet; nullptr otherwise.
+    const Drawing* pendingDrawing() const;
 
     // A Cairo surface over the pixels (owned by the image; never draw into it).
     cairo_surface_t* cairoSurface() const;
@@ -48,10 +69,16 @@ public:
     static std::vector<std::uint32_t> reclaimPixels(std::shared_ptr<CGImage>& image);
 
 private:
+    // Makes the pixels of a drawn image (once).
+    void paint() const;
+
     int width_;
     int height_;
     bool opaque_;
-    std::vector<std::uint32_t> pixels_;
+    mutable std::vector<std::uint32_t> pixels_;
+    std::shared_ptr<const Drawing> drawing_;
+    mutable std::once_flag paintOnce_;
+    mutable std::atomic<bool> painted_{false};
     mutable std::once_flag surfaceOnce_;
     mutable cairo_surface_t* surface_ = nullptr;
 };

@@ -303,7 +303,9 @@ void appendPNGChunk(std::vector<std::uint8_t>& out, const char type[4], const st
 
 struct PNGStrip {
     int firstRow = 0, rows = 0;
-    std::vector<std::uint8_t> deflated;
+    // Room for the worst case, left uninitialised: only the part deflate writes is touched.
+    std::unique_ptr<std::uint8_t[]> deflated;
+    std::size_t deflatedLength = 0;
     uLong adler = 1;
     std::size_t rawLength = 0;
     bool ok = false;
@@ -312,25 +314,27 @@ struct PNGStrip {
 void deflateStrip(const CGImage& image, int channels, bool last, PNGStrip& strip) {
     const int w = image.width();
     const std::size_t rowLength = 1 + static_cast<std::size_t>(w) * channels;  // filter byte, then pixels
-    std::vector<std::uint8_t> raw(rowLength * strip.rows);
+    const std::size_t rawLength = rowLength * strip.rows;
+    std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[rawLength]);  // every byte is written below
     const std::uint32_t* pixels = image.pixels().data();
     for (int r = 0; r < strip.rows; ++r) {
-        std::uint8_t* row = raw.data() + r * rowLength;
+        std::uint8_t* row = raw.get() + r * rowLength;
         row[0] = 0;  // no filter
         straightRow(pixels + static_cast<std::size_t>(strip.firstRow + r) * w, w, channels, row + 1);
     }
-    strip.rawLength = raw.size();
-    strip.adler = adler32(1L, raw.data(), static_cast<uInt>(raw.size()));
+    strip.rawLength = rawLength;
+    strip.adler = adler32(1L, raw.get(), static_cast<uInt>(rawLength));
     z_stream z{};
     if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return;
-    strip.deflated.resize(deflateBound(&z, raw.size()) + 16);
-    z.next_in = raw.data();
-    z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = strip.deflated.data();
-    z.avail_out = static_cast<uInt>(strip.deflated.size());
+    const std::size_t room = deflateBound(&z, rawLength) + 16;
+    strip.deflated.reset(new std::uint8_t[room]);
+    z.next_in = raw.get();
+    z.avail_in = static_cast<uInt>(rawLength);
+    z.next_out = strip.deflated.get();
+    z.avail_out = static_cast<uInt>(room);
     const int result = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
     strip.ok = last ? result == Z_STREAM_END : (result == Z_OK && z.avail_in == 0);
-    strip.deflated.resize(strip.deflated.size() - z.avail_out);
+    strip.deflatedLength = room - z.avail_out;
     deflateEnd(&z);
 }
 
@@ -351,10 +355,13 @@ std::optional<NSData> encodePNGFast(const CGImage& image, bool opaque) {
     for (auto& t : helpers) t.join();
 
     std::vector<std::uint8_t> stream = {0x78, 0x01};  // zlib header: deflate, 32 KiB window, fastest
+    std::size_t streamLength = stream.size() + 4;
+    for (const PNGStrip& strip : strips) streamLength += strip.deflatedLength;
+    stream.reserve(streamLength);
     uLong adler = 1;
     for (const PNGStrip& strip : strips) {
         if (!strip.ok) return std::nullopt;
-        stream.insert(stream.end(), strip.deflated.begin(), strip.deflated.end());
+        stream.insert(stream.end(), strip.deflated.get(), strip.deflated.get() + strip.deflatedLength);
         adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.rawLength));
     }
     appendBigEndian(stream, static_cast<std::uint32_t>(adler));

@@ -67,28 +67,32 @@ std::map<std::string, CGSize> loadManifest(const std::string& file) {
     return out;
 }
 
-UIImageRef placeholder(const std::string& name, CGSize size, const platform::PlaceholderLabelPainter& painter) {
-    CGFloat scale = platform::settings().screenScale;
-    CGContextRef c = platform::makeImageContext(size, false, scale);
-    if (!c) return nullptr;
-    CGRect bounds = CGRectMake(0, 0, size.width, size.height);
-    CGContextSetGrayFillColor(c, 0.9, 1);
-    CGContextFillRect(c, bounds);
-    CGContextSetGrayStrokeColor(c, 0.6, 1);
-    CGContextSetLineWidth(c, 1);
-    CGContextStrokeRect(c, CGRectInset(bounds, 0.5, 0.5));
-    CGContextMoveToPoint(c, 0, 0);
-    CGContextAddLineToPoint(c, size.width, size.height);
-    CGContextMoveToPoint(c, size.width, 0);
-    CGContextAddLineToPoint(c, 0, size.height);
-    CGContextSetGrayStrokeColor(c, 0.75, 1);
-    CGContextStrokePath(c);
-    if (painter) {
-        UIGraphicsPushContext(c);
-        painter(c, bounds, name);
-        UIGraphicsPopContext();
-    }
-    auto image = UIImage::imageWithCGImage(platform::contextImage(c), c->scale(), UIImageOrientationUp);
+// Placeholders are drawn images (CGImage::drawnImage): a screen that only shows one paints
+// it straight into the frame, and its pixels are made only if something reads them.
+UIImageRef placeholder(const std::string& name, CGSize size, platform::PlaceholderLabelPainter labelPainter) {
+    const CGFloat scale = platform::settings().screenScale;
+    auto paint = [name, size, labelPainter = std::move(labelPainter)](const CGContextRef& c) {
+        CGRect bounds = CGRectMake(0, 0, size.width, size.height);
+        CGContextSetGrayFillColor(c, 0.9, 1);
+        CGContextFillRect(c, bounds);
+        CGContextSetGrayStrokeColor(c, 0.6, 1);
+        CGContextSetLineWidth(c, 1);
+        CGContextStrokeRect(c, CGRectInset(bounds, 0.5, 0.5));
+        CGContextMoveToPoint(c, 0, 0);
+        CGContextAddLineToPoint(c, size.width, size.height);
+        CGContextMoveToPoint(c, size.width, 0);
+        CGContextAddLineToPoint(c, 0, size.height);
+        CGContextSetGrayStrokeColor(c, 0.75, 1);
+        CGContextStrokePath(c);
+        if (labelPainter) {
+            UIGraphicsPushContext(c);
+            labelPainter(c, bounds, name);
+            UIGraphicsPopContext();
+        }
+    };
+    auto bitmap = CGImage::drawnImage(size, scale, false, std::move(paint));
+    if (!bitmap) return nullptr;
+    auto image = UIImage::imageWithCGImage(bitmap, platform::imageContextScale(scale), UIImageOrientationUp);
     if (image) ImageNamedAccess::mark(*image, name, true);
     return image;
 }

@@ -224,7 +224,7 @@ CGImageRef uprightBitmap(const CGImageRef& image, UIImageOrientation orientation
     CGContextSetBlendMode(c, kCGBlendModeCopy);
     CGContextConcatCTM(c, orientationTransform(orientation, image->width(), image->height()));
     CGContextDrawImage(c, CGRectMake(0, 0, image->width(), image->height()), image);
-    return contextImage(c);
+    return finishedContextImage(std::move(c));
 }
 
 }  // namespace platform

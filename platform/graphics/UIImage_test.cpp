@@ -292,6 +292,72 @@ TEST_F(ImageTest, CropScaleRoundCornersAndTint) {
     EXPECT_EQ(platform::pixelAt(tinted->CGImage(), 0, 0).a, 0);
 }
 
+// A drawn image shown 1:1 is painted into the frame itself and keeps no pixels; the frame is
+// the same as with its bitmap. Drawn any other way, it is painted into a bitmap first.
+TEST_F(ImageTest, DrawnImagesPaintInPlaceWhatTheirBitmapShows) {
+    int paints = 0;
+    auto drawing = [&paints](const CGContextRef& c) {
+        ++paints;
+        CGContextSetRGBFillColor(c, 0.2, 0.6, 0.9, 1);
+        CGContextFillRect(c, CGRectMake(0, 0, 30, 20));
+        CGContextSetRGBStrokeColor(c, 0.9, 0.1, 0.1, 0.8);
+        CGContextSetLineWidth(c, 1.5);
+        CGContextMoveToPoint(c, 0, 0);
+        CGContextAddLineToPoint(c, 30, 20);
+        CGContextStrokePath(c);
+        CGContextSetRGBFillColor(c, 0, 0, 0, 0.5);
+        CGContextFillEllipseInRect(c, CGRectMake(18, 2, 10, 10));
+    };
+    // The frame around it: grey, with a path under way that the image must leave alone.
+    auto frame = [](const CGImageRef& image, CGRect rect) {
+        auto c = platform::makeImageContext(CGSizeMake(50, 40), false, 2);
+        CGContextSetGrayFillColor(c, 0.5, 1);
+        CGContextFillRect(c, CGRectMake(0, 0, 50, 40));
+        CGContextMoveToPoint(c, 1, 39);
+        CGContextAddLineToPoint(c, 49, 39);
+        UIImage::imageWithCGImage(image, 2, UIImageOrientationUp)->drawInContext(c, rect);
+        CGContextSetGrayStrokeColor(c, 0, 1);
+        CGContextStrokePath(c);
+        return platform::contextImage(c);
+    };
+    struct Case {
+        const char* how;
+        CGRect rect;
+        bool inPlace;
+    } cases[] = {
+        {"1:1 on whole points", CGRectMake(5, 7, 30, 20), true},
+        {"1:1 on half points (whole device pixels)", CGRectMake(5.5, 7.5, 30, 20), true},
+        {"on a quarter point", CGRectMake(5.25, 7, 30, 20), false},
+        {"scaled", CGRectMake(5, 7, 40, 20), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto shown = CGImage::drawnImage(CGSizeMake(30, 20), 2, false, drawing);
+        auto painted = CGImage::drawnImage(CGSizeMake(30, 20), 2, false, drawing);
+        ASSERT_TRUE(shown && painted);
+        EXPECT_EQ(shown->width(), 60);
+        EXPECT_EQ(shown->height(), 40);
+        painted->pixels();
+        EXPECT_FALSE(painted->pendingDrawing());
+        paints = 0;
+        auto inPlace = frame(shown, c.rect);
+        EXPECT_EQ(paints, 1);
+        EXPECT_EQ(shown->pendingDrawing() != nullptr, c.inPlace);
+        EXPECT_EQ(platform::contentHash(inPlace), platform::contentHash(frame(painted, c.rect)));
+        // Its pixels, when asked for at last, are those of the drawing in an image context.
+        auto reference = platform::makeImageContext(CGSizeMake(30, 20), false, 2);
+        drawing(reference);
+        EXPECT_EQ(platform::contentHash(CGImageRef(shown)), platform::contentHash(platform::contextImage(reference)));
+    }
+    // Half transparent, the image is one layer: painted into a bitmap first.
+    auto faded = CGImage::drawnImage(CGSizeMake(30, 20), 2, false, drawing);
+    auto c = platform::makeImageContext(CGSizeMake(50, 40), false, 2);
+    CGContextSetAlpha(c, 0.5);
+    UIImage::imageWithCGImage(faded, 2, UIImageOrientationUp)->drawInContext(c, CGRectMake(5, 7, 30, 20));
+    EXPECT_FALSE(faded->pendingDrawing());
+    EXPECT_FALSE(CGImage::drawnImage(CGSizeMake(0, 20), 2, false, drawing));
+}
+
 TEST_F(ImageTest, ConstructionEdgeCases) {
     EXPECT_FALSE(UIImage::imageWithCGImage(nullptr));
     auto odd = UIImage::imageWithCGImage(codedImage(), -2, static_cast<UIImageOrientation>(42));
@@ -381,8 +447,9 @@ TEST_F(NamedImageTest, PlaceholderLabelPainterGetsTheName) {
     });
     auto image = UIImage::imageNamed("tab_home");
     ASSERT_TRUE(image);
-    EXPECT_EQ(painted, "tab_home");
+    EXPECT_EQ(painted, "");  // painted when its pixels are first needed
     EXPECT_EQ(platform::pixelAt(image->CGImage(), 10, 10), (PixelRGBA{255, 0, 0, 255}));
+    EXPECT_EQ(painted, "tab_home");
     EXPECT_FALSE(UIGraphicsGetCurrentContext());
 }
 

@@ -38,6 +38,9 @@ int runHeadless(const HostOptions& options, std::ostream& out, std::ostream& err
     driver.setStopCheck([] { return stopState().requested; });
     int code = kScriptPassed;
     if (!options.script.empty()) {
+        // The launch's first pass composes the first frame; the script's steps follow it.
+        driver.advance(0);
+        releaseURLLoads();
         ScriptRunner runner(driver, out, err);
         runner.setScreenshotFolder(options.screenshotsFolder);
         runner.setStopCheck([] { return stopState().requested; });
@@ -155,6 +158,8 @@ int runHost(const HostOptions& options, const std::function<void()>& launch, std
         else if (options.clockStart) VirtualClock::setWallTime(start);
     }
     Renderer::install();
+    // The launch's requests wait for the first frame (and libcurl with them).
+    holdURLLoads();
     runBootHooks();
     if (launch) launch();
 
@@ -162,18 +167,25 @@ int runHost(const HostOptions& options, const std::function<void()>& launch, std
         out.flush();
         int code = runHeadless(options, out, err);
         hostTerminateApp();
+        // A run that was only its first frame ends with it: what the launch and the end held
+        // is dropped, as the end of the process would cancel it.
+        dropHeldURLLoads();
         return stopState().requested && code == kScriptPassed ? kHostInterrupted : code;
     }
     if (options.headless) {
         out.flush();
+        // Nothing is drawn: the first pass of the run loop stands for the first frame.
+        dispatch_async(dispatch_get_main_queue(), [] { releaseURLLoads(); });
         if (!stopState().requested) NSRunLoop::mainRunLoop()->run();
         hostTerminateApp();
         return stopState().requested ? kHostInterrupted : 0;
     }
     SdlHost window;
     window.setFrameLimit(options.frameLimit);
+    window.setFirstFrameHandler([] { releaseURLLoads(); });
     std::string problem;
     if (!window.open({options.windowScale, "可洛拼车"}, problem)) {
+        releaseURLLoads();
         err << "kelo: no window can be shown (" << problem << ").\n"
             << "kelo: run it without a display with --headless, e.g. kelo --headless --script FILE "
                "or kelo --headless --screenshot out.png\n";

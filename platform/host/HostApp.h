@@ -14,6 +14,12 @@
 //
 // --script implies --headless. Headless runs with a script or a screenshot use the virtual
 // clock, so waiting in a script takes no real time and every run draws the same pixels.
+//
+// First frame first: the URL loads the launch starts are held (URLLoading.h) until the
+// first frame is composed, then go out in their order: in a window when it has been shown;
+// with a script after the launch's first pass, before the first step; headless without
+// either, at the run loop's first turn. A run that is only a screenshot ends with its first
+// frame, and what it held (its end's loads too) is dropped.
 
 #include <functional>
 #include <optional>

@@ -501,7 +501,7 @@ CGImageRef Renderer::screenImage(CGFloat scale) {
     auto context = makeImageContext(screen->bounds().size, true, scale > 0 ? scale : screen->scale());
     if (!context) return nullptr;
     renderScreen(context);
-    return contextImage(context);
+    return finishedContextImage(std::move(context));
 }
 
 CGImageRef Renderer::viewImage(const std::shared_ptr<UIView>& view, CGFloat scale) {
@@ -511,7 +511,7 @@ CGImageRef Renderer::viewImage(const std::shared_ptr<UIView>& view, CGFloat scal
     auto context = makeImageContext(view->bounds().size, false, scale > 0 ? scale : UIScreen::mainScreen()->scale());
     if (!context) return nullptr;
     renderLayer(view->layer(), context);
-    return contextImage(context);
+    return finishedContextImage(std::move(context));
 }
 
 void Renderer::install() {

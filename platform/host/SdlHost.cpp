@@ -124,7 +124,7 @@ void SdlHost::drawFrame() {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
-    ++frames_;
+    if (++frames_ == 1 && firstFrame_) firstFrame_();
 }
 
 CGImageRef SdlHost::lastFrame() const {

@@ -9,6 +9,7 @@
 // background and then ends it (AppEvents.h) before run() returns.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,8 @@ public:
     void drawFrame();
     // Closes the window after this many frames (0: never).
     void setFrameLimit(int frames) { frameLimit_ = frames; }
+    // Called once, when the first frame has been shown.
+    void setFirstFrameHandler(std::function<void()> handler) { firstFrame_ = std::move(handler); }
     // The last frame drawn, as shown (nullptr before the first).
     CGImageRef lastFrame() const;
 
@@ -66,6 +69,7 @@ private:
     bool videoStarted_ = false;
     int frameLimit_ = 0;
     int frames_ = 0;
+    std::function<void()> firstFrame_;
     SdlInput input_;
 };
 

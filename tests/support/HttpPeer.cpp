@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/foundation/runloop/NSRunLoop.h"
 #include "tests/support/TlsIdentity.h"
 
 namespace kelotest {
@@ -98,6 +99,9 @@ void HttpPeer::route(const std::string& method, const std::string& pattern, Hand
             std::lock_guard lock(shared->mutex);
             shared->requests.push_back(std::move(r));
         }
+        // A test waiting on the main run loop for this request hears of it now, not at its
+        // next look.
+        NSRunLoop::mainRunLoop()->wakeUp();
         handler(req, res);
     };
     bool any = method == "*";

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/net/RequestRedaction.h"
 #include "platform/foundation/net/URLError.h"
+#include "platform/foundation/runloop/BackgroundExecutor.h"
 
 namespace platform {
 
@@ -160,9 +162,29 @@ const CurlLibrary& curlLibrary() {
     return api;
 }
 
+// Loads handed to libcurl whose end (last event, or cancellation) has not come yet.
+std::atomic<std::size_t> g_loadsUnderWay{0};
+std::atomic<bool> g_engineMade{false};
+
 }  // namespace
 
-struct CurlEngine::Impl {
+std::size_t CurlEngine::loadsUnderWay() {
+    return g_loadsUnderWay.load();
+}
+
+bool CurlEngine::exists() {
+    return g_engineMade.load();
+}
+
+// The engine's threads take turns: one at a time owns libcurl (the multi handle, the active
+// transfers and the spare handles) and waits on the network; the thread that collected a
+// transfer's end gives the network up before it hands the end over, so a completion that takes
+// its time (or waits for the main thread) holds up no other transfer. When the other thread
+// waits idle to take over, the end is handed over with leave to run the completion's queue
+// work right here (BackgroundExecutor::RunHere): one thread switch fewer per round trip. A
+// load started while the network is idle is sent by the starting thread itself, and an engine
+// thread is woken to wait for its reply while the request travels.
+struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
     struct Transfer;
     struct Add {
         std::shared_ptr<Transfer> transfer;
@@ -194,12 +216,13 @@ struct CurlEngine::Impl {
     using Command = std::variant<Add, Cancel, CancelAll>;
 
     struct Transfer : URLLoad {
-        Impl* impl = nullptr;
+        std::weak_ptr<Impl> impl;
         NSURLRequestPtr request;
-        std::shared_ptr<URLLoadClient> client;
         std::atomic<bool> cancelled{false};
+        std::atomic<bool> ended{false};  // counted out of the loads under way
 
-        // Worker thread only.
+        // The owner of libcurl only (see above), but for the client, which the end's handover
+        // and a cancellation take under the lock.
         CURL* easy = nullptr;
         curl_slist* headerList = nullptr;
         HTTPHeaderFields responseHeaders;
@@ -207,35 +230,59 @@ struct CurlEngine::Impl {
         std::uint64_t bodyBytes = 0;
         long failCode = 0;  // set by a callback that stops the transfer
         std::string failDetail;
-        std::atomic<bool> ended{false};  // counted out of loadsUnderWay
         double lastActivity = 0;
         double idleTimeout = 60;
         double deadline = 0;   // absolute; kept across redirects
         int redirects = 0;
         bool redirecting = false;  // the reply is a redirect to follow: its body is not read
         curl_off_t lastDown = 0, lastUp = 0;
+        std::shared_ptr<URLLoadClient> client;
+        std::mutex clientMutex;
 
+        std::shared_ptr<URLLoadClient> takeClient() {
+            std::lock_guard lock(clientMutex);
+            return std::move(client);
+        }
         void cancel() override {
-            if (!cancelled.exchange(true)) impl->post(Cancel{std::static_pointer_cast<Transfer>(self.lock())});
+            if (cancelled.exchange(true)) return;
+            if (auto engine = impl.lock()) engine->post(Cancel{std::static_pointer_cast<Transfer>(self.lock())});
         }
         bool isOnNetwork() const override { return true; }
         std::weak_ptr<URLLoad> self;
     };
 
-    CURLM* multi = nullptr;
-    std::thread worker;
+    // A transfer's end, collected by the owner of libcurl and handed to the client after.
+    struct End {
+        std::shared_ptr<Transfer> transfer;
+        NSErrorPtr error;  // none: finished
+    };
+
+    enum class Owner { None, Thread, Caller };
+
     std::mutex mutex;
+    std::condition_variable wake;  // engine threads waiting off the network
     std::deque<Command> commands;
-    std::condition_variable commandPosted;  // only while libcurl cannot be used
     bool stopping = false;
+    bool started = false;   // libcurl is open and the handles are made
+    bool refusing = false;  // libcurl cannot be used
+    Owner owner = Owner::None;
+    int idleThreads = 0;            // engine threads waiting for work
+    int workingThreads = 2;         // engine threads not yet ended, and not handing an end over
+    std::condition_variable threadsDone;
+    std::size_t activeCount = 0;    // active.size() as of the last change of owner
     std::string extraRoots;
     std::string noProxy;
-    std::unordered_map<CURL*, std::shared_ptr<Transfer>> active;  // worker only
-    // Loads started whose client has not heard their end yet, nor been cancelled.
-    std::atomic<std::size_t> underWay{0};
+
+    // Transfers whose end an engine thread is handing over (under the lock).
+    std::vector<std::shared_ptr<Transfer>> handing;
+
+    // The owner of libcurl only.
+    CURLM* multi = nullptr;  // replaced under the lock (CancelAll), read under it by post()
+    std::unordered_map<CURL*, std::shared_ptr<Transfer>> active;
     static constexpr std::size_t kSpareHandles = 8;
-    std::vector<CURL*> spare;  // worker only
-    // TLS sessions and DNS answers shared by every handle (all used on the worker only).
+    std::vector<CURL*> spare;
+    std::vector<End> ends;
+    // TLS sessions and DNS answers shared by every handle.
     CURLSH* share = nullptr;
 
     Impl() {
@@ -243,13 +290,17 @@ struct CurlEngine::Impl {
         for (const char* name : {"no_proxy", "NO_PROXY"}) {
             if (const char* value = std::getenv(name); value && *value) noProxy = std::string(value) + "," + noProxy;
         }
-        worker = std::thread([this] {
-            if (start()) run();
-            else refuseEverything();
-        });
     }
 
-    // On the worker: opens libcurl and makes the handles.
+    // Two threads that live as long as the engine's state: they keep it (a completion that
+    // never returns at exit keeps it too, and nobody waits for it).
+    void startThreads() {
+        auto self = shared_from_this();
+        std::thread([self] { self->serve(true); }).detach();
+        std::thread([self] { self->serve(false); }).detach();
+    }
+
+    // On the first engine thread: opens libcurl and makes the handles.
     bool start() {
         const CurlLibrary& api = curlLibrary();
         if (!api.loaded) {
@@ -263,92 +314,86 @@ struct CurlEngine::Impl {
         CURLM* m = newMulti();
         std::lock_guard lock(mutex);
         share = s;
-        multi = m;  // from now on a post wakes the worker through the multi handle
+        multi = m;
         return true;
     }
 
-    // Without libcurl every request fails at once, as on a phone without a network stack.
-    void refuseEverything() {
-        while (true) {
-            std::deque<Command> pending;
-            {
-                std::unique_lock lock(mutex);
-                commandPosted.wait(lock, [this] { return stopping || !commands.empty(); });
-                if (stopping) return;
-                pending.swap(commands);
-            }
-            for (auto& command : pending) {
-                if (auto* add = std::get_if<Add>(&command)) {
-                    fail(*add->transfer, urlError(NSURLErrorUnknown, add->transfer->request->URL(),
-                                                  "libcurl cannot be loaded"));
-                } else if (auto* cancel = std::get_if<Cancel>(&command)) {
-                    ended(*cancel->transfer);
-                } else if (auto* all = std::get_if<CancelAll>(&command)) {
-                    if (all->dropped) all->dropped->handOver({});
-                }
-            }
-        }
-    }
-
-    static CURLM* newMulti() {
-        CURLM* m = curlLibrary().multi_init();
-        curlLibrary().multi_setopt(m, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-        return m;
-    }
-
-    ~Impl() {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-            if (multi) curlLibrary().multi_wakeup(multi);
-        }
-        commandPosted.notify_all();
-        worker.join();
-        if (!multi) return;  // libcurl never started
-        for (auto& [easy, t] : active) release(*t);
-        active.clear();
-        for (CURL* easy : spare) curlLibrary().easy_cleanup(easy);
-        curlLibrary().multi_cleanup(multi);
-        curlLibrary().share_cleanup(share);
-    }
-
-    void post(Command command) {
-        {
-            // Under the lock: the worker may swap the multi handle (CancelAll). Before the
-            // worker has made it, the worker reads the queue as soon as it has.
-            std::lock_guard lock(mutex);
-            commands.push_back(std::move(command));
-            if (multi) curlLibrary().multi_wakeup(multi);
-        }
-        commandPosted.notify_all();
-    }
-
-    // Finished handles are kept for the next transfers: making one costs more than resetting.
-    void release(Transfer& t) {
-        if (t.easy) {
-            curlLibrary().multi_remove_handle(multi, t.easy);
-            if (spare.size() < kSpareHandles) {
-                curlLibrary().easy_reset(t.easy);
-                spare.push_back(t.easy);
-            } else {
-                curlLibrary().easy_cleanup(t.easy);
-            }
-            t.easy = nullptr;
-        }
-        if (t.headerList) {
-            curlLibrary().slist_free_all(t.headerList);
-            t.headerList = nullptr;
-        }
-    }
-
-    void run() {
-        while (true) {
-            std::deque<Command> pending;
+    void serve(bool opensLibrary) {
+        if (opensLibrary) {
+            const bool ok = start();
             {
                 std::lock_guard lock(mutex);
-                if (stopping) return;
-                pending.swap(commands);
+                (ok ? started : refusing) = true;
             }
+            wake.notify_all();
+            if (!ok) {
+                refuseEverything();
+                leave();
+                return;
+            }
+        }
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return stopping || started || refusing; });
+        if (!started) {
+            lock.unlock();
+            leave();
+            return;
+        }
+        for (;;) {
+            ++idleThreads;
+            wake.wait(lock, [this] {
+                return stopping || (owner == Owner::None && (!commands.empty() || activeCount > 0));
+            });
+            --idleThreads;
+            if (stopping) break;
+            owner = Owner::Thread;
+            drive(lock);
+            std::vector<End> collected;
+            collected.swap(ends);
+            for (const End& e : collected) handing.push_back(e.transfer);
+            activeCount = active.size();
+            owner = Owner::None;
+            if (!commands.empty() || activeCount > 0) wake.notify_one();
+            if (collected.empty()) continue;
+            // Whatever comes while the ends are handed over goes to the other thread if it
+            // waits; a completion may then take its time here.
+            const bool covered = idleThreads > 0;
+            --workingThreads;
+            lock.unlock();
+            threadsDone.notify_all();
+            {
+                // Every end is handed over before any queue work left for this thread runs
+                // (when the RunHere goes), so that work that waits long holds up no end.
+                std::optional<BackgroundExecutor::RunHere> here;
+                if (covered) here.emplace();
+                for (End& end : collected) handOver(end);
+            }
+            lock.lock();
+            std::erase_if(handing, [&](const auto& t) {
+                return std::any_of(collected.begin(), collected.end(), [&](const End& e) { return e.transfer == t; });
+            });
+            collected.clear();
+            ++workingThreads;
+        }
+        lock.unlock();
+        leave();
+    }
+
+    void leave() {
+        {
+            std::lock_guard lock(mutex);
+            --workingThreads;
+        }
+        threadsDone.notify_all();
+    }
+
+    // Owns libcurl until ends were collected or nothing is left to wait for; called and
+    // returning with the lock held.
+    void drive(std::unique_lock<std::mutex>& lock) {
+        for (;;) {
+            std::deque<Command> pending;
+            pending.swap(commands);
+            lock.unlock();
             for (auto& command : pending) handle(command);
 
             int running = 0;
@@ -379,11 +424,100 @@ struct CurlEngine::Impl {
             for (auto& transfer : expired) {
                 active.erase(transfer->easy);
                 release(*transfer);
-                fail(*transfer, urlError(NSURLErrorTimedOut, transfer->request->URL()));
+                fail(transfer, urlError(NSURLErrorTimedOut, transfer->request->URL()));
             }
-            if (!expired.empty()) continue;
+            lock.lock();
+            if (stopping || !ends.empty()) return;
+            if (!commands.empty()) continue;
+            if (active.empty()) return;
+            lock.unlock();
             int waitMs = static_cast<int>(wait * 1000) + 1;
             curlLibrary().multi_poll(multi, nullptr, 0, waitMs, nullptr);
+            lock.lock();
+        }
+    }
+
+    // Without libcurl every request fails at once, as on a phone without a network stack.
+    void refuseEverything() {
+        while (true) {
+            std::deque<Command> pending;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !commands.empty(); });
+                if (stopping) return;
+                pending.swap(commands);
+            }
+            for (auto& command : pending) {
+                if (auto* add = std::get_if<Add>(&command)) {
+                    fail(add->transfer, urlError(NSURLErrorUnknown, add->transfer->request->URL(),
+                                                 "libcurl cannot be loaded"));
+                } else if (auto* cancel = std::get_if<Cancel>(&command)) {
+                    cancel->transfer->takeClient();
+                    end(*cancel->transfer);
+                } else if (auto* all = std::get_if<CancelAll>(&command)) {
+                    std::vector<std::shared_ptr<URLLoadClient>> dropped;
+                    for (const End& e : ends) dropEnd(*e.transfer, dropped);
+                    if (all->dropped) all->dropped->handOver(std::move(dropped));
+                }
+            }
+            std::vector<End> collected;
+            collected.swap(ends);
+            for (End& end : collected) handOver(end);
+        }
+    }
+
+    static CURLM* newMulti() {
+        CURLM* m = curlLibrary().multi_init();
+        curlLibrary().multi_setopt(m, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        return m;
+    }
+
+    // The last holder of the state (the engine or one of its threads) lets libcurl go.
+    ~Impl() {
+        if (!multi) return;  // libcurl never started
+        for (auto& [easy, t] : active) release(*t);
+        active.clear();
+        for (CURL* easy : spare) curlLibrary().easy_cleanup(easy);
+        curlLibrary().multi_cleanup(multi);
+        curlLibrary().share_cleanup(share);
+    }
+
+    // Waits until the threads have let libcurl go; one that is handing an end over (whose
+    // completion may wait for the main thread, which is here) is not waited for.
+    void stop() {
+        std::unique_lock lock(mutex);
+        stopping = true;
+        if (owner == Owner::Thread && multi) curlLibrary().multi_wakeup(multi);
+        wake.notify_all();
+        threadsDone.wait(lock, [this] { return workingThreads == 0; });
+    }
+
+    void post(Command command) {
+        std::lock_guard lock(mutex);
+        commands.push_back(std::move(command));
+        // The owner waits on the network; the others wait for work.
+        if (owner == Owner::Thread) {
+            if (multi) curlLibrary().multi_wakeup(multi);
+        } else {
+            wake.notify_one();
+        }
+    }
+
+    // Finished handles are kept for the next transfers: making one costs more than resetting.
+    void release(Transfer& t) {
+        if (t.easy) {
+            curlLibrary().multi_remove_handle(multi, t.easy);
+            if (spare.size() < kSpareHandles) {
+                curlLibrary().easy_reset(t.easy);
+                spare.push_back(t.easy);
+            } else {
+                curlLibrary().easy_cleanup(t.easy);
+            }
+            t.easy = nullptr;
+        }
+        if (t.headerList) {
+            curlLibrary().slist_free_all(t.headerList);
+            t.headerList = nullptr;
         }
     }
 
@@ -399,17 +533,23 @@ struct CurlEngine::Impl {
                 active.erase(t->easy);
                 release(*t);
             }
-            t->client.reset();
-            ended(*t);
+            t->takeClient();
+            end(*t);
         } else {
             std::vector<std::shared_ptr<URLLoadClient>> dropped;
             for (auto& [easy, t] : active) {
                 t->cancelled = true;
                 release(*t);
-                ended(*t);
-                if (t->client) dropped.push_back(std::move(t->client));
+                end(*t);
+                if (auto client = t->takeClient()) dropped.push_back(std::move(client));
             }
             active.clear();
+            // Ends collected but not yet heard of are dropped too: no event comes after this.
+            {
+                std::lock_guard lock(mutex);
+                for (const End& e : ends) dropEnd(*e.transfer, dropped);
+                for (const auto& t : handing) dropEnd(*t, dropped);
+            }
             auto& all = std::get<CancelAll>(command);
             if (all.dropped) all.dropped->handOver(std::move(dropped));
             // A fresh handle: idle connections are closed, so peers see them end now.
@@ -418,8 +558,6 @@ struct CurlEngine::Impl {
             {
                 std::lock_guard lock(mutex);
                 old = std::exchange(multi, fresh);
-                // A command posted meanwhile woke the old handle; look at the queue again.
-                curlLibrary().multi_wakeup(fresh);
             }
             curlLibrary().multi_cleanup(old);
         }
@@ -429,7 +567,7 @@ struct CurlEngine::Impl {
     void begin(const std::shared_ptr<Transfer>& t) {
         if (long code = configure(*t)) {
             release(*t);
-            fail(*t, urlError(code, t->request->URL()));
+            fail(t, urlError(code, t->request->URL()));
             return;
         }
         t->lastActivity = now();
@@ -646,6 +784,7 @@ struct CurlEngine::Impl {
         Transfer& t = *transfer;
         if (t.cancelled) {
             release(t);
+            end(t);
             return;
         }
         if (t.failCode == 0 && (t.redirecting || code == CURLE_OK)) {
@@ -660,13 +799,12 @@ struct CurlEngine::Impl {
         NSURLPtr url = t.request->URL();
         release(t);
         if (failCode != 0) {
-            fail(t, urlError(failCode, url, t.failDetail));
+            fail(transfer, urlError(failCode, url, t.failDetail));
         } else if (code != CURLE_OK) {
-            fail(t, urlError(urlErrorCodeForCurlCode(code), url, detail));
-        } else if (auto client = std::move(t.client)) {
-            client->loadDidFinish();
+            fail(transfer, urlError(urlErrorCodeForCurlCode(code), url, detail));
+        } else {
+            ends.push_back({transfer, nullptr});
         }
-        ended(t);
     }
 
     void followRedirect(const std::shared_ptr<Transfer>& transfer, const std::string& target) {
@@ -677,7 +815,7 @@ struct CurlEngine::Impl {
         std::string detail;
         auto hop = nextHop(t, target, status, detail);
         if (auto* code = std::get_if<long>(&hop)) {
-            fail(t, urlError(*code, t.request->URL(), detail));
+            fail(transfer, urlError(*code, t.request->URL(), detail));
             return;
         }
         t.request = std::get<NSURLRequestPtr>(hop);
@@ -690,38 +828,100 @@ struct CurlEngine::Impl {
         begin(transfer);
     }
 
-    void fail(Transfer& t, const NSErrorPtr& error) {
-        if (t.cancelled) return;
+    // After the last event was handed over (its work is queued by then), or at cancellation.
+    static void end(Transfer& t) {
+        if (!t.ended.exchange(true)) g_loadsUnderWay.fetch_sub(1);
+    }
+
+    void fail(const std::shared_ptr<Transfer>& t, const NSErrorPtr& error) { ends.push_back({t, error}); }
+
+    // A collected end that is cancelled before it is heard of; its client goes to `dropped`.
+    static void dropEnd(Transfer& t, std::vector<std::shared_ptr<URLLoadClient>>& dropped) {
+        t.cancelled = true;
+        if (auto client = t.takeClient()) dropped.push_back(std::move(client));
+        end(t);
+    }
+
+    // The end to the client, off libcurl.
+    static void handOver(End& end) {
+        Transfer& t = *end.transfer;
+        if (t.cancelled) {
+            t.takeClient();
+            Impl::end(t);
+            return;
+        }
+        const NSErrorPtr& error = end.error;
         // The method, the URL with its secrets masked and the code; never headers or bodies.
-        if (t.request && error) {
+        if (error && t.request) {
             log::debug("{} {} failed: {} {}", t.request->HTTPMethod(),
                        t.request->URL() ? redactedURLString(*t.request->URL()) : std::string("(no URL)"), error->code(),
                        error->userInfo()["NSLocalizedFailureReason"].stringValue().value_or(""));
         }
-        if (auto client = std::move(t.client)) client->loadDidFail(error);
-        ended(t);
+        if (auto client = t.takeClient()) {
+            if (error) {
+                client->loadDidFail(error);
+            } else {
+                client->loadDidFinish();
+            }
+        }
+        Impl::end(t);
     }
 
-    // Once the client heard the end of the load (what it handed on is queued by then), or the
-    // load was cancelled.
-    void ended(Transfer& t) {
-        if (!t.ended.exchange(true)) underWay--;
+    // Sends a load from the starting thread when the network is idle; false when an engine
+    // thread is to start it instead.
+    bool startHere(const std::shared_ptr<Transfer>& t) {
+        const NSURLRequest& r = *t->request;
+        if (!r.URL() || !curlIsWebScheme(r.URL()->scheme())) return false;  // the engine thread reports it
+        if (configure(*t) != 0) {
+            release(*t);
+            return false;
+        }
+        t->deadline = now() + r.totalDeadline();
+        t->lastActivity = now();
+        active.emplace(t->easy, t);
+        curlLibrary().multi_add_handle(multi, t->easy);
+        int running = 0;
+        curlLibrary().multi_perform(multi, &running);
+        return true;
     }
 
     std::shared_ptr<URLLoad> enqueue(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client) {
         auto t = std::make_shared<Transfer>();
-        t->impl = this;
+        t->impl = weak_from_this();
         t->request = request;
         t->client = std::move(client);
         t->self = t;
-        underWay++;
-        post(Add{t});
+        g_loadsUnderWay.fetch_add(1);
+        std::unique_lock lock(mutex);
+        if (started && !stopping && owner == Owner::None && commands.empty() && activeCount == 0) {
+            owner = Owner::Caller;
+            lock.unlock();
+            const bool sent = startHere(t);
+            lock.lock();
+            if (!sent) commands.push_back(Add{t});
+            activeCount = active.size();
+            owner = Owner::None;
+            wake.notify_one();  // an engine thread waits for the reply
+            return t;
+        }
+        commands.push_back(Add{t});
+        if (owner == Owner::Thread) {
+            if (multi) curlLibrary().multi_wakeup(multi);
+        } else {
+            wake.notify_one();
+        }
         return t;
     }
 };
 
-CurlEngine::CurlEngine() : impl_(std::make_unique<Impl>()) {}
-CurlEngine::~CurlEngine() = default;
+CurlEngine::CurlEngine() : impl_(std::make_shared<Impl>()) {
+    g_engineMade = true;
+    impl_->startThreads();
+}
+
+CurlEngine::~CurlEngine() {
+    impl_->stop();
+}
 
 CurlEngine& CurlEngine::shared() {
     static CurlEngine engine;
@@ -750,8 +950,5 @@ void CurlEngine::cancelAll() {
     clients.clear();  // here, on the caller's thread
 }
 
-std::size_t CurlEngine::loadsUnderWay() const {
-    return impl_->underWay.load();
-}
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
-// libcurl's multi interface on one worker thread. Internal to the URL loading system; use
-// startURLLoad() (URLLoading.h).
+// libcurl's multi interface, driven by two threads that take turns (see CurlEngine.cpp).
+// Internal to the URL loading system; use startURLLoad() (URLLoading.h).
 
 #include <cstddef>
 #include <memory>
@@ -21,8 +21,11 @@ public:
     // Cancels every load (no further events) and closes idle connections. What the loads'
     // clients hold is let go of on the calling thread, before this returns.
     void cancelAll();
-    // Loads started whose client has not heard their end yet (and not cancelled).
-    std::size_t loadsUnderWay() const;
+    // Loads started whose client has not heard their end yet (and not cancelled); asking
+    // does not start the engine.
+    static std::size_t loadsUnderWay();
+    // Whether the shared engine was made (libcurl may be loaded).
+    static bool exists();
 
     ~CurlEngine();
     CurlEngine(const CurlEngine&) = delete;
@@ -31,7 +34,7 @@ public:
 private:
     CurlEngine();
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<Impl> impl_;
 };
 
 // libcurl's result code as an NSURLErrorDomain code.

@@ -5,6 +5,7 @@
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/URLError.h"
 #include "platform/foundation/net/URLLoading.h"
+#include "platform/foundation/runloop/BackgroundExecutor.h"
 
 namespace {
 
@@ -83,8 +84,10 @@ bool NSURLSessionTask::claimCompletion() {
 
 void NSURLSessionTask::complete(std::optional<NSData> data, NSHTTPURLResponsePtr response, NSErrorPtr error) {
     auto task = self<NSURLSessionTask>();
-    dispatch_async(session_->delegateQueue(), [task, data = std::move(data), response = std::move(response),
-                                               error = std::move(error)] {
+    // The URL engine may let its thread run the delegate queue's block (BackgroundExecutor.h).
+    platform::BackgroundExecutor::submitHere(session_->delegateQueue(), [task, data = std::move(data),
+                                                                          response = std::move(response),
+                                                                          error = std::move(error)] {
         CompletionHandler completion;
         {
             std::lock_guard lock(task->mutex_);

@@ -188,6 +188,48 @@ TEST_F(ScriptedTransportTest, UnmatchedRequestsCanPassThroughToAPeer) {
     EXPECT_EQ(scripted().requestLog().size(), 2u);
 }
 
+// Loads started while held wait and go on, in the order they were started, once released;
+// a cancelled one never goes. A run that ends first drops them: nobody hears of them.
+TEST_F(ScriptedTransportTest, HeldLoadsGoOnInTheirOrderWhenReleased) {
+    scripted().on("GET", "*").reply(200, "ok");
+    platform::holdURLLoads();
+    EXPECT_TRUE(platform::urlLoadsHeld());
+    Reply& a = load("GET", "http://api.test/a");
+    Reply& b = load("GET", "http://api.test/b");
+    auto cancelled = NSURLSession::sharedSession()->dataTaskWithRequest(
+        NSURLRequest::requestWithURL(NSURL::URLWithString("http://api.test/cancelled")),
+        [](const std::optional<NSData>&, const NSHTTPURLResponsePtr&, const NSErrorPtr&) {});
+    cancelled->resume();
+    cancelled->cancel();
+    Reply& c = load("GET", "http://api.test/c");
+    runUntilIdle();
+    EXPECT_TRUE(scripted().requestLog().empty());
+    EXPECT_EQ(a.calls + b.calls + c.calls, 0);
+
+    platform::releaseURLLoads();
+    EXPECT_FALSE(platform::urlLoadsHeld());
+    runUntilIdle();
+    std::vector<std::string> urls;
+    for (const auto& request : scripted().requestLog()) urls.push_back(request.url);
+    EXPECT_EQ(urls, (std::vector<std::string>{"http://api.test/a", "http://api.test/b", "http://api.test/c"}));
+    EXPECT_EQ(c.body, "ok");
+    Reply& d = load("GET", "http://api.test/d");  // not held any more
+    runUntilIdle();
+    EXPECT_EQ(d.body, "ok");
+
+    platform::holdURLLoads();
+    Reply& dropped = load("GET", "http://api.test/dropped");
+    platform::setNetworkReachable(false);
+    Reply& offline = load("GET", "http://api.test/offline");  // fails at once, held or not
+    platform::setNetworkReachable(true);
+    platform::dropHeldURLLoads();
+    runUntilIdle();
+    EXPECT_FALSE(platform::urlLoadsHeld());
+    EXPECT_EQ(dropped.calls, 0);
+    EXPECT_EQ(offline.code, NSURLErrorNotConnectedToInternet);
+    EXPECT_EQ(scripted().requestLog().size(), 4u);
+}
+
 TEST_F(ScriptedTransportTest, ScriptedNetworkModeAnswersWithoutInstalling) {
     auto transport = platform::ScriptedTransport::shared();
     ASSERT_FALSE(transport->isInstalled());

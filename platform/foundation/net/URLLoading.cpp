@@ -16,11 +16,21 @@ namespace platform {
 
 namespace {
 
+class HeldLoad;
+
+// Where a prepared request goes: the transports (then libcurl), or libcurl straight.
+enum class LoadRoute { Transports, Network };
+std::shared_ptr<URLLoad> routeLoad(LoadRoute route, NSURLRequestPtr request, std::shared_ptr<URLLoadClient> client);
+// The same, or held (see holdURLLoads).
+std::shared_ptr<URLLoad> startPreparedLoad(LoadRoute route, NSURLRequestPtr request, std::shared_ptr<URLLoadClient> client);
+
 struct LoadingState {
     std::mutex mutex;
     std::vector<std::shared_ptr<URLTransport>> transports;
     std::optional<std::string> userAgent;
     std::atomic<bool> reachable{true};
+    bool held = false;
+    std::vector<std::shared_ptr<HeldLoad>> heldLoads;  // in the order they were started
 };
 
 // A singleton, so that each test starts reachable, with the default agent and no transports.
@@ -44,6 +54,61 @@ std::shared_ptr<URLLoad> failSoon(std::shared_ptr<URLLoadClient> client, NSError
     return load;
 }
 
+// A load waiting for the release; once started, cancel goes to the real load.
+class HeldLoad : public URLLoad {
+public:
+    HeldLoad(LoadRoute route, NSURLRequestPtr request, std::shared_ptr<URLLoadClient> client, bool onNetwork)
+        : route_(route), request_(std::move(request)), client_(std::move(client)), onNetwork_(onNetwork) {}
+
+    void cancel() override {
+        std::shared_ptr<URLLoad> started;
+        {
+            std::lock_guard lock(mutex_);
+            cancelled_ = true;
+            client_.reset();
+            started = started_;
+        }
+        if (started) started->cancel();
+    }
+
+    void start() {
+        std::shared_ptr<URLLoadClient> client;
+        {
+            std::lock_guard lock(mutex_);
+            if (cancelled_) return;
+            client = std::move(client_);
+        }
+        auto load = routeLoad(route_, request_, std::move(client));
+        bool cancelledMeanwhile = false;
+        {
+            std::lock_guard lock(mutex_);
+            started_ = load;
+            cancelledMeanwhile = cancelled_;
+        }
+        if (cancelledMeanwhile && load) load->cancel();
+    }
+
+    bool isOnNetwork() const override {
+        std::lock_guard lock(mutex_);
+        return started_ ? started_->isOnNetwork() : onNetwork_;
+    }
+
+    void drop() {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        client_.reset();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    const LoadRoute route_;
+    NSURLRequestPtr request_;
+    std::shared_ptr<URLLoadClient> client_;
+    std::shared_ptr<URLLoad> started_;
+    const bool onNetwork_;  // where it will go, as the transports stand when it was held
+    bool cancelled_ = false;
+};
+
 }  // namespace
 
 void registerURLTransport(const std::shared_ptr<URLTransport>& transport) {
@@ -63,31 +128,102 @@ void unregisterURLTransport(const std::shared_ptr<URLTransport>& transport) {
 std::shared_ptr<URLLoad> startURLLoad(const NSURLRequestPtr& original, std::shared_ptr<URLLoadClient> client) {
     NSURLRequestPtr request = prepareRequestForLoading(*original);
     if (!isNetworkReachable()) return failSoon(std::move(client), urlError(NSURLErrorNotConnectedToInternet, request->URL()));
-    std::vector<std::shared_ptr<URLTransport>> transports;
-    {
-        auto& s = loadingState();
-        std::lock_guard lock(s.mutex);
-        transports.assign(s.transports.rbegin(), s.transports.rend());
-    }
-    for (auto& transport : transports) {
-        if (transport->canHandleRequest(*request)) return transport->startLoad(request, std::move(client));
-    }
-    if (settings().networkMode == NetworkMode::Scripted) {
-        return ScriptedTransport::shared()->startLoad(request, std::move(client));
-    }
-    return startNetworkLoad(request, std::move(client));
+    return startPreparedLoad(LoadRoute::Transports, std::move(request), std::move(client));
 }
 
 std::shared_ptr<URLLoad> startNetworkLoad(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client) {
-    return CurlEngine::shared().start(prepareRequestForLoading(*request), std::move(client));
+    return startPreparedLoad(LoadRoute::Network, prepareRequestForLoading(*request), std::move(client));
+}
+
+namespace {
+
+std::shared_ptr<URLLoad> routeLoad(LoadRoute route, NSURLRequestPtr request, std::shared_ptr<URLLoadClient> client) {
+    if (route == LoadRoute::Transports) {
+        std::vector<std::shared_ptr<URLTransport>> transports;
+        {
+            auto& s = loadingState();
+            std::lock_guard lock(s.mutex);
+            transports.assign(s.transports.rbegin(), s.transports.rend());
+        }
+        for (auto& transport : transports) {
+            if (transport->canHandleRequest(*request)) return transport->startLoad(request, std::move(client));
+        }
+        if (settings().networkMode == NetworkMode::Scripted) {
+            return ScriptedTransport::shared()->startLoad(request, std::move(client));
+        }
+    }
+    return CurlEngine::shared().start(request, std::move(client));
+}
+
+std::shared_ptr<URLLoad> startPreparedLoad(LoadRoute route, NSURLRequestPtr request, std::shared_ptr<URLLoadClient> client) {
+    auto& s = loadingState();
+    std::vector<std::shared_ptr<URLTransport>> transports;
+    bool held = false;
+    {
+        std::lock_guard lock(s.mutex);
+        held = s.held;
+        if (held && route == LoadRoute::Transports) transports = s.transports;
+    }
+    if (!held) return routeLoad(route, std::move(request), std::move(client));
+    // Where it will go, as the transports stand now (asked outside the lock).
+    bool onNetwork = route == LoadRoute::Network || settings().networkMode != NetworkMode::Scripted;
+    for (const auto& transport : transports) {
+        if (onNetwork && transport->canHandleRequest(*request)) onNetwork = false;
+    }
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.held) {
+            auto load = std::make_shared<HeldLoad>(route, std::move(request), std::move(client), onNetwork);
+            s.heldLoads.push_back(load);
+            return load;
+        }
+    }
+    return routeLoad(route, std::move(request), std::move(client));
+}
+
+}  // namespace
+
+void holdURLLoads() {
+    auto& s = loadingState();
+    std::lock_guard lock(s.mutex);
+    s.held = true;
+}
+
+namespace {
+
+// Stops holding; the loads that waited, in their order.
+std::vector<std::shared_ptr<HeldLoad>> endHolding() {
+    std::vector<std::shared_ptr<HeldLoad>> waiting;
+    auto& s = loadingState();
+    std::lock_guard lock(s.mutex);
+    s.held = false;
+    waiting.swap(s.heldLoads);
+    return waiting;
+}
+
+}  // namespace
+
+void releaseURLLoads() {
+    for (auto& load : endHolding()) load->start();
+}
+
+void dropHeldURLLoads() {
+    for (auto& load : endHolding()) load->drop();
+}
+
+bool urlLoadsHeld() {
+    auto& s = loadingState();
+    std::lock_guard lock(s.mutex);
+    return s.held;
 }
 
 void cancelNetworkLoads() {
-    CurlEngine::shared().cancelAll();
+    // An engine never made has nothing to cancel (and libcurl stays unloaded).
+    if (CurlEngine::exists()) CurlEngine::shared().cancelAll();
 }
 
 std::size_t networkLoadsUnderWay() {
-    return CurlEngine::shared().loadsUnderWay();
+    return CurlEngine::loadsUnderWay();
 }
 
 NSURLRequestPtr prepareRequestForLoading(const NSURLRequest& request) {
@@ -127,10 +263,12 @@ bool isNetworkReachable() {
 }
 
 void setAdditionalTrustedCertificates(std::string pem) {
+    if (pem.empty() && !CurlEngine::exists()) return;
     CurlEngine::shared().setAdditionalTrustedCertificates(std::move(pem));
 }
 
 void resetURLLoading() {
+    dropHeldURLLoads();
     auto& s = loadingState();
     {
         std::lock_guard lock(s.mutex);
@@ -138,8 +276,8 @@ void resetURLLoading() {
         s.userAgent.reset();
     }
     s.reachable = true;
-    CurlEngine::shared().setAdditionalTrustedCertificates({});
-    CurlEngine::shared().cancelAll();
+    setAdditionalTrustedCertificates({});
+    cancelNetworkLoads();
     ScriptedTransport::shared()->reset();
 }
 

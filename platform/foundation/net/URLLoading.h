@@ -2,9 +2,9 @@
 // The URL loading system under NSURLSession, NSURLConnection and the HTTP request manager.
 //
 // A load goes to the first registered transport that takes the request (the scripted one in
-// tests), else to libcurl, driven by one worker thread. Events reach the load's client on the
-// transport's thread (the worker, or the main thread for scripted replies); clients hand them
-// to their own queue.
+// tests), else to libcurl, driven by the engine's threads (CurlEngine.cpp). Events reach the
+// load's client on a thread of the transport (an engine thread, or the main thread for
+// scripted replies), one at a time; clients hand them to their own queue.
 
 #include <cstddef>
 #include <functional>
@@ -84,6 +84,16 @@ std::shared_ptr<URLLoad> startNetworkLoad(const NSURLRequestPtr& request, std::s
 // is 0, what the ended loads handed on waits in the queues: for tests that wait on real I/O.
 std::size_t networkLoadsUnderWay();
 
+// Holding: loads started while held (startURLLoad, startNetworkLoad) wait, and go on, in the
+// order they were started, when released: the host holds them from launch until its first
+// frame is composed, so that nothing the frame does not need, libcurl included, runs before
+// it. A held load that is cancelled never goes on. Offline loads still fail at once.
+void holdURLLoads();
+void releaseURLLoads();
+// Stops holding; the loads that wait are cancelled instead (for a run that ends first).
+void dropHeldURLLoads();
+bool urlLoadsHeld();
+
 // What every request gets before it is sent: the default "User-Agent" when it has none, and
 // "Content-Type: application/x-www-form-urlencoded" when it has a body but no type. A copy;
 // the caller's request is not changed.
@@ -105,9 +115,9 @@ void setAdditionalTrustedCertificates(std::string pem);
 // here, on the calling thread: at the end of a run, while everything they hold still works.
 void cancelNetworkLoads();
 
-// Back to the defaults: reachable, default user agent, no extra roots, no transports, and
-// every libcurl load cancelled without further events (what their clients held is let go of
-// on the calling thread).
+// Back to the defaults: reachable, default user agent, no extra roots, no transports, not
+// held, and every libcurl load (held ones too) cancelled without further events (what their
+// clients held is let go of on the calling thread).
 void resetURLLoading();
 
 }  // namespace platform

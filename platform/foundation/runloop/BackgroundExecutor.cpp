@@ -17,6 +17,7 @@ namespace {
 std::atomic<BackgroundExecution> g_mode{BackgroundExecution::Threads};
 
 thread_local const DispatchQueue* t_currentQueue = nullptr;
+thread_local BackgroundExecutor::RunHere* t_runHere = nullptr;
 
 // Marks this thread as running a block of `queue` for the block's duration.
 class QueueScope {
@@ -152,6 +153,31 @@ void BackgroundExecutor::submit(const dispatch_queue_t& queue, dispatch_block_t 
         if (!queue->draining_) startDrain = queue->draining_ = true;
     }
     if (startDrain) ThreadPool::shared().submit([queue] { drainSerial(queue); });
+}
+
+BackgroundExecutor::RunHere::RunHere() : outer_(t_runHere) {
+    t_runHere = this;
+}
+
+BackgroundExecutor::RunHere::~RunHere() {
+    // The queues run as on any thread of theirs: what their blocks submit goes the usual way.
+    t_runHere = outer_;
+    for (const auto& queue : queues_) drainSerial(queue);
+}
+
+void BackgroundExecutor::submitHere(const dispatch_queue_t& queue, dispatch_block_t block) {
+    if (!queue || !block) return;
+    if (queue->isMain() || !t_runHere || isDeterministic() || !queue->isSerial()) {
+        dispatch_async(queue, std::move(block));
+        return;
+    }
+    {
+        std::lock_guard lock(queue->mutex_);
+        queue->threadPending_.push_back(std::move(block));
+        if (queue->draining_) return;  // its drainer runs it, in order
+        queue->draining_ = true;
+    }
+    t_runHere->queues_.push_back(queue);
 }
 
 void BackgroundExecutor::drainSerial(const dispatch_queue_t& queue) {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "platform/foundation/runloop/Dispatch.h"
 
@@ -29,6 +30,27 @@ public:
 
     // Queues a block of a background queue.
     static void submit(const dispatch_queue_t& queue, dispatch_block_t block);
+
+    // While one is alive on a thread, a serial queue that submitHere() on that thread finds
+    // idle is left for this thread to drain instead of waking another thread for it: the
+    // RunHere runs it when it goes (its block, then whatever the queue gets meanwhile; the
+    // queue's order and one-at-a-time hold as ever). For a thread that has nothing else to do
+    // and that nothing waits on: the URL engine hands a load's end over with one.
+    class RunHere {
+    public:
+        RunHere();
+        ~RunHere();
+        RunHere(const RunHere&) = delete;
+        RunHere& operator=(const RunHere&) = delete;
+
+    private:
+        friend class BackgroundExecutor;
+        RunHere* outer_;
+        std::vector<dispatch_queue_t> queues_;
+    };
+    // As submit() (dispatch_async for the main queue), except that under a RunHere, on real
+    // threads, the block of a serial queue that is idle waits for the RunHere to run it.
+    static void submitHere(const dispatch_queue_t& queue, dispatch_block_t block);
     // dispatch_sync to a background queue.
     static void runSync(const dispatch_queue_t& queue, const dispatch_block_t& block);
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/time/NSDateFormatter.h"
 
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,88 @@
 #include "platform/foundation/time/NSCalendar.h"
 #include "platform/foundation/time/NSLocale.h"
 #include "platform/foundation/time/NSTimeZone.h"
+
+namespace platform::datefields {
+
+// Time stamps ("yyyyMMddHHmmss", "yyyy-MM-dd HH:mm:ss") are formatted far more often than
+// anything else, and ICU's formatter is most of their cost. A pattern made only of the
+// numeric Gregorian fields below and literal text is printed here from the local time's
+// civil date instead, once a probe has shown that ICU prints the same for this formatter
+// (its calendar Gregorian, its digits ASCII); anything else, and years outside 1600-9999,
+// still go to ICU.
+struct NumericPart {
+    char letter = 0;  // 0: literal text
+    int width = 0;
+    std::string literal;
+};
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The parts of a pattern of numeric fields, or nothing when the pattern holds anything else.
+std::optional<std::vector<NumericPart>> numericParts(std::string_view pattern) {
+    std::vector<NumericPart> parts;
+    for (std::size_t i = 0; i < pattern.size();) {
+        const char c = pattern[i];
+        if (c == '\'') return std::nullopt;
+        if (!isLetter(c)) {
+            if (parts.empty() || parts.back().letter != 0) parts.push_back({});
+            parts.back().literal += c;
+            ++i;
+            continue;
+        }
+        std::size_t count = 1;
+        while (i + count < pattern.size() && pattern[i + count] == c) ++count;
+        const bool fits = c == 'y' ? (count == 2 || count == 4)
+                                   : std::string_view("MdHms").find(c) != std::string_view::npos && count <= 2;
+        if (!fits) return std::nullopt;
+        parts.push_back({c, static_cast<int>(count), {}});
+        i += count;
+    }
+    if (parts.empty()) return std::nullopt;
+    return parts;
+}
+
+void appendDigits(std::string& out, int value, int width) {
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int pad = width - n; pad > 0; --pad) out += '0';
+    while (n > 0) out += digits[--n];
+}
+
+// The pattern printed for UTC milliseconds in a zone of the given offset; nothing when the
+// local year is outside the range handled here.
+std::optional<std::string> formatNumeric(const std::vector<NumericPart>& parts, double millis, int32_t offsetMillis) {
+    constexpr double kMillisPerDay = 86400000.0;
+    const double local = millis + offsetMillis;
+    const double days = std::floor(local / kMillisPerDay);
+    if (!(days > -200000 && days < 3000000)) return std::nullopt;
+    const auto millisInDay = static_cast<std::int32_t>(local - days * kMillisPerDay);
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{static_cast<int>(days)}}};
+    const int year = static_cast<int>(date.year());
+    if (year < 1600 || year > 9999) return std::nullopt;
+    std::string out;
+    out.reserve(24);
+    for (const NumericPart& part : parts) {
+        switch (part.letter) {
+            case 0: out += part.literal; break;
+            case 'y': appendDigits(out, part.width == 2 ? year % 100 : year, part.width); break;
+            case 'M': appendDigits(out, static_cast<int>(static_cast<unsigned>(date.month())), part.width); break;
+            case 'd': appendDigits(out, static_cast<int>(static_cast<unsigned>(date.day())), part.width); break;
+            case 'H': appendDigits(out, millisInDay / 3600000, part.width); break;
+            case 'm': appendDigits(out, millisInDay / 60000 % 60, part.width); break;
+            case 's': appendDigits(out, millisInDay / 1000 % 60, part.width); break;
+        }
+    }
+    return out;
+}
+
+}  // namespace platform::datefields
 
 namespace {
 
@@ -163,6 +246,8 @@ struct NSDateFormatter::Impl {
     // the first parse).
     std::vector<std::size_t> digitWidths;
     std::unique_ptr<icu::SimpleDateFormat> separatedParser;
+    // For a pattern of numeric fields that prints here as ICU prints it.
+    std::optional<std::vector<platform::datefields::NumericPart>> numeric;
     bool stale = true;
 
     icu::SimpleDateFormat* formatter() {
@@ -170,9 +255,33 @@ struct NSDateFormatter::Impl {
             icu = build(format);
             digitWidths = abuttingDigitWidths(format);
             separatedParser.reset();
+            numeric = icu ? platform::datefields::numericParts(format) : std::nullopt;
+            if (numeric && !printsAsIcu()) numeric.reset();
             stale = false;
         }
         return icu.get();
+    }
+
+    std::string icuString(double seconds) const {
+        icu::UnicodeString text;
+        icu->format(platform::icutime::toUDate(seconds), text);
+        if (text.endsWith(icu::UnicodeString(kEndMark))) text.truncate(text.length() - 1);
+        return toUtf8(text);
+    }
+
+    std::optional<std::string> numericString(double seconds) const {
+        const double millis = platform::icutime::toUDate(seconds);
+        const long offset = zone->secondsFromGMTForDate(NSDate::dateWithTimeIntervalSince1970(seconds));
+        return platform::datefields::formatNumeric(*numeric, millis, static_cast<int32_t>(offset * 1000));
+    }
+
+    // Whether ICU prints two probe instants as the numeric path does: a calendar that is not
+    // the Gregorian one, or digits that are not ASCII, show in both.
+    bool printsAsIcu() const {
+        for (double seconds : {1469665805.0, 946684799.0}) {
+            if (numericString(seconds) != icuString(seconds)) return false;
+        }
+        return true;
     }
 
     icu::SimpleDateFormat* parserForDigits() {
@@ -288,12 +397,11 @@ std::string NSDateFormatter::stringFromDate(NSDate date) const {
     const double seconds = date.timeIntervalSince1970();
     if (!std::isfinite(seconds)) return {};
     std::lock_guard lock(impl_->mutex);
-    icu::SimpleDateFormat* formatter = impl_->formatter();
-    if (!formatter) return {};
-    icu::UnicodeString text;
-    formatter->format(platform::icutime::toUDate(seconds), text);
-    if (text.endsWith(icu::UnicodeString(kEndMark))) text.truncate(text.length() - 1);
-    return toUtf8(text);
+    if (!impl_->formatter()) return {};
+    if (impl_->numeric) {
+        if (auto text = impl_->numericString(seconds)) return std::move(*text);
+    }
+    return impl_->icuString(seconds);
 }
 
 std::optional<NSDate> NSDateFormatter::dateFromString(std::string_view text) const {

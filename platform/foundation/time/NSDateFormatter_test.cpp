@@ -266,6 +266,50 @@ TEST_F(DateFormatterTest, LiteralTextIsPrintedAsWritten) {
     }
 }
 
+// Patterns of numeric Gregorian fields are printed without ICU; whatever route a formatter
+// takes, it prints what ICU prints. ICU's own answer comes from the same pattern with a
+// millisecond field after a marker, which no quicker route takes.
+TEST_F(DateFormatterTest, NumericPatternsPrintWhatIcuPrints) {
+    const char* patterns[] = {"yyyyMMddHHmmss", "yyyy-MM-dd HH:mm:ss", "yy/M/d H:m:s", "M月d日", "yyyy年MM月dd日 HH:mm",
+                              "HH:mm:ss 🚗"};
+    const char* zones[] = {"Asia/Shanghai", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe", "UTC"};
+    const char* locales[] = {"zh_CN", "en_US_POSIX", "th_TH", "ar_EG"};  // Buddhist years, Arabic digits
+    const NSDate instants[] = {
+        kMorning,
+        wallClock(2016, 3, 13, 1, 59, 59, -5),  // New York: the second before summer time
+        wallClock(2016, 3, 13, 2, 0, 0, -5),    // and the one it starts with
+        wallClock(2016, 11, 6, 1, 59, 59, -4),  // the last second of summer time
+        wallClock(2016, 2, 29, 23, 59, 59.999),
+        wallClock(1999, 12, 31, 23, 59, 59.5, 0),
+        wallClock(1988, 7, 1, 12),              // China's summer time
+        NSDate::dateWithTimeIntervalSince1970(-0.5),
+        wallClock(1600, 1, 1, 0, 0, 0, 0),
+        wallClock(1599, 12, 31, 23, 59, 59, 0),  // before the range printed here
+        wallClock(9999, 12, 31, 23, 59, 59, 0),
+        wallClock(10000, 1, 1, 12, 0, 0, 0),
+    };
+    for (const char* locale : locales) {
+        for (const char* zone : zones) {
+            for (const char* pattern : patterns) {
+                auto f = formatter(pattern, zone, locale);
+                auto icu = formatter(std::string(pattern) + "'|'SSS", zone, locale);
+                for (const NSDate& at : instants) {
+                    SCOPED_TRACE(std::string(pattern) + " " + zone + " " + locale + " " +
+                                 std::to_string(at.timeIntervalSince1970()));
+                    const std::string expected = icu->stringFromDate(at);
+                    ASSERT_NE(expected.rfind('|'), std::string::npos);
+                    EXPECT_EQ(f->stringFromDate(at), expected.substr(0, expected.rfind('|')));
+                }
+            }
+        }
+    }
+    // A calendar set on the formatter is followed by either route.
+    auto f = formatter("yyyyMMdd");
+    EXPECT_EQ(f->stringFromDate(kMorning), "20160307");
+    f->setCalendar(NSCalendar::calendarWithIdentifier(NSCalendarIdentifierBuddhist));
+    EXPECT_EQ(f->stringFromDate(kMorning), "25590307");
+}
+
 TEST_F(DateFormatterTest, ChangesAfterUseTakeEffect) {
     auto f = formatter("yyyy-MM-dd HH:mm");
     EXPECT_EQ(f->stringFromDate(kMorning), "2016-03-07 08:30");

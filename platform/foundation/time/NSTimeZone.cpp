@@ -8,13 +8,40 @@
 #include <mutex>
 #include <utility>
 
+#include <unicode/basictz.h>
 #include <unicode/simpletz.h>
+#include <unicode/tztrans.h>
 
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/time/IcuTime.h"
 
 struct NSTimeZone::Impl {
     std::unique_ptr<icu::TimeZone> zone;
+
+    // The offset between the two transitions around the instant last asked about, so that
+    // the many questions about nearby instants (time stamps, one after another) skip the
+    // zone's rules. UTC milliseconds, [from, until).
+    mutable std::mutex mutex;
+    mutable double from = 0;
+    mutable double until = 0;
+    mutable int32_t offset = 0;
+
+    int32_t offsetMillisAt(double millis) const {
+        std::lock_guard lock(mutex);
+        if (millis >= from && millis < until) return offset;
+        int32_t raw = zone->getRawOffset(), dst = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        zone->getOffset(millis, false, raw, dst, status);
+        if (U_FAILURE(status)) return zone->getRawOffset();
+        offset = raw + dst;
+        from = until = millis;  // this instant only, unless the transitions say more
+        if (auto* rules = dynamic_cast<const icu::BasicTimeZone*>(zone.get())) {
+            icu::TimeZoneTransition transition;
+            from = rules->getPreviousTransition(millis, true, transition) ? transition.getTime() : -HUGE_VAL;
+            until = rules->getNextTransition(millis, false, transition) ? transition.getTime() : HUGE_VAL;
+        }
+        return offset;
+    }
 };
 
 namespace {
@@ -128,8 +155,10 @@ long NSTimeZone::secondsFromGMT() const {
 }
 
 long NSTimeZone::secondsFromGMTForDate(NSDate date) const {
-    const auto [raw, dst] = offsetsAt(*impl_->zone, date);
-    return (raw + dst) / 1000;
+    const double seconds = date.timeIntervalSince1970();
+    // An instant that is no number reads as standard time.
+    if (!std::isfinite(seconds)) return impl_->zone->getRawOffset() / 1000;
+    return impl_->offsetMillisAt(platform::icutime::toUDate(seconds)) / 1000;
 }
 
 bool NSTimeZone::isDaylightSavingTimeForDate(NSDate date) const {

@@ -46,6 +46,38 @@ TEST_F(TimeZoneTest, NamedZonesGiveTheirOffsetAtEachInstant) {
     }
 }
 
+// A zone keeps the offset of the last instant it was asked about until the next transition:
+// instants asked for out of order, on both sides of transitions, still get their own offset.
+TEST_F(TimeZoneTest, OffsetsFollowInstantsAskedOutOfOrder) {
+    auto zone = NSTimeZone::timeZoneWithName("America/New_York");
+    ASSERT_NE(zone, nullptr);
+    const NSDate summerStarts = wallClock(2016, 3, 13, 2, 0, 0, -5);
+    const NSDate summerEnds = wallClock(2016, 11, 6, 2, 0, 0, -4);
+    struct Case {
+        NSDate at;
+        long offset;
+    } cases[] = {
+        {summerStarts, -14400},
+        {NSDate::dateWithTimeIntervalSince1970(summerStarts.timeIntervalSince1970() - 1), -18000},
+        {NSDate::dateWithTimeIntervalSince1970(summerStarts.timeIntervalSince1970() - 0.001), -18000},
+        {summerStarts, -14400},
+        {NSDate::dateWithTimeIntervalSince1970(summerEnds.timeIntervalSince1970() - 0.001), -14400},
+        {summerEnds, -18000},
+        {wallClock(1883, 1, 1, 0, 0, 0, 0), -17762},  // local mean time before the time zones
+        {wallClock(2200, 7, 1), -14400},
+        {wallClock(2200, 1, 1), -18000},
+        {summerStarts, -14400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.timeIntervalSince1970()));
+        EXPECT_EQ(zone->secondsFromGMTForDate(c.at), c.offset);
+    }
+    auto shanghai = NSTimeZone::timeZoneWithName("Asia/Shanghai");
+    EXPECT_EQ(shanghai->secondsFromGMTForDate(wallClock(1988, 7, 1)), 32400);
+    EXPECT_EQ(shanghai->secondsFromGMTForDate(wallClock(2016, 7, 1)), 28800);
+    EXPECT_EQ(shanghai->secondsFromGMTForDate(wallClock(1988, 7, 2)), 32400);
+}
+
 TEST_F(TimeZoneTest, UnknownNamesGiveNothing) {
     for (const char* name : {"", "Nowhere/Atlantis", "Asia/Shanghai ", "GMT+99", "Etc/Unknown"}) {
         SCOPED_TRACE(name);

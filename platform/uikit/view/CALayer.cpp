@@ -377,7 +377,7 @@ void CALayer::display() {
         drawInContext(context);
     }
     UIGraphicsPopContext();
-    auto image = platform::contextImage(context);
+    auto image = platform::finishedContextImage(std::move(context));
     bool empty = true;
     if (image) {
         for (int y = 0; y < image->height() && empty; ++y) {
