@@ -52,6 +52,10 @@ TEST_F(SimulatorStepsTest, BadArgumentsAreRefusedBeforeAnyRequest) {
         {"user", {"13800000000"}, "usage: sim user"},
         {"pushcount", {}, "usage: sim pushcount N"},
         {"pushcount", {"many"}, "sim pushcount expects a count, not many"},
+        {"grab", {"13800000002"}, "usage: sim grab PHONE RIDE"},
+        {"grab", {"13800000002", "88x"}, "sim grab expects a ride id, not 88x"},
+        {"grab", {"13800000002", ""}, "sim grab expects a ride id, not "},
+        {"position", {"13800000001"}, "usage: sim position PHONE LANDMARK"},
     };
     for (const auto& c : cases) EXPECT_NE(failure(c.step, c.arguments).find(c.message), std::string::npos) << c.step;
 }
