@@ -102,7 +102,7 @@ void KLInitiatorView::buildFromNib() {
     adView_ = initiatorView(self<UIView>());
     adShadowView_ = initiatorView(adView_);
     adContentView_ = initiatorView(adView_);
-    adImageView_ = MatchingViewParts::image(adContentView_, "bg_route_ad");
+    adImageView_ = MatchingViewParts::image(adContentView_);
     adButton_ = initiatorButton(adContentView_);
     dropDownBtn_ = initiatorButton(self<UIView>());
 }

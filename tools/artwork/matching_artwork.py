@@ -3,7 +3,7 @@
 order marks (1+1, return trip, parcel) and time-type clocks with their grey variants, the grey
 gender and certification marks, the map's time markers and refresh button, the same-way
 buttons, the initiator header's drop-down arrows and price coin, the log-in picture of the
-scene lists, the shake screen's phone and city sketch, and the address switch.
+scene lists, the shake screen's phone and city sketch, the address switch and the rule mark.
 
 Same drawing as map_artwork.py (shapes composited with supersampling). Plain Python:
     tools/artwork/matching_artwork.py resources/images
@@ -107,6 +107,9 @@ def main(folder):
     phone = [(rounded(60, 20, 140, 220, 14), ORANGE), (rounded(68, 44, 132, 188, 4), WHITE), (circle(100, 204, 7), WHITE),
              (rounded(88, 30, 112, 35, 2), WHITE), (ring(100, 120, 60, 64), (255, 139, 15, 90)), (ring(100, 120, 78, 82), (255, 139, 15, 50))]
     images["icon_shake_phone"] = (200, 240, phone)
+    # The rule mark beside the initiator's comment and price: an "i" in a ring, darker when pressed.
+    for name, colour in (("B1_icon_rule", (179, 179, 179, 255)), ("B1_icon_rule_press", (128, 128, 128, 255))):
+        images[name] = (32, 32, [(ring(16, 16, 12.5, 15), colour), (circle(16, 9.5, 2), colour), (segment(16, 13.5, 16, 24, 3), colour)])
     switch = either(lines([(14, 34), (14, 8), (8, 14)], 3), lines([(30, 10), (30, 36), (36, 30)], 3))
     images["icon_address_switch"] = (44, 44, [(switch, (153, 153, 153, 255))])
     for name, (w, h, layers) in images.items():
