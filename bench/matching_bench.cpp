@@ -11,9 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -22,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/BenchSimServer.h"
 #include "core/model/RideItemInfoEntity.h"
 #include "matching/KLBookOrderTableViewCell.h"
 #include "matching/KLOrderInfoScrollView.h"
@@ -36,8 +35,6 @@
 #include "platform/uikit/view/ViewCommit.h"
 #include "tools/simserver/core/Clock.h"
 #include "tools/simserver/core/Router.h"
-#include "tools/simserver/core/ServerCrypto.h"
-#include "tools/simserver/core/Signature.h"
 #include "tools/simserver/core/SimServer.h"
 #include "tools/simserver/core/World.h"
 
@@ -181,8 +178,7 @@ void StripPaging(benchmark::State& state) {
 BENCHMARK(StripPaging)->Unit(benchmark::kMicrosecond);
 
 struct NearbyWorld {
-    std::string folder;
-    std::unique_ptr<simserver::SimServer> server;
+    simserver::SimServer* server = nullptr;
     std::map<std::string, std::string> params;
     std::string header;
 };
@@ -190,24 +186,7 @@ struct NearbyWorld {
 NearbyWorld& nearbyWorld() {
     static NearbyWorld* world = [] {
         auto* w = new NearbyWorld;
-        w->folder = (std::filesystem::temp_directory_path() / ("matching-bench-" + std::to_string(std::random_device{}()))).string();
-        simserver::ServerOptions options;
-        options.apiPort = 0;
-        options.webPort = 0;
-        options.dataFolder = w->folder;
-        options.fresh = true;
-        options.log = [](const std::string&) {};
-        w->server = std::make_unique<simserver::SimServer>(options);
-        if (auto error = w->server->start()) {
-            std::fprintf(stderr, "matching_bench: %s\n", error->c_str());
-            std::exit(1);
-        }
-        // The world's folder goes when the program ends.
-        std::atexit([] {
-            nearbyWorld().server.reset();
-            std::error_code ignored;
-            std::filesystem::remove_all(nearbyWorld().folder, ignored);
-        });
+        w->server = &benchsim::server("matching-bench");
         auto& world = w->server->world();
         auto driver = world.createUser("13800000002", simserver::hashPassword("abc123"), "司机", "1", 2);
         std::vector<std::int64_t> passengers;
@@ -226,25 +205,10 @@ NearbyWorld& nearbyWorld() {
             world.putRide(100000 + i, passengers[static_cast<std::size_t>(i) % passengers.size()], 0, record);
         }
         auto session = world.createSession(*driver);
-        const auto& secrets = w->server->secrets();
-        const std::string ts = simserver::Clock::compactTime(simserver::Clock().now());
-        const std::string vkey = simserver::requestKey(secrets.actId, ts, secrets.keyDerivationSalt);
-        std::map<std::string, std::string> signedPart = {{"user_cid", driver->cid}, {"center_latitude", "39.900000"},
-                                                         {"center_longitude", "116.400000"}, {"page", "1"}, {"page_size", "20"}};
-        w->params = signedPart;
-        std::vector<simserver::SignedParam> signedList;
-        for (const auto& [key, value] : signedPart) signedList.push_back({key, value});
-        w->params["sig"] = *simserver::computeSignature(signedList, vkey);
-        w->params["token"] = session.token;
-        w->params["actid"] = secrets.actId;
-        w->params["version"] = "4.4.0";
-        w->params["vkey"] = vkey;
-        w->params["ts"] = ts;
-        w->params["mobiletype"] = "1";
-        const std::string info =
-            R"({"version":"4.4.0","mobiletype":"1","model":"iPhone7,2","os":"iPhone OS 9.1","screen":"375x667","idfa":"X",)"
-            R"("longitude":"116.400000","latitude":"39.900000","location_time":"","role":"2","net":"wifi","identifier":"com.kelorusomi.kelo"})";
-        w->header = *simserver::desEncryptBase64(info, secrets.clientInfoKey);
+        w->params = benchsim::signedForm(*w->server, session.token,
+                                         {{"user_cid", driver->cid}, {"center_latitude", "39.900000"},
+                                          {"center_longitude", "116.400000"}, {"page", "1"}, {"page_size", "20"}},
+                                         w->header, "39.900000", "116.400000");
         return w;
     }();
     return *world;

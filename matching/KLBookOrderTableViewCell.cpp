@@ -41,15 +41,7 @@ using KLPalette::rgb;
 constexpr CGFloat kOrderCellMiddleTop = 8;
 constexpr CGFloat kOrderCellMiddleHeight = 118;
 
-[[maybe_unused]] const bool kKLBookOrderNewCellNibRegistered = [] {
-    platform::registerNib(KLBookOrderTableViewCell::kNibName, [](const id&, const ValueDictionary&) {
-        auto cell = alloc<KLBookOrderTableViewCell>();
-        cell->initFromNib(CGRectMake(0, 0, 375, 161));
-        cell->buildFromNib();
-        return std::vector<id>{cell};
-    });
-    return true;
-}();
+[[maybe_unused]] const bool kKLBookOrderNewCellNibRegistered = MatchingViewParts::registerBuiltNib<KLBookOrderTableViewCell>(KLBookOrderTableViewCell::kNibName, CGRectMake(0, 0, 375, 161));
 
 CGFloat orderCellFitWidth(const std::shared_ptr<UILabel>& label) { return label->sizeThatFits({0, 0}).width; }
 
@@ -66,13 +58,8 @@ std::string orderCellTripMark(const RideItemInfoEntity& item, bool takeable) {
 }  // namespace
 
 void KLBookOrderTableViewCell::buildFromNib() {
-    const UIViewRef content = contentView();
-    middleView_ = alloc<UIView>();
-    middleView_->initFromNib(CGRectZero);
-    content->addSubview(middleView_);
-    bottomView_ = alloc<UIView>();
-    bottomView_->initFromNib(CGRectZero);
-    content->addSubview(bottomView_);
+    middleView_ = MatchingViewParts::view(contentView());
+    bottomView_ = MatchingViewParts::view(contentView());
 
     photoImage_ = MatchingViewParts::image(middleView_);
     photoImage_->setContentMode(UIViewContentModeScaleAspectFill);
@@ -82,11 +69,9 @@ void KLBookOrderTableViewCell::buildFromNib() {
     nameLable_ = MatchingViewParts::label(middleView_, 14, rgb(102, 102, 102));
     sexImage_ = MatchingViewParts::image(middleView_);
     certifiedImageView_ = MatchingViewParts::image(middleView_);
-    friendTagLabel_ = MatchingViewParts::label(middleView_, 10, UIColor::whiteColor());
-    friendTagLabel_->setText("好友");
-    friendTagLabel_->setTextAlignment(NSTextAlignmentCenter);
-    voiceIcon_ = MatchingViewParts::image(middleView_);
-    voiceIcon_->setImage(UIImage::imageNamed("icon_avatar_voice"));
+    // Its colour follows the cell's look (setEnabed).
+    friendTagLabel_ = MatchingViewParts::friendTag(middleView_);
+    voiceIcon_ = MatchingViewParts::image(middleView_, "icon_avatar_voice");
     priceLable_ = alloc<KLLabel>();
     priceLable_->initFromNib(CGRectZero);
     priceLable_->setTextAlignment(NSTextAlignmentRight);

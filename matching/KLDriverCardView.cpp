@@ -28,15 +28,7 @@ namespace {
 
 constexpr CGFloat kDriverCardAvatarHeight = 170;
 
-[[maybe_unused]] const bool kKLDriverCardViewNibRegistered = [] {
-    platform::registerNib(KLDriverCardView::kNibName, [](const id&, const ValueDictionary&) {
-        auto card = alloc<KLDriverCardView>();
-        card->initFromNib(CGRectMake(0, 0, 260, 270));
-        card->buildFromNib();
-        return std::vector<id>{card};
-    });
-    return true;
-}();
+[[maybe_unused]] const bool kKLDriverCardViewNibRegistered = MatchingViewParts::registerBuiltNib<KLDriverCardView>(KLDriverCardView::kNibName, CGRectMake(0, 0, 260, 270));
 
 }  // namespace
 

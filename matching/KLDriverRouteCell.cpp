@@ -32,36 +32,20 @@ namespace {
 
 using KLPalette::rgb;
 
-[[maybe_unused]] const bool kKLDriverRouteCellNibRegistered = [] {
-    platform::registerNib(KLDriverRouteCell::kNibName, [](const id&, const ValueDictionary&) {
-        auto cell = alloc<KLDriverRouteCell>();
-        cell->initFromNib(CGRectMake(0, 0, 375, 161));
-        cell->buildFromNib();
-        return std::vector<id>{cell};
-    });
-    return true;
-}();
+[[maybe_unused]] const bool kKLDriverRouteCellNibRegistered = MatchingViewParts::registerBuiltNib<KLDriverRouteCell>(KLDriverRouteCell::kNibName, CGRectMake(0, 0, 375, 161));
 
 }  // namespace
 
 void KLDriverRouteCell::buildFromNib() {
-    const UIViewRef content = contentView();
-    middleView_ = alloc<UIView>();
-    middleView_->initFromNib(CGRectZero);
-    content->addSubview(middleView_);
-    bottomView_ = alloc<UIView>();
-    bottomView_->initFromNib(CGRectZero);
-    content->addSubview(bottomView_);
+    middleView_ = MatchingViewParts::view(contentView());
+    bottomView_ = MatchingViewParts::view(contentView());
 
     userIcon_ = MatchingViewParts::image(middleView_);
     userIcon_->setContentMode(UIViewContentModeScaleAspectFill);
     nameLabel_ = MatchingViewParts::label(middleView_, 14, rgb(102, 102, 102));
     sexIcon_ = MatchingViewParts::image(middleView_);
     certifiedDriverIcon_ = MatchingViewParts::image(middleView_, "f0_icon_v_orange_small");
-    friendLabel_ = MatchingViewParts::label(middleView_, 10, UIColor::whiteColor());
-    friendLabel_->setText("好友");
-    friendLabel_->setTextAlignment(NSTextAlignmentCenter);
-    friendLabel_->setBackgroundColor(rgb(254, 114, 82));
+    friendLabel_ = MatchingViewParts::friendTag(middleView_);
     voiceIcon_ = MatchingViewParts::image(middleView_, "icon_avatar_voice");
     createTimeLabel_ = MatchingViewParts::label(middleView_, 11, rgb(179, 179, 179));
     createTimeLabel_->setTextAlignment(NSTextAlignmentRight);

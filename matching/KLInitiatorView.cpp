@@ -36,15 +36,7 @@ constexpr int kInitiatorPhoneLength = 11;
 // One playing flag for every header.
 bool gInitiatorVoicePlaying = false;
 
-[[maybe_unused]] const bool kInitiatorViewNibRegistered = [] {
-    platform::registerNib(KLInitiatorView::kNibName, [](const id&, const ValueDictionary&) {
-        auto view = alloc<KLInitiatorView>();
-        view->initFromNib(CGRectMake(0, 0, 375, 200));
-        view->buildFromNib();
-        return std::vector<id>{view};
-    });
-    return true;
-}();
+[[maybe_unused]] const bool kInitiatorViewNibRegistered = MatchingViewParts::registerBuiltNib<KLInitiatorView>(KLInitiatorView::kNibName, CGRectMake(0, 0, 375, 200));
 
 UIViewRef initiatorView(const UIViewRef& parent) {
     auto view = alloc<UIView>();

@@ -34,15 +34,7 @@ namespace {
 
 using KLPalette::rgb;
 
-[[maybe_unused]] const bool kKLOrderMapInfoViewNibRegistered = [] {
-    platform::registerNib(KLOrderMapInfoView::kNibName, [](const id&, const ValueDictionary&) {
-        auto card = alloc<KLOrderMapInfoView>();
-        card->initFromNib(CGRectMake(0, 0, 331, 100));
-        card->buildFromNib();
-        return std::vector<id>{card};
-    });
-    return true;
-}();
+[[maybe_unused]] const bool kKLOrderMapInfoViewNibRegistered = MatchingViewParts::registerBuiltNib<KLOrderMapInfoView>(KLOrderMapInfoView::kNibName, CGRectMake(0, 0, 331, 100));
 
 // The object under a key, or an empty object.
 const Json& mapCardObject(const Json& object, const char* key) {
@@ -78,11 +70,7 @@ void KLOrderMapInfoView::buildFromNib() {
     name_ = MatchingViewParts::label(background_, 14);
     gender_ = MatchingViewParts::image(background_);
     certified_ = MatchingViewParts::image(background_);
-    friendTag_ = MatchingViewParts::label(background_, 10);
-    friendTag_->setText("好友");
-    friendTag_->setTextAlignment(NSTextAlignmentCenter);
-    friendTag_->setTextColor(UIColor::whiteColor());
-    friendTag_->setBackgroundColor(rgb(254, 114, 82));
+    friendTag_ = MatchingViewParts::friendTag(background_);
     voice_ = MatchingViewParts::image(background_);
     voice_->setImage(UIImage::imageNamed("icon_avatar_voice"));
     stamp_ = MatchingViewParts::label(background_, 11);

@@ -32,31 +32,18 @@ namespace {
 
 using KLPalette::rgb;
 
-[[maybe_unused]] const bool kKLSameWayDriverCellNibRegistered = [] {
-    platform::registerNib(KLSameWayDriverCell::kNibName, [](const id&, const ValueDictionary&) {
-        auto cell = alloc<KLSameWayDriverCell>();
-        cell->initFromNib(CGRectMake(0, 0, 375, 130));
-        cell->buildFromNib();
-        return std::vector<id>{cell};
-    });
-    return true;
-}();
+[[maybe_unused]] const bool kKLSameWayDriverCellNibRegistered = MatchingViewParts::registerBuiltNib<KLSameWayDriverCell>(KLSameWayDriverCell::kNibName, CGRectMake(0, 0, 375, 130));
 
 }  // namespace
 
 void KLSameWayDriverCell::buildFromNib() {
-    coreView_ = alloc<UIView>();
-    coreView_->initFromNib(CGRectZero);
-    contentView()->addSubview(coreView_);
+    coreView_ = MatchingViewParts::view(contentView());
     userIcon_ = MatchingViewParts::image(coreView_);
     userIcon_->setContentMode(UIViewContentModeScaleAspectFill);
     nameLabel_ = MatchingViewParts::label(coreView_, 15, rgb(51, 51, 51));
     sexIcon_ = MatchingViewParts::image(coreView_);
     certifiedDriverIcon_ = MatchingViewParts::image(coreView_, "f0_icon_v_orange_small");
-    friendTagLabel_ = MatchingViewParts::label(coreView_, 10, UIColor::whiteColor());
-    friendTagLabel_->setText("好友");
-    friendTagLabel_->setTextAlignment(NSTextAlignmentCenter);
-    friendTagLabel_->setBackgroundColor(rgb(254, 114, 82));
+    friendTagLabel_ = MatchingViewParts::friendTag(coreView_);
     voiceIcon_ = MatchingViewParts::image(coreView_, "icon_avatar_voice");
     timeAgoLabel_ = MatchingViewParts::label(coreView_, 11, rgb(179, 179, 179));
     timeAgoLabel_->setTextAlignment(NSTextAlignmentRight);

@@ -32,6 +32,7 @@
 #include "shell/session/KLUser.h"
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "tests/support/Dates.h"
+#include "tests/support/PlainNavigation.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/overlays/KLNotifyView.h"
 
@@ -104,11 +105,8 @@ protected:
     }
 
     std::shared_ptr<UINavigationController> showNavigation() {
-        auto nav = alloc<KLBaseNavigationController>();
-        auto root = alloc<KLBaseController>();
-        root->init();
-        root->setTitle("首页");
-        nav->initWithRootViewController(root);
+        auto nav = kelotest::makePlainNavigation();
+        nav->topViewController()->setTitle("首页");
         window->setRootViewController(nav);
         ui.settle();
         return nav;

@@ -157,42 +157,28 @@ const char* const kWorldMigrations[] = {
     );
     CREATE INDEX ride_places_by_status ON ride_places (status, type);
     CREATE INDEX ride_places_by_start ON ride_places (from_lat);
+    CREATE VIEW ride_places_of_rides AS SELECT id, passenger_id, driver_id,
+        COALESCE(json_extract(record, '$.status'), 'new'), COALESCE(json_extract(record, '$.type'), 3),
+        CAST(json_extract(record, '$.from_poi.latitude') AS REAL), CAST(json_extract(record, '$.from_poi.longitude') AS REAL),
+        CAST(json_extract(record, '$.to_poi.latitude') AS REAL), CAST(json_extract(record, '$.to_poi.longitude') AS REAL),
+        COALESCE(json_extract(record, '$.plan_start_time'), ''),
+        COALESCE(CAST(json_extract(record, '$.thanks_price') AS REAL), 0),
+        COALESCE(json_extract(record, '$.reply_time'), ''), COALESCE(json_extract(record, '$.cancel_time'), ''),
+        json_type(record, '$.mride_price_info') IS NOT NULL,
+        CAST(json_extract(record, '$.tourism_info.scene.id') AS INTEGER)
+        FROM rides;
     CREATE TRIGGER rides_placed AFTER INSERT ON rides BEGIN
         DELETE FROM ride_places WHERE ride_id = new.id;
-        INSERT INTO ride_places VALUES (new.id, new.passenger_id, new.driver_id,
-            COALESCE(json_extract(new.record, '$.status'), 'new'), COALESCE(json_extract(new.record, '$.type'), 3),
-            CAST(json_extract(new.record, '$.from_poi.latitude') AS REAL), CAST(json_extract(new.record, '$.from_poi.longitude') AS REAL),
-            CAST(json_extract(new.record, '$.to_poi.latitude') AS REAL), CAST(json_extract(new.record, '$.to_poi.longitude') AS REAL),
-            COALESCE(json_extract(new.record, '$.plan_start_time'), ''),
-            COALESCE(CAST(json_extract(new.record, '$.thanks_price') AS REAL), 0),
-            COALESCE(json_extract(new.record, '$.reply_time'), ''), COALESCE(json_extract(new.record, '$.cancel_time'), ''),
-            json_type(new.record, '$.mride_price_info') IS NOT NULL,
-            CAST(json_extract(new.record, '$.tourism_info.scene.id') AS INTEGER));
+        INSERT INTO ride_places SELECT * FROM ride_places_of_rides WHERE id = new.id;
     END;
     CREATE TRIGGER rides_replaced AFTER UPDATE ON rides BEGIN
         DELETE FROM ride_places WHERE ride_id IN (old.id, new.id);
-        INSERT INTO ride_places VALUES (new.id, new.passenger_id, new.driver_id,
-            COALESCE(json_extract(new.record, '$.status'), 'new'), COALESCE(json_extract(new.record, '$.type'), 3),
-            CAST(json_extract(new.record, '$.from_poi.latitude') AS REAL), CAST(json_extract(new.record, '$.from_poi.longitude') AS REAL),
-            CAST(json_extract(new.record, '$.to_poi.latitude') AS REAL), CAST(json_extract(new.record, '$.to_poi.longitude') AS REAL),
-            COALESCE(json_extract(new.record, '$.plan_start_time'), ''),
-            COALESCE(CAST(json_extract(new.record, '$.thanks_price') AS REAL), 0),
-            COALESCE(json_extract(new.record, '$.reply_time'), ''), COALESCE(json_extract(new.record, '$.cancel_time'), ''),
-            json_type(new.record, '$.mride_price_info') IS NOT NULL,
-            CAST(json_extract(new.record, '$.tourism_info.scene.id') AS INTEGER));
+        INSERT INTO ride_places SELECT * FROM ride_places_of_rides WHERE id = new.id;
     END;
     CREATE TRIGGER rides_removed AFTER DELETE ON rides BEGIN
         DELETE FROM ride_places WHERE ride_id = old.id;
     END;
-    INSERT INTO ride_places SELECT id, passenger_id, driver_id,
-            COALESCE(json_extract(record, '$.status'), 'new'), COALESCE(json_extract(record, '$.type'), 3),
-            CAST(json_extract(record, '$.from_poi.latitude') AS REAL), CAST(json_extract(record, '$.from_poi.longitude') AS REAL),
-            CAST(json_extract(record, '$.to_poi.latitude') AS REAL), CAST(json_extract(record, '$.to_poi.longitude') AS REAL),
-            COALESCE(json_extract(record, '$.plan_start_time'), ''),
-            COALESCE(CAST(json_extract(record, '$.thanks_price') AS REAL), 0),
-            COALESCE(json_extract(record, '$.reply_time'), ''), COALESCE(json_extract(record, '$.cancel_time'), ''),
-            json_type(record, '$.mride_price_info') IS NOT NULL,
-            CAST(json_extract(record, '$.tourism_info.scene.id') AS INTEGER) FROM rides;
+    INSERT INTO ride_places SELECT * FROM ride_places_of_rides;
     )sql",
 };
 

@@ -71,10 +71,7 @@ std::vector<ListedRide> openAndRecent(ServerContext& ctx, const User& caller, Ge
     return out;
 }
 
-Reply commuteList(ServerContext& ctx, ApiRequest& r) {
-    if (auto refused = matchingCaller(ctx, r)) return *refused;
-    ListPage page;
-    if (auto refused = readListPage(r, page)) return *refused;
+Reply commuteList(ServerContext& ctx, ApiRequest& r, const ListPage& page) {
     auto rideType = parseInteger(r.param("ride_type"));
     if (!rideType || (*rideType != 1 && *rideType != 2)) return Reply::fail(kCodeBadValue, "ride_type无效");
     const Json& profile = r.user->profile;
@@ -94,10 +91,7 @@ Reply commuteList(ServerContext& ctx, ApiRequest& r) {
     return ridePage(ctx, rides, page);
 }
 
-Reply nearbyDriverList(ServerContext& ctx, ApiRequest& r) {
-    if (auto refused = matchingCaller(ctx, r)) return *refused;
-    ListPage page;
-    if (auto refused = readListPage(r, page)) return *refused;
+Reply nearbyDriverList(ServerContext& ctx, ApiRequest& r, const ListPage& page) {
     if (r.has("ride_type") && r.param("ride_type") != "3") return Reply::fail(kCodeBadValue, "ride_type无效");
     const std::string order = r.has("order_by") ? r.param("order_by") : "distance_asc";
     const std::string filter = r.has("filter_by") ? r.param("filter_by") : "all";
@@ -127,10 +121,7 @@ Reply nearbyDriverList(ServerContext& ctx, ApiRequest& r) {
 }
 
 // Other passengers' same-city rides near the caller, taken ones too.
-Reply nearbyPassengerList(ServerContext& ctx, ApiRequest& r) {
-    if (auto refused = matchingCaller(ctx, r)) return *refused;
-    ListPage page;
-    if (auto refused = readListPage(r, page)) return *refused;
+Reply nearbyPassengerList(ServerContext& ctx, ApiRequest& r, const ListPage& page) {
     auto here = lastPosition(*r.user);
     if (!here) return listReply({}, page);
     const std::string now = nowCompact(ctx);
@@ -149,10 +140,7 @@ Reply nearbyPassengerList(ServerContext& ctx, ApiRequest& r) {
 }
 
 // Tourism rides to the scene (by its id, or ending near its point), of the day asked when one is.
-Reply tourismList(ServerContext& ctx, ApiRequest& r) {
-    if (auto refused = matchingCaller(ctx, r)) return *refused;
-    ListPage page;
-    if (auto refused = readListPage(r, page)) return *refused;
+Reply tourismList(ServerContext& ctx, ApiRequest& r, const ListPage& page) {
     std::optional<long long> sceneId;
     if (r.has("scene_id")) {
         sceneId = parseInteger(r.param("scene_id"));
@@ -179,10 +167,7 @@ Reply tourismList(ServerContext& ctx, ApiRequest& r) {
 }
 
 // The open rides of the passengers the caller follows.
-Reply watchedRideList(ServerContext& ctx, ApiRequest& r) {
-    if (auto refused = matchingCaller(ctx, r)) return *refused;
-    ListPage page;
-    if (auto refused = readListPage(r, page)) return *refused;
+Reply watchedRideList(ServerContext& ctx, ApiRequest& r, const ListPage& page) {
     const std::string now = nowCompact(ctx);
     std::vector<ListedRide> rides;
     for (RidePlace& place :
@@ -195,10 +180,7 @@ Reply watchedRideList(ServerContext& ctx, ApiRequest& r) {
 }
 
 // Open 1+1 rides whose ends lie near those of the driver's running ride.
-Reply multiRideList(ServerContext& ctx, ApiRequest& r) {
-    if (auto refused = matchingCaller(ctx, r)) return *refused;
-    ListPage page;
-    if (auto refused = readListPage(r, page)) return *refused;
+Reply multiRideList(ServerContext& ctx, ApiRequest& r, const ListPage& page) {
     std::optional<RideRow> running;
     if (r.has("last_ride_id")) {
         auto id = parseInteger(r.param("last_ride_id"));
@@ -242,10 +224,7 @@ std::optional<Reply> callersRide(ServerContext& ctx, const ApiRequest& r, std::o
 bool sameFamily(std::int64_t a, std::int64_t b) { return a == b || (isSameCityType(a) && isSameCityType(b)); }
 
 // Other passengers' rides of the same kind whose both ends lie near those of the caller's ride.
-Reply sameWayRides(ServerContext& ctx, ApiRequest& r) {
-    if (auto refused = matchingCaller(ctx, r)) return *refused;
-    ListPage page;
-    if (auto refused = readListPage(r, page)) return *refused;
+Reply sameWayRides(ServerContext& ctx, ApiRequest& r, const ListPage& page) {
     std::optional<RideRow> mine;
     if (auto refused = callersRide(ctx, r, mine)) return *refused;
     auto start = placeOf(mine->record.value("from_poi", Json()));
@@ -273,10 +252,7 @@ std::string commuteTime(const Json& profile, const char* key) {
 
 // Certified drivers (not the caller) whose home and work lie near the ride's ends, in either
 // direction; nearest first.
-Reply sameWayDrivers(ServerContext& ctx, ApiRequest& r) {
-    if (auto refused = matchingCaller(ctx, r)) return *refused;
-    ListPage page;
-    if (auto refused = readListPage(r, page)) return *refused;
+Reply sameWayDrivers(ServerContext& ctx, ApiRequest& r, const ListPage& page) {
     std::optional<RideRow> mine;
     if (auto refused = callersRide(ctx, r, mine)) return *refused;
     auto start = placeOf(mine->record.value("from_poi", Json()));
@@ -328,8 +304,14 @@ Json sameWayDriverItem(ServerContext& ctx, const User& driver) {
 }
 
 void registerMatchingListRoutes(ServerContext& ctx) {
-    auto route = [&ctx](const char* path, Reply (*handler)(ServerContext&, ApiRequest&)) {
-        ctx.router.add(path, Access::User, [&ctx, handler](ApiRequest& r) { return handler(ctx, r); });
+    // Every list checks its caller and reads its page first.
+    auto route = [&ctx](const char* path, Reply (*handler)(ServerContext&, ApiRequest&, const ListPage&)) {
+        ctx.router.add(path, Access::User, [&ctx, handler](ApiRequest& r) {
+            if (auto refused = matchingCaller(ctx, r)) return *refused;
+            ListPage page;
+            if (auto refused = readListPage(r, page)) return *refused;
+            return handler(ctx, r, page);
+        });
     };
     route("/BookingDriver/getBookingRideList", commuteList);
     route("/BookingDriver/getNearbyBookingRideList", nearbyDriverList);
