@@ -1,4 +1,5 @@
-// Decoding a camera-sized JPEG and scaling it down to a thumbnail.
+// Decoding a camera-sized JPEG and scaling it down to a thumbnail; refusing a progressive
+// JPEG that repeats one scan a thousand times.
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +48,20 @@ void BM_DecodeAndScaleJpeg1000To200(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DecodeAndScaleJpeg1000To200)->Unit(benchmark::kMillisecond);
+
+// A 2048 x 2048 grey progressive JPEG of 1001 scans (tests/fixtures/hostile/scans-1001.jpg).
+void BM_DecodeJpegOf1001Scans(benchmark::State& state) {
+    auto jpeg = NSData::dataWithContentsOfFile(KELO_FIXTURES "/hostile/scans-1001.jpg");
+    if (!jpeg) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    for (auto _ : state) {
+        auto image = UIImage::imageWithData(*jpeg);
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_DecodeJpegOf1001Scans)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,7 +7,11 @@
 #include "map/KLLocationService.h"
 #include "map/LocateSearchHistory.h"
 #include "map/MapPartsTest_test.h"
+#include "platform/graphics/text/NSString+Drawing.h"
+#include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/controllers/UIBarButtonItem.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "ui/KLBarButtonItem.h"
 #include "tests/support/TestOutput.h"
 
 namespace {
@@ -93,6 +97,39 @@ TEST_F(AddressSearchTest, ChangingTheCityThroughTheIntercityPickerMovesTheSearch
     EXPECT_EQ(nav->topViewController(), page);  // the page never closes itself
 }
 
+TEST_F(AddressSearchTest, TheCityButtonFitsItsNameUpToEightyPoints) {
+    auto page = open(false);
+    ASSERT_NE(page, nullptr);
+    ValueDictionary attributes;
+    attributes.set(NSFontAttributeName, Value(UIFont::systemFontOfSize(15)));
+    const auto textWidth = [&](const std::string& name) { return NSStringDrawing::sizeWithAttributes(name, attributes).width; };
+    struct Case {
+        const char* name;
+        CGFloat low, high;  // the name's width at 15 points
+        bool capped;        // 80, else the width plus 20
+    };
+    const Case cases[] = {
+        {"上海", 20, 40, false},
+        {"石家庄1", 50, 60, false},  // just under 60
+        {"乌鲁木齐", 60, 60, false},  // 60 is not past the limit
+        {"乌鲁木齐1", 60.5, 70, true},  // just over
+        {"克孜勒苏柯尔克孜", 100, 140, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CGFloat text = textWidth(c.name);
+        ASSERT_GE(text, c.low);
+        ASSERT_LE(text, c.high);
+        page->cityDidSelectCity(nullptr, Json{{"city_name", c.name}});
+        ui.settle();
+        const CGFloat expected = c.capped ? 80 : text + 20;
+        ASSERT_TRUE(page->cityItem() && page->cityItem()->customView());
+        EXPECT_DOUBLE_EQ(page->cityItem()->customView()->frame().size.width, expected);
+        EXPECT_DOUBLE_EQ(page->searchBar()->frame().origin.x, expected + 10);
+        EXPECT_DOUBLE_EQ(page->searchBar()->frame().size.width, 375 - (expected + 60));
+    }
+}
+
 TEST_F(AddressSearchTest, WithoutACurrentLocationNoNearbyLookupStartsAndTheHistoryShows) {
     loadCities();
     auto old = KLLocation::initWithCoordinate({31.23, 121.47});
@@ -106,6 +143,32 @@ TEST_F(AddressSearchTest, WithoutACurrentLocationNoNearbyLookupStartsAndTheHisto
     ui.settle();
     EXPECT_EQ(km::searches().size(), before);
     EXPECT_TRUE(shows("外滩")) << screenTexts();
+}
+
+// An empty history greets nobody with "没有找到相关地点": the tip answers a search that found
+// nothing, and goes when the text is emptied again.
+TEST_F(AddressSearchTest, TheTipFollowsOnlyASearchThatFoundNothing) {
+    loadCities();
+    auto page = open(false);
+    ASSERT_NE(page, nullptr);
+    auto table = page->tableview();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    EXPECT_FALSE(shows("没有找到相关地点\n换个关键词试试")) << "nothing searched yet";
+
+    km::answerAll(km::answer(km::AnswerMode::Empty));
+    check(ui.tap(UIViewRef(page->searchBar())));
+    type("无此地");
+    advance(1);
+    ui.settle();
+    ASSERT_TRUE(page->result());
+    EXPECT_TRUE(page->result()->empty());
+    EXPECT_TRUE(shows("没有找到相关地点\n换个关键词试试"));
+    shot("address_search_nothing_found");
+    check(ui.deleteBackward(3));
+    advance(1);
+    ui.settle();
+    EXPECT_FALSE(shows("没有找到相关地点\n换个关键词试试")) << "back to the (empty) history";
 }
 
 TEST_F(AddressSearchTest, TheIntercityPickerSearchesTheListThatCameAfterItOpened) {

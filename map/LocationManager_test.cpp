@@ -67,6 +67,28 @@ TEST_F(LocationManagerTest, IdleUntilStartedThenAFixIsConvertedStoredAndNamed) {
     EXPECT_NE(manager->locatedAddressInfo()->find("外滩"), std::string::npos);
 }
 
+TEST_F(LocationManagerTest, AFixComesOnlyAfterFiftyMetresOfMovement) {
+    const auto at = km::placeAt("外滩");
+    const CLLocationCoordinate2D from = platform::map::bd09ToWgs84({at.lat, at.lon});
+    platform::location::moveTo(from);
+    auto manager = start();
+    manager->startLocating();
+    advance(1);
+    ASSERT_EQ(recorder->coordinates.size(), 1u);
+    // Northwards from the last fix: 49 m brings nothing, 51 m a new fix.
+    const auto north = [&](double metres) {
+        return CLLocationCoordinate2D{from.latitude + metres / 111195.0, from.longitude};
+    };
+    ASSERT_NEAR(platform::location::greatCircleDistance(from, north(49)), 49, 0.2);
+    ASSERT_NEAR(platform::location::greatCircleDistance(from, north(51)), 51, 0.2);
+    platform::location::moveTo(north(49));
+    advance(1);
+    EXPECT_EQ(recorder->coordinates.size(), 1u);
+    platform::location::moveTo(north(51));
+    advance(1);
+    EXPECT_EQ(recorder->coordinates.size(), 2u);
+}
+
 TEST_F(LocationManagerTest, FixesOnTheEquatorOrThePrimeMeridianAndDeviceFailuresClearEverything) {
     struct Case {
         const char* name;

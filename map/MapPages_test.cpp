@@ -59,6 +59,32 @@ TEST_F(MapPagesTest, APageAddsItsPointOnlyWhenTheMapMovedInOrLacksIt) {
     EXPECT_TRUE(KLMapObject::shareInstance()->mapView()->isDescendantOfView(page->view()));
 }
 
+TEST_F(MapPagesTest, TheTwoButtonsStandTenPointsApartAboveTheBottomView) {
+    auto nav = showNavigation();
+    auto page = mapPage(pointAt("外滩"));
+    page->setShowLocate(true);
+    page->setShowNavigation(true);
+    auto bottom = alloc<UIView>();
+    bottom->initWithFrame(CGRectMake(0, 0, 375, 120));
+    page->setBottomView(bottom);
+    push(nav, page);
+    const CGFloat height = page->contentView()->bounds().size.height;
+    const auto standAbove = [&](CGFloat bottomTop) {
+        const CGRect locate = page->locateButton()->frame(), navigation = page->navigationButton()->frame();
+        EXPECT_EQ(locate.origin.x, 15);
+        EXPECT_EQ(navigation.origin.x, 15);
+        EXPECT_EQ(CGRectGetMaxY(locate), bottomTop - 10);
+        EXPECT_EQ(CGRectGetMaxY(navigation), locate.origin.y - 10);
+    };
+    EXPECT_EQ(page->bottomContainer()->frame().origin.y, height - 120);
+    standAbove(height - 120);
+    // Without the bottom view they move down to the bottom edge.
+    page->setBottomView(nullptr);
+    advance(0.25);
+    ui.settle();
+    standAbove(height);
+}
+
 TEST_F(MapPagesTest, ACityGivenBeforeTheListIsChosenWhenTheListArrives) {
     failCityList();
     auto picker = alloc<KLCityPicker>();

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controllers/UITabBarItem.h"
+#include "ui/UITabBarItem+Artwork.h"
 
 KELO_CLASS(KLMyMenuController) {
 }
@@ -14,6 +16,11 @@ namespace {
 }();
 
 }  // namespace
+
+void KLMyMenuController::awakeFromNib() {
+    KLBaseController::awakeFromNib();
+    UITabBarItem_Artwork::setTitleAndImages(tabBarItem(), "我的", "b1_bottom_of_my", "b1_bottom_of_my_orange");
+}
 
 void KLMyMenuController::viewDidLoad() {
     KLBaseController::viewDidLoad();

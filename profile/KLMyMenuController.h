@@ -8,6 +8,7 @@
 
 class KLMyMenuController : public KLBaseController {
 public:
-
+    // Sets the tab's item.
+    void awakeFromNib() override;
     void viewDidLoad() override;
 };

@@ -8,6 +8,7 @@
 
 class KLCompanionController : public KLBaseController {
 public:
-
+    // Sets the tab's item (the root tabs make the screen with init).
+    void init() override;
     void viewDidLoad() override;
 };

@@ -1,7 +1,9 @@
 #include "social/KLShareActionController.h"
 
+#include "map/KLMapController.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
@@ -14,7 +16,15 @@ KELO_CLASS(KLShareActionController) {}
 
 namespace {
 
-const char* const kShareActionChannels[] = {"微信好友", "微信朋友圈", "新浪微博"};
+struct ShareActionChannel {
+    const char* title;
+    const char* image;
+};
+const ShareActionChannel kShareActionChannels[] = {
+    {"微信好友", "share_wechat_friend"},
+    {"微信朋友圈", "share_wechat_timeline"},
+    {"新浪微博", "share_sina_weibo"},
+};
 
 [[maybe_unused]] const bool kShareActionStoryboardRegistered = [] {
     platform::registerStoryboard("ShareAction")
@@ -47,12 +57,15 @@ void KLShareActionController::loadView() {
 
     const CGFloat width = screen.size.width / 3;
     long index = 0;
-    for (const char* channel : kShareActionChannels) {
-        auto button = UIButton::buttonWithType(UIButtonTypeCustom);
-        button->initWithFrame(CGRectMake(width * index, 55, width, 60));
-        button->setTitle(channel, UIControlStateNormal);
+    for (const auto& channel : kShareActionChannels) {
+        // The channel's picture above its name.
+        auto button = alloc<KLMapNavButton>();
+        button->initWithFrame(CGRectMake(width * index, 50, width, 90));
+        button->setImage(UIImage::imageNamed(channel.image), UIControlStateNormal);
+        button->setTitle(channel.title, UIControlStateNormal);
         button->setTitleColor(UIColor::colorWithRed(102 / 255.0, 102 / 255.0, 102 / 255.0, 1), UIControlStateNormal);
         button->titleLabel()->setFont(UIFont::systemFontOfSize(13));
+        button->titleLabel()->setTextAlignment(NSTextAlignmentCenter);
         button->setTag(index++);
         button->addTarget(self<NSObject>(), SEL("channelTapped:", &KLShareActionController::channelTapped),
                           UIControlEventTouchUpInside);

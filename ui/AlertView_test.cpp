@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -142,6 +143,9 @@ TEST_F(AlertViewTest, TitlesImagesAndBodies) {
     plain->initViews();
     const CGFloat w = plain->frame().size.width;
     EXPECT_EQ(plain->titleLabel()->frame(), CGRectMake(15, 15, w - 30, 20));
+    // The title's face: the bold one, at 18 points.
+    EXPECT_EQ(plain->titleLabel()->font()->pointSize(), 18);
+    EXPECT_TRUE(plain->titleLabel()->font()->symbolicTraits() & UIFontDescriptorTraitBold);
     const CGSize fit = plain->contentLabel()->sizeThatFits(CGSizeMake(w - 40, 1e6));
     EXPECT_EQ(plain->contentLabel()->frame(), CGRectMake((w - fit.width) / 2, 55, w - 40, fit.height + 15));
     const CGFloat buttons = 55 + fit.height + 15 + 15;

@@ -5,8 +5,10 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controllers/UITabBarItem.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
+#include "ui/UITabBarItem+Artwork.h"
 
 KELO_CLASS(KLMessageController) {}
 
@@ -21,6 +23,11 @@ namespace {
 }  // namespace
 
 KLMessageController::~KLMessageController() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
+
+void KLMessageController::awakeFromNib() {
+    KLBaseController::awakeFromNib();
+    UITabBarItem_Artwork::setTitleAndImages(tabBarItem(), "消息", "b1_bottom_message", "b1_bottom_message_orange");
+}
 
 void KLMessageController::viewDidLoad() {
     KLBaseController::viewDidLoad();

@@ -16,6 +16,8 @@ public:
     static constexpr const char* kStoryboardName = "SystemMessage";
 
     ~KLMessageController() override;
+    // Made from the storyboard: sets the tab's item.
+    void awakeFromNib() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 

@@ -314,4 +314,50 @@ TEST_F(PhpClientTest, VoiceUploadIsMultipartAndNeverLogsOut) {
     EXPECT_TRUE(sent[0].header("klcinfo"));
 }
 
+// An upload's reply is a status and an address: it is held to the upload bound of 1 MiB,
+// while an ordinary request's reply may be larger.
+TEST_F(PhpClientTest, AnUploadsReplyIsHeldToOneMebibyte) {
+    // A JSON reply of exactly `length` bytes, of letters that do not compress (the peer may
+    // send it compressed, and a reply that inflates too far is refused as a bomb).
+    auto replyOf = [](std::size_t length) {
+        const std::string head = R"({"code":0,"pad":")", tail = "\"}";
+        std::string pad(length - head.size() - tail.size(), 'a');
+        std::uint32_t seed = 27;
+        for (char& c : pad) c = static_cast<char>('a' + ((seed = seed * 1664525u + 1013904223u) >> 24) % 26);
+        return head + pad + tail;
+    };
+    struct Case {
+        const char* name;
+        bool upload;
+        std::size_t length;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"an upload's reply of 1 MiB", true, 1u << 20, true},
+        {"an upload's reply of 1 MiB and a byte", true, (1u << 20) + 1, false},
+        {"a request's reply of 1 MiB and a byte", false, (1u << 20) + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.answer("/V3/System/uploadPhoto", 200, replyOf(c.length));
+        Outcome outcome;
+        if (c.upload) {
+            KLPhpClient::upload("/System/uploadPhoto", {{"photo", NSData(std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF})}},
+                                into(outcome), KLPhpClient::UploadJPEG);
+        } else {
+            KLPhpClient::request("/System/uploadPhoto", {}, into(outcome));
+        }
+        ASSERT_TRUE(waitFor([&] { return outcome.done; }));
+        if (c.accepted) {
+            EXPECT_FALSE(outcome.error);
+            ASSERT_TRUE(outcome.reply);
+            EXPECT_EQ(platform::jsonString(*outcome.reply).size(), c.length);
+        } else {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->code(), NSURLErrorDataLengthExceedsMaximum);
+            EXPECT_FALSE(outcome.reply);
+        }
+    }
+}
+
 }  // namespace

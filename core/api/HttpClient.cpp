@@ -84,6 +84,8 @@ void HttpClient::post(const std::string& url, const std::optional<NSData>& body,
 void HttpClient::upload(const std::string& url, const NSData& body, Completion completion) {
     auto request = generatRequest(url, "POST");
     if (request) {
+        // Bounded as an upload (a short reply, a longer deadline) whichever task carries it.
+        request->setRequestKind(platform::URLRequestKind::Upload);
         request->setHTTPBody(body);
         request->setValueForHTTPHeaderField(
             NSString::stringWithFormat("multipart/form-data; boundary=%@", KLBundleSettings::multipartBoundary()),

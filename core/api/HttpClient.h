@@ -42,7 +42,8 @@ public:
     static void get(const std::string& url, const std::optional<ValueDictionary>& query, Completion completion);
     // No content type is set: the loader sends a body as a form body.
     static void post(const std::string& url, const std::optional<NSData>& body, Completion completion);
-    // POST with "Content-Type: multipart/form-data; boundary=..." and "Content-Length".
+    // POST with "Content-Type: multipart/form-data; boundary=..." and "Content-Length", as a
+    // request of kind Upload: its reply is held to 1 MiB.
     static void upload(const std::string& url, const NSData& body, Completion completion);
     static void del(const std::string& url, const std::optional<ValueDictionary>& query, Completion completion);
     static void put(const std::string& url, const std::optional<NSData>& body, Completion completion);

@@ -111,6 +111,23 @@ struct JpegErrorManager {
     bool damaged = false;
 };
 
+// A progressive file reads every scan over the whole image before the first row comes out,
+// so its scans are counted as they arrive: past kMaximumJpegScans, or once the data showed
+// damage (the image is refused anyway), reading stops at once.
+struct JpegScanWatch {
+    jpeg_progress_mgr base;
+    JpegErrorManager* errors;
+};
+
+void imageCodecsJpegProgress(j_common_ptr info) {
+    auto* watch = reinterpret_cast<JpegScanWatch*>(info->progress);
+    const auto* decoder = reinterpret_cast<j_decompress_ptr>(info);
+    if (decoder->input_scan_number > kMaximumJpegScans || watch->errors->damaged) {
+        watch->errors->damaged = true;
+        std::longjmp(watch->errors->jump, 1);
+    }
+}
+
 [[noreturn]] void imageCodecsJpegError(j_common_ptr info) {
     std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
 }
@@ -135,6 +152,9 @@ std::optional<DecodedImage> decodeJPEG(const NSData& data) {
         return std::nullopt;
     }
     jpeg_create_decompress(&info);
+    JpegScanWatch watch{{}, &errors};
+    watch.base.progress_monitor = imageCodecsJpegProgress;
+    info.progress = &watch.base;
     jpeg_mem_src(&info, data.bytes(), static_cast<unsigned long>(data.length()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || errors.damaged ||
         !imageCodecsFitLimits(info.image_width, info.image_height)) {

@@ -17,6 +17,12 @@ enum class ImageFormat { Unknown, PNG, JPEG };
 inline constexpr std::uint64_t kMaximumImageSide = 16384;
 inline constexpr std::uint64_t kMaximumImagePixels = 48ull * 1024 * 1024;
 
+// The most scans a JPEG may have. libjpeg's standard progression writes 10 for a colour image
+// (6 for grey), and mozjpeg's scan search picks its scans from 64 candidates; every scan is a
+// pass over the whole image, so a file that repeats one scan thousands of times would cost a
+// core for tens of seconds. A file with more scans is refused as undecodable.
+inline constexpr int kMaximumJpegScans = 64;
+
 // By signature.
 ImageFormat sniffImageFormat(const NSData& data);
 

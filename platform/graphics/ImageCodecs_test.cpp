@@ -161,6 +161,29 @@ TEST(ImageCodecs, HostileFilesAreNoImage) {
         << "the Exif segment itself is whole";
 }
 
+// Progressive JPEGs (2048 x 2048 grey) whose full-precision AC scan is repeated: every scan
+// is a pass over the whole image, so a thousand of them would keep a core busy for a second
+// (ten thousand on a larger image: tens of seconds) before any row comes out.
+TEST(ImageCodecs, AJpegOfMoreScansThanAnyEncoderWritesIsRefused) {
+    struct Case {
+        const char* name;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"hostile/scans-64.jpg", true},
+        {"hostile/scans-65.jpg", false},
+        {"hostile/scans-1001.jpg", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = platform::decodeImage(kelotest::fixtureData(c.name));
+        ASSERT_EQ(decoded.has_value(), c.decodes);
+        if (decoded) {
+            EXPECT_EQ(decoded->image->width(), 2048);
+        }
+    }
+}
+
 // The decoder's memory: with the address space capped at 512 MiB above what the process
 // holds, every hostile file is refused instead of ending the process. (Without the bounds
 // the 68-byte PNG alone asks for 4 GiB.)

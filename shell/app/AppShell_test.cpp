@@ -10,10 +10,12 @@
 #include "home/KLReddotInfo.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/host/ScriptRunner.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UITabBarItem.h"
+#include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UIPageControl.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/KLApplicationLauncher.h"
@@ -23,7 +25,9 @@
 #include "shell/push/KLNotificationManager.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "shell/screens/KLBaseNavigationController.h"
+#include "profile/KLNameGenderController.h"
 #include "shell/session/GlobalObj.h"
+#include "shell/session/KLAccountFlow.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "shell/session/PushNotificationCenter.h"
@@ -131,6 +135,14 @@ TEST_F(AppShellTest, TheFirstRunWelcomesAndTheSecondShowsTheLaunchPage) {
     EXPECT_EQ(welcome->welcomePage()->numberOfPages(), 2);
     EXPECT_FALSE(welcome->welcomePage()->isHidden());
     EXPECT_TRUE(navigation->isNavigationBarHidden());
+    // The first page shows its drawn artwork over the whole screen.
+    auto firstPage = std::dynamic_pointer_cast<UIImageView>(ui.find(ViewQuery::matching([](const UIView& view) {
+        auto image = dynamic_cast<const UIImageView*>(&view);
+        return image && image->image() && image->image()->resourceName() == "welcomepages1";
+    })));
+    ASSERT_TRUE(firstPage);
+    EXPECT_FALSE(firstPage->image()->isPlaceholder());
+    EXPECT_EQ(firstPage->frame().size, window->bounds().size);
     // A drag that stops between the pages keeps the first dot; a full page moves it.
     script("welcome", "expect \"跳过\"\nexpect \"立即体验\"\n" + shot("first-run-welcome.png") +
                           "drag \"立即体验\" -150 0 0.5\nsettle\n");
@@ -138,7 +150,7 @@ TEST_F(AppShellTest, TheFirstRunWelcomesAndTheSecondShowsTheLaunchPage) {
     welcome->welcomeCollection()->setContentOffset(CGPointMake(375, 0));
     welcome->scrollViewDidEndDecelerating(welcome->welcomeCollection());
     EXPECT_EQ(welcome->welcomePage()->currentPage(), 1);
-    script("skip", "tap \"跳过\"\nsettle\nexpectnot \"跳过\"\nexpect \"首页\"\nexpect \"结伴\"\nexpect \"发现\"\nexpect \"消息\"\n"
+    script("skip", "tap \"跳过\"\nsettle\nexpectnot \"跳过\"\nexpect \"拼车\"\nexpect \"结伴\"\nexpect \"发现\"\nexpect \"消息\"\n"
                    "expect \"我的\"\n" + shot("first-run-tabs.png"));
     ASSERT_EQ(navigation->viewControllers().size(), 1u);
     auto tabs = std::dynamic_pointer_cast<KLRootTabController>(navigation->topViewController());
@@ -154,9 +166,19 @@ TEST_F(AppShellTest, TheFirstRunWelcomesAndTheSecondShowsTheLaunchPage) {
     ui.runUntilIdle();
     navigation = rootNavigation();
     ASSERT_TRUE(navigation);
-    ASSERT_TRUE(std::dynamic_pointer_cast<KLLaunchImageController>(navigation->topViewController()));
-    script("launch", "expect \"可洛拼车\"\nexpect \"跳过\"\n" + shot("second-run-launch.png") + "wait 3.6\nsettle\nexpectnot \"跳过\"\n" +
-                         shot("second-run-tabs.png"));
+    auto launchPage = std::dynamic_pointer_cast<KLLaunchImageController>(navigation->topViewController());
+    ASSERT_TRUE(launchPage);
+    // The launch image is the drawn artwork, filling the page.
+    auto picture = std::dynamic_pointer_cast<UIImageView>(ui.find(ViewQuery::matching([](const UIView& view) {
+        auto image = dynamic_cast<const UIImageView*>(&view);
+        return image && image->image() && image->image()->resourceName() == "launch_image";
+    })));
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(picture->image()->isPlaceholder());
+    EXPECT_EQ(picture->frame(), launchPage->contentView()->bounds());
+    // No server answers here: the launch image alone, gone at its limit.
+    script("launch", "expect id \"launchImageView\"\n" + shot("second-run-launch.png") +
+                         "wait 3.6\nsettle\nexpectnot id \"launchImageView\"\n" + shot("second-run-tabs.png"));
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
@@ -171,6 +193,39 @@ TEST_F(AppShellTest, TheMessageBadgeShowsCountsUpToNinetyNine) {
         EXPECT_EQ(KLRootTabController::messageBadge(c.total), std::optional<std::string>(c.badge));
     }
     EXPECT_EQ(KLRootTabController::discoveryAddress(), "http://127.0.0.1:9022/app/discovery/");
+}
+
+TEST_F(AppShellTest, EachRootTabShowsItsPictureGreyAndOrangeWhenChosen) {
+    auto navigation = kelotest::makePlainNavigation();
+    auto tabs = KLRootTabController::make();
+    navigation->setViewControllers({tabs}, false);
+    window->setRootViewController(navigation);
+    ui.settle();
+    struct Tab {
+        const char* title;
+        const char* image;
+    };
+    const Tab rows[] = {{"拼车", "b1_bottom_home"},
+                        {"结伴", "b1_bottom_companion"},
+                        {"发现", "b1_bottom_discovery"},
+                        {"消息", "b1_bottom_message"},
+                        {"我的", "b1_bottom_of_my"}};
+    const auto& items = tabs->viewControllers();
+    ASSERT_EQ(items.size(), std::size(rows));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(rows[i].title);
+        auto item = items[i]->tabBarItem();
+        EXPECT_EQ(item->title(), rows[i].title);
+        ASSERT_TRUE(item->image());
+        ASSERT_TRUE(item->selectedImage());
+        EXPECT_EQ(item->image()->resourceName(), rows[i].image);
+        EXPECT_EQ(item->selectedImage()->resourceName(), std::string(rows[i].image) + "_orange");
+        EXPECT_FALSE(item->image()->isPlaceholder());
+        EXPECT_FALSE(item->selectedImage()->isPlaceholder());
+    }
+    tabs->setSelectedIndex(3);
+    ui.settle();
+    check(ui.screenshot(kelotest::testOutputPath("shell", "root-tabs-messages.png")));
 }
 
 TEST_F(AppShellTest, TabsFollowTheBadgeModelAndLogTheirEvents) {
@@ -233,6 +288,44 @@ TEST_F(AppShellTest, AUserWithoutNameOrGenderGetsTheFormEachTime) {
     EXPECT_EQ(form->storyboardIdentifier(), "nameGenderWraper");
     KLReddotInfo::shareInfo()->setFriendAddCount(2);
     EXPECT_EQ(tabs->viewControllers()[3]->tabBarItem()->badgeValue(), std::nullopt) << "no badges meanwhile";
+}
+
+// The form follows a login flow that leaves an unnamed user signed in (a sign-up left by the
+// edge swipe is not one: it logs out), and comes back on every appearance of the tabs until the
+// record has both a name and a gender.
+TEST_F(AppShellTest, TheFormComesAfterTheLoginFlowAndOnEveryAppearanceUntilSaved) {
+    auto navigation = kelotest::makePlainNavigation();
+    auto tabs = KLRootTabController::make();
+    navigation->setViewControllers({tabs}, false);
+    window->setRootViewController(navigation);
+    ui.settle();
+    EXPECT_EQ(tabs->presentedViewController(), nullptr) << "nobody logged in";
+
+    auto flow = KLAccountFlow::instantiateLoginFlow();
+    ASSERT_TRUE(flow);
+    navigation->presentViewController(flow, true);
+    ui.settle();
+    logIn({});
+    flow->dismissViewControllerAnimated(true);
+    ui.settle();
+    auto form = std::dynamic_pointer_cast<UINavigationController>(tabs->presentedViewController());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->storyboardIdentifier(), "nameGenderWraper");
+    EXPECT_TRUE(std::dynamic_pointer_cast<KLNameGenderController>(form->topViewController()));
+    EXPECT_TRUE(ui.find(ViewQuery::text("设置昵称")));
+    check(ui.screenshot(kelotest::testOutputPath("shell", "name_gender_after_login.png")));
+
+    // Gone without a save (a screen over the tabs, then back): here again.
+    form->dismissViewControllerAnimated(false);
+    ui.settle();
+    ASSERT_TRUE(tabs->presentedViewController());
+    EXPECT_NE(tabs->presentedViewController(), form) << "a new form each time";
+
+    // Named and with a gender: no more form.
+    KLUser::currentUser()->refreshWithEntities(ValueDictionary{{"cid", Value("1001")}, {"name", Value("张三")}, {"gender", Value(1)}});
+    tabs->presentedViewController()->dismissViewControllerAnimated(false);
+    ui.settle();
+    EXPECT_EQ(tabs->presentedViewController(), nullptr);
 }
 
 // ---- Global settings ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "platform/foundation/net/NSURLSession.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSThread.h"
+#include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/storage/PasswordZip.h"
 #include "platform/foundation/storage/Sandbox.h"
 #include "platform/foundation/values/Json.h"
@@ -150,7 +151,7 @@ KLJSPatch::Outcome KLJSPatch::install(const NSData& zip, const std::string& sign
     }
     std::error_code ec;
     const fs::path folder = versionFolder();
-    fs::create_directories(folder, ec);
+    platform::createFolders(folder.string(), ec);
     const std::string nonce = platform::hexString(platform::secureRandomBytes(6).value_or(NSData::fromString("jspatch")));
     const fs::path temporary = fs::path(platform::temporaryDirectory()) / ("jspatch.bundle-" + nonce);
     const fs::path staging = folder / (".jspatch.staging-" + nonce);

@@ -4,7 +4,6 @@
 #include "home/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/Dispatch.h"
-#include "platform/graphics/UIImage.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
@@ -15,11 +14,15 @@
 #include "shell/screens/KLBaseController.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
+#include "ui/UITabBarItem+Artwork.h"
 #include "ui/UIViewController+ModalPresent.h"
 
 KELO_CLASS(KLRootTabController) {}
 
 namespace {
+
+// The name and gender form's scene in the "Account" storyboard.
+constexpr const char* kNameGenderForm = "nameGenderWraper";
 
 UIColorRef rootTabOrange() { return UIColor::colorWithRed(1.0, 139.0 / 255.0, 15.0 / 255.0, 1.0); }
 
@@ -78,12 +81,7 @@ void KLRootTabController::initSubControllers() {
 
     UIViewControllerRef discovery = rootTabFromStoryboard("WebView", "StaticWeb", "发现");
     if (auto web = std::dynamic_pointer_cast<KLWebViewController>(discovery)) web->setWebUrl(discoveryAddress());
-    auto item = discovery->tabBarItem();
-    item->setTitle("发现");
-    if (auto image = UIImage::imageNamed("b1_bottom_discovery")) item->setImage(image->imageWithRenderingMode(UIImageRenderingModeAlwaysOriginal));
-    if (auto image = UIImage::imageNamed("b1_bottom_discovery_orange")) {
-        item->setSelectedImage(image->imageWithRenderingMode(UIImageRenderingModeAlwaysOriginal));
-    }
+    UITabBarItem_Artwork::setTitleAndImages(discovery->tabBarItem(), "发现", "b1_bottom_discovery", "b1_bottom_discovery_orange");
 
     auto messages = rootTabFromStoryboard("SystemMessage", "", "消息");
     auto me = rootTabFromStoryboard("MyMenu", "", "我的");
@@ -121,13 +119,16 @@ void KLRootTabController::viewWillAppear(bool animated) {
         auto user = KLUser::currentUser();
         if (user->valueForKey("name").isNil() || user->valueForKey("gender").isNil()) {
             if (platform::storyboardExists("Account")) {
-                auto form = UIStoryboard::storyboardWithName("Account", nullptr)->instantiateViewControllerWithIdentifier("nameGenderWraper");
+                auto form = UIStoryboard::storyboardWithName("Account", nullptr)->instantiateViewControllerWithIdentifier(kNameGenderForm);
                 if (form) {
-                    // Presented once the tabs are on screen.
+                    // Presented once the tabs are on screen; when they come back from under a
+                    // dismissed screen (the login flow), once that dismissal has ended.
                     std::weak_ptr<KLRootTabController> weak = weakSelf<KLRootTabController>();
                     dispatch_async(dispatch_get_main_queue(), [weak, form] {
                         auto me = weak.lock();
-                        if (me && !me->isDisappear_ && !me->presentedViewController()) me->presentViewController(form, true);
+                        if (!me || me->isDisappear_) return;
+                        auto covering = me->presentedViewController();
+                        if (!covering || covering->isBeingDismissed()) me->presentViewController(form, true);
                     });
                     return;
                 }

@@ -13,6 +13,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "matching/KLRouteSearchingListController.h"
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/Singleton.h"
 #include "platform/services/push/PushService.h"
 #include "shell/push/AttentionView.h"
 #include "shell/push/KLDriverPushInfo.h"
@@ -102,7 +103,7 @@ TEST_F(OrderHandlerTest, EveryOrderTypeWhileTheAppRuns) {
         EXPECT_EQ(counters->route().count("57") ? counters->route().at("57") : 0,
                   std::get<3>(before) + (counter == "route" ? 1 : 0));
         ASSERT_TRUE(runUntil([] { return !KLHomeInfo::sharedInfo()->isUpdating(); }));
-        runUntil([] { return false; }, 0.02);
+        ASSERT_TRUE(kelotest::runUntilLoadsLanded());
     }
     // A followed order is the push's "extras".
     EXPECT_EQ(counters->follows().front()["pushId"], Value("8812"));
@@ -110,6 +111,21 @@ TEST_F(OrderHandlerTest, EveryOrderTypeWhileTheAppRuns) {
     banner->displayMessage("x", 2.5);
     EXPECT_TRUE(banner->label()->backgroundColor()->isEqual(UIColor::colorWithRed(1, 139 / 255.0, 15 / 255.0, 1).get()));
     EXPECT_TRUE(banner->label()->textColor()->isEqual(UIColor::whiteColor().get()));
+}
+
+TEST_F(OrderHandlerTest, ANewOrderBannerStaysTwoAndAHalfSeconds) {
+    receive(R"({"content":"c","extras":{"pushInfoType":322,"pushId":"8812","r":"57"}})");
+    auto banner = handler->notification();
+    ASSERT_TRUE(banner->isShowing());
+    EXPECT_EQ(banner->message(), "您有新的城际顺路订单");
+    // In place until 2.5 s have passed, then sliding up out of sight.
+    advance(2.49);
+    EXPECT_EQ(banner->label()->frame().origin.y, 0);
+    advance(0.02);
+    EXPECT_LT(CGRectGetMaxY(banner->label()->frame()), 0.5);
+    EXPECT_TRUE(banner->isShowing());
+    advance(StatusBarBanner::kSlideDuration);
+    EXPECT_FALSE(banner->isShowing());
 }
 
 TEST_F(OrderHandlerTest, PushesWithoutARideIdOnlyAnnounceNewOrders) {
@@ -176,7 +192,7 @@ TEST_F(OrderHandlerTest, NoPopUpWithoutASummary) {
         const std::size_t before = peer.requestsTo("/V3/BookingPassenger/getSimpeRideInfo").size();
         receive(R"({"extras":{"pushInfoType":102,"pushId":"8812"}})");
         ASSERT_TRUE(runUntil([&] { return peer.requestsTo("/V3/BookingPassenger/getSimpeRideInfo").size() > before; }));
-        runUntil([] { return false; }, 0.2);
+        ASSERT_TRUE(kelotest::runUntilLoadsLanded());
         ui.settle();
         EXPECT_FALSE(popup());
         EXPECT_TRUE(handler->shownPopups().empty());
@@ -312,6 +328,14 @@ TEST_F(OrderHandlerTest, BannerTaps) {
     tapBanner(handler->notification());
     EXPECT_EQ(stack().size(), 1u);
     EXPECT_FALSE(handler->notification()->isShowing());
+
+    // The banner is the handler's: one on the screen does not keep a handler let go of.
+    receive(R"({"extras":{"pushInfoType":109,"pushId":"7003"}})");
+    ASSERT_TRUE(handler->notification()->isShowing());
+    std::weak_ptr<KLOrderHandler> released = handler;
+    handler.reset();
+    platform::resetAllSingletons();
+    EXPECT_TRUE(released.expired());
 }
 
 TEST_F(OrderHandlerTest, AnOpenOrderPageReloadsOnItsRide) {

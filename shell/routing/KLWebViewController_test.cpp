@@ -15,6 +15,9 @@
 #include "platform/foundation/text/Base64.h"
 #include "platform/services/web/UIWebView.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/scroll/UIScrollView.h"
@@ -27,6 +30,7 @@
 #include "tests/support/HttpPeer.h"
 #include "tests/support/TlsIdentity.h"
 #include "tests/support/PlainNavigation.h"
+#include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/KLBarButtonItem.h"
 
@@ -228,6 +232,22 @@ TEST_F(WebViewControllerTest, AppLinksAndOutsideSchemes) {
     }
 }
 
+TEST_F(WebViewControllerTest, APageIsTitledLoadingUntilItHasLoaded) {
+    platform::ScriptedWebPage endless;
+    endless.outcome = platform::ScriptedWebPage::Outcome::Never;
+    platform::scriptWebPage("http://pages.test/slow", endless);
+    platform::scriptWebPage("http://pages.test/a", platform::ScriptedWebPage::loading(webTestPage("甲", "<a href=\"/slow\">慢页</a>")));
+
+    auto page = openPage("http://pages.test/slow");
+    EXPECT_EQ(page->title(), "加载中...");
+    page = openPage("http://pages.test/a");
+    EXPECT_EQ(page->title(), "甲");
+    // Each new load of the page starts with the same title.
+    ASSERT_TRUE(page->webview()->clickLink("慢页"));
+    ui.settle();
+    EXPECT_EQ(page->title(), "加载中...");
+}
+
 TEST_F(WebViewControllerTest, BackWalksThePagesHistoryAndCloseLeaves) {
     platform::scriptWebPage("http://pages.test/a", platform::ScriptedWebPage::loading(webTestPage("甲", "<a href=\"/b\">去乙</a>")));
     platform::scriptWebPage("http://pages.test/b", platform::ScriptedWebPage::loading(webTestPage("乙")));
@@ -279,6 +299,26 @@ TEST_F(WebViewControllerTest, TheShareItemSharesThePageWithoutTheCredential) {
     EXPECT_EQ(object->title(), "我的积分");
     EXPECT_EQ(object->url(), address);
     EXPECT_EQ(object->imgUrl(), KLServerConfig::WebHost() + "/logo.png");
+
+    // The sheet: each channel's picture above its name.
+    advance(0.3);
+    ui.settle();
+    for (const char* channel : {"微信好友", "微信朋友圈", "新浪微博"}) {
+        SCOPED_TRACE(channel);
+        auto title = expectView(ViewQuery::text(channel));
+        auto button = std::dynamic_pointer_cast<UIButton>(title ? title->superview() : nullptr);
+        ASSERT_TRUE(button);
+        auto picture = button->imageForState(UIControlStateNormal);
+        ASSERT_TRUE(picture);
+        EXPECT_FALSE(picture->isPlaceholder());
+        const CGRect image = button->imageView()->frame(), name = button->titleLabel()->frame();
+        EXPECT_EQ(button->imageView()->image(), picture);
+        EXPECT_LE(CGRectGetMaxY(image), CGRectGetMidY(name) - 6);
+        EXPECT_NEAR(CGRectGetMidX(image), CGRectGetMidX(name), 0.5);
+        EXPECT_EQ(button->titleLabel()->textAlignment(), NSTextAlignmentCenter) << "the name under the picture's middle";
+        EXPECT_GE(image.origin.y, 0);
+    }
+    check(ui.screenshot(kelotest::testOutputPath("shell", "share-sheet.png")));
 }
 
 TEST_F(WebViewControllerTest, TheDiscoveryTabFollowsTheSessionAndOpensLinksApart) {
@@ -313,6 +353,31 @@ TEST_F(WebViewControllerTest, TheDiscoveryTabFollowsTheSessionAndOpensLinksApart
     EXPECT_NE(opened, tab);
     EXPECT_EQ(opened->title(), "活动页");
     EXPECT_EQ(tab->webview()->pageURL(), address);
+}
+
+// A discovery tab that was never opened hears a login too: when it is first shown, its page is
+// the signed one, and a logout before that leaves it unsigned again.
+TEST_F(WebViewControllerTest, AnUnopenedDiscoveryTabIsSignedForALoginMadeMeanwhile) {
+    const std::string address = KLServerConfig::WebHost() + "/app/discovery/";
+    platform::scriptWebPage(address + "*", platform::ScriptedWebPage::loading(webTestPage("发现")));
+    auto tab = std::dynamic_pointer_cast<KLStaticWebController>(
+        UIStoryboard::storyboardWithName("WebView", nullptr)->instantiateViewControllerWithIdentifier("StaticWeb"));
+    ASSERT_TRUE(tab);
+    tab->setWebUrl(address);
+    EXPECT_FALSE(tab->isViewLoaded());
+    KLAuth::saveSession("1001", "tok-1001");
+    EXPECT_FALSE(tab->isViewLoaded()) << "signed without loading its view";
+    EXPECT_EQ(tab->webUrl(), address + "?" + kWebTestSuffix);
+    navigation->setViewControllers({tab});
+    ui.settle();
+    EXPECT_EQ(tab->webview()->pageURL(), address + "?" + kWebTestSuffix);
+
+    auto other = std::dynamic_pointer_cast<KLStaticWebController>(
+        UIStoryboard::storyboardWithName("WebView", nullptr)->instantiateViewControllerWithIdentifier("StaticWeb"));
+    other->setWebUrl(address);
+    EXPECT_EQ(other->webUrl(), address + "?" + kWebTestSuffix);
+    KLAuth::logoutCompletion(nullptr);
+    EXPECT_EQ(other->webUrl(), address);
 }
 
 TEST_F(WebViewControllerTest, HttpsPagesLoadOnlyFromVerifiedServers) {

@@ -19,7 +19,7 @@ WHITE = (255, 255, 255, 255)
 
 
 def draw(width, height, layers):
-    """Composites (shape, rgba) layers over transparency."""
+    """Composites (shape, rgba) layers over transparency; a colour may be a function of the point."""
     rows = []
     n = SUPERSAMPLE * SUPERSAMPLE
     for py in range(height):
@@ -31,8 +31,9 @@ def draw(width, height, layers):
                     x = px + (sx + 0.5) / SUPERSAMPLE
                     y = py + (sy + 0.5) / SUPERSAMPLE
                     cr = cg = cb = ca = 0.0
-                    for shape, (lr, lg, lb, la) in layers:
+                    for shape, colour in layers:
                         if shape(x, y):
+                            lr, lg, lb, la = colour(x, y) if callable(colour) else colour
                             t = la / 255.0
                             cr, cg, cb = lr * t + cr * (1 - t), lg * t + cg * (1 - t), lb * t + cb * (1 - t)
                             ca = t + ca * (1 - t)

@@ -148,8 +148,11 @@ TEST_F(NQSelectableLabelTest, APressShowsTheCopyMenuAndAnyMenuHidingTurnsLabelsW
     EXPECT_EQ(taps, std::vector<std::string>{"周末"});
     EXPECT_FALSE(UIMenuController::sharedMenuController()->isMenuVisible());
 
+    // The menu comes after a 0.2 s press, not before.
     auto finger = fingers.down(onCharacter(*post, 1));
-    advance(0.2);
+    advance(0.19);
+    EXPECT_FALSE(UIMenuController::sharedMenuController()->isMenuVisible());
+    advance(0.02);
     EXPECT_TRUE(UIMenuController::sharedMenuController()->isMenuVisible());
     EXPECT_EQ(ui.menuItems(), std::vector<std::string>{"拷贝"});
     EXPECT_TRUE(post->backgroundColor()->isEqual(KLPalette::pageBackground().get()));

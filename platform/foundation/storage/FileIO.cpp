@@ -171,6 +171,44 @@ bool writeFile(const std::string& path, const NSData& data, bool atomically, std
     return writeFile(path, data.bytes(), data.length(), atomically, error, mode);
 }
 
+bool createFolders(const std::string& path, std::error_code& error) {
+    namespace fs = std::filesystem;
+    error.clear();
+    fs::path target = fs::path(path).lexically_normal();
+    if (!target.has_filename() && target.has_parent_path()) target = target.parent_path();  // "a/b/"
+    // The missing levels, deepest first.
+    std::vector<fs::path> missing;
+    for (fs::path level = target; !level.empty(); level = level.parent_path()) {
+        std::error_code ignored;
+        if (fs::exists(level, ignored)) break;
+        missing.push_back(level);
+        if (level == level.parent_path()) break;
+    }
+    for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+        if (::mkdir(level->c_str(), kAppFolderMode) != 0 && errno != EEXIST) {
+            error.assign(errno, std::generic_category());
+            return false;
+        }
+        ::chmod(level->c_str(), kAppFolderMode);  // the umask may have taken bits away
+    }
+    std::error_code ec;
+    if (!fs::is_directory(target, ec)) {
+        error = ec ? ec : std::make_error_code(std::errc::not_a_directory);
+        return false;
+    }
+    return true;
+}
+
+bool setAsideDamagedFile(const std::string& path, std::string_view what) {
+    const std::string aside = path + ".corrupt";
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        platform::log::error("{}: {} is unreadable and cannot be moved aside: {}", what, path, std::strerror(errno));
+        return false;
+    }
+    platform::log::warn("{}: {} is unreadable; moved aside to {}", what, path, aside);
+    return true;
+}
+
 bool isAtomicWriteTemporaryName(std::string_view name) {
     // ".<name>.tmp-" then the six characters mkstemp fills in.
     constexpr std::string_view marker = ".tmp-";

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 class NSData;
 class NSError;
@@ -50,6 +51,16 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
                std::shared_ptr<NSError>* error = nullptr, unsigned mode = kAppFileMode);
 bool writeFile(const std::string& path, const NSData& data, bool atomically,
                std::shared_ptr<NSError>* error = nullptr, unsigned mode = kAppFileMode);
+
+// Creates the folder and every missing folder above it, each kAppFolderMode whatever the
+// umask (folders that exist are left as they are). True when the folder exists afterwards;
+// else `error` tells why.
+bool createFolders(const std::string& path, std::error_code& error);
+
+// Moves a file that cannot be read as what it should hold to "<path>.corrupt" (replacing an
+// older one there), so that the next write starts afresh without losing it. Logs what it did
+// under `what` (the store's name); false when the file could not be moved.
+bool setAsideDamagedFile(const std::string& path, std::string_view what);
 
 // Whether a file name is one of the temporary files atomic writes make beside their target
 // (".<name>.tmp-XXXXXX").

@@ -41,9 +41,7 @@ struct NSUserDefaults::Domain {
             return;
         }
         // Keep an unreadable file aside rather than overwrite it with the next write.
-        std::string aside = path + ".corrupt";
-        std::rename(path.c_str(), aside.c_str());
-        platform::log::warn("defaults: {} is unreadable; moved aside to {}", path, aside);
+        platform::setAsideDamagedFile(path, "defaults");
     }
 
     // Callers hold the mutex.

@@ -295,14 +295,14 @@ bool PasswordZip::unpackTo(const std::string& folder, const std::string& require
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path root(folder);
-    fs::create_directories(root, ec);
+    createFolders(root.string(), ec);
     if (ec) {
         setZipError(error, fileError(ec.value(), folder, FileAccess::Write));
         return false;
     }
     for (const ZipEntry& entry : entries_) {
         if (entry.kind != ZipEntryKind::Folder) continue;
-        fs::create_directories(root / entry.name, ec);
+        createFolders((root / entry.name).string(), ec);
         if (ec) {
             setZipError(error, fileError(ec.value(), (root / entry.name).string(), FileAccess::Write));
             return false;
@@ -310,7 +310,7 @@ bool PasswordZip::unpackTo(const std::string& folder, const std::string& require
     }
     for (const auto& [entry, bytes] : files) {
         const fs::path target = root / entry->name;
-        fs::create_directories(target.parent_path(), ec);
+        createFolders(target.parent_path().string(), ec);
         if (ec || !writeFile(target.string(), bytes, false, error)) {
             if (ec) setZipError(error, fileError(ec.value(), target.string(), FileAccess::Write));
             return false;

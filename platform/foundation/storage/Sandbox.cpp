@@ -21,8 +21,7 @@ std::string withoutTrailingSlash(std::string path) {
 // logged; callers then meet the missing folder as an ordinary I/O error.
 std::string ensureFolder(const std::string& path) {
     std::error_code ec;
-    if (fs::create_directories(path, ec)) fs::permissions(path, fs::perms::owner_all, ec);
-    if (ec) platform::log::warn("sandbox: cannot create {}: {}", path, ec.message());
+    if (!platform::createFolders(path, ec)) platform::log::warn("sandbox: cannot create {}: {}", path, ec.message());
     return path;
 }
 

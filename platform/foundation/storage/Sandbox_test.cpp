@@ -8,12 +8,15 @@
 #include <fstream>
 
 #include "platform/foundation/base/Hooks.h"
+#include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/foundation/storage/PasswordZip.h"
 #include "tests/support/PlatformTest.h"
+#include "tests/support/ZipFixture.h"
 
 namespace {
 
@@ -98,6 +101,41 @@ TEST_F(Sandbox, WhatTheAppWritesIsTheUsersAlone) {
     ::chmod(sandboxPath().c_str(), 0755);
     platform::runBootHooks();
     EXPECT_EQ(permissionsOf(sandboxPath()), 0700u);
+}
+
+// A first launch into a data folder that does not exist yet: the data folder, the folders
+// above it and every folder made on the way are the owner's alone, whatever the umask.
+TEST_F(Sandbox, EveryFolderTheAppCreatesIsTheUsersAlone) {
+    ::chmod(dataRoot().c_str(), 0750);
+    const mode_t oldMask = ::umask(022);
+    const std::string fresh = dataRoot() + "/fresh", data = fresh + "/data";
+    platform::PlatformSettings& s = platform::settings();
+    s.dataRoot = data;
+    s.sandboxRoot.clear();
+    s.deviceAreaRoot.clear();
+
+    const std::string caches = platform::cachesDirectory();
+    platform::preferencesDirectory();
+    platform::documentsDirectory();
+    platform::temporaryDirectory();
+    platform::deviceAreaDirectory("keychain");
+    const std::string zip = caches + "/bundle.zip";
+    using Entry = kelotest::ZipFixtureEntry;
+    ASSERT_TRUE(kelotest::writeZipFixture(zip, {{"patch/", "", Entry::Kind::Folder, true, ""},
+                                                {"patch/js/deep/main.js", "x", Entry::Kind::File, true, ""}}));
+    auto archive = platform::PasswordZip::open(zip, "");
+    ASSERT_TRUE(archive);
+    ASSERT_TRUE(archive->unpackTo(caches + "/unpacked/here", ""));
+    ::umask(oldMask);
+
+    for (const std::string& folder :
+         {fresh, data, data + "/sandbox", data + "/sandbox/Library", data + "/sandbox/Library/Caches",
+          data + "/sandbox/Library/Preferences", data + "/sandbox/Documents", data + "/sandbox/tmp", data + "/device",
+          data + "/device/keychain", caches + "/unpacked", caches + "/unpacked/here", caches + "/unpacked/here/patch",
+          caches + "/unpacked/here/patch/js", caches + "/unpacked/here/patch/js/deep"}) {
+        EXPECT_EQ(permissionsOf(folder), 0700u) << folder;
+    }
+    EXPECT_EQ(permissionsOf(dataRoot()), 0750u) << "a folder that was there is left as it was";
 }
 
 TEST_F(Sandbox, TemporaryFilesOfKilledWritesAreSweptAtStart) {

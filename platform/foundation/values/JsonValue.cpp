@@ -1,33 +1,161 @@
 #include "platform/foundation/values/JsonValue.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/foundation/logging/Log.h"
 
 namespace platform {
 namespace {
 
-constexpr int kJsonMaxDepth = 512;
+constexpr std::size_t kJsonMaxDepth = 512;
 
-// Deep nesting would overflow the stack of the recursive writers and destructors later on.
-bool nestingWithinLimit(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kJsonMaxDepth) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
+// What a block of `bytes` takes from the heap, as glibc's allocator lays blocks out.
+constexpr std::size_t heapBlock(std::size_t bytes) {
+    return std::max<std::size_t>(32, (bytes + 8 + 15) & ~std::size_t(15));
 }
+
+// The estimated cost of the values, counted as they are built: an array item or an object
+// member is its slot twice over (a vector's spare capacity), a text its string object plus
+// the characters beyond what the string keeps inline, a container its vector object. The
+// counts stay at or above what the heap really gives (the bench compares the two).
+constexpr std::size_t kArrayItemCost = 2 * sizeof(Json);
+constexpr std::size_t kObjectMemberCost = 2 * sizeof(Json::object_t::value_type);
+constexpr std::size_t kTextCost = heapBlock(sizeof(Json::string_t));
+constexpr std::size_t kContainerCost = heapBlock(std::max(sizeof(Json::object_t), sizeof(Json::array_t)));
+// An object's key index: a node and a bucket per member.
+constexpr std::size_t kIndexedMemberCost = heapBlock(3 * sizeof(void*)) + 2 * sizeof(void*);
+// Objects smaller than this find a repeated key by looking through their members.
+constexpr std::size_t kIndexedObjectSize = 32;
+
+std::size_t textCharactersCost(const std::string& text) {
+    static const std::size_t inlineCapacity = std::string().capacity();
+    return text.size() > inlineCapacity ? heapBlock(text.size() + 1) : 0;
+}
+
+// Builds the values of a text as nlohmann's own reader does (a repeated key keeps its first
+// place and takes the last value), counting their cost as it goes; it gives up when the cost
+// passes the budget or the nesting passes kJsonMaxDepth (deep nesting would overflow the
+// stack of the recursive writers later on). Once an object has grown, its keys are found
+// through an index, so an object of many keys is read in linear time, not quadratic.
+class BoundedJsonBuilder {
+public:
+    explicit BoundedJsonBuilder(std::size_t budget) : budget_(budget) {}
+
+    Json take() { return std::move(root_); }
+    bool overBudget() const { return overBudget_; }
+
+    bool null() { return place(Json(nullptr)); }
+    bool boolean(bool value) { return place(Json(value)); }
+    bool number_integer(Json::number_integer_t value) { return place(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return place(Json(value)); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return place(Json(value)); }
+    bool string(Json::string_t& value) { return charge(kTextCost + textCharactersCost(value)) && place(Json(value)); }
+    bool binary(Json::binary_t&) { return false; }  // JSON text has none
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
+
+    bool key(Json::string_t& key) {
+        if (!charge(kObjectMemberCost + textCharactersCost(key))) return false;
+        Open& top = open_.back();
+        Members& members = top.value->get_ref<Json::object_t&>();
+        if (top.index) {
+            if (!charge(kIndexedMemberCost)) return false;
+            members.emplace_back(key, nullptr);
+            const auto [at, added] = top.index->insert(members.size() - 1);
+            if (!added) members.pop_back();
+            member_ = &members[*at].second;
+            return true;
+        }
+        for (auto& member : members) {
+            if (member.first == key) {
+                member_ = &member.second;
+                return true;
+            }
+        }
+        members.emplace_back(key, nullptr);
+        member_ = &members.back().second;
+        if (members.size() == kIndexedObjectSize) {
+            if (!charge(kIndexedMemberCost * members.size())) return false;
+            top.index = std::make_unique<MemberIndex>(0, MemberHash{&members}, SameKey{&members});
+            for (std::size_t i = 0; i < members.size(); ++i) top.index->insert(i);
+        }
+        return true;
+    }
+
+private:
+    using Members = Json::object_t::Container;
+    // Members by position, hashed and compared by their keys.
+    struct MemberHash {
+        const Members* members;
+        std::size_t operator()(std::size_t at) const { return std::hash<std::string_view>()((*members)[at].first); }
+    };
+    struct SameKey {
+        const Members* members;
+        bool operator()(std::size_t a, std::size_t b) const { return (*members)[a].first == (*members)[b].first; }
+    };
+    using MemberIndex = std::unordered_set<std::size_t, MemberHash, SameKey>;
+    // A container being filled. Its address stays put: its parent grows only after it closed.
+    struct Open {
+        Json* value;
+        std::unique_ptr<MemberIndex> index;
+    };
+
+    bool charge(std::size_t cost) {
+        used_ += cost;
+        if (used_ <= budget_) return true;
+        overBudget_ = true;
+        return false;
+    }
+
+    // The value in its place: the root, the next item of the open array, or the member the
+    // last key named.
+    Json* place(Json&& value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Json& parent = *open_.back().value;
+        if (parent.is_array()) {
+            if (!charge(kArrayItemCost)) return nullptr;
+            auto& items = parent.get_ref<Json::array_t&>();
+            items.push_back(std::move(value));
+            return &items.back();
+        }
+        *member_ = std::move(value);
+        return member_;
+    }
+
+    bool open(Json&& container) {
+        if (open_.size() >= kJsonMaxDepth || !charge(kContainerCost)) return false;
+        Json* placed = place(std::move(container));
+        if (!placed) return false;
+        open_.push_back({placed, nullptr});
+        return true;
+    }
+
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    const std::size_t budget_;
+    std::size_t used_ = 0;
+    bool overBudget_ = false;
+    Json root_;
+    std::vector<Open> open_;
+    Json* member_ = nullptr;
+};
 
 // Scalars go through Value, so JSON reads and dynamic-value reads share one set of rules.
 Value scalar(const Json& json) {
@@ -44,10 +172,14 @@ const Json& memberOrNull(const Json& object, std::string_view key) {
 }  // namespace
 
 std::optional<Json> parseJson(std::string_view text) {
-    if (!nestingWithinLimit(text)) return std::nullopt;
-    Json json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded()) return std::nullopt;
-    return json;
+    BoundedJsonBuilder builder(kJsonMaximumBuildCost);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+        if (builder.overBudget())
+            platform::log::warn("json: a text of {} bytes would cost more than {} MiB to read; it is refused",
+                                text.size(), kJsonMaximumBuildCost >> 20);
+        return std::nullopt;
+    }
+    return builder.take();
 }
 
 std::optional<Json> parseJson(const NSData& data) {
@@ -60,6 +192,29 @@ std::string jsonString(const Json& json) {
 
 std::string jsonPrettyString(const Json& json) {
     return json.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+namespace {
+
+Json jsonWithSortedKeys(const Json& json) {
+    if (json.is_array()) {
+        Json out = Json::array();
+        for (const Json& item : json) out.push_back(jsonWithSortedKeys(item));
+        return out;
+    }
+    if (!json.is_object()) return json;
+    std::vector<std::string> keys;
+    for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
+    std::sort(keys.begin(), keys.end());
+    Json out = Json::object();
+    for (const std::string& key : keys) out[key] = jsonWithSortedKeys(json[key]);
+    return out;
+}
+
+}  // namespace
+
+std::string jsonPrettyString(const Json& json, bool sortedKeys) {
+    return jsonPrettyString(sortedKeys ? jsonWithSortedKeys(json) : json);
 }
 
 NSData jsonData(const Json& json) {

@@ -2,7 +2,11 @@
 // Reading and writing server replies and parameter tables as JSON.
 //
 // Parsing allows fragments (a bare number or text at the top level) and never throws: invalid
-// text, invalid UTF-8 inside strings, or nesting deeper than 512 levels give nullopt.
+// text, invalid UTF-8 inside strings, or nesting deeper than 512 levels give nullopt. So does
+// a text whose values would cost more than kJsonMaximumBuildCost to hold: values cost many
+// times their text (an 8 MiB array of empty texts would build into some 190 MiB), so the reader
+// counts what it builds and gives up past the bound. A repeated key keeps its first place
+// and takes the last value.
 // Serialising is deterministic (insertion order, shortest round-trip numbers, non-ASCII kept
 // as UTF-8, "/" not escaped) and never throws: ill-formed UTF-8 in a text is written as U+FFFD.
 //
@@ -10,6 +14,7 @@
 // number ("12abc" -> 12, "9.99" -> 9 for the integer reads), bool from true/non-zero/"YES"/
 // "true"/a leading non-zero digit. Null, absent keys, arrays and objects read as 0/false.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,11 +26,19 @@
 
 namespace platform {
 
+// A reply of a few hundred kilobytes costs a few MiB; 24 MiB of counted cost (at most ~36 MiB
+// of heap while a vector grows) keeps the largest reply the URL loader accepts, and its
+// text, within 64 MiB.
+inline constexpr std::size_t kJsonMaximumBuildCost = 24u << 20;
+
 std::optional<Json> parseJson(std::string_view text);
 std::optional<Json> parseJson(const NSData& data);
 std::string jsonString(const Json& json);
 // Two-space indentation, one member per line.
 std::string jsonPrettyString(const Json& json);
+// The same with every object's keys in sorted (byte) order, at any depth: two values that
+// differ only in the order of their keys give the same text.
+std::string jsonPrettyString(const Json& json, bool sortedKeys);
 NSData jsonData(const Json& json);
 
 // The member of an object, or nullptr (not an object, or no such key).

@@ -27,6 +27,84 @@ TEST(JsonValue, ParsesFragmentsAndRefusesBadText) {
     EXPECT_EQ(parseJson(NSData::fromString("[true]")), Json::array({true}));
 }
 
+// `item` repeated in an array until the text has about `bytes` bytes.
+std::string arrayOf(const std::string& item, std::size_t bytes) {
+    std::string text = "[";
+    text.reserve(bytes + item.size() + 2);
+    while (text.size() < bytes) text += item + ",";
+    text.back() = ']';
+    return text;
+}
+
+// One object of distinct keys, about `bytes` bytes.
+std::string objectOfKeys(std::size_t bytes) {
+    std::string text = "{";
+    for (int i = 0; text.size() < bytes; ++i) text += "\"k" + std::to_string(i) + "\":1,";
+    text.back() = '}';
+    return text;
+}
+
+// Values cost many times their text: texts of the largest reply size whose values would cost
+// more than the bound are refused, whatever their shape; replies as the server writes them,
+// and texts of few values, are read.
+TEST(JsonValue, TextsThatWouldCostTooMuchToHoldAreRefused) {
+    constexpr std::size_t MiB = 1 << 20;
+    const std::string ride = R"({"id":"100001","start_address":"北京市海淀区中关村大街1号","end_address":"北京市朝阳区望京SOHO T2",)"
+                             R"("plan_start_time":"20160727164105","price":"35.5","seats":3,"longitude":116.397128,)"
+                             R"("latitude":39.916527,"remark":null})";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        {"1 MiB of rides", R"({"code":0,"list":)" + arrayOf(ride, MiB) + "}", true},
+        {"8 MiB in a few long texts", arrayOf("\"" + std::string(MiB, 'x') + "\"", 8 * MiB), true},
+        {"1 MiB of numbers", arrayOf("1", MiB), true},
+        {"an object of 1 MiB of keys", objectOfKeys(MiB), true},
+        {"8 MiB of rides", R"({"code":0,"list":)" + arrayOf(ride, 8 * MiB) + "}", false},
+        {"8 MiB of numbers", arrayOf("1", 8 * MiB), false},
+        {"8 MiB of empty texts", arrayOf(R"("")", 8 * MiB), false},
+        {"8 MiB of empty objects", arrayOf("{}", 8 * MiB), false},
+        {"8 MiB of empty arrays", arrayOf("[]", 8 * MiB), false},
+        {"8 MiB of one-key objects", arrayOf(R"({"a":1})", 8 * MiB), false},
+        {"8 MiB of nulls", arrayOf("null", 8 * MiB), false},
+        {"an object of 8 MiB of keys", objectOfKeys(8 * MiB), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto json = parseJson(c.text);
+        ASSERT_EQ(json.has_value(), c.read);
+        if (json) {
+            EXPECT_EQ(platform::jsonString(*json).size(), c.text.size());
+        }
+    }
+}
+
+// The reader builds what nlohmann's own reader builds, repeated keys included (the first
+// place, the last value), in small objects and in objects large enough to be indexed.
+TEST(JsonValue, ReadsAsTheLibraryReads) {
+    std::string large = "{";
+    for (int i = 0; i < 100; ++i) large += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    large += R"("k0":"again","k99":{"x":[1]},"k50":null,"k31":[],"k32":{}})";
+    const std::string texts[] = {
+        R"({"a":1,"b":2,"a":3})",
+        R"({"a":{"x":1},"b":[{"a":1,"a":2}],"a":[2]})",
+        R"([{"a":1},{"a":2,"b":{"c":{"d":[true,false,null,-1,18446744073709551615,1.5e300,"é"]}}}])",
+        R"({"":0,"":1})",
+        large,
+        "[" + large + "," + large + "]",
+        "\"text\"",
+        "-12.5e-3",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.substr(0, 80));
+        const auto json = parseJson(text);
+        ASSERT_TRUE(json);
+        EXPECT_EQ(platform::jsonString(*json), platform::jsonString(Json::parse(text)));
+    }
+}
+
 TEST(JsonValue, SerialisesDeterministically) {
     auto parsed = parseJson("{\"b\":1,\"a\":{\"z\":0.1,\"y\":[1e20,-0.5]},\"c\":\"中/文\\n\"}");
     ASSERT_TRUE(parsed);
@@ -38,6 +116,18 @@ TEST(JsonValue, SerialisesDeterministically) {
     // Bad UTF-8 in a text is written as U+FFFD rather than failing.
     EXPECT_EQ(platform::jsonString(Json("a\xFF")), "\"a\xEF\xBF\xBD\"");
     EXPECT_EQ(platform::jsonData(Json::array({1})).string(), "[1]");
+}
+
+// The sorted form: the same events with their keys in another order are the same text, at any
+// depth and inside arrays; array order still counts.
+TEST(JsonValue, PrettyTextWithSortedKeys) {
+    const Json a = Json::parse(R"([{"url":"u","image_url":"i","extra":{"z":1,"a":2}},{"b":1}])");
+    const Json b = Json::parse(R"([{"extra":{"a":2,"z":1},"image_url":"i","url":"u"},{"b":1}])");
+    EXPECT_NE(platform::jsonPrettyString(a), platform::jsonPrettyString(b));
+    EXPECT_EQ(platform::jsonPrettyString(a, true), platform::jsonPrettyString(b, true));
+    EXPECT_EQ(platform::jsonPrettyString(Json::parse(R"({"b":1,"a":[3,1]})"), true), "{\n  \"a\": [\n    3,\n    1\n  ],\n  \"b\": 1\n}");
+    EXPECT_NE(platform::jsonPrettyString(Json::parse("[1,2]"), true), platform::jsonPrettyString(Json::parse("[2,1]"), true));
+    EXPECT_EQ(platform::jsonPrettyString(a, false), platform::jsonPrettyString(a));
 }
 
 TEST(JsonValue, HasKeyIsNullAndAbsent) {

@@ -3,7 +3,6 @@
 #include <mutex>
 #include <string>
 
-#include "platform/foundation/logging/Log.h"
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
@@ -43,7 +42,10 @@ bool matches(const ValueDictionary& item, const ValueDictionary& query) {
     return true;
 }
 
-// nullopt when the file exists but cannot be read as a list of items.
+// The items; nullopt when there is no device area, or when the file is damaged and could not
+// be moved aside. A damaged file (cut short, zeroed, overwritten) would otherwise fail every
+// call for good, and with it every login and the per-install sealing key: it is kept aside as
+// "<file>.corrupt" and the keychain starts empty.
 std::optional<ValueArray> loadItems() {
     std::string path = platform::keychainFilePath();
     if (path.empty()) return std::nullopt;
@@ -51,8 +53,8 @@ std::optional<ValueArray> loadItems() {
     if (!data) return ValueArray{};  // no keychain yet
     Value plist = NSPropertyListSerialization::propertyListWithData(*data);
     if (const ValueArray* items = plist.array()) return *items;
-    platform::log::error("keychain: the item file is unreadable");
-    return std::nullopt;
+    if (!platform::setAsideDamagedFile(path, "keychain")) return std::nullopt;
+    return ValueArray{};
 }
 
 bool storeItems(const ValueArray& items) {

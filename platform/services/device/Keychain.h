@@ -1,7 +1,9 @@
 #pragma once
 // Generic-password keychain items, kept where a phone keeps them: outside the app's sandbox, in
 // the device area, so that they survive a reinstall (the sandbox wiped) and go with a device
-// reset (the device area wiped). One owner-only (0600) property-list file holds every item.
+// reset (the device area wiped). One owner-only (0600) property-list file holds every item; a
+// file that cannot be read as a list of items is kept aside as "<file>.corrupt" and the
+// keychain starts empty (errSecDecode only when it cannot be moved aside).
 //
 // Queries are dictionaries of the keys below. An item is identified by class, account, service
 // and access group; a query matches the items that have every attribute it names (a query

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "platform/foundation/storage/FileIO.h"
 #include "platform/services/device/KeychainItemWrapper.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {
@@ -96,14 +98,40 @@ TEST_F(KeychainTest, OutlivesTheSandboxButNotTheDevice) {
     EXPECT_EQ(secret("kelorusomi", "appAdId"), std::nullopt);
 }
 
-TEST_F(KeychainTest, UnreadableStoreRefusesInsteadOfOverwriting) {
-    ASSERT_EQ(SecItemAdd(item("a", "s", "x"), nullptr), errSecSuccess);
-    std::string path = platform::keychainFilePath();
-    FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs("not a property list", f);
-    std::fclose(f);
-    EXPECT_EQ(SecItemAdd(item("b", "s", "y"), nullptr), errSecDecode);
-    EXPECT_EQ(SecItemCopyMatching(query("a", "s"), nullptr), errSecDecode);
+// A damaged item file is kept aside, byte for byte, and the keychain starts empty: a login
+// made afterwards (and the sealing key) must outlive the next launch.
+TEST_F(KeychainTest, ADamagedStoreIsSetAsideAndStartsEmpty) {
+    std::string random(512, '\0');
+    std::uint32_t seed = 2027;
+    for (char& c : random) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"zero-length", ""},
+        {"NUL bytes", std::string(4096, '\0')},
+        {"a binary header then NUL bytes", "bplist00" + std::string(64, '\0')},
+        {"random bytes", random},
+        {"text", "not a property list"},
+        {"a record, not a list", kelotest::fixtureData("hostile/nul-key.bplist").string()},
+        {"a list cut short", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>acct</key>"},
+    };
+    const std::string path = platform::keychainFilePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path + ".corrupt");
+        ASSERT_TRUE(platform::writeFile(path, c.bytes.data(), c.bytes.size(), true));
+
+        EXPECT_EQ(secret("a", "s"), std::nullopt);
+        auto aside = platform::readFile(path + ".corrupt");
+        ASSERT_TRUE(aside);
+        EXPECT_EQ(aside->string(), c.bytes);
+
+        ASSERT_EQ(SecItemAdd(item("a", "s", "after"), nullptr), errSecSuccess);
+        EXPECT_EQ(secret("a", "s"), "after");
+        EXPECT_EQ(platform::readFile(path + ".corrupt")->string(), c.bytes) << "the damaged file stays aside";
+    }
 }
 
 TEST_F(KeychainTest, WrapperCreatesOnFirstWriteAndResets) {

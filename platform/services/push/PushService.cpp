@@ -8,12 +8,14 @@
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/crypto/Crypto.h"
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/NSURLConnection.h"
 #include "platform/foundation/net/NSURLRequest.h"
+#include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/values/Json.h"
@@ -24,9 +26,14 @@
 
 namespace {
 
-// How long the feed holds a poll when nothing is queued, and the pause after a failed one.
+// The long poll: the feed holds a poll up to this long while nothing is queued. After a good
+// answer that brought something new the next poll goes at once; after one that brought
+// nothing, once the hold has run out (at once when the feed held the poll that long). An
+// unreadable answer or a failed poll waits 1 s, doubling with each one in a row up to 60 s,
+// until a good answer.
 constexpr int kPushFeedWaitSeconds = 25;
-constexpr double kPushFeedRetrySeconds = 5.0;
+constexpr double kPushFeedFirstRetrySeconds = 1;
+constexpr double kPushFeedLongestRetrySeconds = 60;
 
 struct PushState : NSObject {
     bool setUp = false;
@@ -46,6 +53,9 @@ struct PushState : NSObject {
     std::string serviceAddress;
     std::uint64_t pollGeneration = 0;
     bool polling = false;
+    bool pollInFlight = false;
+    std::size_t pollsSent = 0;
+    int feedFailures = 0;  // unreadable answers and failed polls since the last good answer
     std::int64_t lastSequence = 0;
 };
 
@@ -94,16 +104,19 @@ void pushDeliverNotification(const ValueDictionary& payload) {
     }
 }
 
+enum class FeedAnswer { Unreadable, NothingNew, SomethingNew };
+
 // One answer of the feed: its messages in order.
-void pushTakeFeedAnswer(const NSData& data) {
+FeedAnswer pushTakeFeedAnswer(const NSData& data) {
     auto state = pushState();
     // The feed is outside input: nesting is bounded by the reader, and members of the wrong
     // type skip their message instead of throwing out of the run loop.
     const std::optional<Json> answer = platform::parseJson(data.string());
     if (!answer || !answer->is_object() || !answer->contains("messages") || !(*answer)["messages"].is_array()) {
         platform::logProblem("push: the feed's answer is not a message list; it is skipped");
-        return;
+        return FeedAnswer::Unreadable;
     }
+    const std::int64_t before = state->lastSequence;
     for (const Json& message : (*answer)["messages"]) {
         if (!message.is_object() || !message.contains("seq") || !message["seq"].is_number_integer()) continue;
         const std::int64_t seq = message["seq"].get<std::int64_t>();
@@ -122,6 +135,21 @@ void pushTakeFeedAnswer(const NSData& data) {
     if (answer->contains("last") && (*answer)["last"].is_number_integer()) {
         state->lastSequence = std::max(state->lastSequence, (*answer)["last"].get<std::int64_t>());
     }
+    return state->lastSequence > before ? FeedAnswer::SomethingNew : FeedAnswer::NothingNew;
+}
+
+void pushPollOnce(std::uint64_t generation);
+
+// The pause before the next poll, from how the last one ended.
+double pushNextPollDelay(FeedAnswer answer, double sentAt) {
+    auto state = pushState();
+    if (answer == FeedAnswer::Unreadable) {
+        const int doublings = std::min(state->feedFailures++, 16);
+        return std::min(kPushFeedFirstRetrySeconds * (1 << doublings), kPushFeedLongestRetrySeconds);
+    }
+    state->feedFailures = 0;
+    if (answer == FeedAnswer::SomethingNew) return 0;
+    return std::max(0.0, sentAt + kPushFeedWaitSeconds - platform::Clock::monotonicTime());
 }
 
 void pushPollOnce(std::uint64_t generation) {
@@ -142,19 +170,23 @@ void pushPollOnce(std::uint64_t generation) {
     }
     auto request = NSURLRequest::requestWithURL(url, NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData,
                                                 kPushFeedWaitSeconds + 10);
+    const double sentAt = platform::Clock::monotonicTime();
+    state->pollInFlight = true;
+    ++state->pollsSent;
     NSURLConnection::sendAsynchronousRequest(
         request, nullptr,
-        [generation](const NSHTTPURLResponsePtr& response, const std::optional<NSData>& data, const NSErrorPtr&) {
+        [generation, sentAt](const NSHTTPURLResponsePtr& response, const std::optional<NSData>& data, const NSErrorPtr&) {
             auto now = pushState();
             if (generation != now->pollGeneration) return;
-            const bool ok = data && response && response->statusCode() == 200;
-            if (ok) pushTakeFeedAnswer(*data);
-            if (ok) {
+            now->pollInFlight = false;
+            const bool answered = data && response && response->statusCode() == 200;
+            const double delay = pushNextPollDelay(answered ? pushTakeFeedAnswer(*data) : FeedAnswer::Unreadable, sentAt);
+            if (delay <= 0) {
                 pushPollOnce(generation);
-            } else {
-                dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(kPushFeedRetrySeconds * NSEC_PER_SEC)),
-                               dispatch_get_main_queue(), [generation] { pushPollOnce(generation); });
+                return;
             }
+            dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(delay * NSEC_PER_SEC)),
+                           dispatch_get_main_queue(), [generation] { pushPollOnce(generation); });
         });
 }
 
@@ -274,7 +306,7 @@ void PushService::registerDeviceToken(const NSData& deviceToken) {
 
 void PushService::handleRemoteNotification(const ValueDictionary& payload) {
     pushJournal("handleRemoteNotification");
-    pushState()->handled.push_back(payload);
+    platform::appendToRecentRecord(pushState()->handled, payload);
 }
 
 std::string PushService::registrationID() { return pushState()->registrationId; }
@@ -289,7 +321,7 @@ void PushService::setTagsAlias(const std::optional<TagSet>& tags, const std::opt
         answer = state->scriptedTagResults.front();
         state->scriptedTagResults.pop_front();
     }
-    state->tagCalls.push_back({tags, alias, answer});
+    platform::appendToRecentRecord(state->tagCalls, {tags, alias, answer});
     std::string detail;
     if (tags) {
         detail += "tags=";
@@ -324,6 +356,8 @@ void PushService::setServiceAddress(const std::string& address) {
     state->serviceAddress = address;
     ++state->pollGeneration;  // an older poll's answer is dropped
     state->polling = false;
+    state->pollInFlight = false;
+    state->feedFailures = 0;
     pushStartPolling();
 }
 
@@ -383,3 +417,5 @@ std::string PushHub::appKey() { return pushState()->appKey; }
 unsigned PushHub::registeredTypes() { return pushState()->types; }
 std::vector<ValueDictionary> PushHub::handledNotifications() { return pushState()->handled; }
 std::int64_t PushHub::lastPolledSequence() { return pushState()->lastSequence; }
+std::size_t PushHub::feedPollsSent() { return pushState()->pollsSent; }
+bool PushHub::feedPollInFlight() { return pushState()->pollInFlight; }

@@ -20,7 +20,11 @@
 // poll of "<address>push/poll?device_token=<registration id>&after=<seq>&wait=25", whose
 // messages are delivered in order: "message" as a custom message, "notification" as a remote
 // notification (to the application while it is active, else kept as shown until tapped).
+// After an answer that brought something new the next poll goes at once; after a good one
+// that brought nothing, 25 s after the poll was sent. An unreadable answer or a failed poll
+// waits 1 s, doubling with each one in a row up to 60 s; a good answer ends the streak.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,6 +98,8 @@ public:
 
     // Results of the next tag/alias requests, in order (then 0).
     static void scriptTagResults(std::vector<int> codes);
+    // The newest tag/alias requests, oldest first (kRecentRecordKept of RecentRecord.h); the
+    // handled notifications likewise.
     static std::vector<TagCall> tagCalls();
     static long badge();
     static bool isSetUp();
@@ -102,4 +108,7 @@ public:
     static std::vector<ValueDictionary> handledNotifications();
     // The sequence number the poll has reached.
     static std::int64_t lastPolledSequence();
+    // Polls of the feed sent so far, and whether one awaits its answer.
+    static std::size_t feedPollsSent();
+    static bool feedPollInFlight();
 };

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -287,10 +291,103 @@ TEST_F(PushServiceTest, AHostileFeedAnswerSkipsItsBadMessagesAndKeepsPolling) {
     PushHub::login();
     kelotest::ExpectProblem skipped("the feed's answer is not a message list", 1);
     PushService::setServiceAddress(peer.url("/"));
+    // The unreadable second answer puts the next poll a second off.
+    ASSERT_TRUE(runUntil([&] { return polls >= 2 && !PushHub::feedPollInFlight(); }));
+    advance(1);
     ASSERT_TRUE(runUntil([&] { return PushHub::lastPolledSequence() >= 6; }));
     ASSERT_EQ(messages.count(), 2u);
     EXPECT_EQ(pushTestText(messages.notifications()[0]->userInfo(), "content"), "good");
     EXPECT_EQ(pushTestText(messages.notifications()[1]->userInfo(), "content"), "after");
+    PushService::setServiceAddress("");
+}
+
+// What follows each answer of the feed, on the virtual clock: an unreadable answer or a failed
+// poll waits 1 s, doubling up to 60 s, until a good answer; a good answer that brings a
+// message is followed at once; a good one that brings nothing waits out the 25 s hold,
+// counted from when the poll was sent.
+TEST_F(PushServiceTest, TheFeedBacksOffAfterBadAnswersAndWaitsOutEmptyOnes) {
+    enum Answer { Unreadable, Fails, Message, Empty };
+    struct Step {
+        Answer answer;
+        double next;      // seconds from the answer to the next poll
+        double held = 0;  // how long the feed holds the poll (virtual seconds)
+    };
+    const Step steps[] = {
+        {Unreadable, 1},  {Unreadable, 2}, {Fails, 4},       {Unreadable, 8},  {Unreadable, 16},
+        {Unreadable, 32}, {Fails, 60},     {Unreadable, 60}, {Message, 0},     {Unreadable, 1},
+        {Fails, 2},       {Empty, 25},     {Unreadable, 1},  {Empty, 5, 20},   {Empty, 0, 25},
+        {Message, 0},     {Empty, 25},
+    };
+    const int unreadable = static_cast<int>(
+        std::count_if(std::begin(steps), std::end(steps), [](const Step& step) { return step.answer == Unreadable; }));
+
+    // The feed answers each poll only when the test lets it, so that no two answers meet.
+    std::atomic<int> polls{0};
+    std::mutex mutex;
+    std::condition_variable gate;
+    int answerable = 0;
+    bool ending = false;
+    kelotest::HttpPeer peer;
+    // Held polls are let go when the test ends, however it ends.
+    struct LetGo {
+        std::mutex& mutex;
+        std::condition_variable& gate;
+        bool& ending;
+        ~LetGo() {
+            std::lock_guard lock(mutex);
+            ending = true;
+            gate.notify_all();
+        }
+    } letGo{mutex, gate, ending};
+    peer.route("GET", "/push/poll", [&](const httplib::Request&, httplib::Response& res) {
+        const int n = ++polls;
+        {
+            std::unique_lock lock(mutex);
+            gate.wait(lock, [&] { return answerable >= n || ending; });
+        }
+        const Answer answer = n <= static_cast<int>(std::size(steps)) ? steps[n - 1].answer : Fails;
+        const std::string seq = std::to_string(n);
+        switch (answer) {
+            case Unreadable: res.set_content(R"({"code":0,"message":"ok"})", "application/json"); break;
+            case Fails: res.status = 503; break;
+            case Message:
+                res.set_content(R"({"code":0,"messages":[{"seq":)" + seq +
+                                    R"(,"kind":"message","payload":{"content":"m"}}],"last":)" + seq + "}",
+                                "application/json");
+                break;
+            case Empty: res.set_content(R"({"code":0,"messages":[],"last":0})", "application/json"); break;
+        }
+    });
+    peer.start();
+    launch();
+    setUpService();
+    runUntilIdle();
+    PushHub::login();
+    kelotest::ExpectProblem skipped("the feed's answer is not a message list", unreadable);
+    PushService::setServiceAddress(peer.url("/"));
+
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        const std::size_t sent = i + 1;
+        SCOPED_TRACE("answer " + std::to_string(sent));
+        ASSERT_EQ(PushHub::feedPollsSent(), sent);
+        ASSERT_TRUE(runUntil([&] { return polls >= static_cast<int>(sent); }));
+        advance(step.held);
+        {
+            std::lock_guard lock(mutex);
+            answerable = static_cast<int>(sent);
+            gate.notify_all();
+        }
+        ASSERT_TRUE(runUntil([&] { return PushHub::feedPollsSent() > sent || !PushHub::feedPollInFlight(); }));
+        if (step.next == 0) {
+            EXPECT_EQ(PushHub::feedPollsSent(), sent + 1) << "at once";
+            continue;
+        }
+        advance(step.next - 0.001);
+        EXPECT_EQ(PushHub::feedPollsSent(), sent) << "not before " << step.next << " s";
+        advance(0.001);
+        EXPECT_EQ(PushHub::feedPollsSent(), sent + 1) << "after " << step.next << " s";
+    }
     PushService::setServiceAddress("");
 }
 

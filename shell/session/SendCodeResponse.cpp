@@ -1,0 +1,3 @@
+#include "shell/session/SendCodeResponse.h"
+
+KL_MODEL_DEFINE(SendCodeResponse, KL_FIELD(checkCode))
