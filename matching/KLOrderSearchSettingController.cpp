@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "booking/KLBookingSheets.h"
+#include "booking/KLDatePickerModel.h"
+#include "booking/KLTimeView.h"
 #include "core/api/KLPhpClient.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/ProvinceCityEntity.h"
@@ -21,6 +24,9 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/view/UIScreen.h"
+#include "core/util/ApplicationUtils.h"
+#include "shell/routing/KLServerLinks.h"
+#include "shell/routing/KLWebViewController.h"
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "ui/KLPalette.h"
@@ -108,6 +114,9 @@ void KLOrderSearchSettingController::buildScene() {
     adLinkBtn_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     adView_->addSubview(adLinkBtn_);
 
+    timeBtn_->addTarget(self<NSObject>(), SEL("clickTimeBtn", &KLOrderSearchSettingController::clickTimeBtn), UIControlEventTouchUpInside);
+    adLinkBtn_->addTarget(self<NSObject>(), SEL("clickAdLinkBtn", &KLOrderSearchSettingController::clickAdLinkBtn),
+                          UIControlEventTouchUpInside);
     startBtn_->addTarget(self<NSObject>(), SEL("clickAddrBtn:", &KLOrderSearchSettingController::clickAddrBtn), UIControlEventTouchUpInside);
     endBtn_->addTarget(self<NSObject>(), SEL("clickAddrBtn:", &KLOrderSearchSettingController::clickAddrBtn), UIControlEventTouchUpInside);
     switchBtn_->addTarget(self<NSObject>(), SEL("clickSwitchBtn", &KLOrderSearchSettingController::clickSwitchBtn),
@@ -242,9 +251,44 @@ void KLOrderSearchSettingController::swapStartAndEndAddress() {
         });
 }
 
+void KLOrderSearchSettingController::clickTimeBtn() { startSetTime(); }
+
+void KLOrderSearchSettingController::startSetTime() {
+    auto model = alloc<KLDatePickerModel>();
+    if (isInterCityOrder_) model->initWithInterCityConfig();
+    else model->initWithUrbanConfig();
+    const std::string fallback = model->calculatePlanStartTimeByRideType(7);
+    const std::string shown = startTime_ && KLPlanTimeIsAhead(*startTime_, 0) ? *startTime_ : fallback;
+    datePicker_ = KLDatePicker::datePicker();
+    if (!datePicker_) return;
+    CGRect frame = datePicker_->frame();
+    frame.size.height = 300;
+    datePicker_->setFrame(frame);
+    datePicker_->setPickerModel(model);
+    datePicker_->setShowTimeTypeChooseView(false);
+    datePicker_->showWithDefaultTime(shown);
+    datePicker_->setDelegate(std::dynamic_pointer_cast<KLDatePickerDelegate>(self<NSObject>()));
+    if (!hideDatePickerTF_) hideDatePickerTF_ = KLBookingSheets::makeHiddenField(contentView(), datePicker_);
+    hideDatePickerTF_->setInputView(datePicker_);
+    hideDatePickerTF_->becomeFirstResponder();
+}
+
+void KLOrderSearchSettingController::KLDatePickerClickedButtonIndex(const std::shared_ptr<KLDatePicker>& picker, long index) {
+    if (hideDatePickerTF_) hideDatePickerTF_->resignFirstResponder();
+    if (index != 1 || !picker || !picker->pickerModel()) return;
+    startTime_ = picker->pickerModel()->selectedDateString();
+    const std::string title = ApplicationUtils::staticDateFormatWithTimeString(*startTime_);
+    for (UIControlState state : {UIControlStateNormal, UIControlStateHighlighted}) {
+        timeBtn_->setTitle(title, state);
+        timeBtn_->setTitleColor(KLPalette::rgb(102, 102, 102), state);
+    }
+}
+
 bool KLOrderSearchSettingController::checkInfo() {
-    // The time sheet comes with the booking forms' date picker; until a time is set nothing goes.
-    if (!startTime_) return false;
+    if (!startTime_) {
+        clickTimeBtn();
+        return false;
+    }
     if (!startMapPoint_ || startMapPoint_->short_address.empty()) {
         selectAddressWithPointTypeIsInterCityRide(0, isInterCityOrder_);
         return false;
@@ -345,6 +389,12 @@ void KLOrderSearchSettingController::setHideAdView(bool hide) {
                                               me->adViewHeightCons_ = UIScreen::mainScreen()->bounds().size.width / 7.5;
                                               me->layoutAdView();
                                           });
+}
+
+void KLOrderSearchSettingController::clickAdLinkBtn() {
+    if (!sysAdEventEntity_ || sysAdEventEntity_->url.empty()) return;
+    auto page = KLServerLinks::webPageFor(sysAdEventEntity_->url);
+    if (page && navigationController()) navigationController()->pushViewController(page, true);
 }
 
 void KLOrderSearchSettingController::layoutAdView() {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "booking/KLDatePicker.h"
 #include "map/KLDetailAdressController.h"
 #include "map/KLLocateSearchController.h"
 #include "shell/screens/KLBaseController.h"
@@ -34,7 +35,8 @@ public:
 
 class KLOrderSearchSettingController : public KLBaseController,
                                        public LocateSearchDelegate,
-                                       public KLDetailAdressControllerDelegate {
+                                       public KLDetailAdressControllerDelegate,
+                                       public KLDatePickerDelegate {
 public:
     static constexpr const char* kIntercityInfosKeyPrefix = "driverIntercityInfos_";
 
@@ -58,6 +60,9 @@ public:
     void initView();
     void initData();
     void updateAddressButton();
+    void clickTimeBtn();
+    // Opens the departure sheet: the chosen time while it lies ahead, else the model's default.
+    void startSetTime();
     void clickAddrBtn(const std::shared_ptr<UIButton>& sender);
     void clickSwitchBtn();
     void swapStartAndEndAddress();
@@ -70,9 +75,14 @@ public:
     void gotoCityRideListOrderFromType(std::int64_t lineId, std::int64_t fromType);
     void requestAdData();
     void setHideAdView(bool hide);
+    // The banner's "url" opens in the in-app web page, for http and https only.
+    void clickAdLinkBtn();
 
     void searchDidFinished(const std::shared_ptr<KLLocateSearchController>& picker, const KLLocationRef& location) override;
     void detailAddressDidSelectInAddress(const std::shared_ptr<KLDetailAdressController>& page, const KLLocationRef& location) override;
+    void KLDatePickerClickedButtonIndex(const std::shared_ptr<KLDatePicker>& picker, long index) override;
+    const KLDatePickerRef& datePicker() const { return datePicker_; }
+    const UITextFieldRef& hideDatePickerTF() const { return hideDatePickerTF_; }
 
     const std::shared_ptr<UIButton>& timeBtn() const { return timeBtn_; }
     const UIViewRef& timeView() const { return timeView_; }
@@ -101,4 +111,6 @@ private:
     UIViewRef timeView_, addrsView_, adView_;
     std::shared_ptr<UIImageView> adImageView_;
     CGFloat adViewHeightCons_ = 0;
+    KLDatePickerRef datePicker_;
+    UITextFieldRef hideDatePickerTF_;
 };

@@ -4,7 +4,10 @@
 
 #include "matching/KLOrderSearchSettingController.h"
 
+#include "booking/KLDatePicker.h"
+#include "booking/KLDatePickerModel.h"
 #include "core/api/KLPhpClient.h"
+#include "core/util/ApplicationUtils.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/ProvinceCityEntity.h"
 #include "map/KLDetailAdressController.h"
@@ -12,6 +15,8 @@
 #include "matching/MatchingTest_test.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/text/UITextField.h"
+#include "shell/routing/KLWebViewController.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "tests/support/Sandbox.h"
 
@@ -205,6 +210,66 @@ TEST_F(LineSubscriptionTest, TheBannerTakesSpaceOnlyWithAnImageThatLoaded) {
         EXPECT_EQ(text(asked[0]["role"]), "2");
         EXPECT_EQ(!form->adView()->isHidden(), c.shown);
         EXPECT_EQ(form->adViewHeightCons(), c.shown ? UIScreen::mainScreen()->bounds().size.width / 7.5 : 0);
+    }
+}
+
+TEST_F(LineSubscriptionTest, TheDepartureSheetSetsTheTimeAndASearchWithoutOneOpensIt) {
+    login("d-1", "tok", ValueDictionary{});
+    auto form = open(false);
+    choose(form, 0, place(31.23, 121.47, "人民广场", "上海", 289));
+    choose(form, 1, place(31.24, 121.50, "陆家嘴", "上海", 289));
+    // No time yet: the search opens the sheet instead of posting.
+    form->clickSearchBtn();
+    settle();
+    EXPECT_TRUE(sent("/BookingDriver/subscribeCityLine").empty());
+    ASSERT_TRUE(form->datePicker());
+    ASSERT_TRUE(form->hideDatePickerTF());
+    EXPECT_TRUE(form->hideDatePickerTF()->isFirstResponder());
+    EXPECT_FALSE(form->datePicker()->showTimeTypeChooseView());
+    EXPECT_EQ(form->datePicker()->frame().size.height, 300);
+    const std::string offered = form->datePicker()->pickerModel()->selectedDateString();
+    EXPECT_EQ(offered.size(), 14u);
+    // Cancel keeps no time; confirm takes the wheel's and shows it on the button.
+    form->KLDatePickerClickedButtonIndex(form->datePicker(), 0);
+    EXPECT_FALSE(form->startTime());
+    EXPECT_FALSE(form->hideDatePickerTF()->isFirstResponder());
+    form->clickTimeBtn();
+    form->KLDatePickerClickedButtonIndex(form->datePicker(), 1);
+    ASSERT_TRUE(form->startTime());
+    EXPECT_EQ(*form->startTime(), offered);
+    EXPECT_EQ(titleOf(form->timeBtn()), ApplicationUtils::staticDateFormatWithTimeString(offered));
+    // The chosen time is offered again while ahead; one that passed gives way to the default.
+    form->clickTimeBtn();
+    EXPECT_EQ(form->datePicker()->pickerModel()->selectedDateString(), offered);
+    form->KLDatePickerClickedButtonIndex(form->datePicker(), 0);
+    form->setStartTime(std::string("20160727160000"));
+    form->clickTimeBtn();
+    EXPECT_EQ(form->datePicker()->pickerModel()->selectedDateString(), offered);
+    form->KLDatePickerClickedButtonIndex(form->datePicker(), 0);
+    EXPECT_EQ(*form->startTime(), "20160727160000");
+}
+
+TEST_F(LineSubscriptionTest, TheBannerOpensOnlyWebAddressesInThePage) {
+    struct Case {
+        const char* url;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"https://kelo.test/a", true}, {"http://kelo.test/b", true}, {"kelorusomi://booking?type=3", false},
+        {"javascript:alert(1)", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        answer("/Menu/getSysEventList", std::string(R"({"code":0,"list":[{"image_url":"","url":")") + c.url + R"("}]})");
+        auto form = open(false);
+        settle();
+        form->clickAdLinkBtn();
+        ui.settle();
+        auto web = std::dynamic_pointer_cast<KLWebViewController>(nav->topViewController());
+        EXPECT_EQ(web != nullptr, c.opens);
+        if (web) {
+            EXPECT_EQ(web->webUrl(), c.url);
+        }
     }
 }
 

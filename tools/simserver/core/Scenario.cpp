@@ -46,6 +46,12 @@ std::optional<std::string> loadUsers(World& world, const Json& users) {
         if (u.contains("personality")) user->personality.update(u["personality"]);
         if (u.contains("stats")) user->stats.update(u["stats"]);
         if (u.contains("wallet")) user->wallet.update(u["wallet"]);
+        // The user's last known position, as the client information would report it.
+        for (auto [key, field] : {std::pair{"latitude", &User::latestLat}, std::pair{"longitude", &User::latestLon}}) {
+            if (!u.contains(key)) continue;
+            if (!u[key].is_string()) return where + ": \"" + key + "\" is not a text";
+            (*user).*field = u[key].get<std::string>();
+        }
         if (!world.saveUser(*user)) return where + ": cannot be stored";
     }
     return std::nullopt;

@@ -210,17 +210,6 @@ Reply multiRideList(ServerContext& ctx, ApiRequest& r, const ListPage& page) {
     return ridePage(ctx, rides, page);
 }
 
-// The caller's own ride named by "ride_id" (216 for another's, 215 for none).
-std::optional<Reply> callersRide(ServerContext& ctx, const ApiRequest& r, std::optional<RideRow>& ride) {
-    if (!r.has("ride_id")) return Reply::fail(kCodeMissingParameter, "缺少参数ride_id");
-    auto id = parseInteger(r.param("ride_id"));
-    if (!id) return Reply::fail(kCodeBadValue, "ride_id无效");
-    ride = loadRide(ctx.world, *id);
-    if (!ride) return Reply::fail(kCodeBadValue, "订单不存在");
-    if (ride->passengerId != r.user->id) return Reply::fail(kCodeForbidden, "不是您的订单");
-    return std::nullopt;
-}
-
 bool sameFamily(std::int64_t a, std::int64_t b) { return a == b || (isSameCityType(a) && isSameCityType(b)); }
 
 // Other passengers' rides of the same kind whose both ends lie near those of the caller's ride.
@@ -265,6 +254,16 @@ Reply sameWayDrivers(ServerContext& ctx, ApiRequest& r, const ListPage& page) {
 
 }  // namespace
 
+std::optional<Reply> callersRide(ServerContext& ctx, const ApiRequest& r, std::optional<RideRow>& ride) {
+    if (!r.has("ride_id")) return Reply::fail(kCodeMissingParameter, "缺少参数ride_id");
+    auto id = parseInteger(r.param("ride_id"));
+    if (!id) return Reply::fail(kCodeBadValue, "ride_id无效");
+    ride = loadRide(ctx.world, *id);
+    if (!ride) return Reply::fail(kCodeBadValue, "订单不存在");
+    if (ride->passengerId != r.user->id) return Reply::fail(kCodeForbidden, "不是您的订单");
+    return std::nullopt;
+}
+
 std::vector<User> sameWayDriverCandidates(ServerContext& ctx, const User& caller, GeoPoint start, GeoPoint end) {
     std::vector<std::pair<double, User>> found;
     auto rows = ctx.world.database().query("SELECT id FROM users WHERE id != ? ORDER BY id", {caller.id});
@@ -303,24 +302,25 @@ Json sameWayDriverItem(ServerContext& ctx, const User& driver) {
             {"update_time", driver.lastActive > 0 ? Clock::compactTime(driver.lastActive) : std::string()}};
 }
 
-void registerMatchingListRoutes(ServerContext& ctx) {
+void addMatchingList(ServerContext& ctx, const char* path, MatchingListHandler handler) {
     // Every list checks its caller and reads its page first.
-    auto route = [&ctx](const char* path, Reply (*handler)(ServerContext&, ApiRequest&, const ListPage&)) {
-        ctx.router.add(path, Access::User, [&ctx, handler](ApiRequest& r) {
-            if (auto refused = matchingCaller(ctx, r)) return *refused;
-            ListPage page;
-            if (auto refused = readListPage(r, page)) return *refused;
-            return handler(ctx, r, page);
-        });
-    };
-    route("/BookingDriver/getBookingRideList", commuteList);
-    route("/BookingDriver/getNearbyBookingRideList", nearbyDriverList);
-    route("/BookingPassenger/getNearbyRideList", nearbyPassengerList);
-    route("/BookingDriver/getTourismRideList", tourismList);
-    route("/BookingDriver/getWatchedRideOrderList", watchedRideList);
-    route("/BookingDriver/getMultiRideList", multiRideList);
-    route("/BookingPassenger/getSameWayRides", sameWayRides);
-    route("/BookingPassenger/getSameWayDriverList", sameWayDrivers);
+    ctx.router.add(path, Access::User, [&ctx, handler](ApiRequest& r) {
+        if (auto refused = matchingCaller(ctx, r)) return *refused;
+        ListPage page;
+        if (auto refused = readListPage(r, page)) return *refused;
+        return handler(ctx, r, page);
+    });
+}
+
+void registerMatchingListRoutes(ServerContext& ctx) {
+    addMatchingList(ctx, "/BookingDriver/getBookingRideList", commuteList);
+    addMatchingList(ctx, "/BookingDriver/getNearbyBookingRideList", nearbyDriverList);
+    addMatchingList(ctx, "/BookingPassenger/getNearbyRideList", nearbyPassengerList);
+    addMatchingList(ctx, "/BookingDriver/getTourismRideList", tourismList);
+    addMatchingList(ctx, "/BookingDriver/getWatchedRideOrderList", watchedRideList);
+    addMatchingList(ctx, "/BookingDriver/getMultiRideList", multiRideList);
+    addMatchingList(ctx, "/BookingPassenger/getSameWayRides", sameWayRides);
+    addMatchingList(ctx, "/BookingPassenger/getSameWayDriverList", sameWayDrivers);
 }
 
 }  // namespace simserver

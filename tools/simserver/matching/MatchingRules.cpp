@@ -65,11 +65,6 @@ std::optional<double> compactTimeSeconds(const std::string& text) {
     return static_cast<double>(utc) - 8 * 3600;
 }
 
-double chinaMidnight(double seconds) {
-    const double local = seconds + 8 * 3600;
-    return std::floor(local / 86400) * 86400 - 8 * 3600;
-}
-
 std::optional<Reply> matchingCaller(ServerContext& ctx, ApiRequest& r) {
     if (r.has("user_cid") && r.param("user_cid") != r.user->cid) return Reply::fail(kCodeForbidden, "无权查看他人数据");
     const auto& info = r.clientInfo;

@@ -30,6 +30,8 @@ inline constexpr double kNearbyRadiusKm = 10.0;
 inline constexpr double kSameWayRadiusKm = 5.0;
 // A scene's orders: the ride's end within this of the scene.
 inline constexpr double kSceneRadiusKm = 3.0;
+// An intercity ride fits an intercity route with both ends within this of the route's.
+inline constexpr double kIntercityRadiusKm = 30.0;
 // A driver follows at most this many passengers.
 inline constexpr int kFollowLimit = 100;
 inline constexpr int kCodeFollowListFull = 1632;
@@ -51,8 +53,6 @@ double distanceKm(GeoPoint a, GeoPoint b);
 std::optional<GeoPoint> placeOf(const nlohmann::json& place);
 // The moment of a "yyyyMMddHHmmss" text in China Standard Time, or nullopt.
 std::optional<double> compactTimeSeconds(const std::string& text);
-// Midnight in China of the day of the moment.
-double chinaMidnight(double seconds);
 
 // The first checks of every path: "user_cid" names the session's user (216), and the
 // caller's position from the client information ("latitude", "longitude") is noted.

@@ -144,9 +144,8 @@ Reply shakeADriver(ServerContext& ctx, ApiRequest& r) {
     auto& db = ctx.world.database();
     auto guard = db.lock();
     const double now = ctx.clock.now();
-    const double today = chinaMidnight(now);
-    auto count = db.first("SELECT COUNT(*) AS n FROM shakes WHERE user_id = ? AND time >= ?", {r.user->id, today});
-    const int used = count ? static_cast<int>(count->integer("n")) : 0;
+    const double today = Clock::startOfDay(now);
+    const int used = ctx.world.shakesSince(r.user->id, today);
     const int allowance = shakeAllowance(ctx);
     if (used >= allowance) return Reply::fail(kCodeBadValue, "今天摇太多了，明儿再来吧！");
     // A same-way driver by the user's home and work, not shown yet today.
@@ -170,6 +169,7 @@ Reply shakeADriver(ServerContext& ctx, ApiRequest& r) {
 
 void registerMatchingRoutes(ServerContext& ctx) {
     registerMatchingListRoutes(ctx);
+    registerMatchingRouteListRoutes(ctx);
     auto route = [&ctx](const char* path, std::function<Reply(ServerContext&, ApiRequest&)> handler) {
         ctx.router.add(path, Access::User, [&ctx, handler](ApiRequest& r) { return handler(ctx, r); });
     };

@@ -40,6 +40,13 @@ Json place(double lat, double lon, const std::string& name) {
 
 class MatchingTest : public SimFixture {
 protected:
+    // The lists are checked against the rides and routes each test makes: the default
+    // scenario's own go first.
+    void SetUp() override {
+        SimFixture::SetUp();
+        ASSERT_TRUE(world().database().run("DELETE FROM rides"));
+        ASSERT_TRUE(world().database().run("DELETE FROM routes"));
+    }
     simserver::World& world() { return server().world(); }
     double now() { return server().clock().now(); }
     std::string at(double secondsFromNow) { return simserver::Clock::compactTime(now() + secondsFromNow); }
@@ -355,6 +362,92 @@ TEST_F(MatchingTest, SameWayRidesAndDriversOfTheCallersRide) {
         EXPECT_EQ(c.post(path, {{"ride_id", "2"}})["code"], 216) << path;
         EXPECT_EQ(c.post(path, {{"ride_id", "404"}})["code"], 215) << path;
         EXPECT_EQ(c.post(path, {})["code"], 201) << path;
+    }
+}
+
+TEST_F(MatchingTest, RouteListsSearchingRoutesSameWayRoutesAndTheRidesOfARoute) {
+    const User me = user("13900000060", "2");
+    const User other = user("13900000061", "1");
+    const User driver = user("13900000062", "1", 3);
+    const User farDriver = user("13900000063", "1", 3);
+    auto route = [&](const User& owner, int type, double startsIn, Json start, Json end, bool cancelled = false) {
+        const std::int64_t id = world().addRoute(owner.id, type, now() + startsIn,
+                                                 {{"plan_start_time", at(startsIn)}, {"start_point", start}, {"end_point", end}});
+        EXPECT_NE(id, 0);
+        if (cancelled) {
+            auto row = world().route(id);
+            row->cancelled = true;
+            world().updateRoute(*row);
+        }
+        return id;
+    };
+    const Json home = place(kHomeLat, kHomeLon, "家"), work = place(kWorkLat, kWorkLon, "公司");
+    const std::int64_t fits = route(driver, 3, 7200, home, work);
+    const std::int64_t far = route(farDriver, 3, 7200, place(kHomeLat + 0.2, kHomeLon, "二十公里"), work);
+    route(driver, 3, -60, home, work);                       // left already
+    route(driver, 3, 7200, home, work, true);                // cancelled
+    const std::int64_t tourism = route(driver, 21, 7200, home, place(39.95, 116.45, "景区"));
+    const std::int64_t intercity = route(driver, 7, 7200, home, place(39.08, 117.20, "天津"));
+    const std::int64_t mine = route(me, 3, 7200, home, work);  // the caller's own never shows
+    ride(1, me, {});
+    ride(2, other, {});
+    ride(3, other, {{"type", 7}, {"to_poi", place(39.10, 117.21, "天津站")}});
+    ride(4, other, {{"type", 7}, {"from_poi", place(31.23, 121.47, "上海")}});
+    ride(5, other, {{"status", "replied"}});
+    ride(6, other, {{"from_poi", place(kHomeLat + 0.1, kHomeLon, "十公里")}});
+    ride(7, other, {{"type", 1}});
+
+    auto routeIds = [](const Json& reply) {
+        std::vector<std::int64_t> out;
+        for (const auto& item : reply.value("list", Json::array())) out.push_back(item["route_info"].value("id", std::int64_t{0}));
+        return out;
+    };
+    OperatorClient near = as(me, std::make_pair(kHomeLat, kHomeLon));
+    auto searching = post(near, "/Route/searchRouteList", {{"route_type", "3"}});
+    ASSERT_EQ(searching["code"], 0) << searching.dump();
+    EXPECT_EQ(routeIds(searching), (std::vector<std::int64_t>{fits}));
+    const Json& item = searching["list"][0];
+    EXPECT_EQ(item["driver_user_info"]["cid"], driver.cid);
+    EXPECT_EQ(item["driver_user_info"]["car_info"]["cartypename"], "大众 朗逸");
+    EXPECT_EQ(item["driver_user_info"]["phone"], "139********");
+    EXPECT_GT(item["route_info"]["timeout"].get<long long>(), 7000);
+    EXPECT_EQ(routeIds(post(near, "/Route/searchRouteList", {{"route_type", "21"}})), (std::vector<std::int64_t>{tourism}));
+    EXPECT_EQ(routeIds(post(near, "/Route/searchRouteList", {{"route_type", "7"}})), (std::vector<std::int64_t>{intercity}));
+    EXPECT_EQ(post(near, "/Route/searchRouteList", {{"route_type", "5"}})["code"], 215);
+    // Without a known position no same-city route is near (the caller above has one now).
+    OperatorClient unplaced = as(other);
+    EXPECT_TRUE(routeIds(unplaced.post("/Route/searchRouteList", {{"route_type", "3"}})).empty());
+    OperatorClient nowhere = as(me);
+
+    EXPECT_EQ(routeIds(nowhere.post("/Route/getSameWayRouteList", {{"ride_id", "1"}})), (std::vector<std::int64_t>{fits}));
+    EXPECT_EQ(nowhere.post("/Route/getSameWayRouteList", {{"ride_id", "2"}})["code"], 216);
+    (void)far;
+    (void)mine;
+
+    OperatorClient d = as(driver);
+    auto byRoute = d.post("/BookingDriver/getRideListByRoute", {{"route_id", std::to_string(fits)}, {"route_type", "3"}});
+    ASSERT_EQ(byRoute["code"], 0) << byRoute.dump();
+    EXPECT_EQ(ids(byRoute), (std::vector<std::int64_t>{1, 2, 7}));
+    EXPECT_EQ(byRoute["route_info"]["id"], fits);
+    auto byIntercity = d.post("/BookingDriver/getRideListByRoute", {{"route_id", std::to_string(intercity)}, {"route_type", "7"}});
+    EXPECT_EQ(ids(byIntercity), (std::vector<std::int64_t>{3}));
+    auto everyIntercity = d.post("/BookingDriver/getRideListByRoute", {{"route_type", "7"}});
+    EXPECT_EQ(ids(everyIntercity), (std::vector<std::int64_t>{3, 4}));
+    EXPECT_FALSE(everyIntercity.contains("route_info"));
+    struct Refusal {
+        Params params;
+        int code;
+    };
+    const std::vector<Refusal> refusals = {
+        {{{"route_id", std::to_string(far)}, {"route_type", "3"}}, 216},   // another driver's route
+        {{{"route_id", "99999"}, {"route_type", "3"}}, 215},               // no such route
+        {{{"route_id", "x"}, {"route_type", "3"}}, 215},
+        {{{"route_id", std::to_string(fits)}, {"route_type", "7"}}, 215},  // not the route's type
+        {{{"route_type", "3"}}, 201},
+        {{{"route_type", "4"}}, 215},
+    };
+    for (const auto& r : refusals) {
+        EXPECT_EQ(d.post("/BookingDriver/getRideListByRoute", r.params)["code"], r.code) << Json(r.params).dump();
     }
 }
 
