@@ -12,6 +12,7 @@
 #include <mutex>
 #include <random>
 
+#include "bench/BenchSimServer.h"
 #include "platform/foundation/crypto/Crypto.h"
 #include "platform/foundation/text/Base64.h"
 #include "tools/simserver/core/Clock.h"
@@ -24,8 +25,7 @@
 namespace {
 
 struct BenchWorld {
-    std::string folder;
-    std::unique_ptr<simserver::SimServer> server;
+    simserver::SimServer* server = nullptr;
     std::string token;
     std::string cid;
 };
@@ -33,18 +33,7 @@ struct BenchWorld {
 BenchWorld& benchWorld() {
     static BenchWorld* world = [] {
         auto* w = new BenchWorld;
-        w->folder = (std::filesystem::temp_directory_path() / ("simserver-bench-" + std::to_string(std::random_device{}()))).string();
-        simserver::ServerOptions options;
-        options.apiPort = 0;
-        options.webPort = 0;
-        options.dataFolder = w->folder;
-        options.fresh = true;
-        options.log = [](const std::string&) {};
-        w->server = std::make_unique<simserver::SimServer>(options);
-        if (auto error = w->server->start()) {
-            std::fprintf(stderr, "simserver_bench: %s\n", error->c_str());
-            std::exit(1);
-        }
+        w->server = &benchsim::server("simserver-bench");
         auto user = w->server->world().createUser("13800000001", simserver::hashPassword("abc123"), "乘客", "1", 1);
         auto session = w->server->world().createSession(*user);
         w->token = session.token;
@@ -57,22 +46,7 @@ BenchWorld& benchWorld() {
 
 // A signed request as the client sends it.
 std::map<std::string, std::string> signedParams(const BenchWorld& w, std::string& header) {
-    const auto& secrets = w.server->secrets();
-    const std::string ts = simserver::Clock::compactTime(simserver::Clock().now());
-    const std::string vkey = simserver::requestKey(secrets.actId, ts, secrets.keyDerivationSalt);
-    std::map<std::string, std::string> params = {{"cid", w.cid}, {"usercid", w.cid}};
-    params["sig"] = *simserver::computeSignature({{"cid", w.cid}, {"usercid", w.cid}}, vkey);
-    params["token"] = w.token;
-    params["actid"] = secrets.actId;
-    params["version"] = "4.4.0";
-    params["vkey"] = vkey;
-    params["ts"] = ts;
-    params["mobiletype"] = "1";
-    const std::string info =
-        R"({"version":"4.4.0","mobiletype":"1","model":"iPhone7,2","os":"iPhone OS 9.1","screen":"375x667","idfa":"X",)"
-        R"("longitude":"","latitude":"","location_time":"","role":"1","net":"wifi","identifier":"com.kelorusomi.kelo"})";
-    header = *simserver::desEncryptBase64(info, secrets.clientInfoKey);
-    return params;
+    return benchsim::signedForm(*w.server, w.token, {{"cid", w.cid}, {"usercid", w.cid}}, header);
 }
 
 void BM_UserInfoGetOverLoopback(benchmark::State& state) {

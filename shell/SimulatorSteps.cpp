@@ -1,6 +1,7 @@
 #include "shell/SimulatorSteps.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -346,6 +347,17 @@ void SimulatorSteps::registerAll() {
     registerDriverCommand("sim.sms", "sim sms PHONE TEXT", [](const Arguments& a) {
         if (auto usage = simStepNeeds(a, 2, "sms PHONE TEXT"); usage.error) return usage;
         return simStepPlainCall("/__sim/sms", Json{{"phone", a[0]}, {"text", a[1]}}, "");
+    });
+    registerDriverCommand("sim.grab", "sim grab PHONE RIDE", [](const Arguments& a) {
+        if (auto usage = simStepNeeds(a, 2, "grab PHONE RIDE"); usage.error) return usage;
+        char* end = nullptr;
+        const long long ride = std::strtoll(a[1].c_str(), &end, 10);
+        if (a[1].empty() || *end) return DriverCommandResult::failed("sim grab expects a ride id, not " + a[1]);
+        return simStepPlainCall("/__sim/grab", Json{{"phone", a[0]}, {"ride", ride}}, a[1]);
+    });
+    registerDriverCommand("sim.position", "sim position PHONE LANDMARK", [](const Arguments& a) {
+        if (auto usage = simStepNeeds(a, 2, "position PHONE LANDMARK"); usage.error) return usage;
+        return simStepPlainCall("/__sim/position", Json{{"phone", a[0]}, {"landmark", a[1]}}, a[1]);
     });
 }
 

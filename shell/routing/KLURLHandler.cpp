@@ -28,6 +28,7 @@ namespace {
 using Kind = KLURLHandler::QueryKind;
 
 constexpr std::size_t kURLHandlerMaxIdDigits = 20;
+constexpr std::size_t kURLHandlerMaxCidLength = 64;
 constexpr long kURLHandlerMaxIndex = 50;
 constexpr long kURLHandlerMaxType = 999;
 constexpr std::size_t kURLHandlerMaxTextLength = 100;  // UTF-16 units
@@ -35,7 +36,7 @@ constexpr std::size_t kURLHandlerMaxTextLength = 100;  // UTF-16 units
 const std::vector<KLURLHandler::Route>& urlHandlerRoutes() {
     static const std::vector<KLURLHandler::Route> routes = {
         {"home", "Root", {}},
-        {"user", ".KLUserProfileCheck", {{"checkid", Kind::Id}, {"checkrole", Kind::Role}, {"ignoreRole", Kind::Flag}}},
+        {"user", ".KLUserProfileCheck", {{"checkid", Kind::Cid}, {"checkrole", Kind::Role}, {"ignoreRole", Kind::Flag}}},
         {"order", ".KLOrderInfoGK", {{"rid", Kind::Id}, {"role", Kind::Role}, {"fromType", Kind::Type}}},
         {"userinfoedit", "KLMyMaterial", {}},
         {"coupon", ".KLDiscount", {}},
@@ -71,6 +72,16 @@ bool urlHandlerAllDigits(std::string_view text) {
     if (text.empty()) return false;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// The server's user ids are opaque texts (UUIDs, digits): letters, digits, "_" and "-".
+bool urlHandlerCidText(std::string_view text) {
+    if (text.empty() || text.size() > kURLHandlerMaxCidLength) return false;
+    for (char c : text) {
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
+        if (!ok) return false;
     }
     return true;
 }
@@ -162,6 +173,9 @@ std::optional<Value> KLURLHandler::checkedValue(QueryKind kind, const Value& raw
     switch (kind) {
         case Kind::Id:
             if (text.size() > kURLHandlerMaxIdDigits || !urlHandlerAllDigits(text)) return std::nullopt;
+            return Value(text);
+        case Kind::Cid:
+            if (!urlHandlerCidText(text)) return std::nullopt;
             return Value(text);
         case Kind::Role: {
             auto n = urlHandlerInteger(text);

@@ -5,7 +5,7 @@
 // left to the caller (false).
 //
 // A query never sets a screen's keys freely: each route lists the keys it takes, each with its
-// kind and range (ids of digits, roles 1 or 2, bounded indexes and types, coordinates, short
+// kind and range (ids of digits, users' ids, roles 1 or 2, bounded indexes and types, coordinates, short
 // texts). Anything else, or a value out of its range, is dropped before the screen sees it, so
 // URLs from other apps, web pages and pushes reach only those keys. Main thread only.
 
@@ -29,7 +29,8 @@ class KLURLHandler : public NSObject {
 public:
     // What a query key may hold.
     enum class QueryKind {
-        Id,             // 1 to 20 decimal digits, kept as text
+        Id,             // 1 to 20 decimal digits, kept as text (rides, routes, posts)
+        Cid,            // a user's id: 1 to 64 of A-Z, a-z, 0-9, "_" and "-", kept as text
         Role,           // 1 (passenger) or 2 (driver)
         Flag,           // 0 or 1
         Index,          // 0 ... 50 (a segment or tab)

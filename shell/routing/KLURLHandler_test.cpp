@@ -47,6 +47,14 @@ void routerTestRegisterPano() {
     });
 }
 
+// A request that only reads: a GET, or a call of the operator's API whose name starts with
+// "get" (its reads are POSTs too; a list screen loads its first page when it is shown).
+bool routerTestOnlyReads(const platform::ScriptedRequest& request) {
+    if (request.method == "GET") return true;
+    const std::string path = request.url.substr(0, request.url.find('?'));
+    return path.compare(path.rfind('/') + 1, 3, "get") == 0;
+}
+
 class URLHandlerTest : public kelotest::UIDriverTest {
 protected:
     void SetUp() override {
@@ -132,15 +140,17 @@ TEST_F(URLHandlerTest, EveryRouteOpensItsScreenWithItsQuery) {
         // A screen shows its title, so scripts see where they are.
         EXPECT_FALSE(top->title().empty());
     }
-    // Opening screens from links sends nothing to the server by itself.
-    EXPECT_TRUE(platform::ScriptedTransport::shared()->requestLog().empty());
+    // Opening screens from links writes nothing to the server by itself.
+    for (const auto& request : platform::ScriptedTransport::shared()->requestLog()) {
+        if (!routerTestOnlyReads(request)) ADD_FAILURE() << "sent " << request.method << " " << request.url;
+    }
 }
 
 TEST_F(URLHandlerTest, QueryKeysPassOnlyTheirRoutesAllowList) {
     struct Row {
         const char* host;
         std::string query;
-        const char* kept;  // "key=value;..." in the query's order
+        std::string kept;  // "key=value;..." in the query's order
     };
     const std::vector<Row> rows = {
         {"order", "rid=8812&role=2&fromType=4", "rid=8812;role=2;fromType=4;"},
@@ -156,6 +166,16 @@ TEST_F(URLHandlerTest, QueryKeysPassOnlyTheirRoutesAllowList) {
         {"orderlist", "selectedIndex=0x2&type=7.5", ""},
         {"user", "checkid=1001&checkrole=1&ignoreRole=1&name=x", "checkid=1001;checkrole=1;ignoreRole=1;"},
         {"user", "ignoreRole=2", ""},
+        // User ids are opaque: a UUID passes; spaces, other marks and 65 characters do not.
+        {"user", "checkid=5f0c6a2e-9b1d-4c3e-8f7a-2d1b0c9e8a77&checkrole=1",
+         "checkid=5f0c6a2e-9b1d-4c3e-8f7a-2d1b0c9e8a77;checkrole=1;"},
+        {"user", "checkid=a_b-C9", "checkid=a_b-C9;"},
+        {"user", "checkid=" + std::string(64, 'c'), "checkid=" + std::string(64, 'c') + ";"},
+        {"user", "checkid=" + std::string(65, 'c'), ""},
+        {"user", "checkid=a%20b", ""},
+        {"user", "checkid=a+b", ""},
+        {"user", "checkid=1001%26checkrole%3D2", ""},
+        {"user", "checkid=", ""},
         {"booking", "type=7&type=8", ""},
         {"search", "type=22&role=2", "type=22;role=2;"},
         {"waiting", "rideID=8812&role=2", "rideID=8812;"},
@@ -338,9 +358,9 @@ TEST_F(URLsFromOtherAppsTest, ScreensOpenedFromOutsideSendNothing) {
         EXPECT_TRUE(ui.openURLFromApp(url, "com.other.app"));
         ui.settle();
         EXPECT_EQ(navigation->viewControllers().size(), 2u);
-        // The push feed's long poll reads; nothing may write.
+        // The push feed's long poll and the lists read; nothing may write.
         for (const auto& request : transport->requestLog()) {
-            if (request.method != "GET") ADD_FAILURE() << "sent " << request.method << " " << request.url;
+            if (!routerTestOnlyReads(request)) ADD_FAILURE() << "sent " << request.method << " " << request.url;
         }
     }
     transport->reset();

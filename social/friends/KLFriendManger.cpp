@@ -3,11 +3,20 @@
 #include "social/friends/KLFriendManger.h"
 
 #include "core/api/KLPhpClient.h"
+#include "core/model/SimpleUserEntity.h"
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/values/JsonValue.h"
+#include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controllers/UIViewController.h"
+#include "platform/uikit/view/UIWindow.h"
+#include "shell/screens/KLBaseNavigationController.h"
 #include "shell/session/KLAuth.h"
 #include "ui/overlays/KLNotifyView.h"
+
+KELO_CLASS(KLFriendManger) {}
 
 namespace {
 
@@ -64,4 +73,33 @@ void KLFriendManger::getServerMyFriendsListToLocal() {
             }
         },
         [](const NSErrorPtr&, const std::optional<Json>&) {});
+}
+
+bool KLFriendManger::isMyFriend(const std::optional<std::string>& cid) {
+    if (!cid || cid->empty()) return false;
+    for (const Value& entry : getLocalMyFriendsList()) {
+        if (entry["cid"].stringValue() == *cid) return true;
+    }
+    return false;
+}
+
+void KLFriendManger::addFriendOperation(const std::shared_ptr<SimpleUserEntity>& user, const std::string& lastRideTime,
+                                        const std::optional<std::string>& title) {
+    auto form = std::dynamic_pointer_cast<KLRequestFriendController>(
+        UIStoryboard::storyboardWithName("Friend", nullptr)->instantiateViewControllerWithIdentifier("KLRequestFriendController"));
+    if (!form) return;
+    form->setUserInfo(user ? std::dynamic_pointer_cast<SimpleUserEntity>(user->copy()) : nullptr);
+    form->setLast_ride_time(lastRideTime);
+    form->setRequestFriendDelegate(self<KLFriendManger>());
+    if (title) form->setTitle(*title);
+    auto navigation = alloc<KLBaseNavigationController>();
+    navigation->initWithRootViewController(form);
+    auto window = UIApplication::sharedApplication()->keyWindow();
+    if (!window) window = UIWindow::keyWindow();
+    auto root = window ? std::dynamic_pointer_cast<UIViewController>(window->rootViewController()) : nullptr;
+    if (root) root->presentViewController(navigation, true);
+}
+
+void KLFriendManger::addFriendResult(long result) {
+    if (auto delegate = addFriendOperationDelegate()) delegate->addFriendResult(result);
 }

@@ -360,6 +360,15 @@ std::optional<NSData> KLVoiceRecordManager::cachedNote(const std::shared_ptr<NSU
 }
 
 void KLVoiceRecordManager::playWithURL(const std::shared_ptr<NSURL>& url, DownloadBlock downloadCompletion, EndBlock completion) {
+    // Nothing to play: the attempt ends, nothing is kept.
+    EndBlock ended = completion;
+    playWithURL(url, std::move(downloadCompletion), std::move(completion), [ended](const NSErrorPtr&) {
+        if (ended) ended();
+    });
+}
+
+void KLVoiceRecordManager::playWithURL(const std::shared_ptr<NSURL>& url, DownloadBlock downloadCompletion, EndBlock completion,
+                                       FailureBlock failure) {
     if (!voiceCache_) {
         voiceCache_ = alloc<NSCache>();
         voiceCache_->setCountLimit(20);
@@ -371,12 +380,11 @@ void KLVoiceRecordManager::playWithURL(const std::shared_ptr<NSURL>& url, Downlo
     }
     const std::string address = url ? url->absoluteString() : std::string();
     std::weak_ptr<KLVoiceRecordManager> weak = self<KLVoiceRecordManager>();
-    auto finish = [weak, address, downloadCompletion = std::move(downloadCompletion), completion = std::move(completion)](
-                      const std::optional<NSData>& data, const NSErrorPtr& error) {
+    auto finish = [weak, address, downloadCompletion = std::move(downloadCompletion), completion = std::move(completion),
+                   failure = std::move(failure)](const std::optional<NSData>& data, const NSErrorPtr& error) {
         auto me = weak.lock();
         if (!me || error || !data || !isPlayableNote(*data)) {
-            // Nothing to play: the attempt ends, nothing is kept.
-            if (completion) completion();
+            if (failure) failure(error ? error : NSError::errorWithDomain("KLVoiceRecord", kVoiceNoteUnplayableError, ValueDictionary{}));
             return;
         }
         if (downloadCompletion) downloadCompletion(*data);

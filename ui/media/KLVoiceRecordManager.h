@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/foundation/base/NSError.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/values/NSData.h"
@@ -38,6 +39,9 @@ enum KLVoiceRecordStatus : std::int64_t {
     KLVoiceRecordStatusTimeShort = 4,
 };
 
+// The error of a fetched body that is no playable note (domain "KLVoiceRecord").
+inline constexpr long kVoiceNoteUnplayableError = 1;
+
 // 60 s at 12.2 kbit/s is 96,006 bytes; a note body above this is refused.
 inline constexpr std::uint64_t kVoiceNoteMaximumLength = 128 * 1024;
 
@@ -48,6 +52,7 @@ public:
     using TimerCountBlock = std::function<void(std::int64_t seconds)>;
     using DownloadBlock = std::function<void(const NSData& data)>;
     using EndBlock = std::function<void()>;
+    using FailureBlock = std::function<void(const NSErrorPtr& error)>;
 
     // Made once: the recorder, the player, and the audio session in play-and-record, active.
     static std::shared_ptr<KLVoiceRecordManager> sharedManager();
@@ -65,7 +70,13 @@ public:
     void cancelPrepareCancel();
 
     void playWithData(const std::optional<NSData>& data, EndBlock completion);
+    // A note that cannot be fetched or played ends the attempt through the completion.
     void playWithURL(const std::shared_ptr<NSURL>& url, DownloadBlock downloadCompletion, EndBlock completion);
+    // The same, but a note that cannot be fetched or played goes to `failure` (with the
+    // loader's error, or kVoiceNoteUnplayableError for a body that is no playable note) and
+    // neither other block is called.
+    void playWithURL(const std::shared_ptr<NSURL>& url, DownloadBlock downloadCompletion, EndBlock completion,
+                     FailureBlock failure);
     void stopPlay();
 
     // Whether a note body is AMR-NB that splits into whole frames (and is not too long).

@@ -396,20 +396,46 @@ protected:
     struct Outcome {
         int downloads = 0;
         int ends = 0;
+        int failures = 0;
+        NSErrorPtr error;
         std::optional<NSData> data;
     };
-    Outcome play(const std::string& url) {
+    // With `withFailure` the form with a failure block plays.
+    Outcome play(const std::string& url, bool withFailure = false) {
         auto outcome = std::make_shared<Outcome>();
-        manager->playWithURL(
-            NSURL::URLWithString(url),
-            [outcome](const NSData& data) {
-                ++outcome->downloads;
-                outcome->data = data;
-            },
-            [outcome] { ++outcome->ends; });
-        EXPECT_TRUE(runUntil([&] { return outcome->ends > 0 || audio::anyPlayerPlaying(); }));
+        auto downloaded = [outcome](const NSData& data) {
+            ++outcome->downloads;
+            outcome->data = data;
+        };
+        auto ended = [outcome] { ++outcome->ends; };
+        if (withFailure) {
+            manager->playWithURL(NSURL::URLWithString(url), downloaded, ended, [outcome](const NSErrorPtr& error) {
+                ++outcome->failures;
+                outcome->error = error;
+            });
+        } else {
+            manager->playWithURL(NSURL::URLWithString(url), downloaded, ended);
+        }
+        EXPECT_TRUE(runUntil([&] { return outcome->ends > 0 || outcome->failures > 0 || audio::anyPlayerPlaying(); }));
         advance(3);
         return *outcome;
+    }
+    struct Case {
+        std::string name;
+        std::string url;
+        bool played;
+    };
+    std::vector<Case> cases() const {
+        return {
+            {"a note", peer.url("/note.amr"), true},
+            {"404 with an AMR body", peer.url("/gone.amr"), false},
+            {"an HTML page", peer.url("/page.amr"), false},
+            {"a cut last frame", peer.url("/cut.amr"), false},
+            {"over 128 KiB", peer.url("/big.amr"), false},
+            {"frames of a type outside the table", peer.url("/sid.amr"), false},
+            {"not http", "file:///etc/passwd", false},
+            {"no network", "http://127.0.0.1:9/note.amr", false},
+        };
     }
 
     NSData note;
@@ -417,22 +443,7 @@ protected:
 };
 
 TEST_F(VoiceDownloadTest, OnlyWholeAmrNotesArePlayedAndKept) {
-    struct Case {
-        std::string name;
-        std::string url;
-        bool played;
-    };
-    const Case cases[] = {
-        {"a note", peer.url("/note.amr"), true},
-        {"404 with an AMR body", peer.url("/gone.amr"), false},
-        {"an HTML page", peer.url("/page.amr"), false},
-        {"a cut last frame", peer.url("/cut.amr"), false},
-        {"over 128 KiB", peer.url("/big.amr"), false},
-        {"frames of a type outside the table", peer.url("/sid.amr"), false},
-        {"not http", "file:///etc/passwd", false},
-        {"no network", "http://127.0.0.1:9/note.amr", false},
-    };
-    for (const Case& c : cases) {
+    for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         const std::size_t sounds = audio::playedSounds().size();
         const Outcome outcome = play(c.url);
@@ -445,6 +456,22 @@ TEST_F(VoiceDownloadTest, OnlyWholeAmrNotesArePlayedAndKept) {
         }
         EXPECT_FALSE(UIDevice::currentDevice()->isProximityMonitoringEnabled());
     }
+}
+
+TEST_F(VoiceDownloadTest, TheFailureFormTellsANoteThatCannotBePlayedAndNothingElse) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = play(c.url, true);
+        EXPECT_EQ(outcome.failures, c.played ? 0 : 1);
+        EXPECT_EQ(outcome.ends, c.played ? 1 : 0);
+        EXPECT_EQ(outcome.downloads, c.played ? 1 : 0);
+        EXPECT_EQ(outcome.error != nullptr, !c.played);
+        EXPECT_FALSE(audio::anyPlayerPlaying());
+    }
+    // A body that arrived but is no note carries the unplayable error.
+    const Outcome page = play(peer.url("/page.amr"), true);
+    ASSERT_TRUE(page.error);
+    EXPECT_EQ(page.error->code(), kVoiceNoteUnplayableError);
 }
 
 TEST_F(VoiceDownloadTest, ASecondPlayOfAUrlComesFromTheCache) {

@@ -220,8 +220,8 @@ CGRect UILabel::textRectForBoundsLimitedToNumberOfLines(const CGRect& bounds, lo
     return {bounds.origin, size};
 }
 
-void UILabel::drawTextInRect(const CGRect& rect) {
-    if (text_.empty()) return;
+std::optional<UILabel::DrawnText> UILabel::textLayoutInRect(const CGRect& rect) const {
+    if (text_.empty()) return std::nullopt;
     const CGRect box = textEdgeInsets_ != UIEdgeInsetsZero ? UIEdgeInsetsInsetRect(rect, textEdgeInsets_) : rect;
     platform::TextLayoutOptions o;
     if (box.size.width > 0) o.width = box.size.width;
@@ -231,13 +231,19 @@ void UILabel::drawTextInRect(const CGRect& rect) {
     auto layout = platform::textLayout(*attributedTextWithFont(fontForDrawingInWidth(box.size.width)), o);
     const CGFloat height = layout->size().height;
     const CGPoint origin{box.origin.x, box.origin.y + std::max<CGFloat>(0, (box.size.height - height) / 2)};
+    return DrawnText{std::move(layout), origin};
+}
+
+void UILabel::drawTextInRect(const CGRect& rect) {
+    auto drawn = textLayoutInRect(rect);
+    if (!drawn) return;
     auto context = UIGraphicsGetCurrentContext();
     if (!context) return;
     if (!enabled_) {
         CGContextSaveGState(context);
         CGContextSetAlpha(context, 0.44);
     }
-    platform::drawTextLayout(context, layout, origin);
+    platform::drawTextLayout(context, drawn->layout, drawn->origin);
     if (!enabled_) CGContextRestoreGState(context);
 }
 

@@ -20,6 +20,10 @@
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/view/UIView.h"
 
+namespace platform {
+class TextLayout;
+}
+
 class UILabel : public UIView {
 public:
     UILabel();
@@ -75,6 +79,13 @@ public:
     virtual CGRect textRectForBoundsLimitedToNumberOfLines(const CGRect& bounds, long numberOfLines) const;
     // Draws the text vertically centred in the rect (less the insets when there is text).
     virtual void drawTextInRect(const CGRect& rect);
+    // The layout drawTextInRect draws for a rect, and where its top-left lands; nullopt
+    // without text. Touch handling reads characters from it.
+    struct DrawnText {
+        std::shared_ptr<const platform::TextLayout> layout;
+        CGPoint origin;
+    };
+    std::optional<DrawnText> textLayoutInRect(const CGRect& rect) const;
     void drawRect(const CGRect& rect) override;
 
     CGSize sizeThatFits(CGSize size) const override;

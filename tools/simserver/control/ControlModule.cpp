@@ -1,5 +1,7 @@
 #include "tools/simserver/control/ControlModule.h"
 
+#include <sqlite3.h>
+
 #include <httplib.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "tools/simserver/core/Scenario.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/push/PushModule.h"
+#include "tools/simserver/ride/RideStates.h"
 #include "tools/simserver/route/RouteModule.h"
 
 namespace simserver {
@@ -167,6 +170,54 @@ void controlHotPatch(ServerContext& ctx, const Json& body, const httplib::Reques
     answerControl(res, kCodeOk, "ok", {{"version", ctx.secrets.appVersion}});
 }
 
+// A driver grabs a ride through the ride state machine: {"phone" (the driver), "ride"}.
+void controlGrab(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    auto driver = controlUserNamed(ctx, body);
+    if (!driver) return answerControl(res, kCodeNoAccount, "no user with that phone or cid");
+    if (!body.contains("ride") || !body["ride"].is_number_integer()) return answerControl(res, kCodeBadValue, "ride is a ride id");
+    auto ride = loadRide(ctx.world, body["ride"].get<std::int64_t>());
+    if (!ride) return answerControl(res, kCodeBadValue, "no such ride");
+    const RideMoveResult result = grabRide(ctx, ride->id, *driver, ride->type() == 7);
+    if (result.reply.code != kCodeOk) return answerControl(res, result.reply.code, result.reply.message);
+    answerControl(res, kCodeOk, "ok", {{"ride", result.ride ? rideListItem(ctx, *result.ride) : Json()}, {"changed", result.changed}});
+}
+
+// The place of a name on the app's map (landmarks first), read-only: the map file is the
+// app's resource and is never written. Latitude and longitude in degrees.
+std::optional<std::pair<double, double>> controlMapPlace(const std::string& path, const std::string& name) {
+    sqlite3* map = nullptr;
+    std::optional<std::pair<double, double>> found;
+    if (sqlite3_open_v2(path.c_str(), &map, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        const char* sql = "SELECT lat, lon FROM places WHERE name = ? ORDER BY landmark DESC, id LIMIT 1";
+        if (sqlite3_prepare_v2(map, sql, -1, &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                found = std::make_pair(static_cast<double>(sqlite3_column_int64(statement, 0)) / 1e6,
+                                       static_cast<double>(sqlite3_column_int64(statement, 1)) / 1e6);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(map);
+    return found;
+}
+
+// A user's last known position becomes a landmark of the map: {"phone", "landmark"}.
+void controlPosition(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    auto user = controlUserNamed(ctx, body);
+    if (!user) return answerControl(res, kCodeNoAccount, "no user with that phone or cid");
+    if (!body.contains("landmark") || !body["landmark"].is_string()) return answerControl(res, kCodeBadValue, "landmark is a place name");
+    auto place = controlMapPlace(ctx.resourcesFolder + "/map/world.sqlite", body["landmark"].get<std::string>());
+    if (!place) return answerControl(res, kCodeBadValue, "no place of that name on the map");
+    char lat[32], lon[32];
+    std::snprintf(lat, sizeof lat, "%.6f", place->first);
+    std::snprintf(lon, sizeof lon, "%.6f", place->second);
+    user->latestLat = lat;
+    user->latestLon = lon;
+    if (!ctx.world.saveUser(*user)) return answerControl(res, 500, "the user could not be stored");
+    answerControl(res, kCodeOk, "ok", {{"latitude", user->latestLat}, {"longitude", user->latestLon}});
+}
+
 // Changes a driver's state: {"phone", "allVerified", "account_status", "complaint" (an object,
 // or null to remove it), "rep_driver_lic_enable", "driver_booking_ride_enabled"}.
 void controlDriver(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
@@ -219,6 +270,7 @@ void serveControl(ServerContext& ctx, httplib::Server& server, bool enabled) {
         {"POST", "/__sim/user", controlUser},        {"GET", "/__sim/requests", controlRequests},
         {"POST", "/__sim/hotpatch", controlHotPatch},
         {"POST", "/__sim/driver", controlDriver},    {"GET", "/__sim/routes", controlRoutes},
+        {"POST", "/__sim/grab", controlGrab},        {"POST", "/__sim/position", controlPosition},
     };
     for (const Entry& e : kControlEntries) {
         auto handler = [&ctx, enabled, run = e.handler](const httplib::Request& req, httplib::Response& res) {

@@ -46,6 +46,12 @@ std::optional<std::string> loadUsers(World& world, const Json& users) {
         if (u.contains("personality")) user->personality.update(u["personality"]);
         if (u.contains("stats")) user->stats.update(u["stats"]);
         if (u.contains("wallet")) user->wallet.update(u["wallet"]);
+        // The user's last known position, as the client information would report it.
+        for (auto [key, field] : {std::pair{"latitude", &User::latestLat}, std::pair{"longitude", &User::latestLon}}) {
+            if (!u.contains(key)) continue;
+            if (!u[key].is_string()) return where + ": \"" + key + "\" is not a text";
+            (*user).*field = u[key].get<std::string>();
+        }
         if (!world.saveUser(*user)) return where + ": cannot be stored";
     }
     return std::nullopt;
@@ -160,6 +166,24 @@ std::optional<std::string> loadAds(World& world, const Json& ads) {
 
 }  // namespace
 
+// The industries a profile can name, in their order: [{"id", "name"[, "create_time"]}].
+std::optional<std::string> loadIndustries(World& world, const Json& scenario) {
+    if (!scenario.contains("industries")) return std::nullopt;
+    const Json& list = scenario["industries"];
+    if (!list.is_array()) return std::string("\"industries\" is not a list");
+    Json industries = Json::array();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Json& entry = list[i];
+        if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_number_integer() || !entry.contains("name") ||
+            !entry["name"].is_string()) {
+            return "industries[" + std::to_string(i) + "] needs a whole \"id\" and a \"name\"";
+        }
+        industries.push_back({{"id", entry["id"]}, {"name", entry["name"]}, {"create_time", entry.value("create_time", "20160101000000")}});
+    }
+    if (!world.setSetting("industries", industries)) return std::string("industries cannot be stored");
+    return std::nullopt;
+}
+
 std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     if (!scenario.is_object()) return "a scenario is a JSON object";
     for (const char* list : {"users", "friends", "blacklist", "cities", "rides", "channel_messages", "routes", "ads"}) {
@@ -193,6 +217,7 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
         if (!scenario[key].is_number() || scenario[key].get<double>() < 0) return fail(std::string("\"") + key + "\" is not a number");
         if (!world.setSetting(key, scenario[key])) return fail(std::string(key) + " cannot be stored");
     }
+    if (auto e = loadIndustries(world, scenario)) return fail(*e);
     const Json& messages = scenario.value("channel_messages", empty);
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const Json& m = messages[i];

@@ -18,9 +18,12 @@
 #include "tools/simserver/route/RouteModule.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/device/DeviceModule.h"
+#include "tools/simserver/matching/MatchingModule.h"
 #include "tools/simserver/media/MediaModule.h"
 #include "tools/simserver/push/PushModule.h"
+#include "tools/simserver/ride/RideChanges.h"
 #include "tools/simserver/ride/RideModule.h"
+#include "tools/simserver/user/Industries.h"
 #include "tools/simserver/user/UserModule.h"
 #include "tools/simserver/web/WebModule.h"
 
@@ -133,6 +136,9 @@ std::optional<std::string> SimServer::start() {
     registerChatRoutes(*context_);
     registerHomeRoutes(*context_);
     registerRouteRoutes(*context_);
+    registerRideChangeRoutes(*context_);
+    registerMatchingRoutes(*context_);
+    registerIndustryRoutes(*context_);
 
     serveFiles(*context_, *api_);
     servePushFeed(*context_, *api_);

@@ -163,12 +163,75 @@ const char* const kWorldMigrations[] = {
     );
     CREATE TABLE shakes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, time REAL NOT NULL);
     )sql",
+    // 4: the matching lists' tables: drivers' subscribed lines, the passengers a driver
+    // follows, the shake log (the driver shown, when one was), and what the lists search and
+    // sort rides by (status, type, places, times, thanks fee, 1+1 prices, scene) kept beside
+    // every ride by triggers, so a list reads only the records of the page it answers.
+    R"sql(
+    CREATE TABLE lines (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        user_id INTEGER NOT NULL,
+        intercity INTEGER NOT NULL,
+        record TEXT NOT NULL,
+        created REAL NOT NULL
+    );
+    CREATE INDEX lines_by_user ON lines (user_id);
+    CREATE TABLE follows (
+        user_id INTEGER NOT NULL,
+        followed_id INTEGER NOT NULL,
+        created REAL NOT NULL,
+        PRIMARY KEY (user_id, followed_id)
+    );
+    ALTER TABLE shakes ADD COLUMN driver_id INTEGER NOT NULL DEFAULT 0;
+    CREATE INDEX shakes_by_user ON shakes (user_id, time);
+    CREATE TABLE ride_places (
+        ride_id INTEGER PRIMARY KEY,
+        passenger_id INTEGER,
+        driver_id INTEGER,
+        status TEXT NOT NULL,
+        type INTEGER NOT NULL,
+        from_lat REAL,
+        from_lon REAL,
+        to_lat REAL,
+        to_lon REAL,
+        plan_start TEXT NOT NULL,
+        thanks REAL NOT NULL,
+        reply_time TEXT NOT NULL,
+        cancel_time TEXT NOT NULL,
+        multi_ride INTEGER NOT NULL,
+        scene_id INTEGER
+    );
+    CREATE INDEX ride_places_by_status ON ride_places (status, type);
+    CREATE INDEX ride_places_by_start ON ride_places (from_lat);
+    CREATE VIEW ride_places_of_rides AS SELECT id, passenger_id, driver_id,
+        COALESCE(json_extract(record, '$.status'), 'new'), COALESCE(json_extract(record, '$.type'), 3),
+        CAST(json_extract(record, '$.from_poi.latitude') AS REAL), CAST(json_extract(record, '$.from_poi.longitude') AS REAL),
+        CAST(json_extract(record, '$.to_poi.latitude') AS REAL), CAST(json_extract(record, '$.to_poi.longitude') AS REAL),
+        COALESCE(json_extract(record, '$.plan_start_time'), ''),
+        COALESCE(CAST(json_extract(record, '$.thanks_price') AS REAL), 0),
+        COALESCE(json_extract(record, '$.reply_time'), ''), COALESCE(json_extract(record, '$.cancel_time'), ''),
+        json_type(record, '$.mride_price_info') IS NOT NULL,
+        CAST(json_extract(record, '$.tourism_info.scene.id') AS INTEGER)
+        FROM rides;
+    CREATE TRIGGER rides_placed AFTER INSERT ON rides BEGIN
+        DELETE FROM ride_places WHERE ride_id = new.id;
+        INSERT INTO ride_places SELECT * FROM ride_places_of_rides WHERE id = new.id;
+    END;
+    CREATE TRIGGER rides_replaced AFTER UPDATE ON rides BEGIN
+        DELETE FROM ride_places WHERE ride_id IN (old.id, new.id);
+        INSERT INTO ride_places SELECT * FROM ride_places_of_rides WHERE id = new.id;
+    END;
+    CREATE TRIGGER rides_removed AFTER DELETE ON rides BEGIN
+        DELETE FROM ride_places WHERE ride_id = old.id;
+    END;
+    INSERT INTO ride_places SELECT * FROM ride_places_of_rides;
+    )sql",
 };
 
 const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",    "devices", "pushes", "uploads",
                                     "settings", "cities",   "rides",   "friends", "blacklist", "channel_messages",
                                     "scenes",   "phrases",  "quotes",  "booking_accounts", "served_cities",
-                                    "chat_messages", "routes", "ads", "shakes"};
+                                    "chat_messages", "routes", "ads", "shakes", "lines", "follows", "ride_places"};
 
 Json parseObject(const std::string& text) {
     Json j = Json::parse(text, nullptr, false);

@@ -1,6 +1,7 @@
 #pragma once
 // The operator's world in one SQLite file: users, sessions, check codes and their SMS outbox,
-// devices and their push queue, uploads, cities, rides, friends, blacklists, settings.
+// devices and their push queue, uploads, cities, rides (with their places beside them),
+// friends, blacklists, settings, drivers' lines, follows and the shake log.
 // Schema changes are migrations numbered by PRAGMA user_version. Every operation is safe to
 // call from any request thread.
 
@@ -100,7 +101,7 @@ public:
     static constexpr int kCodeTries = 5;
     static constexpr double kCodeResendWait = 60;
     static constexpr double kSessionLifetime = 30 * 86400.0;
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     World(Clock& clock, std::string webSignSalt);
 

@@ -1,0 +1,47 @@
+#include "matching/MatchingViewParts.h"
+
+#include "platform/foundation/values/JsonValue.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "ui/KLPalette.h"
+
+namespace MatchingViewParts {
+
+UIViewRef view(const UIViewRef& parent) {
+    auto view = alloc<UIView>();
+    view->initFromNib(CGRectZero);
+    parent->addSubview(view);
+    return view;
+}
+
+std::shared_ptr<UILabel> label(const UIViewRef& parent, CGFloat size, const UIColorRef& colour) {
+    auto label = alloc<UILabel>();
+    label->initFromNib(CGRectZero);
+    label->setFont(UIFont::systemFontOfSize(size));
+    if (colour) label->setTextColor(colour);
+    parent->addSubview(label);
+    return label;
+}
+
+std::shared_ptr<UIImageView> image(const UIViewRef& parent, const char* name) {
+    auto image = alloc<UIImageView>();
+    image->initFromNib(CGRectZero);
+    image->setContentMode(UIViewContentModeScaleAspectFit);
+    if (name) image->setImage(UIImage::imageNamed(name));
+    parent->addSubview(image);
+    return image;
+}
+
+std::shared_ptr<UILabel> friendTag(const UIViewRef& parent) {
+    auto tag = label(parent, 10, UIColor::whiteColor());
+    tag->setText("好友");
+    tag->setTextAlignment(NSTextAlignmentCenter);
+    tag->setBackgroundColor(KLPalette::rgb(254, 114, 82));
+    return tag;
+}
+
+std::string text(const Json& object, const char* key) { return platform::stringValue(object, key).value_or(""); }
+
+}  // namespace MatchingViewParts
