@@ -12,8 +12,13 @@ CountdownLabel::~CountdownLabel() {
 
 void CountdownLabel::setCountDownTime(double seconds) {
     countDownTime_ = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
-    if (!counting_) {
-        remaining_ = countDownTime_;
+    remaining_ = countDownTime_;
+    if (counting_) {
+        // A running label counts on from the new time.
+        counting_ = false;
+        stopTimer();
+        start();
+    } else {
         updateLabel();
     }
 }

@@ -41,8 +41,8 @@ class CountdownLabel : public UILabel {
 public:
     ~CountdownLabel() override;
 
-    // The seconds to count down from (negative counts as 0); sets the time left of a label
-    // that is not running and shows it.
+    // The seconds to count down from (negative counts as 0), which become the time left: a
+    // running label counts on from them.
     void setCountDownTime(double seconds);
     double countDownTime() const { return countDownTime_; }
 

@@ -117,11 +117,14 @@ TEST_F(CountdownLabelTest, PauseKeepsTheTimeLeftAndResetGoesBackToTheWhole) {
     label->reset();
     EXPECT_FALSE(label->isCounting());
     EXPECT_EQ(label->text(), "00:00:10");
-    // A time set while running waits for the next reset.
+    // A time set while running: the label counts on from it, and a reset returns to it.
     label->start();
-    label->setCountDownTime(100);
     advance(1);
-    EXPECT_DOUBLE_EQ(label->getTimeRemaining(), 9);
+    label->setCountDownTime(100);
+    EXPECT_TRUE(label->isCounting());
+    EXPECT_DOUBLE_EQ(label->getTimeRemaining(), 100);
+    advance(1);
+    EXPECT_DOUBLE_EQ(label->getTimeRemaining(), 99);
     label->reset();
     EXPECT_DOUBLE_EQ(label->getTimeRemaining(), 100);
 }
