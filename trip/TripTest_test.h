@@ -129,6 +129,17 @@ protected:
         runUntilIdle();
         ui.settle();
     }
+    // The same without waiting for animations to end (no time passes): for screens with a
+    // long-running animation (a countdown ring).
+    void settleNow() {
+        ui.runUntilIdle();
+        runUntilIdle();
+        ui.runUntilIdle();
+    }
+    void pushNow(const UIViewControllerRef& screen) {
+        nav->pushViewController(screen, false);
+        settleNow();
+    }
 
     std::shared_ptr<KLBaseNavigationController> nav;
     std::shared_ptr<KLBaseController> root;
