@@ -12,6 +12,7 @@
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
+#include "shell/SimulatorSteps.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::shared_ptr<UIWindow> keyWindow;
     auto launch = [&] {
+        SimulatorSteps::installCarrier();
         platform::launchApplication("KLApplication", "AppDelegate");
         if (!UIWindow::keyWindow()) keyWindow = makeKeyWindow();
     };

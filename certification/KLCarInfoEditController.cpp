@@ -4,12 +4,19 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 
 KELO_CLASS(KLCarInfoEditController) {
+    cls.property("next", &Self::next, &Self::setNext);
 }
+KELO_CLASS(KLCarInfoController) {}
+KELO_CLASS(KLCarInfoCertifyController) {}
 
 namespace {
 
 [[maybe_unused]] const bool kKLCarInfoEditControllerStoryboardRegistered = [] {
-    platform::registerStoryboard("CarInfo").scene("carInfoEdit", [] { return alloc<KLCarInfoEditController>(); });
+    platform::registerStoryboard("CarInfo")
+        .scene("carInfoEdit", [] { return alloc<KLCarInfoEditController>(); })
+        .scene("carInfo", [] { return alloc<KLCarInfoController>(); })
+        .initialScene("carInfo");
+    platform::registerStoryboard("KLPersonalHomePage").scene("CarInfoCertify", [] { return alloc<KLCarInfoCertifyController>(); });
     return true;
 }();
 
@@ -18,4 +25,14 @@ namespace {
 void KLCarInfoEditController::viewDidLoad() {
     KLBaseController::viewDidLoad();
     setTitle("车辆信息");
+}
+
+void KLCarInfoController::viewDidLoad() {
+    KLBaseController::viewDidLoad();
+    setTitle("车辆信息");
+}
+
+void KLCarInfoCertifyController::viewDidLoad() {
+    KLBaseController::viewDidLoad();
+    setTitle("车主认证");
 }

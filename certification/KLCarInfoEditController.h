@@ -8,6 +8,24 @@
 
 class KLCarInfoEditController : public KLBaseController {
 public:
+    void viewDidLoad() override;
+    // The screen pushed after the car information is saved.
+    const UIViewControllerRef& next() const { return next_; }
+    void setNext(const UIViewControllerRef& next) { next_ = next; }
 
+private:
+    UIViewControllerRef next_;
+};
+
+// The car information screen (the initial scene of "CarInfo") and the certification screen of
+// a certified driver ("KLPersonalHomePage", "CarInfoCertify"); the certification issue fills
+// them.
+class KLCarInfoController : public KLBaseController {
+public:
+    void viewDidLoad() override;
+};
+
+class KLCarInfoCertifyController : public KLBaseController {
+public:
     void viewDidLoad() override;
 };

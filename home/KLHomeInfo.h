@@ -2,13 +2,19 @@
 // The home information of the current user: the "info" object of "/User/getUserHomeInfo"
 // (pending order counts, advertisements, the driver's certification and account state, the
 // server configuration's version...). One shared emitter: "update" after a refresh that
-// replaced the information, "failed" after a failed one that carried a message. A refresh
+// replaced the information, "failed" after every refresh that did not (a transport error, a
+// non-zero code with or without "message"), so that a pull-to-refresh always ends. A refresh
 // also merges the driver's certification fields into the current user and hands the
-// configuration version to the configuration manager. Nothing is stored; logout keeps the
-// last information. Main thread only.
+// configuration version to the configuration manager. Nothing is stored.
+//
+// A change of session ("AUTH_STATE_CHANGED") drops the information (every key nil,
+// hasWaitingOrder NO) and emits "update", so that no screen reads the previous user's
+// certification or orders; a refresh in flight for another user than the new one is
+// forgotten: its reply changes nothing and the next sync starts at once. Main thread only.
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/store/EventEmitter.h"
 #include "platform/foundation/base/NSError.h"
@@ -39,9 +45,15 @@ public:
 
 private:
     void finish(const NSErrorPtr& error, const std::optional<Json>& reply);
+    void sessionChanged();
 
     std::shared_ptr<const Json> info_;
     bool updating_ = false;
     bool hasWaitingOrder_ = false;
     bool started_ = false;
+    // The cid the refresh in flight asked for ("" logged out), and a count of the refreshes
+    // forgotten at a change of session.
+    std::string requestCid_;
+    unsigned generation_ = 0;
+    std::shared_ptr<NSObject> authObserver_;
 };

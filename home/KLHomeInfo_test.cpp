@@ -67,35 +67,85 @@ TEST_F(KLHomeInfoTest, OneRefreshAtATimeAndWhatItKeeps) {
     settle();
     EXPECT_EQ(form(peer.requestsTo("/V3/User/getUserHomeInfo").back())["user_cid"], Value("1001"));
     EXPECT_TRUE(home()->valueForKey("drivers_count").isNil());
-    EXPECT_EQ(listener->updates, 2);
+    EXPECT_EQ(listener->updates, 3) << "the login's drop and the reply";
     EXPECT_EQ(KLUser::currentUser()->driverInfo()["allVerified"], Value(3));  // kept by the merge
 }
 
-TEST_F(KLHomeInfoTest, FailuresKeepTheInformation) {
+// Every kind of reply: the events it gives, what the information and the user's driver
+// record hold after it, and whether the configuration is asked for.
+TEST_F(KLHomeInfoTest, ReplyTable) {
+    KLAuth::saveSession("1001", "t");
     struct Row {
+        const char* what;
         int status;
         const char* body;
-        int failures;
+        int updates, failures;
+        Value drivers;       // "drivers_count" afterwards
+        Value allVerified;   // the user's driverinfo "allVerified" afterwards
+        bool asksConfigs;    // a configuration request follows
     };
     const Row rows[] = {
-        {200, R"({"code":0,"info":{"drivers_count":5}})", 0},
-        {200, R"({"code":3,"message":"busy"})", 1},
-        {200, R"({"code":3})", 0},  // no message: no event
-        {502, "<html>", 1},         // unreadable: the client's error
+        {"code 0 with info", 200, R"({"code":0,"info":{"drivers_count":5,"driver_allVerified":2,"config_version":1}})", 1, 0,
+         Value(5), Value(2), false},
+        {"code 0, newer configuration", 200, R"({"code":0,"info":{"drivers_count":6,"config_version":9}})", 1, 0, Value(6), Value(2),
+         true},
+        {"code 0 without a version", 200, R"({"code":0,"info":{"drivers_count":7}})", 1, 0, Value(7), Value(2), true},
+        {"no code", 200, R"({"info":{"drivers_count":8,"driver_allVerified":3,"config_version":1}})", 1, 0, Value(8), Value(3), false},
+        {"code 0 without info", 200, R"({"code":0})", 1, 0, Value(), Value(3), true},
+        {"refused with a message", 200, R"({"code":3,"message":"busy"})", 0, 1, Value(), Value(3), true},
+        {"refused without a message", 200, R"({"code":3})", 0, 1, Value(), Value(3), true},
+        {"unreadable", 502, "<html>", 0, 1, Value(), Value(3), false},
     };
-    int failures = 0;
+    settle();  // the first refresh (logged in by then or not) out of the way
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.body);
+        SCOPED_TRACE(row.what);
         peer.answer("/V3/User/getUserHomeInfo", row.status, row.body);
-        const std::size_t before = sent();
-        if (before > 0) home()->sync();
+        const int updates = listener->updates, failures = listener->failures;
+        const std::size_t configs = peer.requestsTo("/V3/System/getCommonConfigs").size();
+        home()->sync();
         settle();
-        ASSERT_EQ(sent(), before + 1);
-        failures += row.failures;
-        EXPECT_EQ(listener->failures, failures);
-        EXPECT_EQ(home()->valueForKey("drivers_count"), Value(5));
+        EXPECT_EQ(listener->updates - updates, row.updates);
+        EXPECT_EQ(listener->failures - failures, row.failures);
+        EXPECT_EQ(home()->valueForKey("drivers_count"), row.drivers);
+        EXPECT_EQ(KLUser::currentUser()->driverInfo()["allVerified"], row.allVerified);
+        if (row.asksConfigs) {
+            EXPECT_TRUE(waitFor([&] { return peer.requestsTo("/V3/System/getCommonConfigs").size() > configs; }));
+        }
     }
-    EXPECT_EQ(listener->updates, 1);
+}
+
+// A change of session drops the information at once and forgets a refresh asked for the
+// previous user; the new user's refresh starts at once.
+TEST_F(KLHomeInfoTest, ASessionChangeDropsTheInformation) {
+    KLAuth::saveSession("1001", "t");
+    peer.answer("/V3/User/getUserHomeInfo", 200, R"({"code":0,"info":{"driver_allVerified":3,"drivers_count":4}})");
+    home()->sync();
+    settle();
+    ASSERT_EQ(home()->valueForKey("driver_allVerified"), Value(3));
+    home()->setHasWaitingOrder(true);
+
+    // A refresh for 1001 is on its way when 2002 logs in.
+    peer.answer("/V3/User/getUserHomeInfo", 200, R"({"code":0,"info":{"driver_allVerified":3,"drivers_count":9}})");
+    const std::size_t sent = peer.requestsTo("/V3/User/getUserHomeInfo").size();
+    home()->sync();
+    const int updates = listener->updates;
+    KLAuth::saveSession("2002", "u");
+    EXPECT_EQ(listener->updates, updates + 1) << "the drop is announced";
+    EXPECT_TRUE(home()->valueForKey("driver_allVerified").isNil());
+    EXPECT_FALSE(home()->hasWaitingOrder());
+    EXPECT_FALSE(home()->isUpdating());
+
+    peer.answer("/V3/User/getUserHomeInfo", 200, R"({"code":0,"info":{"driver_allVerified":0}})");
+    home()->sync();
+    ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/getUserHomeInfo").size() == sent + 2; }))
+        << "the new user's refresh goes out at once";
+    settle();
+    const auto requests = peer.requestsTo("/V3/User/getUserHomeInfo");
+    EXPECT_EQ(form(requests[sent])["user_cid"], Value("1001"));
+    EXPECT_EQ(form(requests[sent + 1])["user_cid"], Value("2002"));
+    // Whatever order the replies came in, the previous user's never landed.
+    EXPECT_EQ(home()->valueForKey("driver_allVerified"), Value(0));
+    EXPECT_TRUE(home()->valueForKey("drivers_count").isNil());
 }
 
 }  // namespace

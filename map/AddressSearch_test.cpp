@@ -145,6 +145,32 @@ TEST_F(AddressSearchTest, WithoutACurrentLocationNoNearbyLookupStartsAndTheHisto
     EXPECT_TRUE(shows("外滩")) << screenTexts();
 }
 
+// An empty history greets nobody with "没有找到相关地点": the tip answers a search that found
+// nothing, and goes when the text is emptied again.
+TEST_F(AddressSearchTest, TheTipFollowsOnlyASearchThatFoundNothing) {
+    loadCities();
+    auto page = open(false);
+    ASSERT_NE(page, nullptr);
+    auto table = page->tableview();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    EXPECT_FALSE(shows("没有找到相关地点\n换个关键词试试")) << "nothing searched yet";
+
+    km::answerAll(km::answer(km::AnswerMode::Empty));
+    check(ui.tap(UIViewRef(page->searchBar())));
+    type("无此地");
+    advance(1);
+    ui.settle();
+    ASSERT_TRUE(page->result());
+    EXPECT_TRUE(page->result()->empty());
+    EXPECT_TRUE(shows("没有找到相关地点\n换个关键词试试"));
+    shot("address_search_nothing_found");
+    check(ui.deleteBackward(3));
+    advance(1);
+    ui.settle();
+    EXPECT_FALSE(shows("没有找到相关地点\n换个关键词试试")) << "back to the (empty) history";
+}
+
 TEST_F(AddressSearchTest, TheIntercityPickerSearchesTheListThatCameAfterItOpened) {
     failCityList();
     KLCityManagner::sharedManager();

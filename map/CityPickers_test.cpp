@@ -13,9 +13,11 @@
 #include "map/KLInterCityAdressController.h"
 #include "map/LocateSearchHistory.h"
 #include "map/MapPartsTest_test.h"
+#include "platform/host/DriverHooks.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/foundation/values/NSDate.h"
+#include "tests/support/TestOutput.h"
 
 namespace {
 
@@ -60,6 +62,7 @@ protected:
         const auto& found = picker->dataSource()->searchResultCitiesArr();
         return found ? cityNames(*found) : std::vector<std::string>{};
     }
+    void shot(const std::string& name) { check(ui.screenshot(kelotest::testOutputPath("map", name + ".png"))); }
     std::shared_ptr<UINavigationController> nav;
 };
 
@@ -109,6 +112,45 @@ TEST_F(CityPickersTest, ThePickerOpensOnTheHotCitiesByItself) {
     ASSERT_TRUE(picker->dataSource()->hotCityIndexPath());
     EXPECT_EQ(picker->tableView()->indexPathForSelectedRow(), picker->dataSource()->hotCityIndexPath());
     EXPECT_EQ(cityNames(panel->cityDataSource()->citiesArr()), (std::vector<std::string>{"北京", "深圳"}));
+}
+
+// The picker opens on the hot cities (their row selected); the search results that replace the
+// list start with no row selected, whatever the search.
+TEST_F(CityPickersTest, SearchResultsStartUnselected) {
+    loadCities();
+    auto picker = openPicker();
+    ui.settle();
+    ASSERT_TRUE(picker->tableView()->indexPathForSelectedRow());
+    for (const char* key : {"sh", "京", "bj"}) {
+        SCOPED_TRACE(key);
+        const auto found = searchFor(picker, key);
+        ASSERT_FALSE(found.empty());
+        EXPECT_FALSE(picker->tableView()->indexPathForSelectedRow());
+        auto first = picker->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0));
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(first->isSelected()) << first->textLabel()->text();
+        if (std::string(key) == "sh") shot("intercity_picker_search_sh");
+    }
+}
+
+// The script step opens the picker as the address search does: pushed on the stack on show, its
+// list right under its own bar, and its back arrow takes it off again.
+TEST_F(CityPickersTest, TheScriptStepPushesThePickerLikeTheAddressSearch) {
+    loadCities(maptest::kSmallCityList);
+    nav = showNavigation();
+    auto result = platform::runDriverCommand("city.picker", {});
+    ASSERT_FALSE(result.error) << result.error->localizedDescription();
+    ui.settle();
+    auto picker = std::dynamic_pointer_cast<KLInterCityAdressController>(nav->topViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    const UIView* screen = nullptr;
+    const CGRect list = picker->tableView()->convertRectToView(picker->tableView()->bounds(), screen);
+    EXPECT_EQ(list.origin.y, KLBaseController::kNavigationBarHeight) << "no band between the bar and the list";
+    shot("intercity_picker_by_script");
+    tap(ViewQuery::label("返回"));
+    ui.settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
 TEST_F(CityPickersTest, AReplacedListRebuildsTheOpenPickerWithoutStaleRows) {

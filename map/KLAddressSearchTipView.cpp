@@ -1,5 +1,7 @@
 #include "map/KLAddressSearchTipView.h"
 
+#include <algorithm>
+
 #include "platform/foundation/base/Hooks.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controllers/UINib.h"
@@ -8,26 +10,46 @@
 
 namespace {
 
+constexpr CGFloat kTipLabelHeight = 40;
+constexpr CGFloat kTipGap = 16;
+constexpr CGFloat kTipMargin = 8;
+
+// The picture over two lines of text, centred in whatever height the list gives; in a short
+// list the picture shrinks so that the text stays in view.
+class KLAddressSearchTipContent : public UIView {
+public:
+    void layoutSubviews() override {
+        UIView::layoutSubviews();
+        if (!image || !label) return;
+        const CGRect b = bounds();
+        const CGSize natural = image->image() ? image->image()->size() : CGSizeZero;
+        const CGFloat room = std::max<CGFloat>(0, b.size.height - 2 * kTipMargin - kTipGap - kTipLabelHeight);
+        const CGFloat side = std::min({natural.height, natural.width, room});
+        const CGFloat top = std::max<CGFloat>(kTipMargin, (b.size.height - side - kTipGap - kTipLabelHeight) / 2);
+        image->setFrame(CGRectMake((b.size.width - side) / 2, top, side, side));
+        label->setFrame(CGRectMake(0, top + side + (side > 0 ? kTipGap : 0), b.size.width, kTipLabelHeight));
+    }
+    std::shared_ptr<UIImageView> image;
+    std::shared_ptr<UILabel> label;
+};
+
 UIViewRef addressSearchTip(const std::string& line1, const std::string& line2) {
-    auto view = alloc<UIView>();
+    auto view = alloc<KLAddressSearchTipContent>();
     view->initFromNib(CGRectMake(0, 0, 375, KLAddressSearchTipView::kHeight));
     view->setBackgroundColor(UIColor::clearColor());
-    auto image = alloc<UIImageView>();
-    image->initWithImage(UIImage::imageNamed("icon_listview_blank"));
-    image->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
-    CGRect f = image->frame();
-    f.origin = {(375 - f.size.width) / 2, 50};
-    image->setFrame(f);
-    view->addSubview(image);
-    auto label = alloc<UILabel>();
-    label->initWithFrame(CGRectMake(0, CGRectGetMaxY(f) + 16, 375, 40));
-    label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    label->setNumberOfLines(2);
-    label->setTextAlignment(NSTextAlignmentCenter);
-    label->setFont(UIFont::systemFontOfSize(13));
-    label->setTextColor(UIColor::colorWithWhite(0.6, 1));
-    label->setText(line1 + "\n" + line2);
-    view->addSubview(label);
+    view->image = alloc<UIImageView>();
+    view->image->initWithImage(UIImage::imageNamed("icon_listview_blank"));
+    view->image->setContentMode(UIViewContentModeScaleAspectFit);
+    view->addSubview(view->image);
+    view->label = alloc<UILabel>();
+    view->label->initWithFrame(CGRectZero);
+    view->label->setNumberOfLines(2);
+    view->label->setTextAlignment(NSTextAlignmentCenter);
+    view->label->setFont(UIFont::systemFontOfSize(13));
+    view->label->setTextColor(UIColor::colorWithWhite(0.6, 1));
+    view->label->setText(line1 + "\n" + line2);
+    view->addSubview(view->label);
+    view->layoutIfNeeded();
     return view;
 }
 
@@ -42,11 +64,14 @@ UIViewRef addressSearchTip(const std::string& line1, const std::string& line2) {
 
 }  // namespace
 
-UIViewRef KLAddressSearchTipView::load(const std::string& nibName, CGFloat width) {
+UIViewRef KLAddressSearchTipView::load(const std::string& nibName, CGFloat width, CGFloat height) {
     auto nib = UINib::nibWithNibName(nibName, nullptr);
     if (!nib) return nullptr;
     auto objects = nib->instantiateWithOwner(nullptr, {});
     auto view = objects.empty() ? nullptr : std::dynamic_pointer_cast<UIView>(objects.front());
-    if (view) view->setFrame(CGRectMake(0, 0, width, kHeight));
+    if (view) {
+        view->setFrame(CGRectMake(0, 0, width, std::clamp<CGFloat>(height, 0, kHeight)));
+        view->layoutIfNeeded();
+    }
     return view;
 }

@@ -222,7 +222,8 @@ void KLDetailAdressController::reloadList() {
     auto table = tableview();
     if (!table) return;
     table->reloadData();
-    if (rows().empty()) {
+    // The tip answers a search that found nothing; an empty history before any is left blank.
+    if (rows().empty() && result_) {
         table->setTableFooterView(KLAddressSearchTipView::load(KLAddressSearchTipView::kPoiTipNib, table->bounds().size.width));
     } else {
         auto none = alloc<UIView>();

@@ -4,7 +4,9 @@
 // city picker), a search bar beside it that searches places in that city as the user types
 // (0.2 s after the last change), and "取消". Before a search the list shows the places chosen
 // here before, or, when the opener asks, the places around the user. An opener may add an
-// extra first row of its own text that stands for no place. The page never closes itself.
+// extra first row of its own text that stands for no place. A search that found nothing leaves
+// the tip "没有找到相关地点 换个关键词试试" under an empty list (not an empty history before any
+// search). The page never closes itself.
 
 #include <memory>
 #include <optional>

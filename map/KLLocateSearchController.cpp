@@ -132,6 +132,10 @@ void KLLocateSearchController::layoutParts() {
     mapContainer_->setFrame(CGRectMake(0, 0, b.size.width, mapHeight));
     mapPage_->view()->setFrame(mapContainer_->bounds());
     tableView_->setFrame(CGRectMake(0, mapHeight, b.size.width, b.size.height - mapHeight));
+    if (auto tip = tableView_->tableFooterView();
+        tip && tip->frame().size.height != std::min(KLAddressSearchTipView::kHeight, tableView_->bounds().size.height)) {
+        showTipWhenEmpty();
+    }
     mask_->setFrame(mapContainer_->frame());
     const CGSize pin = pin_->frame().size;
     // The pin's point (its bottom) at the map's centre.
@@ -146,6 +150,8 @@ void KLLocateSearchController::viewWillLayoutSubviews() {
 void KLLocateSearchController::viewWillAppear(bool animated) {
     KLBaseController::viewWillAppear(animated);
     layoutParts();
+    // A list with no rows (no place to start from, no history) shows the tip from the start.
+    showTipWhenEmpty();
     KLMapObject::shareInstance()->resumeDefaultZoomLevel();
 }
 
@@ -195,10 +201,14 @@ std::vector<KLLocateSearchController::Row> KLLocateSearchController::rows() cons
 
 void KLLocateSearchController::reloadList() {
     tableView_->reloadData();
-    // An empty list shows the tip under it.
-    tableView_->setTableFooterView(rows().empty() ? KLAddressSearchTipView::load(KLAddressSearchTipView::kPoiTipNib,
-                                                                                 tableView_->bounds().size.width)
-                                                  : nullptr);
+    showTipWhenEmpty();
+}
+
+void KLLocateSearchController::showTipWhenEmpty() {
+    // An empty list shows the tip under it, fitted to the list the map leaves.
+    const CGSize list = tableView_->bounds().size;
+    tableView_->setTableFooterView(
+        rows().empty() ? KLAddressSearchTipView::load(KLAddressSearchTipView::kPoiTipNib, list.width, list.height) : nullptr);
 }
 
 NSInteger KLLocateSearchController::tableViewNumberOfRowsInSection(const UITableViewRef&, NSInteger) {
@@ -283,10 +293,13 @@ void KLLocateSearchController::start(KLLocationSearchOperationRef operation) { s
 void KLLocateSearchController::searchAtMapCentre() {
     UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(true);
     search_.reset();
-    auto me = self<KLLocateSearchController>();
+    // The search is the screen's: its handler must not hold the screen in turn.
+    std::weak_ptr<KLLocateSearchController> weak = self<KLLocateSearchController>();
     std::weak_ptr<UITableView> table = tableView_;
     start(KLLocationSearchOperation::initWithCoordinate(
-        KLMapObject::shareInstance()->mapView()->centerCoordinate(), [me, table](const std::vector<KLLocationRef>& found) {
+        KLMapObject::shareInstance()->mapView()->centerCoordinate(), [weak, table](const std::vector<KLLocationRef>& found) {
+            auto me = weak.lock();
+            if (!me) return;
             me->result_ = found;
             me->reloadList();
             if (auto t = table.lock(); t && !found.empty()) t->scrollToRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0), UITableViewScrollPositionTop, false);
@@ -297,9 +310,11 @@ void KLLocateSearchController::searchAtMapCentre() {
 void KLLocateSearchController::searchText() {
     UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(true);
     search_.reset();
-    auto me = self<KLLocateSearchController>();
+    std::weak_ptr<KLLocateSearchController> weak = self<KLLocateSearchController>();
     std::weak_ptr<UITableView> table = tableView_;
-    start(KLLocationSearchOperation::initWithAddress(searchBar_->text(), [me, table](const std::vector<KLLocationRef>& found) {
+    start(KLLocationSearchOperation::initWithAddress(searchBar_->text(), [weak, table](const std::vector<KLLocationRef>& found) {
+        auto me = weak.lock();
+        if (!me) return;
         me->result_ = found;
         me->reloadList();
         if (auto t = table.lock(); t && !found.empty()) t->scrollToRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0), UITableViewScrollPositionTop, false);

@@ -90,6 +90,8 @@ private:
     };
     std::vector<Row> rows() const;
     void reloadList();
+    // The tip under an empty list, as high as the list (none under rows).
+    void showTipWhenEmpty();
     void layoutParts();
     void searchAtMapCentre();
     void searchText();

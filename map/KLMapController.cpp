@@ -35,6 +35,13 @@ void KLMapController::viewDidLoad() {
     mapContainer_->initWithFrame(content->bounds());
     content->addSubview(mapContainer_);
     cb::make(mapContainer_, [&](cb::Maker& m) { m.leading().trailing().top().bottom().equalTo(content); });
+    // The container takes its size from the constraints after this page's own layout pass (an
+    // embedded page is resized by its parent): the map view follows on every layout of it.
+    mapContainer_->addPostLayoutHook("KLMapController.mapView", [](UIView& container) {
+        auto object = KLMapObject::existingInstance();
+        auto map = object ? object->existingMapView() : nullptr;
+        if (map && map->superview().get() == &container && map->frame() != container.bounds()) map->setFrame(container.bounds());
+    });
 
     const CGRect b = content->bounds();
     bottomContainer_ = alloc<UIView>();

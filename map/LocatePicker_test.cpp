@@ -9,7 +9,10 @@
 #include "map/MapPartsTest_test.h"
 #include "platform/services/map/BMKMapView.h"
 #include "platform/services/map/MapGeometry.h"
+#include "platform/foundation/base/PlatformSettings.h"
 #include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/view/UIScreen.h"
 #include "tests/support/TestOutput.h"
 
 namespace {
@@ -144,6 +147,80 @@ TEST_F(LocatePickerTest, DragTypeChooseAndConfirmHandsBackThePlace) {
     EXPECT_EQ(history.front()->short_address(), "北京协和医院");
 }
 
+// The pin's point (the middle of its bottom edge) is the map's centre on screen: the shared map
+// view fills its container, so the place under the pin is the place the map is centred on.
+void expectPinOnTheMapsCentre(const std::shared_ptr<KLLocateSearchController>& picker, CLLocationCoordinate2D place) {
+    auto map = KLMapObject::shareInstance()->mapView();
+    ASSERT_TRUE(map->isDescendantOfView(picker->mapContainer()));
+    const UIView* screen = nullptr;
+    const CGRect container = picker->mapContainer()->convertRectToView(picker->mapContainer()->bounds(), screen);
+    // The map view fills its container (to the pixel: frames land on half points).
+    const CGRect shown = map->convertRectToView(map->bounds(), screen);
+    EXPECT_NEAR(shown.origin.y, container.origin.y, 0.5);
+    EXPECT_NEAR(shown.size.width, container.size.width, 0.5);
+    EXPECT_NEAR(shown.size.height, container.size.height, 0.5);
+    const CGRect pin = picker->pin()->frame();
+    const CGPoint tip = picker->pin()->superview()->convertPointToView(CGPointMake(CGRectGetMidX(pin), CGRectGetMaxY(pin)), map);
+    const CLLocationCoordinate2D under = map->convertPointToCoordinateFromView(tip, map);
+    EXPECT_LT(platform::map::groundDistance({under.latitude, under.longitude}, {place.latitude, place.longitude}), 1);
+    EXPECT_LT(platform::map::groundDistance({map->centerCoordinate().latitude, map->centerCoordinate().longitude},
+                                            {place.latitude, place.longitude}),
+              1);
+}
+
+// On both phone sizes the pin marks the place the picker opened at, and then the place chosen.
+class LocatePickerSizesTest : public LocatePickerTest, public ::testing::WithParamInterface<CGSize> {
+protected:
+    void SetUp() override {
+        LocatePickerTest::SetUp();
+        platform::settings().screenWidth = GetParam().width;
+        platform::settings().screenHeight = GetParam().height;
+        window->setFrame(UIScreen::mainScreen()->bounds());
+    }
+};
+
+TEST_P(LocatePickerSizesTest, ThePinMarksThePlaceTheMapShows) {
+    auto start = KLLocationService::defaultService()->currentLocation();
+    ASSERT_NE(start, nullptr);
+    auto picker = openPicker(start);
+    advance(1);
+    ui.settle();
+    expectPinOnTheMapsCentre(picker, start->coordinate());
+    check(ui.tap(UIViewRef(picker->searchBar())));
+    type("医院");
+    advance(1);
+    ui.settle();
+    check(ui.tap(picker->mask()));
+    ui.settle();
+    const auto hospitals = rowTitles(picker);
+    const auto row = std::find(hospitals.begin(), hospitals.end(), "北京协和医院") - hospitals.begin();
+    ASSERT_LT(static_cast<std::size_t>(row), hospitals.size());
+    check(ui.scrollToRow(picker->tableView(), NSIndexPath::indexPathForRowInSection(row, 0)));
+    tap(ViewQuery::text("北京协和医院"));
+    advance(1);
+    ui.settle();
+    expectPinOnTheMapsCentre(picker, coordinateOf("北京协和医院"));
+    shot("locate_picker_pin_" + std::to_string(static_cast<int>(GetParam().width)));
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, LocatePickerSizesTest, ::testing::Values(CGSizeMake(375, 667), CGSizeMake(320, 568)));
+
+// The tip under an empty list fits the list the map leaves: the picture and both lines inside.
+void expectTipFits(const std::shared_ptr<KLLocateSearchController>& picker) {
+    auto tip = picker->tableView()->tableFooterView();
+    ASSERT_NE(tip, nullptr);
+    const CGFloat list = picker->tableView()->bounds().size.height;
+    EXPECT_EQ(tip->frame().size.height, std::min<CGFloat>(list, 256));
+    ASSERT_EQ(tip->subviews().size(), 2u);
+    for (const auto& part : tip->subviews()) {
+        EXPECT_GE(part->frame().origin.y, 0);
+        EXPECT_LE(CGRectGetMaxY(part->frame()), tip->frame().size.height);
+    }
+    auto label = std::dynamic_pointer_cast<UILabel>(tip->subviews()[1]);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "没有找到相关地点\n换个关键词试试");
+}
+
 TEST_F(LocatePickerTest, QuickTypingSearchesOnceAfterTheLastKey) {
     auto picker = openPicker(nullptr);
     check(ui.tap(UIViewRef(picker->searchBar())));
@@ -156,6 +233,22 @@ TEST_F(LocatePickerTest, QuickTypingSearchesOnceAfterTheLastKey) {
     advance(0.15);
     ASSERT_EQ(km::searches().size(), before + 1);
     EXPECT_EQ(km::searches().back().keyword, "医院东");
+}
+
+// The picker owns its search: closed while one is still out, it is freed with it.
+TEST_F(LocatePickerTest, APickerClosedWhileItsSearchIsOutIsFreed) {
+    km::answerAll(km::answer(platform::map::AnswerMode::Never));
+    auto picker = openPicker(nullptr);
+    check(ui.tap(UIViewRef(picker->searchBar())));
+    type("医院");
+    const auto before = km::searches().size();
+    advance(1);
+    ASSERT_GT(km::searches().size(), before) << "a search went out";
+    std::weak_ptr<KLLocateSearchController> released = picker;
+    nav->popViewControllerAnimated(false);
+    ui.settle();
+    picker.reset();
+    EXPECT_TRUE(released.expired());
 }
 
 TEST_F(LocatePickerTest, ADragAfterAChoiceClearsItAndAnEmptySearchShowsTheTip) {
@@ -177,7 +270,8 @@ TEST_F(LocatePickerTest, ADragAfterAChoiceClearsItAndAnEmptySearchShowsTheTip) {
     check(ui.pressReturn());
     advance(1);
     EXPECT_TRUE(rowTitles(picker).empty());
-    EXPECT_NE(picker->tableView()->tableFooterView(), nullptr);
+    expectTipFits(picker);
+    shot("locate_picker_no_result");
     // Leaving by the back item hands nothing back.
     ui.back();
     advance(1);
@@ -200,6 +294,26 @@ TEST_F(LocatePickerTest, HistoryRowsAndTheClearRow) {
     tap(ViewQuery::text("清除历史"));
     ui.settle();
     EXPECT_EQ(rowTitles(picker), (std::vector<std::string>{"天安门广场"}));
+}
+
+// With the location off and no history the list has no row at all: the tip shows from the start.
+class LocatePickerWithoutLocationTest : public maptest::MapPartsTest {};
+
+TEST_F(LocatePickerWithoutLocationTest, AnEmptyListShowsTheTipFromTheStart) {
+    loadCities();
+    km::allowLocation(kCLAuthorizationStatusDenied);
+    KLLocationService::defaultService();
+    advance(1);
+    ASSERT_EQ(KLLocationService::defaultService()->currentLocation(), nullptr);
+    auto nav = showNavigation();
+    auto picker = alloc<KLLocateSearchController>();
+    picker->init();
+    push(nav, picker);
+    ui.settle();
+    EXPECT_EQ(picker->tableView()->numberOfRowsInSection(0), 0);
+    expectTipFits(picker);
+    EXPECT_TRUE(shows("没有找到相关地点\n换个关键词试试") || shows("没有找到相关地点"));
+    check(ui.screenshot(kelotest::testOutputPath("map", "locate_picker_empty_tip.png")));
 }
 
 }  // namespace

@@ -11,11 +11,13 @@ std::shared_ptr<KLVersionUpdateManager> KLVersionUpdateManager::sharedManager() 
 }
 
 void KLVersionUpdateManager::checkVersion(Callback callback) {
+    std::weak_ptr<KLVersionUpdateManager> weak = weakSelf<KLVersionUpdateManager>();
     KLPhpClient::request("/Common/getVersion", ValueDictionary{},
-                         [callback = std::move(callback)](const NSErrorPtr& error, const std::optional<Json>& reply) {
+                         [weak, callback = std::move(callback)](const NSErrorPtr& error, const std::optional<Json>& reply) {
                              std::shared_ptr<Version> version;
                              if (!error && reply && reply->is_object() && reply->value("code", -1) == 0)
                                  version = Version::versionWithReply(*reply);
+                             if (auto self = weak.lock()) self->hasChecked_ = version && version->isLastVersion();
                              if (callback) callback(version);
                          });
 }

@@ -16,4 +16,9 @@ public:
     // "/Common/getVersion": the callback gets the Version of a successful reply, else nullptr
     // (a failed request, another code, a reply without a version). Once, on the main thread.
     void checkVersion(Callback callback);
+    // YES only after a check succeeded and found the installed version to be the latest.
+    bool hasChecked() const { return hasChecked_; }
+
+private:
+    bool hasChecked_ = false;
 };

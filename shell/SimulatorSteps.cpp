@@ -11,8 +11,11 @@
 #include "platform/foundation/net/NSHTTPURLResponse.h"
 #include "platform/foundation/net/NSURLRequest.h"
 #include "platform/foundation/net/URLLoading.h"
+#include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/foundation/text/PercentEncoding.h"
+#include "platform/foundation/logging/Log.h"
 #include "platform/host/DriverHooks.h"
+#include "platform/services/messageui/MFMessageComposeViewController.h"
 #include "shell/push/KLNotificationManager.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
@@ -196,6 +199,81 @@ DriverCommandResult simStepReceived(const Arguments& args) {
     return DriverCommandResult::done(std::to_string(count));
 }
 
+// The simulated phone's carrier: a message the SMS composer sent reaches the server, as an
+// upstream SMS would reach the operator.
+void simStepsCarry(const platform::messageui::ComposedMessage& message) {
+    if (!SimulatorSteps::controlBase()) return;
+    for (const auto& to : message.recipients) {
+        std::string error;
+        if (!simStepCall("/__sim/carrier", Json{{"to", to}, {"text", message.body}}, error)) {
+            platform::log::warn("the simulated carrier did not deliver the message: {}", error);
+        }
+    }
+}
+
+// KEY=VALUE arguments; nullopt (and the bad one in `bad`) when one has no "=".
+std::optional<std::vector<std::pair<std::string, std::string>>> simStepPairs(const Arguments& args, std::size_t from,
+                                                                             std::string& bad) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t i = from; i < args.size(); ++i) {
+        const auto eq = args[i].find('=');
+        if (eq == std::string::npos || eq == 0) {
+            bad = args[i];
+            return std::nullopt;
+        }
+        pairs.emplace_back(args[i].substr(0, eq), args[i].substr(eq + 1));
+    }
+    return pairs;
+}
+
+// A driver's state: verified=N (certification), account=N (2: abnormal), complaint=N|none (the
+// complaint's state), licence=N (the licence flag), booking=Y|N (consent to booking rides).
+DriverCommandResult simStepDriver(const Arguments& args) {
+    const char* usage = "driver PHONE verified=N|account=N|complaint=N|none|licence=N|booking=Y|N ...";
+    if (auto needs = simStepNeeds(args, 2, usage); needs.error) return needs;
+    std::string bad;
+    auto pairs = simStepPairs(args, 1, bad);
+    if (!pairs) return DriverCommandResult::failed("sim driver expects KEY=VALUE, not " + bad);
+    Json body = {{"phone", args[0]}};
+    for (const auto& [key, value] : *pairs) {
+        char* end = nullptr;
+        const long number = std::strtol(value.c_str(), &end, 10);
+        const bool isNumber = !value.empty() && *end == '\0';
+        if (key == "complaint" && value == "none") body["complaint"] = nullptr;
+        else if (key == "booking" && (value == "Y" || value == "N")) body["driver_booking_ride_enabled"] = value;
+        else if (!isNumber) return DriverCommandResult::failed("sim driver: " + key + " expects a number, not " + value);
+        else if (key == "verified") body["allVerified"] = number;
+        else if (key == "account") body["account_status"] = number;
+        else if (key == "licence") body["rep_driver_lic_enable"] = number;
+        else if (key == "complaint") body["complaint"] = Json{{"state", number}};
+        else return DriverCommandResult::failed(std::string("usage: sim ") + usage);
+    }
+    return simStepPlainCall("/__sim/driver", body, "");
+}
+
+// The id of the user's newest route once its stored fields match every KEY=VALUE (the names of
+// "/Route/addRoute", "voice_url", "cancelled").
+DriverCommandResult simStepRoute(const Arguments& args) {
+    if (auto needs = simStepNeeds(args, 1, "route PHONE [KEY=VALUE...]"); needs.error) return needs;
+    std::string bad;
+    auto pairs = simStepPairs(args, 1, bad);
+    if (!pairs) return DriverCommandResult::failed("sim route expects KEY=VALUE, not " + bad);
+    std::string error;
+    auto reply = simStepCall("/__sim/routes?phone=" + simulatorStepsEscape(args[0]), std::nullopt, error);
+    if (!reply) return DriverCommandResult::failed(error);
+    const Json routes = reply->value("routes", Json::array());
+    if (routes.empty()) return DriverCommandResult::notYet(args[0] + " has published no route yet");
+    const Json& newest = routes.back();
+    const Json fields = newest.value("fields", Json::object());
+    for (const auto& [key, value] : *pairs) {
+        const std::string stored = fields.contains(key) && fields[key].is_string() ? fields[key].get<std::string>() : std::string();
+        if (stored != value) {
+            return DriverCommandResult::notYet("the newest route of " + args[0] + " has " + key + "=\"" + stored + "\", not \"" + value + "\"");
+        }
+    }
+    return DriverCommandResult::done(std::to_string(newest.value("id", 0LL)));
+}
+
 }  // namespace
 
 std::optional<std::string> SimulatorSteps::controlBase() {
@@ -204,6 +282,12 @@ std::optional<std::string> SimulatorSteps::controlBase() {
     while (!base.empty() && base.back() == '/') base.pop_back();
     if (base.empty()) return std::nullopt;
     return base;
+}
+
+void SimulatorSteps::installCarrier() { platform::messageui::setCarrier(simStepsCarry); }
+
+std::optional<Json> SimulatorSteps::call(const std::string& path, const std::optional<Json>& body, std::string& error) {
+    return simStepCall(path, body, error);
 }
 
 void SimulatorSteps::registerAll() {
@@ -229,7 +313,10 @@ void SimulatorSteps::registerAll() {
         char* end = nullptr;
         const double seconds = std::strtod(a[0].c_str(), &end);
         if (a[0].empty() || *end) return DriverCommandResult::failed("sim clock expects seconds, not " + a[0]);
-        return simStepPlainCall("/__sim/clock", Json{{"advance", seconds}}, "");
+        auto moved = simStepPlainCall("/__sim/clock", Json{{"advance", seconds}}, "");
+        // The app's clock comes along, so waiting times and deadlines agree on both sides.
+        if (!moved.error && seconds > 0 && platform::VirtualClock::isInstalled()) platform::VirtualClock::advance(seconds);
+        return moved;
     });
     registerDriverCommand("sim.hotpatch", "sim hotpatch NUMBER [SCRIPT]", [](const Arguments& a) {
         if (a.empty() || a.size() > 2) return DriverCommandResult::failed("usage: sim hotpatch NUMBER [SCRIPT]");
@@ -254,6 +341,8 @@ void SimulatorSteps::registerAll() {
         if (a.size() > 2) user["name"] = a[2];
         return simStepPlainCall("/__sim/user", user, "");
     });
+    registerDriverCommand("sim.driver", "sim driver PHONE KEY=VALUE...", simStepDriver);
+    registerDriverCommand("sim.route", "sim route PHONE [KEY=VALUE...]", simStepRoute);
     registerDriverCommand("sim.sms", "sim sms PHONE TEXT", [](const Arguments& a) {
         if (auto usage = simStepNeeds(a, 2, "sms PHONE TEXT"); usage.error) return usage;
         return simStepPlainCall("/__sim/sms", Json{{"phone", a[0]}, {"text", a[1]}}, "");

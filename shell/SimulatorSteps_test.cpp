@@ -3,16 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/values/NSDate.h"
+
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/values/Json.h"
 #include "platform/host/DriverHooks.h"
+#include "platform/services/messageui/MFMessageComposeViewController.h"
 #include "shell/SimulatorSteps.h"
 #include "shell/push/KLNotificationManager.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "tests/support/PlatformTest.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/VirtualClockTest.h"
 
 namespace {
+
 
 class SimulatorStepsTest : public kelotest::PlatformTest {
 protected:
@@ -37,6 +47,34 @@ TEST_F(SimulatorStepsTest, TheyReachTheSimulatorEnvironmentsServer) {
     EXPECT_NE(failure("code", {"13800000000"}).find("\"simulator\" environment"), std::string::npos);
 }
 
+// The simulated carrier hands a message sent from the SMS composer to the server, one call per
+// recipient; a cancelled or failed message goes nowhere.
+TEST_F(SimulatorStepsTest, TheCarrierDeliversSentMessagesToTheServer) {
+    kelotest::ScriptedPeer server;
+    server.answer("/__sim/carrier", 200, R"({"code":0,"message":"ok","accepted":1})");
+    platform::settings().infoOverrides = {{"KeloServers.simulator.ApiHost", server.baseURL() + "/"}};
+    SimulatorSteps::installCarrier();
+    auto compose = [](MessageComposeResult result) {
+        auto composer = alloc<MFMessageComposeViewController>();
+        composer->init();
+        composer->setRecipients({"1069055512345", "10086"});
+        composer->setBody("KLYZ4821");
+        composer->finishWithResult(result);
+    };
+    compose(MessageComposeResultCancelled);
+    compose(MessageComposeResultFailed);
+    EXPECT_TRUE(server.requestsTo("/__sim/carrier").empty());
+    compose(MessageComposeResultSent);
+    const auto delivered = server.requestsTo("/__sim/carrier");
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(Json::parse(delivered[0].body), (Json{{"to", "1069055512345"}, {"text", "KLYZ4821"}}));
+    EXPECT_EQ(Json::parse(delivered[1].body), (Json{{"to", "10086"}, {"text", "KLYZ4821"}}));
+    // Outside the simulator environment nothing is carried.
+    platform::settings().infoOverrides = {{"com.kelorusomi.Env", "online"}};
+    compose(MessageComposeResultSent);
+    EXPECT_EQ(server.requestsTo("/__sim/carrier").size(), 2u);
+}
+
 TEST_F(SimulatorStepsTest, BadArgumentsAreRefusedBeforeAnyRequest) {
     platform::settings().infoOverrides = {{"KeloServers.simulator.ApiHost", "http://127.0.0.1:1/"}};
     struct Case {
@@ -52,6 +90,12 @@ TEST_F(SimulatorStepsTest, BadArgumentsAreRefusedBeforeAnyRequest) {
         {"user", {"13800000000"}, "usage: sim user"},
         {"pushcount", {}, "usage: sim pushcount N"},
         {"pushcount", {"many"}, "sim pushcount expects a count, not many"},
+        {"driver", {"13800000000"}, "usage: sim driver PHONE"},
+        {"driver", {"13800000000", "verified"}, "sim driver expects KEY=VALUE, not verified"},
+        {"driver", {"13800000000", "verified=yes"}, "verified expects a number, not yes"},
+        {"driver", {"13800000000", "colour=3"}, "usage: sim driver PHONE"},
+        {"route", {}, "usage: sim route PHONE"},
+        {"route", {"13800000000", "=3"}, "sim route expects KEY=VALUE, not =3"},
     };
     for (const auto& c : cases) EXPECT_NE(failure(c.step, c.arguments).find(c.message), std::string::npos) << c.step;
 }
@@ -114,6 +158,66 @@ TEST_F(SimulatorStepsTest, ReceivedCountsTheCustomMessagesThePushRouterWasHanded
                 << name << ": " << result.error->localizedDescription();
         }
     }
+}
+
+// Against a scripted control interface: what the driver and route steps send and how they read
+// the answers, and the app's clock coming along with the server's.
+class SimulatorStepsPeerTest : public kelotest::VirtualClockTest {
+protected:
+    void SetUp() override {
+        kelotest::VirtualClockTest::SetUp();
+        platform::settings().infoOverrides = {{"KeloServers.simulator.ApiHost", peer.url("/")}};
+    }
+    kelotest::ScriptedPeer peer;
+};
+
+TEST_F(SimulatorStepsPeerTest, DriverAndRouteSteps) {
+    auto driver = platform::runDriverCommand("sim.driver", {"13800000003", "verified=3", "account=2", "complaint=none", "booking=Y"});
+    ASSERT_FALSE(driver.error) << driver.error->localizedDescription();
+    auto sent = Json::parse(peer.requestsTo("/__sim/driver").back().body);
+    EXPECT_EQ(sent, (Json{{"phone", "13800000003"}, {"allVerified", 3}, {"account_status", 2}, {"complaint", nullptr},
+                          {"driver_booking_ride_enabled", "Y"}}));
+
+    peer.answer("/__sim/routes", 200, R"({"code":0,"routes":[]})");
+    EXPECT_TRUE(platform::runDriverCommand("sim.route", {"13800000002"}).pending);
+    peer.answer("/__sim/routes", 200, R"({"code":0,"routes":[{"id":4,"fields":{"route_type":"7"}},)"
+                                      R"({"id":9,"fields":{"route_type":"3","end_address":"医院","cancelled":"0"}}]})");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* output;  // done with this output, else waits with `error`
+        const char* error;
+    } cases[] = {
+        {{"13800000002"}, "9", nullptr},
+        {{"13800000002", "route_type=3", "end_address=医院"}, "9", nullptr},
+        {{"13800000002", "route_type=7"}, nullptr, "has route_type=\"3\", not \"7\""},
+        {{"13800000002", "voice_url=x"}, nullptr, "has voice_url=\"\", not \"x\""},
+    };
+    for (const auto& c : cases) {
+        auto result = platform::runDriverCommand("sim.route", c.arguments);
+        if (c.output) {
+            EXPECT_FALSE(result.error);
+            EXPECT_EQ(result.output, c.output);
+        } else {
+            EXPECT_TRUE(result.pending);
+            ASSERT_TRUE(result.error);
+            EXPECT_NE(result.error->localizedDescription().find(c.error), std::string::npos) << result.error->localizedDescription();
+        }
+    }
+    EXPECT_NE(peer.requestsTo("/__sim/routes").back().target.find("phone=13800000002"), std::string::npos);
+}
+
+TEST_F(SimulatorStepsPeerTest, TheAppsClockMovesWithTheServers) {
+    const double before = NSDate::date().timeIntervalSince1970();
+    bool fired = false;
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 60 * 1000000000LL), dispatch_get_main_queue(), [&] { fired = true; });
+    ASSERT_FALSE(platform::runDriverCommand("sim.clock", {"90"}).error);
+    EXPECT_DOUBLE_EQ(NSDate::date().timeIntervalSince1970(), before + 90);
+    EXPECT_TRUE(fired) << "what came due on the way ran";
+    EXPECT_EQ(Json::parse(peer.requestsTo("/__sim/clock").back().body), (Json{{"advance", 90.0}}));
+    // A server that refuses keeps both clocks where they are.
+    peer.answer("/__sim/clock", 200, R"({"code":215,"message":"give \"offset\" or \"advance\" in seconds"})");
+    EXPECT_TRUE(platform::runDriverCommand("sim.clock", {"30"}).error);
+    EXPECT_DOUBLE_EQ(NSDate::date().timeIntervalSince1970(), before + 90);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ bool goBack() {
     if (!nav || nav->viewControllers().size() < 2) return false;
     // Only the stack's own top goes back; a controller presented over it keeps its place.
     if (controllerPath().top != nav->topViewController()) return false;
-    return nav->popViewControllerAnimated(true) != nullptr;
+    return nav->goBackAnimated(true) != nullptr;
 }
 
 }  // namespace platform

@@ -9,7 +9,8 @@
 // on backgrounding), then will-terminate; memory warning = did-receive-memory-warning. A shake
 // goes to the first responder (else the key window) as a motion, began then ended. A tap on the
 // status bar scrolls the key window's one scroll-to-top scroll view to its top. Going back does
-// what the back button of the navigation stack on top does (pops it, animated).
+// what the back button of the navigation stack on top does (goBackAnimated: the top screen
+// hears willGoBack and is popped, animated).
 
 namespace platform {
 

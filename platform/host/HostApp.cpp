@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/foundation/base/Hooks.h"
+#include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/host/AppEvents.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
@@ -54,9 +55,12 @@ int runHeadless(const HostOptions& options, std::ostream& out, std::ostream& err
 }
 
 // The end of a headless run, as the window's end: state saved as on backgrounding, then the
-// app hears that it terminates.
+// app hears that it terminates. Requests still under way end with it: what their handlers
+// hold is let go of now, not in the static destructors of the process's end.
 void hostTerminateApp() {
     sendAppEvent(AppEvent::Terminate);
+    NSRunLoop::mainRunLoop()->runReadyWork();
+    cancelNetworkLoads();
     NSRunLoop::mainRunLoop()->runReadyWork();
 }
 
@@ -108,11 +112,23 @@ HostOptionsResult parseHostOptions(const std::vector<std::string>& arguments) {
                     o.frameLimit = static_cast<int>(n);
                 }
             }
+        } else if (name == "--clock-start") {
+            if (takeValue()) {
+                char* end = nullptr;
+                const double seconds = std::strtod(value.c_str(), &end);
+                // 1970 up to the year 2200.
+                if (*end != '\0' || !(seconds >= 0 && seconds < 7258118400.0)) {
+                    result.errors.push_back("--clock-start expects seconds since 1970, not \"" + value + "\"");
+                } else {
+                    o.clockStart = seconds;
+                }
+            }
         } else {
             result.remaining.push_back(arg);
         }
     }
     if (!o.script.empty()) o.headless = true;
+    if (o.clockStart && !o.usesVirtualClock()) result.errors.push_back("--clock-start is for headless runs on the virtual clock");
     if (o.frameLimit > 0 && o.headless) result.errors.push_back("--frames is for the window, not --headless");
     if (!o.screenshotsFolder.empty() && o.script.empty()) result.errors.push_back("--screenshots needs --script");
     return result;
@@ -125,6 +141,7 @@ std::string hostUsage() {
            "  --screenshots DIR     save a PNG after every script step\n"
            "  --scale 1|2           window pixels per point (default 2 when the display has room)\n"
            "  --frames N            close the window after N frames\n"
+           "  --clock-start S       the virtual clock starts at S seconds since 1970\n"
            "In the window: the mouse is a finger, the wheel scrolls, typing goes to the focused field;\n"
            "  Escape goes back, Ctrl+B sends the app to the background, Ctrl+F brings it back,\n"
            "  Ctrl+M warns of low memory, Ctrl+S shakes the phone; closing the window ends the app.\n";
@@ -132,7 +149,11 @@ std::string hostUsage() {
 
 int runHost(const HostOptions& options, const std::function<void()>& launch, std::ostream& out, std::ostream& err) {
     stopState() = StopState();
-    if (options.usesVirtualClock() && !VirtualClock::isInstalled()) VirtualClock::install();
+    if (options.usesVirtualClock()) {
+        const double start = options.clockStart.value_or(VirtualClock::kDefaultWallStart);
+        if (!VirtualClock::isInstalled()) VirtualClock::install(start);
+        else if (options.clockStart) VirtualClock::setWallTime(start);
+    }
     Renderer::install();
     runBootHooks();
     if (launch) launch();
@@ -162,6 +183,7 @@ int runHost(const HostOptions& options, const std::function<void()>& launch, std
     stopState().window = &window;
     window.run();
     stopState().window = nullptr;
+    cancelNetworkLoads();  // as at the end of a headless run
     if (!options.screenshot.empty()) {
         if (auto error = writePNGFile(window.lastFrame(), options.screenshot)) {
             err << "kelo: " << error->localizedDescription() << '\n';

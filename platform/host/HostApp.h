@@ -9,11 +9,14 @@
 //     --screenshots DIR    save a PNG after every script step
 //     --scale 1|2          window pixels per point (default: 2 when the display has room)
 //     --frames N           close the window after N frames (smoke tests)
+//     --clock-start S      the virtual clock's first moment, in seconds since 1970 (end-to-end
+//                          runs start it at their simulation server's time)
 //
 // --script implies --headless. Headless runs with a script or a screenshot use the virtual
 // clock, so waiting in a script takes no real time and every run draws the same pixels.
 
 #include <functional>
+#include <optional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -27,6 +30,8 @@ struct HostOptions {
     std::string screenshotsFolder;
     int windowScale = 0;
     int frameLimit = 0;  // 0: no limit
+    // The virtual clock's first moment (seconds since 1970); its default otherwise.
+    std::optional<double> clockStart;
     // Runs on the virtual clock (scripted or screenshot runs).
     bool usesVirtualClock() const { return headless && (!script.empty() || !screenshot.empty()); }
 };

@@ -15,6 +15,7 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/foundation/values/NSDate.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/host/ScriptRunner.h"
@@ -68,6 +69,10 @@ TEST(HostOptionsTest, BadOptionsAreReported) {
         {{"--frames", "0"}, "--frames expects a positive count, not \"0\""},
         {{"--frames", "2x"}, "--frames expects a positive count, not \"2x\""},
         {{"--headless", "--frames", "2"}, "--frames is for the window, not --headless"},
+        {{"--script", "a.kelo", "--clock-start", "soon"}, "--clock-start expects seconds since 1970, not \"soon\""},
+        {{"--script", "a.kelo", "--clock-start=-5"}, "--clock-start expects seconds since 1970, not \"-5\""},
+        {{"--script", "a.kelo", "--clock-start", "1e30"}, "--clock-start expects seconds since 1970, not \"1e30\""},
+        {{"--clock-start", "1796090400"}, "--clock-start is for headless runs on the virtual clock"},
     };
     for (const Case& c : cases) {
         auto r = parseHostOptions(c.args);
@@ -106,6 +111,16 @@ TEST_F(HostRunTest, AHeadlessScriptRunsOnTheLaunchedTreeAndGivesItsExitCode) {
 
     o.script = script("expect id \"gone\"\n");
     EXPECT_EQ(run(o), platform::kScriptFailed);
+
+    // The clock starts where the run says (a simulation server's time) and moves with the script.
+    auto started = parseHostOptions({"--script", "a.kelo", "--clock-start", "1800000000.5"});
+    ASSERT_TRUE(started.ok());
+    ASSERT_TRUE(started.options.clockStart);
+    o.clockStart = started.options.clockStart;
+    o.script = script("wait 2\n");
+    EXPECT_EQ(run(o), platform::kScriptPassed);
+    EXPECT_DOUBLE_EQ(NSDate::date().timeIntervalSince1970(), 1800000002.5);
+    o.clockStart.reset();
 
     std::filesystem::remove(o.screenshot);
     o.script = script("hop\n");

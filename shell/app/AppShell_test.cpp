@@ -25,7 +25,9 @@
 #include "shell/push/KLNotificationManager.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "shell/screens/KLBaseNavigationController.h"
+#include "profile/KLNameGenderController.h"
 #include "shell/session/GlobalObj.h"
+#include "shell/session/KLAccountFlow.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "shell/session/PushNotificationCenter.h"
@@ -148,7 +150,7 @@ TEST_F(AppShellTest, TheFirstRunWelcomesAndTheSecondShowsTheLaunchPage) {
     welcome->welcomeCollection()->setContentOffset(CGPointMake(375, 0));
     welcome->scrollViewDidEndDecelerating(welcome->welcomeCollection());
     EXPECT_EQ(welcome->welcomePage()->currentPage(), 1);
-    script("skip", "tap \"跳过\"\nsettle\nexpectnot \"跳过\"\nexpect \"首页\"\nexpect \"结伴\"\nexpect \"发现\"\nexpect \"消息\"\n"
+    script("skip", "tap \"跳过\"\nsettle\nexpectnot \"跳过\"\nexpect \"拼车\"\nexpect \"结伴\"\nexpect \"发现\"\nexpect \"消息\"\n"
                    "expect \"我的\"\n" + shot("first-run-tabs.png"));
     ASSERT_EQ(navigation->viewControllers().size(), 1u);
     auto tabs = std::dynamic_pointer_cast<KLRootTabController>(navigation->topViewController());
@@ -174,8 +176,9 @@ TEST_F(AppShellTest, TheFirstRunWelcomesAndTheSecondShowsTheLaunchPage) {
     ASSERT_TRUE(picture);
     EXPECT_FALSE(picture->image()->isPlaceholder());
     EXPECT_EQ(picture->frame(), launchPage->contentView()->bounds());
-    script("launch", "expect \"跳过\"\n" + shot("second-run-launch.png") + "wait 3.6\nsettle\nexpectnot \"跳过\"\n" +
-                         shot("second-run-tabs.png"));
+    // No server answers here: the launch image alone, gone at its limit.
+    script("launch", "expect id \"launchImageView\"\n" + shot("second-run-launch.png") +
+                         "wait 3.6\nsettle\nexpectnot id \"launchImageView\"\n" + shot("second-run-tabs.png"));
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
@@ -202,7 +205,7 @@ TEST_F(AppShellTest, EachRootTabShowsItsPictureGreyAndOrangeWhenChosen) {
         const char* title;
         const char* image;
     };
-    const Tab rows[] = {{"首页", "b1_bottom_home"},
+    const Tab rows[] = {{"拼车", "b1_bottom_home"},
                         {"结伴", "b1_bottom_companion"},
                         {"发现", "b1_bottom_discovery"},
                         {"消息", "b1_bottom_message"},
@@ -285,6 +288,44 @@ TEST_F(AppShellTest, AUserWithoutNameOrGenderGetsTheFormEachTime) {
     EXPECT_EQ(form->storyboardIdentifier(), "nameGenderWraper");
     KLReddotInfo::shareInfo()->setFriendAddCount(2);
     EXPECT_EQ(tabs->viewControllers()[3]->tabBarItem()->badgeValue(), std::nullopt) << "no badges meanwhile";
+}
+
+// The form follows a login flow that leaves an unnamed user signed in (a sign-up left by the
+// edge swipe is not one: it logs out), and comes back on every appearance of the tabs until the
+// record has both a name and a gender.
+TEST_F(AppShellTest, TheFormComesAfterTheLoginFlowAndOnEveryAppearanceUntilSaved) {
+    auto navigation = kelotest::makePlainNavigation();
+    auto tabs = KLRootTabController::make();
+    navigation->setViewControllers({tabs}, false);
+    window->setRootViewController(navigation);
+    ui.settle();
+    EXPECT_EQ(tabs->presentedViewController(), nullptr) << "nobody logged in";
+
+    auto flow = KLAccountFlow::instantiateLoginFlow();
+    ASSERT_TRUE(flow);
+    navigation->presentViewController(flow, true);
+    ui.settle();
+    logIn({});
+    flow->dismissViewControllerAnimated(true);
+    ui.settle();
+    auto form = std::dynamic_pointer_cast<UINavigationController>(tabs->presentedViewController());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->storyboardIdentifier(), "nameGenderWraper");
+    EXPECT_TRUE(std::dynamic_pointer_cast<KLNameGenderController>(form->topViewController()));
+    EXPECT_TRUE(ui.find(ViewQuery::text("设置昵称")));
+    check(ui.screenshot(kelotest::testOutputPath("shell", "name_gender_after_login.png")));
+
+    // Gone without a save (a screen over the tabs, then back): here again.
+    form->dismissViewControllerAnimated(false);
+    ui.settle();
+    ASSERT_TRUE(tabs->presentedViewController());
+    EXPECT_NE(tabs->presentedViewController(), form) << "a new form each time";
+
+    // Named and with a gender: no more form.
+    KLUser::currentUser()->refreshWithEntities(ValueDictionary{{"cid", Value("1001")}, {"name", Value("张三")}, {"gender", Value(1)}});
+    tabs->presentedViewController()->dismissViewControllerAnimated(false);
+    ui.settle();
+    EXPECT_EQ(tabs->presentedViewController(), nullptr);
 }
 
 // ---- Global settings ---------------------------------------------------------------------------

@@ -21,6 +21,9 @@ KELO_CLASS(KLRootTabController) {}
 
 namespace {
 
+// The name and gender form's scene in the "Account" storyboard.
+constexpr const char* kNameGenderForm = "nameGenderWraper";
+
 UIColorRef rootTabOrange() { return UIColor::colorWithRed(1.0, 139.0 / 255.0, 15.0 / 255.0, 1.0); }
 
 // A tab whose screen's subsystem has not registered it yet: an empty screen with its title.
@@ -116,13 +119,16 @@ void KLRootTabController::viewWillAppear(bool animated) {
         auto user = KLUser::currentUser();
         if (user->valueForKey("name").isNil() || user->valueForKey("gender").isNil()) {
             if (platform::storyboardExists("Account")) {
-                auto form = UIStoryboard::storyboardWithName("Account", nullptr)->instantiateViewControllerWithIdentifier("nameGenderWraper");
+                auto form = UIStoryboard::storyboardWithName("Account", nullptr)->instantiateViewControllerWithIdentifier(kNameGenderForm);
                 if (form) {
-                    // Presented once the tabs are on screen.
+                    // Presented once the tabs are on screen; when they come back from under a
+                    // dismissed screen (the login flow), once that dismissal has ended.
                     std::weak_ptr<KLRootTabController> weak = weakSelf<KLRootTabController>();
                     dispatch_async(dispatch_get_main_queue(), [weak, form] {
                         auto me = weak.lock();
-                        if (me && !me->isDisappear_ && !me->presentedViewController()) me->presentViewController(form, true);
+                        if (!me || me->isDisappear_) return;
+                        auto covering = me->presentedViewController();
+                        if (!covering || covering->isBeingDismissed()) me->presentViewController(form, true);
                     });
                     return;
                 }

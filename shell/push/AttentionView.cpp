@@ -25,6 +25,8 @@ namespace {
 
 constexpr CGFloat kAttentionViewWidth = 270;
 constexpr CGFloat kAttentionIconGap = 5;
+// Under the car photo, the card's last part.
+constexpr CGFloat kAttentionBottomMargin = 15;
 
 UIColorRef attentionOrange() { return UIColor::colorWithRed(255 / 255.0, 139 / 255.0, 15 / 255.0, 1); }
 UIColorRef attentionGrey(double value) { return UIColor::colorWithRed(value / 255, value / 255, value / 255, 1); }
@@ -150,6 +152,13 @@ void AttentionView::loadMainView() {
     } else {
         if (driverInfo) driverInfo->setHidden(true);
         if (carPhoto) carPhoto->setHidden(true);
+    }
+    // The card ends under what it shows: without the photo, right under the driver's row.
+    if (carPhoto) {
+        CGRect card = frame();
+        const CGRect photo = carPhoto->frame();
+        card.size.height = carPhoto->isHidden() ? photo.origin.y : CGRectGetMaxY(photo) + kAttentionBottomMargin;
+        setFrame(card);
     }
 
     // The message.

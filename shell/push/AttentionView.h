@@ -1,7 +1,8 @@
 #pragma once
 // The content of the grabbed-order pop-up (the nib "AttentionXib"): the order's message with
 // its two bracketed values in orange, then the driver who took the order (avatar, name,
-// gender, a badge when fully certified, car model, stars and score) and the car photo.
+// gender, a badge when fully certified, car model, stars and score) and the car photo. Without
+// a photo to show, the card ends under the driver's row.
 //
 // The message "预计[08:30]出发，车费[25元]" shows as "预计 08:30 出发，车费 25元 " with both values in
 // orange; a message whose brackets are not two pairs in order shows unchanged. The gender

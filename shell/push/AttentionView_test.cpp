@@ -12,6 +12,7 @@
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -97,6 +98,40 @@ TEST_F(AttentionViewTest, DriverScoreAndCar) {
     auto bare = make(ride("已接单", R"({"name":"李师傅","gender":2})"));
     EXPECT_TRUE(bare->driverInfoBackView()->isHidden());
     EXPECT_TRUE(bare->carPhotoImage()->isHidden());
+}
+
+// The card is as tall as what it shows: with the car photo it ends 15 points under it; without
+// one it ends where the photo would start, so no empty band is left in the pop-up.
+TEST_F(AttentionViewTest, TheCardEndsUnderWhatItShows) {
+    struct Case {
+        const char* name;
+        const char* driver;
+        bool photo;
+    };
+    kelotest::ScriptedPeer images;
+    const std::string withPhoto = R"({"name":"王","gender":1,"driverinfo":{"carphotourl":")" + images.url("/car.jpg") + R"("}})";
+    const Case cases[] = {
+        {"a car photo", withPhoto.c_str(), true},
+        {"car data without a photo", R"({"name":"王","gender":1,"driverinfo":{"cartypename":"朗逸","carphotourl":""}})", false},
+        {"no car data", R"({"name":"王","gender":1})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = make(ride("已接单", c.driver));
+        ASSERT_TRUE(view);
+        const CGRect photo = view->carPhotoImage()->frame();
+        EXPECT_EQ(view->carPhotoImage()->isHidden(), !c.photo);
+        EXPECT_EQ(view->bounds().size.height, c.photo ? CGRectGetMaxY(photo) + 15 : photo.origin.y);
+        // Everything shown lies inside the card.
+        for (const auto& part : view->subviews()) {
+            if (part->isHidden()) continue;
+            EXPECT_LE(CGRectGetMaxY(part->frame()), view->bounds().size.height);
+        }
+    }
+    // Filled again with a photo, the card grows back.
+    auto view = make(ride("已接单", cases[2].driver));
+    view->setRideEntity(SimpleRideEntity::fromJSONString(ride("已接单", cases[0].driver)));
+    EXPECT_EQ(view->bounds().size.height, CGRectGetMaxY(view->carPhotoImage()->frame()) + 15);
 }
 
 TEST_F(AttentionViewTest, TheIconsAfterTheName) {

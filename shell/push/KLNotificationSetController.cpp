@@ -49,8 +49,9 @@ void KLNotificationNormalCell::initWithStyleReuseIdentifier(UITableViewCellStyle
     left->setTextColor(notificationSetGrey(51));
     left->setAutoresizingMask(UIViewAutoresizingFlexibleRightMargin);
     auto right = alloc<UILabel>();
-    // Anchored to the content view's right edge, which the disclosure arrow moves in.
-    right->initWithFrame(CGRectMake(contentView()->bounds().size.width - 180, 12, 180, 21));
+    // Anchored to the content view's right edge, which the disclosure arrow moves in, and clear
+    // of the arrow by a gap.
+    right->initWithFrame(CGRectMake(contentView()->bounds().size.width - 180 - kValueGap, 12, 180, 21));
     right->setFont(UIFont::systemFontOfSize(14));
     right->setTextAlignment(NSTextAlignmentRight);
     right->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
@@ -137,6 +138,8 @@ void KLNotificationSetController::buildScene() {
     const CGRect area = content->bounds();
     auto table = alloc<UITableView>();
     table->initWithFrameStyle(CGRectMake(0, 0, area.size.width, area.size.height - 50), UITableViewStyleGrouped);
+    // Sections are 10 points apart: their headers alone, no grouped footer under them.
+    table->setSectionFooterHeight(0);
     table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     table->setBackgroundColor(notificationSetGrey(245));
     table->setDataSource(std::dynamic_pointer_cast<UITableViewDataSource>(self<UIViewController>()));

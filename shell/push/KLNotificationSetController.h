@@ -29,6 +29,9 @@ inline constexpr const char* kLocalMessagePushStateKey = "local_message_push_sta
 // The text row of the settings list (prototype "KLNotificationNormalCell").
 class KLNotificationNormalCell : public KLTableViewCell {
 public:
+    // Between the value's right end and the disclosure arrow.
+    static constexpr CGFloat kValueGap = 10;
+
     void initWithStyleReuseIdentifier(UITableViewCellStyle style, const std::string& reuseIdentifier) override;
     std::shared_ptr<UILabel> leftLabel() const { return leftLabel_.lock(); }
     std::shared_ptr<UILabel> rightLabel() const { return rightLabel_.lock(); }

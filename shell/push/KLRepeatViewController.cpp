@@ -123,6 +123,10 @@ void KLRepeatViewController::tableViewDidSelectRowAtIndexPath(const UITableViewR
 }
 
 void KLRepeatViewController::back() {
+    // The user's way back: the set is reported on the way out (willGoBack), however one leaves.
+    if (auto navigation = navigationController()) navigation->goBackAnimated(true);
+}
+
+void KLRepeatViewController::willGoBack() {
     if (repeatDelegate_) repeatDelegate_->repeatValueChanged(std::static_pointer_cast<KLRepeatViewController>(self<UIViewController>()));
-    if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }

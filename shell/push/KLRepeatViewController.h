@@ -1,7 +1,8 @@
 #pragma once
 // The weekday chooser of order reminders (storyboard "KLNotificationSet", scene "KLRepeat"):
 // seven rows from "每周一" to "每周日", row r standing for bit r + 1 of the weekday set; a tap
-// toggles the day; the back arrow reports the set to the delegate and pops.
+// toggles the day; going back (the arrow, the edge swipe, Escape) reports the set to the
+// delegate.
 // genaralStringOfWeekDays writes a set as the settings list shows it ("工作日" for 62, "每天"
 // for 254, else the chosen days as "周一 周三").
 
@@ -38,6 +39,8 @@ public:
     void viewDidLoad() override;
     void loaddata();
     void back();
+    // Leaving by any way back (the arrow, the edge swipe, Escape) reports the set.
+    void willGoBack() override;
 
     NSInteger tableViewNumberOfRowsInSection(const UITableViewRef& tableView, NSInteger section) override;
     UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& tableView,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/model/UserInfoEntity.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
@@ -182,6 +184,37 @@ TEST_F(ReminderTest, TheWeekdayChooser) {
     EXPECT_EQ(stack().size(), 1u);
 }
 
+// Every way of leaving hands the chosen days back, once; a swipe given up halfway hands
+// nothing back and leaves the chooser where it was.
+TEST_F(ReminderTest, TheWeekdayChooserReportsOnEveryWayBack) {
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Way ways[] = {
+        {"the back arrow", [this] { tap("返回"); }},
+        {"the edge swipe", [this] { ui.drag(CGPointMake(5, 300), CGPointMake(300, 300), 0.3); }},
+        {"Escape or a script's back", [this] { EXPECT_TRUE(ui.back()); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto recorder = alloc<ChooserRecorder>();
+        auto chooser = scene<KLRepeatViewController>(kKLNotificationSetStoryboard, "KLRepeat");
+        chooser->setRepeatDays(254);
+        chooser->setRepeatDelegate(recorder);
+        show(chooser);
+        tap("每周日");
+        ui.drag(CGPointMake(5, 300), CGPointMake(60, 300), 0.3);
+        ui.settle();
+        EXPECT_TRUE(recorder->days.empty());
+        ASSERT_EQ(nav->topViewController(), chooser);
+        way.leave();
+        ui.settle();
+        EXPECT_EQ(recorder->days, std::vector<std::int64_t>{126});
+        EXPECT_EQ(stack().size(), 1u);
+    }
+}
+
 TEST_F(ReminderTest, WithoutProfileSettings) {
     user("");
     NSUserDefaults::standardUserDefaults()->removeObjectForKey(kLocalMessagePushStateKey);
@@ -197,6 +230,21 @@ TEST_F(ReminderTest, WithoutProfileSettings) {
     for (const char* text : {"关注订单提醒", "顺路订单提醒", "顺路偏好", "订单时间偏好", "重复", "订单提醒铃声", "提交", "取消"})
         EXPECT_TRUE(shows(text)) << text << "\n" << screenTexts();
     EXPECT_FALSE(s->hasEdits());
+    // Sections 10 points apart (their headers, no footers); each value ends clear of its arrow.
+    auto table = s->tableView();
+    for (NSInteger section = 1; section < table->numberOfSections(); ++section) {
+        const NSInteger above = table->numberOfRowsInSection(section - 1) - 1;
+        const CGRect last = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(above, section - 1));
+        const CGRect first = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, section));
+        EXPECT_EQ(first.origin.y - CGRectGetMaxY(last), 10) << "section " << section;
+    }
+    EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)).origin.y, 10);
+    for (NSInteger row = 1; row <= 3; ++row) {
+        auto c = std::dynamic_pointer_cast<KLNotificationNormalCell>(cell(s, 1, row));
+        ASSERT_TRUE(c && c->rightLabel());
+        EXPECT_LT(CGRectGetMaxX(c->rightLabel()->frame()), c->contentView()->bounds().size.width);
+        EXPECT_EQ(c->contentView()->bounds().size.width - CGRectGetMaxX(c->rightLabel()->frame()), KLNotificationNormalCell::kValueGap);
+    }
     EXPECT_FALSE(ui.screenshot(kelotest::testOutputPath("shell", "push_reminder_settings.png")));
     // Leaving without edits asks nothing.
     s->back();
@@ -420,7 +468,7 @@ TEST_F(ReminderTest, NothingIsSentWithoutAUser) {
     ASSERT_FALSE(GlobalObj::userInfoEntity() && !GlobalObj::userInfoEntity()->cid.empty());
     flip(s, 2, false);
     s->comit();
-    runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(kelotest::runUntilLoadsLanded());
     EXPECT_EQ(sent(), 0u);
     EXPECT_EQ(nav->topViewController(), s);
 }

@@ -406,12 +406,20 @@ void KLStaticWebController::viewDidLoad() {
         scroll->setContentInset(UIEdgeInsetsMake(0, 0, 45, 0));
         scroll->setScrollIndicatorInsets(UIEdgeInsetsMake(0, 0, 45, 0));
     }
-    if (!observing_) {
-        observing_ = true;
-        NSNotificationCenter::defaultCenter()->addObserver(
-            self<NSObject>(), SEL("authStateChanged", &KLStaticWebController::authStateChanged), kAuthStateChangedNotification,
-            nullptr);
-    }
+    observeSession();
+}
+
+void KLStaticWebController::awakeFromNib() {
+    KLWebViewController::awakeFromNib();
+    // From its creation, not its view's loading: a tab never opened still follows the session.
+    observeSession();
+}
+
+void KLStaticWebController::observeSession() {
+    if (observing_) return;
+    observing_ = true;
+    NSNotificationCenter::defaultCenter()->addObserver(
+        self<NSObject>(), SEL("authStateChanged", &KLStaticWebController::authStateChanged), kAuthStateChangedNotification, nullptr);
 }
 
 void KLStaticWebController::authStateChanged() { setWebUrl(baseUrl_); }

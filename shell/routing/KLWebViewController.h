@@ -116,6 +116,7 @@ public:
     bool finishLoad() const { return finishLoad_; }
     const std::string& baseUrl() const { return baseUrl_; }
 
+    void awakeFromNib() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
@@ -127,6 +128,9 @@ public:
     void authStateChanged();
 
 private:
+    // Listens to "AUTH_STATE_CHANGED" (once).
+    void observeSession();
+
     bool finishLoad_ = false;
     bool observing_ = false;
     std::string baseUrl_;

@@ -355,6 +355,31 @@ TEST_F(WebViewControllerTest, TheDiscoveryTabFollowsTheSessionAndOpensLinksApart
     EXPECT_EQ(tab->webview()->pageURL(), address);
 }
 
+// A discovery tab that was never opened hears a login too: when it is first shown, its page is
+// the signed one, and a logout before that leaves it unsigned again.
+TEST_F(WebViewControllerTest, AnUnopenedDiscoveryTabIsSignedForALoginMadeMeanwhile) {
+    const std::string address = KLServerConfig::WebHost() + "/app/discovery/";
+    platform::scriptWebPage(address + "*", platform::ScriptedWebPage::loading(webTestPage("发现")));
+    auto tab = std::dynamic_pointer_cast<KLStaticWebController>(
+        UIStoryboard::storyboardWithName("WebView", nullptr)->instantiateViewControllerWithIdentifier("StaticWeb"));
+    ASSERT_TRUE(tab);
+    tab->setWebUrl(address);
+    EXPECT_FALSE(tab->isViewLoaded());
+    KLAuth::saveSession("1001", "tok-1001");
+    EXPECT_FALSE(tab->isViewLoaded()) << "signed without loading its view";
+    EXPECT_EQ(tab->webUrl(), address + "?" + kWebTestSuffix);
+    navigation->setViewControllers({tab});
+    ui.settle();
+    EXPECT_EQ(tab->webview()->pageURL(), address + "?" + kWebTestSuffix);
+
+    auto other = std::dynamic_pointer_cast<KLStaticWebController>(
+        UIStoryboard::storyboardWithName("WebView", nullptr)->instantiateViewControllerWithIdentifier("StaticWeb"));
+    other->setWebUrl(address);
+    EXPECT_EQ(other->webUrl(), address + "?" + kWebTestSuffix);
+    KLAuth::logoutCompletion(nullptr);
+    EXPECT_EQ(other->webUrl(), address);
+}
+
 TEST_F(WebViewControllerTest, HttpsPagesLoadOnlyFromVerifiedServers) {
     auto authority = kelotest::TlsIdentity::certificateAuthority();
     kelotest::HttpPeer good(kelotest::TlsIdentity::signedBy(authority));

@@ -43,7 +43,8 @@ public:
     void setRightItem(const std::shared_ptr<KLBarButtonItem>& item);
     const std::shared_ptr<KLBarButtonItem>& rightItem() const { return rightItem_; }
 
-    // Pops the screen (animated) inside a navigation controller, else dismisses it.
+    // Pops the screen (animated) inside a navigation controller, as the user's way back when it
+    // is the top screen (willGoBack first), else dismisses it.
     virtual void goBack();
 
     void loadView() override;

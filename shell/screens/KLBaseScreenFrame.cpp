@@ -44,7 +44,12 @@ void reanchorGuideConstraints(UIViewController& screen, const UIViewRef& content
 
 void goBack(UIViewController& screen) {
     if (auto navigation = screen.navigationController()) {
-        navigation->popViewControllerAnimated(true);
+        // The top screen leaves the user's way (it hears willGoBack), as by any other back.
+        if (navigation->topViewController().get() == &screen) {
+            navigation->goBackAnimated(true);
+        } else {
+            navigation->popViewControllerAnimated(true);
+        }
     } else {
         screen.dismissViewControllerAnimated(true, nullptr);
     }

@@ -21,7 +21,8 @@ inline constexpr CGFloat kOwnBarHeight = 65;
 // content view instead (replaceAtOnce: each as it is found, else all together at the end).
 void reanchorGuideConstraints(UIViewController& screen, const UIViewRef& content, bool replaceAtOnce);
 
-// Pops the screen (animated) inside a navigation controller, else dismisses it.
+// Pops the screen (animated) inside a navigation controller, the user's way back when it is
+// the top screen (it hears willGoBack), else dismisses it.
 void goBack(UIViewController& screen);
 
 class Frame {

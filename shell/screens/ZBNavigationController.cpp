@@ -240,7 +240,7 @@ void ZBNavigationController::finishDrag(bool pop) {
             auto self = weak.lock();
             if (!self) return;
             if (pop) {
-                self->popViewControllerAnimated(false);
+                self->goBackAnimated(false);
                 CGRect frame = self->view()->frame();
                 frame.origin.x = 0;
                 self->view()->setFrame(frame);

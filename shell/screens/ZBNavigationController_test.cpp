@@ -29,10 +29,13 @@ public:
         contentView()->addSubview(label);
     }
     void willPopViewControllerAnimated() override { ++popped; }
+    // The drag-back is the user's way back too.
+    void willGoBack() override { ++wentBack; }
     void tapped() { ++taps; }
     void other() { ++others; }
     std::string name;
     int popped = 0;
+    int wentBack = 0;
     int taps = 0;
     int others = 0;
 };
@@ -112,6 +115,7 @@ TEST_F(ZBNavigationControllerTest, DragBackPopsPastFiftyPoints) {
     EXPECT_FALSE(navigation->isMoving());
     EXPECT_TRUE(navigation->backgroundView()->isHidden());
     EXPECT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_EQ(screens[2]->wentBack, 0);
 
     // 50.5 points: popped without animation at the end of the slide.
     finger = beginDrag();
@@ -125,6 +129,7 @@ TEST_F(ZBNavigationControllerTest, DragBackPopsPastFiftyPoints) {
     EXPECT_EQ(viewX(), 0);
     EXPECT_FALSE(navigation->isMoving());
     EXPECT_EQ(screens[2]->popped, 1);
+    EXPECT_EQ(screens[2]->wentBack, 1);
 }
 
 TEST_F(ZBNavigationControllerTest, DraggingLeftOrCancellingPutsTheScreenBack) {

@@ -3,11 +3,14 @@
 
 #include "shell/session/AccountTestFixture_test.h"
 
+#include <functional>
+
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/text/UITextField.h"
+#include "platform/uikit/view/UIWindow.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLChangePhoneNumController.h"
 #include "shell/session/KLCreateAccountController.h"
@@ -168,27 +171,53 @@ TEST_F(AccountChangesTest, SavingSendsNameAndGenderAndClosesTheLoginStack) {
     EXPECT_TRUE(KLAuth::isLoggedIn());
 }
 
-TEST_F(AccountChangesTest, BackFromProfileCompletionLogsOutAndShowsTheLoginAgain) {
-    auto flow = KLAccountFlow::instantiateLoginFlow();
-    nav->presentViewController(flow, false);
-    ui.settle();
-    auto navigation = std::dynamic_pointer_cast<UINavigationController>(flow);
-    auto login = std::dynamic_pointer_cast<KLValidateLoginController>(navigation->viewControllers().front());
+// Leaving profile completion without saving ends the session, whichever way the user leaves:
+// the back item, the edge swipe, or the window's Escape (which a script's `back` is too). A
+// swipe given up halfway leaves nothing.
+TEST_F(AccountChangesTest, EveryWayBackFromProfileCompletionLogsOutAndShowsTheLoginAgain) {
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Way ways[] = {
+        {"the back item", [this] { press("返回"); }},
+        {"the edge swipe", [this] { ui.drag(CGPointMake(5, 300), CGPointMake(300, 300), 0.3); }},
+        {"Escape or a script's back", [this] { EXPECT_TRUE(ui.back()); }},
+    };
     answer("/User/userLoginWithCode", R"({"code":0,"userinfo":{"cid":"C901","token":"tk-901","gender":1}})");
-    typeInto("phone", "13800000009");
-    typeInto("code", "1234");
-    tapAndWait("main", "/User/userLoginWithCode");
-    ui.settle();
-    ASSERT_EQ(navigation->viewControllers().size(), 2u);
-    EXPECT_TRUE(KLAuth::isLoggedIn());
-    press("返回");
-    ui.settle();
-    EXPECT_FALSE(KLAuth::isLoggedIn());
-    EXPECT_EQ(navigation->topViewController(), login);
-    // A later quick login of the still incomplete account comes back here.
-    tapAndWait("main", "/User/userLoginWithCode");
-    ui.settle();
-    EXPECT_TRUE(std::dynamic_pointer_cast<KLCreateAccountController>(navigation->topViewController()));
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto flow = KLAccountFlow::instantiateLoginFlow();
+        nav->presentViewController(flow, false);
+        ui.settle();
+        auto navigation = std::dynamic_pointer_cast<UINavigationController>(flow);
+        auto login = std::dynamic_pointer_cast<KLValidateLoginController>(navigation->viewControllers().front());
+        typeInto("phone", "13800000009");
+        typeInto("code", "1234");
+        tapAndWait("main", "/User/userLoginWithCode");
+        ui.settle();
+        ASSERT_EQ(navigation->viewControllers().size(), 2u);
+        EXPECT_TRUE(KLAuth::isLoggedIn());
+
+        // A swipe let go before half the width puts the screen back: still signed in.
+        ui.drag(CGPointMake(5, 300), CGPointMake(60, 300), 0.3);
+        ui.settle();
+        EXPECT_TRUE(KLAuth::isLoggedIn());
+        ASSERT_TRUE(std::dynamic_pointer_cast<KLCreateAccountController>(navigation->topViewController()));
+
+        waitForToast();
+        way.leave();
+        ui.settle();
+        EXPECT_FALSE(KLAuth::isLoggedIn());
+        EXPECT_EQ(navigation->topViewController(), login);
+        // A later quick login of the still incomplete account comes back here.
+        tapAndWait("main", "/User/userLoginWithCode");
+        ui.settle();
+        EXPECT_TRUE(std::dynamic_pointer_cast<KLCreateAccountController>(navigation->topViewController()));
+        KLAuth::logoutCompletion(nullptr);
+        nav->dismissViewControllerAnimated(false);
+        ui.settle();
+    }
 }
 
 // ---- Password change ----
@@ -316,6 +345,14 @@ TEST_F(AccountChangesTest, PhoneChangeEndsTheSessionAndPresentsTheLogin) {
     answer("/User/changePhoneNumber", R"({"code":0})");
     screen->rightItemClick();
     ASSERT_TRUE(waitForRequests("/User/changePhoneNumber", 2));
+    ASSERT_TRUE(runUntil([&] { return settings->presentedViewController() != nullptr; }));
+    // The login screen comes up under the toast, which stays readable for its time.
+    advance(0.5);
+    auto toast = KLNotifyViewManager::defaultManager()->displayAlert();
+    ASSERT_TRUE(toast);
+    const CGPoint middle = toast->convertPointToView(CGPointMake(10, 10), static_cast<const UIView*>(nullptr));
+    EXPECT_EQ(UIWindow::hitTestScreen(middle, nullptr).first, KLNotifyViewManager::defaultManager()->layerWindow());
+    shot("phone_changed_toast_over_login.png");
     settleReplies();
     EXPECT_EQ(lastToast(), "更换手机号成功！为保证账号安全，请重新登录。");
     EXPECT_FALSE(KLAuth::isLoggedIn());

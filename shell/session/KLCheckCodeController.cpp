@@ -136,8 +136,9 @@ void KLCheckCodeController::viewDidLoad() {
     UITextField_Extention::setMaxLength(phoneField_, 11);
     UITextField_Extention::setMaxLength(codeField_, 5);
     if (type_ == kCheckCodeTypeBooking) {
+        // Only a number the phone check accepts is given and fixed; otherwise the user types one.
         const Value phone = KLUser::currentUser()->valueForProperty("phone");
-        if (auto text = phone.stringValue()) {
+        if (auto text = phone.stringValue(); text && KLMobilePhoneDetector::checkText(*text)) {
             phoneField_->setText(*text);
             phoneField_->setEnabled(false);
         }
@@ -376,12 +377,6 @@ void KLCheckCodeController::messageComposeViewControllerDidFinishWithResult(
     if (controller) controller->dismissViewControllerAnimated(true);
 }
 
-void KLCheckCodeController::goBack() {
-    if (auto navigation = navigationController()) {
-        navigation->popViewControllerAnimated(true);
-    } else {
-        KLBaseController::goBack();
-    }
-}
+void KLCheckCodeController::goBack() { KLBaseController::goBack(); }
 
 void KLCheckCodeController::goLogin() { performSegueWithIdentifier("login", nullptr); }

@@ -6,7 +6,8 @@
 // ("/User/generateUploadCheckCode"), the SMS composer opens with both, and once the user sent
 // it the screen checks the code the server handed out. The base of the login, password and
 // phone-number screens; booking uses it directly with type 3 (no request: the delegate gets
-// the typed code at once).
+// the typed code at once; the user's own number, when the phone check accepts it, is filled in
+// and fixed).
 //
 // Every "mpno" is the typed number DES-encrypted under the account key of the bundle's
 // settings ("KeloAccountCipherKey"). Nothing typed is logged.

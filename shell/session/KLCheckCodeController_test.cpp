@@ -8,7 +8,9 @@
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/messageui/MFMessageComposeViewController.h"
 #include "platform/uikit/controls/UIButton.h"
+#include "shell/session/KLAuth.h"
 #include "shell/session/KLCheckCodeController.h"
+#include "shell/session/KLUser.h"
 
 namespace {
 
@@ -157,6 +159,36 @@ TEST_F(KLCheckCodeTest, TheBookingCheckHandsTheCodeOverWithoutARequest) {
     ui.tap(CGPointMake(180, 340));
     EXPECT_FALSE(screen->codeField()->isFirstResponder());
     EXPECT_FALSE(screen->phoneField()->isFirstResponder());
+}
+
+// The booking check fills in and fixes the user's own number only when it is a mobile number;
+// any other record leaves the field to type in.
+TEST_F(KLCheckCodeTest, TheBookingCheckFixesOnlyAUsableOwnNumber) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> phone;
+        bool fixed;
+    };
+    const Row rows[] = {
+        {"a mobile number", "13800000001", true}, {"empty", "", false},         {"too short", "1380000", false},
+        {"not a mobile prefix", "12800000001", false}, {"words", "no phone", false}, {"absent", std::nullopt, false},
+    };
+    KLAuth::saveSession("C700", "tk-700");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ValueDictionary record{{"cid", "C700"}};
+        if (row.phone) record.set("phone", *row.phone);
+        KLUser::currentUser()->refreshWithEntities(record);
+        screen = open(kCheckCodeTypeBooking);
+        EXPECT_EQ(screen->phoneField()->isEnabled(), !row.fixed);
+        EXPECT_EQ(screen->phoneField()->text(), row.fixed ? *row.phone : "");
+        if (!row.fixed) {
+            typeInto("phone", "13800000002");
+            EXPECT_EQ(screen->phoneField()->text(), "13800000002");
+        }
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
 }
 
 TEST_F(KLCheckCodeTest, TheUpstreamSmsFillsTheCodeAndChecksItAfterTheWait) {

@@ -41,7 +41,7 @@ wait 3
 tap id "code"
 type "482193"
 tap "验证并登录"
-waitfor "首页"
+waitfor "附近出发的拼友"
 expectnot "手机号快捷登录"
 settle
 shot ${OUT}/login_flow_after.png

@@ -1,5 +1,7 @@
 #include "ui/controls/KLMessagesFlowlayout.h"
 
+#include <algorithm>
+
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/collection/UICollectionView.h"
 
@@ -25,12 +27,20 @@ bool KLMessagesFlowlayout::shouldInvalidateLayoutForBoundsChange(const CGRect& n
 
 std::vector<UICollectionViewLayoutAttributesRef> KLMessagesFlowlayout::layoutAttributesForElementsInRect(
     const CGRect& rect) {
-    auto attributes = UICollectionViewFlowLayout::layoutAttributesForElementsInRect(rect);
-    for (auto& a : attributes) {
-        if (a->representedElementCategory() != UICollectionElementCategoryCell) continue;
-        if (auto packed = layoutAttributesForItemAtIndexPath(a->indexPath())) a = packed;
+    // Chips only move left along their line: the flow layout is asked for the whole lines the
+    // rect meets, and a packed chip counts where it now stands (a narrow rect, such as a touch's
+    // point, would otherwise miss a chip that moved into it).
+    auto view = collectionView();
+    const CGFloat width = std::max(view ? view->bounds().size.width : 0, CGRectGetMaxX(rect));
+    const CGRect lines = CGRectMake(0, rect.origin.y, width, rect.size.height);
+    std::vector<UICollectionViewLayoutAttributesRef> out;
+    for (auto& a : UICollectionViewFlowLayout::layoutAttributesForElementsInRect(lines)) {
+        if (a->representedElementCategory() == UICollectionElementCategoryCell) {
+            if (auto packed = layoutAttributesForItemAtIndexPath(a->indexPath())) a = packed;
+        }
+        if (CGRectIntersectsRect(a->frame(), rect)) out.push_back(a);
     }
-    return attributes;
+    return out;
 }
 
 UICollectionViewLayoutAttributesRef KLMessagesFlowlayout::layoutAttributesForItemAtIndexPath(

@@ -72,6 +72,21 @@ TEST_F(KLMessagesFlowlayoutTest, ChipsPackFromTheLeftOnEachLine) {
     EXPECT_EQ(inRect[1]->frame().origin.x, 90);
 }
 
+TEST_F(KLMessagesFlowlayoutTest, APointFindsTheChipThatMovedUnderIt) {
+    // A wide line: the flow layout spreads the three chips across it, packing moves the second
+    // and the third to the left, where a touch must find them.
+    auto view = chips({60, 60, 60}, 375);
+    for (NSInteger item = 0; item < 3; ++item) {
+        const CGRect frame = chipFrame(view, item);
+        const CGPoint middle = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
+        EXPECT_EQ(view->indexPathForItemAtPoint(middle), NSIndexPath::indexPathForItemInSection(item, 0)) << item;
+        const auto found = layout->layoutAttributesForElementsInRect(CGRectMake(middle.x, middle.y, 1, 1));
+        ASSERT_EQ(found.size(), 1u) << item;
+        EXPECT_EQ(found[0]->frame(), frame);
+    }
+    EXPECT_FALSE(view->indexPathForItemAtPoint(CGPointMake(330, 25))) << "the room left over holds no chip";
+}
+
 TEST_F(KLMessagesFlowlayoutTest, ANewWidthLaysOutAgainAHeightAlonesDoesNot) {
     auto view = chips({60, 80, 70});
     EXPECT_TRUE(layout->shouldInvalidateLayoutForBoundsChange(CGRectMake(0, 0, 200, 300)));

@@ -11,6 +11,35 @@
 
 KELO_CLASS(KLImagePickController) {}
 
+namespace {
+
+// The grid's lines start at the left inset, however few cells they hold: a flow layout would
+// centre a lone cell (the add cell of an empty grid, right where the hint stands) and spread a
+// short line out. Full lines of four are the same either way.
+class KLImagePickGridLayout : public UICollectionViewFlowLayout {
+public:
+    void prepareLayout() override {
+        UICollectionViewFlowLayout::prepareLayout();
+        const CGSize size = collectionViewContentSize();
+        auto cells = layoutAttributesForElementsInRect(CGRectMake(0, 0, size.width, size.height));
+        std::erase_if(cells, [](const auto& a) { return a->representedElementCategory() != UICollectionElementCategoryCell; });
+        std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a->indexPath() < b->indexPath(); });
+        CGFloat lineTop = -1, x = 0;
+        for (const auto& cell : cells) {
+            CGRect f = cell->frame();
+            if (f.origin.y != lineTop) {
+                lineTop = f.origin.y;
+                x = sectionInset().left;
+            }
+            f.origin.x = x;
+            cell->setFrame(f);
+            x += f.size.width + minimumInteritemSpacing();
+        }
+    }
+};
+
+}  // namespace
+
 void KLImagePickController::init() {
     KLBaseController::init();
     images_->reserve(kMaximumPhotos);
@@ -28,7 +57,7 @@ void KLImagePickController::viewDidLoad() {
     KLBaseController::viewDidLoad();
     auto content = contentView();
     const CGFloat side = itemWidth();
-    auto layout = alloc<UICollectionViewFlowLayout>();
+    auto layout = alloc<KLImagePickGridLayout>();
     layout->setItemSize(CGSizeMake(side, side));
     layout->setSectionInset(UIEdgeInsetsMake(15, 15, 15, 15));
     layout->setMinimumLineSpacing(2);

@@ -266,8 +266,18 @@ TEST_F(ChosenPhotosTest, CellsAndHeights) {
         EXPECT_EQ(grid->collectionView()->numberOfItemsInSection(0), c.cells);
         EXPECT_EQ(grid->suggestHeight(), c.height);
         EXPECT_EQ(grid->hintLabel()->isHidden(), c.photos > 0);
+        // Four to a line from the left, whatever the count: the add cell of an empty grid too.
+        for (NSInteger i = 0; i < c.cells; ++i) {
+            auto cell = grid->collectionView()->cellForItemAtIndexPath(item(i));
+            ASSERT_TRUE(cell) << i;
+            EXPECT_EQ(cell->frame().origin, CGPointMake(15 + (i % 4) * (w + 2), 15 + (i / 4) * (w + 2))) << i;
+        }
         auto last = std::dynamic_pointer_cast<KLImagePickCell>(grid->collectionView()->cellForItemAtIndexPath(item(c.cells - 1)));
         ASSERT_TRUE(last);
+        if (c.photos == 0) {
+            const CGRect hint = grid->hintLabel()->convertRectToView(grid->hintLabel()->bounds(), grid->collectionView());
+            EXPECT_FALSE(CGRectIntersectsRect(hint, last->frame())) << "the hint stands beside the add cell";
+        }
         EXPECT_EQ(last->image() && last->image()->resourceName() == "icon_photo_add", c.photos < 6);
         if (c.photos == 0) {
             EXPECT_EQ(grid->hintLabel()->text(), "请至少上传1张图片展示自己，更容易找到合拍的人哦~");
@@ -337,6 +347,39 @@ TEST_F(ChosenPhotosTest, ReviewingDeletes) {
     check(ui.tap(ViewQuery::label("返回")));
     ui.settle();
     EXPECT_EQ(nav->topViewController(), host);
+}
+
+// Whichever photo is deleted, the pager stays on the photo that followed it (the new last one
+// when it was the last) and its label counts the pages left; one page left has no count.
+TEST_F(ChosenPhotosTest, TheLabelAfterADeletionCountsThePagesLeft) {
+    struct Case {
+        std::size_t photos;
+        long deleted;
+        const char* before;
+        const char* after;
+        long index;
+    };
+    const Case cases[] = {
+        {3, 0, "1/3", "1/2", 0}, {3, 1, "2/3", "2/2", 1}, {3, 2, "3/3", "2/2", 1},
+        {2, 0, "1/2", "", 0},    {2, 1, "2/2", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.photos) + " photos, deleting " + std::to_string(c.deleted));
+        auto grid = embed(c.photos);
+        check(ui.tap(grid->collectionView()->cellForItemAtIndexPath(item(c.deleted))));
+        ui.settle();
+        auto preview = std::dynamic_pointer_cast<KLPhotoPreviewController>(nav->topViewController());
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->indexLabel()->text(), c.before);
+        check(ui.tap(preview->actionButton()));
+        ui.settle();
+        EXPECT_EQ(preview->indexLabel()->text(), c.after);
+        EXPECT_EQ(preview->currentIndex(), c.index);
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle();
+        grid->view()->removeFromSuperview();
+        grid->removeFromParentViewController();
+    }
 }
 
 TEST_F(ChosenPhotosTest, OnlyShowingEndsWithABlankCell) {

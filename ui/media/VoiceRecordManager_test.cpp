@@ -264,6 +264,8 @@ TEST_F(VoiceRecordManagerTest, ARefusedMicrophone) {
         if (c.buttons.size() == 1) {
             EXPECT_FALSE(shows("前往设置"));
         }
+        // The refusal's toast is above every screen and takes every touch while it is up.
+        advance(2.1);
         tap(c.buttons.back());
         ui.settle();
         EXPECT_EQ(platform::OpenURLRecorder::openedURLs(),

@@ -139,11 +139,18 @@ void KLNotifyViewManager::init() {
 }
 
 void KLNotifyViewManager::attachLayer() {
-    if (backgroundView_->superview()) return;
-    auto window = UIApplication::sharedApplication()->keyWindow();
-    if (!window) return;
-    backgroundView_->setFrame(window->bounds());
-    window->addSubview(backgroundView_);
+    // A window of the layer's own, so that a screen presented after the show does not cover it.
+    if (!window_) {
+        window_ = alloc<UIWindow>();
+        window_->initWithFrame(UIScreen::mainScreen()->bounds());
+        window_->setWindowLevel(UIWindowLevelAlert);
+        window_->setBackgroundColor(UIColor::clearColor());
+        window_->addSubview(backgroundView_);
+    }
+    auto key = UIApplication::sharedApplication()->keyWindow();
+    if (key == window_) key.reset();
+    window_->setFrame(key ? key->frame() : UIScreen::mainScreen()->bounds());
+    backgroundView_->setFrame(window_->bounds());
 }
 
 void KLNotifyViewManager::removeDisplayed() {
@@ -151,16 +158,17 @@ void KLNotifyViewManager::removeDisplayed() {
     if (displayAlert_) displayAlert_->removeFromSuperview();
     displayAlert_.reset();
     backgroundView_->setHidden(true);
+    if (window_) window_->setHidden(true);
 }
 
 void KLNotifyViewManager::showNotify(const KLNotifyViewRef& view) {
     if (!view) return;
     removeDisplayed();
-    // A manager made before there was a key window joins the one there is now.
+    // Sized as the key window of the moment (a manager may be older than the window).
     attachLayer();
     backgroundView_->setHidden(false);
     backgroundView_->addSubview(view);
-    if (auto window = UIApplication::sharedApplication()->keyWindow()) window->bringSubviewToFront(backgroundView_);
+    window_->setHidden(false);
     displayAlert_ = view;
     if (!view->isKindOfClass<KLNotifyLoadingView>()) {
         if (view->messageLabel()) shownMessages_.push_back(view->messageLabel()->text());

@@ -1,6 +1,6 @@
 #pragma once
-// Toasts and the loading box: small dark boxes drawn over the whole key window by one shared
-// manager, one at a time. A toast holds white text and leaves by itself after its show time
+// Toasts and the loading box: small dark boxes drawn by one shared manager, one at a time, in a
+// window of its own above every screen (a screen presented while a toast shows stays under it). A toast holds white text and leaves by itself after its show time
 // (2 s); a loading box holds the spinner, optionally with a message under it, and stays until
 // it is hidden (its show time is 999 s).
 //
@@ -9,8 +9,8 @@
 //     KLNotifyView::hideLoading();                     // in its completion
 //
 // There is no queue and no stack: whatever is shown next replaces what is up at once and gets
-// its full time. While anything is shown the manager's layer covers the window and takes every
-// touch, so the screen beneath does not respond. Boxes are centred at half the layer's width
+// its full time. While anything is shown the manager's layer covers the key window's area and
+// takes every touch, so the screen beneath does not respond; otherwise its window is hidden. Boxes are centred at half the layer's width
 // and 40 % of its height. A negative or NaN show time ends at the next turn of the run loop;
 // one too long to count stays until it is replaced or hidden.
 
@@ -22,6 +22,7 @@
 #include "platform/uikit/view/UIView.h"
 
 class UILabel;
+class UIWindow;
 class KLActivityIndicatorView;
 
 class KLNotifyView : public UIView {
@@ -86,8 +87,11 @@ public:
     // Removes what is shown only when it is a loading box.
     void hideLoading();
 
-    // The layer over the window; hidden while nothing is shown.
+    // The layer, the content of the manager's window; hidden while nothing is shown.
     const UIViewRef& backgroundView() const { return backgroundView_; }
+    // The window above every screen that holds the layer, as large as the key window; shown
+    // only while something is.
+    const std::shared_ptr<UIWindow>& layerWindow() const { return window_; }
     // The toast or loading box on screen now, or nullptr.
     const KLNotifyViewRef& displayAlert() const { return displayAlert_; }
     // The texts of every toast shown so far, oldest first (loading boxes are not counted).
@@ -96,11 +100,12 @@ public:
     void init();
 
 private:
-    // Puts the layer into the key window when it is in none yet, sized to that window.
+    // Makes the layer's window once and sizes it (and the layer) as the key window.
     void attachLayer();
     void removeDisplayed();
 
     UIViewRef backgroundView_;
+    std::shared_ptr<UIWindow> window_;
     KLNotifyViewRef displayAlert_;
     std::vector<std::string> shownMessages_;
     // Counts the shows, so that a timed hide of an earlier one finds itself replaced.

@@ -9,6 +9,7 @@
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controllers/UIViewController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -65,7 +66,11 @@ TEST_F(KLNotifyViewTest, AToastIsWhiteTextOnADarkBoxOverTheWindowForTwoSeconds) 
     EXPECT_EQ(toast->showTime(), 2);
     EXPECT_EQ(toast->center(), CGPointMake(375 * 0.5, 667 * 0.4));
     EXPECT_EQ(manager()->backgroundView()->frame(), window->bounds());
-    EXPECT_EQ(window->subviews().back(), manager()->backgroundView()) << "in front of the window";
+    auto layerWindow = manager()->layerWindow();
+    ASSERT_TRUE(layerWindow);
+    EXPECT_EQ(layerWindow->frame(), window->frame());
+    EXPECT_EQ(UIWindow::visibleWindows().back(), layerWindow) << "in front of every screen";
+    EXPECT_EQ(UIWindow::keyWindow(), window) << "the screen's window keeps the keyboard and the key role";
     EXPECT_TRUE(shows("网络不给力哦"));
     check(ui.screenshot(kelotest::testOutputPath("ui", "toast-over-screen.png")));
 
@@ -76,6 +81,31 @@ TEST_F(KLNotifyViewTest, AToastIsWhiteTextOnADarkBoxOverTheWindowForTwoSeconds) 
     EXPECT_EQ(shown(), nullptr);
     EXPECT_FALSE(layerUp());
     EXPECT_EQ(toast->superview(), nullptr);
+    EXPECT_TRUE(layerWindow->isHidden());
+}
+
+// A screen presented while a toast shows (the login screen after a phone-number change) comes
+// up under the toast, which stays readable until its time is up.
+TEST_F(KLNotifyViewTest, AScreenPresentedAfterTheToastStaysUnderIt) {
+    auto root = alloc<UIViewController>();
+    root->init();
+    window->setRootViewController(root);
+    ui.settle();
+    KLNotifyView::showMessage("更换手机号成功！为保证账号安全，请重新登录。");
+    auto cover = alloc<UIViewController>();
+    cover->init();
+    cover->view()->setBackgroundColor(UIColor::whiteColor());
+    root->presentViewController(cover, true);
+    ui.settle();
+    ASSERT_EQ(root->presentedViewController(), cover);
+    const CGPoint middle = shown()->convertPointToView(CGPointMake(10, 10), static_cast<const UIView*>(nullptr));
+    EXPECT_TRUE(platform::UIDriver::isVisible(*shown()));
+    EXPECT_EQ(UIWindow::hitTestScreen(middle, nullptr).first, manager()->layerWindow());
+    EXPECT_TRUE(shows("更换手机号成功！为保证账号安全，请重新登录。"));
+    check(ui.screenshot(kelotest::testOutputPath("ui", "toast-over-presented-screen.png")));
+    advance(2.01);
+    EXPECT_FALSE(shows("更换手机号成功！为保证账号安全，请重新登录。"));
+    EXPECT_EQ(UIWindow::hitTestScreen(middle, nullptr).first, window);
 }
 
 TEST_F(KLNotifyViewTest, ALongTextWrapsAtTheWindowWidthLessSixtyAroundTheFortyPercentLine) {
@@ -251,17 +281,20 @@ TEST_F(KLNotifyViewTest, TheLayerTakesEveryTouchWhileABoxIsUp) {
     EXPECT_EQ(taps, 3);
 }
 
-// Without a key window when the manager is first used, a show joins the key window there is.
+// Without a key window when the manager is first used, a show takes the size of the key
+// window there is then.
 class KLNotifyViewWithoutWindowTest : public kelotest::VirtualClockTest {};
 
-TEST_F(KLNotifyViewWithoutWindowTest, AManagerMadeBeforeAnyWindowJoinsTheKeyWindowAtTheShow) {
+TEST_F(KLNotifyViewWithoutWindowTest, AManagerMadeBeforeAnyWindowTakesTheKeyWindowsSizeAtTheShow) {
     auto manager = KLNotifyViewManager::defaultManager();
-    EXPECT_EQ(manager->backgroundView()->superview(), nullptr);
+    EXPECT_TRUE(manager->layerWindow()->isHidden());
     auto window = alloc<UIWindow>();
     window->initWithFrame(CGRectMake(0, 0, 320, 480));
     window->makeKeyAndVisible();
     KLNotifyView::showMessage("已复制");
-    EXPECT_EQ(manager->backgroundView()->superview(), window);
+    EXPECT_EQ(manager->backgroundView()->superview(), manager->layerWindow());
+    EXPECT_EQ(manager->layerWindow()->frame(), CGRectMake(0, 0, 320, 480));
+    EXPECT_FALSE(manager->layerWindow()->isHidden());
     EXPECT_EQ(manager->backgroundView()->frame(), CGRectMake(0, 0, 320, 480));
     EXPECT_EQ(manager->displayAlert()->center(), CGPointMake(160, 192));
     EXPECT_TRUE(platform::UIDriver::isVisible(*manager->displayAlert()));

@@ -1,5 +1,8 @@
 #include "platform/foundation/values/JsonValue.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -189,6 +192,29 @@ std::string jsonString(const Json& json) {
 
 std::string jsonPrettyString(const Json& json) {
     return json.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+namespace {
+
+Json jsonWithSortedKeys(const Json& json) {
+    if (json.is_array()) {
+        Json out = Json::array();
+        for (const Json& item : json) out.push_back(jsonWithSortedKeys(item));
+        return out;
+    }
+    if (!json.is_object()) return json;
+    std::vector<std::string> keys;
+    for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
+    std::sort(keys.begin(), keys.end());
+    Json out = Json::object();
+    for (const std::string& key : keys) out[key] = jsonWithSortedKeys(json[key]);
+    return out;
+}
+
+}  // namespace
+
+std::string jsonPrettyString(const Json& json, bool sortedKeys) {
+    return jsonPrettyString(sortedKeys ? jsonWithSortedKeys(json) : json);
 }
 
 NSData jsonData(const Json& json) {

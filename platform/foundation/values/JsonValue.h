@@ -36,6 +36,9 @@ std::optional<Json> parseJson(const NSData& data);
 std::string jsonString(const Json& json);
 // Two-space indentation, one member per line.
 std::string jsonPrettyString(const Json& json);
+// The same with every object's keys in sorted (byte) order, at any depth: two values that
+// differ only in the order of their keys give the same text.
+std::string jsonPrettyString(const Json& json, bool sortedKeys);
 NSData jsonData(const Json& json);
 
 // The member of an object, or nullptr (not an object, or no such key).

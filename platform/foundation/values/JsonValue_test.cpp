@@ -118,6 +118,18 @@ TEST(JsonValue, SerialisesDeterministically) {
     EXPECT_EQ(platform::jsonData(Json::array({1})).string(), "[1]");
 }
 
+// The sorted form: the same events with their keys in another order are the same text, at any
+// depth and inside arrays; array order still counts.
+TEST(JsonValue, PrettyTextWithSortedKeys) {
+    const Json a = Json::parse(R"([{"url":"u","image_url":"i","extra":{"z":1,"a":2}},{"b":1}])");
+    const Json b = Json::parse(R"([{"extra":{"a":2,"z":1},"image_url":"i","url":"u"},{"b":1}])");
+    EXPECT_NE(platform::jsonPrettyString(a), platform::jsonPrettyString(b));
+    EXPECT_EQ(platform::jsonPrettyString(a, true), platform::jsonPrettyString(b, true));
+    EXPECT_EQ(platform::jsonPrettyString(Json::parse(R"({"b":1,"a":[3,1]})"), true), "{\n  \"a\": [\n    3,\n    1\n  ],\n  \"b\": 1\n}");
+    EXPECT_NE(platform::jsonPrettyString(Json::parse("[1,2]"), true), platform::jsonPrettyString(Json::parse("[2,1]"), true));
+    EXPECT_EQ(platform::jsonPrettyString(a, false), platform::jsonPrettyString(a));
+}
+
 TEST(JsonValue, HasKeyIsNullAndAbsent) {
     const Json reply = Json::parse(R"({"a":"","b":" ","c":0,"d":null,"e":[],"f":{},"g":false})");
     struct Case {

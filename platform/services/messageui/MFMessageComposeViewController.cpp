@@ -15,6 +15,7 @@ struct MessageComposerState : NSObject {
     bool canSendText = true;
     std::vector<platform::messageui::ComposedMessage> composed;
     std::weak_ptr<MFMessageComposeViewController> active;
+    platform::messageui::Carrier carrier;
 };
 
 std::shared_ptr<MessageComposerState> messageComposerState() {
@@ -26,6 +27,8 @@ class MessageComposerPage : public UIViewController {
 public:
     void viewDidLoad() override {
         UIViewController::viewDidLoad();
+        // The recipients' line starts below the bar.
+        setEdgesForExtendedLayout(UIRectEdgeNone);
         view()->setBackgroundColor(UIColor::whiteColor());
         navigationItem()->setTitle("新信息");
         to = alloc<UILabel>();
@@ -88,6 +91,10 @@ void MFMessageComposeViewController::refreshTexts() {
     if (!page || !page->isViewLoaded()) return;
     page->to->setText("收件人：" + messageComposerJoined(recipients_));
     page->text->setText(body_);
+    // The text starts right under the recipients, however long it is.
+    CGRect frame = page->text->frame();
+    frame.size.height = page->text->sizeThatFits(CGSizeMake(frame.size.width, 10000)).height;
+    page->text->setFrame(frame);
 }
 
 void MFMessageComposeViewController::viewDidAppear(bool animated) {
@@ -102,7 +109,9 @@ void MFMessageComposeViewController::finishWithResult(MessageComposeResult resul
     finished_ = true;
     auto state = messageComposerState();
     if (state->active.lock().get() == this) state->active.reset();
-    state->composed.push_back({recipients_, body_, result});
+    const platform::messageui::ComposedMessage message{recipients_, body_, result};
+    state->composed.push_back(message);
+    if (result == MessageComposeResultSent && state->carrier) state->carrier(message);
     if (auto delegate = messageComposeDelegate()) {
         delegate->messageComposeViewControllerDidFinishWithResult(self<MFMessageComposeViewController>(), result);
     }
@@ -113,6 +122,8 @@ namespace platform::messageui {
 void setCanSendText(bool can) { messageComposerState()->canSendText = can; }
 
 std::vector<ComposedMessage> composedMessages() { return messageComposerState()->composed; }
+
+void setCarrier(Carrier carrier) { messageComposerState()->carrier = std::move(carrier); }
 
 std::shared_ptr<MFMessageComposeViewController> activeComposer() { return messageComposerState()->active.lock(); }
 

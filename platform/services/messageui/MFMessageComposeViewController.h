@@ -1,11 +1,14 @@
 #pragma once
 // The system's SMS composer, as the app sees it: a screen presented modally with the
-// recipients and the text filled in, which the user sends or cancels; its delegate hears the
-// result and dismisses it. Nothing leaves the machine: tests and scripted runs play the user
+// recipients and the text filled in (below its bar), which the user sends or cancels; its
+// delegate hears the result and dismisses it. Tests and scripted runs play the user
 // (finishWithResult, the buttons "发送" and "取消", or the driver command "sms.finish"), and
-// every finished message is recorded. Whether the device can send text at all is a setting
+// every finished message is recorded. A sent message goes to the carrier, when the environment
+// set one (the simulation server's, in its runs), before the delegate hears of it; otherwise
+// nothing leaves the machine. Whether the device can send text at all is a setting
 // (setCanSendText; a phone can).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +75,9 @@ struct ComposedMessage {
 };
 // Every finished composer, oldest first.
 std::vector<ComposedMessage> composedMessages();
+// The network a sent message goes into; none by default.
+using Carrier = std::function<void(const ComposedMessage&)>;
+void setCarrier(Carrier carrier);
 // The composer on screen and not yet finished, or nullptr.
 std::shared_ptr<MFMessageComposeViewController> activeComposer();
 // "sent", "cancelled" or "failed" (as the driver command takes them); nullopt for others.

@@ -7,6 +7,7 @@
 #include "platform/uikit/controllers/UIBarButtonItem.h"
 #include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -73,6 +74,39 @@ TEST_F(MessageComposerTest, TheUserSendsOrCancels) {
     EXPECT_EQ(all[1].result, MessageComposeResultCancelled);
     EXPECT_EQ(platform::messageui::resultNamed("failed"), MessageComposeResultFailed);
     EXPECT_EQ(platform::messageui::resultNamed("maybe"), std::nullopt);
+}
+
+// The page's texts sit below the bar, and the carrier hears what was sent (only that), before the
+// delegate does.
+TEST_F(MessageComposerTest, TheTextsStartBelowTheBarAndASentMessageGoesToTheCarrier) {
+    std::vector<platform::messageui::ComposedMessage> carried;
+    std::vector<std::size_t> toldBefore;
+    platform::messageui::setCarrier([&](const platform::messageui::ComposedMessage& message) {
+        carried.push_back(message);
+        toldBefore.push_back(delegate->results.size());
+    });
+    auto composer = present();
+    const UIView* screen = nullptr;
+    auto bar = composer->navigationBar();
+    const CGFloat barBottom = CGRectGetMaxY(bar->convertRectToView(bar->bounds(), screen));
+    UIViewRef page = composer->topViewController()->view();
+    std::vector<UIViewRef> labels;
+    for (const auto& v : page->subviews()) {
+        if (auto label = std::dynamic_pointer_cast<UILabel>(v)) {
+            labels.push_back(label);
+            const CGRect inWindow = label->convertRectToView(label->bounds(), screen);
+            EXPECT_GE(inWindow.origin.y, barBottom) << label->text();
+        }
+    }
+    ASSERT_EQ(labels.size(), 2u);
+    composer->finishWithResult(MessageComposeResultCancelled);
+    EXPECT_TRUE(carried.empty());
+    present()->finishWithResult(MessageComposeResultSent);
+    ASSERT_EQ(carried.size(), 1u);
+    EXPECT_EQ(toldBefore, std::vector<std::size_t>{1}) << "the carrier first, then the delegate";
+    EXPECT_EQ(carried[0].body, "KL4821");
+    EXPECT_EQ(carried[0].recipients, std::vector<std::string>{"10690000"});
+    EXPECT_EQ(delegate->results.back(), MessageComposeResultSent);
 }
 
 }  // namespace

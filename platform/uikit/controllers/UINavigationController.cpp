@@ -93,7 +93,7 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool) {
 std::optional<bool> UINavigationController::navigationBarShouldPopItem(const std::shared_ptr<UINavigationBar>&,
                                                                       const std::shared_ptr<UINavigationItem>&) {
     // The bar's items follow the stack: the screen is popped, the bar does not pop by itself.
-    if (!syncingBar_) popViewControllerAnimated(true);
+    if (!syncingBar_) goBackAnimated(true);
     return false;
 }
 
@@ -221,6 +221,16 @@ std::vector<UIViewControllerRef> UINavigationController::popToViewController(con
 std::vector<UIViewControllerRef> UINavigationController::popToRootViewControllerAnimated(bool animated) {
     if (stack_.empty()) return {};
     return popToViewController(stack_.front(), animated);
+}
+
+UIViewControllerRef UINavigationController::goBackAnimated(bool animated) {
+    if (stack_.size() < 2) return nullptr;
+    auto leaving = stack_.back();
+    leaving->willGoBack();
+    // Its own way out may have taken it off the stack already.
+    if (!stackContains(stack_, leaving)) return leaving;
+    if (topViewController() != leaving) return nullptr;
+    return popViewControllerAnimated(animated);
 }
 
 void UINavigationController::setViewControllers(const std::vector<UIViewControllerRef>& controllers, bool animated) {
@@ -470,6 +480,8 @@ void UINavigationController::finishInteractivePop(bool complete, double remainin
     const bool onScreen = isOnScreen();
     afterSeconds(remaining, [me, from, to, complete, onScreen] {
         if (complete) {
+            // The swipe was the user's way back.
+            from->willGoBack();
             me->shown_ = to;
             me->removeChildView(from);
             if (onScreen) {

@@ -17,10 +17,14 @@
 // and the bar is translucent (or extendedLayoutIncludesOpaqueBars); otherwise they start below
 // it.
 //
+// Going back: the bar's back button, the window's Escape and a script's `back` go through
+// goBackAnimated: the top screen hears willGoBack, then it is popped. The edge swipe is the
+// same way back, decided late: its screen hears willGoBack only when the drag completes.
+//
 // Interactive pop: a pan from the left 20 points of the screen pops the top screen through
 // popViewControllerAnimated (an override sees it and may refuse it) and drags it to the right;
 // lifting past half the width (or flicking right faster than 500 points a second) completes
-// the pop, anything else puts the screen back on the stack (it then gets viewWillAppear:/
+// the pop (the screen hears willGoBack), anything else puts the screen back on the stack (it then gets viewWillAppear:/
 // viewDidAppear: again and didMoveToParentViewController: with this controller, the screen
 // below viewWillDisappear:/viewDidDisappear:). It needs two screens and no running
 // transition; the recogniser's own delegate (set by the app) may refuse it, and its enabled
@@ -68,6 +72,10 @@ public:
     // The popped screens (empty when the controller is not in the stack).
     virtual std::vector<UIViewControllerRef> popToViewController(const UIViewControllerRef& controller, bool animated);
     virtual std::vector<UIViewControllerRef> popToRootViewControllerAnimated(bool animated);
+    // The user's way back from the top screen: it hears willGoBack, then it is popped (unless
+    // its willGoBack took it off the top already). The popped screen; nullptr with one screen
+    // or none.
+    UIViewControllerRef goBackAnimated(bool animated);
 
     std::shared_ptr<UINavigationBar> navigationBar();
     bool isNavigationBarHidden() const { return navigationBarHidden_; }

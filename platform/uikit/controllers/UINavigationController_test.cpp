@@ -307,6 +307,69 @@ TEST_F(NavigationTest, HiddenBarGivesScreensTheWholeView) {
     EXPECT_EQ(b->view()->frame().origin.y, 0);  // ...unless the screen asks for it
 }
 
+// ---- The user's way back ------------------------------------------------------------------------
+
+// A screen that counts the times it heard the user go back.
+class BackListener : public UIViewController {
+public:
+    void willGoBack() override { ++heard; }
+    int heard = 0;
+};
+
+// The bar's back button, goBackAnimated (the window's Escape, a script's back) and the edge swipe
+// are one way back: the leaving screen hears willGoBack once; a swipe given up and a pop made in
+// code are not the user's back.
+TEST_F(NavigationTest, EveryWayBackIsHeardOnceByTheLeavingScreen) {
+    struct Way {
+        const char* name;
+        std::function<void(UINavigationController&)> leave;
+        bool heard;
+    };
+    const Way ways[] = {
+        {"the bar's back button", [](UINavigationController& n) { n.navigationBar()->backButtonTapped(); }, true},
+        {"goBackAnimated", [](UINavigationController& n) { n.goBackAnimated(true); }, true},
+        {"the edge swipe", [this](UINavigationController&) { fingers.drag(CGPointMake(5, 300), CGPointMake(300, 300), 6); }, true},
+        {"a pop in code", [](UINavigationController& n) { n.popViewControllerAnimated(true); }, false},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto b = alloc<BackListener>();
+        b->init();
+        nav->pushViewController(b, false);
+        commit();
+        // A swipe let go before half the width leaves the screen, unheard.
+        fingers.drag(CGPointMake(5, 300), CGPointMake(60, 300), 6);
+        advance(1);
+        ASSERT_EQ(nav->topViewController(), b);
+        EXPECT_EQ(b->heard, 0);
+        way.leave(*nav);
+        advance(1);
+        EXPECT_EQ(nav->viewControllers(), Controllers{a});
+        EXPECT_EQ(b->heard, way.heard ? 1 : 0);
+    }
+    // With one screen there is nothing to go back to.
+    EXPECT_EQ(nav->goBackAnimated(true), nullptr);
+}
+
+// A screen whose way back takes it off the stack itself is not popped a second time.
+TEST_F(NavigationTest, AWayBackThatLeavesByItselfIsNotPoppedAgain) {
+    class LeavesByItself : public UIViewController {
+    public:
+        void willGoBack() override {
+            if (auto nav = navigationController()) nav->popToRootViewControllerAnimated(false);
+        }
+    };
+    auto b = make("B");
+    auto c = alloc<LeavesByItself>();
+    c->init();
+    nav->pushViewController(b, false);
+    nav->pushViewController(c, false);
+    commit();
+    EXPECT_EQ(nav->goBackAnimated(true), c);
+    advance(1);
+    EXPECT_EQ(nav->viewControllers(), Controllers{a});
+}
+
 // ---- Interactive pop ---------------------------------------------------------------------------
 
 class Refuser : public NSObject, public UIGestureRecognizerDelegate {

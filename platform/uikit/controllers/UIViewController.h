@@ -152,6 +152,12 @@ public:
     void removeFromParentViewController();
     virtual void willMoveToParentViewController(const UIViewControllerRef& parent) { (void)parent; }
     virtual void didMoveToParentViewController(const UIViewControllerRef& parent) { (void)parent; }
+    // The user goes back from this screen: the back button of a bar, the edge swipe, the
+    // window's Escape and a script's `back` all reach it through its navigation controller's
+    // goBackAnimated (the swipe once its drag has completed), just before the screen leaves the
+    // stack. A screen that hands a result back or ends something on its way out does it here,
+    // so that every way of leaving counts. Programmatic pops do not call it.
+    virtual void willGoBack() {}
     // The nearest ancestor of that kind (the controller itself does not count).
     std::shared_ptr<UINavigationController> navigationController() const;
     std::shared_ptr<UITabBarController> tabBarController() const;

@@ -207,6 +207,8 @@ CGFloat UITableView::heightForCellByKey(const std::string& identifier, const std
 // ---- The model ----------------------------------------------------------------------------------
 
 void UITableView::reloadData() {
+    // A reloaded list starts unselected: its rows may stand for other things now.
+    selection_.select(std::nullopt, false, false, [](const NSIndexPath&) { return false; });
     needsReload_ = true;
     pendingUpdates_.clear();
     setNeedsLayout();

@@ -2,13 +2,13 @@
 // Table views: a vertical list of sections of rows, with section headers and footers and an
 // optional table header and footer view, asking a data source and a delegate.
 //
-// Questions: reloadData is lazy: at the next layout the table asks the number of sections,
-// the rows of every section, then the heights (every row's height; or, where an estimate is
-// given, the estimate now and the real height once the row is about to show), the header and
-// footer heights of every section, then for the visible part only the header and footer views
-// and the cells (willDisplay for each new one). Cells that leave the visible part go back to
-// the reuse queue of their identifier (didEndDisplaying); dequeuing one hands it out again
-// after prepareForReuse.
+// Questions: reloadData clears the selection at once and asks the rest lazily: at the next
+// layout the table asks the number of sections, the rows of every section, then the heights
+// (every row's height; or, where an estimate is given, the estimate now and the real height
+// once the row is about to show), the header and footer heights of every section, then for
+// the visible part only the header and footer views and the cells (willDisplay for each new
+// one). Cells that leave the visible part go back to the reuse queue of their identifier
+// (didEndDisplaying); dequeuing one hands it out again after prepareForReuse.
 //
 // Heights: the delegate's answer, else rowHeight (44). UITableViewAutomaticDimension sizes the
 // row to its cell's fitting height at the table's width. A header or footer without a height

@@ -285,6 +285,27 @@ TEST_F(TableViewTest, ProgrammaticSelectionCallsNoDelegate) {
     EXPECT_FALSE(table->cellForRowAtIndexPath(row)->isSelected());
 }
 
+// A reloaded list starts unselected, as UIKit's does: a row index of the old content says
+// nothing about the new one; selection made after the reload stays.
+TEST_F(TableViewTest, ReloadingClearsTheSelection) {
+    connect();
+    commit();
+    const auto first = NSIndexPath::indexPathForRowInSection(0, 0);
+    table->selectRowAtIndexPath(first, false, UITableViewScrollPositionNone);
+    commit();
+    ASSERT_TRUE(table->cellForRowAtIndexPath(first)->isSelected());
+    recorder->log.clear();
+    table->reloadData();
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+    commit();
+    EXPECT_FALSE(table->cellForRowAtIndexPath(first)->isSelected());
+    EXPECT_TRUE(only(recorder->log, {"didDeselect", "didSelect"}).empty()) << "no delegate hears it";
+    table->selectRowAtIndexPath(first, false, UITableViewScrollPositionNone);
+    commit();
+    EXPECT_EQ(table->indexPathForSelectedRow(), first);
+    EXPECT_TRUE(table->cellForRowAtIndexPath(first)->isSelected());
+}
+
 TEST_F(TableViewTest, ATapHighlightsThenSelectsAndDeselectsThePreviousRow) {
     connect();
     commit();

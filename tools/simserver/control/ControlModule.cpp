@@ -8,11 +8,13 @@
 #include <sstream>
 #include <nlohmann/json.hpp>
 
+#include "tools/simserver/account/AccountModule.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/hotpatch/HotPatchBundle.h"
 #include "tools/simserver/core/Scenario.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/push/PushModule.h"
+#include "tools/simserver/route/RouteModule.h"
 
 namespace simserver {
 
@@ -40,6 +42,7 @@ void controlStatus(ServerContext& ctx, const Json&, const httplib::Request&, htt
            {{"users", ctx.world.userCount()},
             {"offset", ctx.clock.offset()},
             {"time", Clock::displayTime(ctx.clock.now())},
+            {"now", ctx.clock.now()},
             {"api", ctx.apiBase},
             {"web", ctx.webBase},
             {"last_push", ctx.world.lastPushSeq()}});
@@ -114,6 +117,18 @@ void controlSms(ServerContext& ctx, const Json& body, const httplib::Request&, h
     answerControl(res, kCodeOk, accepted ? "ok" : "no upstream code matched", {{"accepted", accepted}});
 }
 
+// What the phone's carrier delivers when the app's SMS composer sends: a message to the upstream
+// number counts for the phone whose live upstream code it names (the simulated phone's own
+// number is not known); any other recipient is no one the operator hears.
+void controlCarrier(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    const std::string to = body.value("to", "");
+    const std::string text = body.value("text", "");
+    if (to.empty() || text.empty()) return answerControl(res, kCodeBadValue, "give \"to\" and \"text\"");
+    if (to != kUpstreamSmsNumber) return answerControl(res, kCodeOk, "not the upstream number", {{"accepted", 0}});
+    const int accepted = ctx.world.receiveUpstreamSmsNamingCodes(text);
+    answerControl(res, kCodeOk, accepted ? "ok" : "no upstream code matched", {{"accepted", accepted}});
+}
+
 void controlUser(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
     if (auto error = loadScenario(ctx.world, Json{{"users", Json::array({body})}})) return answerControl(res, kCodeBadValue, *error);
     auto made = ctx.world.userByPhone(body.value("phone", ""));
@@ -152,6 +167,42 @@ void controlHotPatch(ServerContext& ctx, const Json& body, const httplib::Reques
     answerControl(res, kCodeOk, "ok", {{"version", ctx.secrets.appVersion}});
 }
 
+// Changes a driver's state: {"phone", "allVerified", "account_status", "complaint" (an object,
+// or null to remove it), "rep_driver_lic_enable", "driver_booking_ride_enabled"}.
+void controlDriver(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    auto user = controlUserNamed(ctx, body);
+    if (!user) return answerControl(res, kCodeNoAccount, "no user with that phone or cid");
+    for (const char* key : {"allVerified", "account_status", "rep_driver_lic_enable"}) {
+        if (!body.contains(key)) continue;
+        if (!body[key].is_number_integer()) return answerControl(res, kCodeBadValue, std::string(key) + " is a whole number");
+        user->driver[key] = body[key];
+    }
+    if (body.contains("complaint")) {
+        if (body["complaint"].is_null()) user->driver.erase("complaint");
+        else if (body["complaint"].is_object()) user->driver["complaint"] = body["complaint"];
+        else return answerControl(res, kCodeBadValue, "complaint is an object or null");
+    }
+    if (body.contains("driver_booking_ride_enabled")) {
+        if (!body["driver_booking_ride_enabled"].is_string()) return answerControl(res, kCodeBadValue, "driver_booking_ride_enabled is Y or N");
+        user->profile["driver_booking_ride_enabled"] = body["driver_booking_ride_enabled"];
+    }
+    if (!ctx.world.saveUser(*user)) return answerControl(res, 500, "the user could not be stored");
+    answerControl(res, kCodeOk, "ok", {{"driver", user->driver}});
+}
+
+// A user's routes, oldest first, each with its id and the fields it was published with.
+void controlRoutes(ServerContext& ctx, const Json&, const httplib::Request& req, httplib::Response& res) {
+    auto user = ctx.world.userByPhone(req.get_param_value("phone"));
+    if (!user) return answerControl(res, kCodeNoAccount, "no user with that phone");
+    Json list = Json::array();
+    auto rows = ctx.world.database().query("SELECT id FROM routes WHERE user_id = ? ORDER BY id", {user->id});
+    for (const DbRow& row : rows.value_or(std::vector<DbRow>{})) {
+        auto route = ctx.world.route(row.integer("id"));
+        if (route) list.push_back({{"id", route->id}, {"fields", routeFields(*route)}});
+    }
+    answerControl(res, kCodeOk, "ok", {{"routes", list}});
+}
+
 }  // namespace
 
 void serveControl(ServerContext& ctx, httplib::Server& server, bool enabled) {
@@ -164,8 +215,10 @@ void serveControl(ServerContext& ctx, httplib::Server& server, bool enabled) {
         {"GET", "/__sim/status", controlStatus},     {"GET", "/__sim/outbox", controlOutbox},   {"POST", "/__sim/push", controlPush},
         {"POST", "/__sim/clock", controlClock},      {"POST", "/__sim/reset", controlReset},    {"POST", "/__sim/scenario", controlScenario},
         {"POST", "/__sim/revoke", controlRevoke},    {"POST", "/__sim/session", controlSession}, {"POST", "/__sim/sms", controlSms},
+        {"POST", "/__sim/carrier", controlCarrier},
         {"POST", "/__sim/user", controlUser},        {"GET", "/__sim/requests", controlRequests},
         {"POST", "/__sim/hotpatch", controlHotPatch},
+        {"POST", "/__sim/driver", controlDriver},    {"GET", "/__sim/routes", controlRoutes},
     };
     for (const Entry& e : kControlEntries) {
         auto handler = [&ctx, enabled, run = e.handler](const httplib::Request& req, httplib::Response& res) {

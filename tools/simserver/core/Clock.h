@@ -3,7 +3,9 @@
 // let a check code expire or a resend wait pass without waiting.
 
 #include <atomic>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace simserver {
 
@@ -19,6 +21,13 @@ public:
     // forms the client reads.
     static std::string compactTime(double seconds);
     static std::string displayTime(double seconds);
+    // The moment of a "yyyyMMddHHmmss" text in China Standard Time; nullopt when it is not
+    // fourteen digits of a real date and time.
+    static std::optional<double> parseCompactTime(std::string_view text);
+    // A time relative to `now`: "+30m", "-2h", "+1d", "+45s" (a sign, a whole number, a unit).
+    static std::optional<double> parseRelativeTime(std::string_view text, double now);
+    // Midnight (China Standard Time) of the day of `seconds`.
+    static double startOfDay(double seconds);
 
 private:
     std::atomic<double> offset_{0};

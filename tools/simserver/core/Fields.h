@@ -19,6 +19,8 @@ bool isAcceptablePassword(std::string_view text);
 std::string maskedPhone(std::string_view phone);
 // Length in GB 18030 bytes: ASCII 1, everything else 2 (4 beyond the BMP).
 std::size_t gbLength(std::string_view utf8);
+// Length in UTF-16 units, as the client counts characters (2 beyond the BMP).
+std::size_t utf16Length(std::string_view utf8);
 
 struct Decrypted {
     std::optional<std::string> value;

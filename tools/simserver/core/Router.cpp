@@ -2,8 +2,11 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <ctime>
 #include <exception>
+#include <thread>
+#include <utility>
 
 #include "tools/simserver/core/ServerCrypto.h"
 #include "tools/simserver/core/Signature.h"
@@ -235,15 +238,48 @@ Reply Router::handlePairs(const std::string& path, const std::vector<std::pair<s
         if (!added) pos->second += "," + value;
     }
     Reply reply = check(it->second, request, clientInfoHeader, pairs);
+    double hold = 0;
     if (reply.code == kCodeOk) {
-        try {
-            reply = it->second.handler(request);
-        } catch (const std::exception&) {
-            reply = Reply::fail(500, "服务器开小差了，请稍后再试");
+        std::optional<Reply> answered;
+        {
+            std::lock_guard lock(nextRepliesMutex_);
+            if (auto next = nextReplies_.find(canonical); next != nextReplies_.end()) {
+                hold = std::exchange(next->second.holdSeconds, 0);
+                if (next->second.answers > 0) {
+                    --next->second.answers;
+                    answered = next->second.code == kCodeOk ? Reply::ok(next->second.message)
+                                                            : Reply::fail(next->second.code, next->second.message);
+                }
+                if (next->second.answers == 0 && next->second.holdSeconds == 0) nextReplies_.erase(next);
+            }
+        }
+        if (answered) {
+            reply = *answered;
+        } else {
+            try {
+                reply = it->second.handler(request);
+            } catch (const std::exception&) {
+                reply = Reply::fail(500, "服务器开小差了，请稍后再试");
+            }
         }
     }
+    // A held reply counts as answered when it goes out.
+    if (hold > 0) std::this_thread::sleep_for(std::chrono::duration<double>(hold));
     record(canonical, reply.code, request.user ? request.user->cid : std::string());
     return reply;
+}
+
+void Router::holdNextReply(const std::string& path, double seconds) {
+    std::lock_guard lock(nextRepliesMutex_);
+    nextReplies_[canonicalPath(path)].holdSeconds = seconds;
+}
+
+void Router::answerNextReplies(const std::string& path, int code, const std::string& message, int count) {
+    std::lock_guard lock(nextRepliesMutex_);
+    NextReplies& next = nextReplies_[canonicalPath(path)];
+    next.answers = count;
+    next.code = code;
+    next.message = message;
 }
 
 void Router::serve(const httplib::Request& req, httplib::Response& res) {

@@ -94,6 +94,13 @@ public:
     // The last requests answered, newest last, for the control interface.
     std::vector<RequestRecord> recentRequests(std::int64_t afterSeq = 0) const;
 
+    // The control interface's hold on a path's next replies (after the request checks): the
+    // next reply is held that many seconds before it goes out; the next `count` replies are
+    // answered with the code and message without running the handler. A later call replaces
+    // an earlier one for the same path.
+    void holdNextReply(const std::string& path, double seconds);
+    void answerNextReplies(const std::string& path, int code, const std::string& message, int count);
+
 private:
     struct Route {
         Access access;
@@ -116,6 +123,16 @@ private:
     std::deque<RequestRecord> recent_;
     std::int64_t nextSeq_ = 1;
     std::set<std::string> unknownSeen_;
+
+    struct NextReplies {
+        double holdSeconds = 0;
+        int answers = 0;
+        int code = 0;
+        std::string message;
+    };
+    // The overrides of the next replies, by canonical path.
+    std::map<std::string, NextReplies> nextReplies_;
+    mutable std::mutex nextRepliesMutex_;
 };
 
 // Form-encoded pairs of a body or query ("+" and %XX decoded), in order.

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "tools/simserver/booking/BookingWorld.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerCrypto.h"
 #include "tools/simserver/core/World.h"
@@ -12,6 +13,8 @@ namespace simserver {
 namespace {
 
 using Json = nlohmann::json;
+
+std::optional<std::string> resolveTimes(World& world, Json& record, const std::string& where);
 
 std::optional<std::string> loadUsers(World& world, const Json& users) {
     for (std::size_t i = 0; i < users.size(); ++i) {
@@ -74,7 +77,83 @@ std::optional<std::string> loadRides(World& world, const Json& rides) {
             if (!driver) return where + ": \"driver\" names no user";
             driverId = driver->id;
         }
-        if (!world.putRide(r["id"].get<std::int64_t>(), passenger->id, driverId, r)) return where + ": cannot be stored";
+        Json record = r;
+        if (auto e = resolveTimes(world, record, where)) return e;
+        if (!world.putRide(r["id"].get<std::int64_t>(), passenger->id, driverId, record)) return where + ": cannot be stored";
+    }
+    return std::nullopt;
+}
+
+// A time of the scenario: "yyyyMMddHHmmss", or relative to the server's clock ("+30m").
+std::optional<double> scenarioTime(World& world, const Json& value) {
+    if (value.is_number()) return value.get<double>();
+    if (!value.is_string()) return std::nullopt;
+    const std::string text = value.get<std::string>();
+    if (auto relative = Clock::parseRelativeTime(text, world.clock().now())) return relative;
+    return Clock::parseCompactTime(text);
+}
+
+// Relative times of a record's time keys become the "yyyyMMddHHmmss" texts the client reads.
+std::optional<std::string> resolveTimes(World& world, Json& record, const std::string& where) {
+    for (const char* key : {"plan_start_time", "plan_return_time", "create_time", "reply_time"}) {
+        if (!record.contains(key)) continue;
+        auto at = scenarioTime(world, record[key]);
+        if (!at) return where + ": \"" + key + "\" is no time";
+        record[key] = Clock::compactTime(*at);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> loadRoutes(World& world, const Json& routes) {
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        Json r = routes[i];
+        const std::string where = "routes[" + std::to_string(i) + "]";
+        if (!r.is_object()) return where + " is not an object";
+        auto driver = world.userByPhone(r.value("driver", ""));
+        if (!driver) return where + ": \"driver\" names no user";
+        if (!r.contains("plan_start_time")) return where + " needs \"plan_start_time\"";
+        if (auto e = resolveTimes(world, r, where)) return e;
+        const int type = r.value("route_type", 3);
+        const bool cancelled = r.value("cancelled", false);
+        r.erase("driver");
+        r.erase("cancelled");
+        r["route_type"] = type;
+        if (!r.contains("create_time")) r["create_time"] = Clock::compactTime(world.clock().now());
+        const double start = *Clock::parseCompactTime(r["plan_start_time"].get<std::string>());
+        const std::int64_t id = world.addRoute(driver->id, type, start, r);
+        if (id == 0) return where + ": cannot be stored";
+        if (cancelled) {
+            auto row = world.route(id);
+            row->cancelled = true;
+            world.updateRoute(*row);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> loadAds(World& world, const Json& ads) {
+    for (std::size_t i = 0; i < ads.size(); ++i) {
+        Json a = ads[i];
+        const std::string where = "ads[" + std::to_string(i) + "]";
+        if (!a.is_object()) return where + " is not an object";
+        AdRow ad;
+        ad.kind = a.value("kind", "event");
+        if (ad.kind != "event" && ad.kind != "boot" && ad.kind != "onekey" && ad.kind != "startup") {
+            return where + ": \"kind\" is event, boot, onekey or startup";
+        }
+        ad.role = a.value("role", 0);
+        ad.adType = a.value("ad_type", "");
+        for (auto [key, target] : {std::pair{"begin", &ad.begin}, std::pair{"end", &ad.end}}) {
+            if (!a.contains(key)) continue;
+            *target = scenarioTime(world, a[key]);
+            if (!*target) return where + ": \"" + key + "\" is no time";
+        }
+        for (const char* key : {"kind", "role", "begin", "end"}) a.erase(key);
+        if (ad.begin) a[ad.kind == "startup" ? "start_time" : "begin_time"] = Clock::displayTime(*ad.begin);
+        if (ad.end) a["end_time"] = Clock::displayTime(*ad.end);
+        if (ad.kind == "event" && !a.contains("ad_type")) a["ad_type"] = ad.adType;
+        ad.record = std::move(a);
+        if (!world.addAd(ad)) return where + ": cannot be stored";
     }
     return std::nullopt;
 }
@@ -83,7 +162,7 @@ std::optional<std::string> loadRides(World& world, const Json& rides) {
 
 std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     if (!scenario.is_object()) return "a scenario is a JSON object";
-    for (const char* list : {"users", "friends", "blacklist", "cities", "rides", "channel_messages"}) {
+    for (const char* list : {"users", "friends", "blacklist", "cities", "rides", "channel_messages", "routes", "ads"}) {
         if (scenario.contains(list) && !scenario[list].is_array()) return std::string("\"") + list + "\" is not a list";
     }
     for (const char* object : {"common_configs", "version_info", "home_info"}) {
@@ -106,6 +185,14 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
         if (scenario.contains(key) && !world.setSetting(key, scenario[key])) return fail(std::string(key) + " cannot be stored");
     }
     if (auto e = loadRides(world, scenario.value("rides", empty))) return fail(*e);
+    if (auto e = booking::loadScenarioParts(world, scenario)) return fail(*e);
+    if (auto e = loadRoutes(world, scenario.value("routes", empty))) return fail(*e);
+    if (auto e = loadAds(world, scenario.value("ads", empty))) return fail(*e);
+    for (const char* key : {"shake_allowance", "startup_show_time"}) {
+        if (!scenario.contains(key)) continue;
+        if (!scenario[key].is_number() || scenario[key].get<double>() < 0) return fail(std::string("\"") + key + "\" is not a number");
+        if (!world.setSetting(key, scenario[key])) return fail(std::string(key) + " cannot be stored");
+    }
     const Json& messages = scenario.value("channel_messages", empty);
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const Json& m = messages[i];

@@ -8,10 +8,14 @@
 #include <filesystem>
 
 #include "tools/simserver/account/AccountModule.h"
+#include "tools/simserver/booking/BookingModule.h"
+#include "tools/simserver/chat/ChatModule.h"
 #include "tools/simserver/city/CityModule.h"
 #include "tools/simserver/config/ConfigModule.h"
 #include "tools/simserver/control/ControlModule.h"
 #include "tools/simserver/core/Scenario.h"
+#include "tools/simserver/home/HomeModule.h"
+#include "tools/simserver/route/RouteModule.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/device/DeviceModule.h"
 #include "tools/simserver/media/MediaModule.h"
@@ -125,14 +129,20 @@ std::optional<std::string> SimServer::start() {
     registerMediaRoutes(*context_);
     registerPushRoutes(*context_);
     registerRideRoutes(*context_);
+    registerBookingRoutes(*context_);
+    registerChatRoutes(*context_);
+    registerHomeRoutes(*context_);
+    registerRouteRoutes(*context_);
 
     serveFiles(*context_, *api_);
     servePushFeed(*context_, *api_);
+    serveBookingControl(*context_, *api_, options_.control);
     serveControl(*context_, *api_, options_.control);
     auto api = [this](const httplib::Request& req, httplib::Response& res) { router_->serve(req, res); };
     api_->Get(".*", api);
     api_->Post(".*", api);
     serveWeb(*context_, *web_);
+    serveBookingWeb(*context_, *web_);
 
     threads_.emplace_back([server = api_.get()] { server->listen_after_bind(); });
     threads_.emplace_back([server = web_.get()] { server->listen_after_bind(); });

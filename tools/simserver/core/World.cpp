@@ -112,10 +112,63 @@ const char* const kWorldMigrations[] = {
         delivered TEXT NOT NULL DEFAULT ''
     );
     )sql",
+    // 2: booking: scenic spots, preset phrases, fixed quotes, the passengers' booking state
+    // (phone check, coupon), cities taken out of or put into service, chat messages.
+    R"sql(
+    CREATE TABLE scenes (id INTEGER PRIMARY KEY, ord INTEGER NOT NULL, record TEXT NOT NULL);
+    CREATE INDEX scenes_ord ON scenes(ord);
+    CREATE TABLE phrases (kind TEXT NOT NULL, ord INTEGER NOT NULL, content TEXT NOT NULL, PRIMARY KEY (kind, ord));
+    CREATE TABLE quotes (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        user_id INTEGER,
+        ride_type INTEGER NOT NULL DEFAULT 0,
+        record TEXT NOT NULL
+    );
+    CREATE TABLE booking_accounts (
+        user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+        phone_checked INTEGER NOT NULL DEFAULT 1,
+        coupon REAL NOT NULL DEFAULT 0
+    );
+    CREATE TABLE served_cities (city TEXT PRIMARY KEY, served INTEGER NOT NULL);
+    CREATE TABLE chat_messages (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        sender_id INTEGER NOT NULL,
+        receiver_id INTEGER NOT NULL,
+        record TEXT NOT NULL,
+        created REAL NOT NULL
+    );
+    CREATE INDEX rides_passenger ON rides(passenger_id);
+    )sql",
+    // 3: drivers' published routes, advertisements (events, boot and one-key ads, startup
+    // pages) and the shake log.
+    R"sql(
+    CREATE TABLE routes (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        user_id INTEGER NOT NULL,
+        route_type INTEGER NOT NULL,
+        plan_start REAL NOT NULL,
+        cancelled INTEGER NOT NULL DEFAULT 0,
+        record TEXT NOT NULL,
+        created REAL NOT NULL
+    );
+    CREATE INDEX routes_by_user ON routes (user_id, cancelled);
+    CREATE TABLE ads (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        kind TEXT NOT NULL,
+        role INTEGER NOT NULL DEFAULT 0,
+        ad_type TEXT NOT NULL DEFAULT '',
+        begin_time REAL,
+        end_time REAL,
+        record TEXT NOT NULL
+    );
+    CREATE TABLE shakes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, time REAL NOT NULL);
+    )sql",
 };
 
 const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",    "devices", "pushes", "uploads",
-                                    "settings", "cities",   "rides",   "friends", "blacklist", "channel_messages"};
+                                    "settings", "cities",   "rides",   "friends", "blacklist", "channel_messages",
+                                    "scenes",   "phrases",  "quotes",  "booking_accounts", "served_cities",
+                                    "chat_messages", "routes", "ads", "shakes"};
 
 Json parseObject(const std::string& text) {
     Json j = Json::parse(text, nullptr, false);
@@ -499,6 +552,14 @@ int World::receiveUpstreamSms(const std::string& phone, const std::string& text)
     return accepted;
 }
 
+int World::receiveUpstreamSmsNamingCodes(const std::string& text) {
+    auto guard = db_.lock();
+    auto rows = db_.query("SELECT DISTINCT phone FROM codes WHERE upstream = 1 AND state = 'live' AND expires > ?", {clock_.now()});
+    int accepted = 0;
+    for (const auto& r : rows.value_or(std::vector<DbRow>{})) accepted += receiveUpstreamSms(r.text("phone"), text);
+    return accepted;
+}
+
 std::vector<OutboxMessage> World::outbox(const std::string& phone, int limit) {
     auto rows = phone.empty() ? db_.query("SELECT * FROM sms ORDER BY id DESC LIMIT ?", {std::int64_t{limit}})
                               : db_.query("SELECT * FROM sms WHERE phone = ? ORDER BY id DESC LIMIT ?", {phone, std::int64_t{limit}});
@@ -686,6 +747,74 @@ Json World::takeChannelMessages(std::int64_t userId) {
         db_.run("UPDATE channel_messages SET delivered = ? WHERE id = ?", {delivered, r.integer("id")});
     }
     return list;
+}
+
+}  // namespace simserver
+
+namespace simserver {
+
+// ---- Routes and advertisements -------------------------------------------------------------
+
+std::int64_t World::addRoute(std::int64_t userId, int routeType, double planStart, const Json& record) {
+    auto guard = db_.lock();
+    if (!db_.run("INSERT INTO routes (user_id, route_type, plan_start, record, created) VALUES (?, ?, ?, ?, ?)",
+                 {userId, std::int64_t{routeType}, planStart, record.dump(), clock_.now()})) {
+        return 0;
+    }
+    return db_.lastInsertId();
+}
+
+std::optional<RouteRow> World::route(std::int64_t id) {
+    auto row = db_.first("SELECT * FROM routes WHERE id = ?", {id});
+    if (!row) return std::nullopt;
+    return RouteRow{row->integer("id"),         row->integer("user_id"), static_cast<int>(row->integer("route_type")),
+                    row->real("plan_start"),    row->integer("cancelled") != 0, parseObject(row->text("record"))};
+}
+
+std::vector<RouteRow> World::routesOf(std::int64_t userId, bool withCancelled) {
+    std::vector<RouteRow> out;
+    auto rows = db_.query(withCancelled ? "SELECT id FROM routes WHERE user_id = ? ORDER BY plan_start, id"
+                                        : "SELECT id FROM routes WHERE user_id = ? AND cancelled = 0 ORDER BY plan_start, id",
+                          {userId});
+    if (!rows) return out;
+    for (const DbRow& r : *rows) {
+        if (auto one = route(r.integer("id"))) out.push_back(std::move(*one));
+    }
+    return out;
+}
+
+bool World::updateRoute(const RouteRow& route) {
+    return db_.run("UPDATE routes SET cancelled = ?, record = ? WHERE id = ?",
+                   {std::int64_t{route.cancelled ? 1 : 0}, route.record.dump(), route.id});
+}
+
+bool World::addAd(const AdRow& ad) {
+    auto value = [](const std::optional<double>& v) -> DbValue { return v ? DbValue(*v) : DbValue(nullptr); };
+    return db_.run("INSERT INTO ads (kind, role, ad_type, begin_time, end_time, record) VALUES (?, ?, ?, ?, ?, ?)",
+                   {ad.kind, std::int64_t{ad.role}, ad.adType, value(ad.begin), value(ad.end), ad.record.dump()});
+}
+
+std::vector<AdRow> World::ads(const std::string& kind, std::optional<int> role, std::optional<std::string> adType,
+                              double now) {
+    std::vector<AdRow> out;
+    auto rows = db_.query("SELECT * FROM ads WHERE kind = ? ORDER BY id", {kind});
+    if (!rows) return out;
+    for (const DbRow& r : *rows) {
+        AdRow ad{r.text("kind"), static_cast<int>(r.integer("role")), r.text("ad_type"),
+                 r.isNull("begin_time") ? std::nullopt : std::optional(r.real("begin_time")),
+                 r.isNull("end_time") ? std::nullopt : std::optional(r.real("end_time")), parseObject(r.text("record"))};
+        // Role 0 is shown to both roles.
+        if (role && ad.role != 0 && ad.role != *role) continue;
+        if (adType && ad.adType != *adType) continue;
+        if ((ad.begin && now < *ad.begin) || (ad.end && now >= *ad.end)) continue;
+        out.push_back(std::move(ad));
+    }
+    return out;
+}
+
+int World::shakesSince(std::int64_t userId, double since) {
+    auto row = db_.first("SELECT COUNT(*) AS n FROM shakes WHERE user_id = ? AND time >= ?", {userId, since});
+    return row ? static_cast<int>(row->integer("n")) : 0;
 }
 
 }  // namespace simserver

@@ -65,6 +65,29 @@ struct PushMessage {
     double time = 0;
 };
 
+// A driver's published route: the record the route list gives (BasicRouteEntity) without its
+// "id" and "timeout", which are added when it is read out.
+struct RouteRow {
+    std::int64_t id = 0;
+    std::int64_t userId = 0;
+    int routeType = 0;
+    double planStart = 0;
+    bool cancelled = false;
+    nlohmann::json record = nlohmann::json::object();
+};
+
+// An advertisement: kind "event" (a SysAdEventEntity record of "/Menu/getSysEventList", by role
+// and ad type), "boot" (the boot ad), "onekey" (a one-key ad of a role) or "startup" (a startup
+// page). Shown while the server's clock lies in [begin, end); role 0 counts for both roles.
+struct AdRow {
+    std::string kind;
+    int role = 0;
+    std::string adType;
+    std::optional<double> begin;
+    std::optional<double> end;
+    nlohmann::json record = nlohmann::json::object();
+};
+
 struct Session {
     std::string token;  // handed out once; only its hash is kept
     User user;
@@ -77,7 +100,7 @@ public:
     static constexpr int kCodeTries = 5;
     static constexpr double kCodeResendWait = 60;
     static constexpr double kSessionLifetime = 30 * 86400.0;
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 3;
 
     World(Clock& clock, std::string webSignSalt);
 
@@ -125,6 +148,9 @@ public:
     bool consumeVerifiedCode(const std::string& phone, int type);
     // The phone sent an upstream SMS with this text: codes it names are now accepted.
     int receiveUpstreamSms(const std::string& phone, const std::string& text);
+    // An upstream SMS whose sender is not known (the carrier of the simulated phone): it counts
+    // for the phones whose live upstream codes the text names.
+    int receiveUpstreamSmsNamingCodes(const std::string& text);
     std::vector<OutboxMessage> outbox(const std::string& phone = {}, int limit = 50);
 
     // ---- Devices and pushes
@@ -158,6 +184,19 @@ public:
     bool addChannelMessage(std::optional<std::int64_t> userId, const nlohmann::json& record);
     // Messages for the user not delivered to it yet; marks them delivered.
     nlohmann::json takeChannelMessages(std::int64_t userId);
+
+    // ---- Routes, advertisements, shakes
+    // The new route's id; 0 when it cannot be stored.
+    std::int64_t addRoute(std::int64_t userId, int routeType, double planStart, const nlohmann::json& record);
+    std::optional<RouteRow> route(std::int64_t id);
+    // The user's routes, earliest planned start first.
+    std::vector<RouteRow> routesOf(std::int64_t userId, bool withCancelled = false);
+    bool updateRoute(const RouteRow& route);
+    bool addAd(const AdRow& ad);
+    // The ads of a kind shown at `now`, in the order they were added; role and ad type when given.
+    std::vector<AdRow> ads(const std::string& kind, std::optional<int> role, std::optional<std::string> adType, double now);
+    // Shakes of the user at or after `since`.
+    int shakesSince(std::int64_t userId, double since);
 
 private:
     std::optional<std::string> migrate();

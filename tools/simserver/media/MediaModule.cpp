@@ -39,16 +39,11 @@ Reply uploadVoiceMessage(ServerContext& ctx, ApiRequest& r) {
 }
 
 Reply setVoiceMessage(ServerContext& ctx, ApiRequest& r) {
-    const std::string url = r.param("url");
-    if (url.empty()) return Reply::fail(kCodeMissingParameter, "缺少参数url");
-    const std::string path = uploadPathOf(url);
-    auto upload = path.empty() ? std::nullopt : ctx.world.uploadByUrl(path);
     // Only a note this user uploaded can become its voice introduction.
-    if (!upload || upload->integer("user_id") != r.user->id || upload->text("kind") != "voice") {
-        return Reply::fail(kCodeForbidden, "语音不存在");
-    }
+    OwnVoice voice = ownVoiceNote(ctx, r);
+    if (!voice.note) return voice.refusal;
     User user = *r.user;
-    user.personality["voice_msg"] = {{"url", path}, {"duration_seconds", upload->integer("duration")}};
+    user.personality["voice_msg"] = *voice.note;
     ctx.world.saveUser(user);
     return Reply::ok("设置成功", {{"userinfo", ctx.world.userRecord(user)}});
 }
@@ -79,6 +74,17 @@ StoredFile storeUpload(ServerContext& ctx, const std::string& kind, const std::o
     if (ec) return {{}, {}, Reply::fail(500, "保存失败，请稍后再试")};
     const std::string stored = "/files/" + kind + "/" + name;
     return {stored, ctx.apiBase + stored, {}};
+}
+
+OwnVoice ownVoiceNote(ServerContext& ctx, const ApiRequest& r) {
+    const std::string url = r.param("url");
+    if (url.empty()) return {std::nullopt, Reply::fail(kCodeMissingParameter, "缺少参数url")};
+    const std::string path = uploadPathOf(url);
+    auto upload = path.empty() ? std::nullopt : ctx.world.uploadByUrl(path);
+    if (!upload || !r.user || upload->integer("user_id") != r.user->id || upload->text("kind") != "voice") {
+        return {std::nullopt, Reply::fail(kCodeForbidden, "语音不存在")};
+    }
+    return {nlohmann::json{{"url", path}, {"duration_seconds", upload->integer("duration")}}, Reply::ok()};
 }
 
 std::string uploadPathOf(const std::string& url) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/simserver/core/Reply.h"
 
 namespace httplib {
@@ -15,6 +17,7 @@ namespace simserver {
 
 struct ServerContext;
 struct UploadedFile;
+struct ApiRequest;
 
 inline constexpr std::size_t kMaxAvatarBytes = 5 * 1024 * 1024;
 // A minute of AMR-NB at its highest rate is about 92 KiB.
@@ -29,6 +32,14 @@ struct StoredFile {
 
 // The "/files/..." path of an address this server gave (any host), or empty.
 std::string uploadPathOf(const std::string& url);
+
+// A voice note of the request's "url": the note as {"url": path, "duration_seconds"} when the
+// address is one this server issued to that user for a voice upload, else the refusal.
+struct OwnVoice {
+    std::optional<nlohmann::json> note;
+    Reply refusal;
+};
+OwnVoice ownVoiceNote(ServerContext& context, const ApiRequest& request);
 
 // Checks the file (JPEG for "avatar", AMR for "voice") and keeps it; the URL it is served at.
 StoredFile storeUpload(ServerContext& context, const std::string& kind, const std::optional<UploadedFile>& file);

@@ -179,6 +179,31 @@ TEST_F(AccountTest, UpstreamSmsCodeCountsOnlyAfterThePhoneSentIt) {
     EXPECT_EQ(loginWithCode(c, "13500000005", code)["code"], 0);
 }
 
+// The carrier of the app's SMS composer: only a message to the upstream number that names a live
+// upstream code counts, for the phone that asked for that code.
+TEST_F(AccountTest, TheCarrierDeliversTheComposersUpstreamSms) {
+    OperatorClient c = client();
+    auto reply = c.post("/User/generateUploadCheckCode", {{"mpno", c.encrypt("13500000006")}, {"type", "4"}});
+    ASSERT_EQ(reply["code"], 0);
+    const std::string code = reply["check_code"];
+    const std::string to = reply["upload_phone"];
+    const std::string text = reply["sms_message"];
+    struct Row {
+        const char* name;
+        std::string to, text;
+        int accepted;
+    };
+    const Row refused[] = {{"another recipient", "10086", text, 0}, {"another text", to, "KLYZ", 0}};
+    for (const Row& row : refused) {
+        auto answer = postJson(apiPort(), "/__sim/carrier", {{"to", row.to}, {"text", row.text}});
+        EXPECT_EQ(answer["accepted"], row.accepted) << row.name;
+        EXPECT_EQ(checkCode(c, "13500000006", 4, code)["code"], 217) << row.name;
+    }
+    EXPECT_NE(postJson(apiPort(), "/__sim/carrier", {{"text", text}})["code"], 0) << "no recipient";
+    EXPECT_EQ(postJson(apiPort(), "/__sim/carrier", {{"to", to}, {"text", text}})["accepted"], 1);
+    EXPECT_EQ(loginWithCode(c, "13500000006", code)["code"], 0);
+}
+
 TEST_F(AccountTest, PasswordChangeKeepsThisSessionAndEndsTheOthers) {
     OperatorClient here = logIn("13800000001", "abc123");
     OperatorClient elsewhere = logIn("13800000001", "abc123");

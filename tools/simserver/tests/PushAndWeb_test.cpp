@@ -150,11 +150,11 @@ TEST_F(WebTest, PagesAndTheirSignature) {
     for (const auto& [page, mark] : marks) EXPECT_NE(getText(webPort(), page).find(mark), std::string::npos) << page << ": " << mark;
     // The pages' pictures.
     for (const char* image : {"banner.png", "logo.png", "points.png", "commute.png"}) {
-        const std::string png = getText(webPort(), std::string("/static/h5/img/") + image, &status);
+        const std::string png = getText(webPort(), std::string("/images/") + image, &status);
         EXPECT_EQ(status, 200) << image;
         EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << image;
     }
-    getText(webPort(), "/static/h5/img/none.png", &status);
+    getText(webPort(), "/images/none.png", &status);
     EXPECT_EQ(status, 404);
 
     // Signed as the app signs: md5(cid + token + salt).

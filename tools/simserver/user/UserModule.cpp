@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tools/simserver/booking/BookingWorld.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/media/MediaModule.h"
@@ -43,6 +44,43 @@ std::optional<Json> recordValue(const std::string& key, const std::string& text)
         return place;
     }
     return Json(text);
+}
+
+std::optional<double> coordinate(const std::string& text, double limit);
+
+bool isClockTime(const std::string& text) {
+    if (text.size() != 5 || text[2] != ':') return false;
+    for (std::size_t i : {0u, 1u, 3u, 4u}) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return (text[0] - '0') * 10 + (text[1] - '0') < 24 && (text[3] - '0') * 10 + (text[4] - '0') < 60;
+}
+
+// The home or company of the address screen: "<prefix>_lon", "_lat", "_long_address" and
+// "_short_address" together, or none of them. nullopt without them; a refusal for a bad set.
+std::optional<Reply> readPlace(ServerContext& ctx, ApiRequest& r, const std::string& prefix, std::optional<Json>& place) {
+    const char* const parts[] = {"_lon", "_lat", "_long_address", "_short_address"};
+    int given = 0;
+    for (const char* part : parts) given += r.has(prefix + part) ? 1 : 0;
+    if (given == 0) return std::nullopt;
+    const std::string what = prefix == "living" ? "家的地址" : "公司地址";
+    if (given != 4) return Reply::fail(kCodeBadValue, what + "不完整");
+    const std::string lonText = r.param(prefix + "_lon");
+    const std::string latText = r.param(prefix + "_lat");
+    auto lon = coordinate(lonText, 180);
+    auto lat = coordinate(latText, 90);
+    if (!lon || !lat) return Reply::fail(kCodeBadValue, what + "的位置不正确");
+    const std::string shortAddress = r.param(prefix + "_short_address");
+    const std::size_t units = utf16Length(shortAddress);
+    if (units < 1 || units > 100) return Reply::fail(kCodeBadValue, what + "的名称需为1到100个字");
+    Json point = {{"longitude", lonText},
+                  {"latitude", latText},
+                  {"short_address", shortAddress},
+                  {"long_address", r.param(prefix + "_long_address")},
+                  {"business", shortAddress}};
+    if (const MapCity* city = bookingMapOf(ctx.resourcesFolder)->cityAt(*lat, *lon)) point["city"] = city->record;
+    place = point;
+    return std::nullopt;
 }
 
 Reply withRecord(ServerContext& ctx, const User& user, const char* message) {
@@ -90,6 +128,17 @@ Reply updateUserInfo(ServerContext& ctx, ApiRequest& r) {
         }
         return std::nullopt;
     };
+    for (const char* key : {"onwork_time", "offwork_time"}) {
+        if (r.has(key) && !isClockTime(r.param(key))) return Reply::fail(kCodeBadValue, std::string("时间格式不正确：") + key);
+    }
+    for (const char* prefix : {"living", "working"}) {
+        std::optional<Json> place;
+        if (auto refused = readPlace(ctx, r, prefix, place)) return *refused;
+        if (place) {
+            user.profile[std::string(prefix) + "_point"] = *place;
+            changed = true;
+        }
+    }
     if (auto refused = apply(kUserProfileKeys, std::size(kUserProfileKeys), user.profile)) return *refused;
     if (auto refused = apply(kUserPersonalityKeys, std::size(kUserPersonalityKeys), user.personality)) return *refused;
     if (!changed) return Reply::fail(kCodeBadValue, "没有可保存的资料");
@@ -157,24 +206,6 @@ Reply getUserSimpleInfo(ServerContext& ctx, ApiRequest& r) {
     return Reply::ok("成功", {{"userinfo", ctx.world.userSimpleRecord(*other, r.user->id)}});
 }
 
-Reply getUserHomeInfo(ServerContext& ctx, ApiRequest& r) {
-    Json info = {{"config_version", ctx.world.setting("common_configs").value_or(Json::object()).value("version", 0)},
-                 {"passenger_todo_count_v3", 0},
-                 {"driver_todo_count", 0},
-                 {"driver_account_status", 1},
-                 {"today_shake_times", 0},
-                 {"nearby_user_avatars", Json::array()}};
-    if (r.user) {
-        info["driver_allVerified"] = r.user->driver.value("allVerified", 0);
-        info["driver_info_state"] = r.user->driver.value("driver_info_state", 0);
-    }
-    // The scenario may give more of the home information (ads, counts).
-    if (auto extra = ctx.world.setting("home_info"); extra && extra->is_object()) {
-        for (const auto& [key, value] : extra->items()) info[key] = value;
-    }
-    return Reply::ok("成功", {{"info", info}});
-}
-
 Reply getFriends(ServerContext& ctx, ApiRequest& r) {
     Json friends = Json::array();
     for (const User& f : ctx.world.friendsOf(r.user->id)) friends.push_back(ctx.world.simpleUserRecord(f));
@@ -227,7 +258,6 @@ void registerUserRoutes(ServerContext& ctx) {
     route("V3/User/lastActiveUserInfo", Access::User, lastActiveUserInfo);
     ctx.router.acceptDataControlSignature("V3/User/lastActiveUserInfo");
     route("V3/User/getUserSimpleInfo", Access::User, getUserSimpleInfo);
-    route("/User/getUserHomeInfo", Access::OptionalUser, getUserHomeInfo);
     route("/User/getFriends", Access::User, getFriends);
     route("/User/getBlackList", Access::User, getBlackList);
     route("/User/updatePushConfigs", Access::User, updatePushConfigs);

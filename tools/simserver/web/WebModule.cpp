@@ -88,10 +88,12 @@ bool isVersionName(const std::string& text) {
 void serveWeb(ServerContext& ctx, httplib::Server& server) {
     servePersonal(ctx, server, "/app/discovery/?", "discovery.html");
     servePersonal(ctx, server, "/app/jifen/?", "jifen.html");
-    for (const char* page : {"contract.html", "hecheng_contract.html", "set_remind.html"}) {
+    for (const char* page : {"contract.html", "hecheng_contract.html", "set_remind.html", "driver_intro.html"}) {
         server.Get(std::string("/static/h5/zhuanche/") + page, [page](const httplib::Request&, httplib::Response& res) { sendPage(res, page); });
     }
-    server.Get(R"(/static/h5/img/([A-Za-z0-9_-]+\.png))", [](const httplib::Request& req, httplib::Response& res) {
+    server.Get("/static/h5/zhuanche/vidadu/html/tmproute.html",
+               [](const httplib::Request&, httplib::Response& res) { sendPage(res, "tmproute.html"); });
+    server.Get(R"(/images/([A-Za-z0-9_]+\.png))", [](const httplib::Request& req, httplib::Response& res) {
         const WebImage* image = findWebImage(req.matches[1].str());
         if (!image) {
             res.status = 404;

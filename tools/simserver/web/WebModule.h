@@ -10,7 +10,7 @@
 // served from <hot-patch folder>/<version>/ (tools/simserver/README.md tells how to make them),
 // and the pages' pictures:
 //
-//     /static/h5/img/<name>.png                                  from web/pages/img/
+//     /images/<name>.png                                         from web/images/
 
 #include <cstddef>
 #include <string>
@@ -29,14 +29,17 @@ struct WebPage {
     const char* html;
 };
 
+// The pages built into the server (generated from web/pages/ at build time).
+const WebPage* findWebPage(std::string_view name);
+
 struct WebImage {
-    const char* name;  // file name under tools/simserver/web/pages/img/
+    const char* name;  // file name under tools/simserver/web/images/
     const unsigned char* bytes;
     std::size_t size;
 };
 
-// The pages and pictures built into the server (generated from web/pages/ at build time).
-const WebPage* findWebPage(std::string_view name);
+// The drawn images built into the server (web/images/, made by tools/artwork/), served under
+// "/images/".
 const WebImage* findWebImage(std::string_view name);
 
 void serveWeb(ServerContext& context, httplib::Server& server);

@@ -1,0 +1,254 @@
+// The homes: the order sorting and the active order window, the sections by orders, login and
+// folding, the driver's banner by status, the container's role and settings icon, and the boot
+// ad shown once per ad.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/api/KLHttpClient.h"
+#include "home/KLBaseHomeController.h"
+#include "home/KLDriverHomeController.h"
+#include "home/KLHomeController.h"
+#include "home/KLHomeInfo.h"
+#include "home/KLPassengerHomeController.h"
+#include "platform/foundation/net/URLLoading.h"
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/foundation/text/NSString.h"
+#include "platform/foundation/time/DateFormatterCache.h"
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/table/UITableView.h"
+#include "shell/session/KLAuth.h"
+#include "shell/session/KLUser.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/UIDriverTest.h"
+#include "ui/KLSwitchControl.h"
+
+namespace {
+
+ValueDictionary order(const char* status, double fromNow, bool taken = false) {
+    ValueDictionary o{{"id", "1"}, {"status", status},
+                      {"plan_start_time", platform::stringFromDate(NSDate::date().dateByAddingTimeInterval(fromNow), "yyyyMMddHHmmss")}};
+    if (taken) o.set("driver_user_info", ValueDictionary{{"name", "老李"}});
+    return o;
+}
+
+// The homes with their orders set directly.
+class PassengerHomeProbe : public KLPassengerHomeController {
+public:
+    void setOrders(std::vector<ValueDictionary> orders) { orders_ = std::move(orders); }
+};
+class DriverHomeProbe : public KLDriverHomeController {
+public:
+    void setOrders(std::vector<ValueDictionary> orders) { orders_ = std::move(orders); }
+};
+
+class HomeScreensTest : public kelotest::UIDriverTest {
+protected:
+    void SetUp() override {
+        UIDriverTest::SetUp();
+        platform::resetURLLoading();
+        KLHttpClient::setHostRecord(peer.hostAndPort(), platform::Clock::wallTime() + 1e8);
+        peer.answer("/V3/User/getUserHomeInfo", 200, R"({"code":0,"info":{}})");
+        peer.answer("/V3/Menu/getSysEventList", 200, R"({"code":0,"list":[]})");
+    }
+    void TearDown() override {
+        platform::resetURLLoading();
+        UIDriverTest::TearDown();
+    }
+    // Waits until the home information's refresh came back.
+    void settleHome() { ASSERT_TRUE(runUntil([] { return !KLHomeInfo::sharedInfo()->isUpdating(); })); ui.settle(); }
+
+    kelotest::ScriptedPeer peer;
+};
+
+TEST_F(HomeScreensTest, OrderSortingAndTheActiveWindow) {
+    std::vector<ValueDictionary> list = {order("onride", -600), order("new", 7200), order("replied", 9000), order("paid", 3600),
+                                         order("replied", 100)};
+    for (std::size_t i = 0; i < list.size(); ++i) list[i].set("id", std::to_string(i));
+    std::vector<std::string> ids;
+    for (const auto& o : KLBaseHomeController::sortedOrders(list)) ids.push_back(*o["id"].stringValue());
+    EXPECT_EQ(ids, (std::vector<std::string>{"4", "2", "3", "1", "0"})) << "answered first, on the road last, else by start";
+
+    struct Row {
+        const char* status;
+        double fromNow;
+        bool passenger, driver;
+    };
+    const Row rows[] = {
+        {"new", 3599, true, false},  {"new", 3600, false, false},  {"new", -3599, true, false},
+        {"paid", 3599, true, true},  {"paid", 3600, false, false}, {"paid", -3600, false, false},
+        {"replied", 86400, true, true}, {"onride", 0, false, false},
+    };
+    auto passenger = alloc<PassengerHomeProbe>();
+    auto driver = alloc<DriverHomeProbe>();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.status) + " " + std::to_string(row.fromNow));
+        passenger->setOrders({order(row.status, row.fromNow)});
+        driver->setOrders({order(row.status, row.fromNow)});
+        EXPECT_EQ(passenger->hasActiveOrder(), row.passenger);
+        EXPECT_EQ(driver->hasActiveOrder(), row.driver);
+    }
+    passenger->setOrders({});
+    EXPECT_FALSE(passenger->hasActiveOrder());
+}
+
+TEST_F(HomeScreensTest, TheDriversBannerByStatus) {
+    struct Row {
+        long status;
+        const char* text;
+    };
+    const Row rows[] = {{0, "您还不能抢单，马上去认证！"}, {1, "您的认证正在审核中"}, {2, "您没有通过车主认证，请调整后重新提交"},
+                        {3, ""}, {4, "驾驶证即将过期"}, {5, "账号异常！点击这里进行申诉"}, {6, "申诉提交成功！等待处理中"},
+                        {7, "小可洛给您反馈了，赶紧看看"}, {11, "申诉失败！"}, {8, "账号异常！点击这里进行申诉"},
+                        {-1, "账号异常！点击这里进行申诉"}};
+    for (const Row& row : rows) EXPECT_EQ(KLDriverHomeController::authString(row.status), row.text) << row.status;
+
+    struct Info {
+        const char* info;
+        const char* driverinfo;
+        long status;
+    };
+    const Info infos[] = {
+        {R"({})", R"({})", 0},
+        {R"({"driver_allVerified":1})", R"({})", 1},
+        {R"({"driver_allVerified":3})", R"({})", 3},
+        {R"({"driver_allVerified":3})", R"({"rep_driver_lic_enable":1})", 4},
+        {R"({"driver_allVerified":3,"driver_account_status":2})", R"({})", 5},
+        {R"({"driver_allVerified":3,"driver_account_status":2,"driver_complaint":{"state":1}})", R"({})", 6},
+    };
+    auto driver = alloc<KLDriverHomeController>();
+    for (const Info& row : infos) {
+        SCOPED_TRACE(row.info);
+        KLUser::currentUser()->refreshWithEntities(ValueDictionary{{"driverinfo", Value::fromJson(Json::parse(row.driverinfo))}});
+        peer.answer("/V3/User/getUserHomeInfo", 200, Json{{"code", 0}, {"info", Json::parse(row.info)}}.dump());
+        KLHomeInfo::sharedInfo()->sync();
+        settleHome();
+        EXPECT_EQ(driver->authStatus(), row.status);
+    }
+}
+
+TEST_F(HomeScreensTest, PassengerSectionsByOrdersLoginAndFolding) {
+    KLAuth::saveSession("1001", "t");
+    KLUser::currentUser()->refreshWithEntities(ValueDictionary{{"cid", "1001"}});
+    auto navigation = alloc<UINavigationController>();
+    auto home = alloc<KLPassengerHomeController>();
+    navigation->initWithRootViewController(home);
+    window->setRootViewController(navigation);
+    struct Row {
+        std::vector<ValueDictionary> orders;
+        bool expand;
+        std::vector<NSInteger> rows;  // sections 0 to 4
+    };
+    const Row rows[] = {
+        {{}, false, {1, 0, 1, 0, 1}},
+        {{order("replied", 600)}, false, {1, 2, 1, 0, 0}},
+        {{order("replied", 600), order("new", 7200), order("paid", 9000)}, false, {1, 3, 1, 0, 0}},
+        {{order("replied", 600), order("new", 7200), order("paid", 9000)}, true, {1, 5, 1, 0, 0}},
+        {{order("new", 7200), order("paid", 9000)}, false, {1, 0, 1, 0, 3}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.orders.size());
+        ValueArray list;
+        for (const auto& o : row.orders) list.push_back(Value(o));
+        peer.answer("/V3/User/getUserHomeInfo", 200,
+                    Json{{"code", 0}, {"info", {{"passenger_todo_count_v3", row.orders.size()}}}}.dump());
+        peer.answer("/V3/BookingPassenger/getBookingRideList", 200, Json{{"code", 0}, {"list", Value(list).toJson()}}.dump());
+        home->viewWillAppear(false);
+        settleHome();
+        runUntil([&] { return row.orders.empty() || (home->orders() && home->orders()->size() == row.orders.size()); });
+        if (row.expand != home->expand() && home->hasActiveOrder()) {
+            ASSERT_FALSE(ui.tap(platform::ViewQuery::text("展开")));
+            ui.settle();
+        }
+        auto table = home->tableView();
+        std::vector<NSInteger> counts;
+        for (NSInteger s = 0; s < 5; ++s) counts.push_back(table->numberOfRowsInSection(s));
+        EXPECT_EQ(counts, row.rows);
+        if (row.expand) {
+            auto fold = home->tableViewCellForRowAtIndexPath(table, NSIndexPath::indexPathForRowInSection(4, 1));
+            EXPECT_EQ(fold->textLabel()->text(), "收起");
+        }
+    }
+    // The first order waits for a driver: the app is told so (once the last refresh's fetch is in).
+    EXPECT_TRUE(runUntil([] { return KLHomeInfo::sharedInfo()->hasWaitingOrder(); }));
+
+    // Logged out: no nearby row, no header above the grid, the title row leads to the login.
+    KLAuth::logoutCompletion(nullptr);
+    peer.answer("/V3/User/getUserHomeInfo", 200, R"({"code":0,"info":{}})");
+    home->viewWillAppear(false);
+    settleHome();
+    EXPECT_EQ(home->tableView()->numberOfRowsInSection(0), 0);
+    platform::resetSystemOpenedURLs();
+    ASSERT_FALSE(ui.tap(platform::ViewQuery::text("我的订单")));
+    ui.settle();
+    EXPECT_EQ(platform::systemOpenedURLs(), std::vector<std::string>{"kelorusomi://login"});
+}
+
+TEST_F(HomeScreensTest, TheContainersRoleAndItsSettingIcon) {
+    struct Row {
+        bool loggedIn;
+        std::optional<Value> stored;
+        long index;
+        bool settingShown;
+        long storedAfter;  // 0: unchanged absent
+    };
+    const Row rows[] = {
+        {false, std::nullopt, 1, false, 1},
+        {false, Value(2), 1, false, 1},
+        {true, std::nullopt, 1, false, 1},
+        {true, Value(2), 0, true, 2},
+        {true, Value(1), 1, false, 1},
+        {true, Value("junk"), 1, false, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.loggedIn) + " " + (row.stored ? row.stored->description() : "none"));
+        auto defaults = NSUserDefaults::standardUserDefaults();
+        defaults->removeObjectForKey(kHomeRoleTypeKey);
+        if (row.stored) defaults->setObject(*row.stored, kHomeRoleTypeKey);
+        if (row.loggedIn) KLAuth::saveSession("1001", "t");
+        else KLAuth::logoutCompletion(nullptr);
+        auto home = alloc<KLHomeController>();
+        window->setRootViewController(home);
+        ui.settle();
+        EXPECT_EQ(home->switchControl()->selectedIndex(), row.index);
+        EXPECT_EQ(!home->settingButton()->isHidden(), row.settingShown);
+        EXPECT_EQ(defaults->objectForKey(kHomeRoleTypeKey).integerValue(), row.storedAfter);
+        EXPECT_EQ(home->childViewControllers().size(), 1u);
+    }
+
+    struct Icon {
+        const char* profile;
+        bool custom;
+    };
+    const Icon icons[] = {
+        {R"({"message_push_state":1,"push_days":254,"push_time_preference":0,"push_voice":1,"push_watched":1})", false},
+        {R"({"message_push_state":1,"push_days":127,"push_time_preference":0,"push_voice":1,"push_watched":1})", true},
+        {R"({"message_push_state":0,"push_days":254,"push_time_preference":0,"push_voice":1,"push_watched":1})", true},
+        {R"({})", true},
+    };
+    for (const Icon& icon : icons) EXPECT_EQ(KLHomeController::isCustomSetting(Value::fromJson(Json::parse(icon.profile))), icon.custom);
+}
+
+TEST_F(HomeScreensTest, TheBootAdFingerprint) {
+    const Value ad = Value::fromJson(Json::parse(R"({"title":"周末","description":"八折","ad_url":"http://a","image_url":"http://i"})"));
+    const std::string print = KLHomeController::bootAdFingerprint(ad);
+    EXPECT_EQ(print.size(), 32u);
+    EXPECT_EQ(print, NSString::uppercaseString(print));
+    // Each field counts; an absent one is "(null)".
+    for (const char* key : {"title", "description", "ad_url", "image_url"}) {
+        Value changed = ad;
+        changed.dictionary()->set(key, Value("别的"));
+        EXPECT_NE(KLHomeController::bootAdFingerprint(changed), print) << key;
+    }
+    Value missing = ad;
+    missing.dictionary()->erase("ad_url");
+    Value nullText = ad;
+    nullText.dictionary()->set("ad_url", Value("(null)"));
+    EXPECT_EQ(KLHomeController::bootAdFingerprint(missing), KLHomeController::bootAdFingerprint(nullText));
+}
+
+}  // namespace
