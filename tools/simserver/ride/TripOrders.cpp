@@ -166,6 +166,37 @@ Reply confirmGettingOn(ServerContext& ctx, ApiRequest& r) {
     return Reply::ok("成功");
 }
 
+// The drivers told of the passenger's order: the world's certified drivers, each placed at the
+// home it gave (a driver without one goes without a place).
+Reply getRideDrivers(ServerContext& ctx, ApiRequest& r) {
+    OwnOrder order;
+    if (auto refused = passengerOrder(ctx, r, order)) return *refused;
+    Page page;
+    if (auto refused = readPage(r, page)) return *refused;
+    Json drivers = Json::array();
+    auto rows = ctx.world.database().query("SELECT id FROM users ORDER BY id");
+    if (rows) {
+        for (const DbRow& row : *rows) {
+            auto user = ctx.world.userById(row.integer("id"));
+            if (!user || user->id == order.passenger || user->driver.value("allVerified", 0) != 3) continue;
+            Json driver = {{"user_cid", user->cid},
+                           {"name", user->name},
+                           {"gender", user->gender == "1" ? 1 : 2},
+                           {"logurl", user->logoUrl},
+                           {"certify_status", 3},
+                           {"cartypename", user->driver.value("cartypename", "")}};
+            if (user->profile.contains("living_point") && user->profile["living_point"].is_object()) {
+                driver["driver_start_point"] = user->profile["living_point"];
+            }
+            drivers.push_back(std::move(driver));
+        }
+    }
+    Json list = Json::array();
+    const auto first = static_cast<std::size_t>((page.page - 1) * page.size);
+    for (std::size_t i = first; i < drivers.size() && i < first + static_cast<std::size_t>(page.size); ++i) list.push_back(drivers[i]);
+    return Reply::ok("成功", {{"drivers", list}, {"total_count", drivers.size()}});
+}
+
 }  // namespace
 
 void registerTripOrderRoutes(ServerContext& ctx) {
@@ -174,6 +205,7 @@ void registerTripOrderRoutes(ServerContext& ctx) {
     ctx.router.add("V3/BookingPassenger/cancelBookingInterCityRideOrder", Access::User,
                    [&ctx](ApiRequest& r) { return cancelOrder(ctx, r, true); });
     ctx.router.add("/BookingPassenger/queryBookingRideOrderPayInfo", Access::User, [&ctx](ApiRequest& r) { return queryPayInfo(ctx, r); });
+    ctx.router.add("/BookingPassenger/getRideDrivers", Access::User, [&ctx](ApiRequest& r) { return getRideDrivers(ctx, r); });
     ctx.router.add("/BookingPassenger/confirmGettingOn", Access::User, [&ctx](ApiRequest& r) { return confirmGettingOn(ctx, r); });
 }
 

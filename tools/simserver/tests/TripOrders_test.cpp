@@ -215,5 +215,15 @@ TEST_F(TripOrdersTest, BoardingOpensAtThePlannedStartAndPaysTheDriver) {
     EXPECT_EQ(early["message"], "未到出发时间");
 }
 
+TEST_F(TripOrdersTest, TheNotifiedDriversArePagedForTheOwnOrderOnly) {
+    place("new");
+    auto reply = passenger.post("/BookingPassenger/getRideDrivers", plus(ids(), {{"page", "1"}, {"page_size", "10"}}));
+    ASSERT_EQ(reply["code"], 0) << reply.dump();
+    ASSERT_EQ(reply["drivers"].size(), 1u);  // the certified driver, not the uncertified one
+    EXPECT_EQ(reply["drivers"][0]["user_cid"], server().world().userById(driverId)->cid);
+    EXPECT_EQ(passenger.post("/BookingPassenger/getRideDrivers", plus(ids(), {{"page", "2"}, {"page_size", "10"}}))["drivers"].size(), 0u);
+    EXPECT_EQ(driver.post("/BookingPassenger/getRideDrivers", {{"ride_id", std::to_string(kRide)}})["code"], 216);
+}
+
 }  // namespace
 }  // namespace simtest
