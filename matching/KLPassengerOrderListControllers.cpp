@@ -101,6 +101,6 @@ std::shared_ptr<KLOrderInfoGKController> KLNearbyPassengerOrderListController::i
     const std::shared_ptr<RideItemInfoEntity>& item) {
     auto entry = KLOrderListController::initialOrderDetailController(item);
     entry->setRole(1);
-    entry->setFromRide(std::nullopt);
+    entry->setFromRide(Json());
     return entry;
 }

@@ -161,7 +161,7 @@ std::shared_ptr<KLOrderInfoGKController> KLSameWayPassengerListController::initi
     const std::shared_ptr<RideItemInfoEntity>& item) {
     auto entry = KLOrderListController::initialOrderDetailController(item);
     entry->setRole(1);
-    entry->setFromRide(sameWayRideDictionary(lastRideEntity_));
+    entry->setFromRide(lastRideEntity_ ? lastRideEntity_->toDictionary() : Json());
     return entry;
 }
 

@@ -1,6 +1,6 @@
 // What the matching lists need of their neighbours: the friend test and the friend request
-// form, the followed passengers' screen by name, and the order entry's reload on
-// "Notification_setNeedsUpdate".
+// form and the followed passengers' screen by name. (The order's reload on
+// "Notification_setNeedsUpdate" is the order screen's, tested with it.)
 
 #include "core/model/SimpleUserEntity.h"
 #include "matching/MatchingTest_test.h"
@@ -9,7 +9,6 @@
 #include "social/KLMyAttentionController.h"
 #include "social/KLRequestFriendController.h"
 #include "social/friends/KLFriendManger.h"
-#include "trip/KLOrderInfoGKController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/text/KLTextInputView.h"
 
@@ -107,34 +106,11 @@ TEST_F(MatchingNeighboursTest, TheRequestFormSendsOnceAndReportsWhatBecameOfIt) 
     EXPECT_EQ(results->results, (std::vector<long>{2, 0}));
 }
 
-TEST_F(MatchingNeighboursTest, TheFollowedPassengersScreenAndTheOrderEntrysReload) {
+TEST_F(MatchingNeighboursTest, TheFollowedPassengersScreenIsInItsStoryboard) {
     auto board = UIStoryboard::storyboardWithName("BookDriver", nullptr);
     ASSERT_TRUE(board);
     auto attention = board->instantiateViewControllerWithIdentifier("KLMyAttention");
     ASSERT_TRUE(std::dynamic_pointer_cast<KLMyAttentionController>(attention));
-
-    nav = showNavigation();
-    auto entry = alloc<KLOrderInfoGKController>();
-    entry->init();
-    entry->setRid("8812");
-    push(nav, entry);
-    const int before = entry->reloadCount();
-    NSNotificationCenter::defaultCenter()->postNotificationName(kNotificationSetNeedsUpdate, nullptr);
-    EXPECT_EQ(entry->reloadCount(), before + 1);
-    // Not on top: reloaded when shown again.
-    auto other = alloc<KLBaseController>();
-    other->init();
-    push(nav, other);
-    NSNotificationCenter::defaultCenter()->postNotificationName(kNotificationSetNeedsUpdate, nullptr);
-    EXPECT_EQ(entry->reloadCount(), before + 1);
-    nav->popViewControllerAnimated(false);
-    ui.settle();
-    EXPECT_EQ(entry->reloadCount(), before + 2);
-    // Gone: no one left to tell.
-    nav->popViewControllerAnimated(false);
-    ui.settle();
-    entry.reset();
-    NSNotificationCenter::defaultCenter()->postNotificationName(kNotificationSetNeedsUpdate, nullptr);
 }
 
 }  // namespace

@@ -319,7 +319,7 @@ TEST_F(OrderListScreensTest, PassengersSeeOtherPassengersOrdersWithTheirStatus) 
     auto entry = tapRow(list, 3);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->role(), 1);
-    EXPECT_FALSE(entry->fromRide());
+    EXPECT_TRUE(entry->fromRide().is_null());
 }
 
 TEST_F(OrderListScreensTest, SceneAndNearbyRouteListsOpenTheDriversRoutePage) {

@@ -197,8 +197,8 @@ TEST_F(SameWayPageTest, RoutesAndPassengersAreMeasuredFromMyRide) {
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->role(), 1);
     EXPECT_EQ(entry->fromType(), 10);
-    ASSERT_TRUE(entry->fromRide());
-    EXPECT_EQ((*entry->fromRide())["id"].integerValue(), 4294967301LL);
+    ASSERT_TRUE(entry->fromRide().is_object());
+    EXPECT_EQ(Value::fromJson(entry->fromRide())["id"].integerValue(), 4294967301LL);
 }
 
 TEST_F(SameWayPageTest, MoreDriversGreetStrangersAndChatWithFriends) {

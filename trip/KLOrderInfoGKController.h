@@ -1,25 +1,34 @@
 #pragma once
-// The entry to an order's detail: the ride's id and the role the user sees it in (1 passenger,
-// 2 driver), the kind of list the driver came from (sent with a grab), the driver's ride the
-// order may join, the viewer's own ride (a passenger looking at someone else's order) and a
-// line drawn beside the order on its map. "Notification_setNeedsUpdate" (a voice note was
-// attached, a ride became 1+1) reloads the order.
-// Later work fills the screen; what other screens and the router rely on is here.
+// The one way into an order's detail. The opener sets the ride id and, where it matters, the
+// side the order is opened from (role 1 passenger, 2 driver, 0 when not set), the driver's
+// running ride it might join as a second pick-up (insert), the list or push it came from
+// (fromType), the viewer's own ride (fromRide) and line (accessoryLine); then it pushes the
+// entry.
+//
+// Each time the entry comes on screen it loads "/BookingDriver/getRideOrderDetail" ("ride_id",
+// "user_cid" and, only when insert is set, "insert_ride_id") under a loading box, keeping
+// itself weakly: a reply after it was closed is dropped. The reply becomes the order
+// information of the order screen that fits the viewer (trip/detail/KLOrderRoles.h), made by
+// class name, given the entry's context, and put in the entry's place on the navigation stack
+// without animation, so going back returns to the opener. Without a ride id it shows the toast
+// "缺少订单ID，请检查参数传递" and loads nothing. A failed request, a refused reply, a reply
+// without "ride", a ride without "passenger_user_info" or an order screen no class answers
+// leave the entry on the stack with a grey label: the server's message, or
+// "无法加载订单详情，请稍后再试".
 
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "platform/foundation/values/Value.h"
-#include "trip/KLOrderInfoBaseController.h"
+#include "platform/foundation/values/Json.h"
+#include "shell/screens/KLBaseController.h"
 
 class MapLineEntity;
+class UILabel;
 
-inline constexpr const char* kNotificationSetNeedsUpdate = "Notification_setNeedsUpdate";
-
-class KLOrderInfoGKController : public KLOrderInfoBaseController {
+class KLOrderInfoGKController : public KLBaseController {
 public:
-    std::string orderRideId() const override { return rid_; }
+    KLOrderInfoGKController();
+
     const std::string& rid() const { return rid_; }
     void setRid(std::string value) { rid_ = std::move(value); }
     long role() const { return role_; }
@@ -28,23 +37,30 @@ public:
     void setFromType(long value) { fromType_ = value; }
     const std::string& insert() const { return insert_; }
     void setInsert(std::string value) { insert_ = std::move(value); }
-    // The viewer's own ride as a dictionary, or nullopt.
-    const std::optional<ValueDictionary>& fromRide() const { return fromRide_; }
-    void setFromRide(std::optional<ValueDictionary> ride) { fromRide_ = std::move(ride); }
+    const Json& fromRide() const { return *fromRide_; }
+    void setFromRide(const Json& ride);
     const std::shared_ptr<MapLineEntity>& accessoryLine() const { return accessoryLine_; }
     void setAccessoryLine(std::shared_ptr<MapLineEntity> line) { accessoryLine_ = std::move(line); }
 
-    void init() override;
-    ~KLOrderInfoGKController() override;
+    // Detail requests sent so far.
+    int loadCount() const { return loadCount_; }
+    // The failure label, once shown.
+    const std::shared_ptr<UILabel>& failureLabel() const { return failureLabel_; }
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    // What a reply leads to (the request's completion).
+    void handleDetailReply(const std::optional<Json>& reply, bool success);
+    void showFailure(const std::optional<std::string>& message);
 
 private:
     std::string rid_;
-    long role_ = 1;
+    long role_ = 0;
     long fromType_ = 0;
     std::string insert_;
-    std::optional<ValueDictionary> fromRide_;
+    std::shared_ptr<Json> fromRide_;
     std::shared_ptr<MapLineEntity> accessoryLine_;
-    std::shared_ptr<NSObject> updateObserver_;
+    std::shared_ptr<UILabel> failureLabel_;
+    int loadCount_ = 0;
 };

@@ -20,6 +20,7 @@
 #include "shell/push/KLNotificationManager.h"
 #include "shell/push/PushTest_test.h"
 #include "tests/support/TestOutput.h"
+#include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLAlertView.h"
@@ -339,12 +340,20 @@ TEST_F(OrderHandlerTest, BannerTaps) {
 }
 
 TEST_F(OrderHandlerTest, AnOpenOrderPageReloadsOnItsRide) {
-    auto page = alloc<KLOrderInfoGKController>();
-    page->init();
-    page->setRid("8812");
-    page->setRole(2);
-    nav->pushViewController(page, false);
+    // The entry loads the order and gives its place to the order page, which listens.
+    peer.answer("/V3/BookingDriver/getRideOrderDetail", 200,
+                R"({"code":0,"message":"ok","ride":{"id":8812,"status":"paid","passenger_user_info":{"cid":"1001"}}})");
+    auto entry = alloc<KLOrderInfoGKController>();
+    entry->init();
+    entry->setRid("8812");
+    entry->setRole(2);
+    nav->pushViewController(entry, false);
     ui.settle();
+    ASSERT_TRUE(runUntil([this] { return nav->viewControllers().size() == 2 && !top<KLOrderInfoGKController>(); }));
+    ui.settle();
+    auto page = top<KLOrderInfoBaseController>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->orderRideId(), "8812");
     receive(R"({"extras":{"pushInfoType":105,"pushId":"8812"}})");
     EXPECT_EQ(page->reloadCount(), 1);
     EXPECT_TRUE(KLHomeInfo::sharedInfo()->isUpdating());

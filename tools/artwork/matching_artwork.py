@@ -77,8 +77,8 @@ def marker(colour):
 
 def main(folder):
     images = {}
-    for name, colour in (("f5_icon_start", GREEN), ("f5_icon_end", ORANGE), ("f5_icon_start_gray", GREY)):
-        images[name] = (16, 16, [(circle(8, 8, 7.5), colour), (circle(8, 8, 3), WHITE)])
+    # The start and end dots are the route panel's (trip artwork); the grey one is the lists'.
+    images["f5_icon_start_gray"] = (16, 16, [(circle(8, 8, 7.5), GREY), (circle(8, 8, 3), WHITE)])
     for name, glyph, colour in (("icon_list_1+1", one_plus_one(), ORANGE), ("icon_round_trip", round_trip(), BLUE),
                                 ("icon_transport", parcel(), PURPLE)):
         images[name] = tag(colour, glyph)
@@ -97,8 +97,6 @@ def main(folder):
                                                            (circle(14, 12, 1.8), WHITE), (circle(19, 12, 1.8), WHITE)])
     images["icon_add_friends"] = (28, 28, [(person(11, 15, 18), ORANGE), (segment(18, 21, 27, 21, 2.6), ORANGE),
                                            (segment(22.5, 16.5, 22.5, 25.5, 2.6), ORANGE)])
-    images["e17_menu_dropdown"] = (60, 24, [(rounded(0, 0, 60, 24, 12), (255, 255, 255, 230)), (lines([(22, 8), (30, 15), (38, 8)], 3), GREY)])
-    images["e17_menu_dropup"] = (60, 24, [(rounded(0, 0, 60, 24, 12), (255, 255, 255, 230)), (lines([(22, 16), (30, 9), (38, 16)], 3), GREY)])
     yen = either(lines([(10, 8), (16, 15), (22, 8)], 2.4), segment(16, 15, 16, 25, 2.4), segment(11, 17, 21, 17, 2),
                  segment(11, 21, 21, 21, 2))
     images["icon_price_text"] = (32, 32, [(circle(16, 16, 15), ORANGE), (yen, WHITE)])

@@ -5,6 +5,7 @@
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/Requester.h"
 #include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/ride/TripOrders.h"
 
 namespace simserver {
 
@@ -91,6 +92,7 @@ void registerRideRoutes(ServerContext& ctx) {
     ctx.router.add("/BookingPassenger/getSimpeRideInfo", Access::User, [&ctx](ApiRequest& r) { return getSimpeRideInfo(ctx, r); });
     ctx.router.add("/BookingPassenger/getBookingRideList", Access::User, [&ctx](ApiRequest& r) { return rideListReply(ctx, r, "todo"); });
     ctx.router.add("/BookingDriver/getRideOrderList", Access::User, [&ctx](ApiRequest& r) { return rideListReply(ctx, r, "in_pregress"); });
+    registerTripOrderRoutes(ctx);
 }
 
 }  // namespace simserver

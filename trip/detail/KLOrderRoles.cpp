@@ -1,0 +1,61 @@
+#include "trip/detail/KLOrderRoles.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/values/JsonValue.h"
+#include "core/model/RideEntity.h"
+
+namespace KLOrderRoles {
+
+namespace {
+
+bool ownedBy(const Json& ride, const char* key, const std::optional<std::string>& userCid) {
+    if (!userCid || userCid->empty() || !platform::hasKey(ride, key)) return false;
+    const Json* user = platform::jsonMember(ride, key);
+    return user && platform::hasKey(*user, "cid") && platform::stringValue(*user, "cid") == *userCid;
+}
+
+}  // namespace
+
+std::string status(const Json& ride) {
+    return platform::stringValue(ride, "status").value_or("");
+}
+
+bool hasStatus(const Json& ride, std::string_view word) {
+    const Json* value = platform::jsonMember(ride, "status");
+    return value && value->is_string() && value->get<std::string>() == word;
+}
+
+bool isPassengerOwn(const Json& ride, const std::optional<std::string>& userCid) {
+    return ownedBy(ride, "passenger_user_info", userCid);
+}
+
+bool isDriverOwn(const Json& ride, const std::optional<std::string>& userCid) {
+    return ownedBy(ride, "driver_user_info", userCid);
+}
+
+bool isRoundTrip(const Json& ride) {
+    const Json* tourism = platform::jsonMember(ride, "tourism_info");
+    return platform::hasKey(ride, "tourism_info") && tourism && platform::hasKey(*tourism, "plan_return_time");
+}
+
+bool isCityOrSceneType(const Json& ride) {
+    const auto type = platform::integerValue(ride, "type");
+    return type == KLRideTypeInterCity || type == KLRideTypeTourism;
+}
+
+std::string orderScreenName(const Json& ride, long role, const std::optional<std::string>& userCid) {
+    if (isPassengerOwn(ride, userCid)) return kPassengerOrderScreen;
+    if (isDriverOwn(ride, userCid)) return kDriverOrderScreen;
+    if (role == 1) return kToPassengerOrderScreen;
+    return kDriverOrderScreen;
+}
+
+std::string rideIdText(const Json& ride) {
+    const Json* id = platform::jsonMember(ride, "id");
+    if (!id || id->is_null()) return {};
+    if (id->is_string()) return id->get<std::string>();
+    return std::to_string(platform::longLongValue(*id));
+}
+
+}  // namespace KLOrderRoles

@@ -1,0 +1,145 @@
+#include "trip/riding/KLPassengerRidingActionController.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/api/KLPhpClient.h"
+#include "core/model/RideEntity.h"
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/Diagnostics.h"
+#include "platform/foundation/values/JsonValue.h"
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/layout/ConstraintBuilder.h"
+#include "shell/session/KLAuth.h"
+#include "trip/KLOrderInfoGKController.h"
+#include "trip/detail/KLOrderRoles.h"
+#include "trip/riding/KLPayPageLink.h"
+#include "trip/riding/PayView.h"
+#include "ui/overlays/KLNotifyView.h"
+
+KELO_CLASS(KLPassengerRidingActionController) {}
+
+KLPassengerRidingActionController::KLPassengerRidingActionController() : ride_(std::make_shared<Json>()) {}
+
+void KLPassengerRidingActionController::setRideInfo(const Json& ride) {
+    ride_ = std::make_shared<Json>(ride);
+}
+
+bool KLPassengerRidingActionController::isReplied() const {
+    return ride_->is_object() && KLOrderRoles::hasStatus(*ride_, "replied");
+}
+
+void KLPassengerRidingActionController::viewDidLoad() {
+    KLBaseController::viewDidLoad();
+    if (!ride_->is_object()) return;
+    auto content = contentView();
+    payView_ = PayView::payView();
+    if (!payView_) return;
+    payView_->setFrame(content->bounds());
+    content->addSubview(payView_);
+    cb::make(payView_, [&](cb::Maker& m) { m.edges().equalTo(content); });
+    if (isReplied()) {
+        payView_->showWaitingForPaying();
+        payView_->showTimeleaveAndTotalTimeIsWaitingDriverReply(platform::intValue(*ride_, "order_remaining_seconds"),
+                                                                platform::intValue(*ride_, "order_total_seconds"), false);
+        payView_->payBtn()->addTarget(self<NSObject>(), SEL("goPay", &KLPassengerRidingActionController::goPay),
+                                      UIControlEventTouchUpInside);
+    } else {
+        payView_->showWaitingForRiding(RideEntity::fromDictionary(*ride_));
+        payView_->getCarBtn()->addTarget(self<NSObject>(), SEL("confirmGetCar", &KLPassengerRidingActionController::confirmGetCar),
+                                         UIControlEventTouchUpInside);
+    }
+}
+
+void KLPassengerRidingActionController::viewWillAppear(bool animated) {
+    KLBaseController::viewWillAppear(animated);
+    if (isReplied() && platform::intValue(*ride_, "order_remaining_seconds") < 0) expired();
+}
+
+void KLPassengerRidingActionController::expired() {
+    auto alert = alloc<KLAlertView>();
+    alert->init();
+    alert->setContent(std::string("支付已超时"));
+    alert->setCancelText(std::string("知道了"));
+    alert->setHideConfirm(true);
+    alert->setAlertDelegate(self<KLPassengerRidingActionController>());
+    alert->show();
+}
+
+void KLPassengerRidingActionController::goPay() {
+    ValueDictionary params;
+    params.set("user_cid", Value(KLAuth::userCid().value_or("")));
+    params.set("ride_id", Value(KLOrderRoles::rideIdText(*ride_)));
+    params.set("request_type", Value("1"));
+    std::weak_ptr<KLPassengerRidingActionController> weak = weakSelf<KLPassengerRidingActionController>();
+    KLPhpClient::request(
+        "/BookingPassenger/queryBookingRideOrderPayInfo", params,
+        [weak](const NSErrorPtr&, const std::optional<Json>& reply) {
+            auto me = weak.lock();
+            if (!me || !reply || !platform::hasKey(*reply, "pay_state")) return;
+            if (platform::intValue(*reply, "pay_state") != 0) {
+                std::weak_ptr<KLPassengerRidingActionController> bar = me;
+                auto page = KLPayPageLink::makePage(
+                    RideEntity::fromDictionary(*me->ride_),
+                    [bar] {
+                        if (auto owner = bar.lock()) owner->PayFinished();
+                    },
+                    me->payPageDelegate_);
+                if (!page) {
+                    platform::logProblem("pay bar: no payment page to open");
+                    return;
+                }
+                if (auto navigation = me->navigationController()) navigation->pushViewController(page, true);
+            } else if (auto delegate = me->actionDelegate()) {
+                delegate->orderInfoNeedsUpdate();
+            }
+        },
+        [](const NSErrorPtr&, const std::optional<Json>& reply) {
+            if (reply && platform::hasKey(*reply, "pay_message")) {
+                KLNotifyView::showMessage(platform::stringValue(*reply, "pay_message").value_or(""));
+            }
+        });
+}
+
+void KLPassengerRidingActionController::PayFinished() {
+    if (auto delegate = actionDelegate()) delegate->orderInfoNeedsUpdate();
+}
+
+void KLPassengerRidingActionController::confirmGetCar() {
+    auto alert = alloc<KLAlertView>();
+    alert->init();
+    alert->setTitle(std::string("确认搭乘?"));
+    alert->setContent(std::string("确认搭乘后，车费将转账给车主，请于拼车服务结束后确认。"));
+    alert->setAlertDelegate(self<KLPassengerRidingActionController>());
+    alert->show();
+}
+
+void KLPassengerRidingActionController::_confirmGetCar() {
+    ValueDictionary params;
+    params.set("user_cid", Value(KLAuth::userCid().value_or("")));
+    const std::string rideId = KLOrderRoles::rideIdText(*ride_);
+    params.set("ride_id", Value(rideId));
+    std::weak_ptr<KLPassengerRidingActionController> weak = weakSelf<KLPassengerRidingActionController>();
+    KLPhpClient::request(
+        "/BookingPassenger/confirmGettingOn", params,
+        [weak, rideId](const NSErrorPtr&, const std::optional<Json>&) {
+            auto me = weak.lock();
+            auto navigation = me ? me->navigationController() : nullptr;
+            if (!navigation) return;
+            auto stack = navigation->viewControllers();
+            if (!stack.empty()) stack.pop_back();
+            auto entry = alloc<KLOrderInfoGKController>();
+            entry->init();
+            entry->setRid(rideId);
+            stack.push_back(entry);
+            navigation->setViewControllers(stack, true);
+        },
+        nullptr);
+}
+
+void KLPassengerRidingActionController::alertDissmissedBy(const std::shared_ptr<KLAlertView>&, long index) {
+    if (index == 1) _confirmGetCar();
+    if (isReplied()) {
+        if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The passenger's pay and boarding bar under the riding content (PayView). A "replied" order
+// gets the pay section: its countdown of "order_remaining_seconds" of "order_total_seconds",
+// and "立即支付", which asks "/BookingPassenger/queryBookingRideOrderPayInfo" ("user_cid",
+// "ride_id", "request_type" "1") and opens the payment page when "pay_state" is non-zero, or has
+// the order reloaded when it is 0 (nothing to pay any more); a refusal shows only its
+// "pay_message" (a transport failure shows nothing, and the button can be tapped again). Each
+// appearance of a "replied" order whose window has passed (negative seconds) shows "支付已超时";
+// closing it leaves the order screen. Any other status gets the boarding section; "确认搭乘"
+// asks "确认搭乘?" and then sends "/BookingPassenger/confirmGettingOn" ("user_cid", "ride_id"),
+// after which the order screen gives its place to a new entry for the ride. Every change is
+// reported to the action delegate, which reloads the order screen.
+
+#include <memory>
+
+#include "platform/foundation/values/Json.h"
+#include "shell/screens/KLBaseController.h"
+#include "ui/KLAlertView.h"
+
+class PayView;
+
+class RidingActionDelegate {
+public:
+    virtual ~RidingActionDelegate() = default;
+    virtual void orderInfoNeedsUpdate() = 0;
+};
+
+class KLPassengerRidingActionController : public KLBaseController, public KLAlertDelegate {
+public:
+    static constexpr CGFloat kHeight = 80;
+
+    KLPassengerRidingActionController();
+
+    const Json& rideInfo() const { return *ride_; }
+    void setRideInfo(const Json& ride);
+    std::shared_ptr<RidingActionDelegate> actionDelegate() const { return actionDelegate_.lock(); }
+    void setActionDelegate(const std::shared_ptr<RidingActionDelegate>& delegate) { actionDelegate_ = delegate; }
+    const std::shared_ptr<PayView>& payView() const { return payView_; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    void goPay();
+    void confirmGetCar();
+    void _confirmGetCar();
+    void expired();
+    void alertDissmissedBy(const std::shared_ptr<KLAlertView>& alert, long index) override;
+    // Told by the payment page once the payment is confirmed.
+    void PayFinished();
+
+private:
+    bool isReplied() const;
+
+    std::shared_ptr<Json> ride_;
+    std::weak_ptr<RidingActionDelegate> actionDelegate_;
+    std::shared_ptr<PayView> payView_;
+    // The payment page holds its delegate weakly; this is it.
+    std::shared_ptr<NSObject> payPageDelegate_;
+};
