@@ -19,6 +19,7 @@
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/device/DeviceModule.h"
 #include "tools/simserver/media/MediaModule.h"
+#include "tools/simserver/payment/PaymentModule.h"
 #include "tools/simserver/push/PushModule.h"
 #include "tools/simserver/ride/RideModule.h"
 #include "tools/simserver/user/UserModule.h"
@@ -133,9 +134,11 @@ std::optional<std::string> SimServer::start() {
     registerChatRoutes(*context_);
     registerHomeRoutes(*context_);
     registerRouteRoutes(*context_);
+    registerPaymentRoutes(*context_);
 
     serveFiles(*context_, *api_);
     servePushFeed(*context_, *api_);
+    servePaymentFeeds(*context_, *api_, options_.control);
     serveBookingControl(*context_, *api_, options_.control);
     serveControl(*context_, *api_, options_.control);
     auto api = [this](const httplib::Request& req, httplib::Response& res) { router_->serve(req, res); };
@@ -143,6 +146,7 @@ std::optional<std::string> SimServer::start() {
     api_->Post(".*", api);
     serveWeb(*context_, *web_);
     serveBookingWeb(*context_, *web_);
+    servePaymentWeb(*context_, *web_);
 
     threads_.emplace_back([server = api_.get()] { server->listen_after_bind(); });
     threads_.emplace_back([server = web_.get()] { server->listen_after_bind(); });
