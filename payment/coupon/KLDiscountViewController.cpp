@@ -54,7 +54,8 @@ void KLDiscountViewController::viewDidLoad() {
     ZBNavigationController::setNavigationBarRightItemWithTitle("优惠机会", self<UIViewController>(),
                                                               SEL("invite", &KLDiscountViewController::invite));
     buildViews();
-    loadInfoDataWithPage(currentPage_);
+    // Nobody logged in: nothing to ask for (the server would end the session it does not have).
+    if (KLAuth::isLoggedIn()) loadInfoDataWithPage(currentPage_);
 }
 
 void KLDiscountViewController::buildViews() {

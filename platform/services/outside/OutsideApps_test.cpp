@@ -14,6 +14,7 @@
 #include "platform/services/outside/BestpaySDK.h"
 #include "platform/services/outside/OutsideApps.h"
 #include "platform/services/outside/WXApi.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "tests/support/HttpPeer.h"
