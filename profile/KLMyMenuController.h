@@ -11,4 +11,6 @@ public:
     // Sets the tab's item.
     void awakeFromNib() override;
     void viewDidLoad() override;
+    // "我的钱包": the purse.
+    void openWallet();
 };

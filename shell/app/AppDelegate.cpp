@@ -27,6 +27,7 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/services/device/ASIdentifierManager.h"
 #include "platform/services/outside/BestpaySDK.h"
+#include "platform/services/outside/OutsideApps.h"
 #include "platform/services/push/PushService.h"
 #include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/events/UITouch.h"
@@ -140,6 +141,8 @@ std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const 
     registerObserver();
     window_->setBackgroundColor(UIColor::whiteColor());
     WXApi::registerApp(appDelegateInfo("KeloWeChatAppId"));
+    // The simulator's operator also plays the payment providers: the outside apps tell it.
+    if (KLServerConfig::Enviroment() == "simulator") platform::OutsideApps::setServiceAddress(KLServerConfig::ApiHost());
     KLPostUtil::checkAndSendAllCachedPostWithSuccess(nullptr, nullptr);
     analytics->event("app_wakeup");
     return true;

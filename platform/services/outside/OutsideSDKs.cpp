@@ -1,11 +1,14 @@
 #include <mutex>
 
+#include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
+#include "platform/services/outside/AlipaySDK.h"
 #include "platform/services/outside/BestpaySDK.h"
+#include "platform/services/outside/OutsideApps.h"
 #include "platform/services/outside/WXApi.h"
 #include "platform/services/outside/WeiboSDK.h"
 #include "platform/services/system/ServiceJournal.h"
@@ -50,7 +53,37 @@ std::string outsideSourceApplication(const std::string& scheme) {
     if (scheme.rfind("wx", 0) == 0) return "com.tencent.xin";
     if (scheme.rfind("wb", 0) == 0) return "com.sina.weibo";
     if (scheme == "ezfkelo") return "com.chinatelecom.bestpayclient";
+    if (scheme == "klyc") return "com.alipay.iphoneclient";
     return {};
+}
+
+// The pairs of a server's order text: "key=value" or "key=\"value\"" joined by "&".
+std::string outsideOrderField(const std::string& order, const std::string& key) {
+    std::size_t start = 0;
+    while (start < order.size()) {
+        const std::size_t end = std::min(order.find('&', start), order.size());
+        const std::string pair = order.substr(start, end - start);
+        const std::size_t eq = pair.find('=');
+        if (eq != std::string::npos && pair.substr(0, eq) == key) {
+            std::string value = pair.substr(eq + 1);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            return value;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// An outside app's way back: the URL reaches the app only through a scheme the app declares.
+void outsideOpenAppURL(const std::string& text) {
+    auto url = NSURL::URLWithString(text);
+    auto app = UIApplication::sharedApplication();
+    if (!url || !app) return;
+    if (!app->canOpenURL(url)) {
+        platform::logProblem("outside: the app declares no URL type for " + outsideScheme(url));
+        return;
+    }
+    app->openURLFromApplication(url, outsideSourceApplication(outsideScheme(url)));
 }
 
 platform::DriverCommandResult outsideHookReturn(const std::vector<std::string>& args) {
@@ -87,6 +120,28 @@ bool WXApi::handleOpenURL(const std::shared_ptr<NSURL>& url, WXApiDelegate* dele
     return true;
 }
 
+bool WXApi::isWXAppInstalled() { return platform::OutsideApps::isInstalled(platform::OutsideApp::Chat); }
+
+bool WXApi::sendReq(const std::shared_ptr<BaseReq>& request) {
+    auto pay = std::dynamic_pointer_cast<PayReq>(request);
+    const std::string appId = outsideSdkState()->wechatAppId;
+    if (!pay || appId.empty() || !isWXAppInstalled()) {
+        outsideJournal("wechat", "sendReq", "not sent");
+        return false;
+    }
+    outsideJournal("wechat", "sendReq", "pay");
+    platform::PayHandover handover;
+    handover.channel = "weixin";
+    handover.orderData = "partnerid=" + pay->partnerId + "&prepayid=" + pay->prepayId + "&noncestr=" + pay->nonceStr +
+                         "&timestamp=" + std::to_string(pay->timeStamp) + "&package=" + pay->package;
+    handover.reference = pay->prepayId;
+    platform::OutsideApps::handOver(std::move(handover), platform::OutsideApp::Chat, [appId](platform::PayOutcome outcome) {
+        const char* code = outcome == platform::PayOutcome::Paid ? "0" : outcome == platform::PayOutcome::Cancelled ? "-2" : "-1";
+        outsideOpenAppURL(appId + "://pay/?errCode=" + code);
+    });
+    return true;
+}
+
 std::string WXApi::registeredAppId() { return outsideSdkState()->wechatAppId; }
 int WXApi::registrationCount() { return outsideSdkState()->wechatRegistrations; }
 
@@ -112,3 +167,41 @@ void BestpaySDK::processOrderWithPaymentResult(const std::shared_ptr<NSURL>& url
 }
 
 int BestpaySDK::processedCount() { return outsideSdkState()->bestpayProcessed; }
+
+void BestpaySDK::payWithOrder(const std::shared_ptr<BestpayNativeModel>& order, const std::shared_ptr<UIViewController>&,
+                              StandbyCallback) {
+    if (!order) return;
+    outsideJournal("bestpay", "payWithOrder");
+    platform::PayHandover handover;
+    handover.channel = "ezhifu";
+    handover.orderData = order->orderInfo;
+    handover.reference = outsideOrderField(order->orderInfo, "ORDERSEQ");
+    handover.amount = outsideOrderField(order->orderInfo, "ORDERAMOUNT");
+    const std::string scheme = order->scheme;
+    platform::OutsideApps::handOver(std::move(handover), platform::OutsideApp::Wallet, [scheme](platform::PayOutcome outcome) {
+        const char* status = outcome == platform::PayOutcome::Paid ? "00" : outcome == platform::PayOutcome::Cancelled ? "01" : "02";
+        if (!scheme.empty()) outsideOpenAppURL(scheme + "://pay?resultStatus=" + status);
+    });
+}
+
+std::shared_ptr<AlipaySDK> AlipaySDK::defaultService() { return platform::Singleton<AlipaySDK>::shared(); }
+
+void AlipaySDK::payOrder(const std::string& orderString, const std::string& scheme, CompletionBlock callback) {
+    lastScheme_ = scheme;
+    outsideJournal("alipay", "payOrder");
+    platform::PayHandover handover;
+    handover.channel = "alipay";
+    handover.orderData = orderString;
+    handover.reference = outsideOrderField(orderString, "out_trade_no");
+    handover.amount = outsideOrderField(orderString, "total_fee");
+    platform::OutsideApps::handOver(std::move(handover), platform::OutsideApp::PayApp,
+                                    [callback = std::move(callback)](platform::PayOutcome outcome) {
+                                        ValueDictionary result;
+                                        const char* status = outcome == platform::PayOutcome::Paid        ? "9000"
+                                                             : outcome == platform::PayOutcome::Cancelled ? "6001"
+                                                                                                          : "4000";
+                                        result.set("resultStatus", std::string(status));
+                                        result.set("memo", std::string());
+                                        if (callback) callback(result);
+                                    });
+}

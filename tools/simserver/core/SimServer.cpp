@@ -20,6 +20,7 @@
 #include "tools/simserver/device/DeviceModule.h"
 #include "tools/simserver/matching/MatchingModule.h"
 #include "tools/simserver/media/MediaModule.h"
+#include "tools/simserver/payment/PaymentModule.h"
 #include "tools/simserver/push/PushModule.h"
 #include "tools/simserver/ride/RideChanges.h"
 #include "tools/simserver/ride/RideModule.h"
@@ -139,9 +140,11 @@ std::optional<std::string> SimServer::start() {
     registerRideChangeRoutes(*context_);
     registerMatchingRoutes(*context_);
     registerIndustryRoutes(*context_);
+    registerPaymentRoutes(*context_);
 
     serveFiles(*context_, *api_);
     servePushFeed(*context_, *api_);
+    servePaymentFeeds(*context_, *api_, options_.control);
     serveBookingControl(*context_, *api_, options_.control);
     serveControl(*context_, *api_, options_.control);
     auto api = [this](const httplib::Request& req, httplib::Response& res) { router_->serve(req, res); };
@@ -149,6 +152,7 @@ std::optional<std::string> SimServer::start() {
     api_->Post(".*", api);
     serveWeb(*context_, *web_);
     serveBookingWeb(*context_, *web_);
+    servePaymentWeb(*context_, *web_);
 
     threads_.emplace_back([server = api_.get()] { server->listen_after_bind(); });
     threads_.emplace_back([server = web_.get()] { server->listen_after_bind(); });

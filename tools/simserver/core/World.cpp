@@ -226,12 +226,83 @@ const char* const kWorldMigrations[] = {
     END;
     INSERT INTO ride_places SELECT * FROM ride_places_of_rides;
     )sql",
+    // 5: payment, every amount in cents: the ledger of each user, payment orders, coupon kinds,
+    // coupons and codes, saved withdrawal accounts.
+    R"sql(
+    CREATE TABLE ledger (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        user_id INTEGER NOT NULL,
+        kind TEXT NOT NULL,
+        cents INTEGER NOT NULL,
+        ride_id INTEGER,
+        order_id INTEGER,
+        arrives REAL,
+        created REAL NOT NULL,
+        note TEXT NOT NULL DEFAULT ''
+    );
+    CREATE INDEX ledger_by_user ON ledger (user_id);
+    CREATE TABLE pay_orders (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        reference TEXT NOT NULL UNIQUE,
+        user_id INTEGER NOT NULL,
+        ride_id INTEGER NOT NULL,
+        request_key TEXT NOT NULL,
+        channel TEXT NOT NULL DEFAULT '',
+        sum_cents INTEGER NOT NULL,
+        coupon_id INTEGER NOT NULL DEFAULT 0,
+        credit_cents INTEGER NOT NULL DEFAULT 0,
+        cost_cents INTEGER NOT NULL DEFAULT 0,
+        balance_cents INTEGER NOT NULL DEFAULT 0,
+        money_cents INTEGER NOT NULL DEFAULT 0,
+        state TEXT NOT NULL,
+        reason TEXT NOT NULL DEFAULT '',
+        created REAL NOT NULL,
+        paid REAL
+    );
+    CREATE INDEX pay_orders_by_ride ON pay_orders (ride_id, state);
+    CREATE TABLE coupon_sets (
+        id INTEGER PRIMARY KEY,
+        coupon_type INTEGER NOT NULL,
+        unit_price_cents INTEGER NOT NULL,
+        unit_cost_cents INTEGER NOT NULL DEFAULT 0,
+        discount_pct INTEGER NOT NULL DEFAULT 0,
+        min_cents INTEGER NOT NULL DEFAULT 0,
+        ride_types TEXT NOT NULL DEFAULT '',
+        record TEXT NOT NULL
+    );
+    CREATE TABLE coupons (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        user_id INTEGER NOT NULL,
+        set_id INTEGER NOT NULL,
+        code TEXT NOT NULL DEFAULT '',
+        valid_begin REAL,
+        valid_end REAL NOT NULL,
+        used INTEGER NOT NULL DEFAULT 0,
+        order_id INTEGER,
+        created REAL NOT NULL
+    );
+    CREATE INDEX coupons_by_user ON coupons (user_id);
+    CREATE TABLE coupon_codes (
+        code TEXT PRIMARY KEY,
+        set_id INTEGER NOT NULL,
+        uses_left INTEGER NOT NULL,
+        valid_days INTEGER NOT NULL
+    );
+    CREATE TABLE withdraw_accounts (
+        user_id INTEGER NOT NULL,
+        kind TEXT NOT NULL,
+        record TEXT NOT NULL,
+        PRIMARY KEY (user_id, kind)
+    );
+    )sql",
 };
 
 const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",    "devices", "pushes", "uploads",
                                     "settings", "cities",   "rides",   "friends", "blacklist", "channel_messages",
                                     "scenes",   "phrases",  "quotes",  "booking_accounts", "served_cities",
-                                    "chat_messages", "routes", "ads", "shakes", "lines", "follows", "ride_places"};
+                                    "chat_messages", "routes", "ads", "shakes", "lines", "follows", "ride_places",
+                                    "ledger", "pay_orders", "coupon_sets", "coupons", "coupon_codes",
+                                    "withdraw_accounts"};
 
 Json parseObject(const std::string& text) {
     Json j = Json::parse(text, nullptr, false);
@@ -448,13 +519,14 @@ Json World::userRecord(const User& u, const std::string& token) {
               {"coupon_count", u.wallet.value("coupon_count", 0)},
               {"driverinfo", driverRecord(u)},
               {"stat_info", statRecord(u)},
-              {"payaccount_info", merged({{"user_cid", u.cid},
-                                          {"total_balance", 0},
-                                          {"user_balance", 0},
-                                          {"driver_balance", 0},
-                                          {"coupon_count", 0},
-                                          {"todayIncome", 0}},
-                                         u.wallet)},
+              {"payaccount_info", walletView_ ? walletView_(u)
+                                              : merged({{"user_cid", u.cid},
+                                                        {"total_balance", 0},
+                                                        {"user_balance", 0},
+                                                        {"driver_balance", 0},
+                                                        {"coupon_count", 0},
+                                                        {"todayIncome", 0}},
+                                                       u.wallet)},
               {"user_profile_info", profileRecord(u)},
               {"personality", personalityRecord(*this, u)},
               {"drivertriplist", Json::array()},

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,7 +102,7 @@ public:
     static constexpr int kCodeTries = 5;
     static constexpr double kCodeResendWait = 60;
     static constexpr double kSessionLifetime = 30 * 86400.0;
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
     World(Clock& clock, std::string webSignSalt);
 
@@ -125,6 +126,10 @@ public:
                                    const std::string& gender, int role);
     bool saveUser(const User& user);
     std::int64_t userCount();
+
+    // The payment module's view of a wallet ("payaccount_info"); without one, the user's
+    // stored figures.
+    void setWalletView(std::function<nlohmann::json(const User&)> view) { walletView_ = std::move(view); }
 
     // The full user record as the client's UserInfoEntity reads it; with the session token
     // when one is given.
@@ -207,6 +212,7 @@ private:
     std::string webSignSalt_;
     std::string filesBase_;
     Database db_;
+    std::function<nlohmann::json(const User&)> walletView_;
 };
 
 }  // namespace simserver

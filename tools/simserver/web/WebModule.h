@@ -29,6 +29,9 @@ struct WebPage {
     const char* html;
 };
 
+// Text for an HTML page: & < > " ' as entities.
+std::string escapeHtml(const std::string& text);
+
 // The pages built into the server (generated from web/pages/ at build time).
 const WebPage* findWebPage(std::string_view name);
 

@@ -1,0 +1,3 @@
+#include "payment/coupon/CouponGetEntity.h"
+
+KL_MODEL_DEFINE(CouponGetEntity, KL_FIELD(info))

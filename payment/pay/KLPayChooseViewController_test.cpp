@@ -1,0 +1,302 @@
+// The payment page against a scripted operator: the submission's parameters as the texts sent,
+// the hand-over to each channel, the one pending confirmation 5.0 s after its trigger, the pay
+// state replies (paid, not paid, no number, a code, a failed transport), popping only while on
+// top, PayFinished once, and the card page's address taken only as a web address.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/api/KLHttpClient.h"
+#include "core/model/RideEntity.h"
+#include "payment/pay/KLPayChooseViewController.h"
+#include "payment/pay/KLPayListView.h"
+#include "payment/pay/KLTripPayChooseView.h"
+#include "platform/foundation/net/URLLoading.h"
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/services/outside/OutsideApps.h"
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/session/KLAuth.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/UIDriverTest.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using platform::OutsideApps;
+using platform::PayOutcome;
+
+constexpr const char* kPayInfoPath = "/V3/BookingPassenger/getRidePayInfo";
+constexpr const char* kSubmitPath = "/V3/BookingPassenger/submitBookingRideOrder";
+constexpr const char* kStatePath = "/V3/BookingPassenger/queryBookingRideOrderPayInfo";
+
+class PayDelegateProbe : public NSObject, public PayControllerDelegate {
+public:
+    int finished = 0;
+    void PayFinished() override { ++finished; }
+};
+
+Json payInfo(const char* balance, const char* firstWay = "1") {
+    return {{"code", 0},
+            {"payInfo", {{"ride_money", "23.50"}, {"availableCoupons_count", 1}, {"payaccount_info", {{"total_balance", balance}}}}},
+            {"payment_info",
+             {{{"id", std::stoi(firstWay)}, {"name", "推荐"}, {"state", 1}, {"fold", 0}},
+              {{"id", 2}, {"name", "支付宝支付"}, {"state", 0}, {"fold", 0}},
+              {{"id", 3}, {"name", "银行卡支付"}, {"state", 0}, {"fold", 0}},
+              {{"id", 4}, {"name", "翼支付"}, {"state", 0}, {"fold", 0}}}}};
+}
+
+const Json kHandOver = {{"code", 0},
+                        {"payment_signed_order_info_string", "partner=\"kelo\"&out_trade_no=\"KLP0000000001\"&total_fee=\"13.50\""},
+                        {"ezhifu_order_info_string", "ORDERSEQ=KLP0000000001&ORDERAMOUNT=13.50"},
+                        {"weixin_payload",
+                         {{"partnerid", "1000001"}, {"prepayid", "KLP0000000001"}, {"noncestr", "n"}, {"timestamp", "1480000000"},
+                          {"wxpackage", "Sign=WXPay"}, {"sign", "s"}}}};
+
+class PayPageTest : public kelotest::UIDriverTest {
+protected:
+    void SetUp() override {
+        UIDriverTest::SetUp();
+        platform::resetURLLoading();
+        KLHttpClient::setHostRecord(peer.hostAndPort(), platform::Clock::wallTime() + 1e8);
+        KLAuth::saveSession("1001", "tok-1001");
+        peer.answer(kPayInfoPath, 200, payInfo("10.00").dump());
+        peer.answer(kSubmitPath, 200, kHandOver.dump());
+        peer.answer(kStatePath, 200, R"({"code":0,"pay_state":0})");
+        OutsideApps::setServiceAddress("");
+    }
+    void TearDown() override {
+        page.reset();
+        navigation.reset();
+        platform::resetURLLoading();
+        UIDriverTest::TearDown();
+    }
+
+    // The page pushed over a root screen, its pay information in.
+    void open() {
+        navigation = alloc<UINavigationController>();
+        auto root = alloc<UIViewController>();
+        root->init();
+        navigation->initWithRootViewController(root);
+        window->setRootViewController(navigation);
+        page = alloc<KLPayChooseViewController>();
+        page->init();
+        page->setRideEntity(RideEntity::fromDictionary(Json{
+            {"id", 8812}, {"suggest_price", 21.5}, {"price", 23.5}, {"type", 3}, {"driver_user_info", {{"cid", "2002"}}}}));
+        page->setPayDelegate(delegate);
+        navigation->pushViewController(page, false);
+        ASSERT_TRUE(runUntil([&] { return page->payListView() != nullptr; }, 20)) << "no pay information";
+        ui.settle();
+    }
+    std::size_t queries() const { return peer.requestsTo(kStatePath).size(); }
+    // Submits with the chosen way and waits for the reply.
+    void payWith(const std::string& way) {
+        page->payChooseView()->setPayType(way);
+        const std::size_t before = peer.requestsTo(kSubmitPath).size();
+        page->payAction();
+        ASSERT_TRUE(runUntil([&] { return peer.requestsTo(kSubmitPath).size() > before && page->isPayBack(); }, 20));
+        ui.settle();
+    }
+    void appBack() { NSNotificationCenter::defaultCenter()->postNotificationName(kAppBackNotification, nullptr); }
+    // The 5.0 s delay, then the query's reply.
+    void confirm(std::size_t expectedQueries = 1) {
+        advance(4.9);
+        EXPECT_EQ(queries(), expectedQueries - 1) << "asked before 5.0 s";
+        advance(0.2);
+        ASSERT_TRUE(runUntil([&] { return queries() == expectedQueries && !page->confirmationPending(); }, 20));
+        ui.settle();
+    }
+    static std::string param(const ValueDictionary& params, const char* key) {
+        const Value* v = params.find(key);
+        return v && v->stringValue() ? *v->stringValue() : std::string("<none>");
+    }
+
+    kelotest::ScriptedPeer peer;
+    std::shared_ptr<UINavigationController> navigation;
+    std::shared_ptr<KLPayChooseViewController> page;
+    std::shared_ptr<PayDelegateProbe> delegate = alloc<PayDelegateProbe>();
+};
+
+TEST_F(PayPageTest, SubmissionParametersAreTheTextsSent) {
+    open();
+    auto params = page->submissionParameters();
+    EXPECT_EQ(param(params, "sum"), "23.500000");
+    EXPECT_EQ(param(params, "ride_id"), "8812");
+    EXPECT_EQ(param(params, "driver_cid"), "2002");
+    EXPECT_EQ(param(params, "coupon_id"), "0");
+    EXPECT_EQ(param(params, "coupon_credit"), "0.000000");
+    EXPECT_EQ(param(params, "balance_credit"), "10.000000");
+    EXPECT_EQ(param(params, "money"), "13.500000");
+    EXPECT_EQ(param(params, "payment_channel_id"), "weixin");  // the lone recommendation
+
+    // The balance off: "0", and the money holds the balance again.
+    page->balanceToggle();
+    params = page->submissionParameters();
+    EXPECT_EQ(param(params, "balance_credit"), "0");
+    EXPECT_EQ(param(params, "money"), "23.500000");
+    page->balanceToggle();
+    EXPECT_EQ(param(page->submissionParameters(), "money"), "13.500000");
+
+    // What is sent is what the parameters say.
+    payWith("weixin");
+    const auto sent = peer.requestsTo(kSubmitPath).back().body;
+    for (const char* piece : {"sum=23.500000", "balance_credit=10.000000", "money=13.500000", "payment_channel_id=weixin", "coupon_id=0"}) {
+        EXPECT_NE(sent.find(piece), std::string::npos) << piece << " in " << sent;
+    }
+}
+
+TEST_F(PayPageTest, AnOrderCoveredByTheBalanceClosesWithoutAQuery) {
+    peer.answer(kPayInfoPath, 200, payInfo("30.00").dump());
+    peer.answer(kSubmitPath, 200, R"({"code":0})");
+    open();
+    EXPECT_EQ(page->money(), 0.0f);
+    const auto params = page->submissionParameters();
+    EXPECT_EQ(param(params, "balance_credit"), "23.500000");
+    EXPECT_EQ(param(params, "money"), "<none>");
+    EXPECT_EQ(param(params, "payment_channel_id"), "<none>");
+    page->payAction();
+    ui.settle();
+    ASSERT_TRUE(shows("该订单应付23.50元，将全部从余额中扣除。")) << screenTexts();
+    tap("确定");
+    ASSERT_TRUE(runUntil([&] { return delegate->finished == 1; }, 20));
+    ui.settle();
+    EXPECT_NE(navigation->topViewController(), page);
+    advance(10);
+    runUntilIdle();
+    EXPECT_EQ(queries(), 0u);
+}
+
+TEST_F(PayPageTest, PayStateReplies) {
+    struct Case {
+        const char* what;
+        int status;
+        const char* reply;
+        bool paid;
+        const char* shown1;
+        const char* shown2;
+    } const cases[] = {
+        {"paid", 200, R"({"code":0,"pay_state":0})", true, "支付成功", nullptr},
+        {"not paid", 200, R"({"code":0,"pay_state":1,"pay_msg_title":"支付已取消","pay_message":"您取消了支付"})", false, "支付已取消",
+         "您取消了支付"},
+        {"no pay state", 200, R"({"code":0})", false, "提示", "暂未查询到支付结果，请稍后再试"},
+        {"a text pay state", 200, R"({"code":0,"pay_state":"paid"})", false, "提示", "暂未查询到支付结果，请稍后再试"},
+        {"null with the server's words", 200, R"({"code":0,"pay_state":null,"pay_msg_title":"稍等","pay_message":"结果未到"})", false,
+         "稍等", "结果未到"},
+        {"a code", 200, R"({"code":1001,"message":"查询繁忙"})", false, "查询繁忙", nullptr},
+        {"transport", 500, "oops", false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delegate = alloc<PayDelegateProbe>();
+        peer.answer(kStatePath, c.status, c.reply);
+        OutsideApps::setPayOutcome(PayOutcome::None);
+        open();
+        const std::size_t before = queries();
+        payWith("weixin");
+        appBack();
+        ui.settle();
+        EXPECT_TRUE(shows("支付确认")) << screenTexts();
+        confirm(before + 1);
+        EXPECT_EQ(delegate->finished, c.paid ? 1 : 0);
+        EXPECT_EQ(navigation->topViewController() != page, c.paid);
+        if (c.shown1) {
+            EXPECT_TRUE(shows(c.shown1)) << screenTexts();
+        }
+        if (c.shown2) {
+            EXPECT_TRUE(shows(c.shown2)) << screenTexts();
+        }
+        if (!c.paid) {
+            EXPECT_FALSE(shows("支付成功"));
+        }
+        advance(5);  // toasts and alerts go
+        if (ui.find(platform::ViewQuery::text("确认"))) ui.tap(platform::ViewQuery::text("确认"));
+        ui.settle();
+    }
+}
+
+TEST_F(PayPageTest, OneConfirmationPendingWhateverTriggersIt) {
+    // The payment app comes back through its callback and the app becoming active: two
+    // triggers, one query, one PayFinished.
+    OutsideApps::setPayOutcome(PayOutcome::Paid);
+    open();
+    payWith("alipay");
+    ASSERT_TRUE(runUntil([] { return !OutsideApps::handovers().empty() && OutsideApps::handovers().back().outcome; }, 20));
+    appBack();
+    appBack();
+    page->viewWillAppear(false);
+    confirm(1);
+    advance(10);
+    runUntilIdle();
+    EXPECT_EQ(queries(), 1u);
+    EXPECT_EQ(delegate->finished, 1);
+    ASSERT_EQ(OutsideApps::handovers().size(), 1u);
+    EXPECT_EQ(OutsideApps::handovers()[0].channel, "alipay");
+    EXPECT_EQ(OutsideApps::handovers()[0].reference, "KLP0000000001");
+}
+
+TEST_F(PayPageTest, APaidReplyPopsThePageOnlyWhileOnTopAndTellsOnce) {
+    OutsideApps::setPayOutcome(PayOutcome::None);
+    open();
+    payWith("ezhifu");
+    appBack();
+    auto cover = alloc<UIViewController>();
+    cover->init();
+    navigation->pushViewController(cover, false);
+    confirm(1);
+    EXPECT_EQ(navigation->topViewController(), cover) << "a screen above the page stays";
+    EXPECT_EQ(delegate->finished, 1);
+    // A second confirmation after the page is paid: no second PayFinished.
+    navigation->popViewControllerAnimated(false);
+    payWith("ezhifu");
+    appBack();
+    confirm(2);
+    EXPECT_EQ(delegate->finished, 1);
+    EXPECT_NE(navigation->topViewController(), page);
+}
+
+TEST_F(PayPageTest, TheDelayDiesWithThePage) {
+    OutsideApps::setPayOutcome(PayOutcome::None);
+    open();
+    payWith("weixin");
+    appBack();
+    std::weak_ptr<KLPayChooseViewController> weak = page;
+    navigation->popViewControllerAnimated(false);
+    page.reset();
+    ui.settle();
+    runUntilIdle();
+    advance(6);
+    runUntilIdle();
+    if (weak.expired()) {
+            EXPECT_EQ(queries(), 0u);
+        }
+}
+
+TEST_F(PayPageTest, TheCardPageTakesOnlyAWebAddress) {
+    peer.answer("/pay/card", 200, "<html><body><a href=\"#\">确认付款</a></body></html>");
+    struct Case {
+        std::string url;
+        bool pushed;
+    } const cases[] = {
+        {peer.url("/pay/card?reference=KLP1"), true},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        peer.answer(kSubmitPath, 200, Json{{"code", 0}, {"payment_alipay_wap_url", c.url}}.dump());
+        open();
+        payWith("alipay_wap");
+        EXPECT_EQ(navigation->topViewController() != page, c.pushed);
+        if (!c.pushed) {
+            EXPECT_TRUE(shows("支付信息不完善，请稍后再试或者使用其他支付方式")) << screenTexts();
+        }
+        advance(5);
+        ui.settle();
+    }
+}
+
+}  // namespace

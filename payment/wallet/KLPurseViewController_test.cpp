@@ -1,0 +1,161 @@
+// The purse: the count-up's step and its ticks ending exactly on the balance, the capped
+// figures, the withdraw button by balance, the coin drop once per local day, and the
+// withdraw check of both saved accounts.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/api/KLHttpClient.h"
+#include "payment/wallet/KLPurseViewController.h"
+#include "platform/foundation/net/URLLoading.h"
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "shell/session/KLAuth.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/UIDriverTest.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* kWalletPath = "/V3/User/getUserPayaccountInfo";
+
+Json walletReply(const char* balance, const char* todayIncome = "0", const char* income = "0", int bankEnable = 1,
+                 int alipayEnable = 1) {
+    return {{"code", 0},
+            {"info",
+             {{"total_balance", balance},
+              {"billing_income", "23.50"},
+              {"as_driver_sum_income", income},
+              {"total_withdrawl_money", "99999"},
+              {"todayIncome", todayIncome},
+              {"withdrawInfo", {{"withdrawEnable", bankEnable}, {"message", "请先完成车主认证"}}},
+              {"alipayWithdrawInfo", {{"withdrawEnable", alipayEnable}}}}}};
+}
+
+TEST(PurseCountUp, StepsFollowTheBalance) {
+    struct Case {
+        double balance;
+        double step;
+    } const cases[] = {
+        {57.3, 57.3 / 150}, {150, 1}, {100, 0.5}, {5000, 24}, {999, 4}, {12345.6, 61.5},
+        // Halving would go below a cent, where "%.2f" never grows: a cent is the least step.
+        {0.5, 0.01}, {1, 0.01},
+    };
+    for (const Case& c : cases) {
+        const double step = KLPurseViewController::countUpStep(c.balance);
+        EXPECT_DOUBLE_EQ(step, c.step) << c.balance;
+        EXPECT_GE(c.balance / step, c.balance < 1.5 ? 0 : 150) << c.balance;
+        EXPECT_LE(c.balance / step, 300) << c.balance;
+    }
+    EXPECT_EQ(KLPurseViewController::cappedAmount(99999.0f), "99999.00");
+    EXPECT_EQ(KLPurseViewController::cappedAmount(123456.7f), "99999+");
+    EXPECT_EQ(KLPurseViewController::cappedAmount(12.5f), "12.50");
+}
+
+class PurseTest : public kelotest::UIDriverTest {
+protected:
+    void SetUp() override {
+        UIDriverTest::SetUp();
+        platform::resetURLLoading();
+        KLHttpClient::setHostRecord(peer.hostAndPort(), platform::Clock::wallTime() + 1e8);
+        KLAuth::saveSession("1001", "tok-1001");
+    }
+    void TearDown() override {
+        purse.reset();
+        platform::resetURLLoading();
+        UIDriverTest::TearDown();
+    }
+    // `settle` lets every animation run to its end (the coin drop included).
+    void open(const Json& reply, bool settle = true) {
+        peer.answer(kWalletPath, 200, reply.dump());
+        auto navigation = alloc<UINavigationController>();
+        auto root = alloc<UIViewController>();
+        root->init();
+        navigation->initWithRootViewController(root);
+        window->setRootViewController(navigation);
+        purse = std::dynamic_pointer_cast<KLPurseViewController>(
+            UIStoryboard::storyboardWithName("KLPurse", nullptr)->instantiateViewControllerWithIdentifier("KLPurseVC"));
+        ASSERT_TRUE(purse);
+        const std::size_t before = peer.requestsTo(kWalletPath).size();
+        navigation->pushViewController(purse, false);
+        ASSERT_TRUE(runUntil([&] { return peer.requestsTo(kWalletPath).size() > before && purse->wallet(); }, 20));
+        if (settle) ui.settle();
+    }
+    std::string balanceText() const { return purse->accountNumLabel()->text(); }
+
+    kelotest::ScriptedPeer peer;
+    std::shared_ptr<KLPurseViewController> purse;
+};
+
+TEST_F(PurseTest, TheBalanceCountsUpOnceAndEndsOnIt) {
+    open(walletReply("57.30", "0", "123456.7"));
+    EXPECT_EQ(balanceText(), "0");
+    EXPECT_TRUE(purse->drawBtn()->isEnabled());
+    EXPECT_EQ(purse->incomeNum()->text(), "99999+");
+    EXPECT_EQ(purse->drawNum()->text(), "99999.00");
+    EXPECT_EQ(purse->accountWillReach()->text(), "23.50");
+    advance(0.01);
+    EXPECT_EQ(balanceText(), "0.38");
+    advance(0.01);
+    EXPECT_EQ(balanceText(), "0.76");
+    advance(0.01);
+    EXPECT_EQ(balanceText(), "1.14");
+    advance(1.45);  // about 148 ticks in all: the 151st ends it
+    EXPECT_NE(balanceText(), "57.30");
+    EXPECT_TRUE(purse->counting());
+    advance(0.1);
+    EXPECT_EQ(balanceText(), "57.30");
+    EXPECT_FALSE(purse->counting());
+    // Appearing again shows the balance at once.
+    purse->viewWillAppear(false);
+    ASSERT_TRUE(runUntil([&] { return peer.requestsTo(kWalletPath).size() == 2; }, 20));
+    kelotest::runUntilLoadsLanded();
+    ui.settle();
+    EXPECT_EQ(balanceText(), "57.30");
+}
+
+TEST_F(PurseTest, NoBalanceNoCountUpAndNoWithdraw) {
+    open(walletReply("0"));
+    EXPECT_EQ(balanceText(), "0.00");
+    EXPECT_FALSE(purse->counting());
+    EXPECT_FALSE(purse->drawBtn()->isEnabled());
+}
+
+TEST_F(PurseTest, TheCoinDropPlaysOncePerDay) {
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey(KLPurseViewController::kShowDateKey);
+    open(walletReply("10.00", "12.50"), false);
+    ASSERT_TRUE(purse->coinView());
+    EXPECT_TRUE(shows("今日到账 12.50元")) << screenTexts();
+    advance(2.05);  // a coin every 0.1 s
+    EXPECT_EQ(purse->coinView() ? purse->coinView()->coinCount() : -1, 20);
+    advance(2.0);  // the fade, then the pop-up goes
+    EXPECT_FALSE(purse->coinView());
+    // The same day: nothing.
+    open(walletReply("10.00", "12.50"), false);
+    EXPECT_FALSE(purse->coinView());
+    // No income today: nothing either, whatever the day.
+    NSUserDefaults::standardUserDefaults()->setObject(Value(std::string("20000101")), KLPurseViewController::kShowDateKey);
+    open(walletReply("10.00", "0"), false);
+    EXPECT_FALSE(purse->coinView());
+    // The next day it plays again.
+    open(walletReply("10.00", "3"), false);
+    EXPECT_TRUE(purse->coinView());
+    // Played to its end, the pop-up goes.
+    ui.settle();
+    EXPECT_FALSE(purse->coinView());
+}
+
+TEST_F(PurseTest, WithdrawNeedsBothAccounts) {
+    open(walletReply("10.00", "0", "0", 1, 0));
+    tap("提现");
+    ui.settle();
+    EXPECT_TRUE(shows("请先完成车主认证")) << screenTexts();
+}
+
+}  // namespace
