@@ -293,10 +293,13 @@ void KLLocateSearchController::start(KLLocationSearchOperationRef operation) { s
 void KLLocateSearchController::searchAtMapCentre() {
     UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(true);
     search_.reset();
-    auto me = self<KLLocateSearchController>();
+    // The search is the screen's: its handler must not hold the screen in turn.
+    std::weak_ptr<KLLocateSearchController> weak = self<KLLocateSearchController>();
     std::weak_ptr<UITableView> table = tableView_;
     start(KLLocationSearchOperation::initWithCoordinate(
-        KLMapObject::shareInstance()->mapView()->centerCoordinate(), [me, table](const std::vector<KLLocationRef>& found) {
+        KLMapObject::shareInstance()->mapView()->centerCoordinate(), [weak, table](const std::vector<KLLocationRef>& found) {
+            auto me = weak.lock();
+            if (!me) return;
             me->result_ = found;
             me->reloadList();
             if (auto t = table.lock(); t && !found.empty()) t->scrollToRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0), UITableViewScrollPositionTop, false);
@@ -307,9 +310,11 @@ void KLLocateSearchController::searchAtMapCentre() {
 void KLLocateSearchController::searchText() {
     UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(true);
     search_.reset();
-    auto me = self<KLLocateSearchController>();
+    std::weak_ptr<KLLocateSearchController> weak = self<KLLocateSearchController>();
     std::weak_ptr<UITableView> table = tableView_;
-    start(KLLocationSearchOperation::initWithAddress(searchBar_->text(), [me, table](const std::vector<KLLocationRef>& found) {
+    start(KLLocationSearchOperation::initWithAddress(searchBar_->text(), [weak, table](const std::vector<KLLocationRef>& found) {
+        auto me = weak.lock();
+        if (!me) return;
         me->result_ = found;
         me->reloadList();
         if (auto t = table.lock(); t && !found.empty()) t->scrollToRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0), UITableViewScrollPositionTop, false);

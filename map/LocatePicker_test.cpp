@@ -235,6 +235,22 @@ TEST_F(LocatePickerTest, QuickTypingSearchesOnceAfterTheLastKey) {
     EXPECT_EQ(km::searches().back().keyword, "医院东");
 }
 
+// The picker owns its search: closed while one is still out, it is freed with it.
+TEST_F(LocatePickerTest, APickerClosedWhileItsSearchIsOutIsFreed) {
+    km::answerAll(km::answer(platform::map::AnswerMode::Never));
+    auto picker = openPicker(nullptr);
+    check(ui.tap(UIViewRef(picker->searchBar())));
+    type("医院");
+    const auto before = km::searches().size();
+    advance(1);
+    ASSERT_GT(km::searches().size(), before) << "a search went out";
+    std::weak_ptr<KLLocateSearchController> released = picker;
+    nav->popViewControllerAnimated(false);
+    ui.settle();
+    picker.reset();
+    EXPECT_TRUE(released.expired());
+}
+
 TEST_F(LocatePickerTest, ADragAfterAChoiceClearsItAndAnEmptySearchShowsTheTip) {
     auto picker = openPicker(nullptr);
     // Row 0 is the current location when there is no default.

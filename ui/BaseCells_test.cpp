@@ -148,6 +148,13 @@ TEST_F(BaseCellsTest, TheTappableCellReportsATapToItsDelegate) {
     ASSERT_EQ(recorder->taps.size(), 1u);
     EXPECT_EQ(recorder->taps[0], cell);
     EXPECT_EQ(baseCellLineCount(*cell), 1u);
+
+    // The delegate (the screen that owns the table) is not kept by its cell.
+    std::weak_ptr<TapRecorder> released = recorder;
+    recorder.reset();
+    EXPECT_TRUE(released.expired());
+    check(ui.tap(UIViewRef(cell)));
+    EXPECT_FALSE(cell->tapDelegate());
 }
 
 class ChangeRecorder : public TextViewCellDelegate {

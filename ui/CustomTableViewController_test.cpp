@@ -493,7 +493,7 @@ protected:
     // Lets a download that was asked for come back.
     void letTheDownloadLand(std::size_t requests) {
         ASSERT_TRUE(runUntil([&] { return peer.requestCount() >= requests; }));
-        for (int i = 0; i < 40; ++i) runUntil([] { return false; }, 0.01);
+        ASSERT_TRUE(kelotest::runUntilLoadsLanded());
         ui.settle();
     }
     static bool playsTheBuiltInFrames(const KLRefreshAnimView& view) {

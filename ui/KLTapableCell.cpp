@@ -24,5 +24,5 @@ void KLTapableCell::awakeFromNib() {
 }
 
 void KLTapableCell::tapedOnView(std::shared_ptr<UITapGestureRecognizer> recognizer) {
-    if (tapDelegate_) tapDelegate_->tapGesInCell(recognizer, self<KLTapableCell>());
+    if (auto delegate = tapDelegate()) delegate->tapGesInCell(recognizer, self<KLTapableCell>());
 }

@@ -22,10 +22,10 @@ public:
     // The recogniser's action: tells the delegate, when there is one.
     void tapedOnView(std::shared_ptr<UITapGestureRecognizer> recognizer);
 
-    // Held strongly, as the cell's owner hands it over.
-    const std::shared_ptr<KLTapableCellDelegate>& tapDelegate() const { return tapDelegate_; }
-    void setTapDelegate(std::shared_ptr<KLTapableCellDelegate> delegate) { tapDelegate_ = std::move(delegate); }
+    // Held weakly: the delegate is the screen that owns the table and so the cell.
+    std::shared_ptr<KLTapableCellDelegate> tapDelegate() const { return tapDelegate_.lock(); }
+    void setTapDelegate(const std::shared_ptr<KLTapableCellDelegate>& delegate) { tapDelegate_ = delegate; }
 
 private:
-    std::shared_ptr<KLTapableCellDelegate> tapDelegate_;
+    std::weak_ptr<KLTapableCellDelegate> tapDelegate_;
 };

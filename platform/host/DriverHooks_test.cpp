@@ -1,13 +1,19 @@
 #include "platform/host/DriverHooks.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "platform/foundation/net/NSURL.h"
+#include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/host/ScriptRunner.h"
 #include "tests/support/HostDoubles.h"
+#include "tests/support/HttpPeer.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/UIDriverTest.h"
 
@@ -19,7 +25,8 @@ using platform::ViewQuery;
 
 // A service as the host sees it: "fake.push TEXT" shows a banner on the next turn of the run
 // loop (as a push arriving would) and answers how many arrived; "fake.load SECONDS" starts a
-// page load that keeps it busy for that long on the clock ("forever" never ends).
+// page load that keeps it busy for that long on the clock ("forever" never ends); "fake.fetch
+// URL" loads the URL over the network, busy on real I/O until the reply is in.
 class FakeService {
 public:
     FakeService() {
@@ -41,17 +48,31 @@ public:
             return DriverCommandResult::done();
         });
         platform::registerBusyCheck("fake.page", [this] { return loading; });
+        platform::registerDriverCommand("fake.fetch", "fake.fetch URL", [this](const std::vector<std::string>& args) {
+            *fetching = true;
+            auto client = std::make_shared<platform::CollectingLoadClient>(
+                [fetching = fetching](NSHTTPURLResponsePtr, std::optional<NSData>, NSErrorPtr) {
+                    dispatch_async(dispatch_get_main_queue(), [fetching] { *fetching = false; });
+                });
+            platform::startURLLoad(NSURLRequest::requestWithURL(NSURL::URLWithString(args.at(0))), client);
+            return DriverCommandResult::done();
+        });
+        auto fetchingNow = [fetching = fetching] { return *fetching; };
+        platform::registerBusyCheck("fake.net", fetchingNow, fetchingNow);
     }
     ~FakeService() {
         platform::removeDriverCommand("fake.push");
         platform::removeDriverCommand("fake.load");
+        platform::removeDriverCommand("fake.fetch");
         platform::removeBusyCheck("fake.page");
+        platform::removeBusyCheck("fake.net");
     }
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
 
     int pushes = 0;
     bool loading = false;
+    std::shared_ptr<bool> fetching = std::make_shared<bool>(false);
 
 private:
     void banner(const std::string& text) {
@@ -90,7 +111,7 @@ TEST_F(DriverHooksTest, CommandsRunByNameAndTheirWorkIsOnTheScreenAfterwards) {
 
     result = ui.command("fake.pay", {"success"});
     ASSERT_NE(result.error, nullptr);
-    EXPECT_EQ(result.error->localizedDescription(), "no driver command named \"fake.pay\" (known: fake.load, fake.push)");
+    EXPECT_EQ(result.error->localizedDescription(), "no driver command named \"fake.pay\" (known: fake.fetch, fake.load, fake.push)");
 
     // Registering a name again replaces the command; an empty one fails instead of passing.
     platform::registerDriverCommand("fake.push", "", [](const std::vector<std::string>&) {
@@ -114,6 +135,35 @@ TEST_F(DriverHooksTest, SettleWaitsForBusyServicesWithinItsBound) {
     const double before = elapsed();
     EXPECT_FALSE(ui.settle(1));
     EXPECT_NEAR(elapsed() - before, 1, 1.0 / 30);
+}
+
+// A reply on the network comes in real time, while the virtual clock would pass any bound in
+// a few milliseconds: settle waits for it in real time, and moves the clock only afterwards.
+TEST_F(DriverHooksTest, SettleWaitsForRealIOInRealTimeBeforeTheClockMoves) {
+    kelotest::HttpPeer peer;
+    // A slow network: the reply leaves the peer after 0.3 s of real time.
+    peer.route("GET", "/slow", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        res.set_content("ok", "text/plain");
+    });
+    peer.start();
+    check(ui.command("fake.fetch", {peer.url("/slow")}).error);
+    check(ui.command("fake.load", {"0.5"}).error);
+    EXPECT_EQ(platform::busyOnRealIO(), std::vector<std::string>{"fake.net"});
+    EXPECT_EQ(platform::busyServices(), (std::vector<std::string>{"fake.net", "fake.page"}));
+    EXPECT_TRUE(ui.settle(10));
+    EXPECT_FALSE(*service.fetching);
+    EXPECT_TRUE(shows("加载完成"));
+    EXPECT_NEAR(elapsed(), 0.5, 1.0 / 30) << "the clock moved for the page load only";
+
+    // A network that never answers: the real bound, without moving the clock.
+    kelotest::SilentPeer silent;
+    check(ui.command("fake.fetch", {silent.url("/never")}).error);
+    const double before = elapsed();
+    EXPECT_EQ(runScript("settle 0.25\n"), platform::kScriptFailed);
+    EXPECT_NE(err.str().find(":1: settle failed: still busy after 0.25 s (busy: fake.net)"), std::string::npos) << err.str();
+    EXPECT_EQ(elapsed(), before);
+    platform::resetURLLoading();
 }
 
 TEST_F(DriverHooksTest, ScriptsCallHooksAndPrintWhatTheyAnswer) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/foundation/base/Hooks.h"
+#include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/host/AppEvents.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
@@ -54,9 +55,12 @@ int runHeadless(const HostOptions& options, std::ostream& out, std::ostream& err
 }
 
 // The end of a headless run, as the window's end: state saved as on backgrounding, then the
-// app hears that it terminates.
+// app hears that it terminates. Requests still under way end with it: what their handlers
+// hold is let go of now, not in the static destructors of the process's end.
 void hostTerminateApp() {
     sendAppEvent(AppEvent::Terminate);
+    NSRunLoop::mainRunLoop()->runReadyWork();
+    cancelNetworkLoads();
     NSRunLoop::mainRunLoop()->runReadyWork();
 }
 
@@ -179,6 +183,7 @@ int runHost(const HostOptions& options, const std::function<void()>& launch, std
     stopState().window = &window;
     window.run();
     stopState().window = nullptr;
+    cancelNetworkLoads();  // as at the end of a headless run
     if (!options.screenshot.empty()) {
         if (auto error = writePNGFile(window.lastFrame(), options.screenshot)) {
             err << "kelo: " << error->localizedDescription() << '\n';

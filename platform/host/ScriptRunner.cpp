@@ -539,7 +539,7 @@ int ScriptRunner::run(const Script& script) {
     for (const ScriptStep& step : script.steps) {
         ++number;
         if (stopCheck_ && stopCheck_()) {
-            err_ << script.name << ":" << step.line << ": interrupted\n";
+            report(script.name + ":" + std::to_string(step.line) + ": interrupted\n");
             return kScriptInterrupted;
         }
         ScriptStep expanded;
@@ -547,25 +547,29 @@ int ScriptRunner::run(const Script& script) {
         if (problem.empty()) problem = perform(expanded);
         if (stopCheck_ && stopCheck_()) {
             // A step cut short by the stop is not a failure of the step.
-            err_ << script.name << ":" << step.line << ": interrupted\n";
+            report(script.name + ":" + std::to_string(step.line) + ": interrupted\n");
             return kScriptInterrupted;
         }
         if (!screenshotFolder_.empty()) {
             char name[64];
             std::snprintf(name, sizeof name, "%03d-%s.png", number, step.verbName.c_str());
             if (auto error = driver_.screenshot((std::filesystem::path(screenshotFolder_) / name).string())) {
-                err_ << script.name << ":" << step.line << ": " << error->localizedDescription() << '\n';
+                report(script.name + ":" + std::to_string(step.line) + ": " + error->localizedDescription() + "\n");
             }
         }
         if (!problem.empty()) {
-            err_ << script.name << ":" << step.line << ": " << step.verbName
-                 << (describe(step).empty() ? "" : " " + describe(step)) << " failed: " << problem << '\n'
-                 << "visible texts:\n"
-                 << joined(driver_.visibleTexts());
+            report(script.name + ":" + std::to_string(step.line) + ": " + step.verbName +
+                   (describe(step).empty() ? "" : " " + describe(step)) + " failed: " + problem + "\n" +
+                   "visible texts:\n" + joined(driver_.visibleTexts()));
             return kScriptFailed;
         }
     }
     return kScriptPassed;
+}
+
+void ScriptRunner::report(const std::string& text) {
+    err_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    err_.flush();
 }
 
 int ScriptRunner::runFile(const std::string& path) {
@@ -573,18 +577,18 @@ int ScriptRunner::runFile(const std::string& path) {
     // A folder opens, then reads as nothing.
     std::error_code folderError;
     if (!in || std::filesystem::is_directory(path, folderError)) {
-        err_ << path << ": cannot read the script\n";
+        report(path + ": cannot read the script\n");
         return kScriptUnusable;
     }
     std::ostringstream text;
     text << in.rdbuf();
     auto parsed = parseScript(text.str(), path);
     if (!parsed.script) {
-        err_ << parsed.error << '\n';
+        report(parsed.error + "\n");
         return kScriptUnusable;
     }
     if (auto problem = checkScriptHooks(*parsed.script); !problem.empty()) {
-        err_ << problem << '\n';
+        report(problem + "\n");
         return kScriptUnusable;
     }
     if (!screenshotFolder_.empty()) {
@@ -592,7 +596,7 @@ int ScriptRunner::runFile(const std::string& path) {
         std::error_code ec;
         std::filesystem::create_directories(screenshotFolder_, ec);
         if (!std::filesystem::is_directory(screenshotFolder_, ec)) {
-            err_ << screenshotFolder_ << ": cannot make the folder for screenshots\n";
+            report(screenshotFolder_ + ": cannot make the folder for screenshots\n");
             return kScriptUnusable;
         }
     }

@@ -128,6 +128,9 @@ private:
     // The step with ${NAME} replaced in its texts; an error text for an unknown variable.
     std::string expand(const ScriptStep& step, ScriptStep& out) const;
     std::string runCommand(const ScriptStep& step);
+    // Writes a report to err in one piece: log lines of other threads go to the same stream
+    // and must not split it.
+    void report(const std::string& text);
 
     UIDriver& driver_;
     std::ostream& out_;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/host/DriverHooks.h"
@@ -176,6 +178,29 @@ TEST_F(ScriptRunTest, AFailedExpectationStopsWithTheScreensTexts) {
     EXPECT_EQ(err.str(), dir.file("s.kelo") + ":1: expect \"提示\" failed: expected a visible view matching \"提示\"\n"
                                                 "visible texts:\n  登录\n");
     EXPECT_FALSE(ui.find(platform::ViewQuery::text("欢迎"))) << "later steps did not run";
+}
+
+// The error stream is shared with the log, written from other threads too (a request failing
+// on the loading thread): each report goes out in one piece, so a log line cannot split it.
+TEST_F(ScriptRunTest, AReportIsWrittenInOnePiece) {
+    struct Pieces : std::stringbuf {
+        std::vector<std::string> writes;
+        std::streamsize xsputn(const char* s, std::streamsize n) override {
+            writes.emplace_back(s, static_cast<std::size_t>(n));
+            return n;
+        }
+        int_type overflow(int_type c) override {
+            if (c != traits_type::eof()) writes.emplace_back(1, traits_type::to_char_type(c));
+            return traits_type::not_eof(c);
+        }
+    } pieces;
+    std::ostream shared(&pieces);
+    std::ofstream(dir.file("s.kelo")) << "expect \"提示\"\n";
+    platform::ScriptRunner runner(ui, out, shared);
+    EXPECT_EQ(runner.runFile(dir.file("s.kelo")), platform::kScriptFailed);
+    ASSERT_EQ(pieces.writes.size(), 1u) << ::testing::PrintToString(pieces.writes);
+    EXPECT_EQ(pieces.writes[0], dir.file("s.kelo") + ":1: expect \"提示\" failed: expected a visible view matching \"提示\"\n"
+                                                       "visible texts:\n  登录\n");
 }
 
 TEST_F(ScriptRunTest, AStepThatCannotActFails) {

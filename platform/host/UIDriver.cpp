@@ -1,6 +1,7 @@
 #include "platform/host/UIDriver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <sstream>
 
@@ -692,9 +693,21 @@ void UIDriver::advance(double seconds) {
 }
 
 bool UIDriver::settle(double maxSeconds) {
-    const double deadline = CACurrentMediaTime() + std::max(0.0, maxSeconds);
+    maxSeconds = std::max(0.0, maxSeconds);
+    const double deadline = CACurrentMediaTime() + maxSeconds;
+    // Real I/O moves in real time while the virtual clock would race past any bound of its
+    // own: it gets a bound of as many real seconds, and the clock moves only once it is done.
+    using RealClock = std::chrono::steady_clock;
+    const auto realDeadline = RealClock::now() + std::chrono::duration_cast<RealClock::duration>(
+                                                     std::chrono::duration<double>(std::min(maxSeconds, 3.2e9)));
     for (;;) {
         runUntilIdle();
+        if (VirtualClock::isInstalled() && !busyOnRealIO().empty()) {
+            if (stopRequested()) return false;
+            const double left = std::chrono::duration<double>(realDeadline - RealClock::now()).count();
+            if (left <= 0 || !waitFor([] { return busyOnRealIO().empty(); }, left)) return false;
+            continue;
+        }
         double end = INFINITY;
         bool scrolling = false;
         for (const auto& window : UIWindow::visibleWindows()) {

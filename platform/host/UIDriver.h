@@ -17,7 +17,9 @@
 // Time. On the virtual clock advance() moves it; otherwise the main run loop runs for that
 // long in real time. settle() runs until idle, every finite animation of the visible windows
 // has ended, no scroll view moves on its own and no service reports itself busy
-// (DriverHooks.h), bounded by a number of seconds.
+// (DriverHooks.h), bounded by a number of seconds. On the virtual clock, work waiting on real
+// I/O is waited for in real time first (bounded by as many real seconds), and only then does
+// the clock move on.
 //
 // Services. What the platform's services register (DriverHooks.h) is reached through
 // command(); the texts their views show come through VisibleText.h, typing through

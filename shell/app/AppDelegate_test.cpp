@@ -3,12 +3,14 @@
 // shortcuts, and the background and foreground.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
 #include "chat/MessageGetControl.h"
+#include "core/api/KLServerConfig.h"
 #include "core/store/DataControlCenter.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/util/KLLogPacker.h"
@@ -40,6 +42,7 @@
 #include "shell/session/KLUser.h"
 #include "shell/session/PushNotificationCenter.h"
 #include "social/KLPostUtil.h"
+#include "tests/support/HttpPeer.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/UIDriverTest.h"
 
@@ -123,6 +126,26 @@ TEST_F(AppDelegateTest, TheLaunchRunsInItsOrderOnADevice) {
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
+// A launched app talks to the test's own peers only, never to the fixed ports of the bundle's
+// simulator environment, where any other program may answer.
+TEST_F(AppDelegateTest, TheLaunchedAppReachesOnlyTheTestsOwnServers) {
+    kelotest::HttpPeer peer;
+    peer.route("*", ".*", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    peer.start();
+    pointServersAt(peer.baseURL());
+    ASSERT_TRUE(start());
+    EXPECT_EQ(KLServerConfig::ApiHost(), peer.url("/"));
+    EXPECT_EQ(KLServerConfig::WebHost(), peer.baseURL());
+    auto asked = [&](const std::string& path) {
+        for (const auto& request : peer.requests())
+            if (request.path == path) return true;
+        return false;
+    };
+    // The push feed's poll (at the API address) and the dispatch endpoint's question.
+    EXPECT_TRUE(runUntil([&] { return asked("/push/poll") && asked("/app/api_ips2/"); }, 30))
+        << peer.requestCount() << " requests";
+}
+
 TEST_F(AppDelegateTest, TheSimulatorRegistersForNoPushes) {
     platform::settings().deviceModel = "iPhone Simulator";
     auto delegate = start();
@@ -200,8 +223,9 @@ TEST_F(AppDelegateTest, FailedTagsAreRetriedFourTimesInARunAndAliasesPerSync) {
     countAlone(base + 1, tagAlone, aliasAlone);
     EXPECT_EQ(tagAlone, 3);
     EXPECT_EQ(aliasAlone, 4);
-    for (std::size_t i = base + 1; i < PushHub::tagCalls().size(); ++i) {
-        const auto& call = PushHub::tagCalls()[i];
+    const auto calls = PushHub::tagCalls();
+    for (std::size_t i = base + 1; i < calls.size(); ++i) {
+        const auto& call = calls[i];
         if (call.tags) {
             EXPECT_EQ(*call.tags, PushService::TagSet({"kelo"}));  // the record has a cid
         }

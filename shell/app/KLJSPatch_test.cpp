@@ -145,8 +145,7 @@ protected:
         const std::size_t before = versionRequests_;
         const bool asked = runUntil([&] { return peer.requestsTo("/static/h5/mobile/jspatch/4.4.0/version").size() > before; });
         versionRequests_ = peer.requestsTo("/static/h5/mobile/jspatch/4.4.0/version").size();
-        runUntil([] { return false; }, 0.3);
-        return asked;
+        return kelotest::runUntilLoadsLanded() && asked;
     }
 
     kelotest::ScriptedPeer peer;
@@ -209,7 +208,7 @@ TEST_F(KLJSPatchTest, TheVersionAnswerDecidesBetweenDownloadAndTheLocalScript) {
         ASSERT_TRUE(settleLaunch());
         if (c.downloads) {
             ASSERT_TRUE(runUntil([&] { return KLJSPatch::shareInstance()->lastOutcome() != KLJSPatch::Outcome::None; }));
-            runUntil([] { return false; }, 0.2);
+            ASSERT_TRUE(kelotest::runUntilLoadsLanded());
         }
         EXPECT_EQ(zipRequests() > zipsBefore, c.downloads);
         ASSERT_EQ(runs().size(), c.runs ? 1u : 0u);

@@ -108,10 +108,12 @@ void KLOrderHandler::receiveNotification(const ValueDictionary& payload, const s
     const std::string insertId = KLPushPayload::text(extras["i"]).value_or("");
 
     if (orderHandlerIsNewOrderType(t)) {
-        auto me = self<KLOrderHandler>();
+        // The banner is the handler's: its tap handler must not hold the handler in turn.
+        std::weak_ptr<KLOrderHandler> weak = weakSelf<KLOrderHandler>();
         std::weak_ptr<StatusBarBanner> banner = notification_;
-        notification_->setTapHandler([me, banner, pushId, t, insertId] {
-            if (pushId) me->goDriverLandPage(*pushId, t, insertId);
+        notification_->setTapHandler([weak, banner, pushId, t, insertId] {
+            auto me = weak.lock();
+            if (me && pushId) me->goDriverLandPage(*pushId, t, insertId);
             if (auto shown = banner.lock()) shown->dismiss(false);
         });
         countNewOrder(t, extras);

@@ -13,6 +13,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "matching/KLRouteSearchingListController.h"
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/Singleton.h"
 #include "platform/services/push/PushService.h"
 #include "shell/push/AttentionView.h"
 #include "shell/push/KLDriverPushInfo.h"
@@ -102,7 +103,7 @@ TEST_F(OrderHandlerTest, EveryOrderTypeWhileTheAppRuns) {
         EXPECT_EQ(counters->route().count("57") ? counters->route().at("57") : 0,
                   std::get<3>(before) + (counter == "route" ? 1 : 0));
         ASSERT_TRUE(runUntil([] { return !KLHomeInfo::sharedInfo()->isUpdating(); }));
-        runUntil([] { return false; }, 0.02);
+        ASSERT_TRUE(kelotest::runUntilLoadsLanded());
     }
     // A followed order is the push's "extras".
     EXPECT_EQ(counters->follows().front()["pushId"], Value("8812"));
@@ -191,7 +192,7 @@ TEST_F(OrderHandlerTest, NoPopUpWithoutASummary) {
         const std::size_t before = peer.requestsTo("/V3/BookingPassenger/getSimpeRideInfo").size();
         receive(R"({"extras":{"pushInfoType":102,"pushId":"8812"}})");
         ASSERT_TRUE(runUntil([&] { return peer.requestsTo("/V3/BookingPassenger/getSimpeRideInfo").size() > before; }));
-        runUntil([] { return false; }, 0.2);
+        ASSERT_TRUE(kelotest::runUntilLoadsLanded());
         ui.settle();
         EXPECT_FALSE(popup());
         EXPECT_TRUE(handler->shownPopups().empty());
@@ -327,6 +328,14 @@ TEST_F(OrderHandlerTest, BannerTaps) {
     tapBanner(handler->notification());
     EXPECT_EQ(stack().size(), 1u);
     EXPECT_FALSE(handler->notification()->isShowing());
+
+    // The banner is the handler's: one on the screen does not keep a handler let go of.
+    receive(R"({"extras":{"pushInfoType":109,"pushId":"7003"}})");
+    ASSERT_TRUE(handler->notification()->isShowing());
+    std::weak_ptr<KLOrderHandler> released = handler;
+    handler.reset();
+    platform::resetAllSingletons();
+    EXPECT_TRUE(released.expired());
 }
 
 TEST_F(OrderHandlerTest, AnOpenOrderPageReloadsOnItsRide) {

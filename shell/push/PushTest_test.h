@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override {
         // Lets the requests under way end before the peer goes.
-        runUntil([] { return false; }, 0.05);
+        EXPECT_TRUE(kelotest::runUntilLoadsLanded());
         platform::resetURLLoading();
         nav.reset();
         root.reset();

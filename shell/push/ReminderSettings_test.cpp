@@ -468,7 +468,7 @@ TEST_F(ReminderTest, NothingIsSentWithoutAUser) {
     ASSERT_FALSE(GlobalObj::userInfoEntity() && !GlobalObj::userInfoEntity()->cid.empty());
     flip(s, 2, false);
     s->comit();
-    runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(kelotest::runUntilLoadsLanded());
     EXPECT_EQ(sent(), 0u);
     EXPECT_EQ(nav->topViewController(), s);
 }

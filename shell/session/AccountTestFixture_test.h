@@ -82,7 +82,7 @@ protected:
     }
     // Runs the loop until the replies in flight have arrived and their work is done.
     void settleReplies() {
-        for (int i = 0; i < 30; ++i) runUntil([] { return false; }, 0.01);
+        EXPECT_TRUE(kelotest::runUntilLoadsLanded());
         ui.settle();
     }
     void answer(const std::string& path, const std::string& body) { peer.answer("/V3" + path, 200, body); }

@@ -270,7 +270,7 @@ TEST_F(KLUserTest, ProfileChangesGoWhereTheirKindSays) {
     user()->setValueForProperty(ValueDictionary{{"avatar", NSData::fromString("\xff\xd8\xff\xe0 jpeg")}}, "avatar",
                                 [&](const std::optional<std::string>&) { uploaded = true; });
     ASSERT_TRUE(waitFor([&] { return uploaded; }));
-    const auto& upload = peer.requestsTo("/V3/User/infoModify").back();
+    const auto upload = peer.requestsTo("/V3/User/infoModify").back();
     ASSERT_TRUE(upload.part("avatar"));
     EXPECT_EQ(upload.part("avatar")->filename, "a.jpg");
     ASSERT_TRUE(upload.part("cid"));

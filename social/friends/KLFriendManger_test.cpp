@@ -24,14 +24,14 @@ protected:
         const std::size_t before = peer.requestsTo("/V3/User/getFriends").size();
         KLFriendManger::getServerMyFriendsListToLocal();
         EXPECT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/getFriends").size() > before; }));
-        for (int i = 0; i < 20; ++i) runUntil([] { return false; }, 0.01);
+        EXPECT_TRUE(kelotest::runUntilLoadsLanded());
         return form(peer.requestsTo("/V3/User/getFriends").back());
     }
 };
 
 TEST_F(KLFriendMangerTest, TheLocalListFollowsTheServersStamp) {
     KLFriendManger::getServerMyFriendsListToLocal();
-    for (int i = 0; i < 10; ++i) runUntil([] { return false; }, 0.01);
+    ASSERT_TRUE(kelotest::runUntilLoadsLanded());
     EXPECT_TRUE(peer.requestsTo("/V3/User/getFriends").empty());  // logged out
 
     KLAuth::saveSession("C50", "tk-50");

@@ -7,8 +7,9 @@
 namespace kelotest {
 
 void NetworkTest::SetUp() {
-    PlatformTest::SetUp();
+    // Before the boot hooks run: what they start is on the clock of the test.
     platform::VirtualClock::install();
+    PlatformTest::SetUp();
     resetRunLoopState();
     platform::resetURLLoading();
 }
@@ -22,8 +23,11 @@ void NetworkTest::TearDown() {
     }
     platform::resetURLLoading();
     resetRunLoopState();
-    platform::VirtualClock::uninstall();
     PlatformTest::TearDown();
+}
+
+NetworkTest::~NetworkTest() {
+    platform::VirtualClock::uninstall();
 }
 
 platform::ScriptedTransport& NetworkTest::scripted() {

@@ -9,11 +9,15 @@
 
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "tests/support/PlatformTest.h"
+#include "tests/support/VirtualClockTest.h"  // runUntilLoadsLanded
 
 namespace kelotest {
 
 class NetworkTest : public PlatformTest {
 protected:
+    // The real clock comes back here, after the members of the test's own fixture are gone
+    // (see VirtualClockTest).
+    ~NetworkTest() override;
     void SetUp() override;
     void TearDown() override;
 
@@ -23,7 +27,7 @@ protected:
     static void advance(double seconds);
     static bool runUntilIdle();
     // Waits on the main loop for real I/O, at most `realTimeoutSeconds`.
-    static bool runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds = 10);
+    static bool runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds = 30);
 
 private:
     bool allowMisses_ = false;

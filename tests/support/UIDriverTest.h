@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/foundation/base/PlatformSettings.h"
 #include "platform/host/UIDriver.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "tests/support/HttpPeer.h"
 #include "tests/support/UIKitTest.h"
 
 namespace kelotest {
@@ -39,9 +44,13 @@ protected:
 
     // Starts the application as UIApplicationMain does (the fixture ran the boot hooks): the
     // principal class and the delegate by their registered names, the launch options; then
-    // everything settles.
+    // everything settles. The app talks to the test's own peers only: server addresses the
+    // test did not point anywhere (pointServersAt) lead to a free port that refuses
+    // connections, never to the bundle's fixed ports, where another program may answer.
     UIApplicationRef launch(const std::string& principalClass = {}, const std::string& delegateClass = {},
                             const ValueDictionary& launchOptions = {}) {
+        if (!refusingPort_) refusingPort_ = std::make_unique<ClosedPort>();
+        pointServersAt(refusingPort_->url(""), false);
         auto app = platform::launchApplication(principalClass, delegateClass, launchOptions);
         ui.settle();
         return app;
@@ -64,7 +73,28 @@ protected:
         if (error) ADD_FAILURE() << error->localizedDescription();
     }
 
+    // Points the simulator environment's API, web and dispatch addresses at `base`
+    // ("http://127.0.0.1:PORT"), for this test; `replace` false leaves an address the test
+    // already pointed.
+    static void pointServersAt(const std::string& base, bool replace = true) {
+        auto& overrides = platform::settings().infoOverrides;
+        const std::string hostAndPort = base.substr(base.find("://") + 3);
+        const std::pair<const char*, std::string> addresses[] = {
+            {"KeloServers.simulator.ApiHost", base + "/"},
+            {"KeloServers.simulator.WebHost", base},
+            {"KeloServers.simulator.DispatchHost", hostAndPort},
+        };
+        for (const auto& [key, value] : addresses) {
+            auto it = std::find_if(overrides.begin(), overrides.end(), [&](const auto& o) { return o.first == key; });
+            if (it == overrides.end()) overrides.emplace_back(key, value);
+            else if (replace) it->second = value;
+        }
+    }
+
     platform::UIDriver ui;
+
+private:
+    std::unique_ptr<ClosedPort> refusingPort_;
 };
 
 }  // namespace kelotest

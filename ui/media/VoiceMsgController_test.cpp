@@ -301,7 +301,7 @@ TEST_F(VoiceMsgScreenTest, AnUploadHandsBackTheServersAddress) {
     open(withData(note, 3), true, true);
     script("ignore", "longpress \"录音\" 2\ntap \"确认\"\nsettle\ntap \"忽略\"\nsettle\n");
     ASSERT_TRUE(runUntil([&] { return watcher->settled.size() == 2; }));
-    for (int i = 0; i < 20; ++i) runUntil([] { return false; }, 0.01);
+    ASSERT_TRUE(kelotest::runUntilLoadsLanded());
     EXPECT_EQ(peer.requestsTo("/V3/User/setVoiceMessage").size(), personalRequests);
 }
 

@@ -18,8 +18,13 @@ std::map<std::string, Command>& commands() {
     return registered;
 }
 
-std::map<std::string, BusyCheck>& busyChecks() {
-    static std::map<std::string, BusyCheck> registered;
+struct BusyChecks {
+    BusyCheck busy;
+    BusyCheck onRealIO;
+};
+
+std::map<std::string, BusyChecks>& busyChecks() {
+    static std::map<std::string, BusyChecks> registered;
     return registered;
 }
 
@@ -62,9 +67,9 @@ DriverCommandResult runDriverCommand(const std::string& name, const std::vector<
     return run(arguments);
 }
 
-void registerBusyCheck(const std::string& name, BusyCheck check) {
+void registerBusyCheck(const std::string& name, BusyCheck check, BusyCheck onRealIO) {
     if (name.empty()) return;
-    busyChecks()[name] = std::move(check);
+    busyChecks()[name] = {std::move(check), std::move(onRealIO)};
 }
 
 void removeBusyCheck(const std::string& name) { busyChecks().erase(name); }
@@ -74,7 +79,16 @@ std::vector<std::string> busyServices() {
     const auto checks = busyChecks();
     std::vector<std::string> busy;
     for (const auto& [name, check] : checks) {
-        if (check && check()) busy.push_back(name);
+        if (check.busy && check.busy()) busy.push_back(name);
+    }
+    return busy;
+}
+
+std::vector<std::string> busyOnRealIO() {
+    const auto checks = busyChecks();
+    std::vector<std::string> busy;
+    for (const auto& [name, check] : checks) {
+        if (check.busy && check.onRealIO && check.busy() && check.onRealIO()) busy.push_back(name);
     }
     return busy;
 }

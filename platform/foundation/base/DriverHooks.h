@@ -6,7 +6,9 @@
 //   "success"), run by UIDriver::command() and by the script line `hook NAME ARG...`. A
 //   command answers with an error or with text to show (a script prints it).
 // - Busy checks: a service that is still at work on its own (a page loading, a map moving)
-//   says so, and UIDriver::settle() keeps the clock going until none is.
+//   says so, and UIDriver::settle() keeps the clock going until none is. Work that waits on
+//   real I/O (a page coming over the network) does not move with the virtual clock: the
+//   service says so too, and settle() waits for it in real time before time moves on.
 //
 // A service registers its hooks once when it starts (a boot hook) and they stay for the run;
 // registering a name again replaces its hook. Main thread only.
@@ -52,9 +54,13 @@ DriverCommandResult runDriverCommand(const std::string& name, const std::vector<
 // True while the service works on its own.
 using BusyCheck = std::function<bool()>;
 
-void registerBusyCheck(const std::string& name, BusyCheck check);
+// `onRealIO`, when given, tells whether the work the service is busy with now waits on real
+// I/O.
+void registerBusyCheck(const std::string& name, BusyCheck check, BusyCheck onRealIO = nullptr);
 void removeBusyCheck(const std::string& name);
 // The names of the checks that report busy now, by name.
 std::vector<std::string> busyServices();
+// Those of them busy waiting on real I/O.
+std::vector<std::string> busyOnRealIO();
 
 }  // namespace platform

@@ -256,6 +256,9 @@ TEST_F(LogTest, MessagesAreRedactedBeforeLoggersSeeThem) {
     info("POST {} with key s3cr3t-app-key and abc", "https://h/x?mpno=1380&token=zz");
     ASSERT_EQ(logs->messages().size(), 1u);
     EXPECT_EQ(logs->messages()[0].message, "POST https://h/x?mpno=***&token=*** with key *** and abc");
+    // A value registered at every use (a salt read for each page signed) is kept once.
+    for (int i = 0; i < 3; ++i) addSecretValue("s3cr3t-app-key");
+    EXPECT_EQ(secretValues(), std::vector<std::string>{"s3cr3t-app-key"});
 
     setRedactor([](std::string_view text) { return "[" + std::string(text) + "]"; });
     info("token=1");

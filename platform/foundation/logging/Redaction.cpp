@@ -1,5 +1,6 @@
 #include "platform/foundation/logging/Redaction.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <shared_mutex>
@@ -185,7 +186,16 @@ void addSecretValue(std::string value) {
     if (value.size() < 4) return;
     RedactionState& s = redactionState();
     std::unique_lock lock(s.mutex);
+    // Callers register a value each time they read it: keep one copy, or every message
+    // scans more of them.
+    if (std::find(s.secretValues.begin(), s.secretValues.end(), value) != s.secretValues.end()) return;
     s.secretValues.push_back(std::move(value));
+}
+
+std::vector<std::string> secretValues() {
+    RedactionState& s = redactionState();
+    std::shared_lock lock(s.mutex);
+    return s.secretValues;
 }
 
 void removeAllSecretValues() {

@@ -28,8 +28,11 @@ using Redactor = std::function<std::string(std::string_view)>;
 // Replaces the redactor for every message; an empty function restores the default.
 void setRedactor(Redactor redactor);
 // Literal secrets (app keys, passwords read from the bundle) masked wherever they appear.
-// Values shorter than 4 bytes are ignored: masking them would garble ordinary text.
+// Values shorter than 4 bytes are ignored: masking them would garble ordinary text. A value
+// already registered is kept once.
 void addSecretValue(std::string value);
+// The registered values, in the order they came.
+std::vector<std::string> secretValues();
 void removeAllSecretValues();
 
 // What the facility applies to each message: the secret values, then the redactor.

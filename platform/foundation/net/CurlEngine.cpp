@@ -170,7 +170,27 @@ struct CurlEngine::Impl {
     struct Cancel {
         std::shared_ptr<Transfer> transfer;
     };
-    struct CancelAll {};
+    // The clients of the loads the worker dropped, handed back to the thread that cancelled
+    // them: they may hold the last references to the app's objects, which must not end on the
+    // worker.
+    struct Dropped {
+        std::mutex mutex;
+        std::condition_variable handedOver;
+        bool done = false;
+        std::vector<std::shared_ptr<URLLoadClient>> clients;
+
+        void handOver(std::vector<std::shared_ptr<URLLoadClient>> dropped) {
+            {
+                std::lock_guard lock(mutex);
+                clients = std::move(dropped);
+                done = true;
+            }
+            handedOver.notify_all();
+        }
+    };
+    struct CancelAll {
+        std::shared_ptr<Dropped> dropped;
+    };
     using Command = std::variant<Add, Cancel, CancelAll>;
 
     struct Transfer : URLLoad {
@@ -187,6 +207,7 @@ struct CurlEngine::Impl {
         std::uint64_t bodyBytes = 0;
         long failCode = 0;  // set by a callback that stops the transfer
         std::string failDetail;
+        std::atomic<bool> ended{false};  // counted out of loadsUnderWay
         double lastActivity = 0;
         double idleTimeout = 60;
         double deadline = 0;   // absolute; kept across redirects
@@ -197,6 +218,7 @@ struct CurlEngine::Impl {
         void cancel() override {
             if (!cancelled.exchange(true)) impl->post(Cancel{std::static_pointer_cast<Transfer>(self.lock())});
         }
+        bool isOnNetwork() const override { return true; }
         std::weak_ptr<URLLoad> self;
     };
 
@@ -209,6 +231,8 @@ struct CurlEngine::Impl {
     std::string extraRoots;
     std::string noProxy;
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active;  // worker only
+    // Loads started whose client has not heard their end yet, nor been cancelled.
+    std::atomic<std::size_t> underWay{0};
     static constexpr std::size_t kSpareHandles = 8;
     std::vector<CURL*> spare;  // worker only
     // TLS sessions and DNS answers shared by every handle (all used on the worker only).
@@ -257,6 +281,10 @@ struct CurlEngine::Impl {
                 if (auto* add = std::get_if<Add>(&command)) {
                     fail(*add->transfer, urlError(NSURLErrorUnknown, add->transfer->request->URL(),
                                                   "libcurl cannot be loaded"));
+                } else if (auto* cancel = std::get_if<Cancel>(&command)) {
+                    ended(*cancel->transfer);
+                } else if (auto* all = std::get_if<CancelAll>(&command)) {
+                    if (all->dropped) all->dropped->handOver({});
                 }
             }
         }
@@ -372,13 +400,18 @@ struct CurlEngine::Impl {
                 release(*t);
             }
             t->client.reset();
+            ended(*t);
         } else {
+            std::vector<std::shared_ptr<URLLoadClient>> dropped;
             for (auto& [easy, t] : active) {
                 t->cancelled = true;
                 release(*t);
-                t->client.reset();
+                ended(*t);
+                if (t->client) dropped.push_back(std::move(t->client));
             }
             active.clear();
+            auto& all = std::get<CancelAll>(command);
+            if (all.dropped) all.dropped->handOver(std::move(dropped));
             // A fresh handle: idle connections are closed, so peers see them end now.
             CURLM* fresh = newMulti();
             CURLM* old;
@@ -633,6 +666,7 @@ struct CurlEngine::Impl {
         } else if (auto client = std::move(t.client)) {
             client->loadDidFinish();
         }
+        ended(t);
     }
 
     void followRedirect(const std::shared_ptr<Transfer>& transfer, const std::string& target) {
@@ -665,6 +699,13 @@ struct CurlEngine::Impl {
                        error->userInfo()["NSLocalizedFailureReason"].stringValue().value_or(""));
         }
         if (auto client = std::move(t.client)) client->loadDidFail(error);
+        ended(t);
+    }
+
+    // Once the client heard the end of the load (what it handed on is queued by then), or the
+    // load was cancelled.
+    void ended(Transfer& t) {
+        if (!t.ended.exchange(true)) underWay--;
     }
 
     std::shared_ptr<URLLoad> enqueue(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client) {
@@ -673,6 +714,7 @@ struct CurlEngine::Impl {
         t->request = request;
         t->client = std::move(client);
         t->self = t;
+        underWay++;
         post(Add{t});
         return t;
     }
@@ -696,7 +738,20 @@ void CurlEngine::setAdditionalTrustedCertificates(std::string pem) {
 }
 
 void CurlEngine::cancelAll() {
-    impl_->post(Impl::CancelAll{});
+    auto dropped = std::make_shared<Impl::Dropped>();
+    impl_->post(Impl::CancelAll{dropped});
+    // The worker answers between two rounds of its loop; the bound only guards a stuck one.
+    std::vector<std::shared_ptr<URLLoadClient>> clients;
+    {
+        std::unique_lock lock(dropped->mutex);
+        dropped->handedOver.wait_for(lock, std::chrono::seconds(30), [&] { return dropped->done; });
+        clients = std::move(dropped->clients);
+    }
+    clients.clear();  // here, on the caller's thread
+}
+
+std::size_t CurlEngine::loadsUnderWay() const {
+    return impl_->underWay.load();
 }
 
 }  // namespace platform

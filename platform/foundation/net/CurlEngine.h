@@ -2,6 +2,7 @@
 // libcurl's multi interface on one worker thread. Internal to the URL loading system; use
 // startURLLoad() (URLLoading.h).
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/foundation/net/URLLoading.h"
@@ -17,8 +18,11 @@ public:
     std::shared_ptr<URLLoad> start(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client);
 
     void setAdditionalTrustedCertificates(std::string pem);
-    // Cancels every load (no further events) and closes idle connections.
+    // Cancels every load (no further events) and closes idle connections. What the loads'
+    // clients hold is let go of on the calling thread, before this returns.
     void cancelAll();
+    // Loads started whose client has not heard their end yet (and not cancelled).
+    std::size_t loadsUnderWay() const;
 
     ~CurlEngine();
     CurlEngine(const CurlEngine&) = delete;

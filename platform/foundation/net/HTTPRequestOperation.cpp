@@ -68,7 +68,8 @@ void HTTPRequestOperation::cancel() {
         std::lock_guard lock(mutex_);
         if (delivered_ || cancelled_) return;
         cancelled_ = true;
-        load = std::move(load_);
+        load = load_.lock();
+        load_.reset();
     }
     if (load) load->cancel();
     auto operation = self<HTTPRequestOperation>();
@@ -187,12 +188,14 @@ void HTTPOperationQueue::addOperation(const HTTPRequestOperationPtr& operation) 
 
 std::vector<HTTPRequestOperationPtr> HTTPOperationQueue::operations() const {
     std::lock_guard lock(mutex_);
-    return operations_;
+    std::vector<HTTPRequestOperationPtr> live;
+    for (const auto& weak : operations_)
+        if (auto operation = weak.lock()) live.push_back(std::move(operation));
+    return live;
 }
 
 std::size_t HTTPOperationQueue::operationCount() const {
-    std::lock_guard lock(mutex_);
-    return operations_.size();
+    return operations().size();
 }
 
 void HTTPOperationQueue::cancelAllOperations() {
@@ -201,5 +204,8 @@ void HTTPOperationQueue::cancelAllOperations() {
 
 void HTTPOperationQueue::remove(const HTTPRequestOperation* operation) {
     std::lock_guard lock(mutex_);
-    std::erase_if(operations_, [operation](const auto& o) { return o.get() == operation; });
+    std::erase_if(operations_, [operation](const auto& o) {
+        auto held = o.lock();
+        return !held || held.get() == operation;
+    });
 }

@@ -65,7 +65,9 @@ private:
     bool finished_ = false;
     bool cancelled_ = false;
     bool delivered_ = false;
-    std::shared_ptr<platform::URLLoad> load_;
+    // Weak, as NSURLSessionTask's: the transport keeps the load, whose client holds the
+    // operation, while it runs.
+    std::weak_ptr<platform::URLLoad> load_;
     NSHTTPURLResponsePtr response_;
     std::optional<NSData> data_;
     std::shared_ptr<Json> object_;
@@ -74,7 +76,9 @@ private:
 
 using HTTPRequestOperationPtr = std::shared_ptr<HTTPRequestOperation>;
 
-// The operations of a manager that have not finished yet.
+// The operations of a manager that have not finished yet. Held weakly: an operation lives while
+// its load does (its handlers often hold the manager, and so this queue); one whose load was
+// dropped without a word (a reset, the end of the process) is gone with it.
 class HTTPOperationQueue : public NSObject {
 public:
     void addOperation(const HTTPRequestOperationPtr& operation);
@@ -86,5 +90,5 @@ public:
 private:
     void remove(const HTTPRequestOperation* operation);
     mutable std::mutex mutex_;
-    std::vector<HTTPRequestOperationPtr> operations_;
+    std::vector<std::weak_ptr<HTTPRequestOperation>> operations_;
 };

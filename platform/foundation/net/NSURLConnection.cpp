@@ -87,7 +87,8 @@ void NSURLConnection::cancel() {
         std::lock_guard lock(mutex_);
         if (cancelled_) return;
         cancelled_ = true;
-        load = std::move(load_);
+        load = load_.lock();
+        load_.reset();
     }
     if (load) load->cancel();
     end();
@@ -181,7 +182,7 @@ void NSURLConnection::answerChallenge(const std::shared_ptr<NSURLAuthenticationC
             std::shared_ptr<platform::URLLoad> load;
             {
                 std::lock_guard lock(connection->mutex_);
-                load = connection->load_;
+                load = connection->load_.lock();
             }
             if (load) load->cancel();
             connection->waiting_.clear();

@@ -98,7 +98,9 @@ private:
     std::mutex mutex_;
     bool started_ = false;
     bool cancelled_ = false;
-    std::shared_ptr<platform::URLLoad> load_;
+    // Weak, as NSURLSessionTask's: the transport keeps the load, whose client holds the
+    // connection, while it runs.
+    std::weak_ptr<platform::URLLoad> load_;
     // Delegate-queue state.
     bool trustAsked_ = false;
     std::shared_ptr<NSURLAuthenticationChallenge> openChallenge_;

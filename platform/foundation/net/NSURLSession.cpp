@@ -67,7 +67,8 @@ void NSURLSessionTask::cancel() {
         if (claimed_) return;
         claimed_ = true;
         state_ = NSURLSessionTaskState::Canceling;
-        load = std::move(load_);
+        load = load_.lock();
+        load_.reset();
     }
     if (load) load->cancel();
     complete(std::nullopt, nullptr, platform::urlError(NSURLErrorCancelled, request_ ? request_->URL() : nullptr));

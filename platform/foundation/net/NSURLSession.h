@@ -81,7 +81,10 @@ private:
     bool claimed_ = false;
     NSHTTPURLResponsePtr response_;
     NSErrorPtr error_;
-    std::shared_ptr<platform::URLLoad> load_;
+    // Weak: the transport keeps its load (and the load's client, which holds the task) while
+    // it runs. Held strongly, load and task would keep each other once the transport dropped
+    // the load without a word (every load cancelled at a reset or at exit).
+    std::weak_ptr<platform::URLLoad> load_;
 };
 
 class NSURLSessionDataTask : public NSURLSessionTask {

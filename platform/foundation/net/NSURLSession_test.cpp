@@ -4,8 +4,11 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <vector>
 
 #include "platform/foundation/logging/CaptureLogger.h"
+#include "platform/foundation/net/HTTPRequestOperation.h"
+#include "platform/foundation/net/NSURLConnection.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/BackgroundExecutor.h"
 #include "platform/foundation/runloop/NSThread.h"
@@ -398,6 +401,69 @@ TEST_F(NSURLSessionTest, ScriptedCancelDropsTheDelayedReply) {
     advance(5);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.code(), NSURLErrorCancelled);
+}
+
+// Requests still under way when the transport drops every load without a word (a reset, the
+// end of a run) are freed with their handlers, on the thread that cancelled them (the handlers
+// hold the app's objects). Until then the transport keeps them: the caller need not hold a
+// request it started.
+TEST_F(NSURLSessionTest, RequestsDroppedUnderWayAreFreedWithTheirHandlers) {
+    kelotest::SilentPeer silent;
+    const NSURLPtr url = NSURL::URLWithString(silent.url("/never"));
+    static std::atomic<int> freedElsewhere{0};
+    struct Held : NSObject {  // what a handler holds: a screen, a manager
+        ~Held() override {
+            if (!NSThread::isMainThread()) ++freedElsewhere;
+        }
+    };
+    struct Delegate : NSURLConnectionDataDelegate {
+        std::shared_ptr<NSObject> held;
+    };
+    struct Manager : NSObject {  // a manager whose queue holds the operation its handler holds
+        std::shared_ptr<HTTPOperationQueue> queue = std::make_shared<HTTPOperationQueue>();
+    };
+    struct Started {
+        const char* what;
+        std::weak_ptr<NSObject> request;
+        std::weak_ptr<NSObject> handlerHolds;
+    };
+    std::vector<Started> started;
+    {
+        auto held = std::make_shared<Held>();
+        auto task = NSURLSession::sharedSession()->dataTaskWithURL(
+            url, [held](const std::optional<NSData>&, const NSHTTPURLResponsePtr&, const NSErrorPtr&) {});
+        task->resume();
+        started.push_back({"session task", task, held});
+    }
+    {
+        auto delegate = std::make_shared<Delegate>();
+        delegate->held = std::make_shared<Held>();
+        auto connection = NSURLConnection::connectionWithRequest(NSURLRequest::requestWithURL(url), delegate);
+        started.push_back({"connection", connection, delegate->held});
+    }
+    {
+        auto manager = std::make_shared<Manager>();
+        auto operation = std::make_shared<HTTPRequestOperation>(NSURLRequest::requestWithURL(url), nullptr);
+        operation->setCompletionBlockWithSuccess([manager](const HTTPRequestOperationPtr&, const Json&) {},
+                                                 [manager](const HTTPRequestOperationPtr&, const NSErrorPtr&) {});
+        manager->queue->addOperation(operation);
+        started.push_back({"operation", operation, manager});
+    }
+    runUntilIdle();
+    for (const auto& s : started) {
+        EXPECT_FALSE(s.request.expired()) << s.what << " lives while its load runs";
+        EXPECT_FALSE(s.handlerHolds.expired()) << s.what;
+    }
+
+    EXPECT_EQ(platform::networkLoadsUnderWay(), 3u);
+
+    platform::resetURLLoading();
+    for (const auto& s : started) {
+        EXPECT_TRUE(s.request.expired()) << s.what;
+        EXPECT_TRUE(s.handlerHolds.expired()) << s.what;
+    }
+    EXPECT_EQ(freedElsewhere.load(), 0);
+    EXPECT_EQ(platform::networkLoadsUnderWay(), 0u);
 }
 
 }  // namespace

@@ -82,6 +82,14 @@ std::shared_ptr<URLLoad> startNetworkLoad(const NSURLRequestPtr& request, std::s
     return CurlEngine::shared().start(prepareRequestForLoading(*request), std::move(client));
 }
 
+void cancelNetworkLoads() {
+    CurlEngine::shared().cancelAll();
+}
+
+std::size_t networkLoadsUnderWay() {
+    return CurlEngine::shared().loadsUnderWay();
+}
+
 NSURLRequestPtr prepareRequestForLoading(const NSURLRequest& request) {
     auto prepared = request.mutableCopy();
     if (!prepared->valueForHTTPHeaderField("User-Agent")) {

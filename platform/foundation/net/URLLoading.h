@@ -6,6 +6,7 @@
 // transport's thread (the worker, or the main thread for scripted replies); clients hand them
 // to their own queue.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +56,9 @@ class URLLoad {
 public:
     virtual ~URLLoad() = default;
     virtual void cancel() = 0;
+    // True when the load goes over the network (libcurl), which takes real time whatever the
+    // clock; false for replies a transport makes up.
+    virtual bool isOnNetwork() const { return false; }
 };
 
 // A source of replies consulted before the network (the URLProtocol idea).
@@ -76,6 +80,9 @@ void unregisterURLTransport(const std::shared_ptr<URLTransport>& transport);
 std::shared_ptr<URLLoad> startURLLoad(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client);
 // The same without the transports: straight to libcurl (pass-through of scripted rules).
 std::shared_ptr<URLLoad> startNetworkLoad(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client);
+// Loads on the network whose client has not heard their end yet (nor been cancelled). Once it
+// is 0, what the ended loads handed on waits in the queues: for tests that wait on real I/O.
+std::size_t networkLoadsUnderWay();
 
 // What every request gets before it is sent: the default "User-Agent" when it has none, and
 // "Content-Type: application/x-www-form-urlencoded" when it has a body but no type. A copy;
@@ -94,8 +101,13 @@ bool isNetworkReachable();
 // test made. Verification of peer and host stays on either way. Empty text removes them.
 void setAdditionalTrustedCertificates(std::string pem);
 
+// Every libcurl load cancelled without further events, and what their clients held let go of
+// here, on the calling thread: at the end of a run, while everything they hold still works.
+void cancelNetworkLoads();
+
 // Back to the defaults: reachable, default user agent, no extra roots, no transports, and
-// every libcurl load cancelled without further events.
+// every libcurl load cancelled without further events (what their clients held is let go of
+// on the calling thread).
 void resetURLLoading();
 
 }  // namespace platform

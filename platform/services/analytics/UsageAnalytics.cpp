@@ -1,5 +1,6 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 
+#include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/services/system/ServiceJournal.h"
 
@@ -52,7 +53,7 @@ std::optional<std::string> UsageAnalytics::channel() const {
 void UsageAnalytics::recordTrackingPing(const TrackingPing& ping) {
     {
         std::lock_guard lock(mutex_);
-        pings_.push_back(ping);
+        platform::appendToRecentRecord(pings_, ping);
     }
     platform::ServiceJournal::shared()->record(journalName(), "trackingPing");
 }
@@ -127,5 +128,5 @@ void UsageAnalytics::clearReports() {
 void UsageAnalytics::record(Kind kind, const std::string& name, std::optional<std::string> label) {
     Report report{kind, name, std::move(label), NSDate::date()};
     std::lock_guard lock(mutex_);
-    reports_.push_back(std::move(report));
+    platform::appendToRecentRecord(reports_, std::move(report));
 }

@@ -2,7 +2,8 @@
 // The two usage-analytics services the app reports to. Each is started with its app key (or app
 // id) and the app version, and is told named events (with an optional label) and the beginning
 // and end of page views. Nothing leaves the device: every report is recorded, in order, with the
-// time it was made, so tests can read what the app logged.
+// time it was made, so tests can read what the app logged (the newest kRecentRecordKept of
+// RecentRecord.h).
 
 #include <memory>
 #include <mutex>

@@ -309,6 +309,11 @@ std::vector<CGImageRef> MapTileCache::tiles(const std::vector<TileRequest>& requ
         jobs.push_back({request.key, &t, grown, std::move(parts)});
     }
 
+    // What the drawing threads share: the world, read only (its cities were loaded above), and
+    // nothing of cairo's or pango's. Each job draws its own tile's pixels through a surface and
+    // a context of its own, made and destroyed in tileDraw, with colours set by value; no text,
+    // font, pattern or surface object crosses threads. Only cairo's process-wide pools of freed
+    // contexts, clips and patterns are common to all threads, kept with atomic operations.
     const double scale = scale_;
     auto drawJob = [&world, scale](const Job& job) {
         for (const auto& part : job.parts) tileDraw(*world, job.key, job.tile->pixels.data(), scale, part);

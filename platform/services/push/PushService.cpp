@@ -8,6 +8,7 @@
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/crypto/Crypto.h"
 #include "platform/foundation/base/Diagnostics.h"
@@ -305,7 +306,7 @@ void PushService::registerDeviceToken(const NSData& deviceToken) {
 
 void PushService::handleRemoteNotification(const ValueDictionary& payload) {
     pushJournal("handleRemoteNotification");
-    pushState()->handled.push_back(payload);
+    platform::appendToRecentRecord(pushState()->handled, payload);
 }
 
 std::string PushService::registrationID() { return pushState()->registrationId; }
@@ -320,7 +321,7 @@ void PushService::setTagsAlias(const std::optional<TagSet>& tags, const std::opt
         answer = state->scriptedTagResults.front();
         state->scriptedTagResults.pop_front();
     }
-    state->tagCalls.push_back({tags, alias, answer});
+    platform::appendToRecentRecord(state->tagCalls, {tags, alias, answer});
     std::string detail;
     if (tags) {
         detail += "tags=";

@@ -98,6 +98,8 @@ public:
 
     // Results of the next tag/alias requests, in order (then 0).
     static void scriptTagResults(std::vector<int> codes);
+    // The newest tag/alias requests, oldest first (kRecentRecordKept of RecentRecord.h); the
+    // handled notifications likewise.
     static std::vector<TagCall> tagCalls();
     static long badge();
     static bool isSetUp();

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/services/location/CLLocationManager.h"
+#include "platform/services/push/PushService.h"
 #include "platform/services/system/OpenURLRecorder.h"
+#include "platform/services/system/ServiceJournal.h"
 #include "tests/support/VirtualClockTest.h"
 
 namespace {
@@ -51,6 +58,50 @@ TEST_F(StandInTest, AnalyticsServicesRecordApart) {
 
     first->clearReports();
     EXPECT_TRUE(first->reports().empty());
+}
+
+// What the stand-ins record for tests stays the newest entries through a long run (a login and
+// a logout each add to them), oldest first.
+TEST_F(StandInTest, RecordsOfALongRunKeepTheNewestEntries) {
+    struct Record {
+        const char* name;
+        std::function<void(const std::string&)> add;
+        std::function<std::vector<std::string>()> read;
+    };
+    const Record records[] = {
+        {"service journal", [](const std::string& n) { platform::ServiceJournal::shared()->record("push", n); },
+         [] {
+             std::vector<std::string> out;
+             for (const auto& call : platform::ServiceJournal::shared()->calls()) out.push_back(call.call);
+             return out;
+         }},
+        {"analytics reports", [](const std::string& n) { UsageAnalytics::primary()->event(n); },
+         [] { return UsageAnalytics::primary()->events(); }},
+        {"push tag calls", [](const std::string& n) { PushService::setTagsAlias(std::nullopt, n, nullptr); },
+         [] {
+             std::vector<std::string> out;
+             for (const auto& call : PushHub::tagCalls()) out.push_back(call.alias.value_or("?"));
+             return out;
+         }},
+        {"handled pushes", [](const std::string& n) { PushService::handleRemoteNotification({{"e", Value(n)}}); },
+         [] {
+             std::vector<std::string> out;
+             for (const auto& payload : PushHub::handledNotifications()) out.push_back(*payload.find("e")->string());
+             return out;
+         }},
+    };
+    constexpr std::size_t kept = platform::kRecentRecordKept;
+    for (const auto& record : records) {
+        SCOPED_TRACE(record.name);
+        for (std::size_t i = 0; i < kept; ++i) record.add("e" + std::to_string(i));
+        ASSERT_EQ(record.read().size(), kept) << "everything is kept up to the bound";
+        EXPECT_EQ(record.read().front(), "e0");
+        for (std::size_t i = kept; i < 10 * kept; ++i) record.add("e" + std::to_string(i));
+        const auto entries = record.read();
+        ASSERT_EQ(entries.size(), kept);
+        EXPECT_EQ(entries.front(), "e" + std::to_string(9 * kept));
+        EXPECT_EQ(entries.back(), "e" + std::to_string(10 * kept - 1));
+    }
 }
 
 TEST_F(StandInTest, LocationSettingsOfTheDevice) {

@@ -1,5 +1,6 @@
 #include "platform/services/system/ServiceJournal.h"
 
+#include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/base/Singleton.h"
 
 namespace platform {
@@ -8,7 +9,7 @@ std::shared_ptr<ServiceJournal> ServiceJournal::shared() { return Singleton<Serv
 
 void ServiceJournal::record(std::string service, std::string call, std::string detail) {
     std::lock_guard lock(mutex_);
-    calls_.push_back({std::move(service), std::move(call), std::move(detail)});
+    appendToRecentRecord(calls_, {std::move(service), std::move(call), std::move(detail)});
 }
 
 std::vector<ServiceCall> ServiceJournal::calls() const {

@@ -2,7 +2,8 @@
 // One ordered record of what the app asked of the outside services' stand-ins (push, the two
 // analytics services, the sharing and payment SDKs): "push" "setup", "analytics" "start",
 // "wechat" "registerApp"... Each stand-in writes its calls here as they happen, so a test can
-// read the order in which the app started them across services. Main thread or not, in order.
+// read the order in which the app started them across services. Main thread or not, in order;
+// the newest kRecentRecordKept calls are kept (RecentRecord.h).
 
 #include <mutex>
 #include <string>

@@ -51,10 +51,25 @@ struct WebPageScriptTable : NSObject {
 };
 
 // Loads over the network that have not ended: pages, their images and style sheets (a
-// scripted page that never answers is not one).
+// scripted page that never answers is not one), and those of them that go out on the real
+// network rather than to a scripted transport.
 struct WebNetworkLoads : NSObject {
     std::atomic<int> count{0};
+    std::atomic<int> onNetwork{0};
 };
+
+// An image or style sheet goes out over the network (http and https only) until it lands.
+void webResourceStarted() {
+    auto loads = platform::Singleton<WebNetworkLoads>::shared();
+    loads->count++;
+    loads->onNetwork++;
+}
+
+void webResourceLanded() {
+    auto loads = platform::Singleton<WebNetworkLoads>::shared();
+    loads->count--;
+    loads->onNetwork--;
+}
 
 std::optional<platform::ScriptedWebPage> scriptedPageFor(const std::string& address) {
     auto table = platform::Singleton<WebPageScriptTable>::shared();
@@ -156,7 +171,9 @@ platform::DriverCommandResult webHookGo(const std::vector<std::string>& args) {
 [[maybe_unused]] const bool kWebViewDriverHooks = platform::registerBootHook("UIWebView.driverHooks", 0, [] {
     platform::registerDriverCommand("web.click", "web.click TEXT|HREF", webHookClick);
     platform::registerDriverCommand("web.go", "web.go URL", webHookGo);
-    platform::registerBusyCheck("web", [] { return platform::Singleton<WebNetworkLoads>::shared()->count.load() > 0; });
+    platform::registerBusyCheck(
+        "web", [] { return platform::Singleton<WebNetworkLoads>::shared()->count.load() > 0; },
+        [] { return platform::Singleton<WebNetworkLoads>::shared()->onNetwork.load() > 0; });
 });
 
 // The visible part of the page: a view the size of the scroll view's bounds, kept over them,
@@ -201,6 +218,15 @@ struct UIWebView::PendingLoad {
     long historyTarget = -1;  // the entry a back/forward load lands on
     std::shared_ptr<platform::URLLoad> load;
     bool counted = false;
+    bool onNetwork = false;
+
+    // Leaves the loads under way (once).
+    void uncount() {
+        auto loads = platform::Singleton<WebNetworkLoads>::shared();
+        if (counted) loads->count--;
+        if (onNetwork) loads->onNetwork--;
+        counted = onNetwork = false;
+    }
 };
 
 struct UIWebView::Resource {
@@ -215,12 +241,12 @@ UIWebView::UIWebView() = default;
 
 UIWebView::~UIWebView() {
     if (pending_ && pending_->load) pending_->load->cancel();
-    if (pending_ && pending_->counted) platform::Singleton<WebNetworkLoads>::shared()->count--;
+    if (pending_) pending_->uncount();
     for (auto* resources : {&images_, &stylesheets_}) {
         for (auto& [address, resource] : *resources) {
             if (resource.state != Resource::State::Loading) continue;
             if (resource.task) resource.task->cancel();
-            platform::Singleton<WebNetworkLoads>::shared()->count--;
+            webResourceLanded();
         }
     }
 }
@@ -302,7 +328,7 @@ void UIWebView::goForward() {
 void UIWebView::stopLoading() {
     if (!pending_) return;
     if (pending_->load) pending_->load->cancel();
-    if (pending_->counted) platform::Singleton<WebNetworkLoads>::shared()->count--;
+    pending_->uncount();
     pending_.reset();
     ++generation_;
     loading_ = false;
@@ -391,10 +417,7 @@ void UIWebView::start(const NSURLRequestPtr& request, UIWebViewNavigationType ty
             dispatch_async(dispatch_get_main_queue(), [weak, generation, address, response, body, error] {
                 auto me = weak.lock();
                 if (!me || me->generation_ != generation) return;
-                if (me->pending_ && me->pending_->counted) {
-                    platform::Singleton<WebNetworkLoads>::shared()->count--;
-                    me->pending_->counted = false;
-                }
+                if (me->pending_) me->pending_->uncount();
                 if (!body || error) {
                     me->fail(generation, error ? error : platform::urlError(NSURLErrorBadServerResponse, nullptr));
                     return;
@@ -407,6 +430,10 @@ void UIWebView::start(const NSURLRequestPtr& request, UIWebViewNavigationType ty
             });
         });
     pending->load = platform::startURLLoad(get, client);
+    if (pending->load && pending->load->isOnNetwork()) {
+        loads->onNetwork++;
+        pending->onNetwork = true;
+    }
 }
 
 void UIWebView::finish(std::uint64_t generation, const std::string& url, const std::string& html, bool errorStatus,
@@ -626,7 +653,7 @@ std::shared_ptr<CGImage> UIWebView::webImage(const std::string& address) {
         std::erase_if(images_, [](const auto& entry) { return entry.second.state != Resource::State::Loading; });
     }
     images_[address].state = Resource::State::Loading;
-    platform::Singleton<WebNetworkLoads>::shared()->count++;
+    webResourceStarted();
     std::weak_ptr<UIWebView> weak = weakSelf<UIWebView>();
     auto task = platform::MediaLoader::load(
         address, kWebImageMaximumLength, [weak, address](const std::optional<NSData>& data, const NSErrorPtr& error) {
@@ -641,7 +668,7 @@ std::shared_ptr<CGImage> UIWebView::webImage(const std::string& address) {
                     if (!me) return;
                     auto it = me->images_.find(address);
                     if (it == me->images_.end() || it->second.state != Resource::State::Loading) return;
-                    platform::Singleton<WebNetworkLoads>::shared()->count--;
+                    webResourceLanded();
                     it->second.state = image ? Resource::State::Loaded : Resource::State::Failed;
                     it->second.image = image;
                     it->second.task.reset();
@@ -663,7 +690,7 @@ std::optional<std::string> UIWebView::webStylesheet(const std::string& address) 
         std::erase_if(stylesheets_, [](const auto& entry) { return entry.second.state != Resource::State::Loading; });
     }
     stylesheets_[address].state = Resource::State::Loading;
-    platform::Singleton<WebNetworkLoads>::shared()->count++;
+    webResourceStarted();
     std::weak_ptr<UIWebView> weak = weakSelf<UIWebView>();
     auto task = platform::MediaLoader::load(
         address, platform::kWebPageMaximumStyleLength,
@@ -672,7 +699,7 @@ std::optional<std::string> UIWebView::webStylesheet(const std::string& address) 
             if (!me) return;
             auto it = me->stylesheets_.find(address);
             if (it == me->stylesheets_.end() || it->second.state != Resource::State::Loading) return;
-            platform::Singleton<WebNetworkLoads>::shared()->count--;
+            webResourceLanded();
             it->second.state = !error && data ? Resource::State::Loaded : Resource::State::Failed;
             it->second.text = !error && data ? data->string() : std::string();
             it->second.task.reset();

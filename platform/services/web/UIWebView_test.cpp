@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/web/JSScriptEngine.h"
@@ -201,6 +202,7 @@ TEST_F(WebViewTest, PagesComeOverHttpAndABadCertificateFails) {
     peer.start();
     web->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(peer.url("/moved"))));
     EXPECT_EQ(platform::busyServices(), std::vector<std::string>{"web"});
+    EXPECT_EQ(platform::busyOnRealIO(), std::vector<std::string>{"web"}) << "the page comes in real time";
     ASSERT_TRUE(runUntil([&] { return !web->isLoading(); }));
     EXPECT_EQ(recorder->events.back(), "finish 真实页面");
     EXPECT_EQ(web->pageURL(), peer.url("/page"));
@@ -217,6 +219,21 @@ TEST_F(WebViewTest, PagesComeOverHttpAndABadCertificateFails) {
     EXPECT_EQ(recorder->lastErrorCode, NSURLErrorServerCertificateUntrusted);
     EXPECT_EQ(tls.requestCount(), 0u);
     EXPECT_EQ(web->pageURL(), peer.url("/page"));
+}
+
+// A page a scripted transport answers later on the clock keeps the web view busy, but not on
+// real I/O: the clock has to move for it to come.
+TEST_F(WebViewTest, APageAnsweredOnTheClockIsNoRealIO) {
+    auto transport = platform::ScriptedTransport::shared();
+    transport->install();
+    transport->on("GET", "http://pages.test/later").reply(200, pageWithTitle("稍后")).after(2);
+    load("http://pages.test/later");
+    EXPECT_EQ(platform::busyServices(), std::vector<std::string>{"web"});
+    EXPECT_TRUE(platform::busyOnRealIO().empty());
+    advance(2);
+    EXPECT_EQ(recorder->events.back(), "finish 稍后");
+    EXPECT_TRUE(platform::busyServices().empty());
+    transport->reset();
 }
 
 TEST_F(WebViewTest, DriverClicksLinksOfTheWebViewOnTop) {

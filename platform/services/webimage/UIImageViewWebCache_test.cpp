@@ -42,8 +42,7 @@ protected:
     // Waits until every request the peer was asked has been answered and its reply landed.
     void settle(std::size_t requests) {
         EXPECT_TRUE(runUntil([&] { return peer.requestCount() >= requests; }));
-        for (int i = 0; i < 50; ++i) runUntil([] { return false; }, 0.01);
-        runUntilIdle();
+        EXPECT_TRUE(kelotest::runUntilLoadsLanded());
     }
 
     NSData small, large;

@@ -1,0 +1,24 @@
+#pragma once
+// A record that stand-ins keep of what the app did, for tests and scripts to read: the newest
+// entries only, oldest first, so a long run does not grow it without end.
+
+#include <cstddef>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// What such records keep unless they say otherwise.
+inline constexpr std::size_t kRecentRecordKept = 256;
+
+// Appends `entry`, then drops the oldest entries beyond `kept`.
+template <class T>
+void appendToRecentRecord(std::vector<T>& record, T entry, std::size_t kept = kRecentRecordKept) {
+    record.push_back(std::move(entry));
+    if (record.size() > kept) {
+        record.erase(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(record.size() - kept));
+    }
+}
+
+}  // namespace platform
