@@ -1,5 +1,7 @@
 #include "certification/CertificationForm.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/api/KLServerConfig.h"
 #include "core/api/RequestUtils.h"
 #include "platform/foundation/net/HTTPRequestManager.h"

@@ -209,12 +209,14 @@ void KLAuthenticationPhotoView::startLoading() {
     mainImageView_->addSubview(ring);
     ring->setCenter(CGPointMake(mainImageView_->bounds().size.width / 2, mainImageView_->bounds().size.height / 2));
     auto spin = CAKeyframeAnimation::animationWithKeyPath("transform.rotation");
-    ValueArray values;
+    // Eight eighths of a turn, one per key time.
+    static const ValueArray values = [] {
+        ValueArray angles;
+        for (int k = 0; k <= 8; ++k) angles.emplace_back(k * M_PI / 4);
+        return angles;
+    }();
     std::vector<double> times;
-    for (int k = 0; k <= 8; ++k) {
-        times.push_back(k / 8.0);
-        values.push_back(Value(k * M_PI / 4));
-    }
+    for (int k = 0; k <= 8; ++k) times.push_back(k / 8.0);
     spin->setKeyTimes(times);
     spin->setValues(values);
     spin->setDuration(1);

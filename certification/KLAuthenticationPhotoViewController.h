@@ -181,6 +181,11 @@ private:
     void licenceUploaded(const KLAuthenticationPhotoViewRef& slot, int type, const UIImageRef& image, const Json& reply,
                          bool keepInviteCode);
     void refreshInviteRow();
+    // "资料已备齐，马上提交申请？" with "提交" and the cancel button named.
+    void showReadyAlert(const std::string& cancel, long tag);
+    // The first or renewed photo of the tapped slot ("V3/User/v3CarVerify").
+    void sendVerifyForm(const UIImageRef& image, bool keepInviteCode);
+    void submitted(const Json& reply);
     void showSubmittedState();
 
     bool backBeforeTwo_ = false;

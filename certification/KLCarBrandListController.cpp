@@ -1,5 +1,7 @@
 #include "certification/KLCarBrandListController.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "core/api/KLPhpClient.h"

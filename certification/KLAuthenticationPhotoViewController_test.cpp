@@ -1,0 +1,264 @@
+// The certification screen: each slot's state, lock and placeholder derived from the stored
+// driver record, the header, "申请认证" and the banner; the way back; the invite code rules; the
+// popup by shown state; the request chosen per slot and status; the upload quality.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "certification/CertificationForm.h"
+#include "certification/KLAuthenticationPhotoViewController.h"
+#include "certification/ReplacePhotoEntity.h"
+#include "core/model/DriverEntity.h"
+#include "core/model/UserInfoEntity.h"
+#include "core/model/UserProfileEntity.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "shell/session/GlobalObj.h"
+#include "shell/session/KLUser.h"
+#include "tests/support/PlainNavigation.h"
+#include "tests/support/UIDriverTest.h"
+
+namespace {
+
+struct Record {
+    std::int32_t a = 0;
+    const char* v = "0";
+    const char* d = "0";
+    const char* c = "0";
+    bool urls = true;
+    std::int32_t repEnable = 0;
+    std::int32_t carReplacementState = -1;  // -1: no replacement record
+    std::int32_t infoState = 0;
+};
+
+std::shared_ptr<UserInfoEntity> userWith(const Record& r) {
+    auto user = alloc<UserInfoEntity>();
+    user->cid = "1001";
+    auto driver = alloc<DriverEntity>();
+    driver->allVerified = r.a;
+    driver->haveLicensePhoto = r.v;
+    driver->haveDriveLicensePhoto = r.d;
+    driver->havaCarPhoto = r.c;
+    if (r.urls) {
+        driver->licensePhotoUrl = "http://127.0.0.1:1/v.jpg";
+        driver->driveLicensePhotoUrl = "http://127.0.0.1:1/d.jpg";
+        driver->carPhotoUrl = "http://127.0.0.1:1/c.jpg";
+    }
+    driver->carPhotoInfo = "照片模糊";
+    driver->rep_driver_lic_enable = r.repEnable;
+    driver->driver_info_state = r.infoState;
+    if (r.carReplacementState >= 0) {
+        driver->carPhotoInfos.push_back(Value(ValueDictionary{{"photo_id", 4},
+                                                              {"carPhotoUrl", "http://127.0.0.1:1/r.jpg"},
+                                                              {"carPhotoState", r.carReplacementState}}));
+    }
+    user->driverInfo = driver;
+    return user;
+}
+
+class CertificationScreenTest : public kelotest::UIDriverTest {
+protected:
+    void SetUp() override {
+        UIDriverTest::SetUp();
+        // The screen asks the current user to sync; made first, it finds the record set here.
+        KLUser::currentUser();
+        navigation = kelotest::makePlainNavigation();
+        window->setRootViewController(navigation);
+        ui.settle();
+    }
+    std::shared_ptr<KLAuthenticationPhotoViewController> open(const Record& r) {
+        GlobalObj::setUserInfoEntity(userWith(r));
+        auto screen = alloc<KLAuthenticationPhotoViewController>();
+        screen->init();
+        navigation->pushViewController(screen, false);
+        ui.settle();
+        return screen;
+    }
+
+    std::shared_ptr<KLBaseNavigationController> navigation;
+};
+
+TEST_F(CertificationScreenTest, SlotsHeaderAndButtonFromTheRecord) {
+    struct Row {
+        const char* what;
+        Record record;
+        const char* header;
+        std::int32_t vehicle, driver, car;
+        bool vehicleLocked, driverLocked;
+        bool submitShown, submitEnabled, banner, inviteRow;
+        bool carReplace;
+    };
+    const Row rows[] = {
+        {"nothing yet", {0, "0", "0", "0", false}, "未认证", 0, 0, 0, false, false, true, false, true, true, false},
+        {"all uploaded", {0}, "未认证", 0, 0, 0, false, false, true, true, true, true, false},
+        {"under review locks both licences", {1, "1", "2", "1"}, "审核中", 1, 2, 1, true, true, true, false, true, true, false},
+        {"rejected car", {2, "3", "3", "2"}, "未通过", 3, 3, 2, true, true, true, false, true, true, false},
+        {"reviewing car without URL shows A", {2, "0", "0", "1", false}, "未通过", 0, 0, 2, false, false, true, false, true, true, false},
+        {"certified", {3, "3", "3", "3"}, "已认证", 3, 3, 3, true, true, false, false, false, false, false},
+        {"licence due", {3, "3", "3", "3", true, 1}, "已认证", 3, 4, 3, true, false, false, false, false, false, false},
+        {"car replacement under review", {3, "3", "3", "3", true, 0, 1}, "已认证", 3, 3, 1, true, true, false, false, false, false, true},
+        {"rejected replacement shows the certified photo", {3, "3", "3", "3", true, 0, 2}, "已认证", 3, 3, 3, true, true, false, false, false, false, false},
+        {"state 7 reads 0", {7}, "未认证", 0, 0, 0, false, false, true, true, true, true, false},
+        {"negative state reads 0", {-1}, "未认证", 0, 0, 0, false, false, true, true, true, true, false},
+        {"fast review sent", {0, "0", "0", "0", true, 0, -1, 1}, "未认证", 0, 0, 0, false, false, true, true, false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto screen = open(row.record);
+        EXPECT_EQ(screen->statusLab()->text(), row.header);
+        EXPECT_EQ(screen->drivingLicenseView()->status(), row.vehicle);
+        EXPECT_EQ(screen->driverLicenseView()->status(), row.driver);
+        EXPECT_EQ(screen->carPhotoView()->status(), row.car);
+        EXPECT_EQ(!screen->drivingLicenseView()->isUserInteractionEnabled(), row.vehicleLocked);
+        EXPECT_EQ(!screen->driverLicenseView()->isUserInteractionEnabled(), row.driverLocked);
+        EXPECT_TRUE(screen->carPhotoView()->isUserInteractionEnabled());
+        EXPECT_EQ(!screen->rightNavBtn()->isHidden(), row.submitShown);
+        EXPECT_EQ(screen->rightNavBtn()->isEnabled(), row.submitEnabled);
+        EXPECT_EQ(!screen->priorityBtn()->isHidden(), row.banner);
+        EXPECT_EQ(screen->inviteCodeView() != nullptr, row.inviteRow);
+        // The header icon sits lower under the banner.
+        EXPECT_EQ(screen->statusImage()->frame().origin.y, row.banner ? 60 : 15);
+        if (row.vehicleLocked) {
+            EXPECT_EQ(screen->drivingLicenseView()->mainImageView()->image(), UIImage::imageNamed("bj_photo_driving license"));
+        }
+        if (row.carReplace) {
+            EXPECT_EQ(screen->carPhotoView()->statusLab()->text(), "替换审核中");
+        }
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
+TEST_F(CertificationScreenTest, ARefreshedRecordIsShownOnlyWhileVisible) {
+    auto screen = open({1, "1", "1", "1"});
+    EXPECT_EQ(screen->statusLab()->text(), "审核中");
+    GlobalObj::setUserInfoEntity(userWith({3, "3", "3", "3"}));
+    KLUser::currentUser()->emit(kUserUpdateEvent);
+    EXPECT_EQ(screen->statusLab()->text(), "已认证");
+    // Hidden under another screen it does not follow.
+    auto above = alloc<KLBaseController>();
+    above->init();
+    navigation->pushViewController(above, false);
+    ui.settle();
+    GlobalObj::setUserInfoEntity(userWith({2, "3", "3", "2"}));
+    KLUser::currentUser()->emit(kUserUpdateEvent);
+    EXPECT_EQ(screen->statusLab()->text(), "已认证");
+}
+
+TEST_F(CertificationScreenTest, LeavingTheScreen) {
+    // With "申请认证" enabled the way back asks first.
+    auto ready = open({0});
+    ready->back();
+    ui.settle();
+    EXPECT_TRUE(shows(KLAuthenticationPhotoViewController::kReadyText));
+    EXPECT_TRUE(shows("下次再说"));
+    ui.tap(ViewQuery::text("下次再说"));
+    ui.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+
+    // Behind the fast review form it leaves both, and nothing on too short a stack.
+    auto below = open({0, "0", "0", "0", false});
+    below->setBackBeforeTwo(true);
+    below->popBackView();
+    ui.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 2u) << "two screens: nothing happens";
+    auto form = alloc<KLBaseController>();
+    form->init();
+    navigation->pushViewController(form, false);
+    auto screen = alloc<KLAuthenticationPhotoViewController>();
+    screen->init();
+    screen->setBackBeforeTwo(true);
+    navigation->pushViewController(screen, false);
+    ui.settle();
+    screen->popBackView();
+    ui.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(navigation->topViewController(), below);
+}
+
+TEST_F(CertificationScreenTest, InviteCodeRules) {
+    struct Row {
+        const char* typed;
+        bool valid;
+        const char* sent;
+    };
+    const Row rows[] = {{"", true, ""},          {"   ", true, ""},       {"AB12", false, ""},
+                        {"AB123", true, "AB123"}, {"AB1234", true, "AB123"}, {"AB-12", false, ""}};
+    auto screen = open({0});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        screen->inviteCodeTF()->setText(row.typed);
+        EXPECT_EQ(screen->isInvitedCodeValid(), row.valid);
+        EXPECT_EQ(screen->inviteCode(), row.sent);
+    }
+    // The draft comes back when the record holds no code.
+    screen->didInviteCodeSubmitBtn("CD456");
+    navigation->popToRootViewControllerAnimated(false);
+    ui.settle();
+    auto again = open({0});
+    EXPECT_EQ(again->inviteCodeTF()->text(), "CD456");
+    EXPECT_TRUE(again->canInputInviteCode());
+    navigation->popToRootViewControllerAnimated(false);
+    ui.settle();
+    // Under review, or with a stored code, the field takes no touches.
+    auto reviewing = open({1, "1", "1", "1"});
+    EXPECT_FALSE(reviewing->canInputInviteCode());
+    EXPECT_FALSE(reviewing->inviteCodeTF()->isUserInteractionEnabled());
+    EXPECT_EQ(reviewing->inviteCodeTF()->attributedPlaceholder()->string(), "未输入");
+}
+
+TEST_F(CertificationScreenTest, AddressesComeBeforeTheSubmission) {
+    auto screen = open({0});
+    screen->clickToVerified();
+    ui.settle();
+    EXPECT_TRUE(shows(KLAuthenticationPhotoViewController::kAddressText));
+    EXPECT_TRUE(shows("马上完善"));
+}
+
+TEST_F(CertificationScreenTest, PopupByShownState) {
+    struct Row {
+        const char* what;
+        Record record;
+        bool car;  // else the vehicle licence slot
+        std::vector<std::string> buttons;
+        const char* cancel;
+    };
+    const std::vector<Row> rows = {
+        {"not uploaded", {0, "0", "0", "0", false}, false, {"拍照", "选择图片"}, "取消"},
+        {"failed", {2, "0", "0", "2"}, true, {"重新上传"}, "取消"},
+        {"certified car of a certified driver", {3, "3", "3", "3"}, true, {"替换车辆照片"}, "关闭"},
+        {"replacement under review", {3, "3", "3", "3", true, 0, 1}, true, {}, "关闭"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto screen = open(row.record);
+        auto slot = row.car ? screen->carPhotoView() : screen->drivingLicenseView();
+        screen->imageViewDidClick(slot);
+        ui.settle();
+        auto popup = screen->popup();
+        ASSERT_TRUE(popup);
+        std::vector<std::string> titles;
+        for (const auto& b : popup->actionButtons()) titles.push_back(b->titleForState(UIControlStateNormal));
+        EXPECT_EQ(titles, row.buttons);
+        EXPECT_EQ(popup->cancelButton()->titleForState(UIControlStateNormal), row.cancel);
+        screen->licenceEditeClickedButtonWithTitle(popup, row.cancel);
+        ui.settle();
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
+TEST(CertificationUpload, QualityBySize) {
+    struct Row {
+        double megabytes, quality;
+    };
+    for (const Row& row : {Row{1, 0.5}, Row{4, 0.5}, Row{8, 0.25}, Row{10, 0.2}}) {
+        EXPECT_DOUBLE_EQ(CertificationForm::uploadQuality(row.megabytes), row.quality) << row.megabytes;
+    }
+}
+
+}  // namespace
