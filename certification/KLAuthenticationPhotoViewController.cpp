@@ -104,7 +104,8 @@ void KLVerifiedBtn::init() {
     addSubview(label);
     lab_ = label;
     auto left = alloc<UIImageView>();
-    left->initWithImage(UIImage::imageNamed(""));
+    // Made without a picture: it shows none.
+    left->initWithImage(nullptr);
     addSubview(left);
     leftImag_ = left;
     auto right = alloc<UIImageView>();

@@ -19,7 +19,10 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLUser.h"
+#include "platform/foundation/base/PlatformSettings.h"
 #include "tests/support/PlainNavigation.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace {
@@ -250,6 +253,95 @@ TEST_F(CertificationScreenTest, PopupByShownState) {
         navigation->popToRootViewControllerAnimated(false);
         ui.settle();
     }
+}
+
+
+// The uploads against a scripted operator: each answer's toast, slot and stored record.
+class CertificationUploadTest : public CertificationScreenTest {
+protected:
+    void SetUp() override {
+        CertificationScreenTest::SetUp();
+        platform::settings().infoOverrides.emplace_back("com.kelorusomi.Env", "simulator");
+    }
+    // Picks a photo for the slot as the picker hands it over, and waits for the answer.
+    void pick(const std::shared_ptr<KLAuthenticationPhotoViewController>& screen, const KLAuthenticationPhotoViewRef& slot) {
+        screen->imageViewDidClick(slot);
+        ui.settle();
+        screen->licenceEditeClickedButtonWithTitle(screen->popup(), "取消");
+        ui.settle();
+        screen->imagePickerFinished(nullptr, kelotest::filledImage(CGSizeMake(375, 281), UIColor::blueColor()));
+        EXPECT_TRUE(slot->isLoading());
+        EXPECT_TRUE(runUntil([&] { return !slot->isLoading(); }));
+        ui.settle();
+    }
+
+    kelotest::ScriptedPeer peer;
+};
+
+TEST_F(CertificationUploadTest, LicenceUploadAnswers) {
+    struct Row {
+        const char* what;
+        std::string body;
+        const char* toast;
+        bool uploaded;
+        const char* storedUrl;
+        const char* storedCode;
+    };
+    const Row rows[] = {
+        {"accepted", R"({"code":0,"userinfo":{"cid":"1001","driverinfo":{"licensephotourl":"http://127.0.0.1:1/new.jpg","havelicensephoto":"0","invite_code":"ZZ999"}}})",
+         "上传成功", true, "http://127.0.0.1:1/new.jpg", "AB123"},
+        {"accepted without a record", R"({"code":0})", "上传成功", true, "", "AB123"},
+        {"refused", R"({"code":215,"message":"图片需为5MB以内的JPEG"})", "图片需为5MB以内的JPEG", false, "", "AB123"},
+        {"205 as any refusal", R"({"code":205,"message":"登录已失效，请重新登录"})", "登录已失效，请重新登录", false, "", "AB123"},
+        {"unreadable", "<html>oops</html>", "上传失败", false, "", "AB123"},
+    };
+    pointServersAt(peer.baseURL());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        peer.answer("/V3/User/v3CarVerify", 200, row.body);
+        auto user = userWith({0, "0", "0", "0", false});
+        user->driverInfo->invite_code = "AB123";
+        GlobalObj::setUserInfoEntity(user);
+        auto screen = alloc<KLAuthenticationPhotoViewController>();
+        screen->init();
+        navigation->pushViewController(screen, false);
+        ui.settle();
+        pick(screen, screen->drivingLicenseView());
+        EXPECT_TRUE(shows(row.toast)) << screenTexts();
+        EXPECT_EQ(screen->drivingLicenseView()->isUploaded(), row.uploaded);
+        if (!row.uploaded) {
+            EXPECT_EQ(screen->drivingLicenseView()->mainImageView()->image(), UIImage::imageNamed("bj_photo_default"));
+        }
+        const auto stored = GlobalObj::userInfoEntity()->driverInfo;
+        EXPECT_EQ(stored->licensePhotoUrl, row.storedUrl);
+        EXPECT_EQ(stored->invite_code, row.storedCode) << "a licence upload keeps the code stored before it";
+        ui.advance(3);  // the toast goes
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
+    // The form as the operator reads it: its own fields, the photo as "img", no signature.
+    const auto sent = peer.requestsTo("/V3/User/v3CarVerify");
+    ASSERT_FALSE(sent.empty());
+    const auto& last = sent.back();
+    auto find = [&last](const char* name) { return last.part(name); };
+    ASSERT_TRUE(find("img"));
+    EXPECT_EQ(find("img")->filename, "img.jpg");
+    EXPECT_EQ(find("img")->contentType, "image/jpeg");
+    ASSERT_TRUE(find("type"));
+    EXPECT_EQ(find("type")->content, "1");
+    EXPECT_EQ(find("sig"), nullptr);
+    EXPECT_TRUE(find("vkey"));
+    EXPECT_TRUE(last.header("klcinfo").has_value());
+}
+
+TEST_F(CertificationUploadTest, NoHostReadsAsAWeakNetwork) {
+    kelotest::ClosedPort closed;
+    pointServersAt(closed.url(""));
+    auto screen = open({0, "0", "0", "0", false});
+    pick(screen, screen->carPhotoView());
+    EXPECT_TRUE(shows("网络不给力哦")) << screenTexts();
+    EXPECT_FALSE(screen->carPhotoView()->isUploaded());
+    EXPECT_EQ(GlobalObj::userInfoEntity()->driverInfo->carPhotoUrl, "");
 }
 
 TEST(CertificationUpload, QualityBySize) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the pictures of the certification screens into resources/images: the four state
-icons of the header, the locked licence placeholders, the example photos of the three slots
-and the banner's arrow. Flat shapes, plain Python (zlib only):
+icons of the header, the locked licence placeholders, the example photos of the three slots,
+the slot's upload hint and ring, the colour row's tick and "other" swatch, and the banner's
+arrow. Flat shapes, plain Python (zlib only):
 
     tools/artwork/certification_artwork.py resources/images
 """
@@ -77,6 +78,31 @@ def placeholders(out):
     c.save(out("examples_car"))
 
 
+def slot_marks(out):
+    """The upload hint of an empty slot, the upload ring, the colour row's tick and its "other"
+    swatch."""
+    c = Canvas(80, 80)
+    c.circle(40, 40, 38, (0, 0, 0, 90))
+    c.rounded(18, 28, 62, 58, 6, WHITE)
+    c.rect(30, 22, 50, 30, WHITE)
+    c.circle(40, 43, 10, (120, 120, 120))
+    c.circle(40, 43, 6, WHITE)
+    c.save(out("icon_uploadpictures"))
+    c = Canvas(60, 60)
+    c.circle(30, 30, 26, (255, 255, 255, 80), ring=5)
+    for k in range(3):
+        c.circle(30 + 21 * (k - 1) * 0.5, 7 + abs(k - 1) * 3, 4, WHITE)
+    c.save(out("loadingAnimate"))
+    c = Canvas(36, 36)
+    c.line([(7, 18), (15, 26), (29, 10)], 4, ORANGE)
+    c.save(out("icon_attest"))
+    c = Canvas(50, 50)
+    for i, colour in enumerate([RED, ORANGE, GREEN, BLUE]):
+        x, y = (i % 2) * 25, (i // 2) * 25
+        c.rect(x, y, x + 25, y + 25, colour)
+    c.save(out("icon_carcolor_other"))
+
+
 def arrow(out):
     c = Canvas(16, 26)
     c.line([(4, 4), (12, 13), (4, 22)], 2.5, GREY)
@@ -91,4 +117,5 @@ if __name__ == "__main__":
 
     state_icons(out)
     placeholders(out)
+    slot_marks(out)
     arrow(out)

@@ -234,5 +234,26 @@ TEST_F(CertificationTest, CarList) {
     EXPECT_EQ(brandsWithModels.size() + 1, brands["list"].size());
 }
 
+TEST_F(CertificationTest, CarValuesOfTheCarPage) {
+    OperatorClient c = logIn(kReadyDriver, "abc123");
+    struct Case {
+        const char* key;
+        const char* value;
+        int code;
+    } cases[] = {{"carno", "京A12345", 0}, {"carno", "京a1b2c3", 0},  {"carno", "京A1234", 215}, {"carno", "京A1234_", 215},
+                 {"carno", "XA12345", 215}, {"carno", "黔B12345", 0},   {"cartype", "201", 0},     {"cartype", "999", 215},
+                 {"carcolor", "11", 0},     {"carcolor", "12", 215},     {"carcolor", "0", 215}};
+    for (const auto& k : cases) EXPECT_EQ(c.post("/User/infoModify", {{k.key, k.value}})["code"], k.code) << k.key << "=" << k.value;
+    auto saved = c.post("/User/driverInfoSet", {{"cartype", "502"}, {"carcolor", "3"}, {"carno", "沪B54321"}});
+    ASSERT_EQ(saved["code"], 0) << saved.dump();
+    const auto& driver = saved["userinfo"]["driverinfo"];
+    EXPECT_EQ(driver["cartypename"], "华岳 华山");
+    EXPECT_EQ(driver["carplate"], "沪B54321");
+    EXPECT_EQ(driver["carcolor"], "3");
+    // A certified driver's car stays.
+    OperatorClient certified = logIn(kCertifiedDriver, "abc123");
+    EXPECT_EQ(certified.post("/User/infoModify", {{"carcolor", "2"}})["code"], 215);
+}
+
 }  // namespace
 }  // namespace simtest
