@@ -1,13 +1,220 @@
 #pragma once
-// The driver certification photos (route "license").
-// Later work fills the screen; what other screens and the router rely on is here.
+// The certification screen "车主认证" (route "license"): the overall review state of the driver,
+// the car, three photo slots (vehicle licence, driver licence, car photo) with their own states,
+// the invite code, the certification questions link and the fast-review banner. From here the
+// driver uploads each photo (camera or album, cropped 4:3, sent at once), replaces a certified
+// car photo or an expiring driver licence, and submits the application ("申请认证").
+//
+// The screen keeps no certification state of its own: every rule reads the current user's
+// stored driver record anew, and every server answer is stored back there before the slots are
+// shown again. While the screen is visible each "User_Update" of the current user re-derives the
+// slots. An overall state of 4 or more, or below 0, reads as 0.
+//
+// Uploads and the submission are the operator's own unsigned multipart forms (CertificationForm.h).
+// Two uploads on two slots may run at once: each answer acts on the slot, and with the request
+// type, of the upload it answers. Every outcome stops that slot's spinner.
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "certification/KLAuthenticationPhotoView.h"
+#include "certification/KLDriverLicenceEditeView.h"
+#include "certification/KLFastVerifiedApproachController.h"
+#include "certification/KLInviteCodeViewController.h"
+#include "certification/KLStatusInfoModel.h"
+#include "platform/foundation/base/NSError.h"
+#include "platform/foundation/values/Json.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/text/UITextField.h"
 #include "shell/screens/KLBaseController.h"
+#include "ui/KLAlertView.h"
+#include "ui/media/KLImagePickerController.h"
 
-class KLAuthenticationPhotoViewController : public KLBaseController {
+class CarPhotoInfoEntity;
+class DriverEntity;
+class UIImageView;
+class UILabel;
+class UIScrollView;
+
+// The fast-review banner: pale yellow, its text from KLStatusInfoModel; it takes touches only
+// while the fast review was not sent (driver_info_state 0).
+class KLVerifiedBtn : public UIButton {
 public:
+    void init();
+    void layoutSubviews() override;
+    void updateButtonContent();
+    std::int32_t driver_info_state() const { return driver_info_state_; }
+    void setDriver_info_state(std::int32_t state);
 
+    std::shared_ptr<UILabel> lab() const { return lab_.lock(); }
+    std::shared_ptr<UIImageView> leftImag() const { return leftImag_.lock(); }
+    std::shared_ptr<UIImageView> rightImg() const { return rightImg_.lock(); }
+
+private:
+    std::int32_t driver_info_state_ = 0;
+    std::weak_ptr<UILabel> lab_;
+    std::weak_ptr<UIImageView> leftImag_;
+    std::weak_ptr<UIImageView> rightImg_;
+};
+
+class KLAuthenticationPhotoViewController : public KLBaseController,
+                                            public KLAuthenticationPhotoViewDelegate,
+                                            public KLDriverLicenceEditeDelegate,
+                                            public KLImagePickerDelegate,
+                                            public KLFastVerifiedApproachDelegate,
+                                            public KLInviteCodeViewControllerDelegate,
+                                            public KLAlertDelegate,
+                                            public UITextFieldDelegate {
+public:
+    static constexpr long kSubmitAlertTag = 100;
+    static constexpr long kBackAlertTag = 101;
+    static constexpr const char* kReadyText = "资料已备齐，马上提交申请？";
+    static constexpr const char* kAddressText = "地址完善后才能申请车主认证哦";
+    static constexpr const char* kInviteCodeText = "邀请码只能输入5个大小写字母或数字";
+
+    // The request types of the slots.
+    enum UploadType : int { kVehicleLicenceUpload = 1, kDriverLicenceUpload = 2, kCarPhotoUpload = 3 };
+
+    // Copies the three example texts from the common configuration.
+    void init() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+
+    bool backBeforeTwo() const { return backBeforeTwo_; }
+    void setBackBeforeTwo(bool on) { backBeforeTwo_ = on; }
+
+    // The stored driver record, read anew (the copy read last is kept).
+    std::shared_ptr<DriverEntity> driverInfo();
+    // The car photo replacement: the last element of the stored record's list, read anew.
+    std::shared_ptr<CarPhotoInfoEntity> carPhotoInfos();
+    // The overall state as every rule reads it: 4 and above, and below 0, are 0.
+    std::int32_t overallState();
+
+    void updatePhotoViewState();
+    void setupStatusView();
+    bool hasDriverPassedAllVerified();
+    bool isCarInfoCompleteWithUnverified();
+    void setScrollViewContentSize();
+    void back();
+    void popBackView();
+    void fastVerifiedApproach();
+    void didFinishVerified() override;
+    void goToAuthCommonProblemWeb();
+
+    // Photos.
+    void imageViewDidClick(const std::shared_ptr<KLAuthenticationPhotoView>& view) override;
+    void licenceEditeClickedButtonWithTitle(const std::shared_ptr<KLDriverLicenceEditeView>& view,
+                                            const std::string& title) override;
+    void imagePickerFinished(const std::shared_ptr<KLImagePickerController>& picker, const UIImageRef& image) override;
+    void sendCarVerifyRequest(const UIImageRef& image);
+    void sendOrdinaryImage(const UIImageRef& image);
+    void sendCarCoverImage(const UIImageRef& image);
+    void sendReplaceDriverLicenceRequest(const UIImageRef& image);
+
+    // Invite code and submission.
+    bool canInputInviteCode();
+    void setInviteCodeTFPlaceHolder(bool editable);
+    void textFieldDidBeginEditing(const UITextFieldRef& field) override;
+    void clickInviteCodeBtn();
+    void didInviteCodeSubmitBtn(const std::string& code) override;
+    void saveInviteCode();
+    void getInviteCode();
+    bool isInvitedCodeEmpty();
+    bool isInvitedCodeValid();
+    std::string inviteCode();
+    void clickToVerified();
+    void sendVerifiedRequest();
+    void alertDissmissedBy(const std::shared_ptr<KLAlertView>& alert, long index) override;
+
+    // Parts.
+    const KLAuthenticationPhotoViewRef& drivingLicenseView() const { return drivingLicenseView_; }
+    const KLAuthenticationPhotoViewRef& driverLicenseView() const { return driverLicenseView_; }
+    const KLAuthenticationPhotoViewRef& carPhotoView() const { return carPhotoView_; }
+    KLAuthenticationPhotoViewRef clickedImage() const { return clickedImage_.lock(); }
+    int type() const { return type_; }
+    const std::vector<KLStatusInfoModelRef>& statusAry() const { return statusAry_; }
+    const std::shared_ptr<UIImageView>& statusImage() const { return statusImage_; }
+    const std::shared_ptr<UILabel>& statusLab() const { return statusLab_; }
+    const std::shared_ptr<UILabel>& statusDetailLab() const { return statusDetailLab_; }
+    const UIViewRef& carInfoView() const { return carInfoView_; }
+    const std::shared_ptr<UIImageView>& carLogo() const { return carLogo_; }
+    const std::shared_ptr<UILabel>& carNameLab() const { return carNameLab_; }
+    const std::shared_ptr<UILabel>& carNumberLab() const { return carNumberLab_; }
+    const std::shared_ptr<UIScrollView>& scrollView() const { return scrollView_; }
+    const std::shared_ptr<UIButton>& rightNavBtn() const { return rightNavBtn_; }
+    const std::shared_ptr<KLVerifiedBtn>& priorityBtn() const { return priorityBtn_; }
+    const std::shared_ptr<UIButton>& authCommonProblemBtn() const { return authCommonProblemBtn_; }
+    const UIViewRef& inviteCodeView() const { return inviteCodeView_; }
+    const std::shared_ptr<UILabel>& inviteCodeInfoLabel() const { return inviteCodeInfoLabel_; }
+    const UITextFieldRef& inviteCodeTF() const { return inviteCodeTF_; }
+    const std::shared_ptr<KLAlertView>& setAdressAler() const { return setAdressAler_; }
+    const std::string& carPhotoExampleStr() const { return carPhotoExampleStr_; }
+    const std::string& carLicenceExmapleStr() const { return carLicenceExmapleStr_; }
+    const std::string& driverLicenceExampleStr() const { return driverLicenceExampleStr_; }
+    // The popup shown last (nullptr before the first tap).
+    KLDriverLicenceEditeViewRef popup() const { return popup_.lock(); }
+
+    // The invite code draft's user-defaults key.
+    static std::string inviteCodeKey();
+
+private:
+    struct Upload;
+    using Handler = std::function<void(const Json& reply)>;
+
+    void buildViews();
+    void buildInviteCodeRow();
+    void showPopup(const KLDriverLicenceEditeViewRef& popup);
+    void showUploadPopup(const KLAuthenticationPhotoViewRef& slot, std::int32_t status);
+    void presentPicker(const std::string& storyboard);
+    std::string exampleUrlOf(const KLAuthenticationPhotoViewRef& slot);
+    std::string exampleTextOf(const KLAuthenticationPhotoViewRef& slot) const;
+    std::optional<std::string> photoUrlOf(const KLAuthenticationPhotoViewRef& slot);
+    int requestTypeOf(const KLAuthenticationPhotoViewRef& slot) const;
+    void uploadImageWithRequestUrl(const std::string& url, const ValueDictionary& params, const UIImageRef& image,
+                                   Handler success, std::function<void()> elseBlock, std::function<void()> failure);
+    void licenceUploaded(const KLAuthenticationPhotoViewRef& slot, int type, const UIImageRef& image, const Json& reply,
+                         bool keepInviteCode);
+    void refreshInviteRow();
+    // "资料已备齐，马上提交申请？" with "提交" and the cancel button named.
+    void showReadyAlert(const std::string& cancel, long tag);
+    // The first or renewed photo of the tapped slot ("V3/User/v3CarVerify").
+    void sendVerifyForm(const UIImageRef& image, bool keepInviteCode);
+    void submitted(const Json& reply);
+    void showSubmittedState();
+
+    bool backBeforeTwo_ = false;
+    std::shared_ptr<DriverEntity> driverInfo_;
+    KLAuthenticationPhotoViewRef drivingLicenseView_;
+    KLAuthenticationPhotoViewRef driverLicenseView_;
+    KLAuthenticationPhotoViewRef carPhotoView_;
+    std::weak_ptr<KLAuthenticationPhotoView> clickedImage_;
+    int type_ = 0;
+    std::vector<KLStatusInfoModelRef> statusAry_;
+    std::shared_ptr<UIImageView> statusImage_;
+    std::shared_ptr<UILabel> statusLab_;
+    std::shared_ptr<UILabel> statusDetailLab_;
+    UIViewRef carInfoView_;
+    std::shared_ptr<UIImageView> carLogo_;
+    std::shared_ptr<UILabel> carNameLab_;
+    std::shared_ptr<UILabel> carNumberLab_;
+    std::shared_ptr<UIScrollView> scrollView_;
+    std::shared_ptr<UIButton> rightNavBtn_;
+    std::shared_ptr<KLVerifiedBtn> priorityBtn_;
+    std::shared_ptr<UIButton> authCommonProblemBtn_;
+    UIViewRef inviteCodeView_;
+    std::shared_ptr<UILabel> inviteCodeInfoLabel_;
+    UITextFieldRef inviteCodeTF_;
+    std::shared_ptr<KLAlertView> setAdressAler_;
+    std::string carPhotoExampleStr_;
+    std::string carLicenceExmapleStr_;
+    std::string driverLicenceExampleStr_;
+    std::weak_ptr<KLDriverLicenceEditeView> popup_;
+    // Shown right after a submission: the overall state counts as under review.
+    std::optional<std::int32_t> shownState_;
 };

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/simserver/account/AccountModule.h"
+#include "tools/simserver/certification/CertificationModule.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/hotpatch/HotPatchBundle.h"
 #include "tools/simserver/core/Scenario.h"
@@ -271,6 +272,8 @@ void serveControl(ServerContext& ctx, httplib::Server& server, bool enabled) {
         {"POST", "/__sim/hotpatch", controlHotPatch},
         {"POST", "/__sim/driver", controlDriver},    {"GET", "/__sim/routes", controlRoutes},
         {"POST", "/__sim/grab", controlGrab},        {"POST", "/__sim/position", controlPosition},
+        {"POST", "/__sim/certification", controlCertification},
+        {"GET", "/__sim/certification", controlCertificationDocuments},
     };
     for (const Entry& e : kControlEntries) {
         auto handler = [&ctx, enabled, run = e.handler](const httplib::Request& req, httplib::Response& res) {

@@ -96,6 +96,11 @@ void Router::acceptDataControlSignature(const std::string& path) {
     if (it != routes_.end()) it->second.dataControl = true;
 }
 
+void Router::acceptUnsignedForm(const std::string& path) {
+    auto it = routes_.find(canonicalPath(path));
+    if (it != routes_.end()) it->second.unsignedForm = true;
+}
+
 bool Router::dataControlSignatureOk(const std::vector<std::pair<std::string, std::string>>& pairs,
                                     const std::string& given) const {
     std::string actId, ts;
@@ -154,6 +159,7 @@ Reply Router::check(const Route& route, ApiRequest& request, const std::string& 
                     const std::vector<std::pair<std::string, std::string>>& pairs) {
     if (route.access == Access::Open) return Reply::ok();
     for (const char* key : {"actid", "version", "ts", "vkey", "mobiletype", "sig"}) {
+        if (route.unsignedForm && std::string_view(key) == "sig") continue;
         if (request.param(key).empty()) return Reply::fail(kCodeMissingParameter, std::string("缺少参数") + key);
     }
     const std::string& ts = request.params["ts"];
@@ -171,11 +177,11 @@ Reply Router::check(const Route& route, ApiRequest& request, const std::string& 
         else signedParams[it->second].value += "," + value;
     }
     if (request.file) signedParams.push_back({request.file->field, request.file->bytes, true});
-    const auto computed = computeSignature(signedParams, expectedKey);
+    const auto computed = route.unsignedForm ? std::optional<std::string>() : computeSignature(signedParams, expectedKey);
     const std::string& given = request.params["sig"];
     // The fallback is what the client sends when its signature text has no UTF-8 form.
     const bool signatureOk = computed ? constantTimeEquals(*computed, given) : constantTimeEquals(secrets_.fallbackSignature, given);
-    if (!signatureOk && !(route.dataControl && dataControlSignatureOk(pairs, given))) {
+    if (!route.unsignedForm && !signatureOk && !(route.dataControl && dataControlSignatureOk(pairs, given))) {
         return Reply::fail(kCodeBadSignature, "请求签名错误");
     }
 

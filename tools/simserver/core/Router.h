@@ -74,6 +74,9 @@ public:
     // the reserved ones of an earlier moment included, then sets those anew. Such a signature
     // is accepted besides the usual one.
     void acceptDataControlSignature(const std::string& path);
+    // A path the operator's own unsigned forms post to: no "sig" is asked for; "vkey",
+    // "klcinfo" and the session are checked as on every other path.
+    void acceptUnsignedForm(const std::string& path);
     bool knows(const std::string& path) const;
 
     // "User/userLogin" for "/V3/User/userLogin", "V3/User/userLogin", "/User/userLogin", ...
@@ -106,6 +109,7 @@ private:
         Access access;
         ApiHandler handler;
         bool dataControl = false;
+        bool unsignedForm = false;
     };
     bool dataControlSignatureOk(const std::vector<std::pair<std::string, std::string>>& pairs,
                                 const std::string& given) const;

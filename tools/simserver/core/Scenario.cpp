@@ -38,6 +38,7 @@ std::optional<std::string> loadUsers(World& world, const Json& users) {
         user->currentRole = u.value("currentrole", role);
         user->logoUrl = u.value("logourl", user->logoUrl);
         user->bigLogoUrl = u.value("biglogourl", user->logoUrl);
+        user->inviteCode = u.value("invite_code", user->inviteCode);
         for (const char* part : {"driver", "profile", "personality", "stats", "wallet"}) {
             if (!u.contains(part)) continue;
             if (!u[part].is_object()) return where + ": \"" + part + "\" is not an object";

@@ -14,6 +14,7 @@
 #include "tools/simserver/config/ConfigModule.h"
 #include "tools/simserver/control/ControlModule.h"
 #include "tools/simserver/core/Scenario.h"
+#include "tools/simserver/certification/CertificationModule.h"
 #include "tools/simserver/home/HomeModule.h"
 #include "tools/simserver/route/RouteModule.h"
 #include "tools/simserver/core/ServerContext.h"
@@ -136,6 +137,7 @@ std::optional<std::string> SimServer::start() {
     registerBookingRoutes(*context_);
     registerChatRoutes(*context_);
     registerHomeRoutes(*context_);
+    registerCertificationRoutes(*context_);
     registerRouteRoutes(*context_);
     registerRideChangeRoutes(*context_);
     registerMatchingRoutes(*context_);

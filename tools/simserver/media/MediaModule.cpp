@@ -102,7 +102,7 @@ void registerMediaRoutes(ServerContext& ctx) {
 }
 
 void serveFiles(ServerContext& ctx, httplib::Server& server) {
-    server.Get(R"(/files/(avatar|voice)/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
+    server.Get(R"(/files/(avatar|voice|certification)/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
         const std::string kind = req.matches[1];
         const std::string name = req.matches[2];
         std::string bytes;

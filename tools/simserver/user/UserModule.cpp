@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tools/simserver/booking/BookingWorld.h"
+#include "tools/simserver/certification/CertificationModule.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/media/MediaModule.h"
@@ -159,7 +160,28 @@ Reply setDriverInfo(ServerContext& ctx, ApiRequest& r, bool allowAvatar) {
         return withRecord(ctx, user, "头像已更新");
     }
     bool changed = false;
+    // The car of the car information page: checked against the plate rule and the world's car list.
+    for (const char* key : {"carno", "cartype", "carcolor"}) {
+        if (!r.has(key)) continue;
+        if (user.driver.value("allVerified", 0) == 3) return Reply::fail(kCodeBadValue, "认证通过后不能修改车辆信息");
+        const std::string value = r.param(key);
+        if (std::string_view(key) == "carno") {
+            if (!isWholePlate(value)) return Reply::fail(kCodeBadValue, "车牌号格式不正确");
+            user.driver["carplate"] = value;
+        } else if (std::string_view(key) == "cartype") {
+            auto model = carModel(value);
+            if (!model) return Reply::fail(kCodeBadValue, "车型不存在");
+            user.driver["cartype"] = value;
+            user.driver["cartypename"] = (*model)["brand_name"].get<std::string>() + " " + (*model)["model"].get<std::string>();
+            user.driver["cartypelogo"] = (*model)["brand_image"];
+        } else {
+            if (!isCarColour(value)) return Reply::fail(kCodeBadValue, "车辆颜色不正确");
+            user.driver["carcolor"] = value;
+        }
+        changed = true;
+    }
     for (const char* key : kUserDriverKeys) {
+        if ((std::string_view(key) == "cartype" || std::string_view(key) == "carcolor") && r.has(key)) continue;
         if (!r.has(key)) continue;
         auto value = recordValue(key, r.param(key));
         if (!value) return Reply::fail(kCodeBadValue, std::string("资料格式不正确：") + key);

@@ -1,0 +1,356 @@
+// The certification screen: each slot's state, lock and placeholder derived from the stored
+// driver record, the header, "申请认证" and the banner; the way back; the invite code rules; the
+// popup by shown state; the request chosen per slot and status; the upload quality.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "certification/CertificationForm.h"
+#include "certification/KLAuthenticationPhotoViewController.h"
+#include "certification/ReplacePhotoEntity.h"
+#include "core/model/DriverEntity.h"
+#include "core/model/UserInfoEntity.h"
+#include "core/model/UserProfileEntity.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "shell/session/GlobalObj.h"
+#include "shell/session/KLUser.h"
+#include "platform/foundation/base/PlatformSettings.h"
+#include "tests/support/PlainNavigation.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/TestImages.h"
+#include "tests/support/UIDriverTest.h"
+
+namespace {
+
+struct Record {
+    std::int32_t a = 0;
+    const char* v = "0";
+    const char* d = "0";
+    const char* c = "0";
+    bool urls = true;
+    std::int32_t repEnable = 0;
+    std::int32_t carReplacementState = -1;  // -1: no replacement record
+    std::int32_t infoState = 0;
+};
+
+std::shared_ptr<UserInfoEntity> userWith(const Record& r) {
+    auto user = alloc<UserInfoEntity>();
+    user->cid = "1001";
+    auto driver = alloc<DriverEntity>();
+    driver->allVerified = r.a;
+    driver->haveLicensePhoto = r.v;
+    driver->haveDriveLicensePhoto = r.d;
+    driver->havaCarPhoto = r.c;
+    if (r.urls) {
+        driver->licensePhotoUrl = "http://127.0.0.1:1/v.jpg";
+        driver->driveLicensePhotoUrl = "http://127.0.0.1:1/d.jpg";
+        driver->carPhotoUrl = "http://127.0.0.1:1/c.jpg";
+    }
+    driver->carPhotoInfo = "照片模糊";
+    driver->rep_driver_lic_enable = r.repEnable;
+    driver->driver_info_state = r.infoState;
+    if (r.carReplacementState >= 0) {
+        driver->carPhotoInfos.push_back(Value(ValueDictionary{{"photo_id", 4},
+                                                              {"carPhotoUrl", "http://127.0.0.1:1/r.jpg"},
+                                                              {"carPhotoState", r.carReplacementState}}));
+    }
+    user->driverInfo = driver;
+    return user;
+}
+
+class CertificationScreenTest : public kelotest::UIDriverTest {
+protected:
+    void SetUp() override {
+        UIDriverTest::SetUp();
+        // The screen asks the current user to sync; made first, it finds the record set here.
+        KLUser::currentUser();
+        navigation = kelotest::makePlainNavigation();
+        window->setRootViewController(navigation);
+        ui.settle();
+    }
+    std::shared_ptr<KLAuthenticationPhotoViewController> open(const Record& r) {
+        GlobalObj::setUserInfoEntity(userWith(r));
+        auto screen = alloc<KLAuthenticationPhotoViewController>();
+        screen->init();
+        navigation->pushViewController(screen, false);
+        ui.settle();
+        return screen;
+    }
+
+    std::shared_ptr<KLBaseNavigationController> navigation;
+};
+
+TEST_F(CertificationScreenTest, SlotsHeaderAndButtonFromTheRecord) {
+    struct Row {
+        const char* what;
+        Record record;
+        const char* header;
+        std::int32_t vehicle, driver, car;
+        bool vehicleLocked, driverLocked;
+        bool submitShown, submitEnabled, banner, inviteRow;
+        bool carReplace;
+    };
+    const Row rows[] = {
+        {"nothing yet", {0, "0", "0", "0", false}, "未认证", 0, 0, 0, false, false, true, false, true, true, false},
+        {"all uploaded", {0}, "未认证", 0, 0, 0, false, false, true, true, true, true, false},
+        {"under review locks both licences", {1, "1", "2", "1"}, "审核中", 1, 2, 1, true, true, true, false, true, true, false},
+        {"rejected car", {2, "3", "3", "2"}, "未通过", 3, 3, 2, true, true, true, false, true, true, false},
+        {"reviewing car without URL shows A", {2, "0", "0", "1", false}, "未通过", 0, 0, 2, false, false, true, false, true, true, false},
+        {"certified", {3, "3", "3", "3"}, "已认证", 3, 3, 3, true, true, false, false, false, false, false},
+        {"licence due", {3, "3", "3", "3", true, 1}, "已认证", 3, 4, 3, true, false, false, false, false, false, false},
+        {"car replacement under review", {3, "3", "3", "3", true, 0, 1}, "已认证", 3, 3, 1, true, true, false, false, false, false, true},
+        {"rejected replacement shows the certified photo", {3, "3", "3", "3", true, 0, 2}, "已认证", 3, 3, 3, true, true, false, false, false, false, false},
+        {"state 7 reads 0", {7}, "未认证", 0, 0, 0, false, false, true, true, true, true, false},
+        {"negative state reads 0", {-1}, "未认证", 0, 0, 0, false, false, true, true, true, true, false},
+        {"fast review sent", {0, "0", "0", "0", true, 0, -1, 1}, "未认证", 0, 0, 0, false, false, true, true, false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto screen = open(row.record);
+        EXPECT_EQ(screen->statusLab()->text(), row.header);
+        EXPECT_EQ(screen->drivingLicenseView()->status(), row.vehicle);
+        EXPECT_EQ(screen->driverLicenseView()->status(), row.driver);
+        EXPECT_EQ(screen->carPhotoView()->status(), row.car);
+        EXPECT_EQ(!screen->drivingLicenseView()->isUserInteractionEnabled(), row.vehicleLocked);
+        EXPECT_EQ(!screen->driverLicenseView()->isUserInteractionEnabled(), row.driverLocked);
+        EXPECT_TRUE(screen->carPhotoView()->isUserInteractionEnabled());
+        EXPECT_EQ(!screen->rightNavBtn()->isHidden(), row.submitShown);
+        EXPECT_EQ(screen->rightNavBtn()->isEnabled(), row.submitEnabled);
+        EXPECT_EQ(!screen->priorityBtn()->isHidden(), row.banner);
+        EXPECT_EQ(screen->inviteCodeView() != nullptr, row.inviteRow);
+        // The header icon sits lower under the banner.
+        EXPECT_EQ(screen->statusImage()->frame().origin.y, row.banner ? 60 : 15);
+        if (row.vehicleLocked) {
+            EXPECT_EQ(screen->drivingLicenseView()->mainImageView()->image(), UIImage::imageNamed("bj_photo_driving license"));
+        }
+        if (row.carReplace) {
+            EXPECT_EQ(screen->carPhotoView()->statusLab()->text(), "替换审核中");
+        }
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
+TEST_F(CertificationScreenTest, ARefreshedRecordIsShownOnlyWhileVisible) {
+    auto screen = open({1, "1", "1", "1"});
+    EXPECT_EQ(screen->statusLab()->text(), "审核中");
+    GlobalObj::setUserInfoEntity(userWith({3, "3", "3", "3"}));
+    KLUser::currentUser()->emit(kUserUpdateEvent);
+    EXPECT_EQ(screen->statusLab()->text(), "已认证");
+    // Hidden under another screen it does not follow.
+    auto above = alloc<KLBaseController>();
+    above->init();
+    navigation->pushViewController(above, false);
+    ui.settle();
+    GlobalObj::setUserInfoEntity(userWith({2, "3", "3", "2"}));
+    KLUser::currentUser()->emit(kUserUpdateEvent);
+    EXPECT_EQ(screen->statusLab()->text(), "已认证");
+}
+
+TEST_F(CertificationScreenTest, LeavingTheScreen) {
+    // With "申请认证" enabled the way back asks first.
+    auto ready = open({0});
+    ready->back();
+    ui.settle();
+    EXPECT_TRUE(shows(KLAuthenticationPhotoViewController::kReadyText));
+    EXPECT_TRUE(shows("下次再说"));
+    ui.tap(ViewQuery::text("下次再说"));
+    ui.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+
+    // Behind the fast review form it leaves both, and nothing on too short a stack.
+    auto below = open({0, "0", "0", "0", false});
+    below->setBackBeforeTwo(true);
+    below->popBackView();
+    ui.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 2u) << "two screens: nothing happens";
+    auto form = alloc<KLBaseController>();
+    form->init();
+    navigation->pushViewController(form, false);
+    auto screen = alloc<KLAuthenticationPhotoViewController>();
+    screen->init();
+    screen->setBackBeforeTwo(true);
+    navigation->pushViewController(screen, false);
+    ui.settle();
+    screen->popBackView();
+    ui.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(navigation->topViewController(), below);
+}
+
+TEST_F(CertificationScreenTest, InviteCodeRules) {
+    struct Row {
+        const char* typed;
+        bool valid;
+        const char* sent;
+    };
+    const Row rows[] = {{"", true, ""},          {"   ", true, ""},       {"AB12", false, ""},
+                        {"AB123", true, "AB123"}, {"AB1234", true, "AB123"}, {"AB-12", false, ""}};
+    auto screen = open({0});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        screen->inviteCodeTF()->setText(row.typed);
+        EXPECT_EQ(screen->isInvitedCodeValid(), row.valid);
+        EXPECT_EQ(screen->inviteCode(), row.sent);
+    }
+    // The draft comes back when the record holds no code.
+    screen->didInviteCodeSubmitBtn("CD456");
+    navigation->popToRootViewControllerAnimated(false);
+    ui.settle();
+    auto again = open({0});
+    EXPECT_EQ(again->inviteCodeTF()->text(), "CD456");
+    EXPECT_TRUE(again->canInputInviteCode());
+    navigation->popToRootViewControllerAnimated(false);
+    ui.settle();
+    // Under review, or with a stored code, the field takes no touches.
+    auto reviewing = open({1, "1", "1", "1"});
+    EXPECT_FALSE(reviewing->canInputInviteCode());
+    EXPECT_FALSE(reviewing->inviteCodeTF()->isUserInteractionEnabled());
+    EXPECT_EQ(reviewing->inviteCodeTF()->attributedPlaceholder()->string(), "未输入");
+}
+
+TEST_F(CertificationScreenTest, AddressesComeBeforeTheSubmission) {
+    auto screen = open({0});
+    screen->clickToVerified();
+    ui.settle();
+    EXPECT_TRUE(shows(KLAuthenticationPhotoViewController::kAddressText));
+    EXPECT_TRUE(shows("马上完善"));
+}
+
+TEST_F(CertificationScreenTest, PopupByShownState) {
+    struct Row {
+        const char* what;
+        Record record;
+        bool car;  // else the vehicle licence slot
+        std::vector<std::string> buttons;
+        const char* cancel;
+    };
+    const std::vector<Row> rows = {
+        {"not uploaded", {0, "0", "0", "0", false}, false, {"拍照", "选择图片"}, "取消"},
+        {"failed", {2, "0", "0", "2"}, true, {"重新上传"}, "取消"},
+        {"certified car of a certified driver", {3, "3", "3", "3"}, true, {"替换车辆照片"}, "关闭"},
+        {"replacement under review", {3, "3", "3", "3", true, 0, 1}, true, {}, "关闭"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto screen = open(row.record);
+        auto slot = row.car ? screen->carPhotoView() : screen->drivingLicenseView();
+        screen->imageViewDidClick(slot);
+        ui.settle();
+        auto popup = screen->popup();
+        ASSERT_TRUE(popup);
+        std::vector<std::string> titles;
+        for (const auto& b : popup->actionButtons()) titles.push_back(b->titleForState(UIControlStateNormal));
+        EXPECT_EQ(titles, row.buttons);
+        EXPECT_EQ(popup->cancelButton()->titleForState(UIControlStateNormal), row.cancel);
+        screen->licenceEditeClickedButtonWithTitle(popup, row.cancel);
+        ui.settle();
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
+
+// The uploads against a scripted operator: each answer's toast, slot and stored record.
+class CertificationUploadTest : public CertificationScreenTest {
+protected:
+    void SetUp() override {
+        CertificationScreenTest::SetUp();
+        platform::settings().infoOverrides.emplace_back("com.kelorusomi.Env", "simulator");
+    }
+    // Picks a photo for the slot as the picker hands it over, and waits for the answer.
+    void pick(const std::shared_ptr<KLAuthenticationPhotoViewController>& screen, const KLAuthenticationPhotoViewRef& slot) {
+        screen->imageViewDidClick(slot);
+        ui.settle();
+        screen->licenceEditeClickedButtonWithTitle(screen->popup(), "取消");
+        ui.settle();
+        screen->imagePickerFinished(nullptr, kelotest::filledImage(CGSizeMake(375, 281), UIColor::blueColor()));
+        EXPECT_TRUE(slot->isLoading());
+        EXPECT_TRUE(runUntil([&] { return !slot->isLoading(); }));
+        ui.settle();
+    }
+
+    kelotest::ScriptedPeer peer;
+};
+
+TEST_F(CertificationUploadTest, LicenceUploadAnswers) {
+    struct Row {
+        const char* what;
+        std::string body;
+        const char* toast;
+        bool uploaded;
+        const char* storedUrl;
+        const char* storedCode;
+    };
+    const Row rows[] = {
+        {"accepted", R"({"code":0,"userinfo":{"cid":"1001","driverinfo":{"licensephotourl":"http://127.0.0.1:1/new.jpg","havelicensephoto":"0","invite_code":"ZZ999"}}})",
+         "上传成功", true, "http://127.0.0.1:1/new.jpg", "AB123"},
+        {"accepted without a record", R"({"code":0})", "上传成功", true, "", "AB123"},
+        {"refused", R"({"code":215,"message":"图片需为5MB以内的JPEG"})", "图片需为5MB以内的JPEG", false, "", "AB123"},
+        {"205 as any refusal", R"({"code":205,"message":"登录已失效，请重新登录"})", "登录已失效，请重新登录", false, "", "AB123"},
+        {"unreadable", "<html>oops</html>", "上传失败", false, "", "AB123"},
+    };
+    pointServersAt(peer.baseURL());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        peer.answer("/V3/User/v3CarVerify", 200, row.body);
+        auto user = userWith({0, "0", "0", "0", false});
+        user->driverInfo->invite_code = "AB123";
+        GlobalObj::setUserInfoEntity(user);
+        auto screen = alloc<KLAuthenticationPhotoViewController>();
+        screen->init();
+        navigation->pushViewController(screen, false);
+        ui.settle();
+        pick(screen, screen->drivingLicenseView());
+        EXPECT_TRUE(shows(row.toast)) << screenTexts();
+        EXPECT_EQ(screen->drivingLicenseView()->isUploaded(), row.uploaded);
+        if (!row.uploaded) {
+            EXPECT_EQ(screen->drivingLicenseView()->mainImageView()->image(), UIImage::imageNamed("bj_photo_default"));
+        }
+        const auto stored = GlobalObj::userInfoEntity()->driverInfo;
+        EXPECT_EQ(stored->licensePhotoUrl, row.storedUrl);
+        EXPECT_EQ(stored->invite_code, row.storedCode) << "a licence upload keeps the code stored before it";
+        ui.advance(3);  // the toast goes
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
+    // The form as the operator reads it: its own fields, the photo as "img", no signature.
+    const auto sent = peer.requestsTo("/V3/User/v3CarVerify");
+    ASSERT_FALSE(sent.empty());
+    const auto& last = sent.back();
+    auto find = [&last](const char* name) { return last.part(name); };
+    ASSERT_TRUE(find("img"));
+    EXPECT_EQ(find("img")->filename, "img.jpg");
+    EXPECT_EQ(find("img")->contentType, "image/jpeg");
+    ASSERT_TRUE(find("type"));
+    EXPECT_EQ(find("type")->content, "1");
+    EXPECT_EQ(find("sig"), nullptr);
+    EXPECT_TRUE(find("vkey"));
+    EXPECT_TRUE(last.header("klcinfo").has_value());
+}
+
+TEST_F(CertificationUploadTest, NoHostReadsAsAWeakNetwork) {
+    kelotest::ClosedPort closed;
+    pointServersAt(closed.url(""));
+    auto screen = open({0, "0", "0", "0", false});
+    pick(screen, screen->carPhotoView());
+    EXPECT_TRUE(shows("网络不给力哦")) << screenTexts();
+    EXPECT_FALSE(screen->carPhotoView()->isUploaded());
+    EXPECT_EQ(GlobalObj::userInfoEntity()->driverInfo->carPhotoUrl, "");
+}
+
+TEST(CertificationUpload, QualityBySize) {
+    struct Row {
+        double megabytes, quality;
+    };
+    for (const Row& row : {Row{1, 0.5}, Row{4, 0.5}, Row{8, 0.25}, Row{10, 0.2}}) {
+        EXPECT_DOUBLE_EQ(CertificationForm::uploadQuality(row.megabytes), row.quality) << row.megabytes;
+    }
+}
+
+}  // namespace
