@@ -7,6 +7,9 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIPageControl.h"
+#include "platform/uikit/controllers/UINavigationController.h"
+#include "tests/support/PlainNavigation.h"
+#include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/UIViewController+ModalPresent.h"
 
@@ -70,6 +73,32 @@ TEST_F(KLGuideViewControllerTest, ConfirmTellsTheDelegateAndCloses) {
         ui.settle();
         EXPECT_EQ(listener->confirms, withDelegate ? 1 : 0);
         EXPECT_FALSE(UIViewController_ModalPresent::modalPresentedController(presenter));
+    }
+}
+
+// The guide as the app opens it by name, for each set of pictures, drawn to a screenshot.
+TEST_F(KLGuideViewControllerTest, EachSetOnScreen) {
+    const NSInteger types[] = {0, 1, 2, -1};
+    for (NSInteger type : types) {
+        SCOPED_TRACE(type);
+        auto navigation = kelotest::makePlainNavigation();
+        window->setRootViewController(navigation);
+        ui.settle();
+        ASSERT_FALSE(ui.command("app.open", {"GuideView"}).error);
+        ui.settle();
+        auto guide = std::dynamic_pointer_cast<KLGuideViewController>(navigation->topViewController());
+        ASSERT_TRUE(guide);
+        guide->setAppGuideType(type);
+        ui.settle();
+        const auto& pages = guide->pageDataArr();
+        ASSERT_FALSE(pages.empty());
+        // The first picture fills the page; the dots and the button show under it.
+        auto first = UIImage::imageNamed(pages.front()->imageName);
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(first->isPlaceholder()) << pages.front()->imageName;
+        EXPECT_FALSE(guide->confirmBtn()->isHidden());
+        EXPECT_EQ(guide->pageControl()->numberOfPages(), static_cast<long>(pages.size()));
+        check(ui.screenshot(kelotest::testOutputPath("home", "guide-type-" + std::to_string(type) + ".png")));
     }
 }
 

@@ -25,7 +25,12 @@
 #include "shell/session/KLUser.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
+#include "platform/uikit/controls/UIPageControl.h"
+#include "profile/KLVersionUpdateManager.h"
+#include "home/KLPopUpAdsController.h"
+#include "tests/support/PlainNavigation.h"
 #include "ui/KLSwitchControl.h"
+#include "ui/UIViewController+ModalPresent.h"
 
 namespace {
 
@@ -249,6 +254,135 @@ TEST_F(HomeScreensTest, TheBootAdFingerprint) {
     Value nullText = ad;
     nullText.dictionary()->set("ad_url", Value("(null)"));
     EXPECT_EQ(KLHomeController::bootAdFingerprint(missing), KLHomeController::bootAdFingerprint(nullText));
+}
+
+// The carousel keeps its page and its timer while the events stay the same (in any key
+// order); a change of any field shows the new events from the first page.
+TEST_F(HomeScreensTest, TheCarouselReloadsOnlyWhenItsEventsChange) {
+    auto navigation = kelotest::makePlainNavigation();
+    auto home = alloc<KLPassengerHomeController>();
+    navigation->pushViewController(home, false);
+    window->setRootViewController(navigation);
+    ui.settle();
+    std::size_t asked = peer.requestsTo("/V3/Menu/getSysEventList").size();
+    // Answers the next carousel request with the list text.
+    auto reload = [&](const std::string& reply) {
+        peer.answer("/V3/Menu/getSysEventList", 200, reply);
+        home->reloadEventList();
+        ASSERT_TRUE(runUntil([&] { return peer.requestsTo("/V3/Menu/getSysEventList").size() > asked; }));
+        asked = peer.requestsTo("/V3/Menu/getSysEventList").size();
+        for (int i = 0; i < 10; ++i) runUntil([] { return false; }, 0.01);
+        ui.settle();
+    };
+    const std::string events =
+        R"({"code":0,"list":[{"id":1,"image_url":"http://img/1.png","url":"kelorusomi://home"},)"
+        R"({"id":2,"image_url":"http://img/2.png","url":"http://kelo.test/e2"}]})";
+    reload(events);
+    auto carousel = home->adCarousel();
+    ASSERT_TRUE(home->banners());
+    EXPECT_EQ(home->numberOfPage(carousel), 2);
+    carousel->scrollNext();
+    ui.settle();
+    ASSERT_EQ(carousel->pageControl()->currentPage(), 1);
+    auto timer = carousel->turningTimer();
+
+    struct Row {
+        const char* name;
+        std::string reply;
+        bool reloads;
+        long pages;
+    };
+    const Row rows[] = {
+        {"the same events", events, false, 2},
+        {"the same events, keys in another order",
+         R"({"code":0,"list":[{"url":"kelorusomi://home","image_url":"http://img/1.png","id":1},)"
+         R"({"image_url":"http://img/2.png","id":2,"url":"http://kelo.test/e2"}]})",
+         false, 2},
+        {"a field changed",
+         R"({"code":0,"list":[{"id":1,"image_url":"http://img/1.png","url":"kelorusomi://home"},)"
+         R"({"id":2,"image_url":"http://img/2b.png","url":"http://kelo.test/e2"}]})",
+         true, 2},
+        {"a refusal", R"({"code":1,"list":[]})", false, 2},
+        {"no list", R"({"code":0})", true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // On the second page, so that a reload shows.
+        for (int i = 0; i < 3 && carousel->pageControl()->currentPage() != 1; ++i) {
+            carousel->scrollNext();
+            ui.settle();
+        }
+        const long pageBefore = carousel->pageControl()->currentPage();
+        timer = carousel->turningTimer();
+        reload(row.reply);
+        EXPECT_EQ(home->numberOfPage(carousel), row.pages);
+        if (row.reloads) {
+            EXPECT_EQ(carousel->pageControl()->currentPage(), 0) << "from the first page";
+        } else {
+            EXPECT_EQ(carousel->pageControl()->currentPage(), pageBefore);
+            EXPECT_EQ(carousel->turningTimer(), timer) << "the timer goes on";
+        }
+    }
+}
+
+// The boot ad pops up by itself only on screen, and only once the version check found the app
+// current; the button shows it all the same.
+TEST_F(HomeScreensTest, TheBootAdNeverPopsUpOffScreenOrBeforeTheVersionCheck) {
+    peer.answer("/V3/User/getUserHomeInfo", 200,
+                Json{{"code", 0},
+                     {"info", {{"boot_ad", {{"title", "周末"}, {"description", "八折"}, {"ad_url", "http://kelo.test/ad"},
+                                            {"image_url", peer.url("/images/boot.png")}}}}}}
+                    .dump());
+    peer.answer("/images/boot.png", 404, "");
+    peer.answer("/V3/Common/getVersion", 200, R"({"code":0,"version":"0.0.1"})");
+    auto navigation = kelotest::makePlainNavigation();
+    auto home = alloc<KLHomeController>();
+    navigation->pushViewController(home, false);
+    window->setRootViewController(navigation);
+    auto popUp = [&] { return std::dynamic_pointer_cast<KLPopUpAdsController>(UIViewController_ModalPresent::modalPresentedController(navigation)); };
+    auto stored = [] { return NSUserDefaults::standardUserDefaults()->objectForKey(kHomeBootAdKey); };
+    auto settleAll = [&] {
+        for (int i = 0; i < 20; ++i) runUntil([] { return false; }, 0.01);
+        ui.settle();
+    };
+    ui.settle();
+    settleHome();
+    home->checkPopover();
+    settleAll();
+    EXPECT_FALSE(home->popoverButton()->isHidden());
+    EXPECT_FALSE(popUp()) << "no version check yet";
+    EXPECT_TRUE(stored().isNil());
+
+    auto versions = KLVersionUpdateManager::sharedManager();
+    bool checked = false;
+    versions->checkVersion([&](const auto&) { checked = true; });
+    ASSERT_TRUE(runUntil([&] { return checked; }));
+    ASSERT_TRUE(versions->hasChecked());
+
+    // Covered by another screen: an update of the information presents nothing, nor does a
+    // download that ends after the home went off screen.
+    home->presentPopoverAds();
+    auto other = alloc<KLBaseController>();
+    other->init();
+    navigation->pushViewController(other, false);
+    ui.settle();
+    KLHomeInfo::sharedInfo()->sync();
+    settleHome();
+    settleAll();
+    EXPECT_FALSE(popUp());
+    EXPECT_TRUE(stored().isNil());
+
+    // Back on screen: the new ad shows once.
+    navigation->popViewControllerAnimated(false);
+    settleAll();
+    ASSERT_TRUE(popUp());
+    EXPECT_EQ(stored().stringValue(), std::optional<std::string>(KLHomeController::bootAdFingerprint(KLHomeInfo::sharedInfo()->valueForKey("boot_ad"))));
+    UIViewController_ModalPresent::dismissModalController(navigation, false);
+    ui.settle();
+    KLHomeInfo::sharedInfo()->sync();
+    settleHome();
+    settleAll();
+    EXPECT_FALSE(popUp()) << "the same ad, already seen";
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 #include "home/KLMessageLeaveView.h"
 
-#include "core/util/ApplicationUtils.h"
+#include "booking/KLFunctionView.h"
 #include "platform/foundation/base/ClassRegistry.h"
-#include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/overlays/KLPopoverView.h"
 
 KELO_CLASS(KLMessageLeaveView) {}
 
@@ -57,33 +55,14 @@ void KLMessageLeaveView::checkLeavedMessage() {
     msgLeaveBtn_->setTitleColor(messageRowColour(left), UIControlStateNormal);
 }
 
-void KLMessageLeaveView::showPopoverView() {
-    auto defaults = NSUserDefaults::standardUserDefaults();
-    if (defaults->boolForKey(kVoiceInformGuideKey)) return;
-    const std::string text = "留言可以录制语音啦，赶紧来试试";
-    auto label = alloc<UILabel>();
-    const CGSize size = ApplicationUtils::CGSizeWithSize(CGSizeMake(120, 10000), text, 15);
-    label->initWithFrame(CGRectMake(0, 0, 120, size.height));
-    label->setFont(UIFont::systemFontOfSize(15));
-    label->setNumberOfLines(0);
-    label->setTextColor(messageRowColour(false));
-    label->setText(text);
-    popover_ = alloc<KLPopoverView>();
-    popover_->initWithContentView(label);
-    popover_->setShowArrow(true);
-    popover_->setPosition(2);
-    popover_->presentFromView(msgLeaveBtn_);
-    defaults->setBool(true, kVoiceInformGuideKey);
-    defaults->synchronize();
-}
+bool KLMessageLeaveView::showPopoverView() { return KLFunctionView::showVoiceInformGuide(msgLeaveBtn_); }
 
 void KLMessageLeaveView::messageLeaveAction() {
     if (blockMessageLeaveTouch_) blockMessageLeaveTouch_();
 }
 
-void KLMessageLeaveView::messageDidFinishedVoiceRecordDurationURL(const std::optional<std::string>& text,
-                                                                  const std::optional<NSData>& voice, double duration,
-                                                                  const std::optional<std::string>&) {
+void KLMessageLeaveView::messageDidFinishedVoiceRecordDurationURL(const std::string& text, const std::optional<NSData>& voice,
+                                                                  double duration, const std::optional<std::string>&) {
     setMessage(text);
     setVoiceMessage(voice);
     setDuration(duration);

@@ -1,25 +1,23 @@
 #pragma once
 // The leave-a-message row of the route publishing forms: the driver's text and voice message
 // for the route, shown as "已留言" (orange, the ticked bubble) once either is there, else
-// "添加留言" (grey). The message editor reports back here; a touch on the row runs the owner's
-// block. Once per installation the row points out that messages can be voice
-// ("com.kelorusomi.voiceInformGuide", shared with the booking form's function bar).
+// "添加留言" (grey). The message editor reports back here (the row is its delegate); a touch on
+// the row runs the owner's block. Once per installation the row points out that messages can
+// be voice (the booking function bar's hint, whose key the two share).
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "booking/KLLeaveMessageController.h"
 #include "platform/foundation/values/NSData.h"
 #include "platform/uikit/view/UIView.h"
 
 class UIButton;
 class UIImageView;
-class KLPopoverView;
 
-inline constexpr const char* kVoiceInformGuideKey = "com.kelorusomi.voiceInformGuide";
-
-class KLMessageLeaveView : public UIView {
+class KLMessageLeaveView : public UIView, public KLMessageDelegate {
 public:
     void initWithFrame(const CGRect& frame) override;
 
@@ -36,18 +34,18 @@ public:
     // A message counts as left with a non-empty text or any voice data.
     bool hasLeftMessage() const;
     void checkLeavedMessage();
-    // The one-time voice hint under the row's button.
-    void showPopoverView();
+    // The one-time voice hint under the row's button (while the row is on screen); true when
+    // it was shown now.
+    bool showPopoverView();
     void messageLeaveAction();
 
     // From the message editor: the text, then the voice, then its length (the URL is unused).
-    void messageDidFinishedVoiceRecordDurationURL(const std::optional<std::string>& text, const std::optional<NSData>& voice,
-                                                 double duration, const std::optional<std::string>& url);
-    void voiceMessageNeedSetToPersonal(bool on) { needSetPersonal_ = on; }
+    void messageDidFinishedVoiceRecordDurationURL(const std::string& text, const std::optional<NSData>& voice, double duration,
+                                                 const std::optional<std::string>& url) override;
+    void voiceMessageNeedSetToPersonal(bool on) override { needSetPersonal_ = on; }
 
     const std::shared_ptr<UIImageView>& iconView() const { return iconView_; }
     const std::shared_ptr<UIButton>& msgLeaveBtn() const { return msgLeaveBtn_; }
-    const std::shared_ptr<KLPopoverView>& popover() const { return popover_; }
 
 private:
     std::optional<std::string> message_;
@@ -57,5 +55,4 @@ private:
     std::function<void()> blockMessageLeaveTouch_;
     std::shared_ptr<UIImageView> iconView_;
     std::shared_ptr<UIButton> msgLeaveBtn_;
-    std::shared_ptr<KLPopoverView> popover_;
 };

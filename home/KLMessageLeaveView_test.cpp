@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "booking/KLFunctionView.h"
 #include "home/KLMessageLeaveView.h"
 #include "home/KLRoutePublishView.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -24,16 +25,16 @@ TEST_F(PublishViewsTest, TheMessageRowShowsWhetherAMessageWasLeft) {
     row->initWithFrame(CGRectMake(0, 100, 375, 45));
     window->addSubview(row);
     struct Case {
-        std::optional<std::string> text;
+        std::string text;
         std::optional<NSData> voice;
         const char* title;
         const char* icon;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, "添加留言", "b2_icon_talk"},
-        {std::string(), std::nullopt, "添加留言", "b2_icon_talk"},
-        {std::string("准时出发"), std::nullopt, "已留言", "b2_icon_talk_successful"},
-        {std::nullopt, NSData::fromString("#!AMR\n"), "已留言", "b2_icon_talk_successful"},
+        {"", std::nullopt, "添加留言", "b2_icon_talk"},
+        {"准时出发", std::nullopt, "已留言", "b2_icon_talk_successful"},
+        {"", NSData::fromString("#!AMR\n"), "已留言", "b2_icon_talk_successful"},
+        {"", std::nullopt, "添加留言", "b2_icon_talk"},
     };
     for (const Case& c : cases) {
         row->messageDidFinishedVoiceRecordDurationURL(c.text, c.voice, 3, std::nullopt);
@@ -46,13 +47,14 @@ TEST_F(PublishViewsTest, TheMessageRowShowsWhetherAMessageWasLeft) {
     ASSERT_FALSE(ui.tap(std::static_pointer_cast<UIView>(row->msgLeaveBtn())));
     EXPECT_EQ(touches, 1);
 
-    // The voice hint: once per installation.
-    row->showPopoverView();
-    ASSERT_TRUE(row->popover());
+    // The voice hint: once per installation, and only where it can point at the row.
+    auto away = alloc<KLMessageLeaveView>();
+    away->initWithFrame(CGRectMake(0, 0, 375, 45));
+    EXPECT_FALSE(away->showPopoverView()) << "off screen";
+    EXPECT_TRUE(row->showPopoverView());
     EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->boolForKey(kVoiceInformGuideKey));
-    auto first = row->popover();
-    row->showPopoverView();
-    EXPECT_EQ(row->popover(), first) << "not offered again";
+    EXPECT_TRUE(shows("留言可以录制语音啦，赶紧来试试"));
+    EXPECT_FALSE(row->showPopoverView()) << "not offered again";
 }
 
 TEST_F(PublishViewsTest, TheCommuteHeaderAndTheTip) {

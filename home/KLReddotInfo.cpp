@@ -1,77 +1,182 @@
 #include "home/KLReddotInfo.h"
 
+#include <nlohmann/json.hpp>
+
+#include "chat/KLRealmMessage.h"
+#include "chat/KLRecentChat.h"
+#include "core/store/KLLocalCache.h"
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/foundation/time/DateFormatterCache.h"
+#include "platform/foundation/values/JsonValue.h"
 #include "shell/session/KLAuth.h"
+#include "shell/session/KLUser.h"
+#include "social/friends/KLFriendManger.h"
 
-std::shared_ptr<KLReddotInfo> KLReddotInfo::shareInfo() { return platform::Singleton<KLReddotInfo>::shared(); }
+namespace {
 
-void KLReddotInfo::setFriendAddCount(long count) {
-    friendAddCount_ = count < 0 ? 0 : count;
+std::string reddotRecordKey(const std::string& cid) { return cid + "_reddot"; }
+std::string materialEditKey(const std::string& cid) { return cid + "_material_edit_reddot"; }
+
+std::string reddotText(const Value& value) {
+    if (const std::string* text = value.string()) return *text;
+    return value.stringValue().value_or("");
+}
+
+// The logged-in user's cid, or "" while logged out.
+std::string reddotCid() {
+    if (!KLAuth::isLoggedIn()) return "";
+    std::string cid = reddotText(KLUser::currentUser()->valueForProperty("cid"));
+    return cid.empty() ? KLAuth::userCid().value_or("") : cid;
+}
+
+}  // namespace
+
+std::shared_ptr<KLReddotInfo> KLReddotInfo::shareInfo() {
+    auto info = platform::Singleton<KLReddotInfo>::shared();
+    if (!info->started_) {
+        info->started_ = true;
+        KLUser::currentUser()->on(kUserUpdateEvent, info, SEL("userInfoUpdate", &KLReddotInfo::userInfoUpdate));
+        info->userInfoUpdate();
+        info->systemMessage_.clear();
+        info->activityMessage_.clear();
+        info->privateMessage_.clear();
+    }
+    return info;
+}
+
+const std::vector<std::string>& KLReddotInfo::personalityFields() {
+    static const std::vector<std::string> fields = {"ageSection", "appearArea", "homeTown", "profession", "stylishes"};
+    return fields;
+}
+
+Json KLReddotInfo::reddotRecord() const {
+    const std::string cid = reddotCid();
+    if (cid.empty()) return Json::object();
+    auto data = KLLocalCache::defaultCache()->cacheForKey(reddotRecordKey(cid));
+    if (!data) return Json::object();
+    auto record = platform::parseJson(*data);
+    return record && record->is_object() ? *record : Json::object();
+}
+
+void KLReddotInfo::storeRecord(const Json& record) const {
+    const std::string cid = reddotCid();
+    if (cid.empty()) return;
+    KLLocalCache::defaultCache()->cache(NSData::fromString(platform::jsonPrettyString(record)), reddotRecordKey(cid));
+}
+
+void KLReddotInfo::userInfoUpdate() {
+    userWallet_ = false;
+    userInfo_ = false;
+    if (!KLAuth::isLoggedIn()) {
+        driverComments_ = false;
+        passengerComments_ = false;
+        systemMessage_.clear();
+        activityMessage_.clear();
+        privateMessage_.clear();
+        friendAddCount_ = 0;
+        changed();
+        return;
+    }
+    const Json record = reddotRecord();
+    auto user = KLUser::currentUser();
+
+    const Value account = user->valueForProperty("payaccount_info");
+    if (platform::hasKey(account, "todayIncome") && account["todayIncome"].doubleValue() > 0) {
+        const double looked = platform::doubleValue(record, "income");
+        const std::string lookedDay = platform::stringFromDate(NSDate::dateWithTimeIntervalSince1970(looked), "yyyyMMdd");
+        const std::string today = platform::stringFromDate(NSDate::date(), "yyyyMMdd");
+        if (lookedDay != today) userWallet_ = true;
+    }
+
+    const Value personality = user->valueForProperty("personality");
+    const Json* marked = platform::jsonMember(record, "personality");
+    for (const std::string& field : personalityFields()) {
+        const bool filled = platform::hasKey(personality, field);
+        const bool seen = marked && platform::hasKey(*marked, field);
+        if (!filled && !seen) {
+            userInfo_ = true;
+            break;
+        }
+    }
+    changed();
+}
+
+bool KLReddotInfo::redForPersonlity(const std::string& field) const {
+    if (!KLAuth::isLoggedIn()) return false;
+    if (platform::hasKey(KLUser::currentUser()->valueForProperty("personality"), field)) return false;
+    const Json record = reddotRecord();
+    const Json* marked = platform::jsonMember(record, "personality");
+    return !(marked && platform::hasKey(*marked, field));
+}
+
+void KLReddotInfo::markPersonlity(const std::string& field) {
+    if (!KLAuth::isLoggedIn()) return;
+    Json record = reddotRecord();
+    if (!record.contains("personality") || !record["personality"].is_object()) record["personality"] = Json::object();
+    record["personality"][field] = 1;
+    storeRecord(record);
+    userInfo_ = false;
+    changed();
+}
+
+void KLReddotInfo::setUserProfile(bool on) {
+    userInfo_ = on;
+    changed();
+}
+
+void KLReddotInfo::setUserWallet(bool on) {
+    userWallet_ = on;
+    // The wallet was looked at: no dot again until another day's income.
+    if (!on && KLAuth::isLoggedIn()) {
+        Json record = reddotRecord();
+        record["income"] = NSDate::date().timeIntervalSince1970();
+        storeRecord(record);
+    }
     changed();
 }
 
 bool KLReddotInfo::hasMessage() const {
-    return !systemMessages_.empty() || !privateMessages_.empty() || !activityMessages_.empty() ||
-           unreadChatMessagesCount() > 0;
+    return !systemMessage_.empty() || !activityMessage_.empty() || !privateMessage_.empty() || unreadChatMessagesCount() > 0;
 }
 
 void KLReddotInfo::setSystemMessage(const ValueDictionary& payload) {
-    systemMessages_.insert(systemMessages_.begin(), payload);
+    systemMessage_.insert(systemMessage_.begin(), payload);
     changed();
 }
 
 void KLReddotInfo::setActivityMessage(const ValueDictionary& payload) {
-    activityMessages_.insert(activityMessages_.begin(), payload);
+    activityMessage_.insert(activityMessage_.begin(), payload);
     changed();
 }
 
 void KLReddotInfo::setPrivateMessage(const ValueDictionary& payload) {
-    privateMessages_.insert(privateMessages_.begin(), payload);
+    privateMessage_.insert(privateMessage_.begin(), payload);
+    const Value extras = payload["extras"];
+    const bool hasExtras = extras.dictionary() != nullptr;
+    KLRealmObject::createNewWithBlock<KLRealmMessage>([&](const std::shared_ptr<KLRealmMessage>& notice) {
+        if (!notice) return;
+        notice->setDate(NSDate::date());
+        notice->setTitle(reddotText(payload["title"]));
+        notice->setContent(reddotText(payload["content"]));
+        notice->setLink(hasExtras ? reddotText(extras["url"]) : "");
+        notice->setIconURL(hasExtras ? reddotText(extras["m"]) : "");
+    });
     changed();
 }
 
-void KLReddotInfo::setChatMessage(const ValueDictionary& payload) {
-    const Value sender = payload["extras"]["sender"];
-    const std::string key = sender.string() ? *sender.string() : sender.stringValue().value_or("");
-    if (key.empty()) return;
-    const std::string content = payload["content"].stringValue().value_or("");
-    static const std::string kColon = "：";
-    ChatLine& line = chats_[key];
-    const std::size_t colon = content.find(kColon);
-    if (colon != std::string::npos && colon > 0) {
-        line.name = content.substr(0, colon);
-        line.text = content.substr(colon + kColon.size());
-    } else {
-        line.text = content;
-    }
-    ++line.unread;
+void KLReddotInfo::cleanSystemMessage() {
+    systemMessage_.clear();
     changed();
 }
 
-long KLReddotInfo::unreadChatMessagesCount() const {
-    if (!KLAuth::isLoggedIn()) return 0;
-    long total = 0;
-    for (const auto& [sender, line] : chats_) total += line.unread;
-    return total;
-}
-
-void KLReddotInfo::clearMessages() {
-    systemMessages_.clear();
-    privateMessages_.clear();
-    activityMessages_.clear();
-    chats_.clear();
+void KLReddotInfo::cleanActivityMessage() {
+    activityMessage_.clear();
     changed();
 }
 
-bool KLReddotInfo::showMaterialEdit() const { return KLAuth::isLoggedIn() && materialEdit_; }
-
-void KLReddotInfo::setShowMaterialEdit(bool on) {
-    materialEdit_ = on;
-    changed();
-}
-
-void KLReddotInfo::setShowPostList(bool on) {
-    showPostList_ = on;
+void KLReddotInfo::cleanPrivateMessage() {
+    privateMessage_.clear();
     changed();
 }
 
@@ -83,4 +188,69 @@ void KLReddotInfo::setDriverComments(bool on) {
 void KLReddotInfo::setPassengerComments(bool on) {
     passengerComments_ = on;
     changed();
+}
+
+bool KLReddotInfo::storedFlag(const std::string& key) {
+    const Value stored = NSUserDefaults::standardUserDefaults()->objectForKey(key);
+    return stored.isNil() ? true : stored.boolValue();
+}
+
+void KLReddotInfo::setStoredFlag(bool on, const std::string& key) {
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setBool(on, key);
+    defaults->synchronize();
+    changed();
+}
+
+bool KLReddotInfo::userPoints() const { return storedFlag(kUserPointReddotKey); }
+void KLReddotInfo::setUserPoints(bool on) { setStoredFlag(on, kUserPointReddotKey); }
+bool KLReddotInfo::invited() const { return storedFlag(kUserInvitedReddotKey); }
+void KLReddotInfo::setInvited(bool on) { setStoredFlag(on, kUserInvitedReddotKey); }
+bool KLReddotInfo::showPostList() const { return storedFlag(kPostListReddotKey); }
+void KLReddotInfo::setShowPostList(bool on) { setStoredFlag(on, kPostListReddotKey); }
+
+void KLReddotInfo::setChatMessage(const ValueDictionary& payload) {
+    std::string text = reddotText(payload["content"]);
+    std::string name;
+    const Value extras = payload["extras"];
+    if (text.empty() || !extras.dictionary()) return;
+    static const std::string kColon = "：";
+    if (const std::size_t colon = text.find(kColon); colon != std::string::npos) {
+        name = text.substr(0, colon);
+        text = text.substr(colon + kColon.size());
+    }
+    const std::string sender = reddotText(extras["sender"]);
+    if (sender.empty()) return;
+    std::string avatar;
+    if (auto record = KLFriendManger::friendInfoWithCid(sender)) {
+        const std::string friendName = reddotText((*record)["name"]);
+        if (name.empty() && !friendName.empty()) name = friendName;
+        avatar = reddotText((*record)["logourl"]);
+    }
+    KLRecentChatManager::setLastUnreadMsg(text, sender, name, avatar);
+    changed();
+}
+
+long KLReddotInfo::unreadChatMessagesCount() const {
+    if (!KLAuth::isLoggedIn()) return 0;
+    return KLRecentChatManager::unreadChatMessages();
+}
+
+void KLReddotInfo::cleanAllUnreadChatMessages() { KLRecentChatManager::clearAllUnreadMsgs(); }
+
+void KLReddotInfo::setFriendAddCount(std::int64_t count) {
+    if (count == friendAddCount_) return;
+    friendAddCount_ = count;
+    changed();
+}
+
+bool KLReddotInfo::showMaterialEdit() const {
+    const std::string cid = reddotCid();
+    return !cid.empty() && storedFlag(materialEditKey(cid));
+}
+
+void KLReddotInfo::setMaterialEdit(bool on) {
+    const std::string cid = reddotCid();
+    if (cid.empty()) return;
+    setStoredFlag(on, materialEditKey(cid));
 }

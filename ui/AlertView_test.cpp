@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,13 +144,17 @@ TEST_F(AlertViewTest, TitlesImagesAndBodies) {
     auto plain = alert("好");
     plain->initViews();
     const CGFloat w = plain->frame().size.width;
-    EXPECT_EQ(plain->titleLabel()->frame(), CGRectMake(15, 15, w - 30, 20));
+    // The title's line fits whole: at least 20 high, as tall as its glyphs need.
+    const CGFloat titleHeight =
+        std::max<CGFloat>(20, std::ceil(plain->titleLabel()->sizeThatFits(CGSizeMake(230, 1e6)).height));
+    EXPECT_EQ(plain->titleLabel()->frame(), CGRectMake(15, 15, w - 30, titleHeight));
+    const CGFloat bodyTop = 15 + titleHeight + 20;
     // The title's face: the bold one, at 18 points.
     EXPECT_EQ(plain->titleLabel()->font()->pointSize(), 18);
     EXPECT_TRUE(plain->titleLabel()->font()->symbolicTraits() & UIFontDescriptorTraitBold);
     const CGSize fit = plain->contentLabel()->sizeThatFits(CGSizeMake(w - 40, 1e6));
-    EXPECT_EQ(plain->contentLabel()->frame(), CGRectMake((w - fit.width) / 2, 55, w - 40, fit.height + 15));
-    const CGFloat buttons = 55 + fit.height + 15 + 15;
+    EXPECT_EQ(plain->contentLabel()->frame(), CGRectMake((w - fit.width) / 2, bodyTop, w - 40, fit.height + 15));
+    const CGFloat buttons = bodyTop + fit.height + 15 + 15;
     EXPECT_EQ(plain->cancelButton()->frame(), CGRectMake(4, buttons, w / 2 - 4, 45));
     EXPECT_EQ(plain->confirmButton()->frame(), CGRectMake(w / 2, buttons, w / 2 - 4, 45));
     EXPECT_EQ(plain->frame().size.height, buttons + 45);
@@ -176,7 +182,7 @@ TEST_F(AlertViewTest, TitlesImagesAndBodies) {
     both->setTitle("恭喜");
     both->setTitleImageName("icon_all_reddot");
     both->initViews();
-    EXPECT_EQ(both->titleImageView()->frame().origin.y, 55);
+    EXPECT_EQ(both->titleImageView()->frame().origin.y, bodyTop);
 
     // A custom view and no title: no title.
     auto custom = alert(std::nullopt);

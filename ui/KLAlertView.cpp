@@ -1,6 +1,7 @@
 #include "ui/KLAlertView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "platform/uikit/controls/UIButton.h"
@@ -159,7 +160,9 @@ void KLAlertView::layoutContents() {
 
     CGFloat y = 20;
     if (titleLabel_) {
-        titleLabel_->setFrame(CGRectMake(15, 15, width - 30, 20));
+        // As tall as the title's line needs (at least 20), so that its glyphs are not cut.
+        const CGFloat titleHeight = std::max<CGFloat>(20, std::ceil(alertViewFitting(*titleLabel_).height));
+        titleLabel_->setFrame(CGRectMake(15, 15, width - 30, titleHeight));
         y = CGRectGetMaxY(titleLabel_->frame()) + 20;
     }
     if (titleImageView_) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "home/KLLaunchImageController.h"
+#include "chat/KLRecentChat.h"
 #include "home/KLReddotInfo.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -246,12 +247,14 @@ TEST_F(AppShellTest, TabsFollowTheBadgeModelAndLogTheirEvents) {
     for (int i = 0; i < 3; ++i) info->setChatMessage({{"content", Value("李四：你好")}, {"extras", Value(ValueDictionary{{"sender", Value("2002")}})}});
     info->setFriendAddCount(1);
     EXPECT_EQ(items[3]->tabBarItem()->badgeValue(), std::optional<std::string>("7"));
-    EXPECT_EQ(info->chats().at("2002").name, "李四");
-    info->setShowMaterialEdit(true);
+    EXPECT_EQ(KLRecentChatManager::recentChatWithFriend("2002")->friendNickName(), "李四");
+    info->setMaterialEdit(true);
     EXPECT_EQ(items[4]->tabBarItem()->badgeValue(), std::optional<std::string>("new"));
-    info->clearMessages();
+    info->cleanSystemMessage();
+    info->cleanPrivateMessage();
+    info->cleanAllUnreadChatMessages();
     info->setFriendAddCount(0);
-    info->setShowMaterialEdit(false);
+    info->setMaterialEdit(false);
     EXPECT_EQ(items[3]->tabBarItem()->badgeValue(), std::nullopt);
     EXPECT_EQ(items[4]->tabBarItem()->badgeValue(), std::nullopt);
 

@@ -64,14 +64,14 @@ TEST_F(MessageHandlerTest, WhatEachTypeFilesAndShows) {
         const auto activity = badges->activityMessage().size();
         const auto privates = badges->privateMessage().size();
         const auto friends = badges->getFriendAddCount();
-        const auto chats = badges->chats().size();
+        const auto chats = badges->unreadChatMessagesCount();
         receive(R"({"content":"李四：新消息)" + std::to_string(row.type) + R"(","extras":{"pushInfoType":)" +
                 std::to_string(row.type) + R"(,"sender":"C)" + std::to_string(row.type) + R"("}})");
         EXPECT_EQ(badges->systemMessage().size(), system + row.system);
         EXPECT_EQ(badges->activityMessage().size(), activity + row.activity);
         EXPECT_EQ(badges->privateMessage().size(), privates + row.privates);
         EXPECT_EQ(badges->getFriendAddCount(), friends + row.friends);
-        EXPECT_EQ(badges->chats().size(), chats + row.chats);
+        EXPECT_EQ(badges->unreadChatMessagesCount(), chats + row.chats);
         EXPECT_EQ(handler->notification()->isShowing(), row.banner);
         if (row.banner) {
             EXPECT_EQ(handler->notification()->message(), "李四：新消息" + std::to_string(row.type));

@@ -39,6 +39,16 @@ ValueArray KLFriendManger::getLocalMyFriendsList() {
     return {};
 }
 
+std::optional<ValueDictionary> KLFriendManger::friendInfoWithCid(const std::optional<std::string>& cid) {
+    if (!cid || cid->empty()) return std::nullopt;
+    std::optional<ValueDictionary> found;
+    for (const Value& entry : getLocalMyFriendsList()) {
+        const ValueDictionary* record = entry.dictionary();
+        if (record && (*record)["cid"].stringValue() == *cid) found = *record;
+    }
+    return found;
+}
+
 void KLFriendManger::getServerMyFriendsListToLocal() {
     if (!KLAuth::isLoggedIn()) return;
     const std::string cid = KLAuth::userCid().value_or("");

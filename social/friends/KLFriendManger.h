@@ -49,6 +49,9 @@ public:
     static ValueArray getLocalMyFriendsList();
     // The stamp of the local list, or nullopt.
     static std::optional<std::string> localTimestamp();
+    // The local record of the person with that cid ("cid", "name", "logourl", ...), the last
+    // one when several carry it; nullopt for none, an empty cid, or while logged out.
+    static std::optional<ValueDictionary> friendInfoWithCid(const std::optional<std::string>& cid);
 
 private:
     std::weak_ptr<KLAddFriendOperationDelegate> delegate_;

@@ -43,6 +43,12 @@ TEST_F(KLFriendMangerTest, TheLocalListFollowsTheServersStamp) {
     EXPECT_EQ(KLFriendManger::getLocalMyFriendsList().size(), 2u);
     EXPECT_EQ(KLFriendManger::localTimestamp(), "T2");
     EXPECT_EQ(changes.count(), 1u);
+    // A friend by cid: the local record, or none.
+    ASSERT_TRUE(KLFriendManger::friendInfoWithCid("C51"));
+    EXPECT_EQ((*KLFriendManger::friendInfoWithCid("C51"))["name"], Value("王五"));
+    EXPECT_FALSE(KLFriendManger::friendInfoWithCid("C59"));
+    EXPECT_FALSE(KLFriendManger::friendInfoWithCid(""));
+    EXPECT_FALSE(KLFriendManger::friendInfoWithCid(std::nullopt));
 
     struct Row {
         const char* name;
@@ -70,6 +76,7 @@ TEST_F(KLFriendMangerTest, TheLocalListFollowsTheServersStamp) {
     // Another user's list is their own.
     KLAuth::saveSession("C60", "tk-60");
     EXPECT_TRUE(KLFriendManger::getLocalMyFriendsList().empty());
+    EXPECT_FALSE(KLFriendManger::friendInfoWithCid("C53"));
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+// The typed records of two replies: the home information and the startup pages, read from
+// replies of the shapes the server sends (keys renamed where the reply's names clash).
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "certification/CarPhotoInfoEntity.h"
+#include "core/model/RideItemInfoEntity.h"
+#include "core/model/UserStatEntity.h"
+#include "home/StartupPageEntity.h"
+#include "home/UserHomeInfoEntity.h"
+#include "ratings/DriverComplaintEntity.h"
+
+namespace {
+
+TEST(HomeReplyModels, TheHomeInformation) {
+    const auto reply = nlohmann::json::parse(R"({
+        "code": 0,
+        "info": {"passenger_todo_count": 1, "passenger_todo_count_v3": 2, "driver_todo_count": "3",
+                 "car_photo": "http://img/car.png", "havelicensephoto": "1", "havedriverlicensephoto": "0",
+                 "autoReport": 1, "customReport": 0, "driver_allVerified": 3, "todayIncome": 12.5,
+                 "passengerRideList": [{"id": 7, "type": 3}], "driverRideList": [],
+                 "carPhotoInfos": [{"photo_url": "http://img/p.png"}], "stat_info": {},
+                 "driver_complaint": {"state": 1}, "driver_account_status": 2, "drivers_count": 4,
+                 "config_version": 9, "nearby_user_avatars": ["http://img/a.png", "http://img/b.png"]}})");
+    auto model = UserHomeInfoEntity::fromDictionary(reply, nullptr);
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(model->info);
+    const UserHomeEntity& info = *model->info;
+    EXPECT_EQ(info.passenger_todo_count, 1);
+    EXPECT_EQ(info.passenger_todo_count_v3, 2);
+    EXPECT_EQ(info.driver_todo_count, 3);
+    EXPECT_EQ(info.car_photo, "http://img/car.png");
+    EXPECT_EQ(info.havelicensephoto, "1");
+    EXPECT_EQ(info.autoReport, 1);
+    EXPECT_EQ(info.driver_allVerified, 3);
+    EXPECT_DOUBLE_EQ(info.todayIncome, 12.5);
+    ASSERT_EQ(info.passengerRideList.size(), 1u);
+    EXPECT_TRUE(info.driverRideList.empty());
+    EXPECT_EQ(info.carPhotoInfos.size(), 1u);
+    EXPECT_TRUE(info.stat_info);
+    ASSERT_TRUE(info.driver_complaint);
+    EXPECT_EQ(info.driver_complaint->state, 1);
+    EXPECT_EQ(info.driver_account_status, 2);
+    EXPECT_EQ(info.drivers_count, 4);
+    EXPECT_EQ(info.config_version, 9);
+    EXPECT_EQ(info.nearby_user_avatars.size(), 2u);
+
+    // Every field is optional: a bare reply reads.
+    auto bare = UserHomeInfoEntity::fromDictionary(nlohmann::json::parse(R"({"code":0,"info":{}})"), nullptr);
+    ASSERT_TRUE(bare);
+    ASSERT_TRUE(bare->info);
+    EXPECT_EQ(bare->info->driver_allVerified, 0);
+    EXPECT_FALSE(bare->info->driver_complaint);
+}
+
+TEST(HomeReplyModels, TheStartupPages) {
+    auto list = StartupPageListEntity::fromDictionary(nlohmann::json::parse(R"({
+        "code": 0, "show_time": 2500,
+        "startupPages": [{"id": 3, "page_url": "http://img/s640.png", "link_url": "http://kelo.test/s", "width": 640,
+                          "height": 1136, "start_time": "2016-07-01 00:00:00", "end_time": "2016-08-01 00:00:00",
+                          "description": "暑期", "create_time": "2016-06-30 12:00:00"}]})"),
+                                                     nullptr);
+    ASSERT_TRUE(list);
+    EXPECT_DOUBLE_EQ(list->show_time, 2500);
+    ASSERT_EQ(list->startupPages.size(), 1u);
+    const StartupPageEntity& page = *list->startupPages[0];
+    EXPECT_EQ(page._id, 3);
+    EXPECT_EQ(page._description, "暑期");
+    EXPECT_EQ(page.page_url, "http://img/s640.png");
+    EXPECT_EQ(page.link_url, "http://kelo.test/s");
+    EXPECT_EQ(page.width, 640);
+    EXPECT_EQ(page.height, 1136);
+    EXPECT_EQ(page.end_time, "2016-08-01 00:00:00");
+    // Without "show_time" a page shows 3.5 s.
+    auto plain = StartupPageListEntity::fromDictionary(nlohmann::json::parse(R"({"startupPages":[]})"), nullptr);
+    ASSERT_TRUE(plain);
+    EXPECT_DOUBLE_EQ(plain->show_time, 3500);
+    EXPECT_TRUE(plain->startupPages.empty());
+}
+
+}  // namespace
