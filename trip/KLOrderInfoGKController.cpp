@@ -1,6 +1,7 @@
 #include "trip/KLOrderInfoGKController.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "trip/KLOrderLanding.h"
 
 KELO_CLASS(KLOrderInfoGKController) {
     cls.property("rid", &Self::rid, &Self::setRid);
@@ -13,4 +14,6 @@ KELO_CLASS(KLOrderInfoGKController) {
 void KLOrderInfoGKController::viewDidLoad() {
     KLOrderInfoBaseController::viewDidLoad();
     setTitle("订单详情");
+    // The booked order, until the order screens take the entry's place.
+    KLOrderLanding::landingIn(contentView(), rid_);
 }
