@@ -41,8 +41,9 @@ void KLCityBookFormController::viewDidLoad() {
     confirmBookView_->initWithFrame(CGRectMake(17, 0, width - 34, 40));
     priceView_ = alloc<KLPriceView>();
     priceView_->initWithFrame(CGRectMake(0, 0, width, KLPriceView::kPanelHeight));
-    content->addSubview(confirmBookView_);
-    content->addSubview(priceView_);
+    // On the white panel: hidden with it until the first price request.
+    containerView_->addSubview(confirmBookView_);
+    containerView_->addSubview(priceView_);
     priceView_->setTipsText(priceTips());
 
     if (proxy_) proxy_->connectWithUIController(self<UIViewController>());

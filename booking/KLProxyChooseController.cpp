@@ -54,8 +54,16 @@ void KLBookHostEmbedForm(const std::shared_ptr<KLBaseController>& host, const st
     host->addChildViewController(form);
     auto content = host->contentView();
     auto view = form->view();
+    // The form's own bar is hidden (it is a child): its content fills its view, and both
+    // follow the host's content when that is resized.
+    view->setFrame(content->bounds());
+    view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto base = std::dynamic_pointer_cast<KLBaseController>(form);
+    if (auto own = base ? base->contentView() : nullptr; own && own != view) {
+        own->setFrame(view->bounds());
+        own->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    }
     content->addSubview(view);
-    cb::make(view, [&](cb::Maker& m) { m.edges().equalTo(content); });
     form->didMoveToParentViewController(host);
 }
 

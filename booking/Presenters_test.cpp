@@ -175,6 +175,22 @@ TEST_F(PresentersTest, TheHostTitlesEmbedsAndLabelsByType) {
     }
 }
 
+TEST_F(PresentersTest, TheEmbeddedFormFillsTheHostBelowItsBar) {
+    for (long type : {3L, 7L, 21L, 22L}) {
+        auto host = openHost(type);
+        auto form = std::dynamic_pointer_cast<KLBaseController>(host->form());
+        ASSERT_TRUE(form) << type;
+        auto content = host->contentView();
+        const CGRect hostArea = content->convertRectToView(content->bounds(), nullptr);
+        auto formContent = form->contentView();
+        const CGRect formArea = formContent->convertRectToView(formContent->bounds(), nullptr);
+        EXPECT_DOUBLE_EQ(formArea.origin.y, hostArea.origin.y) << type;
+        EXPECT_DOUBLE_EQ(CGRectGetMaxY(formArea), 667) << type << ": down to the bottom of the screen";
+        root->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
 TEST_F(PresentersTest, ThePriceRoadNeedsBothEndsAndOnlyTheNewestReplyActs) {
     auto made = presenter(3);
     int starts = 0, ends = 0, unsupported = 0;
