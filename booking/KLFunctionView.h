@@ -20,6 +20,7 @@
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIView.h"
+#include "social/KLSelectFriendSegmentController.h"
 #include "ui/media/KLButton.h"
 
 class CustomButton;
@@ -28,7 +29,11 @@ class KLPopoverView;
 
 inline constexpr const char* kVoiceInformGuideKey = "com.kelorusomi.voiceInformGuide";
 
-class KLFunctionView : public UIView, public KLButtonDelegate, public KLSettingChooseDelegate, public KLMessageDelegate {
+class KLFunctionView : public UIView,
+                       public KLButtonDelegate,
+                       public KLSettingChooseDelegate,
+                       public KLMessageDelegate,
+                       public KLSelectFriendSegmentControllerDelegate {
 public:
     using Block = std::function<void()>;
     using FeeBlock = std::function<void(float fee)>;
@@ -68,7 +73,7 @@ public:
     void updateThanksFee(long fee);
     void checkLeavedMessage();
     // The friend chooser's answer (nullopt clears the friend).
-    void selectedFriend(const std::optional<ValueDictionary>& dic);
+    void selectedFriend(const std::optional<ValueDictionary>& dic) override;
     // The one-time voice hint under the host, when the key is not yet set; true when shown.
     static bool showVoiceInformGuide(const UIViewRef& host);
 

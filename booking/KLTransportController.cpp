@@ -3,6 +3,7 @@
 #include "booking/KLTransportController.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "booking/KLBookFormLayout.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 
@@ -72,28 +73,5 @@ void KLTransportController::p_setupLayout() {
         m.bottom().lessThanOrEqualTo(scrollContent_).offset(-10);
         m.height().equalTo(kFunctionHeight);
     });
-    cb::make(containerView_, [&](cb::Maker& m) {
-        m.bottom().left().right().equalTo(content);
-        m.height().equalTo(kBottomPanelHeight);
-    });
-    cb::make(priceView_, [&](cb::Maker& m) {
-        m.bottom().equalTo(content).offset(-70);
-        m.left().right().equalTo(content);
-        m.height().equalTo(KLPriceView::kPanelHeight);
-    });
-    cb::make(confirmBookView_, [&](cb::Maker& m) {
-        m.bottom().equalTo(content).offset(-15);
-        m.left().equalTo(content).offset(17);
-        m.right().equalTo(content).offset(-17);
-        m.height().equalTo(40);
-    });
-    cb::make(scrollView_, [&](cb::Maker& m) {
-        m.top().left().right().equalTo(content);
-        m.bottom().equalTo(cb::attr(containerView_).top());
-    });
-    cb::make(scrollContent_, [&](cb::Maker& m) {
-        m.edges().equalTo(scrollView_);
-        m.width().equalTo(scrollView_);
-        m.height().greaterThanOrEqualTo(scrollView_).offset(1);
-    });
+    KLBookFormLayout::layoutFrame(content, containerView_, priceView_, confirmBookView_, scrollView_, scrollContent_);
 }

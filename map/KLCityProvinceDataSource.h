@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// Its lists hold JSON values by value, which needs the complete type.
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/Json.h"
 #include "platform/uikit/table/UITableView.h"
