@@ -261,11 +261,12 @@ void KLOrderSearchSettingController::startSetTime() {
     const std::string shown = startTime_ && KLPlanTimeIsAhead(*startTime_, 0) ? *startTime_ : fallback;
     datePicker_ = KLDatePicker::datePicker();
     if (!datePicker_) return;
+    datePicker_->setPickerModel(model);
+    // Without the time-type row, then the line form's own height (the row would resize it).
+    datePicker_->setShowTimeTypeChooseView(false);
     CGRect frame = datePicker_->frame();
     frame.size.height = 300;
     datePicker_->setFrame(frame);
-    datePicker_->setPickerModel(model);
-    datePicker_->setShowTimeTypeChooseView(false);
     datePicker_->showWithDefaultTime(shown);
     datePicker_->setDelegate(std::dynamic_pointer_cast<KLDatePickerDelegate>(self<NSObject>()));
     if (!hideDatePickerTF_) hideDatePickerTF_ = KLBookingSheets::makeHiddenField(contentView(), datePicker_);

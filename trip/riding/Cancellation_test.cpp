@@ -403,8 +403,9 @@ TEST_F(CancelSuccessTest, ThePageOffersTheWalletAndTheOrderEachAfterTheFirstScre
     ASSERT_EQ(stack().size(), 2u);
     EXPECT_EQ(nav->viewControllers().front(), root);
     EXPECT_EQ(nav->topViewController()->title(), "我的钱包");
-    // The order: a new entry for the ride, no role.
+    // The order: a new entry for the ride, no role. (What the wallet said in passing has gone.)
     nav->setViewControllers(std::vector<UIViewControllerRef>{root, page}, false);
+    advance(3);
     settleNow();
     answer("getRideOrderDetail", Json{{"code", 1}});
     tap("查看订单");

@@ -10,6 +10,7 @@
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/core/ServerCrypto.h"
 #include "tools/simserver/payment/PaymentWorld.h"
+#include "tools/simserver/ride/TripOrders.h"
 #include "tools/simserver/web/WebModule.h"
 
 namespace simserver {
@@ -19,7 +20,6 @@ namespace {
 using Json = nlohmann::json;
 using namespace payment;
 
-constexpr double kPayWindowSeconds = 15 * 60;  // after the driver's reply
 constexpr std::int64_t kCentTolerance = 1;     // the client's single precision
 constexpr std::int64_t kCreditTolerance = 10;  // a tenth less, never more
 
@@ -56,7 +56,7 @@ bool payWindowOpen(ServerContext& ctx, const PassengerRide& ride) {
     const std::string replied = ride.record.value("reply_time", "");
     if (replied.empty()) return true;
     auto at = Clock::parseCompactTime(replied);
-    return at && ctx.clock.now() < *at + kPayWindowSeconds;
+    return at && ctx.clock.now() < *at + static_cast<double>(kPayWindowSeconds);
 }
 
 bool ridePaid(const PassengerRide& ride) {
@@ -218,6 +218,18 @@ Reply queryPayInfo(ServerContext& ctx, ApiRequest& r) {
     auto order = currentOrder(ctx.world, ride.id);
     if (ridePaid(ride) || (order && order->state == "paid")) {
         return Reply::ok("成功", {{"pay_state", 0}, {"pay_msg_title", ""}, {"pay_message", ""}});
+    }
+    // Only a taken order waits for its payment, and only through its pay window.
+    const Json* status = ride.record.is_object() && ride.record.contains("status") ? &ride.record["status"] : nullptr;
+    const std::string state = status && status->is_string() ? status->get<std::string>() : std::string("new");
+    if (state == "offride") return Reply::ok("成功", {{"pay_state", 0}, {"pay_msg_title", ""}, {"pay_message", ""}});
+    const char* closed = nullptr;
+    if (state != "replied") closed = "订单当前状态不能支付";
+    else if (!payWindowOpen(ctx, ride)) closed = "支付已超时";
+    if (closed) {
+        Reply refusal = refusePayment(closed);
+        refusal.data["pay_message"] = closed;
+        return refusal;
     }
     std::string title = "未支付";
     std::string message = "该订单还未支付";

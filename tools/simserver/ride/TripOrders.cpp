@@ -47,15 +47,6 @@ void pushDriver(ServerContext& ctx, const OwnOrder& order, int type, const std::
              {{"content", content}, {"extras", {{"pushInfoType", type}, {"pushId", std::to_string(order.id)}}}});
 }
 
-// Seconds left to pay; nullopt when the order does not say when it was taken (then the window
-// is open).
-std::optional<std::int64_t> payTimeLeft(ServerContext& ctx, const Json& ride) {
-    auto taken = Clock::parseCompactTime(ride.value("reply_time", ""));
-    if (!taken) return std::nullopt;
-    const double left = *taken + static_cast<double>(kPayWindowSeconds) - ctx.clock.now();
-    return static_cast<std::int64_t>(std::floor(left));
-}
-
 Json defaultReasons(int type) {
     const char* paid[] = {"行程有变", "车主要求取消", "车主迟到", "联系不上车主"};
     const char* replied[] = {"已联系过了", "行程有变", "车主要求加价", "车主距离太远"};
@@ -122,25 +113,6 @@ Reply cancelOrder(ServerContext& ctx, ApiRequest& r, bool interCity) {
     return Reply::ok("取消成功");
 }
 
-Reply queryPayInfo(ServerContext& ctx, ApiRequest& r) {
-    OwnOrder order;
-    if (auto refused = passengerOrder(ctx, r, order)) return *refused;
-    const std::string status = statusOf(order.ride);
-    if (status == "paid" || status == "onride" || status == "offride") return Reply::ok("成功", {{"pay_state", 0}});
-    if (status != "replied") {
-        Reply refusal = tripRefuse("订单当前状态不能支付");
-        refusal.data["pay_message"] = "订单当前状态不能支付";
-        return refusal;
-    }
-    const auto left = payTimeLeft(ctx, order.ride);
-    if (left && *left < 0) {
-        Reply refusal = tripRefuse("支付已超时");
-        refusal.data["pay_message"] = "支付已超时";
-        return refusal;
-    }
-    return Reply::ok("成功", {{"pay_state", 1}, {"price", order.ride.value("price", 0.0)}});
-}
-
 Reply confirmGettingOn(ServerContext& ctx, ApiRequest& r) {
     OwnOrder order;
     if (auto refused = passengerOrder(ctx, r, order)) return *refused;
@@ -204,7 +176,6 @@ void registerTripOrderRoutes(ServerContext& ctx) {
     ctx.router.add("V3/BookingPassenger/cancelBookingRideOrder", Access::User, [&ctx](ApiRequest& r) { return cancelOrder(ctx, r, false); });
     ctx.router.add("V3/BookingPassenger/cancelBookingInterCityRideOrder", Access::User,
                    [&ctx](ApiRequest& r) { return cancelOrder(ctx, r, true); });
-    ctx.router.add("/BookingPassenger/queryBookingRideOrderPayInfo", Access::User, [&ctx](ApiRequest& r) { return queryPayInfo(ctx, r); });
     ctx.router.add("/BookingPassenger/getRideDrivers", Access::User, [&ctx](ApiRequest& r) { return getRideDrivers(ctx, r); });
     ctx.router.add("/BookingPassenger/confirmGettingOn", Access::User, [&ctx](ApiRequest& r) { return confirmGettingOn(ctx, r); });
 }
