@@ -54,7 +54,9 @@ protected:
         if (waitForReply) {
             EXPECT_TRUE(runUntil([&] { return !peer.requestsTo("/V3/User/getStartupPageUrl").empty(); }));
         }
-        if (waitForReply) runUntil([&] { return page->skipButton() && (!page->skipButton()->isHidden() || page->splash()); }, 2);
+        if (waitForReply) {
+            EXPECT_TRUE(runUntil([&] { return page->skipButton() && (!page->skipButton()->isHidden() || page->splash()); }));
+        }
         return page;
     }
     bool onStack(const std::shared_ptr<UIViewController>& page) const {
@@ -135,10 +137,10 @@ TEST_F(KLLaunchImageControllerTest, EachSplashOutcome) {
         EXPECT_EQ(page->splash()->appId(), "1105344611");
         EXPECT_TRUE(page->skipButton()->isHidden());
         advance(row.endsAt - 0.01);
-        runUntil([] { return false; }, 0.05);
+        runUntilIdle();
         EXPECT_TRUE(onStack(page));
         advance(0.02);
-        runUntil([&] { return !onStack(page); }, 1);
+        runUntil([&] { return !onStack(page); });
         EXPECT_FALSE(onStack(page));
         const auto events = UsageAnalytics::primary()->events();
         EXPECT_EQ(std::count(events.begin(), events.end(), "all_splash_click"), row.clicked ? 1 : 0);
@@ -153,7 +155,7 @@ TEST_F(KLLaunchImageControllerTest, EndsOnceAndNeverPopsAScreenAboveIt) {
     page->skip();
     EXPECT_FALSE(onStack(page));
     ASSERT_TRUE(runUntil([&] { return !peer.requestsTo("/V3/User/getStartupPageUrl").empty(); }));
-    runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(kelotest::runUntilLoadsLanded());
     EXPECT_FALSE(page->splash()) << "a late reply hands over to nothing";
 
     // A screen pushed over the page stays when the page ends.
