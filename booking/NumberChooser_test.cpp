@@ -303,6 +303,8 @@ TEST_F(NumberChooserTest, ThePersonFieldsBoundsByScene) {
         sheet->sureclicked();
         EXPECT_EQ(view->personCount(), 3) << c.what;
         EXPECT_FALSE(view->hidePersonPickerTF()->isFirstResponder()) << c.what;
+        ui.settle();
+        EXPECT_FALSE(sheet->window()) << c.what << ": the sheet has slid away";
         view->removeFromSuperview();
     }
 }
@@ -368,10 +370,13 @@ TEST_F(NumberChooserTest, TheOneToOneSwitchFollowsTheCount) {
     view->setBlockTransportTouched([&] { ++goods; });
     view->showPickerWithRideType(3);
     ui.settle();
-    view->personCountPicker()->segment()->setSelectedIndex(1);
+    auto sheet = view->personCountPicker();
+    sheet->segment()->setSelectedIndex(1);
     EXPECT_EQ(goods, 1);
     EXPECT_EQ(view->personCount(), 2);
     EXPECT_FALSE(view->hidePersonPickerTF()->isFirstResponder());
+    ui.settle();
+    EXPECT_FALSE(sheet->window()) << "the sheet has slid away";
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ TEST_F(TimeFieldsTest, TheSheetOpensOnAFreshTimeOrTheDefaultAndConfirmsTheWheel)
         EXPECT_EQ(view->datePicker()->selectedDateString(), c.wheel) << c.what;
         EXPECT_EQ(view->planStartTime(), c.stored) << c.what << ": the field keeps its time until confirmed";
         view->removeFromSuperview();
+        ui.settle();
+        EXPECT_FALSE(view->hideDatePickerTF()->isFirstResponder()) << c.what;
     }
 }
 

@@ -54,7 +54,9 @@ protected:
         if (waitForReply) {
             EXPECT_TRUE(runUntil([&] { return !peer.requestsTo("/V3/User/getStartupPageUrl").empty(); }));
         }
-        if (waitForReply) runUntil([&] { return page->skipButton() && (!page->skipButton()->isHidden() || page->splash()); }, 2);
+        if (waitForReply) {
+            EXPECT_TRUE(runUntil([&] { return page->skipButton() && (!page->skipButton()->isHidden() || page->splash()); }));
+        }
         return page;
     }
     bool onStack(const std::shared_ptr<UIViewController>& page) const {
@@ -138,7 +140,7 @@ TEST_F(KLLaunchImageControllerTest, EachSplashOutcome) {
         ASSERT_TRUE(kelotest::runUntilLoadsLanded());
         EXPECT_TRUE(onStack(page));
         advance(0.02);
-        runUntil([&] { return !onStack(page); }, 1);
+        runUntil([&] { return !onStack(page); });
         EXPECT_FALSE(onStack(page));
         const auto events = UsageAnalytics::primary()->events();
         EXPECT_EQ(std::count(events.begin(), events.end(), "all_splash_click"), row.clicked ? 1 : 0);

@@ -39,7 +39,8 @@ protected:
         KLRouteRequestManager::addRouteWithPublishParamObject(
             params, [outcome](const Value& id) { ++outcome->successes, outcome->routeId = id; }, [outcome] { ++outcome->failures; });
         EXPECT_TRUE(waitFor([&] { return peer.requestsTo("/V3/Route/addRoute").size() > before; }));
-        runUntil([&] { return outcome->successes + outcome->failures > 0; }, 0.5);
+        // Some replies call neither block: the reply has been handled once nothing is loading.
+        EXPECT_TRUE(kelotest::runUntilLoadsLanded());
         return *outcome;
     }
 };
@@ -139,7 +140,7 @@ TEST_F(RouteRequestTest, CancellingAsItsRepliesSay) {
         const std::size_t before = peer.requestsTo("/V3/Route/cancelRoute").size(), shown = toasts().size();
         KLRouteRequestManager::cancelRouteWithRouteId("12", [&] { ++successes; }, [&] { ++failures; });
         ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/Route/cancelRoute").size() > before; }));
-        runUntil([&] { return successes + failures > 0; }, 0.5);
+        ASSERT_TRUE(kelotest::runUntilLoadsLanded());
         EXPECT_EQ(successes, row.successes);
         EXPECT_EQ(failures, row.failures);
         EXPECT_EQ(toasts().size(), shown + (row.toast ? 1 : 0));

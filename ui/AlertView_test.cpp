@@ -214,6 +214,8 @@ TEST_F(AlertViewTest, OneButtonReportsZero) {
     tap("去支付");
     ASSERT_EQ(recorder->calls.size(), 1u);
     EXPECT_EQ(recorder->calls[0].second, 0);
+    ui.settle();
+    EXPECT_FALSE(dialog->superview()) << "slid out and gone";
 }
 
 TEST_F(AlertViewTest, ExtraButtonsRunTheirActionsAndTellNoDelegate) {
@@ -234,6 +236,8 @@ TEST_F(AlertViewTest, ExtraButtonsRunTheirActionsAndTellNoDelegate) {
     EXPECT_EQ(ran, std::vector<std::string>{"分享到微信"});
     EXPECT_TRUE(recorder->calls.empty());
     EXPECT_FALSE(dialog->isVisible());
+    ui.settle();
+    EXPECT_FALSE(dialog->superview()) << "slid out and gone";
 }
 
 TEST_F(AlertViewTest, ANewDialogReplacesTheOneOnScreenWithoutItsDelegate) {

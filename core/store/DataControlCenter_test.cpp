@@ -358,7 +358,7 @@ TEST_F(DataControlWithoutLayerTest, ARequestNobodyDispatchesIsALoggedProblem) {
     DataControlCenter::sharedConstantWithDBName(kDb);
     NSNotificationCenter::defaultCenter()->postNotificationName(DATA_CONTROL_SEN_NOTIFICATION, r);
     ASSERT_TRUE(waitFor([&] { return peer.requestCount() == 1; }));
-    runUntilIdle();
+    ASSERT_TRUE(kelotest::runUntilLoadsLanded());
     EXPECT_EQ(problems.size(), 1u);
 }
 

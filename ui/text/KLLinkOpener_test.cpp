@@ -76,6 +76,9 @@ TEST_F(KLLinkOpenerTest, ACallShowsTheNumberItWasGiven) {
     ui.settle();
     tap("打电话");
     EXPECT_EQ(platform::systemOpenedURLs(), std::vector<std::string>{"tel://138%200013%208000"});
+    ui.settle();
+    EXPECT_FALSE(UIViewController_ModalPresent::modalPresentedController(root)) << "the sheet closes after the call";
+    EXPECT_FALSE(shows("打电话"));
     EXPECT_FALSE(KLLinkOpener::openLink(nullptr));
 }
 

@@ -133,6 +133,8 @@ TEST_F(QVAttributedLabelTest, APhoneNumberIsStyledAndATapOffersTheCall) {
     EXPECT_TRUE(shows("打电话")) << "the call sheet asks before dialling";
     tap("打电话");
     EXPECT_EQ(platform::systemOpenedURLs(), std::vector<std::string>{"tel://13800138000"});
+    ui.settle();
+    EXPECT_FALSE(shows("打电话")) << "the sheet closes after the call";
 }
 
 TEST_F(QVAttributedLabelTest, LinkPrecedenceAttributeOverDetectorOverCustom) {

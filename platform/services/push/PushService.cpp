@@ -1,5 +1,6 @@
 #include "platform/services/push/PushService.h"
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -140,8 +141,13 @@ FeedAnswer pushTakeFeedAnswer(const NSData& data) {
 
 void pushPollOnce(std::uint64_t generation);
 
+// Real time, whatever the app's clock: the feed holds a poll in real seconds.
+double pushRealSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // The pause before the next poll, from how the last one ended.
-double pushNextPollDelay(FeedAnswer answer, double sentAt) {
+double pushNextPollDelay(FeedAnswer answer, double sentAt, double sentAtReal) {
     auto state = pushState();
     if (answer == FeedAnswer::Unreadable) {
         const int doublings = std::min(state->feedFailures++, 16);
@@ -149,6 +155,10 @@ double pushNextPollDelay(FeedAnswer answer, double sentAt) {
     }
     state->feedFailures = 0;
     if (answer == FeedAnswer::SomethingNew) return 0;
+    // The feed holds a poll in real seconds. One it held for the whole wait is followed at once,
+    // whatever the app's clock says: a virtual one (a test, a script) may have stood still all
+    // that time on a loaded machine, and would put the next poll a whole wait later.
+    if (pushRealSeconds() - sentAtReal >= kPushFeedWaitSeconds) return 0;
     return std::max(0.0, sentAt + kPushFeedWaitSeconds - platform::Clock::monotonicTime());
 }
 
@@ -170,17 +180,19 @@ void pushPollOnce(std::uint64_t generation) {
     }
     auto request = NSURLRequest::requestWithURL(url, NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData,
                                                 kPushFeedWaitSeconds + 10);
-    const double sentAt = platform::Clock::monotonicTime();
+    const double sentAt = platform::Clock::monotonicTime(), sentAtReal = pushRealSeconds();
     state->pollInFlight = true;
     ++state->pollsSent;
     NSURLConnection::sendAsynchronousRequest(
         request, nullptr,
-        [generation, sentAt](const NSHTTPURLResponsePtr& response, const std::optional<NSData>& data, const NSErrorPtr&) {
+        [generation, sentAt, sentAtReal](const NSHTTPURLResponsePtr& response, const std::optional<NSData>& data,
+                                         const NSErrorPtr&) {
             auto now = pushState();
             if (generation != now->pollGeneration) return;
             now->pollInFlight = false;
             const bool answered = data && response && response->statusCode() == 200;
-            const double delay = pushNextPollDelay(answered ? pushTakeFeedAnswer(*data) : FeedAnswer::Unreadable, sentAt);
+            const FeedAnswer answer = answered ? pushTakeFeedAnswer(*data) : FeedAnswer::Unreadable;
+            const double delay = pushNextPollDelay(answer, sentAt, sentAtReal);
             if (delay <= 0) {
                 pushPollOnce(generation);
                 return;
