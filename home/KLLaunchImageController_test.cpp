@@ -151,7 +151,15 @@ TEST_F(KLLaunchImageControllerTest, EachSplashOutcome) {
 TEST_F(KLLaunchImageControllerTest, EndsOnceAndNeverPopsAScreenAboveIt) {
     // Skipped before the reply: the reply, when it comes, does nothing.
     peer.answer("/V3/User/getStartupPageUrl", 200, R"({"code":0,"startupPages":[]})");
-    auto page = launchPage(false);
+    auto root = alloc<UIViewController>();
+    navigation = alloc<UINavigationController>();
+    navigation->initWithRootViewController(root);
+    window->setRootViewController(navigation);
+    auto page = std::dynamic_pointer_cast<KLLaunchImageController>(
+        UIStoryboard::storyboardWithName("LaunchImage", nullptr)->instantiateInitialViewController());
+    navigation->pushViewController(page, false);
+    // The page asks as its view loads; skipped before the run loop turns, no reply can be in.
+    page->view();
     page->skip();
     EXPECT_FALSE(onStack(page));
     ASSERT_TRUE(runUntil([&] { return !peer.requestsTo("/V3/User/getStartupPageUrl").empty(); }));
