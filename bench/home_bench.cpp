@@ -28,7 +28,8 @@ constexpr CGFloat kFrameStep = 20;
 // The home with its orders and entrances set as the server's replies would leave them.
 class BenchPassengerHome : public KLPassengerHomeController {
 public:
-    void fill() {
+    // False when the bundle's entrances cannot be read (resources not found).
+    bool fill() {
         std::vector<ValueDictionary> orders;
         for (int i = 0; i < kHomeOrders; ++i) {
             ValueDictionary order{{"id", std::to_string(8800 + i)},
@@ -41,15 +42,18 @@ public:
         }
         orders_ = sortedOrders(orders);
         std::vector<std::shared_ptr<KLEntrance>> entrances = KLEntrance::entrancesForKey("home_page_config_d");
+        if (entrances.empty()) return false;
         entrances.push_back(entrances.front());
         homeEntrances_->loadEntrances(entrances);
         tableView()->reloadData();
+        return true;
     }
 };
 
 struct HomeScreen {
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<BenchPassengerHome> home;
+    bool filled = false;
 
     HomeScreen() {
         if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
@@ -58,13 +62,17 @@ struct HomeScreen {
         home = alloc<BenchPassengerHome>();
         window->setRootViewController(home);
         window->makeKeyAndVisible();
-        home->fill();
+        filled = home->fill();
         platform::commitViewTree();
     }
 };
 
 void HomeScrollFrame(benchmark::State& state) {
     HomeScreen screen;
+    if (!screen.filled) {
+        state.SkipWithError("no home entrances (is KELO_RESOURCES set?)");
+        return;
+    }
     auto table = screen.home->tableView();
     auto context = platform::makeImageContext(UIScreen::mainScreen()->bounds().size, true, 2);
     CGFloat step = kFrameStep;
