@@ -8,12 +8,8 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 
-// The booking folder's single-address fields, when they are built in.
-#if __has_include("booking/KLStartAddressView.h") && __has_include("booking/KLEndAddressView.h")
 #include "booking/KLEndAddressView.h"
 #include "booking/KLStartAddressView.h"
-#define KL_TOURISM_BOOKING_FIELDS 1
-#endif
 
 KELO_CLASS(KLRouteTourismPublishController) {
     cls.property("sceneEntity", &Self::sceneEntity, &Self::setSceneEntity);
@@ -31,7 +27,6 @@ struct TourismFieldMakers {
 TourismFieldMakers& tourismFieldMakers() {
     static TourismFieldMakers makers = [] {
         TourismFieldMakers made;
-#ifdef KL_TOURISM_BOOKING_FIELDS
         made.start = [](const CGRect& frame) {
             auto field = alloc<KLStartAddressView>();
             field->initWithFrame(frame);
@@ -42,8 +37,6 @@ TourismFieldMakers& tourismFieldMakers() {
             field->initWithFrame(frame);
             return KLRouteTourismPublishController::endFieldOf(field);
         };
-#endif
-#undef KL_TOURISM_BOOKING_FIELDS
         return made;
     }();
     return makers;

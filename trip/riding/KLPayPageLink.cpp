@@ -5,14 +5,10 @@
 #include "core/model/RideEntity.h"
 #include "platform/foundation/base/NSObject.h"
 
-#if __has_include("payment/pay/KLPayChooseViewController.h")
 #include "payment/pay/KLPayChooseViewController.h"
-#define KELO_TRIP_HAS_PAY_PAGE 1
-#endif
 
 namespace {
 
-#ifdef KELO_TRIP_HAS_PAY_PAGE
 class PayPageRelay : public NSObject, public PayControllerDelegate {
 public:
     std::function<void()> finished;
@@ -20,12 +16,9 @@ public:
         if (finished) finished();
     }
 };
-#endif
 
-UIViewControllerRef payModulePage([[maybe_unused]] const std::shared_ptr<RideEntity>& ride,
-                                  [[maybe_unused]] std::function<void()> finished,
-                                  [[maybe_unused]] std::shared_ptr<NSObject>& delegateHolder) {
-#ifdef KELO_TRIP_HAS_PAY_PAGE
+UIViewControllerRef payModulePage(const std::shared_ptr<RideEntity>& ride, std::function<void()> finished,
+                                  std::shared_ptr<NSObject>& delegateHolder) {
     auto relay = alloc<PayPageRelay>();
     relay->finished = std::move(finished);
     auto page = alloc<KLPayChooseViewController>();
@@ -34,9 +27,6 @@ UIViewControllerRef payModulePage([[maybe_unused]] const std::shared_ptr<RideEnt
     page->setPayDelegate(relay);
     delegateHolder = relay;
     return page;
-#else
-    return nullptr;
-#endif
 }
 
 KLPayPageLink::Maker& payPageMaker() {
@@ -58,4 +48,3 @@ void setMaker(Maker maker) { payPageMaker() = std::move(maker); }
 
 }  // namespace KLPayPageLink
 
-#undef KELO_TRIP_HAS_PAY_PAGE

@@ -1,7 +1,7 @@
 #pragma once
 // The payment page of an order, as the pay bar opens it: made with the ride and a delegate told
-// once the payment is confirmed. The page lives in the payment module; while that module is not
-// linked in there is no page to open and the maker gives nil. Tests put their own maker in.
+// once the payment is confirmed. The page lives in the payment module; tests put their own maker
+// in.
 
 #include <functional>
 #include <memory>
