@@ -370,10 +370,12 @@ TEST_F(ApplicationUtilsSessionTest, UserReloadedFromTheServer) {
     KLUser::currentUser()->on(kUserUpdateEvent, listener, SEL("updated", &UpdateListener::updated));
 
     ApplicationUtils::updateUserInfo();
-    ApplicationUtils::updateUserInfo();  // a reload is under way: not asked twice
-    ASSERT_TRUE(waitFor([&] { return listener->count == 1; }));
+    ApplicationUtils::updateUserInfo();  // a reload is under way: asked once more after it
+    ASSERT_TRUE(waitFor([&] {
+        return listener->count == 2 && !KLUser::currentUser()->isSyncing();
+    }));
     auto sent = peer.requestsTo("/V3/User/userInfoGet");
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(form(sent[0])["cid"], Value("1001"));
     EXPECT_EQ(form(sent[0])["usercid"], Value("1001"));
     EXPECT_EQ(GlobalObj::userInfoEntity()->name, "张三");
@@ -384,8 +386,8 @@ TEST_F(ApplicationUtilsSessionTest, UserReloadedFromTheServer) {
     // A failed reply changes nothing.
     peer.answer("/V3/User/userInfoGet", 200, R"({"code":3,"message":"busy"})");
     ApplicationUtils::updateUserInfo();
-    ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/userInfoGet").size() == 2 && !KLUser::currentUser()->isSyncing(); }));
-    EXPECT_EQ(listener->count, 1);
+    ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/userInfoGet").size() == 3 && !KLUser::currentUser()->isSyncing(); }));
+    EXPECT_EQ(listener->count, 2);
     EXPECT_EQ(GlobalObj::userInfoEntity()->name, "张三");
 }
 

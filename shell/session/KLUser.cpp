@@ -1,5 +1,7 @@
 #include "shell/session/KLUser.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
@@ -103,7 +105,11 @@ void KLUser::store(const ValueDictionary& record) {
 }
 
 void KLUser::sync() {
-    if (!KLAuth::isLoggedIn() || onSyncing_) return;
+    if (!KLAuth::isLoggedIn()) return;
+    if (onSyncing_) {
+        syncAgain_ = true;
+        return;
+    }
     onSyncing_ = true;
     const std::string cid = KLAuth::userCid().value_or("");
     std::weak_ptr<KLUser> weak = weakSelf<KLUser>();
@@ -112,14 +118,18 @@ void KLUser::sync() {
                              auto self = weak.lock();
                              if (!self) return;
                              self->onSyncing_ = false;
-                             if (error || !reply || !KLPhpClient::replyHasCode(*reply, 0)) return;
-                             const Json* info = platform::jsonMember(*reply, "userinfo");
-                             if (!info || !info->is_object()) return;
-                             if (platform::hasKey(*info, "token")) {
-                                 KLPhpClient::setCommonParams({{"token", Value::fromJson((*info)["token"])}});
+                             const bool again = std::exchange(self->syncAgain_, false);
+                             const Json* info = !error && reply && KLPhpClient::replyHasCode(*reply, 0)
+                                                    ? platform::jsonMember(*reply, "userinfo")
+                                                    : nullptr;
+                             if (info && info->is_object()) {
+                                 if (platform::hasKey(*info, "token")) {
+                                     KLPhpClient::setCommonParams({{"token", Value::fromJson((*info)["token"])}});
+                                 }
+                                 // The whole record is replaced, not merged.
+                                 self->store(*Value::fromJson(*info).dictionary());
                              }
-                             // The whole record is replaced, not merged.
-                             self->store(*Value::fromJson(*info).dictionary());
+                             if (again) self->sync();
                          });
 }
 

@@ -39,8 +39,9 @@ public:
 
     // Re-reads the cache, rewrites the app-group copy and emits "User_Update".
     void reloadInfo();
-    // Fetches the user ("/User/userInfoGet") unless nobody is logged in or a fetch is under
-    // way; a good reply replaces the whole record (and its token becomes the common
+    // Fetches the user ("/User/userInfoGet") unless nobody is logged in; one fetch at a time,
+    // and one asked for while a fetch is under way runs once after it (a change told meanwhile
+    // is not lost). A good reply replaces the whole record (and its token becomes the common
     // "token"). Other replies are ignored.
     void sync();
     bool isSyncing() const { return onSyncing_; }
@@ -101,5 +102,6 @@ private:
 
     std::optional<ValueDictionary> userInfo_;
     bool onSyncing_ = false;
+    bool syncAgain_ = false;
     std::shared_ptr<NSObject> authObserver_;
 };

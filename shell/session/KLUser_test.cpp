@@ -66,10 +66,12 @@ TEST_F(KLUserTest, SyncRunsOneAtATimeAndOnlyWithASession) {
     peer.answer("/V3/User/userInfoGet", 200, R"({"code":0,"userinfo":{"cid":"1001","name":"李四","token":"fresh"}})");
     KLAuth::saveSession("1001", "tok-1001");
     user()->sync();
-    user()->sync();  // dropped: one is under way
+    user()->sync();  // under way: asked again once the first ends, however often it is asked
+    user()->sync();
     EXPECT_TRUE(user()->isSyncing());
-    ASSERT_TRUE(waitFor([&] { return !user()->isSyncing(); }));
-    EXPECT_EQ(sentTo("/User/userInfoGet"), 1u);
+    ASSERT_TRUE(waitFor([&] { return sentTo("/User/userInfoGet") == 2u && !user()->isSyncing(); }));
+    runUntilIdle();
+    EXPECT_EQ(sentTo("/User/userInfoGet"), 2u);
     EXPECT_EQ(lastForm("/User/userInfoGet")["cid"], Value("1001"));
     EXPECT_EQ(lastForm("/User/userInfoGet")["usercid"], Value("1001"));
     EXPECT_EQ(user()->valueForProperty("name"), Value("李四"));
@@ -82,6 +84,7 @@ TEST_F(KLUserTest, SyncRunsOneAtATimeAndOnlyWithASession) {
     peer.answer("/V3/User/userInfoGet", 200, R"({"code":1,"message":"busy"})");
     user()->sync();
     ASSERT_TRUE(waitFor([&] { return !user()->isSyncing(); }));
+    EXPECT_EQ(sentTo("/User/userInfoGet"), 3u);
     EXPECT_EQ(user()->valueForProperty("name"), Value("李四"));
     peer.answer("/V3/User/userInfoGet", 200, R"({"code":0,"userinfo":{"cid":"1001","name":"王五"}})");
     user()->sync();
