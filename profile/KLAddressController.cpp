@@ -51,7 +51,9 @@ void KLAddressController::viewDidLoad() {
     KLBaseController::viewDidLoad();
     if (title().empty()) setTitle("地址设置");
     if (KLAuth::isLoggedIn()) {
-        if (const auto* profile = KLUser::currentUser()->profileInfo().dictionary()) profileDic_ = *profile;
+        // profileInfo() returns a copy: keep it alive while its dictionary is read.
+        const Value profile = KLUser::currentUser()->profileInfo();
+        if (const auto* dictionary = profile.dictionary()) profileDic_ = *dictionary;
     }
     for (int type = 0; type < 2; ++type) {
         const auto* point = profileDic_[kPointKeys[type]].dictionary();
