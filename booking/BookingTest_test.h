@@ -24,6 +24,8 @@
 #include "platform/foundation/time/DateFormatterCache.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "shell/screens/KLBaseController.h"
+#include "shell/screens/KLBaseNavigationController.h"
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "tests/support/Dates.h"
@@ -118,6 +120,26 @@ protected:
         GlobalObj::setUserInfoEntity(user);
     }
     static std::vector<std::string> events() { return UsageAnalytics::primary()->events(); }
+};
+
+// The booking fixture with a navigation stack in the window (a first screen at its root), where
+// the reads the screens make on their own (banners, the order entry's detail) answer empty.
+class BookingStackTest : public BookingTest {
+protected:
+    void SetUp() override {
+        BookingTest::SetUp();
+        first = alloc<KLBaseController>();
+        first->init();
+        root = alloc<KLBaseNavigationController>();
+        root->initWithRootViewController(first);
+        window->setRootViewController(root);
+        answer("/Menu/getSysEventList", {{"list", nlohmann::json::array()}});
+        answer("/BookingDriver/getRideOrderDetail", {{"ride", {{"id", 100001}}}});
+        ui.settle();
+    }
+
+    std::shared_ptr<KLBaseController> first;
+    std::shared_ptr<KLBaseNavigationController> root;
 };
 
 }  // namespace bookingtest
