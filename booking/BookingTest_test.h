@@ -15,6 +15,8 @@
 #include "core/api/KLHttpClient.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/store/KLCommonConfigsManager.h"
+#include "map/KLLocation.h"
+#include "map/KLLocationService.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
@@ -136,6 +138,20 @@ protected:
         answer("/Menu/getSysEventList", {{"list", nlohmann::json::array()}});
         answer("/BookingDriver/getRideOrderDetail", {{"ride", {{"id", 100001}}}});
         ui.settle();
+    }
+
+    // The device's last place, read when the location service is made.
+    static void placeDevice() {
+        auto here = KLLocation::initWithCoordinate({39.915, 116.404});
+        here->setShort_address("天安门广场");
+        here->setAddress("北京市东城区天安门广场");
+        here->setCity("北京市");
+        NSUserDefaults::standardUserDefaults()->setObject(Value(NSKeyedArchiver::archivedDataWithRootObject(Value(here))),
+                                                          kCachedUserLocationKey);
+    }
+    static void land() {
+        kelotest::runUntilLoadsLanded();
+        runUntilIdle();
     }
 
     std::shared_ptr<KLBaseController> first;

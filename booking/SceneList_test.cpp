@@ -65,10 +65,6 @@ protected:
         return std::dynamic_pointer_cast<KLSceneInfosCell>(
             list->tableViewCellForRowAtIndexPath(list->tableView(), NSIndexPath::indexPathForRowInSection(r, 0)));
     }
-    static void land() {
-        kelotest::runUntilLoadsLanded();
-        runUntilIdle();
-    }
 
 };
 

@@ -30,13 +30,7 @@ class TourismPresenterTest : public BookingStackTest {
 protected:
     void SetUp() override {
         BookingStackTest::SetUp();
-        // The device's last place, read when the location service is made.
-        auto here = KLLocation::initWithCoordinate({39.915, 116.404});
-        here->setShort_address("天安门广场");
-        here->setAddress("北京市东城区天安门广场");
-        here->setCity("北京市");
-        NSUserDefaults::standardUserDefaults()->setObject(Value(NSKeyedArchiver::archivedDataWithRootObject(Value(here))),
-                                                          kCachedUserLocationKey);
+        placeDevice();
         NSUserDefaults::standardUserDefaults()->setBool(true, kVoiceInformGuideKey);
         answer(kTourismPricePath, {{"suggest_price", 60}, {"tip_info", {{"min", 5}, {"max", 100}, {"incrby", 5}}}});
         logIn();
@@ -64,10 +58,6 @@ protected:
         ui.settle();
         land();
         return std::dynamic_pointer_cast<KLTourismController>(host->form());
-    }
-    static void land() {
-        kelotest::runUntilLoadsLanded();
-        runUntilIdle();
     }
     static std::shared_ptr<KLTourismProxy> presenter(const std::shared_ptr<KLTourismController>& form) {
         return std::dynamic_pointer_cast<KLTourismProxy>(form->proxy());
