@@ -20,7 +20,7 @@ namespace bookingtest {
 namespace {
 
 nlohmann::json point(double lat, double lon, const std::string& name) {
-    return {{"lat", lat}, {"lng", lon}, {"short_address", name}, {"long_address", "北京市" + name}, {"city", {{"city_name", "北京"}}}};
+    return {{"latitude", std::to_string(lat)}, {"longitude", std::to_string(lon)}, {"short_address", name}, {"long_address", "北京市" + name}, {"city", {{"city_name", "北京"}}}};
 }
 
 class CommutePresenterTest : public BookingStackTest {

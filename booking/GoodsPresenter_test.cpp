@@ -57,8 +57,8 @@ protected:
                 {"ride_category", 2},
                 {"person_num", 1},
                 {"plan_start_time", start},
-                {"from_poi", {{"lat", 39.9}, {"lng", 116.4}, {"short_address", "天安门广场"}}},
-                {"to_poi", {{"lat", 39.917261}, {"lng", 116.440307}, {"short_address", "国贸大厦"}}},
+                {"from_poi", {{"latitude", "39.9"}, {"longitude", "116.4"}, {"short_address", "天安门广场"}}},
+                {"to_poi", {{"latitude", "39.917261"}, {"longitude", "116.440307"}, {"short_address", "国贸大厦"}}},
                 {"pkg_info",
                  {{"ride_id", 55}, {"pkg_desc", "一把钥匙"}, {"recipient_name", "张三"}, {"recipient_gender", 2}, {"recipient_phone", "13900001234"}}}};
     }

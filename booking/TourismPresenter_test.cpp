@@ -175,8 +175,8 @@ TEST_F(TourismPresenterTest, AnInvitationFillsTheDriversRideForOne) {
         {"person_num", 3},
         {"plan_start_time", timeText(2016, 7, 27, 15, 0)},
         {"tourism_info", {{"plan_return_time", timeText(2016, 7, 27, 19, 0)}}},
-        {"from_poi", {{"lat", 39.9}, {"lng", 116.4}, {"short_address", "天安门广场"}, {"city", {{"city_name", "北京"}}}}},
-        {"to_poi", {{"lat", 39.99}, {"lng", 116.3}, {"short_address", "颐和园"}, {"city", {{"city_name", "北京"}}}}},
+        {"from_poi", {{"latitude", "39.9"}, {"longitude", "116.4"}, {"short_address", "天安门广场"}, {"city", {{"city_name", "北京"}}}}},
+        {"to_poi", {{"latitude", "39.99"}, {"longitude", "116.3"}, {"short_address", "颐和园"}, {"city", {{"city_name", "北京"}}}}},
         {"driver_user_info", {{"cid", "d1"}, {"name", "老李"}}}});
     ASSERT_TRUE(invite);
     auto form = open(nullptr, nullptr, invite);
@@ -216,8 +216,8 @@ TEST_F(TourismPresenterTest, ARebookedRideKeepsItsTabAndMendsAStaleDeparture) {
                                {"person_num", 2},
                                {"plan_start_time", c.start},
                                {"tourism_info", {{"ride_id", 90}}},
-                               {"from_poi", {{"lat", 39.9}, {"lng", 116.4}, {"short_address", "天安门广场"}}},
-                               {"to_poi", {{"lat", 39.99}, {"lng", 116.3}, {"short_address", "颐和园"}}}};
+                               {"from_poi", {{"latitude", "39.9"}, {"longitude", "116.4"}, {"short_address", "天安门广场"}}},
+                               {"to_poi", {{"latitude", "39.99"}, {"longitude", "116.3"}, {"short_address", "颐和园"}}}};
         if (c.back) ride["tourism_info"]["plan_return_time"] = *c.back;
         auto form = open(nullptr, RideEntity::fromDictionary(ride));
         ASSERT_TRUE(form);
