@@ -194,6 +194,25 @@ TEST_F(SceneListTest, BannersReloadOnlyWhenTheyChange) {
     EXPECT_EQ(platform::systemOpenedURLs(), std::vector<std::string>{"kelorusomi://booking?type=21"})
         << "another scheme and an index outside the banners open nothing";
 
+    // The link table: only the app's scheme and the web's go out.
+    const struct {
+        const char* url;
+        bool opened;
+    } links[] = {{"https://127.0.0.1:1/zby", true}, {"http://127.0.0.1:1/zby", true}, {"KELORUSOMI://booking?type=21", true},
+                 {"tel:10086", false}, {"weixin://dl/business", false}, {"", false}};
+    auto table = nlohmann::json::array();
+    for (const auto& l : links) table.push_back({{"image_url", ""}, {"url", l.url}});
+    answer(kEventListPath, {{"list", table}});
+    list->startRefreshing();
+    land();
+    ASSERT_EQ(list->numberOfPage(list->carousel()), 6);
+    for (long i = 0; i < 6; ++i) {
+        SCOPED_TRACE(links[i].url);
+        platform::resetSystemOpenedURLs();
+        list->caroselDidSelect(list->carousel(), i);
+        EXPECT_EQ(platform::systemOpenedURLs().size(), links[i].opened ? 1u : 0u);
+    }
+
     answer(kEventListPath, {{"list", nlohmann::json::array()}});
     list->startRefreshing();
     land();
