@@ -15,6 +15,8 @@
 #include "core/api/KLHttpClient.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/store/KLCommonConfigsManager.h"
+#include "map/KLLocation.h"
+#include "map/KLLocationService.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
@@ -24,6 +26,8 @@
 #include "platform/foundation/time/DateFormatterCache.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "shell/screens/KLBaseController.h"
+#include "shell/screens/KLBaseNavigationController.h"
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "tests/support/Dates.h"
@@ -118,6 +122,40 @@ protected:
         GlobalObj::setUserInfoEntity(user);
     }
     static std::vector<std::string> events() { return UsageAnalytics::primary()->events(); }
+};
+
+// The booking fixture with a navigation stack in the window (a first screen at its root), where
+// the reads the screens make on their own (banners, the order entry's detail) answer empty.
+class BookingStackTest : public BookingTest {
+protected:
+    void SetUp() override {
+        BookingTest::SetUp();
+        first = alloc<KLBaseController>();
+        first->init();
+        root = alloc<KLBaseNavigationController>();
+        root->initWithRootViewController(first);
+        window->setRootViewController(root);
+        answer("/Menu/getSysEventList", {{"list", nlohmann::json::array()}});
+        answer("/BookingDriver/getRideOrderDetail", {{"ride", {{"id", 100001}}}});
+        ui.settle();
+    }
+
+    // The device's last place, read when the location service is made.
+    static void placeDevice() {
+        auto here = KLLocation::initWithCoordinate({39.915, 116.404});
+        here->setShort_address("天安门广场");
+        here->setAddress("北京市东城区天安门广场");
+        here->setCity("北京市");
+        NSUserDefaults::standardUserDefaults()->setObject(Value(NSKeyedArchiver::archivedDataWithRootObject(Value(here))),
+                                                          kCachedUserLocationKey);
+    }
+    static void land() {
+        kelotest::runUntilLoadsLanded();
+        runUntilIdle();
+    }
+
+    std::shared_ptr<KLBaseController> first;
+    std::shared_ptr<KLBaseNavigationController> root;
 };
 
 }  // namespace bookingtest
