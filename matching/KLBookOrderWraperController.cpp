@@ -25,6 +25,7 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/collection/UICollectionViewCell.h"
+#include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controllers/UINavigationController.h"
@@ -183,6 +184,8 @@ void KLBookOrderWraperController::buildNearbyMenu() {
     mapItem_->setImage(UIImage::imageNamed("icon_nearby_map"));
     mapItem_->setHighlightedImage(UIImage::imageNamed("icon_nearby_map_press"));
     nearbyMenu_->setItems({distance_, filter_, mapItem_});
+    // The picture-only item is named after the screen it opens.
+    if (mapItem_->content()) mapItem_->content()->setAccessibilityLabel("终点地图");
     // The triangle after the title.
     for (const auto& item : {distance_, filter_}) {
         item->setTitleUIEdgeInsetsImageUIEdgeInsets(UIEdgeInsetsMake(0, -10, 0, 10), UIEdgeInsetsMake(0, 60, 0, -10));
