@@ -1,0 +1,247 @@
+#include "chat/session/KLChatFriendSession.h"
+
+#include <nlohmann/json.hpp>
+
+#include "chat/session/ChatMessageEntity.h"
+#include "chat/store/CoreDataManager+Chat.h"
+#include "chat/store/KLRecentChat.h"
+#include "chat/store/MessageInfo.h"
+#include "core/api/HttpManager.h"
+#include "core/api/RequestUtils.h"
+#include "core/model/RideEntity.h"
+#include "core/model/UserInfoEntity.h"
+#include "map/KLMapPoint.h"
+#include "platform/foundation/text/NSString.h"
+#include "platform/foundation/values/NSDate.h"
+#include "shell/session/GlobalObj.h"
+#include "shell/session/KLAuth.h"
+#include "ui/overlays/KLNotifyView.h"
+
+namespace {
+
+std::string chatJsonText(const std::optional<std::string>& text) { return nlohmann::json(text.value_or("")).dump(); }
+
+void chatToast(const std::optional<std::string>& text) {
+    if (text && !text->empty()) KLNotifyView::showMessage(*text);
+}
+
+// A body's JSON object, or nullopt for a missing or unreadable body.
+std::optional<Json> chatBodyObject(const std::string& json) {
+    if (json.empty()) return std::nullopt;
+    Json parsed = Json::parse(json, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
+std::string chatBodyText(const Json& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number()) return it->dump();
+    return {};
+}
+
+double chatBodyNumber(const Json& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end()) return 0;
+    if (it->is_number()) return it->get<double>();
+    if (it->is_string()) return NSString::doubleValue(it->get<std::string>());
+    return 0;
+}
+
+ValueDictionary chatRequestParams(const ValueDictionary& info) {
+    const ValueDictionary* params = info["params"].dictionary();
+    return params ? *params : ValueDictionary{};
+}
+
+std::string nowMilliseconds() { return CoreDataManager_Chat::millisecondsText(NSDate::date().timeIntervalSince1970()); }
+
+}  // namespace
+
+std::string KLChatFriendSession::sessionStoreKey() const { return senderCID() + "_" + receiverCID(); }
+
+std::optional<ValueDictionary> KLChatFriendSession::chatRequestLoadingInfo() const {
+    if (isQueryingHistory()) return std::nullopt;
+    ValueDictionary params;
+    params.set("user_cid", senderCID());
+    params.set("friend_cid", receiverCID());
+    ValueDictionary info;
+    info.set("url", std::string(kReceiveChatMsgPath));
+    info.set("params", Value(std::move(params)));
+    return info;
+}
+
+std::optional<ValueDictionary> KLChatFriendSession::chatRequestSendingDataByMessageRideId(
+    const MessageInfoEntity& message, const std::optional<std::string>& rideId) const {
+    ValueDictionary params;
+    RequestUtils::generalParametersEncapsulate(params, RequestUtils::getTimeString());
+    params.erase("token");  // it follows the user's cid
+    const std::string cid = KLAuth::userCid().value_or(senderCID());
+    if (!cid.empty()) {
+        params.set("cid", cid);
+        params.set("user_cid", cid);
+    }
+    if (auto token = KLAuth::token()) params.set("token", *token);
+    params.set("msg_type", message.messageStyle);
+    const bool body = message.messageStyle == KLChatMessageStylePlace || message.messageStyle == KLChatMessageStyleTripCard;
+    params.set("message", body ? message.mediaInfo : message.content);
+    if (!message.mediaInfo.empty()) params.set("media_info", message.mediaInfo);
+    if (!message.receiverId.empty()) params.set("friend_cid", message.receiverId);
+    if (rideId && !rideId->empty()) params.set("ride_id", *rideId);
+    if (!idType().empty()) params.set("id_type", idType());
+    ValueDictionary info;
+    info.set("url", std::string(kSendChatMsgPath));
+    info.set("params", Value(std::move(params)));
+    return info;
+}
+
+void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Failure failure) {
+    auto info = chatRequestLoadingInfo();
+    if (!info) return;
+    auto keep = self<KLChatFriendSession>();
+    HttpManager::sharedHttpManager()->httpRequestWithURL(
+        (*info)["url"].stringValue().value_or(""), chatRequestParams(*info),
+        [keep, success](const HTTPRequestOperationPtr& operation, const std::shared_ptr<NSObject>& model,
+                        const ErrorEntityPtr& status) {
+            auto list = std::dynamic_pointer_cast<ChatMessageEntityInfo>(model);
+            if (status && status->code() == 0 && list && !list->msg_list.empty()) keep->resetPollingMessage();
+            if (success) success(operation, list, status);
+        },
+        [keep, failure](const HTTPRequestOperationPtr& operation, const NSErrorPtr& error) {
+            if (failure) failure(operation, error);
+        },
+        HttpModelClass::of<ChatMessageEntityInfo>());
+}
+
+std::optional<std::string> KLChatFriendSession::rideIdForSending() const {
+    if (rideOrRouteId() && !rideOrRouteId()->empty()) return rideOrRouteId();
+    if (rideEntity()) return std::to_string(static_cast<std::int32_t>(rideEntity()->_id));
+    return std::nullopt;
+}
+
+void KLChatFriendSession::sendChatMessageSuccessFailure(const MessageInfoEntityRef& message, SendSuccess success,
+                                                       Failure failure) {
+    if (!message) return;
+    auto request = chatRequestSendingDataByMessageRideId(*message, rideIdForSending());
+    if (!request) return;
+    auto keep = self<KLChatFriendSession>();
+    HttpManager::sharedHttpManager()->httpRequestWithURL(
+        (*request)["url"].stringValue().value_or(""), chatRequestParams(*request),
+        [keep, success](const HTTPRequestOperationPtr& operation, const std::shared_ptr<NSObject>& model,
+                        const ErrorEntityPtr& status) {
+            if (success) success(operation, std::dynamic_pointer_cast<MsgFriendSend>(model), status);
+        },
+        [keep, failure](const HTTPRequestOperationPtr& operation, const NSErrorPtr& error) {
+            if (failure) failure(operation, error);
+        },
+        HttpModelClass::of<MsgFriendSend>());
+}
+
+std::shared_ptr<KLMapPoint> KLChatFriendSession::poiPointFromJson(const std::string& json) const {
+    auto point = std::make_shared<KLMapPoint>();
+    point->setCoordinate(CLLocationCoordinate2D{0, 0});
+    if (auto body = chatBodyObject(json)) {
+        point->setCoordinate(CLLocationCoordinate2D{chatBodyNumber(*body, "latitude"), chatBodyNumber(*body, "longitude")});
+        point->setAddress(chatBodyText(*body, "long_address"), chatBodyText(*body, "short_address"));
+    }
+    return point;
+}
+
+std::string KLChatFriendSession::poiJsonFromShortAddressLongAddressLatitudeLongitude(const std::string& shortAddress,
+                                                                                    const std::string& longAddress,
+                                                                                    double latitude, double longitude) const {
+    return NSString::stringWithFormat(R"({"long_address":%@,"short_address":%@,"longitude":"%f","latitude":"%f"})",
+                                      {chatJsonText(longAddress), chatJsonText(shortAddress), longitude, latitude});
+}
+
+std::optional<Json> KLChatFriendSession::rideInfoFromJson(const std::string& json) const { return chatBodyObject(json); }
+
+std::string KLChatFriendSession::rideInfoJson(const std::optional<std::string>& rideId,
+                                              const std::optional<std::string>& planStartTime,
+                                              const std::optional<std::string>& startShortAddress,
+                                              const std::optional<std::string>& endAddress,
+                                              const std::optional<std::string>& rideIdInserted) {
+    return "{\"ride_id\":" + chatJsonText(rideId) + ", \"plan_start_time\":" + chatJsonText(planStartTime) +
+           ", \"start_address\": " + chatJsonText(startShortAddress) + ", \"end_address\": " + chatJsonText(endAddress) +
+           ", \"insert_ride_id\": " + chatJsonText(rideIdInserted) + "}";
+}
+
+std::string KLChatFriendSession::rideInfoJsonFromRideIdPlanStartTimeStartShorAddressEndAddressRideIdInserted(
+    const std::optional<std::string>& rideId, const std::optional<std::string>& planStartTime,
+    const std::optional<std::string>& startShortAddress, const std::optional<std::string>& endAddress,
+    const std::optional<std::string>& rideIdInserted) const {
+    return rideInfoJson(rideId, planStartTime, startShortAddress, endAddress, rideIdInserted);
+}
+
+std::optional<Json> KLChatFriendSession::linkMsgFromJson(const std::string& json) const { return chatBodyObject(json); }
+
+std::string KLChatFriendSession::linkMsgWithMsgLink(const std::string& text, const std::string& link) const {
+    return "{\"content\" : " + chatJsonText(text) + ", \"url\" : " + chatJsonText(link) + "}";
+}
+
+void KLChatFriendSession::sendMessage(const std::string& content, std::int64_t messageStyle,
+                                      const std::optional<std::string>& successMsg) {
+    auto message = std::make_shared<MessageInfoEntity>();
+    message->createTime = nowMilliseconds();
+    message->content = content;
+    message->messageShowType = 1;
+    message->messageStyle = messageStyle;
+    message->messageType = 1;
+    message->receiverId = receiverCID();
+    message->receiverGender = receiverGender();
+    message->receiverName = receiverName();
+    message->receiverLogo = receiverLogourl();
+    if (auto user = GlobalObj::userInfoEntity()) {
+        message->senderId = user->cid;
+        message->senderName = user->name;
+        message->senderRole = user->role;
+        message->senderGender = user->gender == "1" ? 1 : 0;
+        message->senderLogo = user->logoUrl;
+    }
+    if (message->senderId.empty()) message->senderId = KLAuth::userCid().value_or(senderCID());
+    message->msgKey = sessionStoreKey();
+    message->sendStatus = KLChatSendStatusQueued;
+    if (messageStyle == KLChatMessageStylePlace || messageStyle == KLChatMessageStyleTripCard) message->mediaInfo = content;
+    auto keep = self<KLChatFriendSession>();
+    sendChatMessageSuccessFailure(
+        message,
+        [keep, message, successMsg](const HTTPRequestOperationPtr&, const std::shared_ptr<MsgFriendSend>& sent,
+                                    const ErrorEntityPtr& status) {
+            if (status && status->code() == 0) {
+                message->sendStatus = KLChatSendStatusSent;
+                const std::string at = CoreDataManager_Chat::millisecondsFromServerTime(sent ? sent->timestamp : "")
+                                           .value_or(nowMilliseconds());
+                keep->insertMessageMessageImfo(at, message);
+                chatToast(successMsg);
+                return;
+            }
+            chatToast(status ? status->message() : std::nullopt);
+            message->sendStatus = KLChatSendStatusFailed;
+            keep->insertMessageMessageImfo(nowMilliseconds(), message);
+        },
+        [keep](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
+            if (error) chatToast(error->localizedDescription());
+        });
+}
+
+void KLChatFriendSession::insertMessageMessageImfo(const std::string& createTime, const MessageInfoEntityRef& message,
+                                                   std::function<void(const NSErrorPtr& error)> done) {
+    if (!message) return;
+    // A place's or trip's body is its text too.
+    if (message->messageStyle == KLChatMessageStylePlace || message->messageStyle == KLChatMessageStyleTripCard)
+        message->mediaInfo = message->content;
+    auto keep = self<KLChatFriendSession>();
+    CoreDataManager_Chat::insertMessageCreateTime(
+        message, createTime, [keep, done](const std::shared_ptr<MessageInfo>& row, const NSErrorPtr& error) {
+            if (row) keep->saveDraftAndLastMsg(*row);
+            if (done) done(error);
+        });
+}
+
+void KLChatFriendSession::saveDraftAndLastMsg(const MessageInfo& row) {
+    const double createdMs = NSString::doubleValue(row.createTime());
+    KLRecentChatManager::saveLastMessageOfSession(
+        sessionStoreKey(), rideEntity() ? std::to_string(static_cast<std::int32_t>(rideEntity()->_id)) : std::string(),
+        row.receiverId(), receiverLogourl(), receiverName(), row.messageThumbnailBySession(*this).value_or(""),
+        NSDate::dateWithTimeIntervalSince1970(createdMs / 1000.0));
+}
