@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chat/session/ChatBodies.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/KLRecentChat.h"
@@ -19,69 +20,23 @@
 
 namespace {
 
-std::string chatJsonText(const std::optional<std::string>& text) { return nlohmann::json(text.value_or("")).dump(); }
-
-void chatToast(const std::optional<std::string>& text) {
-    if (text && !text->empty()) KLNotifyView::showMessage(*text);
-}
-
-// A body's JSON object, or nullopt for a missing or unreadable body.
-std::optional<Json> chatBodyObject(const std::string& json) {
-    if (json.empty()) return std::nullopt;
-    Json parsed = Json::parse(json, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-    return parsed;
-}
-
-std::string chatBodyText(const Json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number()) return it->dump();
-    return {};
-}
-
-double chatBodyNumber(const Json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end()) return 0;
-    if (it->is_number()) return it->get<double>();
-    if (it->is_string()) return NSString::doubleValue(it->get<std::string>());
-    return 0;
-}
-
-ValueDictionary chatRequestParams(const ValueDictionary& info) {
-    const ValueDictionary* params = info["params"].dictionary();
-    return params ? *params : ValueDictionary{};
-}
-
 std::string nowMilliseconds() { return CoreDataManager_Chat::millisecondsText(NSDate::date().timeIntervalSince1970()); }
 
 }  // namespace
 
 std::string KLChatFriendSession::sessionStoreKey() const { return senderCID() + "_" + receiverCID(); }
 
-std::optional<ValueDictionary> KLChatFriendSession::chatRequestLoadingInfo() const {
+std::optional<ValueDictionary> KLChatFriendSession::chatRequestLoadingInfo() {
     if (isQueryingHistory()) return std::nullopt;
     ValueDictionary params;
     params.set("user_cid", senderCID());
     params.set("friend_cid", receiverCID());
-    ValueDictionary info;
-    info.set("url", std::string(kReceiveChatMsgPath));
-    info.set("params", Value(std::move(params)));
-    return info;
+    return ChatBodies::requestInfo(kReceiveChatMsgPath, std::move(params));
 }
 
 std::optional<ValueDictionary> KLChatFriendSession::chatRequestSendingDataByMessageRideId(
     const MessageInfoEntity& message, const std::optional<std::string>& rideId) const {
-    ValueDictionary params;
-    RequestUtils::generalParametersEncapsulate(params, RequestUtils::getTimeString());
-    params.erase("token");  // it follows the user's cid
-    const std::string cid = KLAuth::userCid().value_or(senderCID());
-    if (!cid.empty()) {
-        params.set("cid", cid);
-        params.set("user_cid", cid);
-    }
-    if (auto token = KLAuth::token()) params.set("token", *token);
+    ValueDictionary params = ChatBodies::sendingParams(senderCID());
     params.set("msg_type", message.messageStyle);
     const bool body = message.messageStyle == KLChatMessageStylePlace || message.messageStyle == KLChatMessageStyleTripCard;
     params.set("message", body ? message.mediaInfo : message.content);
@@ -89,10 +44,7 @@ std::optional<ValueDictionary> KLChatFriendSession::chatRequestSendingDataByMess
     if (!message.receiverId.empty()) params.set("friend_cid", message.receiverId);
     if (rideId && !rideId->empty()) params.set("ride_id", *rideId);
     if (!idType().empty()) params.set("id_type", idType());
-    ValueDictionary info;
-    info.set("url", std::string(kSendChatMsgPath));
-    info.set("params", Value(std::move(params)));
-    return info;
+    return ChatBodies::requestInfo(kSendChatMsgPath, std::move(params));
 }
 
 void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Failure failure) {
@@ -100,7 +52,7 @@ void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Fai
     if (!info) return;
     auto keep = self<KLChatFriendSession>();
     HttpManager::sharedHttpManager()->httpRequestWithURL(
-        (*info)["url"].stringValue().value_or(""), chatRequestParams(*info),
+        (*info)["url"].stringValue().value_or(""), ChatBodies::requestParams(*info),
         [keep, success](const HTTPRequestOperationPtr& operation, const std::shared_ptr<NSObject>& model,
                         const ErrorEntityPtr& status) {
             auto list = std::dynamic_pointer_cast<ChatMessageEntityInfo>(model);
@@ -126,7 +78,7 @@ void KLChatFriendSession::sendChatMessageSuccessFailure(const MessageInfoEntityR
     if (!request) return;
     auto keep = self<KLChatFriendSession>();
     HttpManager::sharedHttpManager()->httpRequestWithURL(
-        (*request)["url"].stringValue().value_or(""), chatRequestParams(*request),
+        (*request)["url"].stringValue().value_or(""), ChatBodies::requestParams(*request),
         [keep, success](const HTTPRequestOperationPtr& operation, const std::shared_ptr<NSObject>& model,
                         const ErrorEntityPtr& status) {
             if (success) success(operation, std::dynamic_pointer_cast<MsgFriendSend>(model), status);
@@ -140,9 +92,9 @@ void KLChatFriendSession::sendChatMessageSuccessFailure(const MessageInfoEntityR
 std::shared_ptr<KLMapPoint> KLChatFriendSession::poiPointFromJson(const std::string& json) const {
     auto point = std::make_shared<KLMapPoint>();
     point->setCoordinate(CLLocationCoordinate2D{0, 0});
-    if (auto body = chatBodyObject(json)) {
-        point->setCoordinate(CLLocationCoordinate2D{chatBodyNumber(*body, "latitude"), chatBodyNumber(*body, "longitude")});
-        point->setAddress(chatBodyText(*body, "long_address"), chatBodyText(*body, "short_address"));
+    if (auto body = ChatBodies::bodyObject(json)) {
+        point->setCoordinate(CLLocationCoordinate2D{ChatBodies::bodyNumber(*body, "latitude"), ChatBodies::bodyNumber(*body, "longitude")});
+        point->setAddress(ChatBodies::bodyText(*body, "long_address"), ChatBodies::bodyText(*body, "short_address"));
     }
     return point;
 }
@@ -151,19 +103,19 @@ std::string KLChatFriendSession::poiJsonFromShortAddressLongAddressLatitudeLongi
                                                                                     const std::string& longAddress,
                                                                                     double latitude, double longitude) const {
     return NSString::stringWithFormat(R"({"long_address":%@,"short_address":%@,"longitude":"%f","latitude":"%f"})",
-                                      {chatJsonText(longAddress), chatJsonText(shortAddress), longitude, latitude});
+                                      {ChatBodies::jsonText(longAddress), ChatBodies::jsonText(shortAddress), longitude, latitude});
 }
 
-std::optional<Json> KLChatFriendSession::rideInfoFromJson(const std::string& json) const { return chatBodyObject(json); }
+std::optional<Json> KLChatFriendSession::rideInfoFromJson(const std::string& json) const { return ChatBodies::bodyObject(json); }
 
 std::string KLChatFriendSession::rideInfoJson(const std::optional<std::string>& rideId,
                                               const std::optional<std::string>& planStartTime,
                                               const std::optional<std::string>& startShortAddress,
                                               const std::optional<std::string>& endAddress,
                                               const std::optional<std::string>& rideIdInserted) {
-    return "{\"ride_id\":" + chatJsonText(rideId) + ", \"plan_start_time\":" + chatJsonText(planStartTime) +
-           ", \"start_address\": " + chatJsonText(startShortAddress) + ", \"end_address\": " + chatJsonText(endAddress) +
-           ", \"insert_ride_id\": " + chatJsonText(rideIdInserted) + "}";
+    return "{\"ride_id\":" + ChatBodies::jsonText(rideId) + ", \"plan_start_time\":" + ChatBodies::jsonText(planStartTime) +
+           ", \"start_address\": " + ChatBodies::jsonText(startShortAddress) + ", \"end_address\": " + ChatBodies::jsonText(endAddress) +
+           ", \"insert_ride_id\": " + ChatBodies::jsonText(rideIdInserted) + "}";
 }
 
 std::string KLChatFriendSession::rideInfoJsonFromRideIdPlanStartTimeStartShorAddressEndAddressRideIdInserted(
@@ -173,10 +125,10 @@ std::string KLChatFriendSession::rideInfoJsonFromRideIdPlanStartTimeStartShorAdd
     return rideInfoJson(rideId, planStartTime, startShortAddress, endAddress, rideIdInserted);
 }
 
-std::optional<Json> KLChatFriendSession::linkMsgFromJson(const std::string& json) const { return chatBodyObject(json); }
+std::optional<Json> KLChatFriendSession::linkMsgFromJson(const std::string& json) const { return ChatBodies::bodyObject(json); }
 
 std::string KLChatFriendSession::linkMsgWithMsgLink(const std::string& text, const std::string& link) const {
-    return "{\"content\" : " + chatJsonText(text) + ", \"url\" : " + chatJsonText(link) + "}";
+    return "{\"content\" : " + ChatBodies::jsonText(text) + ", \"url\" : " + ChatBodies::jsonText(link) + "}";
 }
 
 void KLChatFriendSession::sendMessage(const std::string& content, std::int64_t messageStyle,
@@ -212,15 +164,15 @@ void KLChatFriendSession::sendMessage(const std::string& content, std::int64_t m
                 const std::string at = CoreDataManager_Chat::millisecondsFromServerTime(sent ? sent->timestamp : "")
                                            .value_or(nowMilliseconds());
                 keep->insertMessageMessageImfo(at, message);
-                chatToast(successMsg);
+                ChatBodies::toast(successMsg);
                 return;
             }
-            chatToast(status ? status->message() : std::nullopt);
+            ChatBodies::toast(status ? status->message() : std::nullopt);
             message->sendStatus = KLChatSendStatusFailed;
             keep->insertMessageMessageImfo(nowMilliseconds(), message);
         },
         [keep](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
-            if (error) chatToast(error->localizedDescription());
+            if (error) ChatBodies::toast(error->localizedDescription());
         });
 }
 

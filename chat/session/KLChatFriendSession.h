@@ -34,7 +34,7 @@ public:
     void init() {}
 
     std::string sessionStoreKey() const override;
-    std::optional<ValueDictionary> chatRequestLoadingInfo() const override;
+    std::optional<ValueDictionary> chatRequestLoadingInfo() override;
     std::optional<ValueDictionary> chatRequestSendingDataByMessageRideId(
         const MessageInfoEntity& message, const std::optional<std::string>& rideId) const override;
     void loadChatMessageSuccessFailure(LoadSuccess success, Failure failure) override;

@@ -58,7 +58,7 @@ std::string KLChatSession::sessionStoreKey() const {
     return {};
 }
 
-std::optional<ValueDictionary> KLChatSession::chatRequestLoadingInfo() const {
+std::optional<ValueDictionary> KLChatSession::chatRequestLoadingInfo() {
     mustOverride("chatRequestLoadingInfo");
     return std::nullopt;
 }

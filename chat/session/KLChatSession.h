@@ -99,7 +99,7 @@ public:
     // Given by a concrete session.
     virtual std::string sessionStoreKey() const;
     // {"url": path, "params": parameters}, or nullopt.
-    virtual std::optional<ValueDictionary> chatRequestLoadingInfo() const;
+    virtual std::optional<ValueDictionary> chatRequestLoadingInfo();
     virtual std::optional<ValueDictionary> chatRequestSendingDataByMessageRideId(const MessageInfoEntity& message,
                                                                                const std::optional<std::string>& rideId) const;
     std::optional<ValueDictionary> chatRequestSendingDataByMessage(const MessageInfoEntity& message) const {

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "chat/session/KLChatSession.h"
 #include "core/util/ApplicationUtils.h"
 #include "map/KLMapPoint.h"
