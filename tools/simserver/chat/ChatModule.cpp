@@ -72,14 +72,14 @@ bool namesAnotherUser(const ApiRequest& r) {
     return false;
 }
 
-Reply sendChatMsg(ServerContext& ctx, ApiRequest& r) {
-    if (namesAnotherUser(r)) return Reply::fail(kCodeForbidden, "无权操作");
-    Reply refusal;
-    auto receiver = chatFriend(ctx, r, refusal);
-    if (!receiver) return refusal;
-    auto style = parseInteger(r.param("msg_type"));
+}  // namespace
+
+Reply sendChatMessage(ServerContext& ctx, const User& sender, const ChatSend& m) {
+    auto receiver = ctx.world.userByCid(m.friendCid);
+    if (!receiver || receiver->id == sender.id) return Reply::fail(kCodeNoAccount, "用户不存在");
+    auto style = parseInteger(m.msgType);
     if (!style || (*style != 1 && *style != 4 && *style != 8)) return Reply::fail(kCodeBadValue, "消息类型不正确");
-    const std::string message = r.param("message");
+    const std::string& message = m.message;
     Json body;
     std::string bodyRide;
     if (*style == 1) {
@@ -95,29 +95,37 @@ Reply sendChatMsg(ServerContext& ctx, ApiRequest& r) {
             auto rideId = parseInteger(bodyRide);
             std::int64_t passenger = 0, driver = 0;
             if (!rideId || !ctx.world.ride(*rideId, &passenger, &driver)) return Reply::fail(kCodeBadValue, "订单不存在");
-            if (passenger != r.user->id && driver != r.user->id) return Reply::fail(kCodeForbidden, "无权操作");
+            if (passenger != sender.id && driver != sender.id) return Reply::fail(kCodeForbidden, "无权操作");
         }
     }
-    if (ctx.world.isBlacklisted(receiver->id, r.user->id)) return Reply::fail(kCodeChatBlacklisted, "对方已将你拉黑，消息发送失败");
-    const std::string idType = r.param("id_type").empty() ? "ride" : r.param("id_type");
-    const bool related = ctx.world.isFriend(r.user->id, receiver->id) || shareRide(ctx, r.user->id, receiver->id) ||
-                         namesTheirRideOrRoute(ctx, r.param("ride_id"), idType, r.user->id, receiver->id) ||
-                         (!bodyRide.empty() && namesTheirRideOrRoute(ctx, bodyRide, "ride", r.user->id, receiver->id));
+    if (ctx.world.isBlacklisted(receiver->id, sender.id)) return Reply::fail(kCodeChatBlacklisted, "对方已将你拉黑，消息发送失败");
+    const std::string idType = m.idType.empty() ? "ride" : m.idType;
+    const bool related = ctx.world.isFriend(sender.id, receiver->id) || shareRide(ctx, sender.id, receiver->id) ||
+                         namesTheirRideOrRoute(ctx, m.rideId, idType, sender.id, receiver->id) ||
+                         (!bodyRide.empty() && namesTheirRideOrRoute(ctx, bodyRide, "ride", sender.id, receiver->id));
     if (!related) return Reply::fail(kCodeChatNotFriends, "你们还不是好友，加为好友后才能继续聊天，点击添加好友");
 
     const double now = ctx.clock.now();
     const std::string stamp = Clock::compactTime(now);
-    Json record = {{"msg_type", *style},       {"message", message},          {"media_info", r.param("media_info")},
-                   {"sender_cid", r.user->cid}, {"ride_id", r.param("ride_id")}, {"id_type", r.param("id_type")},
+    Json record = {{"msg_type", *style},       {"message", message},          {"media_info", m.mediaInfo},
+                   {"sender_cid", sender.cid}, {"ride_id", m.rideId}, {"id_type", m.idType},
                    {"timestamp", stamp}};
     if (!ctx.world.database().run("INSERT INTO chat_messages (sender_id, receiver_id, record, created) VALUES (?, ?, ?, ?)",
-                                  {r.user->id, receiver->id, record.dump(), now})) {
+                                  {sender.id, receiver->id, record.dump(), now})) {
         return Reply::fail(500, "服务器开小差了，请稍后再试");
     }
     sendPush(ctx, receiver->id, "message",
-             {{"content", r.user->name + "：" + chatThumbnail(static_cast<int>(*style), body, message)},
-              {"extras", {{"pushInfoType", kChatPushType}, {"sender", r.user->cid}}}});
+             {{"content", sender.name + "：" + chatThumbnail(static_cast<int>(*style), body, message)},
+              {"extras", {{"pushInfoType", kChatPushType}, {"sender", sender.cid}}}});
     return Reply::ok("发送成功", {{"timestamp", stamp}});
+}
+
+namespace {
+
+Reply sendChatMsg(ServerContext& ctx, ApiRequest& r) {
+    if (namesAnotherUser(r)) return Reply::fail(kCodeForbidden, "无权操作");
+    return sendChatMessage(ctx, *r.user, {r.param("friend_cid"), r.param("msg_type"), r.param("message"), r.param("media_info"),
+                                          r.param("ride_id"), r.param("id_type")});
 }
 
 Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {

@@ -18,6 +18,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace httplib {
+class Server;
+}
+
 namespace simserver {
 
 struct ServerContext;
@@ -27,7 +31,26 @@ inline constexpr int kCodeChatNotFriends = 5042;
 inline constexpr int kChatPushType = 703;
 inline constexpr std::size_t kChatTextMaxBytes = 4000;
 
+struct User;
+struct Reply;
+
+// One message as a send names it (the parameters of "V3/Chat/sendChatMsg").
+struct ChatSend {
+    std::string friendCid;
+    std::string msgType;
+    std::string message;
+    std::string mediaInfo;
+    std::string rideId;
+    std::string idType;
+};
+
 void registerChatRoutes(ServerContext& context);
+// The send as the sender, checked, kept and pushed: the path's reply (the control's `sim chat`
+// sends through it too).
+Reply sendChatMessage(ServerContext& context, const User& sender, const ChatSend& message);
+// "/__sim/cid" {"phone"} -> {"cid"}; "/__sim/chat" {"from", "to", "text"}: a text from one
+// phone's user to the other's, as that user sends it.
+void serveChatControl(ServerContext& context, httplib::Server& server, bool enabled);
 
 // The one line a message shows in a push ("<thumbnail>"): the text, "[分享位置：…]",
 // "[发送订单：…出发]".

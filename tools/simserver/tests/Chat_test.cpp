@@ -155,5 +155,19 @@ TEST_F(ChatTest, FetchesAtTheSameMomentNeverShareAMessage) {
     EXPECT_EQ(std::set<std::string>(got.begin(), got.end()).size(), static_cast<std::size_t>(kMessages));
 }
 
+TEST_F(ChatTest, ControlsNameACidAndSendAsAUser) {
+    EXPECT_EQ(postJson(apiPort(), "/__sim/cid", {{"phone", "13800000002"}})["cid"], driverCid);
+    EXPECT_EQ(postJson(apiPort(), "/__sim/cid", {{"phone", "13999999999"}})["code"], 214);
+    auto sent = postJson(apiPort(), "/__sim/chat", {{"from", "13800000002"}, {"to", "13800000001"}, {"text", "好的，五分钟到"}});
+    ASSERT_EQ(sent["code"], 0) << sent.dump();
+    EXPECT_EQ(sent["timestamp"].get<std::string>().size(), 14u);
+    auto got = passenger.post("V3/Chat/receiveChatMsg", {{"user_cid", passengerCid}, {"friend_cid", driverCid}});
+    ASSERT_EQ(got["msg_list"].size(), 1u);
+    EXPECT_EQ(got["msg_list"][0]["message"], "好的，五分钟到");
+    // The same checks as the app's send: the stranger is no friend of the passenger.
+    EXPECT_EQ(postJson(apiPort(), "/__sim/chat", {{"from", "13800000003"}, {"to", "13800000001"}, {"text", "你好"}})["code"],
+              simserver::kCodeChatNotFriends);
+}
+
 }  // namespace
 }  // namespace simtest
