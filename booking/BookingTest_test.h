@@ -31,11 +31,12 @@
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "tests/support/Dates.h"
+#include "tests/support/ScriptedForms.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace bookingtest {
 
-using FormFields = std::map<std::string, std::string>;
+using FormFields = kelotest::FormFields;
 
 class BookingTest : public kelotest::UIDriverTest {
 protected:
@@ -68,44 +69,10 @@ protected:
 
     // The path answers with the reply (code 0 unless it says otherwise).
     static platform::ScriptedRule& answer(const std::string& path, nlohmann::json reply) {
-        if (!reply.contains("code")) reply["code"] = 0;
-        if (!reply.contains("message")) reply["message"] = "";
-        auto& rule = net().on("POST", "*" + path + "*");
-        rule.reply(200, reply.dump()).header("Content-Type", "text/html");
-        return rule;
+        return kelotest::answerJson(path, std::move(reply));
     }
     // The form fields of every request to the path, in the order they were sent.
-    static std::vector<FormFields> sent(const std::string& path) {
-        std::vector<FormFields> out;
-        for (const auto& r : net().requestLog()) {
-            if (r.url.find(path) != std::string::npos) out.push_back(formOf(r.bodyString()));
-        }
-        return out;
-    }
-    static FormFields formOf(const std::string& body) {
-        FormFields fields;
-        std::size_t at = 0;
-        while (at <= body.size()) {
-            const std::size_t amp = body.find('&', at);
-            const std::string pair = body.substr(at, amp == std::string::npos ? std::string::npos : amp - at);
-            const std::size_t eq = pair.find('=');
-            if (!pair.empty()) fields[decode(pair.substr(0, eq))] = eq == std::string::npos ? "" : decode(pair.substr(eq + 1));
-            if (amp == std::string::npos) break;
-            at = amp + 1;
-        }
-        return fields;
-    }
-    static std::string decode(const std::string& text) {
-        std::string out;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '+') out += ' ';
-            else if (text[i] == '%' && i + 2 < text.size()) {
-                out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            } else out += text[i];
-        }
-        return out;
-    }
+    static std::vector<FormFields> sent(const std::string& path) { return kelotest::sentForms(path); }
 
     // The stored copy of the server's common configuration.
     static void setConfigs(const ValueDictionary& configs) {

@@ -19,7 +19,7 @@
 #include "booking/KLTransportController.h"
 #include "booking/KLTransportProxy.h"
 #include "booking/KLUserDefaults.h"
-#include "chat/KLChatFriendSession.h"
+#include "chat/session/KLChatFriendSession.h"
 #include "core/model/RideEntity.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "shell/session/KLCheckCodeController.h"
