@@ -5,7 +5,9 @@
   square, the card's orange card, the wallet's red wing;
 - the coupon card's background (60 x 105 points, stretched between 25-point caps; white or
   grey-edged, notched at both sides), its corner ribbon (36 x 36) and the empty list's picture;
-- the coin sprite sheet (30 x 210 points): 7 frames of a gold coin turning, stacked vertically.
+- the coin sprite sheet (30 x 210 points): 7 frames of a gold coin turning, stacked vertically;
+- the cost breakdown's explain mark (12 x 12 points): an orange ring around an "i";
+- the bank list's logo placeholder (26 x 26 points): a white house on a light grey tile.
 
 Plain Python (zlib only):
     tools/artwork/payment_artwork.py resources/images
@@ -187,6 +189,35 @@ def coin_sheet(s):
     return paint
 
 
+def rule_mark(s):
+    orange = (255, 139, 15, 255)
+    r = 6 * s
+
+    def paint(x, y):
+        d = math.hypot(x - r, y - r)
+        if r - 1.2 * s <= d <= r - 0.2 * s:
+            return orange
+        if abs(x - r) <= 0.6 * s and (3.4 * s <= y <= 9 * s or (y - 2.4 * s) ** 2 + (x - r) ** 2 <= (0.8 * s) ** 2):
+            return orange
+        return None
+    return paint
+
+
+def house_tile(s):
+    grey = (214, 214, 214, 255)
+    white = (255, 255, 255, 255)
+    size = 26 * s
+
+    def paint(x, y):
+        if not in_round_rect(x, y, 0, 0, size, size, 4 * s):
+            return None
+        u, v = x / s, y / s
+        roof = 6 <= v <= 13 and abs(u - 13) <= (v - 6) * 1.0 + 0.5
+        body = 12 <= v <= 20 and 8 <= u <= 18 and not (11.5 <= u <= 14.5 and v >= 15)
+        return white if roof or body else grey
+    return paint
+
+
 def main(folder):
     s = 2
     icons = {"b14_icon_wechat": wechat, "b14_icon_alipay": alipay, "b14_icon_card": card, "icon_wing_cover": wing}
@@ -197,6 +228,8 @@ def main(folder):
     png(f"{folder}/b16_bg_coupon_label@2x.png", 36 * s, 36 * s, render(36 * s, 36 * s, coupon_label(s, (255, 139, 15))))
     png(f"{folder}/b16_bg_coupon_label_grey@2x.png", 36 * s, 36 * s, render(36 * s, 36 * s, coupon_label(s, (200, 200, 200))))
     png(f"{folder}/icon_page_coupon@2x.png", 120 * s, 120 * s, render(120 * s, 120 * s, empty_coupon(s)))
+    png(f"{folder}/B2_icon_rule@2x.png", 12 * s, 12 * s, render(12 * s, 12 * s, rule_mark(s)))
+    png(f"{folder}/icon_home@2x.png", 26 * s, 26 * s, render(26 * s, 26 * s, house_tile(s)))
     png(f"{folder}/coin@2x.png", 30 * s, 210 * s, render(30 * s, 210 * s, coin_sheet(s)))
 
 
