@@ -51,7 +51,9 @@ void KLAddressController::viewDidLoad() {
     KLBaseController::viewDidLoad();
     if (title().empty()) setTitle("地址设置");
     if (KLAuth::isLoggedIn()) {
-        if (const auto* profile = KLUser::currentUser()->profileInfo().dictionary()) profileDic_ = *profile;
+        // Kept while read: the dictionary lives inside the returned value.
+        const auto info = KLUser::currentUser()->profileInfo();
+        if (const auto* profile = info.dictionary()) profileDic_ = *profile;
     }
     for (int type = 0; type < 2; ++type) {
         const auto* point = profileDic_[kPointKeys[type]].dictionary();

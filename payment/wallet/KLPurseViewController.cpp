@@ -10,6 +10,7 @@
 #include "core/model/UserPayaccountEntity.h"
 #include "core/util/ApplicationUtils.h"
 #include "payment/wallet/AliapydrawEntity.h"
+#include "payment/wallet/KLAccountDetailViewController.h"
 #include "payment/wallet/KLDrawAccountController.h"
 #include "payment/wallet/UserAccontEntity.h"
 #include "payment/wallet/WithdrawEntity.h"
@@ -254,13 +255,11 @@ void KLPurseViewController::coinViewShowBack(const std::shared_ptr<MoneyDropAnim
 }
 
 void KLPurseViewController::openHistory(std::optional<long> sortState) {
-    // The history screen registers itself by name; the purse does not need its header.
-    const Class cls = NSClassFromString("KLAccountDetailViewController");
-    auto history = cls ? std::dynamic_pointer_cast<UIViewController>(cls->create()) : nullptr;
     auto navigation = navigationController();
-    if (!history || !navigation) return;
+    if (!navigation) return;
+    auto history = alloc<KLAccountDetailViewController>();
     history->init();
-    if (sortState) history->setValueForKey(Value(static_cast<std::int64_t>(*sortState)), "sortState");
+    if (sortState) history->setSortState(static_cast<std::int32_t>(*sortState));
     navigation->pushViewController(history, true);
 }
 

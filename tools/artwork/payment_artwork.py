@@ -7,7 +7,9 @@
   grey-edged, notched at both sides), its corner ribbon (36 x 36) and the empty list's picture;
 - the coin sprite sheet (30 x 210 points): 7 frames of a gold coin turning, stacked vertically;
 - the cost breakdown's explain mark (12 x 12 points): an orange ring around an "i";
-- the bank list's logo placeholder (26 x 26 points): a white house on a light grey tile.
+- the bank list's logo placeholder (26 x 26 points): a white house on a light grey tile;
+- the history's filter icons (20 x 20 points: a stack, an arrow in, a note out), the menu's
+  small down arrow (12 x 12) and the empty history's wallet (120 x 120).
 
 Plain Python (zlib only):
     tools/artwork/payment_artwork.py resources/images
@@ -218,6 +220,48 @@ def house_tile(s):
     return paint
 
 
+def filter_icon(s, kind):
+    orange = (255, 139, 15, 255)
+
+    def paint(x, y):
+        u, v = x / s, y / s
+        if kind == "all":
+            return orange if any(abs(v - row) <= 1 and 3 <= u <= 17 for row in (5, 10, 15)) else None
+        if kind == "income":
+            ring = 7.2 <= math.hypot(u - 10, v - 10) <= 8.8
+            arrow = (abs(u - 10) <= 1 and 5 <= v <= 14) or (9 <= v <= 14.5 and abs(u - 10) <= 14.5 - v and abs(u - 10) >= 13 - v)
+            return orange if ring or arrow else None
+        note = in_round_rect(u, v, 2, 5, 18, 15, 2) and not in_round_rect(u, v, 3.5, 6.5, 16.5, 13.5, 1)
+        dot = math.hypot(u - 10, v - 10) <= 2
+        return orange if note or dot else None
+    return paint
+
+
+def tab_arrow(s):
+    grey = (102, 102, 102, 255)
+
+    def paint(x, y):
+        u, v = x / s, y / s
+        return grey if 4 <= v <= 8.5 and abs(u - 6) <= (8.5 - v) * 0.9 else None
+    return paint
+
+
+def blank_wallet(s):
+    light = (222, 222, 222, 255)
+    lighter = (240, 240, 240, 255)
+
+    def paint(x, y):
+        u, v = x / s, y / s
+        if in_round_rect(u, v, 74, 52, 100, 72, 6):
+            return lighter if math.hypot(u - 84, v - 62) > 4 else light
+        if in_round_rect(u, v, 20, 34, 100, 96, 10):
+            return light
+        if in_round_rect(u, v, 28, 22, 88, 40, 6):
+            return lighter
+        return None
+    return paint
+
+
 def main(folder):
     s = 2
     icons = {"b14_icon_wechat": wechat, "b14_icon_alipay": alipay, "b14_icon_card": card, "icon_wing_cover": wing}
@@ -230,6 +274,10 @@ def main(folder):
     png(f"{folder}/icon_page_coupon@2x.png", 120 * s, 120 * s, render(120 * s, 120 * s, empty_coupon(s)))
     png(f"{folder}/B2_icon_rule@2x.png", 12 * s, 12 * s, render(12 * s, 12 * s, rule_mark(s)))
     png(f"{folder}/icon_home@2x.png", 26 * s, 26 * s, render(26 * s, 26 * s, house_tile(s)))
+    for kind, name in (("all", "icon_package_all"), ("income", "icon_package_income"), ("cash", "icon_package_cash")):
+        png(f"{folder}/{name}@2x.png", 20 * s, 20 * s, render(20 * s, 20 * s, filter_icon(s, kind)))
+    png(f"{folder}/icon_package_tab@2x.png", 12 * s, 12 * s, render(12 * s, 12 * s, tab_arrow(s)))
+    png(f"{folder}/icon_wallet_blank@2x.png", 120 * s, 120 * s, render(120 * s, 120 * s, blank_wallet(s)))
     png(f"{folder}/coin@2x.png", 30 * s, 210 * s, render(30 * s, 210 * s, coin_sheet(s)))
 
 
