@@ -11,8 +11,10 @@
 - the history's filter icons (20 x 20 points: a stack, an arrow in, a note out), the menu's
   small down arrow (12 x 12) and the empty history's wallet (120 x 120).
 
+and, for the simulation server's web host, the bank list's logos (26 x 26 points).
+
 Plain Python (zlib only):
-    tools/artwork/payment_artwork.py resources/images
+    tools/artwork/payment_artwork.py resources/images tools/simserver/web/images
 """
 
 import math
@@ -262,7 +264,20 @@ def blank_wallet(s):
     return paint
 
 
-def main(folder):
+def bank_logo(s, colour):
+    size = 26 * s
+
+    def paint(x, y):
+        d = math.hypot(x - size / 2, y - size / 2)
+        if d > size / 2 - 0.5:
+            return None
+        if d <= size / 4 and not (abs(x - size / 2) < size / 12 or abs(y - size / 2) < size / 12):
+            return (255, 255, 255, 255)
+        return colour
+    return paint
+
+
+def main(folder, server_folder=None):
     s = 2
     icons = {"b14_icon_wechat": wechat, "b14_icon_alipay": alipay, "b14_icon_card": card, "icon_wing_cover": wing}
     for name, draw in icons.items():
@@ -281,5 +296,10 @@ def main(folder):
     png(f"{folder}/coin@2x.png", 30 * s, 210 * s, render(30 * s, 210 * s, coin_sheet(s)))
 
 
+    if server_folder:
+        for name, colour in (("bank_icbc", (199, 22, 29, 255)), ("bank_ccb", (0, 62, 140, 255)), ("bank_cmb", (206, 17, 38, 255))):
+            png(f"{server_folder}/{name}.png", 26 * s, 26 * s, render(26 * s, 26 * s, bank_logo(s, colour)))
+
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "resources/images")
+    main(sys.argv[1] if len(sys.argv) > 1 else "resources/images", sys.argv[2] if len(sys.argv) > 2 else None)
