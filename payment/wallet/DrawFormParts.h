@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/foundation/base/NSObject.h"
+#include "platform/foundation/base/Selector.h"
 #include "platform/graphics/CGGeometry.h"
 
 class NSNotification;
