@@ -1,0 +1,129 @@
+// Memory of the largest API reply the client accepts (kAPIReplyMaximumLength of JSON): one
+// POST on loopback through NSURLSession, then the JSON serializer the request managers use,
+// the parsed reply held until both are done. Reported: the reply's size, and how far the
+// resident set rose above where it stood before the request (the kernel's peak, reset first),
+// in MiB and as a multiple of the reply; "cold" is the process's first such reply, "warm" the
+// last, when the allocator has pages to reuse.
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/foundation/net/HTTPResponseSerializer.h"
+#include "platform/foundation/net/NSURLSession.h"
+
+namespace {
+
+// A ride list as the API sends it, as long as the client takes.
+std::string largestReply() {
+    const std::string ride =
+        R"({"_id":"5f1e100000","status":"paid","start_point":{"lat":39.901,"lng":116.399,"name":"北京南站"},)"
+        R"("price":36.5,"seats":2,"remark":"可洛拼车 行程备注 0"})";
+    const std::string head = R"({"code":0,"message":"","data":{"list":[)", tail = "]}}";
+    const std::size_t limit = platform::kAPIReplyMaximumLength;
+    std::string body = head;
+    body.reserve(limit);
+    while (body.size() + ride.size() + 1 + tail.size() <= limit) {
+        if (body.size() > head.size()) body += ',';
+        body += ride;
+    }
+    return body + tail;
+}
+
+class Peer {
+public:
+    explicit Peer(std::string reply) : reply_(std::move(reply)) {
+        server_.set_tcp_nodelay(true);
+        server_.Post("/V3/rides", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(reply_, "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~Peer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/V3/rides"; }
+    std::size_t replyLength() const { return reply_.size(); }
+
+private:
+    std::string reply_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// kB from /proc/self/status ("VmRSS", "VmHWM").
+double statusKilobytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1));
+    }
+    return 0;
+}
+
+void resetPeakResidentSet() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void LargestReply(benchmark::State& state) {
+    Peer peer(largestReply());
+    auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(peer.url()));
+    request->setHTTPMethod("POST");
+    request->setHTTPBody(NSData::fromString("cid=1001"));
+    auto session = NSURLSession::sharedSession();
+    auto serializer = JSONResponseSerializer::serializer();
+    double cold = -1, warm = 0;
+    std::size_t rides = 0;
+    for (auto _ : state) {
+        resetPeakResidentSet();
+        const double before = statusKilobytes("VmRSS");
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        Json reply;
+        NSErrorPtr failure;
+        session
+            ->dataTaskWithRequest(request,
+                                  [&](const std::optional<NSData>& data, const NSHTTPURLResponsePtr& response,
+                                      const NSErrorPtr& error) {
+                                      NSErrorPtr parseError;
+                                      Json parsed = error || !data ? Json()
+                                                                   : serializer->responseObjectForResponse(
+                                                                         response, *data, parseError);
+                                      std::lock_guard lock(mutex);
+                                      failure = error ? error : parseError;
+                                      reply = std::move(parsed);
+                                      finished = true;
+                                      done.notify_one();
+                                  })
+            ->resume();
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return finished; });
+        if (failure || !reply.is_object()) {
+            state.SkipWithError("the largest reply was not accepted");
+            break;
+        }
+        rides = reply["data"]["list"].size();
+        warm = statusKilobytes("VmHWM") - before;
+        if (cold < 0) cold = warm;
+    }
+    const double replyMiB = static_cast<double>(peer.replyLength()) / (1024 * 1024);
+    state.counters["reply_MiB"] = replyMiB;
+    state.counters["rides"] = static_cast<double>(rides);
+    state.counters["cold_peak_MiB"] = cold / 1024;
+    state.counters["warm_peak_MiB"] = warm / 1024;
+    state.counters["cold_x_reply"] = cold / 1024 / replyMiB;
+}
+BENCHMARK(LargestReply)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
