@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -21,16 +22,23 @@
 
 namespace {
 
-// A ride list as the API sends it, as long as the client takes.
+// A ride list as the API sends it, as long as the client takes. The rides differ as real ones
+// do: the peer compresses, and a reply that shrinks a hundredfold is refused as a bomb.
 std::string largestReply() {
-    const std::string ride =
-        R"({"_id":"5f1e100000","status":"paid","start_point":{"lat":39.901,"lng":116.399,"name":"北京南站"},)"
-        R"("price":36.5,"seats":2,"remark":"可洛拼车 行程备注 0"})";
     const std::string head = R"({"code":0,"message":"","data":{"list":[)", tail = "]}}";
     const std::size_t limit = platform::kAPIReplyMaximumLength;
     std::string body = head;
     body.reserve(limit);
-    while (body.size() + ride.size() + 1 + tail.size() <= limit) {
+    std::uint32_t seed = 12345;
+    for (int i = 0;; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string ride = R"({"_id":"5f1e)" + std::to_string(100000 + i) + R"(","status":")" +
+                                 (seed % 3 ? "paid" : "new") + R"(","start_point":{"lat":)" +
+                                 std::to_string(39.9 + (seed % 10007) * 1e-5) + R"(,"lng":)" +
+                                 std::to_string(116.4 - (seed % 9973) * 1e-5) + R"(,"name":"北京南站"},"price":)" +
+                                 std::to_string(20 + seed % 90) + R"(,"seats":)" + std::to_string(1 + seed % 4) +
+                                 R"(,"remark":"可洛拼车 行程备注 )" + std::to_string(seed) + "\"}";
+        if (body.size() + ride.size() + 1 + tail.size() > limit) break;
         if (body.size() > head.size()) body += ',';
         body += ride;
     }
@@ -108,6 +116,7 @@ void LargestReply(benchmark::State& state) {
         std::unique_lock lock(mutex);
         done.wait(lock, [&] { return finished; });
         if (failure || !reply.is_object()) {
+            std::fprintf(stderr, "%s\n", failure ? failure->localizedDescription().c_str() : "not an object");
             state.SkipWithError("the largest reply was not accepted");
             break;
         }
