@@ -1,4 +1,5 @@
-// Memory of the largest API reply the client accepts (kAPIReplyMaximumLength of JSON): one
+// Memory of the largest API reply the client accepts (a ride list as long as the loader's and
+// the JSON reader's bounds allow): one
 // POST on loopback through NSURLSession, then the JSON serializer the request managers use,
 // the parsed reply held until both are done. Reported: the reply's size, and how far the
 // resident set rose above where it stood before the request (the kernel's peak, reset first),
@@ -19,30 +20,38 @@
 
 #include "platform/foundation/net/HTTPResponseSerializer.h"
 #include "platform/foundation/net/NSURLSession.h"
+#include "platform/foundation/values/JsonValue.h"
 
 namespace {
 
-// A ride list as the API sends it, as long as the client takes. The rides differ as real ones
-// do: the peer compresses, and a reply that shrinks a hundredfold is refused as a bomb.
-std::string largestReply() {
+// A ride list as the API sends it. The rides differ as real ones do: the peer compresses, and
+// a reply that shrinks a hundredfold is refused as a bomb.
+std::string rideList(std::size_t rides) {
     const std::string head = R"({"code":0,"message":"","data":{"list":[)", tail = "]}}";
-    const std::size_t limit = platform::kAPIReplyMaximumLength;
     std::string body = head;
-    body.reserve(limit);
     std::uint32_t seed = 12345;
-    for (int i = 0;; ++i) {
+    for (std::size_t i = 0; i < rides; ++i) {
         seed = seed * 1103515245u + 12345u;
-        const std::string ride = R"({"_id":"5f1e)" + std::to_string(100000 + i) + R"(","status":")" +
-                                 (seed % 3 ? "paid" : "new") + R"(","start_point":{"lat":)" +
-                                 std::to_string(39.9 + (seed % 10007) * 1e-5) + R"(,"lng":)" +
-                                 std::to_string(116.4 - (seed % 9973) * 1e-5) + R"(,"name":"北京南站"},"price":)" +
-                                 std::to_string(20 + seed % 90) + R"(,"seats":)" + std::to_string(1 + seed % 4) +
-                                 R"(,"remark":"可洛拼车 行程备注 )" + std::to_string(seed) + "\"}";
-        if (body.size() + ride.size() + 1 + tail.size() > limit) break;
-        if (body.size() > head.size()) body += ',';
-        body += ride;
+        if (i) body += ',';
+        body += R"({"_id":"5f1e)" + std::to_string(100000 + i) + R"(","status":")" + (seed % 3 ? "paid" : "new") +
+                R"(","start_point":{"lat":)" + std::to_string(39.9 + (seed % 10007) * 1e-5) + R"(,"lng":)" +
+                std::to_string(116.4 - (seed % 9973) * 1e-5) + R"(,"name":"北京南站"},"price":)" +
+                std::to_string(20 + seed % 90) + R"(,"seats":)" + std::to_string(1 + seed % 4) +
+                R"(,"remark":"可洛拼车 行程备注 )" + std::to_string(seed) + "\"}";
     }
     return body + tail;
+}
+
+// The longest ride list the client takes: within the loader's bound on a reply's bytes and
+// within the JSON reader's bound on what it builds (the tighter one for lists like this).
+std::string largestReply() {
+    std::size_t taken = 1, refused = platform::kAPIReplyMaximumLength / 64;
+    while (taken + 1 < refused) {
+        const std::size_t rides = (taken + refused) / 2;
+        const std::string body = rideList(rides);
+        (body.size() <= platform::kAPIReplyMaximumLength && platform::parseJson(body) ? taken : refused) = rides;
+    }
+    return rideList(taken);
 }
 
 class Peer {
