@@ -22,6 +22,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISegmentedControl.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "booking/KLSceneTableController.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
@@ -33,13 +34,6 @@ namespace {
 
 using matchingtest::listReply;
 using matchingtest::rideItem;
-
-// The scene list is the booking subsystem's: a stand-in of its name with its key.
-class KLSceneTableController : public KLBaseController {
-public:
-    std::int64_t role = 0;
-};
-KELO_CLASS(KLSceneTableController) { cls.property("role", &Self::role); }
 
 Json routeInfo(std::int64_t type, Json extra = Json::object()) {
     Json route = {{"id", 4242},
@@ -386,7 +380,7 @@ TEST_F(RouteSearchWrapTest, TabsByType) {
         ASSERT_EQ(screen->controllers().size(), 2u);
         auto scenes = std::dynamic_pointer_cast<KLSceneTableController>(screen->controllers()[0]);
         ASSERT_TRUE(scenes);
-        EXPECT_EQ(scenes->role, 1);
+        EXPECT_EQ(scenes->role(), 1);
         auto all = std::dynamic_pointer_cast<KLSceneListWrapperController>(screen->controllers()[1]);
         ASSERT_TRUE(all);
         EXPECT_EQ(all->role(), 1);
