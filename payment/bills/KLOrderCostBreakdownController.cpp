@@ -162,21 +162,21 @@ double KLOrderCostBreakdownController::amountOf(const char* key) const { return 
 
 KLOrderCostBreakdownItemRef KLOrderCostBreakdownController::breakdownItemByItemName(const std::string& name) const {
     const auto& table = itemTable(roleType_);
-    const auto spec = std::find_if(table.begin(), table.end(), [&](const ItemSpec& s) { return name == s.name; });
-    if (spec == table.end()) return nullptr;
+    const auto row = std::find_if(table.begin(), table.end(), [&](const ItemSpec& s) { return name == s.name; });
+    if (row == table.end()) return nullptr;
     auto item = alloc<KLOrderCostBreakdownItem>();
     item->costName = name;
-    const float cost = static_cast<float>(amountOf(spec->costKey));
+    const float cost = static_cast<float>(amountOf(row->costKey));
     item->cost = cost;
-    item->costString = NSString::stringWithFormat("%@%.2f", spec->costPrefix, static_cast<double>(cost));
-    if (spec->desPath) item->costDescriptionLink = KLServerConfig::WebHost() + "/static" + spec->desPath;
-    if (spec->extraDes) item->costExtraDescription = std::string(spec->extraDes);
+    item->costString = NSString::stringWithFormat("%@%.2f", row->costPrefix, static_cast<double>(cost));
+    if (row->desPath) item->costDescriptionLink = KLServerConfig::WebHost() + "/static" + row->desPath;
+    if (row->extraDes) item->costExtraDescription = std::string(row->extraDes);
     return item;
 }
 
 std::optional<std::string> KLOrderCostBreakdownController::getOtherPayWay() const {
-    for (const ItemSpec& spec : itemTable(roleType_)) {
-        if (std::string(spec.group) == kPayGroup && amountOf(spec.costKey) > 0) return std::string(spec.name);
+    for (const ItemSpec& row : itemTable(roleType_)) {
+        if (std::string(row.group) == kPayGroup && amountOf(row.costKey) > 0) return std::string(row.name);
     }
     return std::nullopt;
 }
@@ -184,9 +184,9 @@ std::optional<std::string> KLOrderCostBreakdownController::getOtherPayWay() cons
 KLOrderCostBreakdownGroupRef KLOrderCostBreakdownController::groupOf(const char* groupName) const {
     auto group = alloc<KLOrderCostBreakdownGroup>();
     group->groupName = groupName;
-    for (const ItemSpec& spec : itemTable(roleType_)) {
-        if (std::string(spec.group) != groupName) continue;
-        auto item = breakdownItemByItemName(spec.name);
+    for (const ItemSpec& row : itemTable(roleType_)) {
+        if (std::string(row.group) != groupName) continue;
+        auto item = breakdownItemByItemName(row.name);
         if (item && item->cost != 0) group->items.push_back(item);
     }
     return group;
