@@ -54,6 +54,8 @@ namespace {
 struct EngineState {
     std::vector<ActionSettings> viewContexts;
     bool animationsEnabled = true;
+    // Every animation added since the last reset, so a reset can end the ones still running.
+    std::vector<std::weak_ptr<RunningAnimation>> running;
 };
 
 EngineState& engineState() {
@@ -117,6 +119,11 @@ void AnimationEngine::add(CALayer& layer, const std::shared_ptr<CAAnimation>& an
         record->transactionGroup = std::move(tx);
     }
     layer.animations_.push_back(record);
+    auto& running = engineState().running;
+    if (running.size() >= 64 && running.size() == running.capacity()) {
+        std::erase_if(running, [](const auto& r) { return r.expired(); });
+    }
+    running.push_back(record);
     record->startSource = scheduleAtMediaTime(std::max(record->begin, now), [record] { start(record); });
     if (std::isfinite(record->end)) {
         record->endSource = scheduleAtMediaTime(record->end, [record] { finish(record); });
@@ -226,6 +233,17 @@ void AnimationEngine::runAction(CALayer& layer, const char* key, const AnimValue
 }
 
 void AnimationEngine::reset() {
+    // A reset empties the run loop, so nothing would ever end the animations still on layers:
+    // a layer would keep its record, the record its completion block, and the block what it
+    // captured (often the layer's own view), a cycle. Drop them without calling anything.
+    for (const auto& weak : engineState().running) {
+        auto record = weak.lock();
+        if (!record) continue;
+        record->stopped = true;
+        record->group.reset();
+        record->transactionGroup.reset();
+        if (auto layer = record->layer.lock()) std::erase(layer->animations_, record);
+    }
     engineState() = EngineState();
     resetTransactions();
 }

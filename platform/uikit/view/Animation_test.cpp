@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/base/Singleton.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/UIView.h"
 #include "tests/support/ExpectProblem.h"
@@ -331,6 +332,31 @@ TEST_F(AnimationTest, RemovingAViewFromItsWindowKeepsItsCompletion) {
     v->removeFromSuperview();
     advance(0.25);
     EXPECT_EQ(done.finished, std::optional<bool>(true));
+}
+
+// A reset (a relaunch, the next test) ends what still runs without telling anyone: a view whose
+// endless or unfinished animation's completion holds the view itself is freed, not kept by its
+// own layer.
+TEST_F(AnimationTest, AResetFreesViewsHeldOnlyByTheirRunningAnimations) {
+    for (const bool endless : {false, true}) {
+        SCOPED_TRACE(endless ? "repeating" : "unfinished");
+        std::weak_ptr<UIView> weak;
+        int calls = 0;
+        {
+            auto v = addView(CGRectMake(0, 0, 100, 100));
+            commit();
+            UIView::animateWithDuration(
+                10, 0, endless ? UIViewAnimationOptionRepeat : 0, [v] { v->setAlpha(0); },
+                [v, &calls](bool) { ++calls; });
+            advance(1);
+            v->removeFromSuperview();
+            weak = v;
+        }
+        EXPECT_FALSE(weak.expired());  // held by its running animation, as it should be
+        platform::resetAllSingletons();
+        EXPECT_TRUE(weak.expired());
+        EXPECT_EQ(calls, 0);
+    }
 }
 
 TEST_F(AnimationTest, ChangingAPropertyTwiceInOneBlockCarriesOnItsAnimation) {
