@@ -1,13 +1,46 @@
 #include "platform/foundation/base/ProcessMemory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
 
 namespace platform {
+
+namespace {
+
+constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+constexpr std::size_t kHeapStep = 16 * 1024 * 1024;      // under the mapping threshold below
+constexpr std::size_t kHeapReserve = 96 * 1024 * 1024;
+
+// The heap grows once by a large step, and the kernel is asked to back that step with huge
+// pages where it allows them: a launch first-touches some 20 MB (screens, images, the PNG), and
+// one fault per 2 MiB instead of per 4 KiB is most of what it costs under a hypervisor. Only
+// address space is reserved; pages are still taken as they are touched.
+void adviseHugeHeap() {
+    auto* before = static_cast<char*>(sbrk(0));
+    if (before == reinterpret_cast<char*>(-1)) return;
+    mallopt(M_TOP_PAD, static_cast<int>(kHeapReserve));
+    // Volatile: the compiler would otherwise drop an allocation that is freed unused.
+    void* volatile step = std::malloc(kHeapStep);
+    auto* after = static_cast<char*>(sbrk(0));
+    std::free(step);
+    mallopt(M_TOP_PAD, 1024 * 1024);
+    if (after == reinterpret_cast<char*>(-1) || after <= before) return;  // the block was mapped apart
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(before) + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(after) & ~(kHugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 void keepFreedMemory() {
     // The largest threshold glibc takes; only larger blocks get mappings of their own.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    adviseHugeHeap();
 }
 
 }  // namespace platform

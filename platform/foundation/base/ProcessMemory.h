@@ -8,7 +8,9 @@ namespace platform {
 // from mappings of their own, and the heap's top is not handed back. A page that is new to
 // the process costs a fault and, under a hypervisor, much more than writing it; screens that
 // are drawn again and again would pay that for every frame. The resident set stays at its
-// peak. Called first thing by the executables (the app, the tests).
+// peak. The heap also grows at once by a large reserve the kernel may back with huge pages,
+// so first touches fault once per 2 MiB rather than per 4 KiB. Called first thing by the
+// executables (the app, the tests).
 void keepFreedMemory();
 
 }  // namespace platform
