@@ -217,18 +217,21 @@ std::optional<DecodedImage> decodePNG(const NSData& data) {
         return std::nullopt;
     }
     bool opaque = !(img.format & PNG_FORMAT_FLAG_ALPHA);
-    img.format = PNG_FORMAT_RGBA;
+    // B, G, R, A bytes are the working format's 0xAARRGGBB on this little-endian machine, so the
+    // pixels are read straight into the buffer; only translucent ones need premultiplying.
+    static_assert(std::endian::native == std::endian::little);
+    img.format = PNG_FORMAT_BGRA;
     int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
-    // Read as RGBA bytes into the pixel buffer itself, then premultiplied in place.
     std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
     if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) {
         png_image_free(&img);
         return std::nullopt;
     }
-    for (auto& pixel : px) {
-        std::uint8_t p[4];
-        std::memcpy(p, &pixel, 4);
-        pixel = pixels::premultiply(p[0], p[1], p[2], p[3]);
+    if (!opaque) {
+        for (auto& pixel : px) {
+            const auto a = pixels::alphaOf(pixel);
+            if (a != 255) pixel = pixels::premultiply(pixels::redOf(pixel), pixels::greenOf(pixel), pixels::blueOf(pixel), a);
+        }
     }
     return DecodedImage{std::make_shared<CGImage>(w, h, std::move(px), opaque), 1};
 }
