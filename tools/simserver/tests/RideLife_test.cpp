@@ -98,7 +98,10 @@ TEST_F(RideLifeTest, EachMoveFromEachStatus) {
         for (const char* from : statuses) {
             SCOPED_TRACE(std::string(path.name) + " from " + from);
             ++id;
-            place(from, {{"plan_start_time", at(-60)}}, id);
+            // Boarding opens at the start; the others keep a start ahead (a past start ends a
+            // waiting order's window).
+            const bool boarding = std::string(path.name) == "board" && std::string(from) != "new";
+            place(from, {{"plan_start_time", at(boarding ? -60 : 4 * 3600)}}, id);
             const auto before = pushes("driver-device").size();
             Params params = rid(id);
             params.insert(params.end(), path.params.begin(), path.params.end());
@@ -183,7 +186,9 @@ TEST_F(RideLifeTest, TheWaitingWindowEndsTheOrderOnEachTrigger) {
             ++id;
             server().clock().setOffset(0);
             place("new", {{"type", row.type}, {"plan_start_time", at(row.startIn)}}, id);
-            auto d = detail(passenger, id)["ride"];
+            const auto reply = detail(passenger, id);
+            ASSERT_EQ(reply["code"], 0) << reply.dump();
+            auto d = reply["ride"];
             EXPECT_EQ(d["orign_count_down"], static_cast<std::int64_t>(row.window));
             EXPECT_NEAR(d["count_down"].get<double>(), row.window, 1.0);
             const auto before = pushes("passenger-device").size();
