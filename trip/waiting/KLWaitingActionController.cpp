@@ -8,7 +8,7 @@
 
 #include "booking/KLFunctionView.h"
 #include "booking/KLNumberChooseMetaData.h"
-#include "chat/KLChatFriendSession.h"
+#include "chat/session/KLChatFriendSession.h"
 #include "core/api/KLPhpClient.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
