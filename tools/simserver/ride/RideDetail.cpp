@@ -72,7 +72,8 @@ Json detailRide(ServerContext& ctx, const RideRow& row, const User& viewer) {
     if (ride.contains("voice_msg") && ride["voice_msg"].is_object() && ride["voice_msg"].contains("url")) {
         ride["voice_msg"]["url"] = ctx.world.absoluteUrl(ride["voice_msg"].value("url", ""));
     }
-    for (const auto& [key, value] : rideClockKeys(row, ctx.clock.now()).items()) ride[key] = value;
+    const Json clocks = rideClockKeys(row, ctx.clock.now());
+    for (const auto& [key, value] : clocks.items()) ride[key] = value;
     auto passenger = ctx.world.userById(row.passengerId);
     if (passenger) {
         ride["passenger_user_info"] = partyRecord(ctx, *passenger, viewer, party);

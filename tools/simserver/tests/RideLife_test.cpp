@@ -113,7 +113,9 @@ TEST_F(RideLifeTest, EachMoveFromEachStatus) {
                 const int push = std::string(from) == "new" ? 0 : path.push;
                 EXPECT_EQ(status(id), path.to);
                 ASSERT_EQ(pushes("driver-device").size(), before + (push ? 1 : 0));
-                if (push) EXPECT_EQ(pushes("driver-device").back()["payload"]["extras"]["pushInfoType"], push);
+                if (push) {
+                    EXPECT_EQ(pushes("driver-device").back()["payload"]["extras"]["pushInfoType"], push);
+                }
             } else {
                 EXPECT_EQ(reply["code"], 215) << reply.dump();
                 EXPECT_FALSE(reply.value("message", "").empty());
@@ -348,7 +350,7 @@ TEST_F(RideLifeTest, TheSharedTripPageShowsTimeAndPlacesOnly) {
     EXPECT_NE(page.find("国贸"), std::string::npos);
     const auto start = simserver::Clock::parseCompactTime(server().world().ride(kOrder)->value("plan_start_time", ""));
     EXPECT_NE(page.find(simserver::Clock::displayTime(*start)), std::string::npos);
-    for (const std::string hidden : {std::string("13800000001"), std::string("13800000002"), server().world().userById(passengerId)->name}) {
+    for (const std::string& hidden : {std::string("13800000001"), std::string("13800000002"), server().world().userById(passengerId)->name}) {
         EXPECT_EQ(page.find(hidden), std::string::npos) << hidden;
     }
     getText(apiPort(), "/H5/Share/trip?rcid=" + rcid("424242"), &status);
