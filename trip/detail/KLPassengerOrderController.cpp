@@ -193,7 +193,7 @@ void KLPassengerOrderController::_cancelRide(std::function<void()> completion) {
     const Json* r = ride();
     if (!r) return;
     auto content = contentView();
-    showLoading(content);
+    UIView_Loading::showLoading(content);
     const bool interCity = passengerOrderNumber(*r, "type") == 7;
     ValueDictionary params;
     params.set("user_cid", Value(KLAuth::userCid().value_or("")));
@@ -203,11 +203,11 @@ void KLPassengerOrderController::_cancelRide(std::function<void()> completion) {
     KLPhpClient::request(
         interCity ? kQuickCancelInterCityPath : kQuickCancelPath, params,
         [weakContent, completion](const NSErrorPtr&, const std::optional<Json>&) {
-            if (auto v = weakContent.lock()) hideLoading(v);
+            if (auto v = weakContent.lock()) UIView_Loading::hideLoading(v);
             if (completion) completion();
         },
         [weakContent](const NSErrorPtr& error, const std::optional<Json>& reply) {
-            if (auto v = weakContent.lock()) hideLoading(v);
+            if (auto v = weakContent.lock()) UIView_Loading::hideLoading(v);
             KLPhpClient::showFailure(error, reply);
         });
 }

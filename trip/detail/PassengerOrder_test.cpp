@@ -20,6 +20,7 @@
 #include "platform/foundation/values/NSDate.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "ratings/KLFeedBackViewController.h"
 #include "shell/routing/KLWebViewController.h"
@@ -157,7 +158,7 @@ TEST_F(PassengerOrderTest, ARefusedQuickCancellationLeavesTheScreenUsable) {
     EXPECT_EQ(top<KLPassengerOrderController>(), screen);
     ASSERT_FALSE(toasts().empty());
     EXPECT_EQ(toasts().back(), "订单状态已变化");
-    EXPECT_EQ(loadingView(screen->contentView()), nullptr);
+    EXPECT_EQ(UIView_Loading::loadingView(screen->contentView()), nullptr);
 }
 
 TEST_F(PassengerOrderTest, AGrabWhileTheSheetIsUpLeadsToTheReasonedCancellation) {
@@ -200,7 +201,8 @@ TEST_F(PassengerOrderTest, TheThanksFeeChooserStartsFromTheFeeAlreadyAdded) {
     const Row rows[] = {
         {"no fee yet", 30, 5, 5, 3},
         {"5 added, 3 recommended", 35, 3, 5, 5},
-        {"2 added, 5 recommended", 32, 5, 5, 2},
+        // The chooser lists "min" and up: a fee below it leaves "min" the least choice.
+        {"2 added, 5 recommended", 32, 5, 5, 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -359,7 +361,8 @@ TEST_F(PassengerOrderTest, TheSharedTripAddress) {
     settle();
     auto page = top<KLWebViewController>();
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->webUrl(), KLPassengerOrderController::shareAddress(ride()));
+    // The web page adds the session's signature after the address.
+    EXPECT_EQ(page->webUrl().rfind(KLPassengerOrderController::shareAddress(ride()) + "&", 0), 0u) << page->webUrl();
     EXPECT_TRUE(passengerOrderLogged("taxi_p_dealdetail_share"));
 }
 
@@ -381,6 +384,7 @@ TEST_F(PassengerOrderTest, BlockingMarksTheDriverOnlyWhenTheServerAgrees) {
         SCOPED_TRACE(row.label);
         net().reset();
         net().install();
+        answerNotifiedDrivers();
         row.reply();
         auto screen = open(ride({{"status", "paid"}, {"driver_user_info", kPassengerOrderDriver}}));
         const auto toastsBefore = toasts().size();
@@ -399,9 +403,13 @@ TEST_F(PassengerOrderTest, BlockingMarksTheDriverOnlyWhenTheServerAgrees) {
             EXPECT_EQ(toasts().size(), toastsBefore);
         } else {
             ASSERT_EQ(toasts().size(), toastsBefore + 1);
-            if (std::string(row.toast) != "*") EXPECT_EQ(toasts().back(), row.toast);
+            if (std::string(row.toast) != "*") {
+                EXPECT_EQ(toasts().back(), row.toast);
+            }
         }
         nav->popToRootViewControllerAnimated(false);
+        // The toast goes before the next row's taps.
+        advance(10);
         settle();
     }
 }

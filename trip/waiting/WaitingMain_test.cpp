@@ -90,7 +90,9 @@ TEST_F(WaitingMainTest, TheFloatingPanelGetsTheAdAndAGoodsDeliverysMessage) {
         auto content = open(row.infos);
         ASSERT_TRUE(content->adsController());
         EXPECT_EQ(content->adsController()->ads().is_object() && !content->adsController()->ads().empty(), row.ad);
-        if (row.ad) EXPECT_EQ(content->adsController()->ads(), ad);
+        if (row.ad) {
+            EXPECT_EQ(content->adsController()->ads(), ad);
+        }
         const Json& message = content->adsController()->message();
         EXPECT_EQ(message.is_object() ? message.value("content", std::string()) : std::string(), row.message);
         // The panel lies over the map and the actions.
