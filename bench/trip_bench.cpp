@@ -15,6 +15,7 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/values/NSDate.h"
+#include "platform/graphics/CGContext.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/host/Renderer.h"
 #include "platform/uikit/view/UIScreen.h"

@@ -183,13 +183,35 @@ TEST_F(WaitingActionsTest, AMessageWithoutARecordingRemovesTheNote) {
     EXPECT_EQ(param(set[0], "url"), "http://files.kelo.test/v.amr");
 }
 
-TEST_F(WaitingActionsTest, TheSameWayStripShowsTheAvatars) {
-    open(detail(ride(), {{"same_way_user_imgs", {"http://img.kelo.test/a.png", "http://img.kelo.test/b.png"}}}));
-    ASSERT_TRUE(panel->samewayView());
+TEST_F(WaitingActionsTest, TheSameWayListIsCountedByRideType) {
+    struct Row {
+        int type;
+        const char* event;
+    };
+    const Row rows[] = {{21, "p_sameway_friends_nearbytravel"},
+                        {7, "p_sameway_friends_intercity"},
+                        {3, "p_sameway_friends_intracity"},
+                        {1, "p_sameway_friends_intracity"},
+                        {22, "p_sameway_friends_intracity"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        UsageAnalytics::primary()->clearReports();
+        open(detail(ride({{"type", row.type}}), {{"same_way_user_imgs", {"http://img.kelo.test/a.png", "http://img.kelo.test/b.png"}}}));
+        ASSERT_TRUE(panel->samewayView());
+        panel->viewSameWay();
+        settle();
+        EXPECT_EQ(UsageAnalytics::primary()->events(), std::vector<std::string>{row.event});
+        EXPECT_EQ(nav->topViewController()->className(), "KLSameWayRideListWrapperController");
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+    }
+    // Without a ride nothing opens and nothing is counted.
+    UsageAnalytics::primary()->clearReports();
+    open(Json{{"code", 0}});
     panel->viewSameWay();
     settle();
-    EXPECT_TRUE(waitingActionsLogged("p_sameway_friends_intracity"));
-    EXPECT_EQ(nav->topViewController()->className(), "KLSameWayRideListWrapperController");
+    EXPECT_TRUE(UsageAnalytics::primary()->events().empty());
+    EXPECT_EQ(nav->topViewController(), panel);
 }
 
 }  // namespace
