@@ -102,9 +102,12 @@ void WaitingTickFrame(benchmark::State& state) {
 BENCHMARK(WaitingTickFrame)->Unit(benchmark::kMillisecond);
 
 // Three real seconds of an idle waiting screen: every turn of the loop that found work counts.
+// The first five seconds (the notified-car ramp, the map's first moves) are let pass unmeasured.
 void IdleWaitingWakes(benchmark::State& state) {
     WaitingScreen screen;
     auto loop = NSRunLoop::mainRunLoop();
+    const NSDate settled = NSDate::dateWithTimeIntervalSinceNow(5);
+    while (NSDate::date().timeIntervalSinceDate(settled) < 0) loop->runMode(loop->currentMode(), settled);
     double wakesPerSecond = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
