@@ -4,6 +4,9 @@
 //   sim ride PHONE [KEY=VALUE...] -> RIDE   the user's newest ride id, once its stored fields
 //                                           match (dotted keys reach inside: pkg_info.pkg_desc;
 //                                           "*" means present); asked again until then
+//   sim ridestate RID KEY=VALUE...          waits until the ride's stored fields hold the values
+//   sim rideset RID KEY=VALUE...            changes the ride's stored fields (numbers stay
+//                                           numbers where the field holds one)
 //   sim phonecheck PHONE on|off             the user's bookings ask for the phone check or not
 //   sim served CITY on|off                  a city of the map out of service or in
 //   sim cancel RIDE                         the ride is cancelled now
@@ -13,6 +16,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,8 +57,44 @@ DriverCommandResult simStepRide(const BookingStepArguments& args) {
     return DriverCommandResult::done(std::to_string(ride.get<std::int64_t>()));
 }
 
+// KEY=VALUE words into an object; an error text for a word without a key.
+std::optional<std::string> rideStepPairs(const BookingStepArguments& args, std::size_t first, const char* step, Json& pairs) {
+    for (std::size_t i = first; i < args.size(); ++i) {
+        const auto equals = args[i].find('=');
+        if (equals == std::string::npos || equals == 0) return std::string("sim ") + step + " expects KEY=VALUE, not " + args[i];
+        pairs[args[i].substr(0, equals)] = args[i].substr(equals + 1);
+    }
+    return std::nullopt;
+}
+
+std::optional<long long> rideStepId(const std::string& text) {
+    char* end = nullptr;
+    const long long id = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end || id <= 0) return std::nullopt;
+    return id;
+}
+
+DriverCommandResult simStepRideState(const BookingStepArguments& args, bool change) {
+    const char* step = change ? "rideset" : "ridestate";
+    auto id = args.size() >= 2 ? rideStepId(args[0]) : std::nullopt;
+    if (!id) return DriverCommandResult::failed(std::string("usage: sim ") + step + " RID KEY=VALUE...");
+    Json pairs = Json::object();
+    if (auto error = rideStepPairs(args, 1, step, pairs)) return DriverCommandResult::failed(*error);
+    std::string error;
+    auto reply = SimulatorSteps::call("/__sim/ride", Json{{"ride", *id}, {change ? "set" : "match", pairs}}, error);
+    if (!reply) return DriverCommandResult::failed(error);
+    if (!reply->value("ride", Json()).is_number_integer()) {
+        return DriverCommandResult::notYet(reply->value("message", std::string("the ride does not hold the values yet")));
+    }
+    return DriverCommandResult::done(std::to_string(*id));
+}
+
 void registerBookingSimulatorSteps() {
     using platform::registerDriverCommand;
+    registerDriverCommand("sim.ridestate", "sim ridestate RID KEY=VALUE...",
+                          [](const BookingStepArguments& a) { return simStepRideState(a, false); });
+    registerDriverCommand("sim.rideset", "sim rideset RID KEY=VALUE...",
+                          [](const BookingStepArguments& a) { return simStepRideState(a, true); });
     registerDriverCommand("sim.ride", "sim ride PHONE [KEY=VALUE...]", simStepRide);
     registerDriverCommand("sim.phonecheck", "sim phonecheck PHONE on|off", [](const BookingStepArguments& a) {
         auto on = a.size() == 2 ? onOff(a[1]) : std::nullopt;

@@ -77,6 +77,7 @@ protected:
         root->setTitle("首页");
         nav->initWithRootViewController(root);
         window->setRootViewController(nav);
+        answerNotifiedDrivers();
         ui.settle();
     }
     void TearDown() override {
@@ -88,6 +89,11 @@ protected:
     }
 
     static platform::ScriptedTransport& net() { return *platform::ScriptedTransport::shared(); }
+    // The waiting map asks for the notified drivers; unanswered, its toast would cover the
+    // screen. None by default.
+    static void answerNotifiedDrivers() {
+        answer("BookingPassenger/getRideDrivers", Json{{"code", 0}, {"message", "ok"}, {"drivers", Json::array()}});
+    }
 
     // Every request to the path answers with the JSON (newer answers win).
     static platform::ScriptedRule& answer(const std::string& path, const Json& reply) {

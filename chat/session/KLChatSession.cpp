@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "map/KLMapPoint.h"
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/runloop/NSTimer.h"

@@ -38,8 +38,8 @@ protected:
         entry->init();
         entry->setRid("8812");
         entry->setRole(1);
-        push(entry);
-        settle();
+        // No time passes while it opens (the map's animations would take some).
+        pushNow(entry);
         return top<KLOrderInfoBaseController>();
     }
     static std::shared_ptr<KLWaitingBroadCastController> broadcastOf(const std::shared_ptr<KLOrderInfoBaseController>& s) {
@@ -124,12 +124,15 @@ TEST_F(WaitingHeadersTest, NobodyTookTheOrderWhenTheWindowEndsOnScreen) {
     EXPECT_EQ(alert()->tag(), 1);
     EXPECT_EQ(header->headerView()->animationLabel()->text(), "");
     EXPECT_FALSE(header->headerView()->isTicking());
+    ui.settle();
     tap("我知道了");
     advance(1);
     ui.settle();
     EXPECT_EQ(stack(), (std::vector<std::string>{"KLBaseController"}));
-    // Nothing went to the server besides the order's load.
-    for (const auto& r : net().requestLog()) EXPECT_NE(r.url.find("getRideOrderDetail"), std::string::npos) << r.url;
+    // Nothing went to the server besides the order's load and the map's drivers.
+    for (const auto& r : net().requestLog()) {
+        EXPECT_TRUE(r.url.find("getRideOrderDetail") != std::string::npos || r.url.find("getRideDrivers") != std::string::npos) << r.url;
+    }
 }
 
 TEST_F(WaitingHeadersTest, TheExpiryWaitsForTheScreenAndComesAtOnceOnReturn) {

@@ -9,6 +9,7 @@
 #include "tools/simserver/booking/ScenePicture.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/ride/RideStates.h"
 #include "tools/simserver/web/WebModule.h"
 
 namespace simserver {
@@ -68,9 +69,66 @@ bool storedMatches(const Json* stored, const std::string& wanted) {
 
 using BookingControlHandler = void (*)(ServerContext&, const Json&, httplib::Response&);
 
+// A text given for a stored key: a number where the key holds a number and the text reads as
+// one, else the text.
+Json givenValue(const Json* stored, const std::string& text) {
+    if (stored && stored->is_number()) {
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        if (!text.empty() && *end == '\0' && std::isfinite(v)) {
+            if (std::floor(v) == v && std::fabs(v) < 1e15) return static_cast<std::int64_t>(v);
+            return v;
+        }
+    }
+    return text;
+}
+
+// {"ride", "set": {KEY: VALUE}, "match": {KEY: VALUE}}: one ride by its id, first changed
+// (dotted keys reach inside, objects made on the way), then compared; "ride" null (and what
+// differs) until it matches. Reading it lets a waiting window that has ended cancel it.
+void controlRideById(ServerContext& ctx, const Json& body, httplib::Response& res) {
+    const std::int64_t id = body["ride"].get<std::int64_t>();
+    auto guard = ctx.world.database().lock();
+    expireRide(ctx, id);
+    auto ride = loadRide(ctx.world, id);
+    if (!ride) return answerBookingControl(res, kCodeBadValue, "no such ride");
+    const Json set = body.value("set", Json::object());
+    if (!set.is_object()) return answerBookingControl(res, kCodeBadValue, "set is an object of KEY: VALUE");
+    if (!set.empty()) {
+        for (const auto& [key, wanted] : set.items()) {
+            const std::string text = wanted.is_string() ? wanted.get<std::string>() : wanted.dump();
+            Json* at = &ride->record;
+            std::size_t from = 0;
+            for (std::size_t dot = key.find('.'); dot != std::string::npos; from = dot + 1, dot = key.find('.', from)) {
+                Json& inner = (*at)[key.substr(from, dot - from)];
+                if (!inner.is_object()) inner = Json::object();
+                at = &inner;
+            }
+            const std::string last = key.substr(from);
+            if (last.empty()) return answerBookingControl(res, kCodeBadValue, "no key in " + key);
+            (*at)[last] = givenValue(at->contains(last) ? &(*at)[last] : nullptr, text);
+        }
+        if (!storeRide(ctx.world, *ride)) return answerBookingControl(res, 500, "the ride could not be stored");
+    }
+    const Json match = body.value("match", Json::object());
+    for (const auto& [key, wanted] : match.items()) {
+        const std::string want = wanted.is_string() ? wanted.get<std::string>() : wanted.dump();
+        const Json* stored = valueAt(ride->record, key);
+        if (!storedMatches(stored, want)) {
+            return answerBookingControl(res, kCodeOk, "ride " + std::to_string(id) + ": " + key + " is " + storedText(stored) + ", not " + want,
+                                        {{"ride", nullptr}});
+        }
+    }
+    answerBookingControl(res, kCodeOk, "ok", {{"ride", id}, {"record", ride->record}});
+}
+
 // {"phone", "match": {KEY: VALUE}}: the newest ride of the user once its fields match;
-// "ride" null (and what differs) until then.
+// "ride" null (and what differs) until then. With "ride" instead of "phone": that ride.
 void controlRide(ServerContext& ctx, const Json& body, httplib::Response& res) {
+    if (body.contains("ride")) {
+        if (!body["ride"].is_number_integer()) return answerBookingControl(res, kCodeBadValue, "ride is a ride id");
+        return controlRideById(ctx, body, res);
+    }
     auto user = ctx.world.userByPhone(body.value("phone", ""));
     if (!user) return answerBookingControl(res, kCodeNoAccount, "no user with that phone");
     auto rides = booking::ridesOfPassenger(ctx.world, user->id);

@@ -405,13 +405,6 @@ Reply removeRideVoiceMessage(ServerContext& ctx, ApiRequest& r) {
     return Reply::ok("已删除");
 }
 
-Reply getRideOrderDetail(ServerContext& ctx, ApiRequest& r) {
-    Json ride;
-    std::int64_t id = 0, passenger = 0, driver = 0;
-    if (auto refusal = ownRide(ctx, r, ride, id, passenger, driver, true)) return *refusal;
-    return Reply::ok("成功", {{"ride", clientRide(ctx, ride, passenger, driver)}});
-}
-
 Json phraseList(const std::vector<std::string>& phrases) {
     Json list = Json::array();
     for (const auto& p : phrases) list.push_back({{"content", p}});
@@ -478,7 +471,6 @@ void registerBookingRoutes(ServerContext& ctx) {
     }
     route("/BookingPassenger/setRideVoiceMessage", Access::User, setRideVoiceMessage);
     route("/BookingPassenger/removeRideVoiceMessage", Access::User, removeRideVoiceMessage);
-    route("/BookingDriver/getRideOrderDetail", Access::User, getRideOrderDetail);
     route("/BookingPassenger/getTakeAWordList", Access::OptionalUser, getTakeAWordList);
     route("/Route/getRouteBaseCommentList", Access::OptionalUser, getRouteBaseCommentList);
     route("/Menu/getSceneList", Access::OptionalUser, getSceneList);

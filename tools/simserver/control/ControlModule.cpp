@@ -79,6 +79,8 @@ void controlClock(ServerContext& ctx, const Json& body, const httplib::Request&,
     if (auto offset = seconds("offset")) ctx.clock.setOffset(*offset);
     else if (auto advance = seconds("advance")) ctx.clock.advance(*advance);
     else return answerControl(res, kCodeBadValue, "give \"offset\" or \"advance\" in seconds");
+    // Orders whose waiting window the move passed are cancelled now.
+    expireRides(ctx);
     answerControl(res, kCodeOk, "ok", {{"offset", ctx.clock.offset()}, {"time", Clock::displayTime(ctx.clock.now())}});
 }
 

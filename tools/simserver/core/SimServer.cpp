@@ -24,6 +24,7 @@
 #include "tools/simserver/payment/PaymentModule.h"
 #include "tools/simserver/push/PushModule.h"
 #include "tools/simserver/ride/RideChanges.h"
+#include "tools/simserver/ride/RideDetail.h"
 #include "tools/simserver/ride/RideModule.h"
 #include "tools/simserver/user/Industries.h"
 #include "tools/simserver/user/UserModule.h"
@@ -150,6 +151,7 @@ std::optional<std::string> SimServer::start() {
     serveBookingControl(*context_, *api_, options_.control);
     serveChatControl(*context_, *api_, options_.control);
     serveControl(*context_, *api_, options_.control);
+    serveRideShare(*context_, *api_);
     auto api = [this](const httplib::Request& req, httplib::Response& res) { router_->serve(req, res); };
     api_->Get(".*", api);
     api_->Post(".*", api);

@@ -6,6 +6,7 @@
 
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/push/PushModule.h"
+#include "tools/simserver/ride/RideStates.h"
 
 namespace simserver::payment {
 
@@ -405,15 +406,8 @@ void bookOrder(ServerContext& ctx, const PayOrder& order) {
     db.run("UPDATE pay_orders SET state = 'paid', paid = ? WHERE id = ?", {world.clock().now(), order.id});
     if (order.couponId) db.run("UPDATE coupons SET used = 1, order_id = ? WHERE id = ?", {order.id, order.couponId});
     if (order.balance > 0) addEntry(world, order.userId, "payment", -order.balance, order.rideId, std::nullopt, "", order.id);
-    std::int64_t passengerId = 0, driverId = 0;
-    auto ride = world.ride(order.rideId, &passengerId, &driverId);
-    if (!ride) return;
-    (*ride)["status"] = "paid";
-    world.putRide(order.rideId, passengerId, driverId, *ride);
-    if (driverId) {
-        sendPush(ctx, driverId, "message",
-                 {{"content", "乘客已支付订单"}, {"extras", {{"pushInfoType", 105}, {"pushId", std::to_string(order.rideId)}}}});
-    }
+    // The ride moves through the state machine: "replied" to "paid", the driver told (105).
+    if (auto payer = world.userById(order.userId)) applyRideMove(ctx, "pay", order.rideId, *payer);
 }
 
 NoticeResult applyNotice(ServerContext& ctx, const std::string& reference, const std::string& outcome) {

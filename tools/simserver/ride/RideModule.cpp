@@ -5,6 +5,8 @@
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/Requester.h"
 #include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/ride/RideDetail.h"
+#include "tools/simserver/ride/RideStates.h"
 #include "tools/simserver/ride/TripOrders.h"
 
 namespace simserver {
@@ -63,6 +65,7 @@ Reply rideListReply(ServerContext& ctx, ApiRequest& r, const char* filter) {
 }  // namespace
 
 std::vector<Json> rideList(ServerContext& ctx, const User& user, const std::string& filter) {
+    expireRides(ctx);
     std::vector<std::string> statuses;
     const char* column = nullptr;
     if (filter == "todo") {
@@ -93,6 +96,7 @@ void registerRideRoutes(ServerContext& ctx) {
     ctx.router.add("/BookingPassenger/getBookingRideList", Access::User, [&ctx](ApiRequest& r) { return rideListReply(ctx, r, "todo"); });
     ctx.router.add("/BookingDriver/getRideOrderList", Access::User, [&ctx](ApiRequest& r) { return rideListReply(ctx, r, "in_pregress"); });
     registerTripOrderRoutes(ctx);
+    registerRideDetailRoutes(ctx);
 }
 
 }  // namespace simserver

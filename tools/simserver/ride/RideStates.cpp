@@ -1,6 +1,7 @@
 #include "tools/simserver/ride/RideStates.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/push/PushModule.h"
@@ -16,6 +17,11 @@ using Json = nlohmann::json;
 const std::vector<RideMove>& rideMoves() {
     static const std::vector<RideMove> moves = {
         {"grab", {"new"}, "replied", RideActor::Driver, "reply_time", 102, "车主已接单，请尽快支付"},
+        {"cancel", {"new"}, "cancelled", RideActor::Passenger, "cancel_time", 0, ""},
+        {"expire", {"new"}, "cancelled", RideActor::Server, "cancel_time", 103, "您的订单无人抢单，已自动取消"},
+        {"pay", {"replied"}, "paid", RideActor::Passenger, "pay_time", 105, "乘客已支付订单"},
+        {"cancel_reasoned", {"replied", "paid"}, "cancelled", RideActor::Passenger, "cancel_time", 107, "乘客已取消订单"},
+        {"board", {"paid"}, "onride", RideActor::Passenger, "onride_time", 106, "乘客已确认搭乘"},
     };
     return moves;
 }
@@ -29,6 +35,11 @@ const RideMove* findRideMove(const std::string& name) {
 
 RideMoveResult applyRideMove(ServerContext& ctx, const std::string& name, std::int64_t rideId, const User& actor,
                              const RideMoveCheck& check) {
+    return applyRideMoveEditing(ctx, name, rideId, actor, check, {});
+}
+
+RideMoveResult applyRideMoveEditing(ServerContext& ctx, const std::string& name, std::int64_t rideId, const User& actor,
+                                    const RideMoveCheck& check, const RideMoveEdit& edit) {
     RideMoveResult result;
     const RideMove* move = findRideMove(name);
     if (!move) {
@@ -60,6 +71,7 @@ RideMoveResult applyRideMove(ServerContext& ctx, const std::string& name, std::i
     after.record["status"] = move->to;
     if (!move->timeKey.empty()) after.record[move->timeKey] = Clock::compactTime(ctx.clock.now());
     if (move->actor == RideActor::Driver) after.driverId = actor.id;
+    if (edit) edit(after);
     if (!storeRide(ctx.world, after)) {
         result.reply = Reply::fail(kCodeBadValue, "订单无法保存");
         return result;
@@ -95,6 +107,57 @@ RideMoveResult grabRide(ServerContext& ctx, std::int64_t rideId, const User& dri
         return std::nullopt;
     };
     return applyRideMove(ctx, "grab", rideId, driver, check);
+}
+
+std::optional<RideWaitingWindow> rideWaitingWindow(const RideRow& ride) {
+    auto created = Clock::parseCompactTime(recordText(ride.record, "create_time"));
+    if (!created) return std::nullopt;
+    const std::int64_t type = ride.type();
+    const bool longWindow = type == 7 || type == 21;
+    RideWaitingWindow window;
+    window.start = *created;
+    window.end = *created + static_cast<double>(longWindow ? kWaitingWindowLongSeconds : kWaitingWindowShortSeconds);
+    if (auto start = Clock::parseCompactTime(recordText(ride.record, "plan_start_time")); start && *start < window.end) {
+        window.end = std::max(*start, window.start);
+    }
+    return window;
+}
+
+Json rideClockKeys(const RideRow& ride, double now) {
+    Json keys = Json::object();
+    const std::string status = ride.status();
+    if (status == "new") {
+        if (auto window = rideWaitingWindow(ride)) {
+            keys["count_down"] = static_cast<std::int64_t>(std::floor(window->end - now));
+            keys["orign_count_down"] = static_cast<std::int64_t>(std::llround(window->end - window->start));
+        }
+    } else if (status == "replied") {
+        if (auto replied = Clock::parseCompactTime(recordText(ride.record, "reply_time"))) {
+            keys["order_remaining_seconds"] = static_cast<std::int64_t>(std::floor(*replied + kPayWindowSeconds - now));
+            keys["order_total_seconds"] = kPayWindowSeconds;
+        }
+    }
+    return keys;
+}
+
+bool expireRide(ServerContext& ctx, std::int64_t rideId) {
+    auto guard = ctx.world.database().lock();
+    auto ride = loadRide(ctx.world, rideId);
+    if (!ride || ride->status() != "new") return false;
+    auto window = rideWaitingWindow(*ride);
+    if (!window || ctx.clock.now() < window->end) return false;
+    User server;  // the server itself takes this move
+    return applyRideMove(ctx, "expire", rideId, server).changed;
+}
+
+int expireRides(ServerContext& ctx) {
+    auto guard = ctx.world.database().lock();
+    auto rows = ctx.world.database().query("SELECT ride_id FROM ride_places WHERE status = 'new' ORDER BY ride_id");
+    int expired = 0;
+    for (const DbRow& row : rows.value_or(std::vector<DbRow>{})) {
+        if (expireRide(ctx, row.integer("ride_id"))) ++expired;
+    }
+    return expired;
 }
 
 }  // namespace simserver

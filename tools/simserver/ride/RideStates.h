@@ -13,6 +13,11 @@
 //
 //   move    from   to       actor   stamps        push to      type
 //   grab    new    replied  driver  reply_time    passenger    102
+//   cancel           new            cancelled  passenger  cancel_time   -       -
+//   expire           new            cancelled  server     cancel_time   passenger 103
+//   pay              replied        paid       passenger  pay_time      driver  105
+//   cancel_reasoned  replied, paid  cancelled  passenger  cancel_time   driver  107
+//   board            paid           onride     passenger  onride_time   driver  106
 //
 // The grab's own checks: a certified driver (allVerified 3) who is not the ride's passenger,
 // neither having blocked the other. The driver who holds the ride grabbing again gets 0 and
@@ -68,5 +73,35 @@ RideMoveResult applyRideMove(ServerContext& context, const std::string& move, st
 // A driver grabs a new ride (the paths "/BookingDriver/bidBookingRide" and
 // "…/bidBookingInterCityRide", `sim grab`): `intercity` says which kind the path takes.
 RideMoveResult grabRide(ServerContext& context, std::int64_t rideId, const User& driver, bool intercity);
+
+// Runs a move like applyRideMove; `edit` then adds the move's own keys to the ride (a reason,
+// a second time stamp) before it is stored, inside the same transaction.
+using RideMoveEdit = std::function<void(RideRow& ride)>;
+RideMoveResult applyRideMoveEditing(ServerContext& context, const std::string& move, std::int64_t rideId, const User& actor,
+                                    const RideMoveCheck& check, const RideMoveEdit& edit);
+
+// Waiting windows of a "new" ride, from its "create_time": one hour for same-city rides and
+// goods, twelve for intercity and tourism; never past the planned start.
+inline constexpr std::int64_t kWaitingWindowShortSeconds = 3600;
+inline constexpr std::int64_t kWaitingWindowLongSeconds = 12 * 3600;
+// Seconds a taken order waits for its payment, from "reply_time".
+inline constexpr std::int64_t kPayWindowSeconds = 900;
+
+struct RideWaitingWindow {
+    double start = 0;  // the booking
+    double end = 0;    // when nobody having taken it cancels it
+};
+// The window of a ride by its type and times; nullopt without a readable "create_time".
+std::optional<RideWaitingWindow> rideWaitingWindow(const RideRow& ride);
+
+// The client's clocks of the ride at `now`: "count_down" and "orign_count_down" while "new",
+// "order_remaining_seconds" and "order_total_seconds" while "replied" (negative once over).
+nlohmann::json rideClockKeys(const RideRow& ride, double now);
+
+// Cancels the ride if it is "new" and its waiting window has ended (push 103 to the
+// passenger); true when it did. expireRides does so for every ride. Expiry runs when a ride
+// is read, listed or moved and when the server's clock is moved.
+bool expireRide(ServerContext& context, std::int64_t rideId);
+int expireRides(ServerContext& context);
 
 }  // namespace simserver

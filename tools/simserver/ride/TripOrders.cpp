@@ -9,7 +9,9 @@
 #include "tools/simserver/core/Requester.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/core/World.h"
+#include "tools/simserver/payment/PaymentWorld.h"
 #include "tools/simserver/push/PushModule.h"
+#include "tools/simserver/ride/RideStates.h"
 
 namespace simserver {
 
@@ -32,6 +34,8 @@ std::optional<Reply> passengerOrder(ServerContext& ctx, ApiRequest& r, OwnOrder&
     auto id = parseInteger(r.param("ride_id"));
     if (!id) return tripRefuse("订单不存在");
     order.id = *id;
+    // A waiting window that has ended cancels the order before anything reads it.
+    expireRide(ctx, order.id);
     auto ride = ctx.world.ride(order.id, &order.passenger, &order.driver);
     if (!ride) return tripRefuse("订单不存在");
     if (order.passenger != r.user->id) return Reply::fail(kCodeForbidden, "无权操作该订单");
@@ -40,12 +44,6 @@ std::optional<Reply> passengerOrder(ServerContext& ctx, ApiRequest& r, OwnOrder&
 }
 
 std::string statusOf(const Json& ride) { return ride.value("status", "new"); }
-
-void pushDriver(ServerContext& ctx, const OwnOrder& order, int type, const std::string& content) {
-    if (order.driver == 0) return;
-    sendPush(ctx, order.driver, "message",
-             {{"content", content}, {"extras", {{"pushInfoType", type}, {"pushId", std::to_string(order.id)}}}});
-}
 
 Json defaultReasons(int type) {
     const char* paid[] = {"行程有变", "车主要求取消", "车主迟到", "联系不上车主"};
@@ -78,6 +76,14 @@ int cancelsToday(ServerContext& ctx, std::int64_t passengerId) {
     return count;
 }
 
+// Runs the move on the caller's order; its refusal or the move's own answer.
+Reply moveOrder(ServerContext& ctx, const OwnOrder& order, ApiRequest& r, const char* move, const RideMoveEdit& edit,
+                const char* refusal) {
+    const RideMoveResult result = applyRideMoveEditing(ctx, move, order.id, *r.user, {}, edit);
+    if (!result.changed) return tripRefuse(refusal);
+    return result.reply;
+}
+
 Reply cancelOrder(ServerContext& ctx, ApiRequest& r, bool interCity) {
     OwnOrder order;
     if (auto refused = passengerOrder(ctx, r, order)) return *refused;
@@ -87,30 +93,34 @@ Reply cancelOrder(ServerContext& ctx, ApiRequest& r, bool interCity) {
     const double now = ctx.clock.now();
     if (status == "new") {
         // Nobody took it yet: cancelled at once, no reason asked.
-        order.ride["status"] = "cancelled";
-        order.ride["cancelled_at"] = now;
-        order.ride["cancel_time"] = Clock::compactTime(now);
-        ctx.world.putRide(order.id, order.passenger, order.driver, order.ride);
-        return Reply::ok("取消成功");
+        Reply reply = moveOrder(ctx, order, r, "cancel", [now](RideRow& ride) { ride.record["cancelled_at"] = now; },
+                                "订单当前状态不能取消");
+        if (reply.code == kCodeOk) reply.message = "取消成功";
+        return reply;
     }
     if (status != "replied" && status != "paid") return tripRefuse("订单当前状态不能取消");
     const std::string reason = r.param("reason");
     const std::size_t length = utf16Length(reason);
     if (length < 1 || length > 100) return tripRefuse("请选择取消理由");
     if (cancelsToday(ctx, order.passenger) >= kReasonedCancelsPerDay) return tripRefuse("今日取消次数已达上限");
+    auto guard = ctx.world.database().lock();
+    Reply reply = moveOrder(ctx, order, r, "cancel_reasoned",
+                            [now, &reason](RideRow& ride) {
+                                ride.record["cancelled_at"] = now;
+                                ride.record["cancel_reason"] = reason;
+                            },
+                            "订单当前状态不能取消");
+    if (reply.code != kCodeOk) return reply;
     if (status == "paid") {
-        if (auto passenger = ctx.world.userById(order.passenger)) {
-            passenger->wallet["balance"] = passenger->wallet.value("balance", 0.0) + order.ride.value("price", 0.0);
-            ctx.world.saveUser(*passenger);
-        }
+        // What the passenger paid goes back to the wallet: the paid order's money and balance
+        // parts, else (a ride paid outside an order) its price.
+        auto paid = payment::openOrPaidOrder(ctx.world, order.id);
+        const std::int64_t cents = paid && paid->state == "paid" ? paid->balance + paid->money
+                                                                  : payment::rideCents(order.ride.value("price", Json(0)));
+        if (cents > 0) payment::addEntry(ctx.world, order.passenger, "refund", cents, order.id);
     }
-    order.ride["status"] = "cancelled";
-    order.ride["cancelled_at"] = now;
-    order.ride["cancel_time"] = Clock::compactTime(now);
-    order.ride["cancel_reason"] = reason;
-    ctx.world.putRide(order.id, order.passenger, order.driver, order.ride);
-    pushDriver(ctx, order, 107, "乘客已取消订单");
-    return Reply::ok("取消成功");
+    reply.message = "取消成功";
+    return reply;
 }
 
 Reply confirmGettingOn(ServerContext& ctx, ApiRequest& r) {
@@ -125,17 +135,18 @@ Reply confirmGettingOn(ServerContext& ctx, ApiRequest& r) {
     }
     const double now = ctx.clock.now();
     if (auto start = Clock::parseCompactTime(reference); start && now < *start) return tripRefuse("未到出发时间");
-    order.ride["status"] = "onride";
-    order.ride["onride_at"] = now;
-    order.ride["onride_time"] = Clock::compactTime(now);
-    ctx.world.putRide(order.id, order.passenger, order.driver, order.ride);
-    if (auto driver = ctx.world.userById(order.driver)) {
-        driver->wallet["balance"] = driver->wallet.value("balance", 0.0) +
-                                    order.ride.value("driver_received_price", order.ride.value("price", 0.0));
-        ctx.world.saveUser(*driver);
+    auto guard = ctx.world.database().lock();
+    Reply reply = moveOrder(ctx, order, r, "board", [now](RideRow& ride) { ride.record["onride_at"] = now; },
+                            "订单当前状态不能确认搭乘");
+    if (reply.code != kCodeOk) return reply;
+    // The driver's fare: an income on the payment ledger, arriving the next server day (a ride
+    // paid outside a payment order brings its "driver_received_price", else its price).
+    if (!payment::releaseFare(ctx, order.id) && order.driver != 0) {
+        const Json fare = order.ride.contains("driver_received_price") ? order.ride["driver_received_price"] : order.ride.value("price", Json(0));
+        const std::int64_t cents = payment::rideCents(fare);
+        if (cents > 0) payment::addEntry(ctx.world, order.driver, "income", cents, order.id, Clock::startOfDay(now) + 86400);
     }
-    pushDriver(ctx, order, 106, "乘客已确认搭乘");
-    return Reply::ok("成功");
+    return reply;
 }
 
 // The drivers told of the passenger's order: the world's certified drivers, each placed at the

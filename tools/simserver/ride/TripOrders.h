@@ -8,14 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/simserver/ride/RideStates.h"
+
 namespace simserver {
 
 struct ServerContext;
 
 // Reasoned cancellations a passenger may make per server day.
 inline constexpr int kReasonedCancelsPerDay = 3;
-// Seconds a taken order waits for its payment.
-inline constexpr std::int64_t kPayWindowSeconds = 900;
 
 void registerTripOrderRoutes(ServerContext& context);
 

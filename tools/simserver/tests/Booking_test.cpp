@@ -279,13 +279,15 @@ TEST_F(BookingTest, ABookingWritesTheWholeRideAndItsVoiceNote) {
     EXPECT_TRUE(ride["mride_price_info"].contains("mride_price"));
     EXPECT_EQ(ride["passenger_user_info"]["phone"], "13800000001");
 
-    // The order detail: the passenger's own, nobody else's.
+    // The order detail: the passenger's own; anyone else reads it without the phones.
     const std::string id = std::to_string(ride["id"].get<std::int64_t>());
     auto detail = c.post("/BookingDriver/getRideOrderDetail", {{"ride_id", id}});
     ASSERT_EQ(detail["code"], 0);
     EXPECT_EQ(detail["ride"]["id"], ride["id"]);
     OperatorClient other = logIn("13800000002", "abc123");
-    EXPECT_EQ(other.post("/BookingDriver/getRideOrderDetail", {{"ride_id", id}})["code"], 216);
+    auto seen = other.post("/BookingDriver/getRideOrderDetail", {{"ride_id", id}});
+    EXPECT_EQ(seen["code"], 0);
+    EXPECT_FALSE(seen["ride"]["passenger_user_info"].contains("phone"));
 
     // A voice note this passenger uploaded goes with the ride; another's does not.
     auto upload = c.upload("/System/uploadVoiceMessage", {{"duration_seconds", "3"}}, {"data", kAmrNote, true});

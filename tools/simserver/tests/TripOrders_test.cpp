@@ -7,6 +7,7 @@
 #include "tools/simserver/core/Clock.h"
 #include "tools/simserver/core/SimServer.h"
 #include "tools/simserver/core/World.h"
+#include "tools/simserver/payment/PaymentWorld.h"
 #include "tools/simserver/ride/TripOrders.h"
 #include "tools/simserver/tests/SimFixture.h"
 
@@ -44,7 +45,9 @@ protected:
     Json driverPushes() {
         return getJson(apiPort(), "/push/poll?device_token=driver-device&after=0&wait=0")["messages"];
     }
-    double balance(std::int64_t userId) { return server().world().userById(userId)->wallet.value("balance", 0.0); }
+    // Cents: the passenger's arrived balance, the driver's incomes still to arrive.
+    std::int64_t balance(std::int64_t userId) { return simserver::payment::wallet(server().world(), userId).balance; }
+    std::int64_t toArrive(std::int64_t userId) { return simserver::payment::wallet(server().world(), userId).toArrive; }
     Params ids(std::int64_t id = kRide) { return {{"user_cid", server().world().userById(passengerId)->cid}, {"ride_id", std::to_string(id)}}; }
     static Params plus(Params p, const Params& more) {
         p.insert(p.end(), more.begin(), more.end());
@@ -130,9 +133,9 @@ TEST_F(TripOrdersTest, ReasonedCancellationsKeepToTheirPathReasonAndDailyLimit) 
 
 TEST_F(TripOrdersTest, ACancelledPaidRideReturnsThePrice) {
     place("paid");
-    const double before = balance(passengerId);
+    const std::int64_t before = balance(passengerId);
     ASSERT_EQ(passenger.post("V3/BookingPassenger/cancelBookingRideOrder", plus(ids(), {{"reason", "x"}}))["code"], 0);
-    EXPECT_DOUBLE_EQ(balance(passengerId), before + 30.0);
+    EXPECT_EQ(balance(passengerId), before + 3000);
 }
 
 TEST_F(TripOrdersTest, TheReasonsComeFromTheScenarioOrTheDefaults) {
@@ -194,13 +197,13 @@ TEST_F(TripOrdersTest, BoardingOpensAtThePlannedStartAndPaysTheDriver) {
         Json more = row.more;
         more["plan_start_time"] = at(row.startIn);
         place(row.status, more, id);
-        const double earned = balance(driverId);
+        const std::int64_t earned = toArrive(driverId);
         const auto pushesBefore = driverPushes().size();
         auto reply = passenger.post("/BookingPassenger/confirmGettingOn", ids(id));
         EXPECT_EQ(reply["code"], row.code) << reply.dump();
         if (row.code == 0) {
             EXPECT_EQ(ride(id)["status"], "onride");
-            EXPECT_DOUBLE_EQ(balance(driverId), earned + 30.0);
+            EXPECT_EQ(toArrive(driverId), earned + 3000);
             ASSERT_EQ(driverPushes().size(), pushesBefore + 1);
             EXPECT_EQ(driverPushes().back()["payload"]["extras"]["pushInfoType"], 106);
         } else {

@@ -245,6 +245,18 @@ Reply getBlackList(ServerContext& ctx, ApiRequest& r) {
     return Reply::ok("成功", {{"blackList", list}, {"list", list}, {"hasmore", false}, {"total_count", list.size()}});
 }
 
+// "black_user_cids": one known user other than the caller joins the caller's block list
+// (blocking again changes nothing).
+Reply add2BlackList(ServerContext& ctx, ApiRequest& r) {
+    if (r.has("user_cid") && r.param("user_cid") != r.user->cid) return Reply::fail(kCodeForbidden, "无权操作");
+    const std::string cid = r.param("black_user_cids");
+    auto other = cid.empty() ? std::nullopt : ctx.world.userByCid(cid);
+    if (!other) return Reply::fail(kCodeBadValue, "用户不存在");
+    if (other->id == r.user->id) return Reply::fail(kCodeBadValue, "不能屏蔽自己");
+    if (!ctx.world.addToBlacklist(r.user->id, other->id)) return Reply::fail(kCodeBadValue, "屏蔽失败");
+    return Reply::ok("屏蔽成功");
+}
+
 Reply updatePushConfigs(ServerContext& ctx, ApiRequest& r) {
     struct Field {
         const char* param;
@@ -282,6 +294,7 @@ void registerUserRoutes(ServerContext& ctx) {
     route("V3/User/getUserSimpleInfo", Access::User, getUserSimpleInfo);
     route("/User/getFriends", Access::User, getFriends);
     route("/User/getBlackList", Access::User, getBlackList);
+    route("/User/add2BlackList", Access::User, add2BlackList);
     route("/User/updatePushConfigs", Access::User, updatePushConfigs);
 }
 
