@@ -235,8 +235,9 @@ TEST_F(CarPickersTest, ColourChoiceByTapAndByProgram) {
     target.reset();
     EXPECT_TRUE(weak.expired());
     EXPECT_FALSE(picker->target());
+    table->selectRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0), false, UITableViewScrollPositionNone);
     picker->tableViewDidSelectRowAtIndexPath(table, NSIndexPath::indexPathForRowInSection(0, 0));
-    EXPECT_EQ(picker->color(), "1");
+    EXPECT_EQ(picker->color(), "1") << "a choice without a target is still a choice";
 }
 
 }  // namespace

@@ -27,6 +27,13 @@
 
 namespace {
 
+// A colour chosen as a finger does: the row selected, then the picker told.
+void pickColour(const std::shared_ptr<KLColorPicker>& picker, NSInteger row) {
+    const NSIndexPath path = NSIndexPath::indexPathForRowInSection(row, 0);
+    picker->colorTable()->selectRowAtIndexPath(path, false, UITableViewScrollPositionNone);
+    picker->tableViewDidSelectRowAtIndexPath(picker->colorTable(), path);
+}
+
 ValueDictionary carRecord(std::int32_t allVerified, std::int32_t infoState = 1) {
     return ValueDictionary{{"cid", "C501"},
                            {"gender", "1"},
@@ -125,7 +132,7 @@ TEST_F(CarScreensTest, InformationPageSavesOneValueWithTheOthersAsStored) {
     EXPECT_TRUE(page->colorField()->isFirstResponder());
     EXPECT_EQ(page->colorPicker()->color(), "6");
     const std::size_t before = peer.requestsTo("/V3/User/driverInfoSet").size();
-    page->colorPicker()->tableViewDidSelectRowAtIndexPath(page->colorPicker()->colorTable(), NSIndexPath::indexPathForRowInSection(3, 0));
+    pickColour(page->colorPicker(), 3);
     ASSERT_TRUE(waitForRequests("/User/driverInfoSet", before + 1));
     settleReplies();
     EXPECT_FALSE(page->colorField()->isFirstResponder());
@@ -199,8 +206,7 @@ TEST_F(CarScreensTest, EditorSavesInOrder) {
         editor->tailChanged();
         if (row.model) editor->cartypeSelected(ValueDictionary{{"id", 301}, {"brand_name", "奔雷"}, {"model", "M3"}});
         if (row.colour) {
-            editor->colorPicker()->tableViewDidSelectRowAtIndexPath(editor->colorPicker()->colorTable(),
-                                                                     NSIndexPath::indexPathForRowInSection(8, 0));
+            pickColour(editor->colorPicker(), 8);
             ui.settle();
         }
         const std::size_t before = peer.requestsTo("/V3/User/driverInfoSet").size();
@@ -258,8 +264,7 @@ TEST_F(CarScreensTest, EditorWithANextScreenLeavesItBelowIt) {
     editor->carNoCell()->carnoField()->setText("K8Q21");
     editor->cartypeSelected(ValueDictionary{{"id", 301}, {"brand_name", "奔雷"}, {"model", "M3"}});
     EXPECT_EQ(cellAt(editor->infoTable(), 1, 0)->detailTextLabel()->text(), "奔雷-M3");
-    editor->colorPicker()->tableViewDidSelectRowAtIndexPath(editor->colorPicker()->colorTable(),
-                                                             NSIndexPath::indexPathForRowInSection(0, 0));
+    pickColour(editor->colorPicker(), 0);
     ui.settle();
     EXPECT_EQ(cellAt(editor->infoTable(), 1, 1)->detailTextLabel()->text(), "白色");
     editor->save();

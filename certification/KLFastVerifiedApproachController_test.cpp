@@ -162,6 +162,7 @@ TEST_F(FastFormTest, CompletenessDraftAndCancelledDate) {
     auto begin = form->rowWithKey("driver_license_valid_begin_date");
     begin->onlyForDate = "";
     begin->baseModel()->detailText = "";
+    begin->baseModel()->isEmpty = true;
     form->tableViewDidSelectRowAtIndexPath(form->tableView(), NSIndexPath::indexPathForRowInSection(2, 1));
     ui.settle();
     EXPECT_EQ(begin->onlyForDate, "20270305") << "offered from the first-licence date, in this year";
