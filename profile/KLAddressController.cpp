@@ -51,7 +51,9 @@ void KLAddressController::viewDidLoad() {
     KLBaseController::viewDidLoad();
     if (title().empty()) setTitle("地址设置");
     if (KLAuth::isLoggedIn()) {
-        if (const auto* profile = KLUser::currentUser()->profileInfo().dictionary()) profileDic_ = *profile;
+        // Held: a pointer into the returned value would outlive it.
+        const Value profile = KLUser::currentUser()->profileInfo();
+        if (const auto* dictionary = profile.dictionary()) profileDic_ = *dictionary;
     }
     for (int type = 0; type < 2; ++type) {
         const auto* point = profileDic_[kPointKeys[type]].dictionary();
