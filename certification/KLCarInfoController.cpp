@@ -56,7 +56,6 @@ void KLCarInfoController::viewDidLoad() {
     infoTable_ = alloc<UITableView>();
     infoTable_->initWithFrameStyle(frame, UITableViewStyleGrouped);
     infoTable_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    infoTable_->registerClassForCellReuseIdentifier<KLTableViewCell>(kCarInfoCellIdentifier);
     infoTable_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(me));
     infoTable_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(me));
     content->addSubview(infoTable_);

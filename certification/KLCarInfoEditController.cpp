@@ -78,7 +78,6 @@ void KLCarInfoEditController::viewDidLoad() {
     infoTable_->initWithFrameStyle(contentView()->bounds(), UITableViewStyleGrouped);
     infoTable_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     infoTable_->setBackgroundColor(KLPalette::rgb(245, 245, 245));
-    infoTable_->registerClassForCellReuseIdentifier<KLTableViewCell>(kCarActionCellIdentifier);
     infoTable_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(me));
     infoTable_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(me));
     contentView()->addSubview(infoTable_);
