@@ -80,8 +80,16 @@ TEST_F(FormRowsTest, WeightScan) {
     EXPECT_FALSE(ascii->hasChinese(std::string(25, 'a')));
     EXPECT_EQ(ascii->limitedNum(), 20);
     auto chinese = textRow(20, 2);
-    EXPECT_TRUE(chinese->hasChinese("一二三四五六七八九十一二"));
+    EXPECT_TRUE(chinese->hasChinese("二三四五六七八九十百千万"));
     EXPECT_EQ(chinese->limitedNum(), 10) << "ten Chinese characters fill twenty units";
+    // The range is open at both ends: U+4E00 and U+9FFF weigh one, their neighbours inside two.
+    auto edges = textRow(3, 2);
+    EXPECT_FALSE(edges->hasChinese("\u4E00\u4E00\u4E00"));
+    EXPECT_EQ(edges->limitedNum(), 3);
+    EXPECT_FALSE(edges->hasChinese("\u9FFF"));
+    EXPECT_TRUE(edges->hasChinese("\u4E01\u4E01"));
+    EXPECT_EQ(edges->limitedNum(), 2);
+    EXPECT_TRUE(edges->hasChinese("\u9FFE"));
 
     // A paste of two letters and three Chinese characters keeps the letters and two of them.
     auto field = cell->inputTextView();
@@ -116,11 +124,19 @@ TEST_F(FormRowsTest, TypingFilters) {
                   row.accepted)
             << row.inputType << " '" << row.typed << "'";
     }
-    // A deletion goes through at the limit; more text does not.
+    // A deletion goes through at the limit. A text at the limit still passes the check (the
+    // limit is not below its length); the cut after the change keeps it at four.
     auto full = textRow(4, 1);
     full->inputTextView()->setText("ABCD");
     EXPECT_TRUE(full->textFieldShouldChangeCharactersInRangeReplacementString(full->inputTextView(), NSMakeRange(3, 1), "").value_or(true));
-    EXPECT_FALSE(full->textFieldShouldChangeCharactersInRangeReplacementString(full->inputTextView(), NSMakeRange(4, 0), "E").value_or(true));
+    EXPECT_TRUE(full->textFieldShouldChangeCharactersInRangeReplacementString(full->inputTextView(), NSMakeRange(4, 0), "E").value_or(true));
+    full->inputTextView()->setText("ABCDE");
+    full->textFieldDidChange();
+    EXPECT_EQ(full->inputTextView()->text(), "ABCD");
+    // Past the limit (a Chinese character weighing two), more text is refused.
+    auto wide = textRow(4, 2);
+    wide->inputTextView()->setText("ab陈d");
+    EXPECT_FALSE(wide->textFieldShouldChangeCharactersInRangeReplacementString(wide->inputTextView(), NSMakeRange(4, 0), "e").value_or(true));
 }
 
 TEST_F(FormRowsTest, NeedNew) {

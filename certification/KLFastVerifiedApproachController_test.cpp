@@ -15,6 +15,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "shell/session/GlobalObj.h"
+#include "shell/session/KLUser.h"
 #include "tests/support/Dates.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/UIDriverTest.h"
@@ -36,6 +37,8 @@ protected:
     void SetUp() override {
         UIDriverTest::SetUp();
         platform::VirtualClock::advanceTo(kelotest::wallClock(2027, 3, 20, 12));
+        // Made first, the current user finds the record set here instead of dropping it.
+        KLUser::currentUser();
         auto user = alloc<UserInfoEntity>();
         user->cid = "C88";
         user->driverInfo = alloc<DriverEntity>();
