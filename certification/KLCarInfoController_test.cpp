@@ -14,6 +14,9 @@
 #include "certification/KLCarNoPicker.h"
 #include "certification/KLColorPicker.h"
 #include "certification/KLFastVerifiedApproachController.h"
+#include "certification/KLRuleSubAlertView.h"
+#include "platform/foundation/net/NSURLRequest.h"
+#include "platform/services/web/UIWebView.h"
 #include "core/api/KLBundleSettings.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/controls/UIButton.h"
@@ -346,6 +349,29 @@ TEST_F(CarScreensTest, CertificationRowOpeningRule) {
             backToHome();
         }
     }
+}
+
+// The rules card: made from its layout file with rounded corners, buttons left unwired, and the
+// driver introduction page under the web host's "static" loaded scaled to fit.
+TEST_F(CarScreensTest, RulesCardLoadsTheDriverIntroduction) {
+    auto card = KLRuleSubAlertView::instanceView();
+    ASSERT_TRUE(card);
+    EXPECT_DOUBLE_EQ(card->layer()->cornerRadius(), 3);
+    ASSERT_TRUE(card->ruleWebView());
+    ASSERT_TRUE(card->toValidateBtn());
+    ASSERT_TRUE(card->nextBtn());
+    EXPECT_TRUE(card->toValidateBtn()->allTargets().empty());
+    EXPECT_TRUE(card->nextBtn()->allTargets().empty());
+    EXPECT_FALSE(card->ruleWebView()->request());
+    card->loadWebVeiwRequest();
+    auto web = card->ruleWebView();
+    EXPECT_TRUE(web->scalesPageToFit());
+    ASSERT_TRUE(web->request());
+    const std::string address = web->request()->URL()->absoluteString();
+    const std::string tail = "/static/h5/zhuanche/driver_intro.html";
+    ASSERT_GE(address.size(), tail.size());
+    EXPECT_EQ(address.substr(address.size() - tail.size()), tail);
+    web->stopLoading();
 }
 
 TEST(KLUserDriverInfoCell, ModelNameAndColourLine) {
