@@ -344,6 +344,40 @@ TEST_F(CertificationUploadTest, NoHostReadsAsAWeakNetwork) {
     EXPECT_EQ(GlobalObj::userInfoEntity()->driverInfo->carPhotoUrl, "");
 }
 
+// A photo from the library carrying a location (an EXIF block with a GPS directory) goes up as
+// pixels only: nothing written in the GPS directory reaches the upload.
+TEST_F(CertificationScreenTest, ALocatedPhotoUploadsNoLocation) {
+    auto plain = UIImageJPEGRepresentation(kelotest::filledImage(CGSizeMake(40, 30), UIColor::redColor()), 0.9);
+    ASSERT_TRUE(plain);
+    const std::string mark = "KELO-GPS-MARK";
+    std::vector<std::uint8_t> tiff = {'M', 'M', 0, 42, 0, 0, 0, 8,
+                                      // IFD0: one entry, the GPS directory at 26.
+                                      0, 1, 0x88, 0x25, 0, 4, 0, 0, 0, 1, 0, 0, 0, 26, 0, 0, 0, 0,
+                                      // GPS directory: the processing method, its text at 44.
+                                      0, 1, 0, 0x1B, 0, 7, 0, 0, 0, static_cast<std::uint8_t>(8 + mark.size()), 0, 0, 0, 44,
+                                      0, 0, 0, 0, 'A', 'S', 'C', 'I', 'I', 0, 0, 0};
+    tiff.insert(tiff.end(), mark.begin(), mark.end());
+    std::vector<std::uint8_t> app1 = {'E', 'x', 'i', 'f', 0, 0};
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    const std::size_t segment = app1.size() + 2;
+    std::vector<std::uint8_t> located(plain->bytes(), plain->bytes() + 2);  // SOI
+    located.insert(located.end(), {0xFF, 0xE1, static_cast<std::uint8_t>(segment >> 8), static_cast<std::uint8_t>(segment & 0xFF)});
+    located.insert(located.end(), app1.begin(), app1.end());
+    located.insert(located.end(), plain->bytes() + 2, plain->bytes() + plain->length());
+    const auto contains = [](const NSData& data, std::string_view what) {
+        const std::string_view bytes(reinterpret_cast<const char*>(data.bytes()), data.length());
+        return bytes.find(what) != std::string_view::npos;
+    };
+    const NSData input(located);
+    ASSERT_TRUE(contains(input, mark));
+    auto photo = UIImage::imageWithData(input);
+    ASSERT_TRUE(photo) << "the located photo reads";
+    auto sent = CertificationForm::encodeForUpload(photo);
+    ASSERT_TRUE(sent);
+    EXPECT_FALSE(contains(*sent, mark));
+    EXPECT_TRUE(UIImage::imageWithData(*sent));
+}
+
 TEST(CertificationUpload, QualityBySize) {
     struct Row {
         double megabytes, quality;
