@@ -334,6 +334,65 @@ TEST_F(CertificationUploadTest, LicenceUploadAnswers) {
     EXPECT_TRUE(last.header("klcinfo").has_value());
 }
 
+// Which path a picked photo goes to, with which fields: an uncertified slot to the upload, a
+// certified car photo to the car replacement (the last replacement's id, 0 without one), an
+// expiring driver licence to the licence replacement. A car replacement answer without its
+// record is a failed upload: the earlier image back, no list element.
+TEST_F(CertificationUploadTest, PathsByStatusAndReplacementAnswers) {
+    pointServersAt(peer.baseURL());
+    const std::string newCar = R"({"code":0,"carPhoto":{"photo_id":9,"carPhotoUrl":"http://127.0.0.1:1/n.jpg","carPhotoState":1}})";
+    peer.answer("/V3/User/v3CarVerify", 200, R"({"code":0})");
+    peer.answer("/V3/User/replacePhoto", 200, R"({"code":0,"photo_info":{"photo_url":"http://127.0.0.1:1/l.jpg","photo_state":1}})");
+    struct Row {
+        const char* what;
+        Record record;
+        bool car;  // else the driver licence
+        const char* path;
+        const char* field;
+        const char* value;
+        std::string answer;  // of the car replacement
+        const char* toast;
+    };
+    const Row rows[] = {
+        {"new car photo", {0, "0", "0", "0", false}, true, "/V3/User/v3CarVerify", "type", "3", "", "上传成功"},
+        {"new driver licence", {0, "0", "0", "0", false}, false, "/V3/User/v3CarVerify", "type", "2", "", "上传成功"},
+        {"certified car, no replacement yet", {3, "3", "3", "3"}, true, "/V3/BookingDriver/replaceCarPhoto", "photo_id", "0", newCar,
+         "上传成功"},
+        {"certified car after a passed replacement", {3, "3", "3", "3", true, 0, 3}, true, "/V3/BookingDriver/replaceCarPhoto",
+         "photo_id", "4", newCar, "上传成功"},
+        {"car replacement answered without its record", {3, "3", "3", "3"}, true, "/V3/BookingDriver/replaceCarPhoto", "photo_id",
+         "0", R"({"code":0})", "上传失败"},
+        {"expiring driver licence", {3, "3", "3", "3", true, 1}, false, "/V3/User/replacePhoto", "photo_type", "1", "", "上传成功"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!row.answer.empty()) peer.answer("/V3/BookingDriver/replaceCarPhoto", 200, row.answer);
+        const std::size_t before = peer.requestsTo(row.path).size();
+        auto screen = open(row.record);
+        auto slot = row.car ? screen->carPhotoView() : screen->driverLicenseView();
+        const UIImageRef earlier = slot->mainImageView()->image();
+        const std::size_t listBefore = GlobalObj::userInfoEntity()->driverInfo->carPhotoInfos.size();
+        pick(screen, slot);
+        const auto sent = peer.requestsTo(row.path);
+        ASSERT_EQ(sent.size(), before + 1);
+        ASSERT_TRUE(sent.back().part(row.field));
+        EXPECT_EQ(sent.back().part(row.field)->content, row.value);
+        EXPECT_TRUE(shows(row.toast)) << screenTexts();
+        const auto& list = GlobalObj::userInfoEntity()->driverInfo->carPhotoInfos;
+        if (std::string(row.toast) == "上传失败") {
+            EXPECT_EQ(slot->mainImageView()->image(), earlier);
+            EXPECT_FALSE(slot->isUploaded());
+            EXPECT_EQ(list.size(), listBefore);
+        } else if (!row.answer.empty()) {
+            ASSERT_FALSE(list.empty());
+            EXPECT_EQ(list.back()["carPhotoUrl"].stringValue(), "http://127.0.0.1:1/n.jpg");
+        }
+        ui.advance(3);  // the toast goes
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
 TEST_F(CertificationUploadTest, NoHostReadsAsAWeakNetwork) {
     kelotest::ClosedPort closed;
     pointServersAt(closed.url(""));
