@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "certification/CertificationForm.h"
 #include "certification/KLAuthenticationPhotoViewController.h"
@@ -391,6 +392,37 @@ TEST_F(CertificationUploadTest, PathsByStatusAndReplacementAnswers) {
         navigation->popToRootViewControllerAnimated(false);
         ui.settle();
     }
+}
+
+// Two slots sent one after the other, the second usually before the first answer: each answer
+// lands on its own slot and stops its own spinner.
+TEST_F(CertificationUploadTest, TwoUploadsAtOnce) {
+    pointServersAt(peer.baseURL());
+    peer.answer("/V3/User/v3CarVerify", 200, R"({"code":0})");
+    auto screen = open({0, "0", "0", "0", false});
+    const auto send = [&](const KLAuthenticationPhotoViewRef& slot, const UIColorRef& colour) {
+        screen->imageViewDidClick(slot);
+        ui.settle();
+        screen->licenceEditeClickedButtonWithTitle(screen->popup(), "取消");
+        ui.settle();
+        screen->imagePickerFinished(nullptr, kelotest::filledImage(CGSizeMake(375, 281), colour));
+    };
+    auto licence = screen->drivingLicenseView();
+    auto car = screen->carPhotoView();
+    send(licence, UIColor::blueColor());
+    EXPECT_TRUE(licence->isLoading());
+    send(car, UIColor::greenColor());
+    EXPECT_TRUE(car->isLoading());
+    EXPECT_TRUE(runUntil([&] { return !licence->isLoading() && !car->isLoading(); }));
+    ui.settle();
+    EXPECT_TRUE(licence->isUploaded());
+    EXPECT_TRUE(car->isUploaded());
+    EXPECT_FALSE(screen->driverLicenseView()->isUploaded());
+    const auto sent = peer.requestsTo("/V3/User/v3CarVerify");
+    ASSERT_EQ(sent.size(), 2u);
+    std::set<std::string> types;
+    for (const auto& request : sent) types.insert(request.part("type")->content);
+    EXPECT_EQ(types, (std::set<std::string>{"1", "3"})) << "the two requests may arrive in either order";
 }
 
 TEST_F(CertificationUploadTest, NoHostReadsAsAWeakNetwork) {
