@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "booking/KLBookingWebPages.h"
 #include "certification/CarPhotoInfoEntity.h"
+#include "certification/CertificationPages.h"
 #include "certification/CertificationForm.h"
 #include "certification/ReplacePhotoEntity.h"
 #include "core/api/KLServerConfig.h"
@@ -518,12 +520,7 @@ void KLAuthenticationPhotoViewController::didFinishVerified() {
 }
 
 void KLAuthenticationPhotoViewController::goToAuthCommonProblemWeb() {
-    // "static" as a path component of the web host: one slash between them.
-    std::string base = KLServerConfig::WebHost();
-    if (base.empty() || base.back() != '/') base += '/';
-    base += "static";
-    auto page = KLServerLinks::webPageFor(NSString::stringWithFormat("%@%@", base, "/h5/zhuanche/tazuli/html/rzqa.html"));
-    if (auto nav = navigationController(); nav && page) nav->pushViewController(page, true);
+    KLBookingWebPages::open(navigationController(), kCertificationQuestionsPage);
 }
 
 // ---- photos ----

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "certification/CertificationForm.h"
 #include "certification/KLAuthenticationPhotoViewController.h"
@@ -334,6 +335,96 @@ TEST_F(CertificationUploadTest, LicenceUploadAnswers) {
     EXPECT_TRUE(last.header("klcinfo").has_value());
 }
 
+// Which path a picked photo goes to, with which fields: an uncertified slot to the upload, a
+// certified car photo to the car replacement (the last replacement's id, 0 without one), an
+// expiring driver licence to the licence replacement. A car replacement answer without its
+// record is a failed upload: the earlier image back, no list element.
+TEST_F(CertificationUploadTest, PathsByStatusAndReplacementAnswers) {
+    pointServersAt(peer.baseURL());
+    const std::string newCar = R"({"code":0,"carPhoto":{"photo_id":9,"carPhotoUrl":"http://127.0.0.1:1/n.jpg","carPhotoState":1}})";
+    peer.answer("/V3/User/v3CarVerify", 200, R"({"code":0})");
+    peer.answer("/V3/User/replacePhoto", 200, R"({"code":0,"photo_info":{"photo_url":"http://127.0.0.1:1/l.jpg","photo_state":1}})");
+    struct Row {
+        const char* what;
+        Record record;
+        bool car;  // else the driver licence
+        const char* path;
+        const char* field;
+        const char* value;
+        std::string answer;  // of the car replacement
+        const char* toast;
+    };
+    const Row rows[] = {
+        {"new car photo", {0, "0", "0", "0", false}, true, "/V3/User/v3CarVerify", "type", "3", "", "上传成功"},
+        {"new driver licence", {0, "0", "0", "0", false}, false, "/V3/User/v3CarVerify", "type", "2", "", "上传成功"},
+        {"certified car, no replacement yet", {3, "3", "3", "3"}, true, "/V3/BookingDriver/replaceCarPhoto", "photo_id", "0", newCar,
+         "上传成功"},
+        {"certified car after a passed replacement", {3, "3", "3", "3", true, 0, 3}, true, "/V3/BookingDriver/replaceCarPhoto",
+         "photo_id", "4", newCar, "上传成功"},
+        {"car replacement answered without its record", {3, "3", "3", "3"}, true, "/V3/BookingDriver/replaceCarPhoto", "photo_id",
+         "0", R"({"code":0})", "上传失败"},
+        {"expiring driver licence", {3, "3", "3", "3", true, 1}, false, "/V3/User/replacePhoto", "photo_type", "1", "", "上传成功"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!row.answer.empty()) peer.answer("/V3/BookingDriver/replaceCarPhoto", 200, row.answer);
+        const std::size_t before = peer.requestsTo(row.path).size();
+        auto screen = open(row.record);
+        auto slot = row.car ? screen->carPhotoView() : screen->driverLicenseView();
+        const UIImageRef earlier = slot->mainImageView()->image();
+        const std::size_t listBefore = GlobalObj::userInfoEntity()->driverInfo->carPhotoInfos.size();
+        pick(screen, slot);
+        const auto sent = peer.requestsTo(row.path);
+        ASSERT_EQ(sent.size(), before + 1);
+        ASSERT_TRUE(sent.back().part(row.field));
+        EXPECT_EQ(sent.back().part(row.field)->content, row.value);
+        EXPECT_TRUE(shows(row.toast)) << screenTexts();
+        const auto& list = GlobalObj::userInfoEntity()->driverInfo->carPhotoInfos;
+        if (std::string(row.toast) == "上传失败") {
+            EXPECT_EQ(slot->mainImageView()->image(), earlier);
+            EXPECT_FALSE(slot->isUploaded());
+            EXPECT_EQ(list.size(), listBefore);
+        } else if (!row.answer.empty()) {
+            ASSERT_FALSE(list.empty());
+            EXPECT_EQ(list.back()["carPhotoUrl"].stringValue(), "http://127.0.0.1:1/n.jpg");
+        }
+        ui.advance(3);  // the toast goes
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
+// Two slots sent one after the other, the second usually before the first answer: each answer
+// lands on its own slot and stops its own spinner.
+TEST_F(CertificationUploadTest, TwoUploadsAtOnce) {
+    pointServersAt(peer.baseURL());
+    peer.answer("/V3/User/v3CarVerify", 200, R"({"code":0})");
+    auto screen = open({0, "0", "0", "0", false});
+    const auto send = [&](const KLAuthenticationPhotoViewRef& slot, const UIColorRef& colour) {
+        screen->imageViewDidClick(slot);
+        ui.settle();
+        screen->licenceEditeClickedButtonWithTitle(screen->popup(), "取消");
+        ui.settle();
+        screen->imagePickerFinished(nullptr, kelotest::filledImage(CGSizeMake(375, 281), colour));
+    };
+    auto licence = screen->drivingLicenseView();
+    auto car = screen->carPhotoView();
+    send(licence, UIColor::blueColor());
+    EXPECT_TRUE(licence->isLoading());
+    send(car, UIColor::greenColor());
+    EXPECT_TRUE(car->isLoading());
+    EXPECT_TRUE(runUntil([&] { return !licence->isLoading() && !car->isLoading(); }));
+    ui.settle();
+    EXPECT_TRUE(licence->isUploaded());
+    EXPECT_TRUE(car->isUploaded());
+    EXPECT_FALSE(screen->driverLicenseView()->isUploaded());
+    const auto sent = peer.requestsTo("/V3/User/v3CarVerify");
+    ASSERT_EQ(sent.size(), 2u);
+    std::set<std::string> types;
+    for (const auto& request : sent) types.insert(request.part("type")->content);
+    EXPECT_EQ(types, (std::set<std::string>{"1", "3"})) << "the two requests may arrive in either order";
+}
+
 TEST_F(CertificationUploadTest, NoHostReadsAsAWeakNetwork) {
     kelotest::ClosedPort closed;
     pointServersAt(closed.url(""));
@@ -342,6 +433,40 @@ TEST_F(CertificationUploadTest, NoHostReadsAsAWeakNetwork) {
     EXPECT_TRUE(shows("网络不给力哦")) << screenTexts();
     EXPECT_FALSE(screen->carPhotoView()->isUploaded());
     EXPECT_EQ(GlobalObj::userInfoEntity()->driverInfo->carPhotoUrl, "");
+}
+
+// A photo from the library carrying a location (an EXIF block with a GPS directory) goes up as
+// pixels only: nothing written in the GPS directory reaches the upload.
+TEST_F(CertificationScreenTest, ALocatedPhotoUploadsNoLocation) {
+    auto plain = UIImageJPEGRepresentation(kelotest::filledImage(CGSizeMake(40, 30), UIColor::redColor()), 0.9);
+    ASSERT_TRUE(plain);
+    const std::string mark = "KELO-GPS-MARK";
+    std::vector<std::uint8_t> tiff = {'M', 'M', 0, 42, 0, 0, 0, 8,
+                                      // IFD0: one entry, the GPS directory at 26.
+                                      0, 1, 0x88, 0x25, 0, 4, 0, 0, 0, 1, 0, 0, 0, 26, 0, 0, 0, 0,
+                                      // GPS directory: the processing method, its text at 44.
+                                      0, 1, 0, 0x1B, 0, 7, 0, 0, 0, static_cast<std::uint8_t>(8 + mark.size()), 0, 0, 0, 44,
+                                      0, 0, 0, 0, 'A', 'S', 'C', 'I', 'I', 0, 0, 0};
+    tiff.insert(tiff.end(), mark.begin(), mark.end());
+    std::vector<std::uint8_t> app1 = {'E', 'x', 'i', 'f', 0, 0};
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    const std::size_t segment = app1.size() + 2;
+    std::vector<std::uint8_t> located(plain->bytes(), plain->bytes() + 2);  // SOI
+    located.insert(located.end(), {0xFF, 0xE1, static_cast<std::uint8_t>(segment >> 8), static_cast<std::uint8_t>(segment & 0xFF)});
+    located.insert(located.end(), app1.begin(), app1.end());
+    located.insert(located.end(), plain->bytes() + 2, plain->bytes() + plain->length());
+    const auto contains = [](const NSData& data, std::string_view what) {
+        const std::string_view bytes(reinterpret_cast<const char*>(data.bytes()), data.length());
+        return bytes.find(what) != std::string_view::npos;
+    };
+    const NSData input(located);
+    ASSERT_TRUE(contains(input, mark));
+    auto photo = UIImage::imageWithData(input);
+    ASSERT_TRUE(photo) << "the located photo reads";
+    auto sent = CertificationForm::encodeForUpload(photo);
+    ASSERT_TRUE(sent);
+    EXPECT_FALSE(contains(*sent, mark));
+    EXPECT_TRUE(UIImage::imageWithData(*sent));
 }
 
 TEST(CertificationUpload, QualityBySize) {

@@ -1,5 +1,8 @@
 #include "certification/KLInviteCodeViewController.h"
 
+#include "booking/KLBookingWebPages.h"
+#include "certification/CertificationPages.h"
+
 #include "core/api/ErrorEntity.h"
 #include "core/api/HttpManager.h"
 #include "core/api/KLServerConfig.h"
@@ -132,6 +135,5 @@ void KLInviteCodeViewController::checkInviteCodeValid() {
 }
 
 void KLInviteCodeViewController::checkInviteCodeInfo() {
-    auto page = KLServerLinks::webPageFor(KLServerConfig::WebHost() + "/static" + "/h5/zhuanche/invitcode.html");
-    if (auto nav = navigationController(); nav && page) nav->pushViewController(page, true);
+    KLBookingWebPages::open(navigationController(), kInviteRulesPage);
 }

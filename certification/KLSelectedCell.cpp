@@ -149,6 +149,12 @@ const UIViewRef& KLEditInputCell::lines() {
     return lines_;
 }
 
+// The hairline follows the cell's width once the table has sized it.
+void KLEditInputCell::layoutSubviews() {
+    UITableViewCell::layoutSubviews();
+    if (lines_) formRowPlaceHairline(lines_, contentView()->bounds());
+}
+
 void KLEditInputCell::setInputType(int inputType) {
     inputType_ = inputType;
     inputTextView()->setKeyboardType(inputType == 1 ? UIKeyboardTypeASCIICapable : UIKeyboardTypeDefault);

@@ -88,6 +88,8 @@ public:
                                                                                 const std::string& string) override;
     std::optional<bool> textFieldShouldReturn(const UITextFieldRef& field) override;
 
+    void layoutSubviews() override;
+
 private:
     int maxNum() const { return modelFM_ && modelFM_->baseModel() ? modelFM_->baseModel()->maxNum : 0; }
 

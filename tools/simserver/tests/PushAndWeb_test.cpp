@@ -131,7 +131,9 @@ std::string readZipEntry(const std::string& zipPath, const char* name, const std
 TEST_F(WebTest, PagesAndTheirSignature) {
     int status = 0;
     for (const char* page : {"/static/h5/zhuanche/contract.html", "/static/h5/zhuanche/hecheng_contract.html",
-                             "/static/h5/zhuanche/set_remind.html", "/app/discovery/", "/app/jifen"}) {
+                             "/static/h5/zhuanche/set_remind.html", "/static/h5/zhuanche/driver_intro.html",
+                             "/static/h5/zhuanche/tazuli/html/rzqa.html", "/static/h5/zhuanche/invitcode.html",
+                             "/app/discovery/", "/app/jifen"}) {
         const std::string html = getText(webPort(), page, &status);
         EXPECT_EQ(status, 200) << page;
         EXPECT_NE(html.find("<html"), std::string::npos) << page;
@@ -142,6 +144,9 @@ TEST_F(WebTest, PagesAndTheirSignature) {
         {"/app/discovery/", "<meta name=\"kelo-after-load\" content=\"kelorusomi://menu?hide=0\">"},
         {"/app/discovery/", "/static/h5/zhuanche/contract.html\">用户协议</a>"},
         {"/static/h5/zhuanche/contract.html", "<title>用户协议</title>"},
+        {"/static/h5/zhuanche/tazuli/html/rzqa.html", "<title>认证常见问题</title>"},
+        {"/static/h5/zhuanche/invitcode.html", "<title>邀请码规则</title>"},
+        {"/static/h5/zhuanche/driver_intro.html", "<title>车主认证说明</title>"},
         {"/static/h5/zhuanche/contract.html", "<a href=\"hecheng_contract.html\""},
         {"/static/h5/zhuanche/hecheng_contract.html", "<title>拼车合乘协议</title>"},
         {"/static/h5/zhuanche/set_remind.html", "<title>订单提醒说明</title>"},

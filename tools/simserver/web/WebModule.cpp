@@ -93,6 +93,11 @@ void serveWeb(ServerContext& ctx, httplib::Server& server) {
     }
     server.Get("/static/h5/zhuanche/vidadu/html/tmproute.html",
                [](const httplib::Request&, httplib::Response& res) { sendPage(res, "tmproute.html"); });
+    // The certification questions and the invite code rules.
+    server.Get("/static/h5/zhuanche/tazuli/html/rzqa.html",
+               [](const httplib::Request&, httplib::Response& res) { sendPage(res, "tazuli_rzqa.html"); });
+    server.Get("/static/h5/zhuanche/invitcode.html",
+               [](const httplib::Request&, httplib::Response& res) { sendPage(res, "invitcode.html"); });
     server.Get(R"(/images/([A-Za-z0-9_]+\.png))", [](const httplib::Request& req, httplib::Response& res) {
         const WebImage* image = findWebImage(req.matches[1].str());
         if (!image) {
