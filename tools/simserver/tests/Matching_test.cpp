@@ -679,7 +679,9 @@ TEST_F(MatchingTest, ABookedRideTellsEachInterestedDriverOnceAndNeverItsPassenge
         const Json& extras = pushes[0]["payload"]["extras"];
         EXPECT_EQ(extras["pushInfoType"], *e.type);
         EXPECT_EQ(extras["pushId"], "8200");
-        if (e.extra) EXPECT_EQ(extras[e.extra->first], e.extra->second);
+        if (e.extra) {
+            EXPECT_EQ(extras[e.extra->first], e.extra->second);
+        }
     }
 
     // A plain intercity ride reaches the intercity route only (322), and no commuter.
