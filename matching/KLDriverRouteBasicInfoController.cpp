@@ -75,7 +75,7 @@ void KLDriverRouteBasicInfoView::layoutSubviews() {
     planStartTimeLabel_->setFrame(CGRectMake(timeX, 0, width - timeX - 15, kBasicInfoRowHeight));
     planEndTimeLabel_->setFrame(CGRectMake(timeX, kBasicInfoRowHeight, width - timeX - 15, kBasicInfoRowHeight));
     const CGFloat addressY = headerHeight_ + (bounds().size.height - headerHeight_ - KLOrderAddressView::kHeight) / 2;
-    addressView_->setFrame(CGRectMake(0, addressY, width - 15, KLOrderAddressView::kHeight));
+    addressView_->setFrame(CGRectMake(15, addressY, width - 30, KLOrderAddressView::kHeight));
 }
 
 void KLDriverRouteBasicInfoView::configWithRoute(const Json& info) {
