@@ -112,9 +112,10 @@ void KLDriverRouteCell::layoutSubviews() {
     if (!friendLabel_->isHidden()) x += 33;
     voiceIcon_->setFrame(CGRectMake(x, 11, 16, 16));
     driverCarInfoLabel_->setFrame(CGRectMake(58, 32, cardWidth - 68, 16));
-    startTimeLabel_->setFrame(CGRectMake(10, 60, std::min<CGFloat>(startTimeLabel_->sizeThatFits({0, 0}).width, cardWidth - 60), 16));
-    routeImg_->setFrame(CGRectMake(CGRectGetMaxX(startTimeLabel_->frame()) + 5, 61, 28, 14));
-    addressView_->setFrame(CGRectMake(10, 78, cardWidth - 20, KLOrderAddressView::kHeight));
+    startTimeLabel_->setFrame(CGRectMake(10, 56, std::min<CGFloat>(startTimeLabel_->sizeThatFits({0, 0}).width, cardWidth - 60), 16));
+    routeImg_->setFrame(CGRectMake(CGRectGetMaxX(startTimeLabel_->frame()) + 5, 57, 28, 14));
+    // The address block ends with the white card, so the end address is never cut.
+    addressView_->setFrame(CGRectMake(10, 118 - KLOrderAddressView::kHeight, cardWidth - 20, KLOrderAddressView::kHeight));
     const CGFloat descriptionWidth = std::min(descriptionLabel_->sizeThatFits({0, 0}).width, cardWidth - 20);
     descriptionLabel_->setFrame(CGRectMake(10, 3, descriptionWidth, 21));
 }

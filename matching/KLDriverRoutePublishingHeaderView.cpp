@@ -86,7 +86,7 @@ void KLDriverRoutePublishingHeaderView::layoutSubviews() {
     planEndTimeLabel_->setFrame(CGRectMake(endX, 0, width - 15 - kPublishingImageSide - 10 - endX, kPublishingRowHeight));
     loadingImageView_->setBounds(CGRectMake(0, 0, kPublishingImageSide, kPublishingImageSide));
     loadingImageView_->setCenter(CGPointMake(width - 15 - kPublishingImageSide / 2, kPublishingRowHeight / 2));
-    addressView_->setFrame(CGRectMake(0, kPublishingRowHeight + 4, width - 15, KLOrderAddressView::kHeight));
+    addressView_->setFrame(CGRectMake(15, kPublishingRowHeight + 4, width - 30, KLOrderAddressView::kHeight));
 }
 
 void KLDriverRoutePublishingHeaderView::configWithRoute(const std::shared_ptr<BasicRouteEntity>& route) {

@@ -37,17 +37,6 @@
 
 namespace {
 
-// The driver's route page is later work: a screen of its name stands in, with its two keys.
-class KLDriverRouteInfoController : public KLBaseController {
-public:
-    std::string routeId;
-    ValueDictionary fromRide;
-};
-KELO_CLASS(KLDriverRouteInfoController) {
-    cls.property("routeId", &Self::routeId);
-    cls.property("fromRide", &Self::fromRide);
-}
-
 using matchingtest::listReply;
 using matchingtest::rgbOf;
 using matchingtest::rideItem;

@@ -355,6 +355,30 @@ void SimulatorSteps::registerAll() {
         if (a[1].empty() || *end) return DriverCommandResult::failed("sim grab expects a ride id, not " + a[1]);
         return simStepPlainCall("/__sim/grab", Json{{"phone", a[0]}, {"ride", ride}}, a[1]);
     });
+    // The booking operation (pushes included) and a driver's route publication, on the server:
+    // the JSON object names landmarks ("from", "to") and seconds ahead ("in"); the new id.
+    struct MadeBySim {
+        const char* step;
+        const char* path;
+        const char* key;
+    };
+    for (const MadeBySim made : {MadeBySim{"book", "/__sim/book", "ride"}, MadeBySim{"publish", "/__sim/publish", "route"}}) {
+        const std::string name = made.step;
+        const std::string path = made.path;
+        const std::string key = made.key;
+        registerDriverCommand("sim." + name, "sim " + name + " PHONE {...}", [name, path, key](const Arguments& a) {
+            if (a.size() != 2) return DriverCommandResult::failed("usage: sim " + name + " PHONE {...}");
+            Json body = Json::parse(a[1], nullptr, false);
+            if (!body.is_object()) return DriverCommandResult::failed("sim " + name + ": the fields must be a JSON object");
+            body["phone"] = a[0];
+            std::string error;
+            auto reply = simStepCall(path, body, error);
+            if (!reply) return DriverCommandResult::failed(error);
+            const Json id = reply->value(key, Json());
+            if (!id.is_number_integer()) return DriverCommandResult::failed("sim " + name + ": no id in the reply");
+            return DriverCommandResult::done(std::to_string(id.get<std::int64_t>()));
+        });
+    }
     registerDriverCommand("sim.position", "sim position PHONE LANDMARK", [](const Arguments& a) {
         if (auto usage = simStepNeeds(a, 2, "position PHONE LANDMARK"); usage.error) return usage;
         return simStepPlainCall("/__sim/position", Json{{"phone", a[0]}, {"landmark", a[1]}}, a[1]);

@@ -117,6 +117,12 @@ def main(folder):
     pin = either(circle(22, 18, 7), polygon([(16, 21), (28, 21), (22, 31)]))
     for name, colour in (("icon_nearby_map", ORANGE), ("icon_nearby_map_press", (204, 110, 10, 255))):
         images[name] = (44, 44, [(folded, colour), (pin, WHITE), (circle(22, 18, 3), colour)])
+    # The invite card's call and chat buttons, and the viewer's own ends on a route map.
+    for name, colour in (("b22_icon_phone", GREEN), ("b22_icon_phone_grey", GREY)):
+        images[name] = (88, 88, [(circle(44, 44, 42), colour), (rounded(30, 12, 58, 76, 8), WHITE), (rounded(34, 20, 54, 62, 2), colour)])
+    images["b22_icon_chat"] = (88, 88, [(circle(44, 44, 42), ORANGE), (either(rounded(20, 24, 68, 58, 8), polygon([(30, 56), (42, 56), (28, 68)])), WHITE)])
+    for name, colour in (("icon_another_start", GREEN), ("icon_another_end", ORANGE)):
+        images[name] = (36, 36, [(circle(18, 18, 17), WHITE), (circle(18, 18, 14), colour), (circle(18, 18, 6), WHITE)])
     for name, (w, h, layers) in images.items():
         png(os.path.join(folder, name + "@2x.png"), w, h, draw(w, h, layers))
     # The grey gender marks, as the push artwork draws the coloured ones.

@@ -10,6 +10,7 @@
 #include "tools/simserver/booking/BookingWorld.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/matching/MatchingRules.h"
 #include "tools/simserver/media/MediaModule.h"
 
 namespace simserver {
@@ -362,6 +363,7 @@ Reply bookingRide(ServerContext& ctx, ApiRequest& r, BookingPathKind kind) {
     draft.startBaiduCityId = b.startCityId;
     draft.endBaiduCityId = b.endCityId;
     const Json ride = booking::bookRide(ctx.world, draft);
+    if (ride.contains("id") && ride["id"].is_number_integer()) announceBookedRide(ctx, ride["id"].get<std::int64_t>());
     return Reply::ok("预约成功，正在为您寻找车主", {{"ride", clientRide(ctx, ride, r.user->id, 0)}});
 }
 

@@ -11,9 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/simserver/account/AccountModule.h"
+#include "tools/simserver/booking/BookingWorld.h"
 #include "tools/simserver/certification/CertificationModule.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/hotpatch/HotPatchBundle.h"
+#include "tools/simserver/matching/MatchingRules.h"
 #include "tools/simserver/core/Scenario.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/push/PushModule.h"
@@ -221,6 +223,92 @@ void controlPosition(ServerContext& ctx, const Json& body, const httplib::Reques
     answerControl(res, kCodeOk, "ok", {{"latitude", user->latestLat}, {"longitude", user->latestLon}});
 }
 
+// A place record of a landmark of the map, or nullopt.
+std::optional<Json> controlLandmark(ServerContext& ctx, const Json& body, const char* key) {
+    if (!body.contains(key) || !body[key].is_string()) return std::nullopt;
+    const std::string name = body[key].get<std::string>();
+    auto place = controlMapPlace(ctx.resourcesFolder + "/map/world.sqlite", name);
+    if (!place) return std::nullopt;
+    char lat[32], lon[32];
+    std::snprintf(lat, sizeof lat, "%.6f", place->first);
+    std::snprintf(lon, sizeof lon, "%.6f", place->second);
+    return Json{{"latitude", lat}, {"longitude", lon}, {"short_address", name}, {"long_address", name}, {"business", ""}};
+}
+
+// Seconds from the server's now of a body key (a whole number; `fallback` when absent).
+std::optional<double> controlSecondsAhead(const Json& body, const char* key, double fallback) {
+    if (!body.contains(key)) return fallback;
+    if (!body[key].is_number_integer()) return std::nullopt;
+    return static_cast<double>(body[key].get<std::int64_t>());
+}
+
+// The booking operation for a passenger, pushes included: {"phone", "type" (1, 2, 3, 7, 21),
+// "from", "to" (landmarks), "in" (seconds to departure, 3600), "multi_ride", "price" (30),
+// "comment"}. Answers the ride's id.
+void controlBook(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    auto user = controlUserNamed(ctx, body);
+    if (!user) return answerControl(res, kCodeNoAccount, "no user with that phone or cid");
+    const std::int64_t type = body.value("type", std::int64_t{3});
+    if (type != 1 && type != 2 && type != 3 && type != 7 && type != 21) return answerControl(res, kCodeBadValue, "type is 1, 2, 3, 7 or 21");
+    auto from = controlLandmark(ctx, body, "from");
+    auto to = controlLandmark(ctx, body, "to");
+    if (!from || !to) return answerControl(res, kCodeBadValue, "from and to are place names of the map");
+    auto ahead = controlSecondsAhead(body, "in", 3600);
+    if (!ahead) return answerControl(res, kCodeBadValue, "in is whole seconds");
+    const bool multi = body.value("multi_ride", false);
+    if (multi && !isSameCityType(type)) return answerControl(res, kCodeBadValue, "only same-city rides share 1+1");
+    RideDraft draft;
+    draft.passengerId = user->id;
+    draft.rideType = type;
+    draft.rideCategory = 1;
+    draft.fromPoi = *from;
+    draft.toPoi = *to;
+    draft.planStartTime = Clock::compactTime(ctx.clock.now() + *ahead);
+    draft.price = body.value("price", 30.0);
+    draft.suggestPrice = draft.price;
+    draft.multiRide = multi;
+    if (multi) draft.mridePriceInfo = {{"mride_price", draft.price * 0.8}, {"mride_save_price", draft.price * 0.2}};
+    draft.comment = body.value("comment", std::string());
+    draft.tourism = type == 21;
+    const Json ride = booking::bookRide(ctx.world, draft);
+    if (!ride.contains("id") || !ride["id"].is_number_integer()) return answerControl(res, 500, "the ride could not be stored");
+    announceBookedRide(ctx, ride["id"].get<std::int64_t>());
+    answerControl(res, kCodeOk, "ok", {{"ride", ride["id"]}});
+}
+
+// The route publication of a driver: {"phone", "route_type" (3, 7, 21), "from", "to"
+// (landmarks), "in" (seconds to departure, 3600), "return_in" (a round trip's return),
+// "comment"}. Answers the route's id.
+void controlPublish(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    auto user = controlUserNamed(ctx, body);
+    if (!user) return answerControl(res, kCodeNoAccount, "no user with that phone or cid");
+    if (user->driver.value("allVerified", 0) != 3) return answerControl(res, kCodeBadValue, "the user is no certified driver");
+    const int type = body.value("route_type", 3);
+    if (type != kRouteTypeSameCity && type != kRouteTypeIntercity && type != kRouteTypeTourism)
+        return answerControl(res, kCodeBadValue, "route_type is 3, 7 or 21");
+    auto from = controlLandmark(ctx, body, "from");
+    auto to = controlLandmark(ctx, body, "to");
+    if (!from || !to) return answerControl(res, kCodeBadValue, "from and to are place names of the map");
+    auto ahead = controlSecondsAhead(body, "in", 3600);
+    if (!ahead) return answerControl(res, kCodeBadValue, "in is whole seconds");
+    const double start = ctx.clock.now() + *ahead;
+    Json record = {{"route_type", type},
+                   {"create_time", Clock::compactTime(ctx.clock.now())},
+                   {"plan_start_time", Clock::compactTime(start)},
+                   {"start_point", *from},
+                   {"end_point", *to},
+                   {"params", Json::object()}};
+    if (body.contains("return_in")) {
+        auto back = controlSecondsAhead(body, "return_in", 0);
+        if (!back) return answerControl(res, kCodeBadValue, "return_in is whole seconds");
+        record["plan_return_time"] = Clock::compactTime(ctx.clock.now() + *back);
+    }
+    if (body.contains("comment") && body["comment"].is_string()) record["initiator_comment"] = body["comment"];
+    const std::int64_t id = ctx.world.addRoute(user->id, type, start, record);
+    if (id == 0) return answerControl(res, 500, "the route could not be stored");
+    answerControl(res, kCodeOk, "ok", {{"route", id}});
+}
+
 // Changes a driver's state: {"phone", "allVerified", "account_status", "complaint" (an object,
 // or null to remove it), "rep_driver_lic_enable", "driver_booking_ride_enabled"}.
 void controlDriver(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
@@ -274,6 +362,7 @@ void serveControl(ServerContext& ctx, httplib::Server& server, bool enabled) {
         {"POST", "/__sim/hotpatch", controlHotPatch},
         {"POST", "/__sim/driver", controlDriver},    {"GET", "/__sim/routes", controlRoutes},
         {"POST", "/__sim/grab", controlGrab},        {"POST", "/__sim/position", controlPosition},
+        {"POST", "/__sim/book", controlBook},        {"POST", "/__sim/publish", controlPublish},
         {"POST", "/__sim/certification", controlCertification},
         {"GET", "/__sim/certification", controlCertificationDocuments},
     };

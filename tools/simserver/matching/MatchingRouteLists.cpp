@@ -16,22 +16,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Whether a ride of `rideType` from `from` to `to` fits a route of `routeType` between its ends:
-// same-city routes take same-city rides with both ends near, intercity ones intercity rides with
-// both ends in reach, tourism ones tourism rides ending at the route's scene.
-bool rideFitsRoute(int routeType, GeoPoint routeStart, GeoPoint routeEnd, std::int64_t rideType, GeoPoint from, GeoPoint to) {
-    switch (routeType) {
-    case kRouteTypeSameCity:
-        return isSameCityType(rideType) && distanceKm(from, routeStart) <= kSameWayRadiusKm && distanceKm(to, routeEnd) <= kSameWayRadiusKm;
-    case kRouteTypeIntercity:
-        return rideType == 7 && distanceKm(from, routeStart) <= kIntercityRadiusKm && distanceKm(to, routeEnd) <= kIntercityRadiusKm;
-    case kRouteTypeTourism:
-        return rideType == 21 && distanceKm(from, routeStart) <= kNearbyRadiusKm && distanceKm(to, routeEnd) <= kSceneRadiusKm;
-    default:
-        return false;
-    }
-}
-
 struct RouteEnds {
     GeoPoint start;
     GeoPoint end;

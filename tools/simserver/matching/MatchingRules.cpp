@@ -5,6 +5,7 @@
 #include "tools/simserver/core/Clock.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/route/RouteModule.h"
 
 namespace simserver {
 
@@ -168,5 +169,18 @@ bool recentlyTaken(ServerContext& ctx, const RidePlace& ride) {
 }
 
 bool isSameCityType(std::int64_t type) { return type == 1 || type == 2 || type == 3; }
+
+bool rideFitsRoute(int routeType, GeoPoint routeStart, GeoPoint routeEnd, std::int64_t rideType, GeoPoint from, GeoPoint to) {
+    switch (routeType) {
+    case kRouteTypeSameCity:
+        return isSameCityType(rideType) && distanceKm(from, routeStart) <= kSameWayRadiusKm && distanceKm(to, routeEnd) <= kSameWayRadiusKm;
+    case kRouteTypeIntercity:
+        return rideType == 7 && distanceKm(from, routeStart) <= kIntercityRadiusKm && distanceKm(to, routeEnd) <= kIntercityRadiusKm;
+    case kRouteTypeTourism:
+        return rideType == 21 && distanceKm(from, routeStart) <= kNearbyRadiusKm && distanceKm(to, routeEnd) <= kSceneRadiusKm;
+    default:
+        return false;
+    }
+}
 
 }  // namespace simserver

@@ -101,5 +101,15 @@ std::string nearClause(const char* end, GeoPoint point, double km, std::vector<D
 bool recentlyTaken(ServerContext& context, const RidePlace& ride);
 // A same-city ride type (to work, from work, other).
 bool isSameCityType(std::int64_t type);
+// Whether a ride of `rideType` from `from` to `to` fits a route of `routeType` between its ends:
+// same-city routes take same-city rides with both ends near, intercity ones intercity rides with
+// both ends in reach, tourism ones tourism rides ending at the route's scene.
+bool rideFitsRoute(int routeType, GeoPoint routeStart, GeoPoint routeEnd, std::int64_t rideType, GeoPoint from, GeoPoint to);
+
+// The pushes of a ride just booked, one per user at most, to: certified drivers whose commute it
+// fits (109 to work, 114 from work), its passenger's followers (321), drivers whose searching
+// route it fits (322 intercity, 323 same-city, 325 tourism; "r" the route), drivers whose
+// running ride a 1+1 ride can join (324; "i" that ride). Never to the passenger.
+void announceBookedRide(ServerContext& context, std::int64_t rideId);
 
 }  // namespace simserver

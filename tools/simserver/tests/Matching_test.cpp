@@ -629,5 +629,72 @@ TEST_F(MatchingTest, ControlCallsGrabAndPlaceUsers) {
     EXPECT_EQ(postJson(apiPort(), "/__sim/position", {{"phone", driver.phone}, {"landmark", "月球"}})["code"], 215);
 }
 
+TEST_F(MatchingTest, ABookedRideTellsEachInterestedDriverOnceAndNeverItsPassenger) {
+    const Json home = place(kHomeLat, kHomeLon, "家");
+    const Json work = place(kWorkLat, kWorkLon, "公司");
+    const User passenger = user("13900000101", "2", 0, home, work);
+    const User toWork = user("13900000102", "1", 3, home, work);     // commutes along it
+    const User fromWork = user("13900000103", "1", 3, work, home);   // commutes the other way
+    const User uncertified = user("13900000104", "1", 1, home, work);
+    const User follower = user("13900000105", "1", 3);
+    const User searcher = user("13900000106", "1", 3);
+    const User joiner = user("13900000107", "1", 3);
+    const User both = user("13900000108", "1", 3, home, work);       // commutes and follows: one push
+    const User farSearcher = user("13900000109", "1", 3);
+    int device = 0;
+    for (const User* u : {&passenger, &toWork, &fromWork, &uncertified, &follower, &searcher, &joiner, &both, &farSearcher})
+        world().registerDevice("dev-" + std::to_string(device++), "", "", u->id);
+    auto& db = world().database();
+    for (const User* u : {&follower, &both})
+        ASSERT_TRUE(db.run("INSERT INTO follows (user_id, followed_id, created) VALUES (?, ?, ?)", {u->id, passenger.id, now()}));
+    const std::int64_t route = world().addRoute(searcher.id, 3, now() + 3600, {{"plan_start_time", at(3600)}, {"start_point", home}, {"end_point", work}});
+    world().addRoute(farSearcher.id, 3, now() + 3600,
+                     {{"plan_start_time", at(3600)}, {"start_point", place(31.23, 121.47, "上海")}, {"end_point", work}});
+    const User other = user("13900000110");
+    ride(8100, other, {{"status", "replied"}}, joiner.id);  // the joiner's running ride, the same way
+    ride(8200, passenger, {{"type", 1}, {"mride_price_info", {{"mride_price", 20}}}});
+
+    simserver::announceBookedRide(server().context(), 8200);
+
+    struct Expect {
+        int device;
+        std::optional<int> type;
+        std::optional<std::pair<std::string, std::string>> extra;
+    } expects[] = {
+        {0, std::nullopt, std::nullopt},                             // the passenger
+        {1, 109, std::nullopt},                                      // home to work
+        {2, 114, std::nullopt},                                      // work to home
+        {3, std::nullopt, std::nullopt},                             // not certified
+        {4, 321, std::nullopt},                                      // a follower
+        {5, 323, std::make_pair(std::string("r"), std::to_string(route))},
+        {6, 324, std::make_pair(std::string("i"), std::string("8100"))},
+        {7, 109, std::nullopt},                                      // commute wins over the follow
+        {8, std::nullopt, std::nullopt},                             // a route elsewhere
+    };
+    for (const auto& e : expects) {
+        SCOPED_TRACE(e.device);
+        auto pushes = pushesOf("dev-" + std::to_string(e.device));
+        ASSERT_EQ(pushes.size(), e.type ? 1u : 0u);
+        if (!e.type) continue;
+        const Json& extras = pushes[0]["payload"]["extras"];
+        EXPECT_EQ(extras["pushInfoType"], *e.type);
+        EXPECT_EQ(extras["pushId"], "8200");
+        if (e.extra) {
+            EXPECT_EQ(extras[e.extra->first], e.extra->second);
+        }
+    }
+
+    // A plain intercity ride reaches the intercity route only (322), and no commuter.
+    const std::int64_t intercity = world().addRoute(farSearcher.id, 7, now() + 7200,
+                                                    {{"plan_start_time", at(7200)}, {"start_point", home}, {"end_point", place(39.10, 117.20, "天津")}});
+    ride(8300, passenger, {{"type", 7}, {"to_poi", place(39.12, 117.21, "天津站")}});
+    simserver::announceBookedRide(server().context(), 8300);
+    auto far = pushesOf("dev-8");
+    ASSERT_EQ(far.size(), 1u);
+    EXPECT_EQ(far[0]["payload"]["extras"]["pushInfoType"], 322);
+    EXPECT_EQ(far[0]["payload"]["extras"]["r"], std::to_string(intercity));
+    EXPECT_EQ(pushesOf("dev-1").size(), 1u);
+}
+
 }  // namespace
 }  // namespace simtest

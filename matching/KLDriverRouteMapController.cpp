@@ -1,0 +1,84 @@
+#include "matching/KLDriverRouteMapController.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/model/MapPointEntity.h"
+#include "map/KLMapObject.h"
+#include "map/KLMapPoint.h"
+#include "map/KLNavigationSheetController.h"
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/values/JsonValue.h"
+#include "platform/graphics/UIImage.h"
+#include "ui/UIViewController+ModalPresent.h"
+#include "ui/overlays/KLActionSheetController.h"
+
+KELO_CLASS(KLDriverRouteMapController) {}
+
+namespace {
+
+KLMapPointRef routeMapPoint(const Json& record, const char* key) {
+    const Json* place = platform::jsonMember(record, key);
+    if (!place || !place->is_object()) return nullptr;
+    auto entity = MapPointEntity::fromDictionary(*place);
+    return entity ? entity->transform2MapPoint() : nullptr;
+}
+
+}  // namespace
+
+void KLDriverRouteMapController::setRoute(const Json& route) { route_ = std::make_shared<Json>(route); }
+
+const Json& KLDriverRouteMapController::route() const {
+    static const Json none;
+    return route_ ? *route_ : none;
+}
+
+void KLDriverRouteMapController::viewWillAppear(bool animated) {
+    KLMapController::viewWillAppear(animated);
+    renderMaps();
+}
+
+void KLDriverRouteMapController::renderMaps() {
+    if (!mapRoute_) {
+        const Json* found = platform::jsonMember(route(), "route_info");
+        const Json route = found && found->is_object() ? *found : Json::object();
+        auto start = routeMapPoint(route, "start_point");
+        auto end = routeMapPoint(route, "end_point");
+        if (!start || !end) return;
+        mapRoute_ = KLMapRoute::initWithStartAndEnd(start, end);
+        if (!fromRide_.empty()) {
+            const Json ride = Value(fromRide_).toJson();
+            if (auto mine = routeMapPoint(ride, "from_poi")) {
+                mine->setReuseIndentify("route_start_associated");
+                mine->setBackImage(UIImage::imageNamed("icon_another_start"));
+                mapRoute_->setBeforeStart(mine);
+            }
+            if (auto mine = routeMapPoint(ride, "to_poi")) {
+                mine->setReuseIndentify("route_end_associated");
+                mine->setBackImage(UIImage::imageNamed("icon_another_end"));
+                mapRoute_->setAfterEnd(mine);
+            }
+        }
+    }
+    // Handed over on every appearance: another screen may have cleared the shared map.
+    KLMapObject::shareInstance()->setMapRoute(mapRoute_);
+}
+
+void KLDriverRouteMapController::navigationAction() {
+    if (!mapRoute_) return;
+    auto sheet = alloc<KLActionSheetController>();
+    std::weak_ptr<KLDriverRouteMapController> weak = weakSelf<KLDriverRouteMapController>();
+    std::weak_ptr<KLActionSheetController> weakSheet = sheet;
+    auto choose = [weak, weakSheet](bool start) {
+        auto me = weak.lock();
+        if (!me || !me->mapRoute_) return;
+        if (auto shown = weakSheet.lock()) UIViewController_ModalPresent::dismissModalController(shown, false);
+        auto chooser = KLNavigationSheetController::initWithPoint(start ? me->mapRoute_->start() : me->mapRoute_->end());
+        UIViewController_ModalPresent::presentModalController(me, chooser);
+    };
+    auto start = alloc<KLActionSheetAction>();
+    start->initWithTitleAndAction("起点", [choose](const KLActionSheetActionRef&) { choose(true); });
+    auto end = alloc<KLActionSheetAction>();
+    end->initWithTitleAndAction("终点", [choose](const KLActionSheetActionRef&) { choose(false); });
+    sheet->initWithTitleActions("请选择要导航的地点", {start, end});
+    UIViewController_ModalPresent::presentModalController(self<UIViewController>(), sheet);
+}
