@@ -1,4 +1,4 @@
-#include "profile/KLPersonMaterialTableViewController.h"
+#include "profile/editor/KLPersonMaterialTableViewController.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
