@@ -48,5 +48,54 @@ TEST_F(ProfileTest, StyleOptionsSixPerDimensionUntilAScenarioGivesThem) {
     EXPECT_NE(postJson(apiPort(), "/__sim/scenario", {{"stylishes", "文艺"}})["code"], 0);
 }
 
+TEST_F(ProfileTest, EditorFieldsAreCheckedAllOrNothing) {
+    OperatorClient c = logIn("13800000001", "abc123");
+    const Params good = {{"nick_name", "乘客小王"},
+                         {"gender", "0"},
+                         {"industry_id", "0"},
+                         {"profession", "七个字的职业名"},
+                         {"signature", std::string(40, 'a')},
+                         {"company_name", "十五个字的公司名称十五个字的公"},
+                         {"age_section", "80后"},
+                         {"hometown", "浙江|杭州"},
+                         {"married_status", "4"},
+                         {"stylishes", R"([{"id":1,"type":1,"content":"文艺"},{"id":2,"type":1,"content":"运动"},{"id":7,"type":2,"content":"早起"}])"}};
+    auto reply = c.post("/User/updateUserInfo", good);
+    ASSERT_EQ(reply["code"], 0) << reply.dump();
+    const auto& info = reply["userinfo"];
+    EXPECT_EQ(info["gender"], "1") << "gender 0 leaves it";
+    EXPECT_EQ(info["personality"]["ageSection"], "80后");
+    EXPECT_EQ(info["personality"]["homeTown"], "浙江|杭州");
+    EXPECT_EQ(info["personality"]["company_name"], "十五个字的公司名称十五个字的公");
+    EXPECT_EQ(info["personality"]["married_status"], 4);
+    EXPECT_EQ(info["user_profile_info"]["signature"], std::string(40, 'a'));
+
+    struct Case {
+        const char* key;
+        const char* value;
+    } refused[] = {{"profession", "八个字的职业名称"},
+                   {"signature", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+                   {"company_name", "十六个字的公司名称十六个字的公司"},
+                   {"industry_id", "999"},
+                   {"age_section", "40后"},
+                   {"hometown", "杭州"},
+                   {"married_status", "5"},
+                   {"gender", "3"},
+                   {"stylishes", "文艺"},
+                   {"stylishes", R"([{"id":1,"type":1,"content":"不在列表"}])"},
+                   {"stylishes", R"([{"id":1,"type":1,"content":"文艺"},{"id":2,"type":1,"content":"运动"},{"id":3,"type":1,"content":"宅"}])"}};
+    for (const auto& r : refused) {
+        // One bad key among good ones stores nothing.
+        const std::string innocent = std::string(r.key) == "signature" ? "profession" : "signature";
+        Params params = {{innocent, "不该保存"}, {r.key, r.value}};
+        auto answer = c.post("/User/updateUserInfo", params);
+        EXPECT_EQ(answer["code"], 215) << r.key << " " << r.value << " " << answer.dump();
+        EXPECT_NE(answer.value("message", ""), "") << r.key;
+    }
+    const auto stored = c.post("/User/userInfoGet", {})["userinfo"];
+    EXPECT_EQ(stored["user_profile_info"]["signature"], std::string(40, 'a'));
+    EXPECT_EQ(stored["personality"]["profession"], "七个字的职业名");
+}
+
 }  // namespace
 }  // namespace simtest
