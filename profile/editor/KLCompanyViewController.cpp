@@ -36,6 +36,7 @@ void KLCompanyViewController::viewDidLoad() {
     inputView_->layer()->setBorderColor(KLPalette::separator()->CGColor());
     inputView_->setBackgroundColor(UIColor::whiteColor());
     inputView_->setInputDelegate(std::dynamic_pointer_cast<UITextViewDelegate>(self<UIViewController>()));
+    inputView_->textInputView()->setAccessibilityIdentifier("company");
     content->addSubview(inputView_);
 }
 
