@@ -100,6 +100,8 @@ public:
     void dismiss();
     void setAvatar();
     void uploadAvatar(const NSData& jpeg);
+    // Sends the kept avatar upload (again, from "重新上传").
+    void upload();
     void cancel();
     void confirmAge();
 
@@ -138,7 +140,6 @@ private:
     void requestIndustry();
     void presentField(const UIViewControllerRef& screen);
     void presentPicker(const std::string& storyboard, long camera);
-    void upload();
     void unregisterUpdates();
 
     ValueDictionary userInfoDic_;

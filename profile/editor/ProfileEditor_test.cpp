@@ -24,6 +24,13 @@
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "ui/KLBarButtonItem.h"
+#include "platform/services/webimage/ImageCache.h"
+#include "platform/uikit/controllers/UIBarButtonItem.h"
+#include "platform/uikit/controllers/UINavigationItem.h"
+#include "platform/uikit/picker/UIPickerView.h"
+#include "platform/uikit/text/UITextField.h"
+#include "profile/editor/KLAgePicker.h"
+#include "tests/support/TestImages.h"
 #include "ui/KLAlertManager.h"
 
 namespace {
@@ -274,6 +281,69 @@ TEST_F(ProfileEditorTest, LeavingAsksOnlyAfterAChange) {
     ui.settle();
     EXPECT_FALSE(nav->presentedViewController());
     EXPECT_TRUE(sent("/User/updateUserInfo").empty());
+}
+
+TEST_F(ProfileEditorTest, AvatarUploadsAtOnceAndIsShownFromTheCache) {
+    record(R"("name":"旧名","gender":1,"logourl":"http://a/old.jpg")");
+    open();
+    const auto wide = kelotest::filledImage(CGSizeMake(3000, 300), UIColor::redColor());
+
+    // A refusal: the toast and "重新上传", which sends the same picture again.
+    answer("/User/infoModify", R"({"code":215,"message":"图片需为5MB以内的JPEG"})");
+    editor->imagePickerFinished(nullptr, wide);
+    EXPECT_TRUE(shows("上传中..."));
+    ASSERT_TRUE(waitForRequests("/User/infoModify", 1));
+    settleReplies();
+    EXPECT_EQ(lastToast(), "图片需为5MB以内的JPEG");
+    auto retry = editor->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->title(), "重新上传");
+    EXPECT_FALSE(editor->commitButton()->isEnabled());
+    auto first = peer.requestsTo("/V3/User/infoModify").back();
+    auto jpeg = std::find_if(first.parts.begin(), first.parts.end(), [](const auto& part) {
+        return part.content.rfind("\xFF\xD8", 0) == 0;
+    });
+    ASSERT_NE(jpeg, first.parts.end());
+    auto sentImage = UIImage::imageWithData(NSData::fromString(jpeg->content));
+    ASSERT_TRUE(sentImage);
+    EXPECT_LE(sentImage->size().width * sentImage->scale(), 2048) << "scaled to 1024 points wide";
+    EXPECT_GE(sentImage->size().width * sentImage->scale(), 1024);
+
+    answer("/User/infoModify", R"({"code":0,"userinfo":{"cid":"C930","logourl":"http://a/new.jpg","biglogourl":"http://a/new_big.jpg"}})");
+    editor->upload();
+    ASSERT_TRUE(waitForRequests("/User/infoModify", 2));
+    settleReplies();
+    EXPECT_EQ(peer.requestsTo("/V3/User/infoModify").back().parts.size(), first.parts.size()) << "the same upload again";
+    auto cache = ImageCache::sharedImageCache();
+    EXPECT_TRUE(cache->imageFromMemoryCacheForKey("http://a/new.jpg"));
+    EXPECT_TRUE(cache->imageFromMemoryCacheForKey("http://a/new_big.jpg"));
+    EXPECT_TRUE(editor->commitButton()->isEnabled());
+    EXPECT_FALSE(editor->isUpdate()) << "the avatar is saved already";
+
+    // "提交" after the avatar alone just closes.
+    press("提交");
+    ui.settle();
+    EXPECT_FALSE(nav->presentedViewController());
+    EXPECT_TRUE(sent("/User/updateUserInfo").empty());
+}
+
+TEST_F(ProfileEditorTest, AgeGroupFromTheWheel) {
+    record(R"("name":"旧名","gender":1,"personality":{"ageSection":"70后"})");
+    open();
+    select(20);
+    ASSERT_TRUE(editor->agepicker());
+    EXPECT_EQ(editor->agepicker()->age(), "70后") << "the wheel starts at the stored group";
+    EXPECT_TRUE(shows("年龄层"));
+    editor->agepicker()->setAge("80后");
+    editor->cancel();
+    EXPECT_EQ(rowText(20), "70后");
+    EXPECT_FALSE(editor->isUpdate());
+    select(20);
+    editor->agepicker()->setAge("80后");
+    editor->confirmAge();
+    EXPECT_EQ(rowText(20), "80后");
+    EXPECT_TRUE(editor->isUpdate());
+    EXPECT_EQ(editor->userInfoDic()["age_section"].stringValue(), "80后");
 }
 
 TEST_F(ProfileEditorTest, AClosedEditorIsNeitherKeptNorReloaded) {
