@@ -16,6 +16,12 @@ public:
 
     static JSONKeyMapper keyMapper() { return {{"id", "_id"}}; }
     KL_MODEL_DECLARE(StylishEntity)
+
+    // The stored style text (a JSON array of {"id", "type", "content"}) read back; empty for an
+    // empty text or one that is not a JSON array. Elements that are no object are skipped.
+    static std::vector<std::shared_ptr<StylishEntity>> entitiesFromStoredText(const std::string& text);
+    // The compact stored text of the tags, in their order.
+    static std::string storedTextOf(const std::vector<std::shared_ptr<StylishEntity>>& tags);
 };
 
 // A list of style tags.

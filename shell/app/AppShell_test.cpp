@@ -26,7 +26,7 @@
 #include "shell/push/KLNotificationManager.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "shell/screens/KLBaseNavigationController.h"
-#include "profile/KLNameGenderController.h"
+#include "profile/editor/KLNameGenderController.h"
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAccountFlow.h"
 #include "shell/session/KLAuth.h"

@@ -27,6 +27,7 @@
 #include "tools/simserver/ride/RideDetail.h"
 #include "tools/simserver/ride/RideModule.h"
 #include "tools/simserver/user/Industries.h"
+#include "tools/simserver/user/Stylishes.h"
 #include "tools/simserver/user/UserModule.h"
 #include "tools/simserver/web/WebModule.h"
 
@@ -143,6 +144,7 @@ std::optional<std::string> SimServer::start() {
     registerRideChangeRoutes(*context_);
     registerMatchingRoutes(*context_);
     registerIndustryRoutes(*context_);
+    registerStylishRoutes(*context_);
     registerPaymentRoutes(*context_);
 
     serveFiles(*context_, *api_);

@@ -146,8 +146,10 @@ TEST_F(RequestCheckTest, DataControlRequestsSignTheirCommonParametersToo) {
 
 TEST_F(RequestCheckTest, LongAndChineseValuesAreSignedAlike) {
     OperatorClient c = logIn("13800000001", "abc123");
-    const std::string signature = repeat("早上八点准时出发", 9) + "\xF0\x9F\x9A\x97";
-    auto reply = c.post("/User/updateUserInfo", {{"signature", signature}, {"name", "王小二"}});
+    // A signature holds at most 40 UTF-16 units; the long text travels under a key without a limit.
+    const std::string signature = repeat("早上八点准时出发", 4) + "\xF0\x9F\x9A\x97";
+    const std::string longText = repeat("早上八点准时出发", 9) + "\xF0\x9F\x9A\x97";
+    auto reply = c.post("/User/updateUserInfo", {{"signature", signature}, {"name", "王小二"}, {"email", longText}});
     ASSERT_EQ(reply["code"], 0) << reply.dump();
     EXPECT_EQ(reply["userinfo"]["user_profile_info"]["signature"], signature);
 }

@@ -1,5 +1,6 @@
 #include "tools/simserver/user/UserModule.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/simserver/booking/BookingWorld.h"
@@ -7,6 +8,7 @@
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/media/MediaModule.h"
+#include "tools/simserver/user/Stylishes.h"
 
 namespace simserver {
 
@@ -92,6 +94,63 @@ Reply userInfoGet(ServerContext& ctx, ApiRequest& r) {
     return Reply::ok("成功", {{"userinfo", ctx.world.userRecord(*r.user, r.token)}});
 }
 
+// The own profile editor's fields, checked before anything is kept (the update is all or
+// nothing): lengths in UTF-16 units, the age group from its list, the hometown as
+// "province|city", the style tags as listed options (two a dimension at most). The editor's
+// "age_section" and "hometown" are kept under the record's "ageSection" and "homeTown".
+std::optional<Reply> readEditorFields(ServerContext& ctx, ApiRequest& r, User& user, bool& changed) {
+    const std::pair<const char*, std::size_t> limits[] = {{"profession", 7}, {"signature", 40}, {"company_name", 15}};
+    for (const auto& [key, limit] : limits) {
+        if (r.has(key) && utf16Length(r.param(key)) > limit)
+            return Reply::fail(kCodeBadValue, std::string(key) + "最多" + std::to_string(limit) + "个字");
+    }
+    if (r.has("industry_id")) {
+        auto id = parseInteger(r.param("industry_id"));
+        if (!id) return Reply::fail(kCodeBadValue, "资料格式不正确：industry_id");
+        bool listed = *id == 0;
+        if (auto industries = ctx.world.setting("industries"); industries && industries->is_array()) {
+            for (const auto& industry : *industries) listed = listed || industry.value("id", -1) == *id;
+        }
+        if (!listed) return Reply::fail(kCodeBadValue, "industry_id不在行业列表中");
+    }
+    if (r.has("married_status")) {
+        auto status = parseInteger(r.param("married_status"));
+        if (!status || *status < 0 || *status > 4) return Reply::fail(kCodeBadValue, "married_status需为0到4");
+    }
+    if (r.has("age_section")) {
+        const std::string age = r.param("age_section");
+        bool known = age.empty();
+        for (const char* group : {"老人家", "50后", "60后", "70后", "80后", "90后", "00后"}) known = known || age == group;
+        if (!known) return Reply::fail(kCodeBadValue, "age_section不是年龄层");
+        user.personality["ageSection"] = age;
+        changed = true;
+    }
+    if (r.has("hometown")) {
+        const std::string town = r.param("hometown");
+        const std::size_t bar = town.find('|');
+        if (!town.empty() && (bar == std::string::npos || bar == 0 || bar + 1 == town.size() || town.find('|', bar + 1) != std::string::npos))
+            return Reply::fail(kCodeBadValue, "hometown需为省|市");
+        user.personality["homeTown"] = town;
+        changed = true;
+    }
+    if (r.has("stylishes") && !r.param("stylishes").empty()) {
+        const Json chosen = Json::parse(r.param("stylishes"), nullptr, false);
+        if (!chosen.is_array()) return Reply::fail(kCodeBadValue, "stylishes需为标签列表");
+        const Json options = stylishOptions(ctx.world);
+        int perType[4] = {0, 0, 0, 0};
+        for (const auto& tag : chosen) {
+            const bool listed = tag.is_object() && std::any_of(options.begin(), options.end(), [&](const Json& option) {
+                                    return tag.value("id", -1) == option.value("id", -2) && tag.value("type", -1) == option.value("type", -2) &&
+                                           tag.value("content", std::string("\x01")) == option.value("content", std::string());
+                                });
+            if (!listed) return Reply::fail(kCodeBadValue, "stylishes含有未提供的标签");
+            const int type = tag.value("type", 0);
+            if (type < 1 || type > 3 || ++perType[type] > 2) return Reply::fail(kCodeBadValue, "stylishes每个维度最多2个");
+        }
+    }
+    return std::nullopt;
+}
+
 Reply updateUserInfo(ServerContext& ctx, ApiRequest& r) {
     User user = *r.user;
     if (!r.param("user_id").empty() && r.param("user_id") != user.cid) return Reply::fail(kCodeForbidden, "无权操作");
@@ -103,7 +162,8 @@ Reply updateUserInfo(ServerContext& ctx, ApiRequest& r) {
         user.name = name;
         changed = true;
     }
-    if (r.has("gender")) {
+    // The profile editor sends the gender it read: "0" or empty leaves it as it is.
+    if (r.has("gender") && r.param("gender") != "0" && !r.param("gender").empty()) {
         const std::string gender = r.param("gender");
         if (gender != "1" && gender != "2") return Reply::fail(kCodeBadValue, "请选择性别");
         user.gender = gender;
@@ -140,6 +200,7 @@ Reply updateUserInfo(ServerContext& ctx, ApiRequest& r) {
             changed = true;
         }
     }
+    if (auto refused = readEditorFields(ctx, r, user, changed)) return *refused;
     if (auto refused = apply(kUserProfileKeys, std::size(kUserProfileKeys), user.profile)) return *refused;
     if (auto refused = apply(kUserPersonalityKeys, std::size(kUserPersonalityKeys), user.personality)) return *refused;
     if (!changed) return Reply::fail(kCodeBadValue, "没有可保存的资料");

@@ -7,7 +7,7 @@
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/text/UITextField.h"
-#include "profile/KLNameGenderController.h"
+#include "profile/editor/KLNameGenderController.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 

@@ -1,4 +1,4 @@
-#include "profile/KLNameGenderController.h"
+#include "profile/editor/KLNameGenderController.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
