@@ -192,14 +192,17 @@ TEST_F(ChatTest, NoticesPageNewestFirstAndArePushed) {
         for (const char* key : {"id", "msg_type", "title", "text", "url", "image_url", "media_info", "create_time"})
             EXPECT_TRUE(page["sysbMessages"][0].contains(key)) << key;
         EXPECT_EQ(page["sysbMessages"][0]["create_time"].get<std::string>().size(), 14u);
+        // Then the default scenario's older broadcast.
         auto second = passenger.post(path, plus(first, {{"page", "2"}}));
-        ASSERT_EQ(second["sysbMessages"].size(), 1u);
+        ASSERT_EQ(second["sysbMessages"].size(), 2u);
         EXPECT_EQ(second["sysbMessages"][0]["title"], "一");
+        EXPECT_EQ(second["sysbMessages"][1]["title"], "系统维护通知");
         EXPECT_TRUE(passenger.post(path, plus(first, {{"page", "3"}}))["sysbMessages"].empty());
     }
     auto activity = passenger.post("V3/User/getSystemMessages", plus(first, {{"sys_type", "2"}}));
-    ASSERT_EQ(activity["sysbMessages"].size(), 1u);
+    ASSERT_EQ(activity["sysbMessages"].size(), 2u);
     EXPECT_EQ(activity["sysbMessages"][0]["url"], "http://m.kelo.example/a");
+    EXPECT_EQ(activity["sysbMessages"][1]["title"], "端午拼车送粽子");
 
     // Refusals: another's cid, then each bad value.
     const std::vector<std::pair<Params, int>> refusals = {
@@ -221,6 +224,9 @@ TEST_F(ChatTest, NoticesPageNewestFirstAndArePushed) {
 }
 
 TEST_F(ChatTest, ScenarioNoticesAndQuickPhrases) {
+    auto defaults = passenger.post("V3/User/getQuickChatList", {{"user_cid", passengerCid}});
+    ASSERT_EQ(defaults["list"].size(), 4u) << defaults.dump();
+    EXPECT_EQ(defaults["list"][0]["content"], "我已到达上车地点");
     auto error = simserver::loadScenario(server().world(),
                                          Json{{"notices", {{{"type", 2}, {"title", "旧活动"}, {"text", "t"}, {"create_time", "20160101080000"}}}},
                                               {"quick_chats", {"马上到", "我在路边等你"}}});
@@ -230,8 +236,10 @@ TEST_F(ChatTest, ScenarioNoticesAndQuickPhrases) {
     EXPECT_EQ(phrases["list"], Json::parse(R"([{"content":"马上到"},{"content":"我在路边等你"}])"));
     EXPECT_EQ(passenger.post("V3/User/getQuickChatList", {{"user_cid", driverCid}})["code"], simserver::kCodeForbidden);
     auto page = passenger.post("V3/User/getSystemMessages", {{"page", "1"}, {"page_size", "20"}, {"sys_type", "2"}});
-    ASSERT_EQ(page["sysbMessages"].size(), 1u);
-    EXPECT_EQ(page["sysbMessages"][0]["create_time"], "20160101080000");
+    ASSERT_EQ(page["sysbMessages"].size(), 2u);
+    EXPECT_EQ(page["sysbMessages"][0]["create_time"], "20160726100000") << "the default scenario's, newer";
+    EXPECT_EQ(page["sysbMessages"][1]["title"], "旧活动");
+    EXPECT_EQ(page["sysbMessages"][1]["create_time"], "20160101080000");
     for (const Json& bad : {Json{{"notices", {{{"type", 3}}}}}, Json{{"notices", "x"}}, Json{{"quick_chats", {1}}},
                             Json{{"notices", {{{"type", 1}, {"create_time", "soon"}}}}}})
         EXPECT_TRUE(simserver::loadScenario(server().world(), bad)) << bad.dump();
