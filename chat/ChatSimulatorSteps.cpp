@@ -2,6 +2,8 @@
 //
 //   sim cid PHONE -> VAR        the cid of the user with that phone number
 //   sim chat FROM TO TEXT       a text from FROM's user to TO's, sent as FROM sends it
+//   sim notice 1|2 TITLE TEXT [URL]
+//                               publishes a broadcast (1) or activity (2) notice, pushed to all
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,6 +32,14 @@ void registerChatSimulatorSteps() {
         std::string error;
         if (!SimulatorSteps::call("/__sim/chat", Json{{"from", a[0]}, {"to", a[1]}, {"text", a[2]}}, error))
             return DriverCommandResult::failed(error);
+        return DriverCommandResult::done();
+    });
+    registerDriverCommand("sim.notice", "sim notice 1|2 TITLE TEXT [URL]", [](const ChatStepArguments& a) {
+        if (a.size() != 3 && a.size() != 4) return DriverCommandResult::failed("usage: sim notice 1|2 TITLE TEXT [URL]");
+        std::string error;
+        Json body{{"type", a[0]}, {"title", a[1]}, {"text", a[2]}};
+        if (a.size() == 4) body["url"] = a[3];
+        if (!SimulatorSteps::call("/__sim/notice", body, error)) return DriverCommandResult::failed(error);
         return DriverCommandResult::done();
     });
 }

@@ -103,3 +103,19 @@ std::string ChatUtils::removeLastNewLine(std::string_view text) {
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     return std::string(text);
 }
+
+std::string ChatUtils::dialableNumber(std::string_view found) {
+    std::string number;
+    bool plus = false;
+    for (char c : found) {
+        if (c >= '0' && c <= '9') number += c;
+        else if (c == '+' && number.empty()) plus = true;
+    }
+    if (number.empty()) return number;
+    const auto mobileAfter = [&](std::size_t prefix) {
+        return number.size() == prefix + 11 && number[prefix] == '1';
+    };
+    if (plus && number.starts_with("86") && mobileAfter(2)) return number.substr(2);
+    if (!plus && number.starts_with("0086") && mobileAfter(4)) return number.substr(4);
+    return plus ? "+" + number : number;
+}

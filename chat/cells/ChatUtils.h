@@ -51,6 +51,10 @@ public:
                                                        const std::string& userCid, std::int64_t gender);
     // Without one trailing "\n".
     static std::string removeLastNewLine(std::string_view text);
+    // A found phone number as the call sheet takes it: its digits, with a leading "+" kept;
+    // "+86" or "0086" before an 11-digit mobile (1 and ten digits) dropped. Nothing is cut
+    // otherwise ("010-12345678" stays "01012345678"). Empty when no digit is left.
+    static std::string dialableNumber(std::string_view found);
     // The text unchanged.
     static std::string trimWhitespace(std::string_view text) { return std::string(text); }
 };

@@ -36,3 +36,13 @@ std::string KLServerConfig::WebHost() {
 std::string KLServerConfig::DispatchHost() {
     return address("DispatchHost");
 }
+
+std::string KLServerConfig::StaticMapHost() {
+    std::string host = address("StaticMapHost");
+    return host.empty() ? WebHost() : host;
+}
+
+std::string KLServerConfig::StaticFileHost() {
+    std::string host = address("StaticFileHost");
+    return host.empty() ? WebHost() : host;
+}

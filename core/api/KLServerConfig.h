@@ -15,4 +15,8 @@ public:
     static std::string WebHost();
     // The host (and port) of the IP-dispatch endpoint.
     static std::string DispatchHost();
+    // The map service's static-image host and the operator's static-file host (no trailing
+    // "/"); each falls back to WebHost when the environment names none.
+    static std::string StaticMapHost();
+    static std::string StaticFileHost();
 };

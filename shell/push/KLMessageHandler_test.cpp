@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/KLPrivateSysMessageController.h"
+#include "chat/notices/KLPrivateSysMessageController.h"
 #include "chat/KLSystemActivitiesController.h"
 #include "chat/KLSystemMessageController.h"
 #include "chat/SPrivateChatViewController.h"

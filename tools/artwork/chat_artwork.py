@@ -4,6 +4,14 @@
 - the text bubbles: "bg_message_white" (received, tail on the left at the top) and
   "bg_message_gray" (own, tail on the right), 30 x 44 points;
 - the input bar's send button, "bg_graysend_76" and its pressed form, 38 x 30 points;
+- the card bubbles "bg_chat_bubble_left" and "bg_chat_bubble_right", 30 x 44 points, white
+  with the tail at the top;
+- the send-state icons, 36 x 36 points with the mark centred: "icon_message_failure" (a red
+  disc with "!"), "icon_read" and "icon_deliver" (grey and green ticks);
+- the notice list's pieces: "customservice" (an orange disc, 40 x 40 points), the text
+  notice's bubble "bg_message_other" and the image notice's card "bj_white"; the private
+  notice icon "icon_message_bell" (30 x 30) and the empty list's "icon_message_blank_bell"
+  (80 x 80), plain discs;
 - the other stretchable frames and buttons of the chat, plain rounded rectangles sized to
   hold their cap insets.
 
@@ -103,6 +111,27 @@ def frame(width, height, fill, border, radius):
     return paint
 
 
+def disc_mark(side, fill, mark):
+    c = side / 2
+
+    def paint(x, y):
+        if (x - c) ** 2 + (y - c) ** 2 > 81:
+            return None
+        if mark == "bang":
+            if in_round_rect(x, y, c - 1.2, c - 5.5, c + 1.2, c + 1.5, 1.2) or (x - c) ** 2 + (y - c - 4.2) ** 2 <= 1.6:
+                return (255, 255, 255, 255)
+        else:
+            # a tick: two strokes meeting at (c - 1, c + 3)
+            def near(ax, ay, bx, by):
+                dx, dy = bx - ax, by - ay
+                t = max(0, min(1, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+                return (x - ax - t * dx) ** 2 + (y - ay - t * dy) ** 2 <= 1.4
+            if near(c - 4.5, c, c - 1, c + 3.5) or near(c - 1, c + 3.5, c + 5, c - 3.5):
+                return (255, 255, 255, 255)
+        return fill
+    return paint
+
+
 WHITE = (255, 255, 255, 255)
 GRAY_EDGE = (214, 214, 214, 255)
 OWN = (158, 234, 106, 255)
@@ -129,12 +158,25 @@ ART = {
     "bg_talk_name_green": (16, 16, frame(16, 16, (80, 190, 100, 255), (80, 190, 100, 255), 7)),
     "bg_talk_white_d6": (16, 16, frame(16, 16, WHITE, GRAY_EDGE, 5)),
     "bg_talk_order": (16, 52, frame(16, 52, WHITE, GRAY_EDGE, 5)),
+    "bg_chat_bubble_left": (30, 44, bubble(30, 44, WHITE, GRAY_EDGE, True)),
+    "bg_chat_bubble_right": (30, 44, bubble(30, 44, WHITE, GRAY_EDGE, False)),
+    "icon_message_failure": (36, 36, disc_mark(36, (230, 67, 64, 255), "bang")),
+    "icon_read": (36, 36, disc_mark(36, (170, 170, 170, 255), "tick")),
+    "icon_deliver": (36, 36, disc_mark(36, (80, 190, 100, 255), "tick")),
+    "customservice": (40, 40, frame(40, 40, ORANGE, ORANGE, 20)),
+    "bg_message_other": (20, 20, frame(20, 20, WHITE, GRAY_EDGE, 6)),
+    "icon_message_bell": (30, 30, frame(30, 30, ORANGE, ORANGE, 15)),
+    "icon_message_blank_bell": (80, 80, frame(80, 80, (226, 226, 226, 255), (226, 226, 226, 255), 40)),
+    "bj_white": (20, 20, frame(20, 20, WHITE, (232, 232, 232, 255), 4)),
 }
 
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "resources/images"
+    only = set(sys.argv[2:])
     for name, (w, h, paint) in ART.items():
+        if only and name not in only:
+            continue
         png(os.path.join(out, name + "@2x.png"), w * SCALE, h * SCALE, render(w * SCALE, h * SCALE, paint))
 
 

@@ -51,6 +51,7 @@ void serveChatControl(ServerContext& ctx, httplib::Server& server, bool enabled)
             run(ctx, body, res);
         });
     }
+    serveNoticeControl(ctx, server, enabled);
 }
 
 }  // namespace simserver

@@ -179,6 +179,7 @@ std::string chatThumbnail(int style, const Json& body, const std::string& text) 
 void registerChatRoutes(ServerContext& ctx) {
     ctx.router.add("V3/Chat/sendChatMsg", Access::User, [&ctx](ApiRequest& r) { return sendChatMsg(ctx, r); });
     ctx.router.add("V3/Chat/receiveChatMsg", Access::User, [&ctx](ApiRequest& r) { return receiveChatMsg(ctx, r); });
+    registerNoticeRoutes(ctx);
 }
 
 }  // namespace simserver

@@ -14,6 +14,8 @@
 // the sender, and 5042 when the two are not friends, share no ride as passenger and driver,
 // and the message names no ride or route ("ride_id" with "id_type") of either.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -51,6 +53,22 @@ Reply sendChatMessage(ServerContext& context, const User& sender, const ChatSend
 // "/__sim/cid" {"phone"} -> {"cid"}; "/__sim/chat" {"from", "to", "text"}: a text from one
 // phone's user to the other's, as that user sends it.
 void serveChatControl(ServerContext& context, httplib::Server& server, bool enabled);
+
+// Notices and quick phrases (ChatNotices.cpp), registered with the chat's routes and controls.
+inline constexpr int kNoticeBroadcast = 1;
+inline constexpr int kNoticeActivity = 2;
+inline constexpr int kNoticeBroadcastPush = 121;
+inline constexpr int kNoticeActivityPush = 126;
+inline constexpr const char* kQuickChatPhraseKind = "quick_chat";
+class World;
+// The scenario keys "notices" ([{"type", "title", "text", "url", "image_url", "create_time"}])
+// and "quick_chats" (the server phrases in order); an error text, or nullopt.
+std::optional<std::string> loadChatScenarioParts(World& world, const nlohmann::json& scenario);
+void registerNoticeRoutes(ServerContext& context);
+void serveNoticeControl(ServerContext& context, httplib::Server& server, bool enabled);
+// Stores a notice of type 1 or 2 and pushes 121 or 126 to every user; its id, or nullopt.
+std::optional<std::int64_t> publishNotice(ServerContext& context, int type, const std::string& title, const std::string& text,
+                                          const std::string& url, const std::string& imageUrl);
 
 // The one line a message shows in a push ("<thumbnail>"): the text, "[分享位置：…]",
 // "[发送订单：…出发]".

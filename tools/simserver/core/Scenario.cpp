@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/simserver/booking/BookingWorld.h"
+#include "tools/simserver/chat/ChatModule.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerCrypto.h"
 #include "tools/simserver/core/World.h"
@@ -223,6 +224,7 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     }
     if (auto e = loadIndustries(world, scenario)) return fail(*e);
     if (auto e = loadStylishes(world, scenario)) return fail(*e);
+    if (auto e = loadChatScenarioParts(world, scenario)) return fail(*e);
     const Json& messages = scenario.value("channel_messages", empty);
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const Json& m = messages[i];

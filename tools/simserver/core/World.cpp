@@ -295,6 +295,18 @@ const char* const kWorldMigrations[] = {
         PRIMARY KEY (user_id, kind)
     );
     )sql",
+    // The operator's notices (broadcast 1, activity 2).
+    R"sql(
+    CREATE TABLE notices (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        sys_type INTEGER NOT NULL,
+        title TEXT NOT NULL,
+        text TEXT NOT NULL,
+        url TEXT NOT NULL,
+        image_url TEXT NOT NULL,
+        created REAL NOT NULL
+    );
+    )sql",
 };
 
 const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",    "devices", "pushes", "uploads",
@@ -302,7 +314,7 @@ const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",   
                                     "scenes",   "phrases",  "quotes",  "booking_accounts", "served_cities",
                                     "chat_messages", "routes", "ads", "shakes", "lines", "follows", "ride_places",
                                     "ledger", "pay_orders", "coupon_sets", "coupons", "coupon_codes",
-                                    "withdraw_accounts"};
+                                    "withdraw_accounts", "notices"};
 
 Json parseObject(const std::string& text) {
     Json j = Json::parse(text, nullptr, false);

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "tools/simserver/chat/ChatModule.h"
+#include "tools/simserver/core/Reply.h"
+#include "tools/simserver/core/Scenario.h"
 #include "tools/simserver/core/World.h"
 #include "tools/simserver/tests/SimFixture.h"
 
@@ -167,6 +169,80 @@ TEST_F(ChatTest, ControlsNameACidAndSendAsAUser) {
     // The same checks as the app's send: the stranger is no friend of the passenger.
     EXPECT_EQ(postJson(apiPort(), "/__sim/chat", {{"from", "13800000003"}, {"to", "13800000001"}, {"text", "你好"}})["code"],
               simserver::kCodeChatNotFriends);
+}
+
+TEST_F(ChatTest, NoticesPageNewestFirstAndArePushed) {
+    for (const char* title : {"一", "二", "三"}) {
+        auto made = postJson(apiPort(), "/__sim/notice", {{"type", "1"}, {"title", title}, {"text", std::string("广播") + title}});
+        ASSERT_EQ(made["code"], 0) << made.dump();
+    }
+    ASSERT_EQ(postJson(apiPort(), "/__sim/notice",
+                       {{"type", "2"}, {"title", "端午"}, {"text", "拼车送粽子"}, {"url", "http://m.kelo.example/a"}})["code"],
+              0);
+    EXPECT_EQ(postJson(apiPort(), "/__sim/notice", {{"type", "3"}, {"title", "x"}, {"text", "y"}})["code"], simserver::kCodeBadValue);
+
+    const Params first = {{"user_cid", passengerCid}, {"page", "1"}, {"page_size", "2"}, {"sys_type", "1"}};
+    for (const char* path : {"/User/getSystemMessages", "V3/User/getSystemMessages"}) {
+        SCOPED_TRACE(path);
+        auto page = passenger.post(path, first);
+        ASSERT_EQ(page["code"], 0) << page.dump();
+        ASSERT_EQ(page["sysbMessages"].size(), 2u);
+        EXPECT_EQ(page["sysbMessages"][0]["title"], "三") << "newest first";
+        EXPECT_EQ(page["sysbMessages"][1]["title"], "二");
+        for (const char* key : {"id", "msg_type", "title", "text", "url", "image_url", "media_info", "create_time"})
+            EXPECT_TRUE(page["sysbMessages"][0].contains(key)) << key;
+        EXPECT_EQ(page["sysbMessages"][0]["create_time"].get<std::string>().size(), 14u);
+        // Then the default scenario's older broadcast.
+        auto second = passenger.post(path, plus(first, {{"page", "2"}}));
+        ASSERT_EQ(second["sysbMessages"].size(), 2u);
+        EXPECT_EQ(second["sysbMessages"][0]["title"], "一");
+        EXPECT_EQ(second["sysbMessages"][1]["title"], "系统维护通知");
+        EXPECT_TRUE(passenger.post(path, plus(first, {{"page", "3"}}))["sysbMessages"].empty());
+    }
+    auto activity = passenger.post("V3/User/getSystemMessages", plus(first, {{"sys_type", "2"}}));
+    ASSERT_EQ(activity["sysbMessages"].size(), 2u);
+    EXPECT_EQ(activity["sysbMessages"][0]["url"], "http://m.kelo.example/a");
+    EXPECT_EQ(activity["sysbMessages"][1]["title"], "端午拼车送粽子");
+
+    // Refusals: another's cid, then each bad value.
+    const std::vector<std::pair<Params, int>> refusals = {
+        {plus(first, {{"user_cid", driverCid}}), simserver::kCodeForbidden},
+        {plus(first, {{"page", "0"}}), simserver::kCodeBadValue},
+        {plus(first, {{"page", "x"}}), simserver::kCodeBadValue},
+        {plus(first, {{"page_size", "0"}}), simserver::kCodeBadValue},
+        {plus(first, {{"page_size", "101"}}), simserver::kCodeBadValue},
+        {plus(first, {{"sys_type", "3"}}), simserver::kCodeBadValue},
+    };
+    for (const auto& [params, code] : refusals) EXPECT_EQ(passenger.post("/User/getSystemMessages", params)["code"], code);
+
+    // Every user's devices hear each notice: 121 for broadcasts, 126 for activities.
+    std::vector<int> types;
+    for (const auto& push : driverPushes()) types.push_back(push["payload"]["extras"].value("pushInfoType", 0));
+    EXPECT_EQ(types, (std::vector<int>{simserver::kNoticeBroadcastPush, simserver::kNoticeBroadcastPush,
+                                       simserver::kNoticeBroadcastPush, simserver::kNoticeActivityPush}));
+    EXPECT_EQ(driverPushes()[3]["payload"]["extras"]["url"], "http://m.kelo.example/a");
+}
+
+TEST_F(ChatTest, ScenarioNoticesAndQuickPhrases) {
+    auto defaults = passenger.post("V3/User/getQuickChatList", {{"user_cid", passengerCid}});
+    ASSERT_EQ(defaults["list"].size(), 4u) << defaults.dump();
+    EXPECT_EQ(defaults["list"][0]["content"], "我已到达上车地点");
+    auto error = simserver::loadScenario(server().world(),
+                                         Json{{"notices", {{{"type", 2}, {"title", "旧活动"}, {"text", "t"}, {"create_time", "20160101080000"}}}},
+                                              {"quick_chats", {"马上到", "我在路边等你"}}});
+    ASSERT_FALSE(error) << *error;
+    auto phrases = passenger.post("V3/User/getQuickChatList", {{"user_cid", passengerCid}});
+    ASSERT_EQ(phrases["code"], 0);
+    EXPECT_EQ(phrases["list"], Json::parse(R"([{"content":"马上到"},{"content":"我在路边等你"}])"));
+    EXPECT_EQ(passenger.post("V3/User/getQuickChatList", {{"user_cid", driverCid}})["code"], simserver::kCodeForbidden);
+    auto page = passenger.post("V3/User/getSystemMessages", {{"page", "1"}, {"page_size", "20"}, {"sys_type", "2"}});
+    ASSERT_EQ(page["sysbMessages"].size(), 2u);
+    EXPECT_EQ(page["sysbMessages"][0]["create_time"], "20160726100000") << "the default scenario's, newer";
+    EXPECT_EQ(page["sysbMessages"][1]["title"], "旧活动");
+    EXPECT_EQ(page["sysbMessages"][1]["create_time"], "20160101080000");
+    for (const Json& bad : {Json{{"notices", {{{"type", 3}}}}}, Json{{"notices", "x"}}, Json{{"quick_chats", {1}}},
+                            Json{{"notices", {{{"type", 1}, {"create_time", "soon"}}}}}})
+        EXPECT_TRUE(simserver::loadScenario(server().world(), bad)) << bad.dump();
 }
 
 }  // namespace
