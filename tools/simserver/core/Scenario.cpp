@@ -8,6 +8,7 @@
 #include "tools/simserver/core/ServerCrypto.h"
 #include "tools/simserver/core/World.h"
 #include "tools/simserver/payment/PaymentWorld.h"
+#include "tools/simserver/ratings/RatingsModule.h"
 
 namespace simserver {
 
@@ -213,6 +214,7 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     if (auto e = loadRides(world, scenario.value("rides", empty))) return fail(*e);
     if (auto e = booking::loadScenarioParts(world, scenario)) return fail(*e);
     if (auto e = payment::loadScenarioParts(world, scenario)) return fail(*e);
+    if (auto e = ratings::loadScenarioParts(world, scenario)) return fail(*e);
     if (auto e = loadRoutes(world, scenario.value("routes", empty))) return fail(*e);
     if (auto e = loadAds(world, scenario.value("ads", empty))) return fail(*e);
     for (const char* key : {"shake_allowance", "startup_show_time"}) {

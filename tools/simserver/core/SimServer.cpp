@@ -22,6 +22,7 @@
 #include "tools/simserver/matching/MatchingModule.h"
 #include "tools/simserver/media/MediaModule.h"
 #include "tools/simserver/payment/PaymentModule.h"
+#include "tools/simserver/ratings/RatingsModule.h"
 #include "tools/simserver/push/PushModule.h"
 #include "tools/simserver/ride/RideChanges.h"
 #include "tools/simserver/ride/RideModule.h"
@@ -143,10 +144,12 @@ std::optional<std::string> SimServer::start() {
     registerMatchingRoutes(*context_);
     registerIndustryRoutes(*context_);
     registerPaymentRoutes(*context_);
+    registerRatingsRoutes(*context_);
 
     serveFiles(*context_, *api_);
     servePushFeed(*context_, *api_);
     servePaymentFeeds(*context_, *api_, options_.control);
+    serveRatingsControl(*context_, *api_, options_.control);
     serveBookingControl(*context_, *api_, options_.control);
     serveControl(*context_, *api_, options_.control);
     auto api = [this](const httplib::Request& req, httplib::Response& res) { router_->serve(req, res); };

@@ -1,5 +1,6 @@
 #include "tools/simserver/user/UserModule.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/simserver/booking/BookingWorld.h"
@@ -235,14 +236,38 @@ Reply getFriends(ServerContext& ctx, ApiRequest& r) {
     return Reply::ok("", {{"timestamp", stamp}, {"friends", friends}});
 }
 
+// Without "page" every entry (the client's flag sync); with it, that page, newest block first.
 Reply getBlackList(ServerContext& ctx, ApiRequest& r) {
+    const auto entries = ctx.world.blacklistEntries(r.user->id);
+    std::size_t first = 0, count = entries.size();
+    if (r.has("page")) {
+        auto page = parseInteger(r.param("page"));
+        auto size = r.has("page_size") ? parseInteger(r.param("page_size")) : std::optional<long long>(20);
+        if (!page || *page < 1 || !size || *size < 1 || *size > 50) return Reply::fail(kCodeBadValue, "分页参数无效");
+        first = std::min(entries.size(), static_cast<std::size_t>((*page - 1) * *size));
+        count = std::min(entries.size() - first, static_cast<std::size_t>(*size));
+    }
     Json list = Json::array();
-    for (const User& b : ctx.world.blacklistOf(r.user->id)) {
+    for (std::size_t i = first; i < first + count; ++i) {
+        const User& b = entries[i].user;
         Json entry = ctx.world.simpleUserRecord(b);
         entry["user_cid"] = b.cid;
+        entry["nick_name"] = b.name;
+        entry["image_url"] = entry["logourl"];
+        entry["black_time"] = Clock::compactTime(entries[i].time);
         list.push_back(std::move(entry));
     }
-    return Reply::ok("成功", {{"blackList", list}, {"list", list}, {"hasmore", false}, {"total_count", list.size()}});
+    const bool more = first + count < entries.size();
+    return Reply::ok("成功", {{"blackList", list}, {"list", list}, {"hasmore", more}, {"total_count", entries.size()}});
+}
+
+// "black_user_cids": one known user other than oneself.
+Reply changeBlackList(ServerContext& ctx, ApiRequest& r, bool add) {
+    auto other = ctx.world.userByCid(r.param("black_user_cids"));
+    if (!other || other->id == r.user->id) return Reply::fail(kCodeBadValue, "用户不存在");
+    const bool done = add ? ctx.world.addToBlacklist(r.user->id, other->id) : ctx.world.removeFromBlacklist(r.user->id, other->id);
+    if (!done) return Reply::fail(500, "服务器繁忙");
+    return Reply::ok(add ? "屏蔽成功" : "移除成功");
 }
 
 Reply updatePushConfigs(ServerContext& ctx, ApiRequest& r) {
@@ -282,6 +307,8 @@ void registerUserRoutes(ServerContext& ctx) {
     route("V3/User/getUserSimpleInfo", Access::User, getUserSimpleInfo);
     route("/User/getFriends", Access::User, getFriends);
     route("/User/getBlackList", Access::User, getBlackList);
+    ctx.router.add("/User/add2BlackList", Access::User, [&ctx](ApiRequest& r) { return changeBlackList(ctx, r, true); });
+    ctx.router.add("/User/removeFromBlackList", Access::User, [&ctx](ApiRequest& r) { return changeBlackList(ctx, r, false); });
     route("/User/updatePushConfigs", Access::User, updatePushConfigs);
 }
 
