@@ -14,6 +14,7 @@
 #include "platform/uikit/events/UISwipeGestureRecognizer.h"
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/KLJudgementScoreCell.h"
+#include "ratings/KLReviewAnswer.h"
 #include "ratings/KLReviewItem.h"
 #include "ratings/KLSendJudgeWrapController.h"
 #include "shell/screens/ZBNavigationController.h"
@@ -48,25 +49,6 @@ float statFigure(const nlohmann::json& stat, const char* key) {
     auto it = stat.is_object() ? stat.find(key) : stat.end();
     if (!stat.is_object() || it == stat.end() || !it->is_number()) return 0;
     return static_cast<float>(it->get<double>());
-}
-
-void showReplyFailure(const NSErrorPtr& error, const std::optional<Json>& reply) {
-    if (reply && reply->is_object()) {
-        auto message = reply->find("message");
-        if (message != reply->end() && message->is_string() && !message->get<std::string>().empty()) {
-            KLNotifyView::showMessage(message->get<std::string>());
-        }
-        return;
-    }
-    KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
-}
-
-// Spaces and tabs off both ends.
-std::string trimmedAnswer(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -365,7 +347,7 @@ void KLAllJudgementsViewController::handlerForIndex(long action, const NSIndexPa
                 inputController_ = alloc<KLInputViewController>();
                 inputController_->init();
                 inputController_->setInputDelegate(std::dynamic_pointer_cast<InputViewDelegate>(self()));
-                inputController_->setMaxLength(kAnswerMaxLength);
+                inputController_->setMaxLength(static_cast<std::int64_t>(KLReviewAnswer::kMaxLength));
             }
             const auto nickname = item->value("reviewee_user_nickname", nlohmann::json()).is_string()
                                       ? (*item)["reviewee_user_nickname"].get<std::string>()
@@ -438,31 +420,23 @@ void KLAllJudgementsViewController::viewMore(const id&) {
 
 void KLAllJudgementsViewController::InputViewFinished(const std::shared_ptr<KLInputViewController>& inputView,
                                                      const std::string& text) {
-    if (NSString::length(text) > static_cast<NSUInteger>(kAnswerMaxLength)) {
-        KLNotifyView::showMessage("你写的太多了，精简一下吧");
+    const auto checked = KLReviewAnswer::check(text);
+    if (checked.check == KLReviewAnswer::Check::TooLong) {
+        KLNotifyView::showMessage(KLReviewAnswer::kTooLongText);
         return;
     }
     if (inputView) inputView->dismiss();
-    const std::string answer = trimmedAnswer(text);
-    if (answer.empty() || !inputIndex_) return;
+    if (checked.check == KLReviewAnswer::Check::Blank || !inputIndex_) return;
     auto* item = itemAt(*inputIndex_);
     if (!item) return;
     const long role = currentRole_;
-    const NSIndexPath row = *inputIndex_;
+    const NSInteger section = inputIndex_->section();
     const std::string reviewId = KLReviewItem::reviewId(*item);
-    ValueDictionary params;
-    params.set("user_cid", KLAuth::userCid().value_or(""));
-    params.set("ride_id", KLReviewItem::rideId(*item));
-    params.set("review_id", reviewId);
-    params.set("content", answer);
+    const std::string answer = checked.text;
     std::weak_ptr<KLAllJudgementsViewController> weak = weakSelf<KLAllJudgementsViewController>();
-    KLPhpClient::request("/User/reviewBack", params, [weak, role, row, reviewId, answer](const NSErrorPtr& error, const std::optional<Json>& reply) {
+    KLReviewAnswer::send(*item, answer, [weak, role, section, reviewId, answer](bool accepted) {
         auto me = weak.lock();
-        if (!me) return;
-        if (!(reply && KLPhpClient::replyHasCode(*reply, 0))) {
-            showReplyFailure(error, reply);
-            return;
-        }
+        if (!me || !accepted) return;
         // The review answered, wherever a reload moved it meanwhile.
         auto& data = role == 2 ? me->driverData_ : me->passengerData_;
         for (std::size_t i = 0; i < data.dataSource.size(); ++i) {
@@ -470,7 +444,7 @@ void KLAllJudgementsViewController::InputViewFinished(const std::shared_ptr<KLIn
             KLReviewItem::setAnswer(data.dataSource[i], answer);
             data.heights.erase(i);
             if (role == me->currentRole_) {
-                me->tableView()->reloadRowsAtIndexPaths({NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(i) + 1, row.section())},
+                me->tableView()->reloadRowsAtIndexPaths({NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(i) + 1, section)},
                                                         UITableViewRowAnimationNone);
             }
             break;

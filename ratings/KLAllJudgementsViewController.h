@@ -55,7 +55,6 @@ class KLAllJudgementsViewController : public KLRefreshTableController,
                                       public KLUserCommentsCellDelegate {
 public:
     static constexpr CGFloat kSwitchHeight = 45;
-    static constexpr std::int64_t kAnswerMaxLength = 800;
 
     const std::string& userCid() const { return userCid_; }
     void setUserCid(std::string value) { userCid_ = std::move(value); }
