@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the artwork of the ratings screens into resources/images: the empty blacklist's mark
-(a person inside a struck-through ring), the empty review lists' marks (a speech bubble) and the review action bar's icons (share, rate, answer
+(a person inside a struck-through ring), the empty review lists' marks (a speech bubble) the appeal state's clock (orange and grey) and the review action bar's icons (share, rate, answer
 and the answer's grey form), 16 points square.
 
 Plain Python (zlib only), so the images can be drawn again anywhere:
@@ -69,11 +69,20 @@ def empty_comments(s):
     return bubble + lines
 
 
+def waiting(s):
+    """A clock in a ring: an appeal waiting for its answer."""
+    shapes = [ring(30 * s, 30 * s, 26 * s, 22.5 * s)]
+    shapes += stroke([(30 * s, 14 * s), (30 * s, 31 * s), (41 * s, 38 * s)], 3.5 * s)
+    return shapes
+
+
 def main(folder):
     scale = 2
     png(f"{folder}/icon_blacklist_blank_list@2x.png", 240, 240, render(240, 240, blocked_person(scale), (204, 204, 204)))
     png(f"{folder}/icon_page_comment@2x.png", 240, 240, render(240, 240, empty_comments(scale), (204, 204, 204)))
     png(f"{folder}/icon_comment_blank@2x.png", 240, 240, render(240, 240, empty_comments(scale), (204, 204, 204)))
+    png(f"{folder}/icon_appeal_waiting_orange@2x.png", 120, 120, render(120, 120, waiting(scale), (255, 139, 15)))
+    png(f"{folder}/icon_appeal_waiting_grey@2x.png", 120, 120, render(120, 120, waiting(scale), (179, 179, 179)))
     grey = (132, 132, 132)
     light = (220, 220, 220)
     png(f"{folder}/icon_comment_share@2x.png", 32, 32, render(32, 32, share_icon(scale), grey))
