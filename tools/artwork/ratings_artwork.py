@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the artwork of the ratings screens into resources/images: the empty blacklist's mark
-(a person inside a struck-through ring), the empty review lists' marks (a speech bubble) the appeal state's clock (orange and grey) and the review action bar's icons (share, rate, answer
+(a person inside a struck-through ring), the empty review lists' marks (a speech bubble) the share card's backdrops, the appeal state's clock (orange and grey) and the review action bar's icons (share, rate, answer
 and the answer's grey form), 16 points square.
 
 Plain Python (zlib only), so the images can be drawn again anywhere:
@@ -76,6 +76,16 @@ def waiting(s):
     return shapes
 
 
+def share_backdrop(width, height, scale):
+    """The share card's backdrop: an orange band of 140 points over white; it stretches between
+    its 140-point top and its 330-point bottom, and across."""
+    rows = []
+    for y in range(height):
+        colour = (255, 139, 15, 255) if y < 140 * scale else (255, 255, 255, 255)
+        rows.append(list(colour) * width)
+    return rows
+
+
 def main(folder):
     scale = 2
     png(f"{folder}/icon_blacklist_blank_list@2x.png", 240, 240, render(240, 240, blocked_person(scale), (204, 204, 204)))
@@ -83,6 +93,9 @@ def main(folder):
     png(f"{folder}/icon_comment_blank@2x.png", 240, 240, render(240, 240, empty_comments(scale), (204, 204, 204)))
     png(f"{folder}/icon_appeal_waiting_orange@2x.png", 120, 120, render(120, 120, waiting(scale), (255, 139, 15)))
     png(f"{folder}/icon_appeal_waiting_grey@2x.png", 120, 120, render(120, 120, waiting(scale), (179, 179, 179)))
+    png(f"{folder}/bg_share@2x.png", 8, 960, share_backdrop(8, 960, scale))
+    png(f"{folder}/bg_share_to@2x.png", 44, 24,
+        render(44, 24, [[(4, 0), (40, 0), (44, 4), (44, 20), (40, 24), (4, 24), (0, 20), (0, 4)]], (245, 245, 245)))
     grey = (132, 132, 132)
     light = (220, 220, 220)
     png(f"{folder}/icon_comment_share@2x.png", 32, 32, render(32, 32, share_icon(scale), grey))
