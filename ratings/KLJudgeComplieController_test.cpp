@@ -46,7 +46,7 @@ protected:
         screen->tableViewDidSelectRowAtIndexPath(screen->optionsTable(), NSIndexPath::indexPathForRowInSection(row, 0));
     }
 
-    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+    std::shared_ptr<Listener> listener = alloc<Listener>();
     std::shared_ptr<KLJudgeComplieController> screen;
 };
 

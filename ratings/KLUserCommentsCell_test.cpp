@@ -201,7 +201,7 @@ TEST_F(CommentsCellTest, TapsReachOnlyADelegateThatAnswersThem) {
     ASSERT_TRUE(cell->socialActionView);
     // No delegate: nothing happens.
     cell->moreButton.lock()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    auto taps = std::make_shared<Taps>();
+    auto taps = alloc<Taps>();
     cell->setDelegate(taps);
     for (const auto& button : {cell->moreButton.lock(), cell->socialActionView->shareBtn, cell->socialActionView->goJudgeBtn,
                                cell->socialActionView->feedbackBtn}) {

@@ -31,7 +31,7 @@ void setBlockedFlag(const std::string& cid, const std::optional<std::string>& ph
             record->setIsInBlackList(blocked ? 1 : 0);
             return;
         }
-        auto fresh = std::make_shared<KLRealmUserInfo>();
+        auto fresh = alloc<KLRealmUserInfo>();
         fresh->setID(service->nextIdOfClass(KLRealmUserInfo::storedClassName()));
         fresh->setCid(cid);
         if (phone) fresh->setPhone(*phone);

@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(realm);
         ASSERT_TRUE(realm->transactionWithBlock([&] {
             for (const Person& p : people) {
-                auto record = std::make_shared<KLRealmUserInfo>();
+                auto record = alloc<KLRealmUserInfo>();
                 record->setID(p.id);
                 record->setCid(p.cid);
                 record->setPhone(p.phone);
