@@ -23,6 +23,7 @@
 #include "tools/simserver/media/MediaModule.h"
 #include "tools/simserver/payment/PaymentModule.h"
 #include "tools/simserver/ratings/RatingsModule.h"
+#include "tools/simserver/service/ServiceModule.h"
 #include "tools/simserver/push/PushModule.h"
 #include "tools/simserver/ride/RideChanges.h"
 #include "tools/simserver/ride/RideModule.h"
@@ -145,6 +146,7 @@ std::optional<std::string> SimServer::start() {
     registerIndustryRoutes(*context_);
     registerPaymentRoutes(*context_);
     registerRatingsRoutes(*context_);
+    registerServiceRoutes(*context_);
 
     serveFiles(*context_, *api_);
     servePushFeed(*context_, *api_);

@@ -295,8 +295,8 @@ const char* const kWorldMigrations[] = {
         PRIMARY KEY (user_id, kind)
     );
     )sql",
-    // 6: ratings: reviews of rides (direction "p2d" or "d2p"), the tags users were given, and
-    // when a block was made.
+    // 6: ratings: reviews of rides (direction "p2d" or "d2p"), the tags users were given, when a
+    // block was made, complaints about rides (one per user and ride) and service feedback.
     R"sql(
     CREATE TABLE reviews (
         id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -326,6 +326,20 @@ const char* const kWorldMigrations[] = {
         PRIMARY KEY (user_id, tag)
     );
     ALTER TABLE blacklist ADD COLUMN black_time REAL NOT NULL DEFAULT 0;
+    CREATE TABLE ride_complaints (
+        ride_id INTEGER NOT NULL,
+        user_id INTEGER NOT NULL,
+        content TEXT NOT NULL,
+        created REAL NOT NULL,
+        PRIMARY KEY (ride_id, user_id)
+    );
+    CREATE TABLE service_feedback (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        user_id INTEGER NOT NULL,
+        qa_id INTEGER,
+        content TEXT NOT NULL,
+        created REAL NOT NULL
+    );
     )sql",
 };
 
@@ -334,7 +348,8 @@ const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",   
                                     "scenes",   "phrases",  "quotes",  "booking_accounts", "served_cities",
                                     "chat_messages", "routes", "ads", "shakes", "lines", "follows", "ride_places",
                                     "ledger", "pay_orders", "coupon_sets", "coupons", "coupon_codes",
-                                    "withdraw_accounts", "reviews", "user_tags"};
+                                    "withdraw_accounts", "reviews", "user_tags", "ride_complaints",
+                                    "service_feedback"};
 
 Json parseObject(const std::string& text) {
     Json j = Json::parse(text, nullptr, false);
