@@ -45,7 +45,7 @@ constexpr CGFloat kJudgeRowMinimumOthers = 100;
 }();
 
 // A statistic of "userStat" as the score row reads it: single precision.
-float statFigure(const nlohmann::json& stat, const char* key) {
+float statFigure(const Json& stat, const char* key) {
     auto it = stat.is_object() ? stat.find(key) : stat.end();
     if (!stat.is_object() || it == stat.end() || !it->is_number()) return 0;
     return static_cast<float>(it->get<double>());
@@ -53,7 +53,7 @@ float statFigure(const nlohmann::json& stat, const char* key) {
 
 }  // namespace
 
-void KLAllJudgementsTableViewDataSource::applyPage(const nlohmann::json& reply, std::int64_t askedPage) {
+void KLAllJudgementsTableViewDataSource::applyPage(const Json& reply, std::int64_t askedPage) {
     const auto list = KLReviewItem::pageList(reply);
     if (askedPage == 1) {
         dataSource = list;
@@ -63,7 +63,7 @@ void KLAllJudgementsTableViewDataSource::applyPage(const nlohmann::json& reply, 
     }
     judgeTimes = static_cast<std::int32_t>(KLReviewItem::pageTotal(reply));
     auto stat = reply.find("userStat");
-    userStat = stat != reply.end() && stat->is_object() ? *stat : nlohmann::json::object();
+    userStat = stat != reply.end() && stat->is_object() ? *stat : Json::object();
     canLoadMore = static_cast<std::int64_t>(dataSource.size()) < judgeTimes;
     isFirstIn = false;
 }
@@ -215,7 +215,7 @@ NSInteger KLAllJudgementsViewController::tableViewNumberOfRowsInSection(const UI
     return static_cast<NSInteger>(currentData().dataSource.size()) + 1;
 }
 
-nlohmann::json* KLAllJudgementsViewController::itemAt(const NSIndexPath& indexPath) {
+Json* KLAllJudgementsViewController::itemAt(const NSIndexPath& indexPath) {
     auto& list = currentData().dataSource;
     if (indexPath.row() < 1 || static_cast<std::size_t>(indexPath.row()) > list.size()) return nullptr;
     return &list[static_cast<std::size_t>(indexPath.row() - 1)];
@@ -349,7 +349,7 @@ void KLAllJudgementsViewController::handlerForIndex(long action, const NSIndexPa
                 inputController_->setInputDelegate(std::dynamic_pointer_cast<InputViewDelegate>(self()));
                 inputController_->setMaxLength(static_cast<std::int64_t>(KLReviewAnswer::kMaxLength));
             }
-            const auto nickname = item->value("reviewee_user_nickname", nlohmann::json()).is_string()
+            const auto nickname = item->value("reviewee_user_nickname", Json()).is_string()
                                       ? (*item)["reviewee_user_nickname"].get<std::string>()
                                       : std::string();
             inputController_->setPlaceHolder(NSString::stringWithFormat("对%s说点什么", nickname.c_str()));
@@ -452,7 +452,7 @@ void KLAllJudgementsViewController::InputViewFinished(const std::shared_ptr<KLIn
     });
 }
 
-void KLAllJudgementsViewController::complieDidFinished(const std::shared_ptr<UIViewController>&, const nlohmann::json& record) {
+void KLAllJudgementsViewController::complieDidFinished(const std::shared_ptr<UIViewController>&, const Json& record) {
     if (record.is_null() || !inputIndex_) return;
     if (auto* item = itemAt(*inputIndex_)) KLReviewItem::setAppeal(*item, record);
 }

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "ratings/KLUserCommentsCell.h"
 #include "shell/screens/KLRefreshTableController.h"
 #include "ui/overlays/KLInputViewController.h"
@@ -28,9 +30,9 @@ class KLAllJudgementsTableViewDataSource {
 public:
     static constexpr std::int64_t kPageSize = 20;
 
-    nlohmann::json dataSource = nlohmann::json::array();
+    Json dataSource = Json::array();
     std::int32_t judgeTimes = 0;
-    nlohmann::json userStat = nlohmann::json::object();
+    Json userStat = Json::object();
     std::int64_t page = 1;
     std::int64_t pageSize = kPageSize;
     bool canLoadMore = false;
@@ -39,14 +41,14 @@ public:
     std::map<std::size_t, CGFloat> heights;
 
     // Applies a page reply of code 0 for the page asked for.
-    void applyPage(const nlohmann::json& reply, std::int64_t askedPage);
+    void applyPage(const Json& reply, std::int64_t askedPage);
 };
 
 // The delegate of the appeal screen: told the new appeal record.
 class JudgeComplieDelegate {
 public:
     virtual ~JudgeComplieDelegate() = default;
-    virtual void complieDidFinished(const std::shared_ptr<UIViewController>& controller, const nlohmann::json& record) = 0;
+    virtual void complieDidFinished(const std::shared_ptr<UIViewController>& controller, const Json& record) = 0;
 };
 
 class KLAllJudgementsViewController : public KLRefreshTableController,
@@ -100,7 +102,7 @@ public:
     bool implementsGoJudgeButtonDidClick() const override { return true; }
     bool implementsFeedbackButtonDidClick() const override { return true; }
     void InputViewFinished(const std::shared_ptr<KLInputViewController>& inputView, const std::string& text) override;
-    void complieDidFinished(const std::shared_ptr<UIViewController>& controller, const nlohmann::json& record) override;
+    void complieDidFinished(const std::shared_ptr<UIViewController>& controller, const Json& record) override;
 
     // ---- State ----
     KLAllJudgementsTableViewDataSource& passengerData() { return passengerData_; }
@@ -116,7 +118,7 @@ public:
 private:
     void requestPage(long role, std::int64_t page);
     void dismissInput();
-    nlohmann::json* itemAt(const NSIndexPath& indexPath);
+    Json* itemAt(const NSIndexPath& indexPath);
     std::shared_ptr<KLUserCommentsCell> measuringCell();
 
     std::string userCid_;

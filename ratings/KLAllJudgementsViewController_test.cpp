@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/table/UITableView.h"
@@ -16,7 +18,6 @@
 
 namespace {
 
-using Json = nlohmann::json;
 
 constexpr const char* kDriverList = "/V3/BookingPassenger/getDriverAllReviewList";
 constexpr const char* kPassengerList = "/V3/BookingDriver/getPassengerAllReviewList";

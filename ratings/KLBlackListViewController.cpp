@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "core/api/HttpManager.h"
 #include "core/model/UserInfoEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"

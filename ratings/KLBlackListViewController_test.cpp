@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "core/model/UserInfoEntity.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controls/UIImageView.h"
@@ -20,7 +22,6 @@
 
 namespace {
 
-using Json = nlohmann::json;
 
 constexpr const char* kPagePath = "/V3/User/getBlackList";
 constexpr const char* kRemovePath = "/V3/User/removeFromBlackList";

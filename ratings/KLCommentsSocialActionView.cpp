@@ -45,7 +45,7 @@ void KLCommentsSocialActionView::initWithFrame(const CGRect& frame) {
     addSubview(actionLine(CGRectMake(0, height - 0.5, frame.size.width, 0.5)));
 }
 
-void KLCommentsSocialActionView::setJudgement(const nlohmann::json& judgement) {
+void KLCommentsSocialActionView::setJudgement(const Json& judgement) {
     judgement_ = judgement;
     if (!feedbackBtn) return;
     auto show = [this](const char* title, const UIColorRef& colour, const char* image) {

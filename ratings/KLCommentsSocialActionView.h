@@ -8,18 +8,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "platform/uikit/controls/UIButton.h"
 
 class KLCommentsSocialActionView : public UIView {
 public:
     void initWithFrame(const CGRect& frame) override;
-    void setJudgement(const nlohmann::json& judgement);
-    const nlohmann::json& judgement() const { return judgement_; }
+    void setJudgement(const Json& judgement);
+    const Json& judgement() const { return judgement_; }
 
     std::shared_ptr<UIButton> shareBtn;
     std::shared_ptr<UIButton> goJudgeBtn;
     std::shared_ptr<UIButton> feedbackBtn;
 
 private:
-    nlohmann::json judgement_ = nlohmann::json::object();
+    Json judgement_ = Json::object();
 };

@@ -38,7 +38,7 @@ constexpr const char* kComplieCellIdentifier = "Options";
     return true;
 }();
 
-long appealStatus(const nlohmann::json& record) {
+long appealStatus(const Json& record) {
     auto it = record.is_object() ? record.find("status") : record.end();
     if (!record.is_object() || it == record.end()) return 0;
     if (it->is_number()) return static_cast<long>(it->get<double>());
@@ -214,7 +214,7 @@ void KLJudgeComplieController::submit() {
         auto me = weak.lock();
         if (!me) return;
         if (reply && KLPhpClient::replyHasCode(*reply, 0)) {
-            nlohmann::json record = nlohmann::json::object();
+            Json record = Json::object();
             for (const auto& [key, value] : params) record[key] = value.toJson();
             record["status"] = "1";
             me->complie_ = record;

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/KLAllJudgementsViewController.h"
 #include "shell/screens/KLBaseController.h"
@@ -43,8 +45,8 @@ public:
     void tableViewDidSelectRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) override;
 
     // The existing appeal ("status", "reason"), or none.
-    const std::optional<nlohmann::json>& complie() const { return complie_; }
-    void setComplie(const std::optional<nlohmann::json>& value) { complie_ = value; }
+    const std::optional<Json>& complie() const { return complie_; }
+    void setComplie(const std::optional<Json>& value) { complie_ = value; }
     Value complieValue() const { return complie_ ? Value::fromJson(*complie_) : Value(); }
     void setComplieValue(const Value& value);
     std::string rideId;
@@ -63,7 +65,7 @@ private:
     void buildForm();
     void buildStateViews();
 
-    std::optional<nlohmann::json> complie_;
+    std::optional<Json> complie_;
     UITableViewRef optionsTable_;
     std::shared_ptr<KLTextInputView> inputView_;
     std::optional<NSInteger> selectedRow_;

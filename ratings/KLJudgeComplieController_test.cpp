@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -15,7 +17,6 @@
 
 namespace {
 
-using Json = nlohmann::json;
 
 constexpr const char* kAppealPath = "/V3/User/reviewComplaint";
 

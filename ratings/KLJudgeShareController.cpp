@@ -31,7 +31,7 @@ namespace {
     return true;
 }();
 
-std::string shareText(const nlohmann::json& object, const char* key) {
+std::string shareText(const Json& object, const char* key) {
     auto it = object.is_object() ? object.find(key) : object.end();
     return object.is_object() && it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -62,12 +62,12 @@ void KLJudgeShareController::setJudementValue(const Value& value) {
     else judement_.reset();
 }
 
-nlohmann::json KLJudgeShareController::reviewer(const nlohmann::json& judement, long role) {
+Json KLJudgeShareController::reviewer(const Json& judement, long role) {
     const char* key = role == 1 ? "driver_info"
                       : role == 2 ? "passenger_info"
                       : (judement.is_object() && judement.contains("driver_info") ? "driver_info" : "passenger_info");
     auto it = judement.is_object() ? judement.find(key) : judement.end();
-    return judement.is_object() && it != judement.end() && it->is_object() ? *it : nlohmann::json::object();
+    return judement.is_object() && it != judement.end() && it->is_object() ? *it : Json::object();
 }
 
 void KLJudgeShareController::viewDidLoad() {

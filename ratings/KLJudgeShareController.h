@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "platform/uikit/view/UIView.h"
 #include "shell/screens/KLBaseController.h"
 
@@ -37,15 +39,15 @@ public:
     void viewDidLayoutSubviews() override;
     void share();
 
-    const std::optional<nlohmann::json>& judement() const { return judement_; }
-    void setJudement(const std::optional<nlohmann::json>& value) { judement_ = value; }
+    const std::optional<Json>& judement() const { return judement_; }
+    void setJudement(const std::optional<Json>& value) { judement_ = value; }
     Value judementValue() const { return judement_ ? Value::fromJson(*judement_) : Value(); }
     void setJudementValue(const Value& value);
     long role() const { return role_; }
     void setRole(long value) { role_ = value; }
 
     // The reviewer's record for the role (an empty object without one).
-    static nlohmann::json reviewer(const nlohmann::json& judement, long role);
+    static Json reviewer(const Json& judement, long role);
     // The share object made last.
     const std::shared_ptr<SNSShareObject>& lastShare() const { return lastShare_; }
 
@@ -65,7 +67,7 @@ private:
     void buildCard();
     void fill();
 
-    std::optional<nlohmann::json> judement_;
+    std::optional<Json> judement_;
     long role_ = 0;
     std::shared_ptr<SNSShareObject> lastShare_;
 };

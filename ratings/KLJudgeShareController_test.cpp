@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "core/model/UserInfoEntity.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-using Json = nlohmann::json;
 
 const Json kBoth = {{"content", "车很干净"},
                     {"driver_info", {{"name", "老李"}, {"gender", 2}}},

@@ -23,7 +23,7 @@ KELO_CLASS(KLJudgementsMessageController) {
     cls.property("role", &Self::role, &Self::setRole);
 }
 
-std::optional<KLJudgementsMessageController::Reading> KLJudgementsMessageController::readReply(const nlohmann::json& reply,
+std::optional<KLJudgementsMessageController::Reading> KLJudgementsMessageController::readReply(const Json& reply,
                                                                                                const std::string& userCid) {
     if (!reply.is_object() || !reply.contains("code") || !reply["code"].is_number() || reply["code"].get<double>() != 0) {
         return std::nullopt;

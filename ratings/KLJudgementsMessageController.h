@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/KLUserCommentsCell.h"
 #include "shell/screens/KLBaseController.h"
@@ -49,7 +51,7 @@ public:
     bool implementsFeedbackButtonDidClick() const override { return true; }
     void InputViewFinished(const std::shared_ptr<KLInputViewController>& inputView, const std::string& text) override;
 
-    const std::optional<nlohmann::json>& judgement() const { return judgement_; }
+    const std::optional<Json>& judgement() const { return judgement_; }
     long currentRole() const { return currentRole_; }
     bool isJudingMe() const { return isJudingMe_; }
     const UITableViewRef& tableview() const { return tableview_; }
@@ -57,18 +59,18 @@ public:
 
     // The loaded review's roles: the user's in the ride and whether the review is about them.
     struct Reading {
-        nlohmann::json item;
+        Json item;
         long currentRole = 1;
         bool isJudingMe = false;
     };
-    static std::optional<Reading> readReply(const nlohmann::json& reply, const std::string& userCid);
+    static std::optional<Reading> readReply(const Json& reply, const std::string& userCid);
 
 private:
     void dismissInput();
 
     std::string id_;
     long role_ = 0;
-    std::optional<nlohmann::json> judgement_;
+    std::optional<Json> judgement_;
     long currentRole_ = 1;
     bool isJudingMe_ = false;
     UITableViewRef tableview_;

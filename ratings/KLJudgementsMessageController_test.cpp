@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/KLJudgementsMessageController.h"
@@ -16,7 +18,6 @@
 
 namespace {
 
-using Json = nlohmann::json;
 
 constexpr const char* kReviewPath = "/V3/User/getReview";
 

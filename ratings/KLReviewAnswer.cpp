@@ -16,7 +16,7 @@ Checked check(const std::string& typed) {
     return {Check::Ready, typed.substr(first, last - first + 1)};
 }
 
-void send(const nlohmann::json& item, const std::string& answer, std::function<void(bool accepted)> done) {
+void send(const Json& item, const std::string& answer, std::function<void(bool accepted)> done) {
     ValueDictionary params;
     params.set("user_cid", KLAuth::userCid().value_or(""));
     params.set("ride_id", KLReviewItem::rideId(item));

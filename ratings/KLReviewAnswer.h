@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 namespace KLReviewAnswer {
 
 inline constexpr std::size_t kMaxLength = 800;
@@ -23,6 +25,6 @@ struct Checked {
 Checked check(const std::string& typed);
 
 // Posts the answer for the item; done(true) after "code" 0 (on the main thread).
-void send(const nlohmann::json& item, const std::string& answer, std::function<void(bool accepted)> done);
+void send(const Json& item, const std::string& answer, std::function<void(bool accepted)> done);
 
 }  // namespace KLReviewAnswer

@@ -10,9 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 namespace KLReviewItem {
 
-using Json = nlohmann::json;
 
 // "passenger_info" for role 2, else "driver_info".
 const char* authorKey(long role);

@@ -23,7 +23,7 @@ namespace {
 UIColorRef sentNameColour() { return KLPalette::rgb(101, 109, 128); }
 UIColorRef sentNamePressedColour() { return KLPalette::rgb(163, 162, 161); }
 
-std::string sentText(const nlohmann::json& object, const char* key) {
+std::string sentText(const Json& object, const char* key) {
     auto it = object.is_object() ? object.find(key) : object.end();
     return object.is_object() && it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -95,7 +95,7 @@ bool KLSendJudgeCell::isOnName(NSUInteger index) const {
     return index != NSNotFound && nameRange_.length > 0 && index >= nameRange_.location && index < nameRange_.location + nameRange_.length;
 }
 
-void KLSendJudgeCell::configCellWithRole(const nlohmann::json& item, long cellRole) {
+void KLSendJudgeCell::configCellWithRole(const Json& item, long cellRole) {
     judge = item;
     role = cellRole;
     toUser = KLReviewItem::author(item, cellRole);

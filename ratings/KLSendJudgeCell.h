@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "platform/foundation/base/NSRange.h"
 #include "platform/uikit/extras/TouchableCharacterLabel.h"
 #include "platform/uikit/table/UITableViewCell.h"
@@ -24,7 +26,7 @@ public:
 
     void awakeFromNib() override;
     void layoutSubviews() override;
-    void configCellWithRole(const nlohmann::json& judge, long role);
+    void configCellWithRole(const Json& judge, long role);
 
     void touchableLabelTouchBeganOnCharacter(const std::shared_ptr<TouchableCharacterLabel>& label, NSUInteger index) override;
     void touchableLabelTouchMovedOnCharacter(const std::shared_ptr<TouchableCharacterLabel>& label, NSUInteger index) override;
@@ -39,9 +41,9 @@ public:
     std::shared_ptr<TouchableCharacterLabel> contentLabel;
     std::shared_ptr<UILabel> timeLabel;
     std::shared_ptr<KLLabel> replyLabel;
-    nlohmann::json judge = nlohmann::json::object();
+    Json judge = Json::object();
     long role = 1;
-    nlohmann::json toUser = nlohmann::json::object();
+    Json toUser = Json::object();
     UIViewRef replyLabelBgShapeView;
     std::shared_ptr<CAShapeLayer> feedBackBgShapeLayer;
 

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/uikit/controllers/UINib.h"
@@ -19,7 +21,6 @@
 
 namespace {
 
-using Json = nlohmann::json;
 
 Json given(const std::string& name, int score, bool answered) {
     Json item = {{"id", 7},

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "shell/screens/KLRefreshTableController.h"
 
 class KLSendJudgeCell;
@@ -39,7 +41,7 @@ public:
     std::optional<UIViewRef> tableViewViewForHeaderInSection(const UITableViewRef& tableView, NSInteger section) override;
 
     // nullopt until the first page arrived.
-    const std::optional<nlohmann::json>& reviews() const { return reviews_; }
+    const std::optional<Json>& reviews() const { return reviews_; }
     std::int64_t page() const { return page_; }
     const UIViewRef& waterView() const { return waterView_; }
 
@@ -47,7 +49,7 @@ private:
     void request(std::int64_t page);
 
     long userRole_ = 1;
-    std::optional<nlohmann::json> reviews_;
+    std::optional<Json> reviews_;
     std::int64_t page_ = 1;
     UIViewRef waterView_;
     std::shared_ptr<KLSendJudgeCell> measuringCell_;

@@ -43,12 +43,12 @@ NSLayoutConstraintRef firstLayoutConstraint(const cb::ConstraintRef& constraint)
     return constraint && !constraint->layoutConstraints().empty() ? constraint->layoutConstraints().front() : nullptr;
 }
 
-std::string jsonText(const nlohmann::json& object, const char* key) {
+std::string jsonText(const Json& object, const char* key) {
     auto it = object.is_object() ? object.find(key) : object.end();
     return object.is_object() && it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-long jsonInteger(const nlohmann::json& object, const char* key) {
+long jsonInteger(const Json& object, const char* key) {
     auto it = object.is_object() ? object.find(key) : object.end();
     if (!object.is_object() || it == object.end()) return 0;
     if (it->is_number()) return static_cast<long>(it->get<double>());
@@ -56,7 +56,7 @@ long jsonInteger(const nlohmann::json& object, const char* key) {
     return 0;
 }
 
-std::string answerText(const nlohmann::json& item) {
+std::string answerText(const Json& item) {
     return item.is_object() && item.contains("review_back") ? jsonText(item["review_back"], "content") : std::string();
 }
 
@@ -224,7 +224,7 @@ void KLUserCommentsCell::ensureActionBar() {
     }
 }
 
-void KLUserCommentsCell::configCellWithJudgementRoleTypeIsJudingMe(const nlohmann::json& judgement, long roleType,
+void KLUserCommentsCell::configCellWithJudgementRoleTypeIsJudingMe(const Json& judgement, long roleType,
                                                                     bool isJudingMe) {
     roleType_ = roleType;
     isJudgingMe_ = isJudingMe;
@@ -243,7 +243,7 @@ void KLUserCommentsCell::configCellWithJudgementRoleTypeIsJudingMe(const nlohman
                             jsonText(judgement, "content"), jsonText(judgement, "create_time"), answerText(judgement), gender);
 }
 
-void KLUserCommentsCell::configCellWithMessageJudgementRoleTypeIsJudingMe(const nlohmann::json& judgement, long roleType,
+void KLUserCommentsCell::configCellWithMessageJudgementRoleTypeIsJudingMe(const Json& judgement, long roleType,
                                                                            bool isJudingMe) {
     roleType_ = roleType;
     isJudgingMe_ = isJudingMe;

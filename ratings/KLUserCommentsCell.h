@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "platform/uikit/table/UITableViewCell.h"
 
 class KLCommentsSocialActionView;
@@ -54,8 +56,8 @@ public:
     void awakeFromNib() override;
     void layoutSubviews() override;
 
-    void configCellWithJudgementRoleTypeIsJudingMe(const nlohmann::json& judgement, long roleType, bool isJudingMe);
-    void configCellWithMessageJudgementRoleTypeIsJudingMe(const nlohmann::json& judgement, long roleType, bool isJudingMe);
+    void configCellWithJudgementRoleTypeIsJudingMe(const Json& judgement, long roleType, bool isJudingMe);
+    void configCellWithMessageJudgementRoleTypeIsJudingMe(const Json& judgement, long roleType, bool isJudingMe);
     void configCellWithRideDriverReviewEntityRoleType(const std::shared_ptr<RideDriverReviewEntity>& review, long roleType);
     void configCellWithUserEntityRoleType(const std::shared_ptr<UserSimpleEntity>& user, long roleType);
     void updateCellWithAvatarUrl(const std::string& avatarUrl, const std::string& bigAvatarUrl,

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "core/model/RideDriverReviewEntity.h"
 #include "core/model/RidePassengerReviewEntity.h"
 #include "core/model/UserSimpleEntity.h"
@@ -24,7 +26,6 @@
 
 namespace {
 
-using Json = nlohmann::json;
 
 Json reviewItem() {
     return {{"id", 41},

@@ -3,6 +3,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "core/store/KLRealmService.h"
 #include "platform/foundation/logging/Log.h"
 #include "platform/services/objectdb/RLMRealm.h"

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "core/model/UserSimpleEntity.h"
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-using Json = nlohmann::json;
 
 constexpr const char* kDriverPath = "/V3/BookingPassenger/getDriverAllReviewList";
 constexpr const char* kPassengerPath = "/V3/BookingDriver/getPassengerAllReviewList";

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/values/Json.h"
+
 #include "core/model/RideDriverReviewEntity.h"
 #include "core/model/RidePassengerReviewEntity.h"
 #include "core/model/UserStatEntity.h"
@@ -55,7 +57,6 @@ TEST_F(ReviewRecords, ReviewDataRecordsShareTheirFields) {
 }
 
 TEST_F(ReviewRecords, ReviewItemsAreReadAndWrittenAsTheScreensDo) {
-    using Json = nlohmann::json;
     Json item = {{"id", 41}, {"ride_id", 8823}, {"score", "4"}, {"review_closed", false},
                  {"passenger_info", {{"cid", "p1"}}}, {"driver_info", {{"cid", "d1"}}}};
     // The author by the listed role.
