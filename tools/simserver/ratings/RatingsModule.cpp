@@ -136,7 +136,7 @@ Json reviewItem(ServerContext& ctx, const ReviewRow& r, std::int64_t viewerId) {
 // The user's statistics with the review figures computed from the reviews the user received;
 // a role without reviews keeps the stored figures.
 Json userStat(ServerContext& ctx, const User& user) {
-    Json stat = ctx.world.userSimpleRecord(user, std::nullopt).value("stats", Json::object());
+    Json stat = ctx.world.userSimpleRecord(user, std::nullopt).value("stat_info", Json::object());
     if (!stat.is_object()) stat = Json::object();
     auto received = [&](const char* direction) { return reviewsWhere(ctx.world, "reviewee_id = ? AND direction = ?", {user.id, std::string(direction)}); };
     auto average = [](const std::vector<ReviewRow>& rows) {
