@@ -44,6 +44,11 @@ constexpr CGFloat kJudgeRowMinimumOthers = 100;
     return true;
 }();
 
+double statShare(const Json& stat, const char* key) {
+    auto it = stat.is_object() ? stat.find(key) : stat.end();
+    return stat.is_object() && it != stat.end() && it->is_number() ? it->get<double>() : 0;
+}
+
 // A statistic of "userStat" as the score row reads it: single precision.
 float statFigure(const Json& stat, const char* key) {
     auto it = stat.is_object() ? stat.find(key) : stat.end();
@@ -231,8 +236,9 @@ UITableViewCellRef KLAllJudgementsViewController::tableViewCellForRowAtIndexPath
             cell->configCellByPassengerRoleWithJudgeTimesScore(data.judgeTimes, statFigure(data.userStat, "as_passenger_average_score"));
         } else if (cell) {
             cell->configCellByDriverRoleWithOneToOnePercentOnTimePercentCleanPercentJudgeTimesScore(
-                statFigure(data.userStat, "as_driver_one2one"), statFigure(data.userStat, "as_driver_ontime"),
-                statFigure(data.userStat, "as_driver_clean"), data.judgeTimes, statFigure(data.userStat, "as_driver_average_score"));
+                // Shares as doubles: single precision would turn 0.29 into 28%.
+                statShare(data.userStat, "as_driver_one2one"), statShare(data.userStat, "as_driver_ontime"),
+                statShare(data.userStat, "as_driver_clean"), data.judgeTimes, statFigure(data.userStat, "as_driver_average_score"));
         }
         return cell;
     }

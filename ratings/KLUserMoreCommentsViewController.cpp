@@ -124,8 +124,9 @@ void KLUserMoreCommentsViewController::reloadHead() {
     if (roleType_ == 2) {
         if (auto service = std::dynamic_pointer_cast<KLDriverServiceScoreView>(scoreView_)) {
             service->updateViewWithOneToOnePercentOnTimePercentCleanPercentJudgeTimesScore(
-                static_cast<float>(stat.as_driver_one2one), static_cast<float>(stat.as_driver_ontime),
-                static_cast<float>(stat.as_driver_clean), reviewEntity_->total_count, static_cast<float>(stat.as_driver_average_score));
+                // Shares as doubles: single precision would turn 0.29 into 28%.
+                stat.as_driver_one2one, stat.as_driver_ontime, stat.as_driver_clean, reviewEntity_->total_count,
+                static_cast<float>(stat.as_driver_average_score));
         }
     } else if (auto strip = std::dynamic_pointer_cast<KLJudgeTimesAndScoreView>(scoreView_)) {
         strip->updateViewWithJudgeTimesScore(reviewEntity_->total_count, static_cast<float>(stat.as_passenger_average_score));
