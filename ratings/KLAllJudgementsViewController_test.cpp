@@ -137,9 +137,11 @@ TEST_F(AllJudgementsTest, AnswersAreTrimmedBoundedAndWrittenIntoTheItem) {
     EXPECT_TRUE(peer.requestsTo(kAnswer).empty());
 
     peer.answer(kAnswer, 200, R"({"code":0,"message":""})");
-    const std::string eight = std::string(798, 'b');
-    screen->InputViewFinished(screen->inputController(), "\t " + eight + "\xF0\x9F\x98\x80 ");
+    // 800 units with the blanks around (the length counts before trimming).
+    const std::string eight = std::string(796, 'b');
+    screen->InputViewFinished(screen->inputController(), "\t" + eight + "\xF0\x9F\x98\x80 ");
     settleRequests(kAnswer, 1);
+    ASSERT_EQ(peer.requestsTo(kAnswer).size(), 1u);
     const std::string body = peer.requestsTo(kAnswer)[0].body;
     for (const char* part : {"review_id=1", "ride_id=9001", "user_cid=1001"}) EXPECT_NE(body.find(part), std::string::npos) << part;
     EXPECT_EQ(screen->driverData().dataSource[0]["review_back"], (Json{{"content", eight + "\xF0\x9F\x98\x80"}}));
