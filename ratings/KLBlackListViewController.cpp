@@ -172,6 +172,12 @@ std::optional<bool> KLBlackListViewController::tableViewCanEditRowAtIndexPath(co
     return true;
 }
 
+// The table controller allows no editing unless told the rows delete.
+std::optional<UITableViewCellEditingStyle> KLBlackListViewController::tableViewEditingStyleForRowAtIndexPath(const UITableViewRef&,
+                                                                                                          const NSIndexPath&) {
+    return UITableViewCellEditingStyleDelete;
+}
+
 std::optional<std::string> KLBlackListViewController::tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
     const UITableViewRef&, const NSIndexPath&) {
     return std::string("删除");

@@ -31,6 +31,8 @@ public:
     std::optional<CGFloat> tableViewHeightForFooterInSection(const UITableViewRef& tableView, NSInteger section) override;
     std::optional<UIViewRef> tableViewViewForFooterInSection(const UITableViewRef& tableView, NSInteger section) override;
     std::optional<bool> tableViewCanEditRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) override;
+    std::optional<UITableViewCellEditingStyle> tableViewEditingStyleForRowAtIndexPath(const UITableViewRef& tableView,
+                                                                                      const NSIndexPath& indexPath) override;
     std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
         const UITableViewRef& tableView, const NSIndexPath& indexPath) override;
     void tableViewCommitEditingStyleForRowAtIndexPath(const UITableViewRef& tableView,
