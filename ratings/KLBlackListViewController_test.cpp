@@ -2,6 +2,7 @@
 // under shown rows), rows by gender, unblocking by swipe (the last one leaves the mark), and
 // refused or failed requests.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -87,7 +88,9 @@ TEST_F(BlackListScreenTest, PagesOfTwentyGrowThroughTheFooterUntilNoMore) {
     EXPECT_EQ(screen->tableViewHeightForRowAtIndexPath(table(), NSIndexPath::indexPathForRowInSection(0, 0)), 80);
 
     peer.answer(kPagePath, 200, blockedPage(21, 1, false).dump());
-    table()->scrollToRowAtIndexPath(NSIndexPath::indexPathForRowInSection(19, 0), UITableViewScrollPositionBottom, false);
+    // To the end of the list, where the footer is.
+    const CGFloat end = std::max<CGFloat>(0, table()->contentSize().height - table()->bounds().size.height);
+    table()->setContentOffset(CGPointMake(0, end), false);
     ui.settle();
     ASSERT_FALSE(ui.tap(platform::ViewQuery::text("查看更多")));
     waitForPages(2);
