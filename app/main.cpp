@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/ProcessMemory.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/host/HostApp.h"
@@ -43,6 +44,7 @@ std::shared_ptr<UIWindow> makeKeyWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::keepFreedMemory();
     platform::SettingsLoadResult loaded = platform::loadSettings(argc, argv);
     platform::HostOptionsResult host = platform::parseHostOptions(loaded.remaining);
     loaded.errors.insert(loaded.errors.end(), host.errors.begin(), host.errors.end());

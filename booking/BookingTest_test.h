@@ -15,6 +15,8 @@
 #include "core/api/KLHttpClient.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/store/KLCommonConfigsManager.h"
+#include "map/KLLocation.h"
+#include "map/KLLocationService.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
@@ -24,14 +26,17 @@
 #include "platform/foundation/time/DateFormatterCache.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "shell/screens/KLBaseController.h"
+#include "shell/screens/KLBaseNavigationController.h"
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "tests/support/Dates.h"
+#include "tests/support/ScriptedForms.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace bookingtest {
 
-using FormFields = std::map<std::string, std::string>;
+using FormFields = kelotest::FormFields;
 
 class BookingTest : public kelotest::UIDriverTest {
 protected:
@@ -64,44 +69,10 @@ protected:
 
     // The path answers with the reply (code 0 unless it says otherwise).
     static platform::ScriptedRule& answer(const std::string& path, nlohmann::json reply) {
-        if (!reply.contains("code")) reply["code"] = 0;
-        if (!reply.contains("message")) reply["message"] = "";
-        auto& rule = net().on("POST", "*" + path + "*");
-        rule.reply(200, reply.dump()).header("Content-Type", "text/html");
-        return rule;
+        return kelotest::answerJson(path, std::move(reply));
     }
     // The form fields of every request to the path, in the order they were sent.
-    static std::vector<FormFields> sent(const std::string& path) {
-        std::vector<FormFields> out;
-        for (const auto& r : net().requestLog()) {
-            if (r.url.find(path) != std::string::npos) out.push_back(formOf(r.bodyString()));
-        }
-        return out;
-    }
-    static FormFields formOf(const std::string& body) {
-        FormFields fields;
-        std::size_t at = 0;
-        while (at <= body.size()) {
-            const std::size_t amp = body.find('&', at);
-            const std::string pair = body.substr(at, amp == std::string::npos ? std::string::npos : amp - at);
-            const std::size_t eq = pair.find('=');
-            if (!pair.empty()) fields[decode(pair.substr(0, eq))] = eq == std::string::npos ? "" : decode(pair.substr(eq + 1));
-            if (amp == std::string::npos) break;
-            at = amp + 1;
-        }
-        return fields;
-    }
-    static std::string decode(const std::string& text) {
-        std::string out;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '+') out += ' ';
-            else if (text[i] == '%' && i + 2 < text.size()) {
-                out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            } else out += text[i];
-        }
-        return out;
-    }
+    static std::vector<FormFields> sent(const std::string& path) { return kelotest::sentForms(path); }
 
     // The stored copy of the server's common configuration.
     static void setConfigs(const ValueDictionary& configs) {
@@ -118,6 +89,40 @@ protected:
         GlobalObj::setUserInfoEntity(user);
     }
     static std::vector<std::string> events() { return UsageAnalytics::primary()->events(); }
+};
+
+// The booking fixture with a navigation stack in the window (a first screen at its root), where
+// the reads the screens make on their own (banners, the order entry's detail) answer empty.
+class BookingStackTest : public BookingTest {
+protected:
+    void SetUp() override {
+        BookingTest::SetUp();
+        first = alloc<KLBaseController>();
+        first->init();
+        root = alloc<KLBaseNavigationController>();
+        root->initWithRootViewController(first);
+        window->setRootViewController(root);
+        answer("/Menu/getSysEventList", {{"list", nlohmann::json::array()}});
+        answer("/BookingDriver/getRideOrderDetail", {{"ride", {{"id", 100001}}}});
+        ui.settle();
+    }
+
+    // The device's last place, read when the location service is made.
+    static void placeDevice() {
+        auto here = KLLocation::initWithCoordinate({39.915, 116.404});
+        here->setShort_address("天安门广场");
+        here->setAddress("北京市东城区天安门广场");
+        here->setCity("北京市");
+        NSUserDefaults::standardUserDefaults()->setObject(Value(NSKeyedArchiver::archivedDataWithRootObject(Value(here))),
+                                                          kCachedUserLocationKey);
+    }
+    static void land() {
+        kelotest::runUntilLoadsLanded();
+        runUntilIdle();
+    }
+
+    std::shared_ptr<KLBaseController> first;
+    std::shared_ptr<KLBaseNavigationController> root;
 };
 
 }  // namespace bookingtest

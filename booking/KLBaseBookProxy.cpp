@@ -18,7 +18,7 @@
 #include "booking/KLTourismProxy.h"
 #include "booking/KLTransportProxy.h"
 #include "booking/KLUserDefaults.h"
-#include "chat/KLChatFriendSession.h"
+#include "chat/session/KLChatFriendSession.h"
 #include "core/api/KLPhpClient.h"
 #include "core/api/ServerReply.h"
 #include "core/model/MapPointEntity.h"

@@ -19,7 +19,7 @@
 #include "booking/KLTransportController.h"
 #include "booking/KLTransportProxy.h"
 #include "booking/KLUserDefaults.h"
-#include "chat/KLChatFriendSession.h"
+#include "chat/session/KLChatFriendSession.h"
 #include "core/model/RideEntity.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "shell/session/KLCheckCodeController.h"
@@ -28,21 +28,8 @@
 namespace bookingtest {
 namespace {
 
-class PresentersTest : public BookingTest {
+class PresentersTest : public BookingStackTest {
 protected:
-    void SetUp() override {
-        BookingTest::SetUp();
-        first = alloc<KLBaseController>();
-        first->init();
-        root = alloc<KLBaseNavigationController>();
-        root->initWithRootViewController(first);
-        window->setRootViewController(root);
-        // Whatever the forms ask on their own (banners, the order entry's detail) answers empty.
-        answer("/Menu/getSysEventList", {{"list", nlohmann::json::array()}});
-        answer("/BookingDriver/getRideOrderDetail", {{"ride", {{"id", 100001}}}});
-        ui.settle();
-    }
-
     std::shared_ptr<KLProxyChooseController> openHost(long type, const std::shared_ptr<RideEntity>& rebook = nullptr,
                                                       const std::shared_ptr<RideEntity>& invite = nullptr) {
         auto host = alloc<KLProxyChooseController>();
@@ -95,8 +82,6 @@ protected:
     }
     std::shared_ptr<UIViewController> top() const { return root->viewControllers().back(); }
 
-    std::shared_ptr<KLBaseController> first;
-    std::shared_ptr<KLBaseNavigationController> root;
 };
 
 TEST_F(PresentersTest, TheFactoryMakesOnePresenterPerRideType) {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/KLRealmMessage.h"
-#include "chat/KLRecentChat.h"
+#include "chat/store/KLRecentChat.h"
 #include "core/store/KLLocalCache.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSUserDefaults.h"

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "chat/KLRealmMessage.h"
-#include "chat/KLRecentChat.h"
+#include "chat/store/KLRecentChat.h"
 #include "core/api/KLHttpClient.h"
 #include "core/store/KLLocalCache.h"
 #include "home/KLReddotInfo.h"

@@ -256,15 +256,19 @@ void KLRoutePublishController::publishRoute() {
     }
 }
 
-void KLRoutePublishController::showGoDriverValidateAlert() {
+void showNotCertifiedPublishAlert(const std::shared_ptr<KLAlertDelegate>& delegate, long tag) {
     auto alert = alloc<KLAlertView>();
     alert->setTitle("无法公开行程");
     alert->setContent("您还未完成车主认证，无法公开行程哦");
     alert->setCancelText("取消");
     alert->setConfirmText("立即认证");
-    alert->setTag(kNotCertifiedAlertTag);
-    alert->setAlertDelegate(std::dynamic_pointer_cast<KLAlertDelegate>(self<NSObject>()));
+    alert->setTag(tag);
+    alert->setAlertDelegate(delegate);
     alert->show();
+}
+
+void KLRoutePublishController::showGoDriverValidateAlert() {
+    showNotCertifiedPublishAlert(std::dynamic_pointer_cast<KLAlertDelegate>(self<NSObject>()), kNotCertifiedAlertTag);
 }
 
 void KLRoutePublishController::alertDissmissedBy(const std::shared_ptr<KLAlertView>& alert, long index) {

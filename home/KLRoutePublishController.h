@@ -46,6 +46,10 @@ public:
     virtual void publish() = 0;
 };
 
+// The prompt of a driver who may not publish yet ("无法公开行程", "立即认证"), tagged for its
+// delegate; the order hall shows it too.
+void showNotCertifiedPublishAlert(const std::shared_ptr<KLAlertDelegate>& delegate, long tag);
+
 class KLRoutePublishController : public KLBaseController, public KLAlertDelegate {
 public:
     static constexpr CGFloat kAdSlotHeight = 50;

@@ -114,6 +114,8 @@ protected:
         answer("/System/getCommonConfigs", {{"code", 1}});
         answer("/Menu/getSysEventList", {{"list", nlohmann::json::array()}});
         answer("/Route/getRouteBaseCommentList", {{"list", nlohmann::json::array()}});
+        // The searching page a publication lands on loads the route's orders.
+        answer("/BookingDriver/getRideListByRoute", {{"code", 0}, {"list", nlohmann::json::array()}});
     }
     // Forgets every rule and request, then answers the basics again.
     static void resetNet() {
@@ -494,9 +496,11 @@ TEST_F(RouteFormsTest, TheVoiceNoteFollowsThePublication) {
         kelotest::NotificationRecorder told(kRouteVoiceAttachedNotification);
         const std::size_t shown = toasts().size();
         tapPublish();
+        // Settled a second at a time: the page landed on turns its searching mark for hours,
+        // and the held request must not time out meanwhile.
         runUntil([&] { return uploads() == 1 && count("/Route/setVoiceMessage") == row.attaches &&
                               count("/User/setVoiceMessage") == row.personals; });
-        for (int i = 0; i < 5; ++i) ui.settle();
+        for (int i = 0; i < 5; ++i) ui.settle(1);
         EXPECT_EQ(uploads(), 1u);
         // The two attaches go out together: the personal one is still held.
         EXPECT_EQ(count("/Route/setVoiceMessage"), row.attaches);
@@ -518,7 +522,7 @@ TEST_F(RouteFormsTest, TheVoiceNoteFollowsThePublication) {
         // The personal voice: the user is read again once it is set.
         const std::size_t syncs = count("/User/userInfoGet");
         personal.release();
-        for (int i = 0; i < 5; ++i) ui.settle();
+        for (int i = 0; i < 5; ++i) ui.settle(1);
         EXPECT_EQ(count("/User/userInfoGet"), syncs + row.personals);
         EXPECT_TRUE(std::dynamic_pointer_cast<KLRouteSearchingListController>(top())) << "published whatever the voice did";
     }

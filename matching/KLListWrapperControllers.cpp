@@ -2,6 +2,7 @@
 
 #include "matching/KLPassengerOrderListControllers.h"
 #include "matching/KLRouteListController.h"
+#include "matching/MatchingViewParts.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/analytics/UsageAnalytics.h"
@@ -56,27 +57,7 @@ void KLSceneListWrapperController::viewWillDisappear(bool animated) {
     UsageAnalytics::primary()->endLogPageView(role_ == 1 ? "PassengerSceneList" : "DriverSceneList");
 }
 
-void KLSceneListWrapperController::showLoginViewIfNeeded() {
-    if (!KLAuth::isLoggedIn()) {
-        if (loginView_) return;
-        loginView_ = KLLoginView::loadFromNib(contentView()->bounds());
-        if (!loginView_) return;
-        if (loginView_->tipImg()) loginView_->tipImg()->setHidden(true);
-        loginView_->setBackgroundColor(UIColor::clearColor());
-        contentView()->addSubview(loginView_);
-        cb::make(loginView_, [](cb::Maker& m) {
-            m.leading().trailing().top().equalToSuperview();
-            m.bottom().equalToSuperview().offset(-50);
-        });
-        auto image = alloc<UIImageView>();
-        image->initWithImage(UIImage::imageNamed("icon_not_logged_in"));
-        loginView_->addSubview(image);
-        cb::make(image, [](cb::Maker& m) { m.center().equalToSuperview(); });
-    } else if (loginView_) {
-        loginView_->removeFromSuperview();
-        loginView_.reset();
-    }
-}
+void KLSceneListWrapperController::showLoginViewIfNeeded() { MatchingViewParts::updateLoginCover(contentView(), loginView_); }
 
 void KLPassengerNearbyOrderController::init() {
     KLSegementController::init();

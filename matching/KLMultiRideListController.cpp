@@ -68,17 +68,8 @@ void KLMultiRideListController::updateCellDistanceForIndex(const UITableViewCell
     order->businessAddrBtn()->setHidden(true);
     auto item = rideItemAtRow(indexPath.row());
     if (!rideItem_ || !item) return;
-    auto km = [](const std::shared_ptr<MapPointEntity>& a, const std::shared_ptr<MapPointEntity>& b) {
-        return NSString::stringWithFormat("%.1fkm", {ApplicationUtils::distanceByKmBetweenA(a->coordinate(), b->coordinate())});
-    };
-    if (item->from_poi && rideItem_->from_poi) {
-        order->startAddrDistance()->setText(km(item->from_poi, rideItem_->from_poi));
-        order->startAddrDistance()->setHidden(false);
-    }
-    if (item->to_poi && rideItem_->to_poi) {
-        order->endAddrDistance()->setText(km(item->to_poi, rideItem_->to_poi));
-        order->endAddrDistance()->setHidden(false);
-    }
+    showDistanceBetween(order->startAddrDistance(), item->from_poi, rideItem_->from_poi);
+    showDistanceBetween(order->endAddrDistance(), item->to_poi, rideItem_->to_poi);
     order->setNeedsLayout();
 }
 

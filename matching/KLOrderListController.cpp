@@ -108,16 +108,17 @@ void KLOrderListController::startRefreshing() {
     dataAdapter()->reload([weak](const std::optional<std::string>& message) {
         auto me = weak.lock();
         if (!me) return;
-        if (message) {
-            KLNotifyView::showMessage(*message);
-        } else {
-            if (me->type_ == 1) KLDriverPushInfo::sharedInfo()->setWorkCount(0);
-            if (me->type_ == 2) KLDriverPushInfo::sharedInfo()->setHomeCount(0);
-            me->reloadData();
-        }
+        if (message) KLNotifyView::showMessage(*message);
+        else me->refreshSucceeded();
         me->setCanLoadMore(me->dataAdapter()->hasNext());
         me->stopRefreshing();
     });
+}
+
+void KLOrderListController::refreshSucceeded() {
+    if (type_ == 1) KLDriverPushInfo::sharedInfo()->setWorkCount(0);
+    if (type_ == 2) KLDriverPushInfo::sharedInfo()->setHomeCount(0);
+    reloadData();
 }
 
 void KLOrderListController::stopRefreshing() {
@@ -197,12 +198,7 @@ void KLOrderListController::updateCellDistanceForIndex(const UITableViewCellRef&
     order->businessAddrBtn()->setHidden(true);
     auto item = rideItemAtRow(indexPath.row());
     if (!item) return;
-    auto show = [](const std::shared_ptr<UILabel>& label, const std::shared_ptr<MapPointEntity>& from,
-                   const std::shared_ptr<MapPointEntity>& to) {
-        if (!from || !to) return;
-        label->setText(orderListKm(from->coordinate(), to->coordinate()));
-        label->setHidden(false);
-    };
+    auto show = &KLOrderListController::showDistanceBetween;
     const auto user = GlobalObj::userInfoEntity();
     const auto profile = user ? user->user_profile_info : nullptr;
     const auto home = profile ? profile->living_point : nullptr;
@@ -221,6 +217,13 @@ void KLOrderListController::updateCellDistanceForIndex(const UITableViewCellRef&
         if (item->to_poi && !item->to_poi->business.empty()) order->businessAddrBtn()->setHidden(false);
     }
     order->setNeedsLayout();
+}
+
+void KLOrderListController::showDistanceBetween(const std::shared_ptr<UILabel>& label, const std::shared_ptr<MapPointEntity>& from,
+                                                const std::shared_ptr<MapPointEntity>& to) {
+    if (!label || !from || !to) return;
+    label->setText(orderListKm(from->coordinate(), to->coordinate()));
+    label->setHidden(false);
 }
 
 CGFloat KLOrderListController::rowHeightOf(const Json* item) {

@@ -25,6 +25,8 @@ class KLActivityIndicatorView;
 class KLBookOrderWatermarkView;
 class KLOrderInfoGKController;
 class KLOrderListAdapter;
+class MapPointEntity;
+class UILabel;
 class RideItemInfoEntity;
 
 class KLOrderListController : public KLRefreshTableController {
@@ -49,6 +51,8 @@ public:
     void scrollToTop();
 
     void startRefreshing() override;
+    // A reload's good reply: the push counts of the commute lists cleared, the table redrawn.
+    virtual void refreshSucceeded();
     void startLoading() override;
     // The base's end of the animation; the first-load spinner goes for good.
     void stopRefreshing();
@@ -74,6 +78,9 @@ protected:
     void setAdapter(std::shared_ptr<KLOrderListAdapter> adapter) { adapter_ = std::move(adapter); }
     const std::shared_ptr<KLOrderListAdapter>& adapter() const { return adapter_; }
     std::string pageName() const;
+    // Shows the "%.1fkm" distance between two points on the label; nothing without both.
+    static void showDistanceBetween(const std::shared_ptr<UILabel>& label, const std::shared_ptr<MapPointEntity>& from,
+                                    const std::shared_ptr<MapPointEntity>& to);
     // The height rule: 161 with a price text, else 134 for a "new" item, else 161.
     static CGFloat rowHeightOf(const Json* item);
 

@@ -49,4 +49,17 @@ std::shared_ptr<UIViewController> bookingPage(long rideType) {
     return form;
 }
 
+std::shared_ptr<UIViewController> sceneList(long role) {
+    Class cls = NSClassFromString("KLSceneTableController");
+    auto list = cls ? std::dynamic_pointer_cast<UIViewController>(cls->create()) : nullptr;
+    if (!list) return nullptr;
+    list->init();
+    matchingScreensSet(*list, "role", Value(static_cast<std::int64_t>(role)));
+    return list;
+}
+
+std::shared_ptr<UIViewController> addressScreen() { return matchingScreensScene("Account", "address"); }
+
+std::shared_ptr<UIViewController> loginScreen() { return matchingScreensScene("Account", ""); }
+
 }  // namespace MatchingScreens

@@ -5,6 +5,9 @@
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/layout/ConstraintBuilder.h"
+#include "shell/session/KLAuth.h"
+#include "shell/session/KLLoginView.h"
 #include "ui/KLPalette.h"
 
 namespace MatchingViewParts {
@@ -43,5 +46,27 @@ std::shared_ptr<UILabel> friendTag(const UIViewRef& parent) {
 }
 
 std::string text(const Json& object, const char* key) { return platform::stringValue(object, key).value_or(""); }
+
+void updateLoginCover(const UIViewRef& content, std::shared_ptr<KLLoginView>& cover) {
+    if (!KLAuth::isLoggedIn()) {
+        if (cover || !content) return;
+        cover = KLLoginView::loadFromNib(content->bounds());
+        if (!cover) return;
+        if (cover->tipImg()) cover->tipImg()->setHidden(true);
+        cover->setBackgroundColor(UIColor::clearColor());
+        content->addSubview(cover);
+        cb::make(cover, [](cb::Maker& m) {
+            m.leading().trailing().top().equalToSuperview();
+            m.bottom().equalToSuperview().offset(-50);
+        });
+        auto picture = alloc<UIImageView>();
+        picture->initWithImage(UIImage::imageNamed("icon_not_logged_in"));
+        cover->addSubview(picture);
+        cb::make(picture, [](cb::Maker& m) { m.center().equalToSuperview(); });
+    } else if (cover) {
+        cover->removeFromSuperview();
+        cover.reset();
+    }
+}
 
 }  // namespace MatchingViewParts

@@ -12,6 +12,7 @@
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/view/UIView.h"
 
+class KLLoginView;
 class UIImageView;
 class UILabel;
 
@@ -36,5 +37,10 @@ std::shared_ptr<UIImageView> image(const UIViewRef& parent, const char* name = n
 std::shared_ptr<UILabel> friendTag(const UIViewRef& parent);
 // The key's text ("" when missing or not text).
 std::string text(const Json& object, const char* key);
+
+// The not-logged-in cover of the search screens: logged out and none yet, it is made (its tip
+// picture hidden, clear, over the content but its bottom 50 points, the "icon_not_logged_in"
+// picture centred); logged in, an existing cover is removed and released.
+void updateLoginCover(const UIViewRef& content, std::shared_ptr<KLLoginView>& cover);
 
 }  // namespace MatchingViewParts

@@ -51,7 +51,7 @@ void KLAddressController::viewDidLoad() {
     KLBaseController::viewDidLoad();
     if (title().empty()) setTitle("地址设置");
     if (KLAuth::isLoggedIn()) {
-        // profileInfo() returns a copy: keep it alive while its dictionary is read.
+        // Held: a pointer into the returned value would outlive it.
         const Value profile = KLUser::currentUser()->profileInfo();
         if (const auto* dictionary = profile.dictionary()) profileDic_ = *dictionary;
     }

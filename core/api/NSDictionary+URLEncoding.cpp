@@ -46,9 +46,12 @@ std::string formText(const Value& value) {
 }
 
 std::string encodeString(const ValueDictionary& dictionary) {
-    std::vector<std::string> keys = dictionary.keys();
-    // UTF-8 bytes sort as code points, the order of a literal text comparison.
-    std::sort(keys.begin(), keys.end());
+    // The entries in key order, without copying or looking a key up again. UTF-8 bytes sort as
+    // code points, the order of a literal text comparison.
+    std::vector<const ValueDictionary::Entry*> entries;
+    entries.reserve(dictionary.size());
+    for (const auto& entry : dictionary) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     std::string out;
     auto append = [&](const std::string& key, const Value& element) {
         if (!out.empty()) out += '&';
@@ -56,12 +59,11 @@ std::string encodeString(const ValueDictionary& dictionary) {
         out += '=';
         out += NSString_Encoding::ulrEncodeString(formText(element));
     };
-    for (const std::string& key : keys) {
-        const Value& value = dictionary[key];
-        if (const ValueArray* list = value.array()) {
-            for (const Value& element : *list) append(key, element);
+    for (const ValueDictionary::Entry* entry : entries) {
+        if (const ValueArray* list = entry->second.array()) {
+            for (const Value& element : *list) append(entry->first, element);
         } else {
-            append(key, value);
+            append(entry->first, entry->second);
         }
     }
     return out;

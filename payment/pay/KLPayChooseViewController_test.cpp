@@ -25,7 +25,6 @@
 
 namespace {
 
-using Json = nlohmann::json;
 using platform::OutsideApps;
 using platform::PayOutcome;
 

@@ -10,6 +10,8 @@
 #include "core/model/UserPayaccountEntity.h"
 #include "core/util/ApplicationUtils.h"
 #include "payment/wallet/AliapydrawEntity.h"
+#include "payment/wallet/KLAccountDetailViewController.h"
+#include "payment/wallet/KLDrawAccountController.h"
 #include "payment/wallet/UserAccontEntity.h"
 #include "payment/wallet/WithdrawEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -253,13 +255,11 @@ void KLPurseViewController::coinViewShowBack(const std::shared_ptr<MoneyDropAnim
 }
 
 void KLPurseViewController::openHistory(std::optional<long> sortState) {
-    // The history screen registers itself by name; the purse does not need its header.
-    const Class cls = NSClassFromString("KLAccountDetailViewController");
-    auto history = cls ? std::dynamic_pointer_cast<UIViewController>(cls->create()) : nullptr;
     auto navigation = navigationController();
-    if (!history || !navigation) return;
+    if (!navigation) return;
+    auto history = alloc<KLAccountDetailViewController>();
     history->init();
-    if (sortState) history->setValueForKey(Value(static_cast<std::int64_t>(*sortState)), "sortState");
+    if (sortState) history->setSortState(static_cast<std::int32_t>(*sortState));
     navigation->pushViewController(history, true);
 }
 
@@ -280,13 +280,12 @@ void KLPurseViewController::drawMoney() {
     const auto bank = info ? info->withdrawInfo : nullptr;
     const auto alipay = info ? info->alipayWithdrawInfo : nullptr;
     if (bank && alipay && bank->withdrawEnable && alipay->withdrawEnable) {
-        const Class cls = NSClassFromString("KLDrawAccountController");
-        auto screen = cls ? std::dynamic_pointer_cast<UIViewController>(cls->create()) : nullptr;
         auto navigation = navigationController();
-        if (!screen || !navigation) return;
+        if (!navigation) return;
+        auto screen = alloc<KLDrawAccountController>();
         screen->init();
-        screen->setValueForKey(Value(std::static_pointer_cast<NSObject>(bank)), "drawEntity");
-        screen->setValueForKey(Value(std::static_pointer_cast<NSObject>(alipay)), "alipayEntity");
+        screen->setDrawEntity(bank);
+        screen->setAlipayEntity(alipay);
         navigation->pushViewController(screen, true);
         return;
     }

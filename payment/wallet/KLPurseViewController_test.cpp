@@ -21,7 +21,6 @@
 
 namespace {
 
-using Json = nlohmann::json;
 
 constexpr const char* kWalletPath = "/V3/User/getUserPayaccountInfo";
 

@@ -1,6 +1,7 @@
 #include "platform/graphics/ImageCodecs.h"
 
 #include <png.h>
+#include <sched.h>
 #include <zlib.h>
 #include <turbojpeg.h>
 
@@ -311,37 +312,64 @@ struct PNGStrip {
     bool ok = false;
 };
 
+// Rows are unpremultiplied into a small buffer a band at a time and deflated from there, so
+// the raw image never exists whole: a full-screen copy cost more in fresh pages than zlib
+// spends compressing it. The run-length mode only looks one byte back, so a small window and
+// hash (which it does not use) keep zlib's own state to a few pages as well.
+constexpr int kPNGBandBytes = 64 * 1024;
+constexpr int kPNGWindowBits = 12;
+constexpr int kPNGMemLevel = 6;
+
 void deflateStrip(const CGImage& image, int channels, bool last, PNGStrip& strip) {
     const int w = image.width();
     const std::size_t rowLength = 1 + static_cast<std::size_t>(w) * channels;  // filter byte, then pixels
     const std::size_t rawLength = rowLength * strip.rows;
-    std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[rawLength]);  // every byte is written below
-    const std::uint32_t* pixels = image.pixels().data();
-    for (int r = 0; r < strip.rows; ++r) {
-        std::uint8_t* row = raw.get() + r * rowLength;
-        row[0] = 0;  // no filter
-        straightRow(pixels + static_cast<std::size_t>(strip.firstRow + r) * w, w, channels, row + 1);
-    }
-    strip.rawLength = rawLength;
-    strip.adler = adler32(1L, raw.get(), static_cast<uInt>(rawLength));
+    const int bandRows = static_cast<int>(std::clamp<std::size_t>(kPNGBandBytes / rowLength, 1, strip.rows));
+    std::unique_ptr<std::uint8_t[]> band(new std::uint8_t[rowLength * bandRows]);  // every byte is written below
     z_stream z{};
-    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return;
+    if (deflateInit2(&z, 1, Z_DEFLATED, -kPNGWindowBits, kPNGMemLevel, Z_RLE) != Z_OK) return;
     const std::size_t room = deflateBound(&z, rawLength) + 16;
     strip.deflated.reset(new std::uint8_t[room]);
-    z.next_in = raw.get();
-    z.avail_in = static_cast<uInt>(rawLength);
     z.next_out = strip.deflated.get();
     z.avail_out = static_cast<uInt>(room);
-    const int result = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
-    strip.ok = last ? result == Z_STREAM_END : (result == Z_OK && z.avail_in == 0);
+    const std::uint32_t* pixels = image.pixels().data();
+    uLong adler = 1;
+    bool ok = true;
+    for (int first = 0; first < strip.rows && ok; first += bandRows) {
+        const int rows = std::min(bandRows, strip.rows - first);
+        for (int r = 0; r < rows; ++r) {
+            std::uint8_t* row = band.get() + r * rowLength;
+            row[0] = 0;  // no filter
+            straightRow(pixels + static_cast<std::size_t>(strip.firstRow + first + r) * w, w, channels, row + 1);
+        }
+        const std::size_t length = rowLength * rows;
+        adler = adler32(adler, band.get(), static_cast<uInt>(length));
+        const bool end = first + rows >= strip.rows;
+        z.next_in = band.get();
+        z.avail_in = static_cast<uInt>(length);
+        const int flush = !end ? Z_NO_FLUSH : last ? Z_FINISH : Z_FULL_FLUSH;
+        const int result = deflate(&z, flush);
+        ok = z.avail_in == 0 && (flush == Z_FINISH ? result == Z_STREAM_END : result == Z_OK);
+    }
+    strip.ok = ok;
+    strip.rawLength = rawLength;
+    strip.adler = adler;
     strip.deflatedLength = room - z.avail_out;
     deflateEnd(&z);
+}
+
+// The processors this process may run on (hardware_concurrency counts every one the machine
+// has, also when the process is pinned to a few).
+unsigned usableProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::optional<NSData> encodePNGFast(const CGImage& image, bool opaque) {
     const int w = image.width(), h = image.height();
     const int channels = opaque ? 3 : 4;
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned hardware = usableProcessors();
     const int count = static_cast<int>(std::min<unsigned>({hardware, 4u, static_cast<unsigned>((h + 63) / 64)}));
     std::vector<PNGStrip> strips(count);
     for (int i = 0; i < count; ++i) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "home/KLLaunchImageController.h"
-#include "chat/KLRecentChat.h"
+#include "chat/store/KLRecentChat.h"
 #include "home/KLReddotInfo.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/storage/NSUserDefaults.h"

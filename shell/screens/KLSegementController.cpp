@@ -102,6 +102,12 @@ void KLSegementController::viewDidLoad() {
     content->addSubview(topLine_);
     if (!controllers_.empty()) initSegements();
 
+    setAutoLayouts();
+    content->layoutIfNeeded();
+}
+
+void KLSegementController::setAutoLayouts() {
+    auto content = contentView();
     cb::make(segementControl_, [&](cb::Maker& m) {
         m.left().right().top().equalTo(content);
         m.height().equalTo(kSegmentBarHeight);
@@ -115,7 +121,6 @@ void KLSegementController::viewDidLoad() {
         m.top().equalTo(cb::attr(segementControl_).bottom());
         m.left().right().bottom().equalTo(content);
     });
-    content->layoutIfNeeded();
 }
 
 void KLSegementController::viewDidLayoutSubviews() {

@@ -36,7 +36,10 @@ public:
     // The child of the selected page, or none when the index lies outside the list.
     UIViewControllerRef displayController() const;
 
-    void segementChanged(const std::shared_ptr<KLSegementControl>& control);
+    virtual void segementChanged(const std::shared_ptr<KLSegementControl>& control);
+    // Places the segment bar and the pages (viewDidLoad's last step): the bar on top of the
+    // content, the pages under it.
+    virtual void setAutoLayouts();
     // Called on every scroll of the pages with the fractional page index; empty here.
     virtual void scrollViewChanged(double index) { (void)index; }
 
@@ -59,9 +62,11 @@ public:
     void scrollViewDidEndDraggingWillDecelerate(const UIScrollViewRef& scrollView, bool decelerate) override;
     void scrollViewDidEndDecelerating(const UIScrollViewRef& scrollView) override;
 
+protected:
+    void scrollToSelected(bool animated, bool centred);
+
 private:
     double pageWidth() const;
-    void scrollToSelected(bool animated, bool centred);
     void settleOnPage();
 
     std::vector<UIViewControllerRef> controllers_;

@@ -2,9 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/foundation/base/ProcessMemory.h"
 #include "tests/support/ExpectProblem.h"
 
 int main(int argc, char** argv) {
+    platform::keepFreedMemory();
     ::testing::InitGoogleMock(&argc, argv);
     kelotest::installProblemWatch();
     return RUN_ALL_TESTS();

@@ -2,7 +2,8 @@
 """Draws the artwork of the booking forms into resources/images: the 1+1 switch, the field icons
 (persons, time, goods), the time-type tags and checks, the function bar's fee and message icons,
 the notify-friends icon, the price panel's info and insurance marks, the address pair's swap and
-edit buttons, the consignee form's gender checks and the tabs of the one-way / round-trip row. Same drawing as map_artwork.py (shapes
+edit buttons, the consignee form's gender checks, the tabs of the one-way / round-trip row, the scene list's
+search mark and its tile placeholder. Same drawing as map_artwork.py (shapes
 composited, supersampled).
 
     tools/artwork/booking_artwork.py resources/images
@@ -133,6 +134,14 @@ def main(folder):
     images["icon_address_swap"] = (a, a, [(either(up, down), GREY)])
     pencil = either(bar(6 * s, 18 * s, 18 * s, 6 * s, 4 * s), polygon([(3 * s, 21 * s), (4 * s, 16 * s), (8 * s, 20 * s)]))
     images["icon_address_edit"] = (a, a, [(pencil, GREY), (rect(3 * s, 21.5 * s, 21 * s, 22.8 * s), GREY)])
+    m = 14 * s
+    handle = bar(9.5 * s, 9.5 * s, 13 * s, 13 * s, 1.8 * s)
+    images["icon_search"] = (m, m, [(either(ring(6 * s, 6 * s, 4.2 * s, 5.6 * s), handle), GREY)])
+    tw, th = 112 * s, 80 * s
+    hills = either(polygon([(0, th), (tw * 0.35, th * 0.38), (tw * 0.62, th)]),
+                   polygon([(tw * 0.4, th), (tw * 0.7, th * 0.5), (tw, th * 0.85), (tw, th)]))
+    images["bg_attractions_default"] = (tw, th, [(rect(0, 0, tw, th), (240, 240, 240, 255)), (hills, LIGHT),
+                                                 (circle(tw * 0.78, th * 0.28, 7 * s), LIGHT)])
     for name, (w, h, layers) in images.items():
         png(f"{folder}/{name}@2x.png", int(w), int(h), draw(int(w), int(h), layers))
 

@@ -110,6 +110,13 @@ def main(folder):
         images[name] = (32, 32, [(ring(16, 16, 12.5, 15), colour), (circle(16, 9.5, 2), colour), (segment(16, 13.5, 16, 24, 3), colour)])
     switch = either(lines([(14, 34), (14, 8), (8, 14)], 3), lines([(30, 10), (30, 36), (36, 30)], 3))
     images["icon_address_switch"] = (44, 44, [(switch, (153, 153, 153, 255))])
+    # The hall's menu: the sort and filter items' triangles, the map item's folded map with a pin.
+    for name, colour in (("icon_triangle_up_normal", (153, 153, 153, 255)), ("icon_triangle_up_highlight", ORANGE)):
+        images[name] = (20, 12, [(polygon([(1, 11), (19, 11), (10, 1)]), colour)])
+    folded = polygon([(4, 12), (16, 8), (28, 12), (40, 8), (40, 36), (28, 40), (16, 36), (4, 40)])
+    pin = either(circle(22, 18, 7), polygon([(16, 21), (28, 21), (22, 31)]))
+    for name, colour in (("icon_nearby_map", ORANGE), ("icon_nearby_map_press", (204, 110, 10, 255))):
+        images[name] = (44, 44, [(folded, colour), (pin, WHITE), (circle(22, 18, 3), colour)])
     for name, (w, h, layers) in images.items():
         png(os.path.join(folder, name + "@2x.png"), w, h, draw(w, h, layers))
     # The grey gender marks, as the push artwork draws the coloured ones.

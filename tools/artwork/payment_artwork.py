@@ -5,10 +5,16 @@
   square, the card's orange card, the wallet's red wing;
 - the coupon card's background (60 x 105 points, stretched between 25-point caps; white or
   grey-edged, notched at both sides), its corner ribbon (36 x 36) and the empty list's picture;
-- the coin sprite sheet (30 x 210 points): 7 frames of a gold coin turning, stacked vertically.
+- the coin sprite sheet (30 x 210 points): 7 frames of a gold coin turning, stacked vertically;
+- the cost breakdown's explain mark (12 x 12 points): an orange ring around an "i";
+- the bank list's logo placeholder (26 x 26 points): a white house on a light grey tile;
+- the history's filter icons (20 x 20 points: a stack, an arrow in, a note out), the menu's
+  small down arrow (12 x 12) and the empty history's wallet (120 x 120).
+
+and, for the simulation server's web host, the bank list's logos (26 x 26 points).
 
 Plain Python (zlib only):
-    tools/artwork/payment_artwork.py resources/images
+    tools/artwork/payment_artwork.py resources/images tools/simserver/web/images
 """
 
 import math
@@ -187,7 +193,91 @@ def coin_sheet(s):
     return paint
 
 
-def main(folder):
+def rule_mark(s):
+    orange = (255, 139, 15, 255)
+    r = 6 * s
+
+    def paint(x, y):
+        d = math.hypot(x - r, y - r)
+        if r - 1.2 * s <= d <= r - 0.2 * s:
+            return orange
+        if abs(x - r) <= 0.6 * s and (3.4 * s <= y <= 9 * s or (y - 2.4 * s) ** 2 + (x - r) ** 2 <= (0.8 * s) ** 2):
+            return orange
+        return None
+    return paint
+
+
+def house_tile(s):
+    grey = (214, 214, 214, 255)
+    white = (255, 255, 255, 255)
+    size = 26 * s
+
+    def paint(x, y):
+        if not in_round_rect(x, y, 0, 0, size, size, 4 * s):
+            return None
+        u, v = x / s, y / s
+        roof = 6 <= v <= 13 and abs(u - 13) <= (v - 6) * 1.0 + 0.5
+        body = 12 <= v <= 20 and 8 <= u <= 18 and not (11.5 <= u <= 14.5 and v >= 15)
+        return white if roof or body else grey
+    return paint
+
+
+def filter_icon(s, kind):
+    orange = (255, 139, 15, 255)
+
+    def paint(x, y):
+        u, v = x / s, y / s
+        if kind == "all":
+            return orange if any(abs(v - row) <= 1 and 3 <= u <= 17 for row in (5, 10, 15)) else None
+        if kind == "income":
+            ring = 7.2 <= math.hypot(u - 10, v - 10) <= 8.8
+            arrow = (abs(u - 10) <= 1 and 5 <= v <= 14) or (9 <= v <= 14.5 and abs(u - 10) <= 14.5 - v and abs(u - 10) >= 13 - v)
+            return orange if ring or arrow else None
+        note = in_round_rect(u, v, 2, 5, 18, 15, 2) and not in_round_rect(u, v, 3.5, 6.5, 16.5, 13.5, 1)
+        dot = math.hypot(u - 10, v - 10) <= 2
+        return orange if note or dot else None
+    return paint
+
+
+def tab_arrow(s):
+    grey = (102, 102, 102, 255)
+
+    def paint(x, y):
+        u, v = x / s, y / s
+        return grey if 4 <= v <= 8.5 and abs(u - 6) <= (8.5 - v) * 0.9 else None
+    return paint
+
+
+def blank_wallet(s):
+    light = (222, 222, 222, 255)
+    lighter = (240, 240, 240, 255)
+
+    def paint(x, y):
+        u, v = x / s, y / s
+        if in_round_rect(u, v, 74, 52, 100, 72, 6):
+            return lighter if math.hypot(u - 84, v - 62) > 4 else light
+        if in_round_rect(u, v, 20, 34, 100, 96, 10):
+            return light
+        if in_round_rect(u, v, 28, 22, 88, 40, 6):
+            return lighter
+        return None
+    return paint
+
+
+def bank_logo(s, colour):
+    size = 26 * s
+
+    def paint(x, y):
+        d = math.hypot(x - size / 2, y - size / 2)
+        if d > size / 2 - 0.5:
+            return None
+        if d <= size / 4 and not (abs(x - size / 2) < size / 12 or abs(y - size / 2) < size / 12):
+            return (255, 255, 255, 255)
+        return colour
+    return paint
+
+
+def main(folder, server_folder=None):
     s = 2
     icons = {"b14_icon_wechat": wechat, "b14_icon_alipay": alipay, "b14_icon_card": card, "icon_wing_cover": wing}
     for name, draw in icons.items():
@@ -197,8 +287,19 @@ def main(folder):
     png(f"{folder}/b16_bg_coupon_label@2x.png", 36 * s, 36 * s, render(36 * s, 36 * s, coupon_label(s, (255, 139, 15))))
     png(f"{folder}/b16_bg_coupon_label_grey@2x.png", 36 * s, 36 * s, render(36 * s, 36 * s, coupon_label(s, (200, 200, 200))))
     png(f"{folder}/icon_page_coupon@2x.png", 120 * s, 120 * s, render(120 * s, 120 * s, empty_coupon(s)))
+    png(f"{folder}/B2_icon_rule@2x.png", 12 * s, 12 * s, render(12 * s, 12 * s, rule_mark(s)))
+    png(f"{folder}/icon_home@2x.png", 26 * s, 26 * s, render(26 * s, 26 * s, house_tile(s)))
+    for kind, name in (("all", "icon_package_all"), ("income", "icon_package_income"), ("cash", "icon_package_cash")):
+        png(f"{folder}/{name}@2x.png", 20 * s, 20 * s, render(20 * s, 20 * s, filter_icon(s, kind)))
+    png(f"{folder}/icon_package_tab@2x.png", 12 * s, 12 * s, render(12 * s, 12 * s, tab_arrow(s)))
+    png(f"{folder}/icon_wallet_blank@2x.png", 120 * s, 120 * s, render(120 * s, 120 * s, blank_wallet(s)))
     png(f"{folder}/coin@2x.png", 30 * s, 210 * s, render(30 * s, 210 * s, coin_sheet(s)))
 
 
+    if server_folder:
+        for name, colour in (("bank_icbc", (199, 22, 29, 255)), ("bank_ccb", (0, 62, 140, 255)), ("bank_cmb", (206, 17, 38, 255))):
+            png(f"{server_folder}/{name}.png", 26 * s, 26 * s, render(26 * s, 26 * s, bank_logo(s, colour)))
+
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "resources/images")
+    main(sys.argv[1] if len(sys.argv) > 1 else "resources/images", sys.argv[2] if len(sys.argv) > 2 else None)

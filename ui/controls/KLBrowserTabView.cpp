@@ -1,5 +1,7 @@
 #include "ui/controls/KLBrowserTabView.h"
 
+#include <cmath>
+
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
@@ -107,10 +109,12 @@ void KLBrowserTabView::reload() {
         title->setFont(UIFont::systemFontOfSize(14));
         title->setTextAlignment(NSTextAlignmentCenter);
         tab->addSubview(title);
+        // As tall as a line of its font, so the title is not cut.
+        const CGFloat titleHeight = std::ceil(title->font()->lineHeight());
         cb::make(title, [&](cb::Maker& m) {
             m.center().equalTo(tab);
             m.width().equalTo(tab);
-            m.height().equalTo(14);
+            m.height().equalTo(titleHeight);
         });
         tabBar_->addSubview(tab);
         cb::make(tab, [&](cb::Maker& m) {

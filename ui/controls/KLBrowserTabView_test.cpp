@@ -57,6 +57,11 @@ TEST_F(KLBrowserTabViewTest, TheFirstTabAndATapOnTheSecond) {
     EXPECT_EQ(inTabs(first), CGRectMake(-12, 0, 98, 33));
     EXPECT_EQ(inTabs(second), CGRectMake(-12 + 80, 0, 98, 33));
     EXPECT_EQ(inTabs(tabs->lineRight()), CGRectMake(86, 32, 335 - 86, 1));
+    for (const auto& tab : {first, second}) {
+        auto title = std::dynamic_pointer_cast<UILabel>(tab->subviews().front());
+        ASSERT_TRUE(title);
+        EXPECT_GE(title->bounds().size.height, title->sizeThatFits(CGSizeMake(98, 1000)).height) << "the title is not cut";
+    }
     check(ui.screenshot(kelotest::testOutputPath("ui", "tab-strip.png")));
 
     tap("单程");

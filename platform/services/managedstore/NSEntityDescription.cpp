@@ -1,5 +1,7 @@
 #include "platform/services/managedstore/NSEntityDescription.h"
 
+#include <algorithm>
+
 #include <cstdint>
 
 #include "platform/foundation/base/Diagnostics.h"
@@ -58,6 +60,11 @@ int NSEntityDescription::indexOfAttribute(std::string_view name) const {
 std::shared_ptr<NSAttributeDescription> NSEntityDescription::attributeNamed(std::string_view name) const {
     int i = indexOfAttribute(name);
     return i < 0 ? nullptr : attributes_[static_cast<std::size_t>(i)];
+}
+
+NSEntityDescription& NSEntityDescription::addIndex(std::vector<std::string> attributeNames) {
+    if (std::find(indexes_.begin(), indexes_.end(), attributeNames) == indexes_.end()) indexes_.push_back(std::move(attributeNames));
+    return *this;
 }
 
 std::shared_ptr<NSEntityDescription> NSEntityDescription::entityForNameInManagedObjectContext(

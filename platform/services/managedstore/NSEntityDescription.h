@@ -67,6 +67,10 @@ public:
     NSEntityDescription& addAttribute(std::string name, NSAttributeType type, Value defaultValue = Value(),
                                       bool optional = true);
     const std::vector<std::shared_ptr<NSAttributeDescription>>& attributes() const { return attributes_; }
+    // Declares an index over attributes, in that order; the SQL store makes it, also in a
+    // store an older model made. Returns the entity.
+    NSEntityDescription& addIndex(std::vector<std::string> attributeNames);
+    const std::vector<std::vector<std::string>>& indexes() const { return indexes_; }
     std::shared_ptr<NSAttributeDescription> attributeNamed(std::string_view name) const;
     // -1 when the entity has no such attribute.
     int indexOfAttribute(std::string_view name) const;
@@ -85,4 +89,5 @@ private:
     std::string name_;
     std::string className_;
     std::vector<std::shared_ptr<NSAttributeDescription>> attributes_;
+    std::vector<std::vector<std::string>> indexes_;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Diagnostics.h"
+#include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/text/NSPredicate.h"
 #include "platform/services/managedstore/NSEntityDescription.h"
 #include "platform/services/managedstore/NSFetchRequest.h"
@@ -323,6 +324,49 @@ TEST_F(ManagedStoreTest, LightweightMigrationAddsAttributesWithTheirDefaults) {
     context.reset();
     EXPECT_FALSE(openContext(changed, kLightweight, &error));
     EXPECT_EQ(error->code(), NSMigrationMissingMappingModelError);
+}
+
+// The page query of a conversation must use the declared index, in a new store and in one an
+// older model made without it; an index on a missing attribute refuses the store.
+TEST_F(ManagedStoreTest, DeclaredIndexesAreMadeAlsoInOlderStores) {
+    auto indexesOf = [this] {
+        auto db = platform::SQLiteDatabase::open(storePath());
+        EXPECT_TRUE(db);
+        std::vector<std::string> names;
+        auto rows = db->query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'MessageInfo' ORDER BY name", {});
+        for (const auto& row : rows.value_or(std::vector<ValueDictionary>{})) names.push_back(row["name"].stringValue().value_or(""));
+        return names;
+    };
+    auto indexed = [](bool withVisibility) {
+        auto model = messageModel(withVisibility);
+        model->entityNamed("MessageInfo")->addIndex({"msgKey", "messageId"});
+        return model;
+    };
+    context.reset();
+    std::remove(storePath().c_str());
+    context = openContext(messageModel(false));
+    ASSERT_TRUE(context);
+    insert("me_u1", 1);
+    ASSERT_TRUE(context->save());
+    context.reset();
+    EXPECT_TRUE(indexesOf().empty());
+
+    context = openContext(indexed(true));
+    ASSERT_TRUE(context);
+    EXPECT_EQ(indexesOf(), std::vector<std::string>{"MessageInfo_msgKey_messageId_index"});
+    EXPECT_EQ(ids(*page("me_u1")), std::vector<std::int64_t>{1});
+    context.reset();
+    context = openContext(indexed(true));  // opened again: the index is kept, not made twice
+    ASSERT_TRUE(context);
+    EXPECT_EQ(indexesOf().size(), 1u);
+
+    auto wrong = messageModel(true);
+    wrong->entityNamed("MessageInfo")->addIndex({"msgKey", "nothing"});
+    context.reset();
+    NSErrorPtr error;
+    EXPECT_FALSE(openContext(wrong, kLightweight, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), NSPersistentStoreOpenError);
 }
 
 TEST_F(ManagedStoreTest, StoresThatCannotBeAddedGiveErrors) {

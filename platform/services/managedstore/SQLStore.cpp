@@ -72,6 +72,13 @@ std::unique_ptr<SQLStore> SQLStore::open(const NSManagedObjectModel& model, cons
                 return fail(cocoaError(NSPersistentStoreOpenError, "The attribute name \"" + entity->name() + "." +
                                                                        a->name() + "\" cannot be stored"));
         }
+        for (const auto& index : entity->indexes()) {
+            for (const auto& name : index) {
+                if (index.empty() || entity->indexOfAttribute(name) < 0)
+                    return fail(cocoaError(NSPersistentStoreOpenError, "The index on \"" + entity->name() + "." + name +
+                                                                           "\" names no attribute"));
+            }
+        }
     }
     std::unique_ptr<SQLStore> store(new SQLStore());
     NSErrorPtr e;
@@ -143,6 +150,12 @@ std::unique_ptr<SQLStore> SQLStore::open(const NSManagedObjectModel& model, cons
                                   "The model used to open the store is incompatible with the one used to create the "
                                   "store: " +
                                       detail));
+    }
+    for (const auto& entity : model.entities()) {
+        for (const auto& index : entity->indexes()) {
+            if (!index.empty() && !createIndex(db, entity->name(), index, &e))
+                return abandon(cocoaError(NSPersistentStoreOpenError, "The store cannot be set up: " + describeStoreError(e), e));
+        }
     }
     if (!db.exec("COMMIT", &e))
         return fail(cocoaError(NSPersistentStoreOpenError, "The store cannot be set up: " + describeStoreError(e), e));

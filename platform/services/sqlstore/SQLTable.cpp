@@ -74,6 +74,18 @@ bool createIndex(SQLiteDatabase& db, std::string_view table, std::string_view co
                       {}, error);
 }
 
+bool createIndex(SQLiteDatabase& db, std::string_view table, const std::vector<std::string>& columns, NSErrorPtr* error) {
+    std::string index(table);
+    std::string list;
+    for (const auto& column : columns) {
+        index += "_" + column;
+        list += (list.empty() ? "" : ", ") + quotedSQLName(column);
+    }
+    index += "_index";
+    return db.execute("CREATE INDEX IF NOT EXISTS " + quotedSQLName(index) + " ON " + quotedSQLName(table) + " (" + list + ")",
+                      {}, error);
+}
+
 Value storedValueAt(const SQLiteStatement& statement, int column, StoredType type) {
     const SQLiteColumnType stored = statement.columnType(column);
     if (stored == SQLiteColumnType::Null) return Value();

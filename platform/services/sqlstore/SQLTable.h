@@ -48,6 +48,10 @@ bool createTable(SQLiteDatabase& db, std::string_view table, const std::vector<S
 bool addColumn(SQLiteDatabase& db, std::string_view table, const SQLColumnDef& column, const Value& fill,
                NSErrorPtr* error = nullptr);
 bool createIndex(SQLiteDatabase& db, std::string_view table, std::string_view column, NSErrorPtr* error = nullptr);
+// An index over several columns, in order, named after the table and the columns; kept when
+// it already exists.
+bool createIndex(SQLiteDatabase& db, std::string_view table, const std::vector<std::string>& columns,
+                 NSErrorPtr* error = nullptr);
 
 // A column of the current row read straight as the stored type's value (SQL NULL -> nil);
 // the same result as storedValueFromColumn(type, statement.columnValue(column)).

@@ -1,7 +1,13 @@
 #include "tools/simserver/chat/ChatModule.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/push/PushModule.h"
 
 namespace simserver {
 
@@ -9,31 +15,170 @@ namespace {
 
 using Json = nlohmann::json;
 
-// "msg_type", "message", "media_info", "friend_cid", "ride_id", "id_type": the message is kept
-// for the friend; the reply's "timestamp" is the server's time of it.
-Reply sendChatMsg(ServerContext& ctx, ApiRequest& r) {
-    auto style = parseInteger(r.param("msg_type"));
-    if (!style || *style < 1 || *style > 20) return Reply::fail(kCodeBadValue, "消息类型不正确");
-    const std::string message = r.param("message");
-    if (message.empty()) return Reply::fail(kCodeBadValue, "不能发送空信息");
-    auto receiver = ctx.world.userByCid(r.param("friend_cid"));
-    if (!receiver) return Reply::fail(kCodeNoAccount, "用户不存在");
-    const double now = ctx.clock.now();
-    const std::string stamp = Clock::compactTime(now);
-    Json record = {{"msg_type", *style},     {"message", message},      {"media_info", r.param("media_info")},
-                   {"sender_cid", r.user->cid}, {"ride_id", r.param("ride_id")}, {"id_type", r.param("id_type")},
-                   {"timestamp", stamp}};
-    if (!ctx.world.database().run("INSERT INTO chat_messages (sender_id, receiver_id, record, created) VALUES (?, ?, ?, ?)",
-                                  {r.user->id, receiver->id, record.dump(), now})) {
-        return Reply::fail(500, "服务器开小差了，请稍后再试");
+// A JSON object whose members are all strings; a null Json for anything else.
+Json stringObject(const std::string& text) {
+    Json body = Json::parse(text, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return Json();
+    for (const auto& [key, value] : body.items()) {
+        if (!value.is_string()) return Json();
     }
-    return Reply::ok("发送成功", {{"timestamp", stamp}});
+    return body;
+}
+
+std::optional<double> chatCoordinate(const Json& body, const char* key, double limit) {
+    const std::string text = body.value(key, "");
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value) || value < -limit || value > limit) return std::nullopt;
+    return value;
+}
+
+bool shareRide(ServerContext& ctx, std::int64_t a, std::int64_t b) {
+    return ctx.world.database()
+        .first("SELECT id FROM rides WHERE (passenger_id = ? AND driver_id = ?) OR (passenger_id = ? AND driver_id = ?) LIMIT 1",
+               {a, b, b, a})
+        .has_value();
+}
+
+// Whether "ride_id"/"id_type" (or a trip body's ride) names a ride or route of either user.
+bool namesTheirRideOrRoute(ServerContext& ctx, const std::string& rideId, const std::string& idType, std::int64_t a,
+                           std::int64_t b) {
+    auto id = parseInteger(rideId);
+    if (!id) return false;
+    if (idType == "route") {
+        auto route = ctx.world.route(*id);
+        return route && (route->userId == a || route->userId == b);
+    }
+    std::int64_t passenger = 0, driver = 0;
+    if (!ctx.world.ride(*id, &passenger, &driver)) return false;
+    return passenger == a || passenger == b || driver == a || driver == b;
+}
+
+// The other user named by "friend_cid", or a refusal.
+std::optional<User> chatFriend(ServerContext& ctx, const ApiRequest& r, Reply& refusal) {
+    auto other = ctx.world.userByCid(r.param("friend_cid"));
+    if (!other || other->id == r.user->id) {
+        refusal = Reply::fail(kCodeNoAccount, "用户不存在");
+        return std::nullopt;
+    }
+    return other;
+}
+
+bool namesAnotherUser(const ApiRequest& r) {
+    for (const char* key : {"user_cid", "cid"}) {
+        if (r.has(key) && !r.param(key).empty() && r.param(key) != r.user->cid) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
+Reply sendChatMessage(ServerContext& ctx, const User& sender, const ChatSend& m) {
+    auto receiver = ctx.world.userByCid(m.friendCid);
+    if (!receiver || receiver->id == sender.id) return Reply::fail(kCodeNoAccount, "用户不存在");
+    auto style = parseInteger(m.msgType);
+    if (!style || (*style != 1 && *style != 4 && *style != 8)) return Reply::fail(kCodeBadValue, "消息类型不正确");
+    const std::string& message = m.message;
+    Json body;
+    std::string bodyRide;
+    if (*style == 1) {
+        if (message.size() > kChatTextMaxBytes) return Reply::fail(kCodeBadValue, "消息太长了");
+    } else {
+        body = stringObject(message);
+        if (body.is_null()) return Reply::fail(kCodeBadValue, "消息内容不正确");
+        if (*style == 4) {
+            if (!chatCoordinate(body, "latitude", 90) || !chatCoordinate(body, "longitude", 180))
+                return Reply::fail(kCodeBadValue, "位置不正确");
+        } else {
+            bodyRide = body.value("ride_id", "");
+            auto rideId = parseInteger(bodyRide);
+            std::int64_t passenger = 0, driver = 0;
+            if (!rideId || !ctx.world.ride(*rideId, &passenger, &driver)) return Reply::fail(kCodeBadValue, "订单不存在");
+            if (passenger != sender.id && driver != sender.id) return Reply::fail(kCodeForbidden, "无权操作");
+        }
+    }
+    if (ctx.world.isBlacklisted(receiver->id, sender.id)) return Reply::fail(kCodeChatBlacklisted, "对方已将你拉黑，消息发送失败");
+    const std::string idType = m.idType.empty() ? "ride" : m.idType;
+    const bool related = ctx.world.isFriend(sender.id, receiver->id) || shareRide(ctx, sender.id, receiver->id) ||
+                         namesTheirRideOrRoute(ctx, m.rideId, idType, sender.id, receiver->id) ||
+                         (!bodyRide.empty() && namesTheirRideOrRoute(ctx, bodyRide, "ride", sender.id, receiver->id));
+    if (!related) return Reply::fail(kCodeChatNotFriends, "你们还不是好友，加为好友后才能继续聊天，点击添加好友");
+
+    const double now = ctx.clock.now();
+    const std::string stamp = Clock::compactTime(now);
+    Json record = {{"msg_type", *style},       {"message", message},          {"media_info", m.mediaInfo},
+                   {"sender_cid", sender.cid}, {"ride_id", m.rideId}, {"id_type", m.idType},
+                   {"timestamp", stamp}};
+    if (!ctx.world.database().run("INSERT INTO chat_messages (sender_id, receiver_id, record, created) VALUES (?, ?, ?, ?)",
+                                  {sender.id, receiver->id, record.dump(), now})) {
+        return Reply::fail(500, "服务器开小差了，请稍后再试");
+    }
+    sendPush(ctx, receiver->id, "message",
+             {{"content", sender.name + "：" + chatThumbnail(static_cast<int>(*style), body, message)},
+              {"extras", {{"pushInfoType", kChatPushType}, {"sender", sender.cid}}}});
+    return Reply::ok("发送成功", {{"timestamp", stamp}});
+}
+
+namespace {
+
+Reply sendChatMsg(ServerContext& ctx, ApiRequest& r) {
+    if (namesAnotherUser(r)) return Reply::fail(kCodeForbidden, "无权操作");
+    return sendChatMessage(ctx, *r.user, {r.param("friend_cid"), r.param("msg_type"), r.param("message"), r.param("media_info"),
+                                          r.param("ride_id"), r.param("id_type")});
+}
+
+Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
+    if (namesAnotherUser(r)) return Reply::fail(kCodeForbidden, "无权操作");
+    Reply refusal;
+    auto other = chatFriend(ctx, r, refusal);
+    if (!other) return refusal;
+    auto& db = ctx.world.database();
+    // One lock over the read and the mark: a message is handed out once.
+    auto guard = db.lock();
+    auto rows = db.query(
+        "SELECT id, record FROM chat_messages WHERE sender_id = ? AND receiver_id = ? AND "
+        "json_extract(record, '$.handed') IS NULL ORDER BY id",
+        {other->id, r.user->id});
+    if (!rows) return Reply::fail(500, "服务器开小差了，请稍后再试");
+    Json list = Json::array();
+    for (const auto& row : *rows) {
+        Json record = Json::parse(row.text("record"), nullptr, false);
+        if (!record.is_object()) continue;
+        list.push_back({{"message", record.value("message", "")},
+                        {"msg_type", record.value("msg_type", 1)},
+                        {"timestamp", record.value("timestamp", "")}});
+        if (!db.run("UPDATE chat_messages SET record = json_set(record, '$.handed', 1) WHERE id = ?", {row.integer("id")}))
+            return Reply::fail(500, "服务器开小差了，请稍后再试");
+    }
+    return Reply::ok("成功", {{"msg_list", list}});
+}
+
+}  // namespace
+
+std::string chatThumbnail(int style, const Json& body, const std::string& text) {
+    if (style == 4) {
+        std::string place = body.is_object() ? body.value("short_address", "") : "";
+        if (place.empty() && body.is_object()) place = body.value("long_address", "");
+        return "[分享位置：" + place + "]";
+    }
+    if (style == 8) {
+        std::string when;
+        if (body.is_object()) {
+            if (auto at = Clock::parseCompactTime(body.value("plan_start_time", ""))) {
+                const std::string t = Clock::compactTime(*at);
+                when = std::to_string(std::stoi(t.substr(4, 2))) + "月" + std::to_string(std::stoi(t.substr(6, 2))) + "日" +
+                       t.substr(8, 2) + ":" + t.substr(10, 2);
+            }
+        }
+        return "[发送订单：" + when + "出发]";
+    }
+    return text;
+}
+
 void registerChatRoutes(ServerContext& ctx) {
     ctx.router.add("V3/Chat/sendChatMsg", Access::User, [&ctx](ApiRequest& r) { return sendChatMsg(ctx, r); });
+    ctx.router.add("V3/Chat/receiveChatMsg", Access::User, [&ctx](ApiRequest& r) { return receiveChatMsg(ctx, r); });
 }
 
 }  // namespace simserver

@@ -1,12 +1,59 @@
 #pragma once
-// Chat as far as booking needs it: "V3/Chat/sendChatMsg" keeps a message for its receiver
-// (the friend notice of a new booking: a ride card and a text). The chat subsystem adds the
-// reading side here.
+// One-to-one chat between users of the world.
+//
+//   "V3/Chat/sendChatMsg"     keeps a message for "friend_cid" and pushes 703 to it
+//   "V3/Chat/receiveChatMsg"  hands out the friend's messages to the caller not handed out
+//                             before, oldest first, marking them in the same step: two
+//                             fetches never get one message twice
+//
+// Checks, before anything is kept: "user_cid"/"cid" naming another user than the session's
+// 216; "friend_cid" not another existing user 214; "msg_type" other than 1, 4, 8 215; a place
+// or trip "message" that is not a JSON object of string members (a place's coordinates in
+// range, a trip's "ride_id" a ride of the sender: another's ride 216) 215; a text of more than
+// 4,000 UTF-8 bytes 215 (an empty text is kept). Then 1726 when the receiver has blacklisted
+// the sender, and 5042 when the two are not friends, share no ride as passenger and driver,
+// and the message names no ride or route ("ride_id" with "id_type") of either.
+
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace httplib {
+class Server;
+}
 
 namespace simserver {
 
 struct ServerContext;
 
+inline constexpr int kCodeChatBlacklisted = 1726;
+inline constexpr int kCodeChatNotFriends = 5042;
+inline constexpr int kChatPushType = 703;
+inline constexpr std::size_t kChatTextMaxBytes = 4000;
+
+struct User;
+struct Reply;
+
+// One message as a send names it (the parameters of "V3/Chat/sendChatMsg").
+struct ChatSend {
+    std::string friendCid;
+    std::string msgType;
+    std::string message;
+    std::string mediaInfo;
+    std::string rideId;
+    std::string idType;
+};
+
 void registerChatRoutes(ServerContext& context);
+// The send as the sender, checked, kept and pushed: the path's reply (the control's `sim chat`
+// sends through it too).
+Reply sendChatMessage(ServerContext& context, const User& sender, const ChatSend& message);
+// "/__sim/cid" {"phone"} -> {"cid"}; "/__sim/chat" {"from", "to", "text"}: a text from one
+// phone's user to the other's, as that user sends it.
+void serveChatControl(ServerContext& context, httplib::Server& server, bool enabled);
+
+// The one line a message shows in a push ("<thumbnail>"): the text, "[分享位置：…]",
+// "[发送订单：…出发]".
+std::string chatThumbnail(int style, const nlohmann::json& body, const std::string& text);
 
 }  // namespace simserver

@@ -153,6 +153,7 @@ std::optional<std::string> SimServer::start() {
     servePaymentFeeds(*context_, *api_, options_.control);
     serveRatingsControl(*context_, *api_, options_.control);
     serveBookingControl(*context_, *api_, options_.control);
+    serveChatControl(*context_, *api_, options_.control);
     serveControl(*context_, *api_, options_.control);
     auto api = [this](const httplib::Request& req, httplib::Response& res) { router_->serve(req, res); };
     api_->Get(".*", api);

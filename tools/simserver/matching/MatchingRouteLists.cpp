@@ -139,9 +139,24 @@ Reply rideListByRoute(ServerContext& ctx, ApiRequest& r, const ListPage& page) {
     return reply;
 }
 
+// One route as the route page reads it; the driver's full number, which the page dials.
+Reply routeInfo(ServerContext& ctx, ApiRequest& r) {
+    if (auto refused = matchingCaller(ctx, r)) return *refused;
+    auto id = parseInteger(r.param("route_id"));
+    if (!id) return Reply::fail(kCodeBadValue, "route_id无效");
+    auto route = ctx.world.route(*id);
+    if (!route) return Reply::fail(kCodeBadValue, "路线不存在");
+    Json info = routeListItem(ctx, *route);
+    if (auto driver = ctx.world.userById(route->userId); driver && info.contains("driver_user_info")) {
+        info["driver_user_info"]["phone"] = driver->phone;
+    }
+    return Reply::ok("", {{"info", std::move(info)}});
+}
+
 }  // namespace
 
 void registerMatchingRouteListRoutes(ServerContext& ctx) {
+    ctx.router.add("/Route/getRouteInfo", Access::User, [&ctx](ApiRequest& r) { return routeInfo(ctx, r); });
     addMatchingList(ctx, "/Route/searchRouteList", searchRouteList);
     addMatchingList(ctx, "/Route/getSameWayRouteList", sameWayRouteList);
     addMatchingList(ctx, "/BookingDriver/getRideListByRoute", rideListByRoute);

@@ -511,8 +511,8 @@ const char* noticeText(NoticeResult result) {
     return "";
 }
 
-void sendCardPage(httplib::Response& res, const std::string& body) {
-    res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>银行卡支付</title>"
+void sendCardPage(httplib::Response& res, const std::string& body, const std::string& title = "银行卡支付") {
+    res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title>"
                     "<style>body{font-family:sans-serif;margin:24px;font-size:16px}a{display:block;margin:16px 0;padding:12px;"
                     "text-align:center;border:1px solid #3a9;border-radius:4px;color:#3a9;text-decoration:none}</style></head><body>" +
                         body + "</body></html>",
@@ -541,6 +541,29 @@ void registerPaymentRoutes(ServerContext& ctx) {
 }
 
 void servePaymentFeeds(ServerContext& ctx, httplib::Server& server, bool control) {
+    // The invite page of a user (anyone may open it); an unknown cid is not found.
+    server.Get(R"(/H5/Invite/index/encrypted_cid/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        auto user = ctx.world.userByCid(req.matches[1]);
+        if (!user) {
+            res.status = 404;
+            return sendCardPage(res, "<p>页面不存在</p>", "邀请好友");
+        }
+        const std::string name = escapeHtml(user->name.empty() ? user->phone.substr(0, 3) + "****" : user->name);
+        sendCardPage(res, "<h3>" + name + " 邀请您使用可洛拼车</h3><p>注册即得拼车优惠券。</p>", "邀请好友");
+    });
+    // The driver's income, only for a request signed by the user it names.
+    server.Get("/H5/Driver/income", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        const std::string cid = req.get_param_value("cid");
+        auto user = cid.empty() ? std::nullopt : ctx.world.userByCid(cid);
+        if (!user || req.get_param_value("user_cid") != cid || !ctx.world.webSignValid(cid, req.get_param_value("key_sign"))) {
+            res.status = 403;
+            return sendCardPage(res, "<p>无权查看</p>", "拼车历程");
+        }
+        const Wallet w = wallet(ctx.world, user->id);
+        sendCardPage(res, "<h3>拼车历程</h3><p>累计收入 " + yuanText(w.driverIncome) + " 元</p><p>今日到账 " + yuanText(w.todayIncome) +
+                              " 元</p><p>待到账 " + yuanText(w.toArrive) + " 元</p>",
+                      "拼车历程");
+    });
     server.Post("/provider/notify", [&ctx](const httplib::Request& req, httplib::Response& res) {
         const Json body = Json::parse(req.body, nullptr, false);
         if (!body.is_object() || !body.value("reference", Json()).is_string() || !body.value("outcome", Json()).is_string()) {
@@ -608,6 +631,21 @@ void servePaymentFeeds(ServerContext& ctx, httplib::Server& server, bool control
 }
 
 void servePaymentWeb(ServerContext& ctx, httplib::Server& server) {
+    static const struct {
+        const char* path;
+        const char* page;
+    } kRulePages[] = {
+        {"/static/h5/zhuanche/tixian-rule/tx.html", "tixian_rule.html"},
+        {"/static/h5/zhuanche/yhq/", "yhq_rule.html"},
+        {"/static/h5/zhuanche/5star_policy.html", "5star_policy.html"},
+    };
+    for (const auto& p : kRulePages) {
+        server.Get(p.path, [name = p.page](const httplib::Request&, httplib::Response& res) {
+            const WebPage* page = findWebPage(name);
+            res.status = page ? 200 : 404;
+            res.set_content(page ? page->html : "not found", page ? "text/html; charset=utf-8" : "text/plain");
+        });
+    }
     server.Get("/pay/card", [&ctx](const httplib::Request& req, httplib::Response& res) {
         auto order = orderByReference(ctx.world, req.get_param_value("reference"));
         if (!order) {

@@ -387,7 +387,7 @@ TEST_F(BookingTest, PhrasesByKindAndTheLeastChatMessage) {
     auto sent = c.post("V3/Chat/sendChatMsg", {{"msg_type", "1"}, {"message", "你好"}, {"friend_cid", driverCid}});
     ASSERT_EQ(sent["code"], 0) << sent.dump();
     EXPECT_EQ(sent["timestamp"].get<std::string>().size(), 14u);
-    EXPECT_EQ(c.post("V3/Chat/sendChatMsg", {{"msg_type", "1"}, {"message", ""}, {"friend_cid", driverCid}})["code"], 215);
+    EXPECT_EQ(c.post("V3/Chat/sendChatMsg", {{"msg_type", "1"}, {"message", ""}, {"friend_cid", driverCid}})["code"], 0) << "an empty text is kept";
     EXPECT_EQ(c.post("V3/Chat/sendChatMsg", {{"msg_type", "1"}, {"message", "你好"}, {"friend_cid", "nobody"}})["code"], 214);
 }
 

@@ -451,6 +451,37 @@ TEST_F(MatchingTest, RouteListsSearchingRoutesSameWayRoutesAndTheRidesOfARoute) 
     }
 }
 
+TEST_F(MatchingTest, TheRouteInfoOfAnyRouteWithItsDriversFullNumber) {
+    const User viewer = user("13900000064", "2");
+    const User driver = user("13900000065", "1", 3);
+    const Json home = place(kHomeLat, kHomeLon, "家"), work = place(kWorkLat, kWorkLon, "公司");
+    const std::int64_t live = world().addRoute(driver.id, 3, now() + 3600, {{"plan_start_time", at(3600)}, {"start_point", home}, {"end_point", work}});
+    const std::int64_t gone = world().addRoute(driver.id, 21, now() - 60, {{"plan_start_time", at(-60)}, {"start_point", home}, {"end_point", work}});
+    OperatorClient c = as(viewer);
+    auto reply = c.post("/Route/getRouteInfo", {{"route_id", std::to_string(live)}});
+    ASSERT_EQ(reply["code"], 0) << reply.dump();
+    EXPECT_EQ(reply["info"]["route_info"]["id"], live);
+    EXPECT_GT(reply["info"]["route_info"]["timeout"].get<long long>(), 3500);
+    EXPECT_EQ(reply["info"]["route_info"]["start_point"]["short_address"], "家");
+    EXPECT_EQ(reply["info"]["driver_user_info"]["cid"], driver.cid);
+    EXPECT_EQ(reply["info"]["driver_user_info"]["phone"], "13900000065");
+    // An expired route still answers, with timeout 0.
+    auto expired = c.post("/Route/getRouteInfo", {{"route_id", std::to_string(gone)}});
+    ASSERT_EQ(expired["code"], 0);
+    EXPECT_EQ(expired["info"]["route_info"]["timeout"], 0);
+    struct Refusal {
+        Params params;
+        int code;
+    };
+    const std::vector<Refusal> refusals = {
+        {{{"route_id", "99999"}}, 215},
+        {{{"route_id", "x"}}, 215},
+        {{}, 215},
+        {{{"route_id", std::to_string(live)}, {"user_cid", driver.cid}}, 216},
+    };
+    for (const auto& r : refusals) EXPECT_EQ(c.post("/Route/getRouteInfo", r.params)["code"], r.code) << Json(r.params).dump();
+}
+
 TEST_F(MatchingTest, TheOnePlusOneSwitchPricesTheCallersSameCityRide) {
     const User me = user("13900000060", "2");
     const User other = user("13900000061", "1");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/foundation/crypto/Crypto.h"
 #include "tools/simserver/payment/PaymentWorld.h"
 #include "tools/simserver/tests/SimFixture.h"
 
@@ -350,6 +351,35 @@ TEST_F(PaymentTest, BillsOfABookedRideForEachRole) {
     EXPECT_EQ(driverBills["base_price"], "21.50");
     EXPECT_FALSE(driverBills.contains("coupon_price"));
     EXPECT_EQ(driver.post("/BookingPassenger/getRideBills", {{"ride_id", "8812"}})["code"], 216);
+}
+
+TEST_F(PaymentTest, WebPagesOfTheWallet) {
+    int status = 0;
+    for (const char* path : {"/static/h5/zhuanche/tixian-rule/tx.html", "/static/h5/zhuanche/yhq/?user_cid=1",
+                             "/static/h5/zhuanche/5star_policy.html", "/static/h5/zhuanche/duopin/rule.html"}) {
+        const std::string page = getText(webPort(), path, &status);
+        EXPECT_EQ(status, 200) << path;
+        EXPECT_NE(page.find("<h3>"), std::string::npos) << path;
+    }
+    // The invite page names its user; an unknown cid is not found.
+    const std::string invite = getText(apiPort(), "/H5/Invite/index/encrypted_cid/" + passengerCid_, &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_NE(invite.find("邀请您使用可洛拼车"), std::string::npos);
+    getText(apiPort(), "/H5/Invite/index/encrypted_cid/nobody", &status);
+    EXPECT_EQ(status, 404);
+    // The income page only for a request signed by the user it names.
+    OperatorClient driver = logIn("13800000002", "abc123");
+    const std::string sign = platform::md5Hex(driverCid_ + driver.token + driver.keys().webSignSalt);
+    const std::string income =
+        getText(apiPort(), "/H5/Driver/income?user_cid=" + driverCid_ + "&cid=" + driverCid_ + "&key_sign=" + sign, &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_NE(income.find("累计收入"), std::string::npos);
+    getText(apiPort(), "/H5/Driver/income?user_cid=" + passengerCid_ + "&cid=" + driverCid_ + "&key_sign=" + sign, &status);
+    EXPECT_EQ(status, 403);
+    getText(apiPort(), "/H5/Driver/income?user_cid=" + driverCid_ + "&cid=" + driverCid_ + "&key_sign=" + platform::md5Hex("forged"), &status);
+    EXPECT_EQ(status, 403);
+    getText(apiPort(), "/H5/Driver/income?user_cid=" + driverCid_, &status);
+    EXPECT_EQ(status, 403);
 }
 
 }  // namespace

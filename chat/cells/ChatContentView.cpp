@@ -1,0 +1,70 @@
+#include "chat/cells/ChatContentView.h"
+
+#include <cmath>
+
+#include "chat/cells/ChatUtils.h"
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/graphics/text/NSString+Drawing.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/view/UIScreen.h"
+
+KELO_CLASS(ChatContentView) {}
+
+void ChatContentView::initWithFrameMessageType(const CGRect& frame, std::int64_t type) {
+    UIView::initWithFrame(frame);
+    type_ = type;
+    setBackgroundColor(UIColor::clearColor());
+    setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    bgImageView_ = alloc<UIImageView>();
+    bgImageView_->initWithFrame(CGRectZero);
+    addSubview(bgImageView_);
+}
+
+void ChatContentView::setType(std::int64_t type) {
+    type_ = type;
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void ChatContentView::setText(std::string text) {
+    text_ = std::move(text);
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+UIFontRef ChatContentView::font() { return UIFont::systemFontOfSize(16); }
+
+long ChatContentView::numberOfLinesForMessage(std::string_view text) {
+    const CGSize size = NSStringDrawing::sizeWithFont(text, font(), CGSizeMake(maxLengthPerLine() - 20, 1000),
+                                                      NSLineBreakByCharWrapping);
+    return static_cast<long>(std::ceil(size.height / 20));
+}
+
+CGSize ChatContentView::textSizeForText(std::string_view text) {
+    const CGFloat width = UIScreen::mainScreen()->applicationFrame().size.width * 3 / 4 - 40;
+    const CGFloat height = static_cast<CGFloat>(numberOfLinesForMessage(text)) * 36 + 40;
+    return NSStringDrawing::sizeWithFont(text, font(), CGSizeMake(width, height), NSLineBreakByCharWrapping);
+}
+
+CGSize ChatContentView::contentSizeForText(std::string_view text) {
+    const CGSize size = textSizeForText(text);
+    return CGSizeMake(size.width + 20, size.height + 24);
+}
+
+CGRect ChatContentView::bubbleFrame() const {
+    const CGSize content = contentSizeForText(text_);
+    const CGFloat x = type_ == 1 ? std::floor(bounds().size.width - content.width) : 0;
+    return CGRectMake(x, 0, std::floor(content.width + 5), std::floor(content.height));
+}
+
+UIImageRef ChatContentView::contentBGImageForType(std::int64_t type) {
+    if (type == 0) return ChatUtils::makeStretchableIncoming();
+    if (type == 1) return ChatUtils::makeStretchableOutgoing();
+    return nullptr;
+}
+
+void ChatContentView::layoutSubviews() {
+    UIView::layoutSubviews();
+    bgImageView_->setFrame(bubbleFrame());
+    bgImageView_->setImage(contentBGImageForType(type_));
+}

@@ -1,0 +1,105 @@
+#include "chat/cells/ChatUtils.h"
+
+#include "core/model/UserInfoEntity.h"
+#include "platform/foundation/bundle/NSBundle.h"
+#include "platform/foundation/logging/Log.h"
+#include "platform/foundation/storage/NSPropertyListSerialization.h"
+#include "platform/services/webimage/UIImageView+WebCache.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "shell/session/GlobalObj.h"
+#include "ui/media/UIImage+RoundedCorner.h"
+
+namespace {
+
+UIImageRef chatStretchable(const char* name, CGFloat top, CGFloat left, CGFloat bottom, CGFloat right,
+                           UIImageResizingMode mode = UIImageResizingModeStretch) {
+    auto image = UIImage::imageNamed(name);
+    return image ? image->resizableImageWithCapInsets(UIEdgeInsetsMake(top, left, bottom, right), mode) : nullptr;
+}
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+UIImageRef roundedAvatar(const UIImageRef& image, const std::shared_ptr<UIImageView>& view) {
+    const CGSize size = view->bounds().size;
+    return UIImage_RoundedCorner::drawRectWithRoundedCorner(image, size.height / 2, size);
+}
+
+}  // namespace
+
+UIImageRef ChatUtils::makeStretchableIncoming() { return chatStretchable("bg_message_white", 27, 12, 12, 5); }
+UIImageRef ChatUtils::makeStretchableOutgoing() {
+    return chatStretchable("bg_message_gray", 33, 5, 5, 12, UIImageResizingModeTile);
+}
+UIImageRef ChatUtils::makeStretchableMsgSend() { return chatStretchable("bg_graysend_76", 7, 7, 7, 7); }
+UIImageRef ChatUtils::makeStretchableMsgSendPressed() { return chatStretchable("bg_graysend_76_press", 7, 7, 7, 7); }
+UIImageRef ChatUtils::makeStretchableInvite() { return chatStretchable("btn_invite", 10, 15, 10, 10); }
+UIImageRef ChatUtils::makeStretchableInvitePressed() { return chatStretchable("btn_invite_pressed", 10, 15, 10, 10); }
+UIImageRef ChatUtils::makeStretchableSend() { return chatStretchable("btu_orange", 7, 7, 7, 7); }
+UIImageRef ChatUtils::makeStretchableSendPressed() { return chatStretchable("btu_orange_preesed", 7, 7, 7, 7); }
+UIImageRef ChatUtils::makeStretchableSendDisable() { return chatStretchable("btu_orange_50", 4, 4, 4, 4); }
+UIImageRef ChatUtils::makeStretchableCloseConvene() { return chatStretchable("button_frame", 5, 6, 5, 6); }
+UIImageRef ChatUtils::makeStretchableCloseConvenePressed() { return chatStretchable("button_frame_pressed", 20, 20, 20, 20); }
+UIImageRef ChatUtils::makeStretchableForbidConvene() { return chatStretchable("button_frame_pressed", 20, 20, 20, 20); }
+UIImageRef ChatUtils::makeStretchableEnrollConvene() { return chatStretchable("button_frame", 15, 15, 15, 15); }
+UIImageRef ChatUtils::makeStretchableSystemMessageCellBG() { return chatStretchable("bg_input_white", 15, 20, 15, 20); }
+UIImageRef ChatUtils::makeStretchableWeakTextMessageCellBG() { return chatStretchable("bg_gray_ca", 4, 4, 4, 4); }
+UIImageRef ChatUtils::makeStretchableTeamTopInfoGray() { return chatStretchable("bg_messagetop_gray", 7, 7, 7, 7); }
+UIImageRef ChatUtils::makeStretchableTeamTopInfoOrange() { return chatStretchable("bg_messagetop_orange", 7, 7, 7, 7); }
+UIImageRef ChatUtils::makeStretchableIdentityDriver() { return chatStretchable("bg_talk_name_blue", 0, 7, 0, 7); }
+UIImageRef ChatUtils::makeStretchableIdentityPassenger() { return chatStretchable("bg_talk_name_green", 0, 7, 0, 7); }
+UIImageRef ChatUtils::makeStretchableRichMsgForNoneCellBG() { return chatStretchable("bg_talk_white_d6", 7, 7, 7, 7); }
+UIImageRef ChatUtils::makeStretchableRichMsgForOperationCellBG() { return chatStretchable("bg_talk_order", 7, 7, 42, 7); }
+
+std::vector<std::string> ChatUtils::getEmojiArray() {
+    std::vector<std::string> emoji;
+    auto path = NSBundle::mainBundle()->pathForResource("emoji", "plist");
+    if (!path) return emoji;
+    for (const auto& entry : arrayWithContentsOfFile(*path).value_or(ValueArray{})) {
+        auto text = entry.stringValue();
+        auto resolved = text ? replaceUnicode(*text) : std::nullopt;
+        if (!resolved) {
+            platform::log::warn("chat: an emoji entry does not read and is skipped");
+            continue;
+        }
+        emoji.push_back(std::move(*resolved));
+    }
+    return emoji;
+}
+
+std::optional<std::string> ChatUtils::replaceUnicode(std::string_view text) {
+    std::string quoted(text);
+    replaceAll(quoted, "\\u", "\\U");
+    replaceAll(quoted, "\"", "\\\"");
+    quoted = "\"" + quoted + "\"";
+    NSPropertyListFormat format = NSPropertyListXMLFormat_v1_0;
+    Value plist = NSPropertyListSerialization::propertyListWithData(NSData::fromString(quoted), &format);
+    auto resolved = plist.stringValue();
+    if (!resolved || format != NSPropertyListOpenStepFormat) return std::nullopt;
+    replaceAll(*resolved, "\\r\\n", "\n");
+    return resolved;
+}
+
+void ChatUtils::setAvatarImageViewWithUrlUserCidGender(const std::shared_ptr<UIImageView>& view, const std::string& url,
+                                                       const std::string& userCid, std::int64_t gender) {
+    if (!view) return;
+    auto user = GlobalObj::userInfoEntity();
+    const char* name = user && !user->cid.empty() && user->cid == userCid ? "default_head"
+                       : gender == 1                                       ? "F0_default_male_colour"
+                                                                           : "F0_default_female_colour";
+    auto placeholder = UIImage::imageNamed(name);
+    view->setImage(roundedAvatar(placeholder, view));
+    std::weak_ptr<UIImageView> weak = view;
+    UIImageView_WebCache::setImageWithURL(
+        view, url, view->image(), 0,
+        [weak, placeholder](const UIImageRef& image, const NSErrorPtr&, ImageCacheType, const std::string&) {
+            if (auto v = weak.lock()) v->setImage(roundedAvatar(image ? image : placeholder, v));
+        });
+}
+
+std::string ChatUtils::removeLastNewLine(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    return std::string(text);
+}

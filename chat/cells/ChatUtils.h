@@ -1,0 +1,56 @@
+#pragma once
+// What the chat's cells, the chat screen, the emoji keyboard and the recent-chat list share:
+// the stretchable bubble and button images, the emoji list ("emoji.plist" of the bundle, each
+// entry's \uXXXX escapes turned into characters; an entry that does not read is skipped), the
+// circular avatar loader and two text operations. No state.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics/UIImage.h"
+
+class UIImageView;
+
+class ChatUtils {
+public:
+    static UIImageRef makeStretchableIncoming();
+    static UIImageRef makeStretchableOutgoing();
+    static UIImageRef makeStretchableMsgSend();
+    static UIImageRef makeStretchableMsgSendPressed();
+    static UIImageRef makeStretchableInvite();
+    static UIImageRef makeStretchableInvitePressed();
+    static UIImageRef makeStretchableSend();
+    static UIImageRef makeStretchableSendPressed();
+    static UIImageRef makeStretchableSendDisable();
+    static UIImageRef makeStretchableCloseConvene();
+    static UIImageRef makeStretchableCloseConvenePressed();
+    static UIImageRef makeStretchableForbidConvene();
+    static UIImageRef makeStretchableEnrollConvene();
+    static UIImageRef makeStretchableSystemMessageCellBG();
+    static UIImageRef makeStretchableWeakTextMessageCellBG();
+    static UIImageRef makeStretchableTeamTopInfoGray();
+    static UIImageRef makeStretchableTeamTopInfoOrange();
+    static UIImageRef makeStretchableIdentityDriver();
+    static UIImageRef makeStretchableIdentityPassenger();
+    static UIImageRef makeStretchableRichMsgForNoneCellBG();
+    static UIImageRef makeStretchableRichMsgForOperationCellBG();
+
+    // The emoji of the emoji keyboard, in file order; empty without the file.
+    static std::vector<std::string> getEmojiArray();
+    // The text with its Unicode escapes (backslash, "u", four hex digits; a surrogate pair
+    // makes one character) resolved as an old-style property-list string does; nullopt when
+    // the text does not read so.
+    static std::optional<std::string> replaceUnicode(std::string_view text);
+    // Shows the circular placeholder at once ("default_head" for the current user, else by
+    // gender), then the downloaded avatar, rounded the same way (the placeholder when none).
+    static void setAvatarImageViewWithUrlUserCidGender(const std::shared_ptr<UIImageView>& view, const std::string& url,
+                                                       const std::string& userCid, std::int64_t gender);
+    // Without one trailing "\n".
+    static std::string removeLastNewLine(std::string_view text);
+    // The text unchanged.
+    static std::string trimWhitespace(std::string_view text) { return std::string(text); }
+};

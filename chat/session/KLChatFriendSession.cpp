@@ -1,0 +1,199 @@
+#include "chat/session/KLChatFriendSession.h"
+
+#include <nlohmann/json.hpp>
+
+#include "chat/session/ChatBodies.h"
+#include "chat/session/ChatMessageEntity.h"
+#include "chat/store/CoreDataManager+Chat.h"
+#include "chat/store/KLRecentChat.h"
+#include "chat/store/MessageInfo.h"
+#include "core/api/HttpManager.h"
+#include "core/api/RequestUtils.h"
+#include "core/model/RideEntity.h"
+#include "core/model/UserInfoEntity.h"
+#include "map/KLMapPoint.h"
+#include "platform/foundation/text/NSString.h"
+#include "platform/foundation/values/NSDate.h"
+#include "shell/session/GlobalObj.h"
+#include "shell/session/KLAuth.h"
+#include "ui/overlays/KLNotifyView.h"
+
+namespace {
+
+std::string nowMilliseconds() { return CoreDataManager_Chat::millisecondsText(NSDate::date().timeIntervalSince1970()); }
+
+}  // namespace
+
+std::string KLChatFriendSession::sessionStoreKey() const { return senderCID() + "_" + receiverCID(); }
+
+std::optional<ValueDictionary> KLChatFriendSession::chatRequestLoadingInfo() {
+    if (isQueryingHistory()) return std::nullopt;
+    ValueDictionary params;
+    params.set("user_cid", senderCID());
+    params.set("friend_cid", receiverCID());
+    return ChatBodies::requestInfo(kReceiveChatMsgPath, std::move(params));
+}
+
+std::optional<ValueDictionary> KLChatFriendSession::chatRequestSendingDataByMessageRideId(
+    const MessageInfoEntity& message, const std::optional<std::string>& rideId) const {
+    ValueDictionary params = ChatBodies::sendingParams(senderCID());
+    params.set("msg_type", message.messageStyle);
+    const bool body = message.messageStyle == KLChatMessageStylePlace || message.messageStyle == KLChatMessageStyleTripCard;
+    params.set("message", body ? message.mediaInfo : message.content);
+    if (!message.mediaInfo.empty()) params.set("media_info", message.mediaInfo);
+    if (!message.receiverId.empty()) params.set("friend_cid", message.receiverId);
+    if (rideId && !rideId->empty()) params.set("ride_id", *rideId);
+    if (!idType().empty()) params.set("id_type", idType());
+    return ChatBodies::requestInfo(kSendChatMsgPath, std::move(params));
+}
+
+void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Failure failure) {
+    auto info = chatRequestLoadingInfo();
+    if (!info) return;
+    auto keep = self<KLChatFriendSession>();
+    HttpManager::sharedHttpManager()->httpRequestWithURL(
+        (*info)["url"].stringValue().value_or(""), ChatBodies::requestParams(*info),
+        [keep, success](const HTTPRequestOperationPtr& operation, const std::shared_ptr<NSObject>& model,
+                        const ErrorEntityPtr& status) {
+            auto list = std::dynamic_pointer_cast<ChatMessageEntityInfo>(model);
+            if (status && status->code() == 0 && list && !list->msg_list.empty()) keep->resetPollingMessage();
+            if (success) success(operation, list, status);
+        },
+        [keep, failure](const HTTPRequestOperationPtr& operation, const NSErrorPtr& error) {
+            if (failure) failure(operation, error);
+        },
+        HttpModelClass::of<ChatMessageEntityInfo>());
+}
+
+std::optional<std::string> KLChatFriendSession::rideIdForSending() const {
+    if (rideOrRouteId() && !rideOrRouteId()->empty()) return rideOrRouteId();
+    if (rideEntity()) return std::to_string(static_cast<std::int32_t>(rideEntity()->_id));
+    return std::nullopt;
+}
+
+void KLChatFriendSession::sendChatMessageSuccessFailure(const MessageInfoEntityRef& message, SendSuccess success,
+                                                       Failure failure) {
+    if (!message) return;
+    auto request = chatRequestSendingDataByMessageRideId(*message, rideIdForSending());
+    if (!request) return;
+    auto keep = self<KLChatFriendSession>();
+    HttpManager::sharedHttpManager()->httpRequestWithURL(
+        (*request)["url"].stringValue().value_or(""), ChatBodies::requestParams(*request),
+        [keep, success](const HTTPRequestOperationPtr& operation, const std::shared_ptr<NSObject>& model,
+                        const ErrorEntityPtr& status) {
+            if (success) success(operation, std::dynamic_pointer_cast<MsgFriendSend>(model), status);
+        },
+        [keep, failure](const HTTPRequestOperationPtr& operation, const NSErrorPtr& error) {
+            if (failure) failure(operation, error);
+        },
+        HttpModelClass::of<MsgFriendSend>());
+}
+
+std::shared_ptr<KLMapPoint> KLChatFriendSession::poiPointFromJson(const std::string& json) const {
+    auto point = std::make_shared<KLMapPoint>();
+    point->setCoordinate(CLLocationCoordinate2D{0, 0});
+    if (auto body = ChatBodies::bodyObject(json)) {
+        point->setCoordinate(CLLocationCoordinate2D{ChatBodies::bodyNumber(*body, "latitude"), ChatBodies::bodyNumber(*body, "longitude")});
+        point->setAddress(ChatBodies::bodyText(*body, "long_address"), ChatBodies::bodyText(*body, "short_address"));
+    }
+    return point;
+}
+
+std::string KLChatFriendSession::poiJsonFromShortAddressLongAddressLatitudeLongitude(const std::string& shortAddress,
+                                                                                    const std::string& longAddress,
+                                                                                    double latitude, double longitude) const {
+    return NSString::stringWithFormat(R"({"long_address":%@,"short_address":%@,"longitude":"%f","latitude":"%f"})",
+                                      {ChatBodies::jsonText(longAddress), ChatBodies::jsonText(shortAddress), longitude, latitude});
+}
+
+std::optional<Json> KLChatFriendSession::rideInfoFromJson(const std::string& json) const { return ChatBodies::bodyObject(json); }
+
+std::string KLChatFriendSession::rideInfoJson(const std::optional<std::string>& rideId,
+                                              const std::optional<std::string>& planStartTime,
+                                              const std::optional<std::string>& startShortAddress,
+                                              const std::optional<std::string>& endAddress,
+                                              const std::optional<std::string>& rideIdInserted) {
+    return "{\"ride_id\":" + ChatBodies::jsonText(rideId) + ", \"plan_start_time\":" + ChatBodies::jsonText(planStartTime) +
+           ", \"start_address\": " + ChatBodies::jsonText(startShortAddress) + ", \"end_address\": " + ChatBodies::jsonText(endAddress) +
+           ", \"insert_ride_id\": " + ChatBodies::jsonText(rideIdInserted) + "}";
+}
+
+std::string KLChatFriendSession::rideInfoJsonFromRideIdPlanStartTimeStartShorAddressEndAddressRideIdInserted(
+    const std::optional<std::string>& rideId, const std::optional<std::string>& planStartTime,
+    const std::optional<std::string>& startShortAddress, const std::optional<std::string>& endAddress,
+    const std::optional<std::string>& rideIdInserted) const {
+    return rideInfoJson(rideId, planStartTime, startShortAddress, endAddress, rideIdInserted);
+}
+
+std::optional<Json> KLChatFriendSession::linkMsgFromJson(const std::string& json) const { return ChatBodies::bodyObject(json); }
+
+std::string KLChatFriendSession::linkMsgWithMsgLink(const std::string& text, const std::string& link) const {
+    return "{\"content\" : " + ChatBodies::jsonText(text) + ", \"url\" : " + ChatBodies::jsonText(link) + "}";
+}
+
+void KLChatFriendSession::sendMessage(const std::string& content, std::int64_t messageStyle,
+                                      const std::optional<std::string>& successMsg) {
+    auto message = std::make_shared<MessageInfoEntity>();
+    message->createTime = nowMilliseconds();
+    message->content = content;
+    message->messageShowType = 1;
+    message->messageStyle = messageStyle;
+    message->messageType = 1;
+    message->receiverId = receiverCID();
+    message->receiverGender = receiverGender();
+    message->receiverName = receiverName();
+    message->receiverLogo = receiverLogourl();
+    if (auto user = GlobalObj::userInfoEntity()) {
+        message->senderId = user->cid;
+        message->senderName = user->name;
+        message->senderRole = user->role;
+        message->senderGender = user->gender == "1" ? 1 : 0;
+        message->senderLogo = user->logoUrl;
+    }
+    if (message->senderId.empty()) message->senderId = KLAuth::userCid().value_or(senderCID());
+    message->msgKey = sessionStoreKey();
+    message->sendStatus = KLChatSendStatusQueued;
+    if (messageStyle == KLChatMessageStylePlace || messageStyle == KLChatMessageStyleTripCard) message->mediaInfo = content;
+    auto keep = self<KLChatFriendSession>();
+    sendChatMessageSuccessFailure(
+        message,
+        [keep, message, successMsg](const HTTPRequestOperationPtr&, const std::shared_ptr<MsgFriendSend>& sent,
+                                    const ErrorEntityPtr& status) {
+            if (status && status->code() == 0) {
+                message->sendStatus = KLChatSendStatusSent;
+                const std::string at = CoreDataManager_Chat::millisecondsFromServerTime(sent ? sent->timestamp : "")
+                                           .value_or(nowMilliseconds());
+                keep->insertMessageMessageImfo(at, message);
+                ChatBodies::toast(successMsg);
+                return;
+            }
+            ChatBodies::toast(status ? status->message() : std::nullopt);
+            message->sendStatus = KLChatSendStatusFailed;
+            keep->insertMessageMessageImfo(nowMilliseconds(), message);
+        },
+        [keep](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
+            if (error) ChatBodies::toast(error->localizedDescription());
+        });
+}
+
+void KLChatFriendSession::insertMessageMessageImfo(const std::string& createTime, const MessageInfoEntityRef& message,
+                                                   std::function<void(const NSErrorPtr& error)> done) {
+    if (!message) return;
+    // A place's or trip's body is its text too.
+    if (message->messageStyle == KLChatMessageStylePlace || message->messageStyle == KLChatMessageStyleTripCard)
+        message->mediaInfo = message->content;
+    auto keep = self<KLChatFriendSession>();
+    CoreDataManager_Chat::insertMessageCreateTime(
+        message, createTime, [keep, done](const std::shared_ptr<MessageInfo>& row, const NSErrorPtr& error) {
+            if (row) keep->saveDraftAndLastMsg(*row);
+            if (done) done(error);
+        });
+}
+
+void KLChatFriendSession::saveDraftAndLastMsg(const MessageInfo& row) {
+    const double createdMs = NSString::doubleValue(row.createTime());
+    KLRecentChatManager::saveLastMessageOfSession(
+        sessionStoreKey(), rideEntity() ? std::to_string(static_cast<std::int32_t>(rideEntity()->_id)) : std::string(),
+        row.receiverId(), receiverLogourl(), receiverName(), row.messageThumbnailBySession(*this).value_or(""),
+        NSDate::dateWithTimeIntervalSince1970(createdMs / 1000.0));
+}

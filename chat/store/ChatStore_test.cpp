@@ -1,0 +1,257 @@
+// The chat message store: the model as declared, next ids, the page requests (history bounded
+// by id alone, the unread page), the sent-message writer, deleting a conversation, the
+// thumbnails per style and the server record's keys.
+
+#include <gtest/gtest.h>
+
+#include "chat/ChatTest_test.h"
+#include "chat/session/KLChatFriendSession.h"
+#include "chat/store/MessageInfoEntity.h"
+#include "platform/foundation/sqlite/SQLiteDatabase.h"
+#include "platform/foundation/storage/NSPath.h"
+#include "platform/foundation/storage/Sandbox.h"
+#include "platform/services/managedstore/NSEntityDescription.h"
+#include "platform/services/managedstore/NSManagedObjectModel.h"
+
+namespace {
+
+using namespace CoreDataManager_Chat;
+
+class ChatStoreTest : public chattest::ChatTest {
+protected:
+    // A row written straight into the context (not saved unless asked).
+    static MessageInfoRef row(const std::string& key, std::int64_t id, const std::string& createTime, bool unread = false,
+                              bool save = true) {
+        auto context = sharedChatContext();
+        auto m = std::dynamic_pointer_cast<MessageInfo>(
+            NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext(kMessageInfoEntityName, context));
+        EXPECT_TRUE(m);
+        m->setValue("msgKey", key);
+        m->setValue("messageId", id);
+        m->setValue("createTime", createTime);
+        m->setValue("unread", unread);
+        if (save) {
+            EXPECT_TRUE(context->save());
+        }
+        return m;
+    }
+};
+
+TEST_F(ChatStoreTest, TheModelHasItsAttributesDefaultsAndIndex) {
+    auto model = NSManagedObjectModel::modelNamed(kChatModelName);
+    sharedChatContext();  // registers and opens
+    model = NSManagedObjectModel::modelNamed(kChatModelName);
+    ASSERT_TRUE(model);
+    auto entity = model->entityNamed(kMessageInfoEntityName);
+    ASSERT_TRUE(entity);
+    EXPECT_EQ(entity->attributes().size(), 29u);
+    struct Kind {
+        const char* name;
+        NSAttributeType type;
+        Value initial;
+    } kinds[] = {{"messageId", NSInteger64AttributeType, Value()},      {"msgKey", NSStringAttributeType, Value()},
+                 {"content", NSStringAttributeType, Value()},           {"createTime", NSStringAttributeType, Value()},
+                 {"messageStyle", NSInteger64AttributeType, Value()},   {"senderGender", NSInteger64AttributeType, Value()},
+                 {"mediaInfo", NSStringAttributeType, Value()},         {"unread", NSBooleanAttributeType, Value(false)},
+                 {"isVisible", NSBooleanAttributeType, Value(true)},    {"sendStatus", NSInteger64AttributeType, Value(0)},
+                 {"otherResponseType", NSInteger64AttributeType, Value()}, {"title", NSStringAttributeType, Value()}};
+    for (const auto& k : kinds) {
+        auto a = entity->attributeNamed(k.name);
+        ASSERT_TRUE(a) << k.name;
+        EXPECT_EQ(a->attributeType(), k.type) << k.name;
+        EXPECT_EQ(a->coerced(a->defaultValue()).value_or(Value()), a->coerced(k.initial).value_or(Value())) << k.name;
+    }
+    // The store file in Caches carries the (msgKey, messageId) index.
+    auto db = platform::SQLiteDatabase::open(NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName));
+    ASSERT_TRUE(db);
+    auto indexes = db->query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'MessageInfo'", {});
+    ASSERT_TRUE(indexes);
+    ASSERT_EQ(indexes->size(), 1u);
+    EXPECT_EQ((*indexes)[0]["name"].stringValue(), "MessageInfo_msgKey_messageId_index");
+}
+
+TEST_F(ChatStoreTest, NextIdsCountEveryRowOfTheConversationSavedOrNot) {
+    EXPECT_EQ(lastMessageIdBySessionKey("me_u1"), 0);
+    EXPECT_EQ(nextMessageIdBySessionKey("me_u1"), 1) << "the first message of an empty conversation";
+    row("me_u1", 7, "1000");
+    row("me_u1", 3, "2000");
+    row("me_u2", 40, "3000");
+    row("u1_me", 50, "3000");  // the same users with the other one logged in: its own conversation
+    EXPECT_EQ(lastMessageIdBySessionKey("me_u1"), 7);
+    EXPECT_EQ(nextMessageIdBySessionKey("me_u1"), 8);
+    row("me_u1", 8, "4000", false, /*save=*/false);
+    EXPECT_EQ(nextMessageIdBySessionKey("me_u1"), 9) << "an insert not saved yet counts";
+    // A key with a quote is bound, never spliced into the predicate.
+    row("me_o'brien", 2, "1");
+    EXPECT_EQ(nextMessageIdBySessionKey("me_o'brien"), 3);
+}
+
+TEST_F(ChatStoreTest, PagesAreBoundedByIdAloneAndTheUnreadPageTakesUnreadRows) {
+    // 30 rows; row 5 was written late (its time is the newest of all).
+    for (int id = 1; id <= 30; ++id) row("me_u1", id, std::to_string(1469000000000 + (id == 5 ? 999999 : id) * 1000), id > 22);
+    row("me_u2", 100, "1469000000000", true);
+    struct Case {
+        const char* name;
+        std::optional<std::string> lastMsgID;
+        bool history;
+        std::optional<std::string> beforeTime;
+        std::vector<std::int64_t> ids;
+    };
+    auto range = [](int from, int to) {
+        std::vector<std::int64_t> ids;
+        for (int i = from; i >= to; --i) ids.push_back(i);
+        return ids;
+    };
+    const Case cases[] = {
+        {"first page, no id", std::nullopt, true, std::nullopt, range(30, 6)},
+        {"id \"0\" binds nothing", std::string("0"), true, std::string(""), range(30, 6)},
+        {"older than 6", std::string("6"), true, std::nullopt, range(5, 1)},
+        {"the time bound does not skip the late row", std::string("6"), true, std::string("1469000006000"), range(5, 1)},
+        {"unread rows only, newest first", std::nullopt, false, std::nullopt, range(30, 23)},
+    };
+    for (const auto& c : cases) {
+        auto request = fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime("me_u1", c.lastMsgID, c.history, c.beforeTime);
+        EXPECT_EQ(request->fetchLimit(), 25u) << c.name;
+        EXPECT_EQ(idsOf(*request), c.ids) << c.name;
+    }
+    // Invisible rows never come in a page.
+    auto hidden = row("me_u1", 31, "1469000031000", true, false);
+    hidden->setValue("isVisible", false);
+    ASSERT_TRUE(sharedChatContext()->save());
+    EXPECT_EQ(idsOf(*fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime("me_u1", std::nullopt, false, std::nullopt)),
+              range(30, 23));
+    // The unread page holds at most 25; older unread rows wait for the next one.
+    for (int id = 1; id <= 40; ++id) row("me_u3", id, std::to_string(1469000000000 + id), true);
+    EXPECT_EQ(idsOf(*fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime("me_u3", std::nullopt, false, std::nullopt)),
+              range(40, 16));
+    // The other requests bind their values.
+    EXPECT_EQ(idsOf(*fetchRequestBySessionKeyCreateTime("me_u1", "1469000007000")), std::vector<std::int64_t>{7});
+    EXPECT_EQ(idsOf(*fetchRequestBySessionKeyLessOrEqualThanMessageIDSendStatus("me_u2", 100, 0)), std::vector<std::int64_t>{100});
+    EXPECT_TRUE(idsOf(*fetchRequestBySessionKeyLessOrEqualThanMessageIDSendStatus("me_u2", 99, 0)).empty());
+}
+
+TEST_F(ChatStoreTest, TheSentMessageWriterSetsItsFieldsAndAFreshId) {
+    row("me_u1", 4, "1");
+    auto m = std::make_shared<MessageInfoEntity>();
+    m->messageId = 77;  // the id in memory is not kept
+    m->msgKey = "me_u1";
+    m->content = "我在北门等你";
+    m->messageShowType = 1;
+    m->messageStyle = KLChatMessageStyleText;
+    m->messageType = 1;
+    m->receiverId = "u1";
+    m->receiverName = "车主老李";
+    m->senderId = "me";
+    m->senderName = "乘客小王";
+    m->senderLogo = "http://img.test/me.png";
+    m->senderRole = 1;
+    m->senderGender = 1;
+    m->unread = 1;
+    m->sendStatus = KLChatSendStatusFailed;
+    std::vector<std::string> outcomes;
+    insertMessageCreateTime(m, "1469586960000", [&](const MessageInfoRef& stored, const NSErrorPtr& e) {
+        outcomes.push_back(stored && !e ? "saved" : "failed");
+    });
+    EXPECT_EQ(m->createTime, "1469586960000") << "set on the message at once";
+    EXPECT_TRUE(outcomes.empty()) << "the write is queued";
+    runUntilIdle();
+    EXPECT_EQ(outcomes, std::vector<std::string>{"saved"});
+    auto rows = storedRows("me_u1");
+    ASSERT_EQ(rows.size(), 2u);
+    const auto& r = *rows[1];
+    EXPECT_EQ(r.messageId(), 5);
+    EXPECT_EQ(r.createTime(), "1469586960000");
+    EXPECT_EQ(r.content(), "我在北门等你");
+    EXPECT_EQ(r.receiverId(), "u1");
+    EXPECT_EQ(r.get<std::string>("receiverName"), "") << "the writer sets only the receiver's id";
+    EXPECT_EQ(r.senderId(), "me");
+    EXPECT_EQ(r.get<std::string>("senderName"), "乘客小王");
+    EXPECT_EQ(r.get<std::string>("senderLogo"), "http://img.test/me.png");
+    EXPECT_EQ(r.get<std::int64_t>("senderRole"), 1);
+    EXPECT_EQ(r.unread(), 0);
+    EXPECT_EQ(r.get<std::int64_t>("isVisible"), 1) << "sent rows count as visible";
+    EXPECT_EQ(r.sendStatus(), KLChatSendStatusFailed);
+    // Read back into memory, every attribute comes along.
+    auto back = MessageInfoEntity::initWithMessageInfoEntity(r);
+    EXPECT_EQ(back->messageId, 5);
+    EXPECT_EQ(back->msgKey, "me_u1");
+    EXPECT_EQ(back->sendStatus, KLChatSendStatusFailed);
+    EXPECT_EQ(back->isVisible, 1);
+}
+
+TEST_F(ChatStoreTest, DeletingAConversationLeavesTheOthers) {
+    row("me_u1", 1, "1");
+    row("me_u1", 2, "2");
+    row("me_u2", 1, "1");
+    std::vector<std::string> outcomes;
+    deleteLocalMsgWithSessionKey("me_u1", [&] { outcomes.push_back("ok"); }, [&](const NSErrorPtr&) { outcomes.push_back("failed"); });
+    deleteLocalMsgWithSessionKey("me_u2", nullptr, nullptr);  // no handlers: nothing to call
+    runUntilIdle();
+    EXPECT_EQ(outcomes, std::vector<std::string>{"ok"});
+    EXPECT_TRUE(storedRows("me_u1").empty());
+    EXPECT_TRUE(storedRows("me_u2").empty());
+    row("me_u3", 1, "1");
+    deleteLocalMsgWithSessionKey("me_u1", nullptr, nullptr);
+    runUntilIdle();
+    EXPECT_EQ(storedRows("me_u3").size(), 1u);
+}
+
+TEST_F(ChatStoreTest, ThumbnailsPerStyle) {
+    auto session = alloc<KLChatFriendSession>();
+    const std::string place = session->poiJsonFromShortAddressLongAddressLatitudeLongitude("北门", "北京市海淀区北门", 39.9, 116.4);
+    const std::string placeNoShort = session->poiJsonFromShortAddressLongAddressLatitudeLongitude("", "北京市海淀区北门", 39.9, 116.4);
+    const std::string trip = KLChatFriendSession::rideInfoJson("8812", "20160727120000", "天安门", "国贸", std::nullopt);
+    const std::string link = session->linkMsgWithMsgLink("加个好友吧", "kelorusomi://requestFriend");
+    struct Case {
+        std::int64_t style;
+        std::string content;
+        std::string mediaInfo;
+        std::optional<std::string> thumbnail;
+    } cases[] = {{1, "你好", "", std::string("你好")},
+                 {2, "对方已上车", "", std::string("对方已上车")},
+                 {4, "", place, std::string("[分享位置：北门]")},
+                 {4, "", placeNoShort, std::string("[分享位置：北京市海淀区北门]")},
+                 {4, "", "not json", std::string("[分享位置：]")},
+                 {6, "", "", std::string("[视频]")},
+                 {7, "", "", std::string("[图片]")},
+                 {8, "", trip, std::string("[发送订单：今天(周三)12:00出发]")},
+                 {9, link, "", std::string("加个好友吧")},
+                 {3, "x", "", std::nullopt},
+                 {5, "x", "", std::nullopt}};
+    for (const auto& c : cases) {
+        auto r = row("me_u1", c.style, "1", false, false);
+        r->setValue("messageStyle", c.style);
+        r->setValue("content", c.content);
+        r->setValue("mediaInfo", c.mediaInfo);
+        EXPECT_EQ(r->messageThumbnailBySession(*session), c.thumbnail) << "style " << c.style << " " << c.mediaInfo;
+    }
+}
+
+TEST_F(ChatStoreTest, TheServerRecordReadsItsKeys) {
+    auto m = MessageInfoEntity::fromDictionary(nlohmann::json{
+        {"content", "通知"},        {"messageid", "12"},       {"creattime", "1469586960000"}, {"messageshowtype", 1},
+        {"messagestyle", 1},        {"messagetype", 1},        {"ruserid", "me"},              {"ruserlogo", "r.png"},
+        {"rgender", 2},             {"rusername", "我"},       {"suserid", "0"},               {"suserlogo", "s.png"},
+        {"sgender", 1},             {"susername", "可洛"},     {"responsevalue", "rv"},        {"responsetype", 3},
+        {"responsename", "rn"},     {"title", "标题"},         {"senderrole", 2},              {"receiverrole", 1},
+        {"otherresponsevalue", "o"}, {"otherresponsetype", 4}, {"otherresponsename", "on"},   {"mediavalue", "m.png"},
+        {"mediainfo", "{}"},        {"sendStatus", 3},         {"msgKey", "x"},                {"unread", 1},
+        {"isVisible", 0}});
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->messageId, 12);
+    EXPECT_EQ(m->createTime, "1469586960000");
+    EXPECT_EQ(m->receiverId, "me");
+    EXPECT_EQ(m->receiverGender, 2);
+    EXPECT_EQ(m->senderName, "可洛");
+    EXPECT_EQ(m->responseType, 3);
+    EXPECT_EQ(m->otherResponseName, "on");
+    EXPECT_EQ(m->mediaValue, "m.png");
+    EXPECT_EQ(m->sendStatus, 3);
+    EXPECT_EQ(m->senderRole, 2);
+    EXPECT_EQ(m->msgKey, "") << "never from JSON";
+    EXPECT_EQ(m->unread, 0);
+    EXPECT_EQ(m->isVisible, 0);
+    EXPECT_TRUE(MessageInfoEntity::fromDictionary(nlohmann::json::object()));
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#pragma once
+// The chat's operations on the message store (CoreDataManager): the shared chat store, the
+// requests of a conversation, the next message id, writing a sent message and deleting a
+// conversation.
+//
+// Every id, key and time is bound into the predicate as an argument, never written into its
+// text. A history page is bounded by `messageId` alone (ordered by messageId, then
+// createTime, both descending): with a time bound too, a row of lower id but later time would
+// be skipped for good.
+//
+// The request builders and the id readers run at once on the calling (main) thread; the
+// writers are queued on the store's serial queue and end on the main thread in call order.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/base/NSError.h"
+#include "platform/foundation/values/Value.h"
+
+class CoreDataManager;
+class MessageInfo;
+class MessageInfoEntity;
+class NSFetchRequest;
+class NSManagedObjectContext;
+
+namespace CoreDataManager_Chat {
+
+inline constexpr std::size_t kChatPageSize = 25;
+
+// The store of "ZizIzuzudeMessages.sqlite" with the model "ZizIzuzudeMessage", made on first use.
+std::shared_ptr<CoreDataManager> sharedChatManager();
+// Its one context (main thread).
+std::shared_ptr<NSManagedObjectContext> sharedChatContext();
+
+// A request of the entity with the predicate format and its arguments.
+std::shared_ptr<NSFetchRequest> fetchRequestByEntityNamePredicate(const std::string& entityName, std::string_view format,
+                                                                  const ValueArray& arguments = {});
+// Every row of the conversation.
+std::shared_ptr<NSFetchRequest> fetchRequestBySessionKeyEntityName(const std::string& key, const std::string& entityName);
+// The one message of the conversation with that time (a failed message sent again).
+std::shared_ptr<NSFetchRequest> fetchRequestBySessionKeyCreateTime(const std::string& key, const std::string& createTime);
+std::shared_ptr<NSFetchRequest> fetchRequestBySessionKeyLessOrEqualThanMessageIDSendStatus(const std::string& key,
+                                                                                           std::int64_t messageId,
+                                                                                           std::int64_t sendStatus);
+// A page of at most 25 visible rows, newest first. With isHistory: the rows older than the
+// oldest shown id (no bound for none or "0"; beforeTime bounds nothing, see above). Without:
+// the unread rows.
+std::shared_ptr<NSFetchRequest> fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(
+    const std::string& key, const std::optional<std::string>& lastMsgID, bool isHistory,
+    const std::optional<std::string>& beforeTime);
+
+// Writes a message sent from a cell: createTime set on the message too, a fresh messageId,
+// receiverId, the styles, the five sender fields, msgKey, content, mediaInfo, unread 0, the
+// send status. done (optional) gets the stored row, or nullptr and the store's error.
+void insertMessageCreateTime(const std::shared_ptr<MessageInfoEntity>& message, const std::string& createTime,
+                             std::function<void(const std::shared_ptr<MessageInfo>& row, const NSErrorPtr& error)> done = nullptr);
+// Deletes every row of the conversation; a missing handler is skipped.
+void deleteLocalMsgWithSessionKey(const std::string& key, std::function<void()> success,
+                                  std::function<void(const NSErrorPtr& error)> failed);
+
+// The highest messageId of the conversation (unsaved inserts count), or 0.
+std::int64_t lastMessageIdBySessionKey(const std::string& key);
+std::int64_t nextMessageIdBySessionKey(const std::string& key);
+
+// "%.0f" of a moment: whole milliseconds since 1970.
+std::string millisecondsText(double secondsSince1970);
+// A server time "yyyyMMddHHmmss" (device time zone) as whole milliseconds; nullopt when it
+// does not read.
+std::optional<std::string> millisecondsFromServerTime(std::string_view stamp);
+
+}  // namespace CoreDataManager_Chat

@@ -1,0 +1,173 @@
+// The chat module: the refusal table of a send, each message handed out once (also under
+// fetches at the same moment), the push of each message.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "tools/simserver/chat/ChatModule.h"
+#include "tools/simserver/core/World.h"
+#include "tools/simserver/tests/SimFixture.h"
+
+namespace simtest {
+namespace {
+
+using Json = nlohmann::json;
+
+class ChatTest : public SimFixture {
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        passenger = logIn("13800000001", "abc123");
+        driver = logIn("13800000002", "abc123");
+        driver.deviceToken = "driver-device";
+        ASSERT_EQ(driver.post("/System/updateDeviceInfo", {{"device_type", "1"},
+                                                           {"trigger_source", "app_launch"},
+                                                           {"ios_push_devicetoken", "driver-device"},
+                                                           {"jpush_push_devicetoken", "reg-driver-device"}})["code"],
+                  0);
+        passengerCid = cidOf("13800000001");
+        driverCid = cidOf("13800000002");
+        strangerCid = cidOf("13800000003");
+    }
+    std::string cidOf(const std::string& phone) { return server().world().userByPhone(phone)->cid; }
+    Json driverPushes() { return getJson(apiPort(), "/push/poll?device_token=driver-device&after=0&wait=0")["messages"]; }
+    static Params plus(Params p, const Params& more) {
+        for (const auto& [key, value] : more) {
+            bool replaced = false;
+            for (auto& [k, v] : p) {
+                if (k == key) {
+                    v = value;
+                    replaced = true;
+                }
+            }
+            if (!replaced) p.emplace_back(key, value);
+        }
+        return p;
+    }
+    OperatorClient passenger{0, ClientKeys()};
+    OperatorClient driver{0, ClientKeys()};
+    std::string passengerCid, driverCid, strangerCid;
+};
+
+TEST_F(ChatTest, ASendIsRefusedForEachBadValue) {
+    const std::string place = R"({"long_address":"北京市东城区","short_address":"北门","longitude":"116.404000","latitude":"39.915000"})";
+    const std::string trip = R"({"ride_id":"8812", "plan_start_time":"20160727120000", "start_address": "天安门", "end_address": "国贸", "insert_ride_id": ""})";
+    const Params text = {{"user_cid", passengerCid}, {"msg_type", "1"}, {"message", "你好"}, {"friend_cid", driverCid}};
+    struct Row {
+        const char* name;
+        Params params;
+        int code;
+    } rows[] = {
+        {"a text to a friend", text, 0},
+        {"an empty text is kept", plus(text, {{"message", ""}}), 0},
+        {"4,000 bytes", plus(text, {{"message", std::string(4000, 'a')}}), 0},
+        {"4,001 bytes", plus(text, {{"message", std::string(4001, 'a')}}), 215},
+        {"another's cid", plus(text, {{"user_cid", driverCid}}), 216},
+        {"another's cid as cid", plus(text, {{"cid", strangerCid}}), 216},
+        {"unknown friend", plus(text, {{"friend_cid", "nobody"}}), 214},
+        {"oneself", plus(text, {{"friend_cid", passengerCid}}), 214},
+        {"type 2", plus(text, {{"msg_type", "2"}}), 215},
+        {"type 9", plus(text, {{"msg_type", "9"}}), 215},
+        {"a place", plus(text, {{"msg_type", "4"}, {"message", place}, {"media_info", place}}), 0},
+        {"a place not JSON", plus(text, {{"msg_type", "4"}, {"message", "北门"}}), 215},
+        {"a place with a number member", plus(text, {{"msg_type", "4"}, {"message", R"({"latitude":39.9,"longitude":"116.4"})"}}), 215},
+        {"a place out of range", plus(text, {{"msg_type", "4"}, {"message", R"({"latitude":"95","longitude":"116.4"})"}}), 215},
+        {"a trip of the sender", plus(text, {{"msg_type", "8"}, {"message", trip}}), 0},
+        {"a trip of no ride", plus(text, {{"msg_type", "8"}, {"message", R"({"ride_id":"1"})"}}), 215},
+        {"not friends, no ride", plus(text, {{"friend_cid", strangerCid}}), 5042},
+        {"not friends, naming the sender's ride", plus(text, {{"friend_cid", strangerCid}, {"ride_id", "8812"}}), 0},
+        {"not friends, naming a ride of neither", plus(text, {{"friend_cid", strangerCid}, {"ride_id", "424242"}}), 5042},
+    };
+    for (const auto& row : rows) {
+        auto reply = passenger.post("V3/Chat/sendChatMsg", row.params);
+        EXPECT_EQ(reply["code"], row.code) << row.name << " " << reply.dump();
+        if (row.code == 0) {
+            EXPECT_EQ(reply["timestamp"].get<std::string>().size(), 14u) << row.name;
+        } else {
+            EXPECT_FALSE(reply.value("message", "").empty()) << row.name;
+        }
+    }
+    // Another's ride in a trip card: the driver of 8812 is not the stranger's.
+    auto stranger = logIn("13800000003", "abc123");
+    EXPECT_EQ(stranger.post("V3/Chat/sendChatMsg", {{"msg_type", "8"}, {"message", trip}, {"friend_cid", passengerCid}})["code"], 216);
+    // A receiver who blacklisted the sender: 1726, before anything else of the relation.
+    ASSERT_TRUE(server().world().addToBlacklist(server().world().userByCid(driverCid)->id,
+                                                server().world().userByCid(passengerCid)->id));
+    EXPECT_EQ(passenger.post("V3/Chat/sendChatMsg", text)["code"], simserver::kCodeChatBlacklisted);
+}
+
+TEST_F(ChatTest, EachMessageIsHandedOutOnceOldestFirstWithItsPush) {
+    ASSERT_EQ(passenger.post("V3/Chat/sendChatMsg", {{"msg_type", "1"}, {"message", "我在北门等你"}, {"friend_cid", driverCid}})["code"], 0);
+    const std::string place = R"({"long_address":"北京市东城区","short_address":"北门","longitude":"116.404000","latitude":"39.915000"})";
+    ASSERT_EQ(passenger.post("V3/Chat/sendChatMsg", {{"msg_type", "4"}, {"message", place}, {"friend_cid", driverCid}})["code"], 0);
+    const Json pushes = driverPushes();
+    ASSERT_EQ(pushes.size(), 2u);
+    EXPECT_EQ(pushes[0]["payload"]["content"], "乘客小王：我在北门等你");
+    EXPECT_EQ(pushes[0]["payload"]["extras"]["pushInfoType"], simserver::kChatPushType);
+    EXPECT_EQ(pushes[0]["payload"]["extras"]["sender"], passengerCid);
+    EXPECT_EQ(pushes[1]["payload"]["content"], "乘客小王：[分享位置：北门]");
+
+    EXPECT_EQ(driver.post("V3/Chat/receiveChatMsg", {{"user_cid", passengerCid}, {"friend_cid", passengerCid}})["code"], 216);
+    EXPECT_EQ(driver.post("V3/Chat/receiveChatMsg", {{"user_cid", driverCid}, {"friend_cid", "nobody"}})["code"], 214);
+    auto first = driver.post("V3/Chat/receiveChatMsg", {{"user_cid", driverCid}, {"friend_cid", passengerCid}});
+    ASSERT_EQ(first["code"], 0);
+    ASSERT_EQ(first["msg_list"].size(), 2u);
+    EXPECT_EQ(first["msg_list"][0]["message"], "我在北门等你");
+    EXPECT_EQ(first["msg_list"][0]["msg_type"], 1);
+    EXPECT_EQ(first["msg_list"][0]["timestamp"].get<std::string>().size(), 14u);
+    EXPECT_EQ(first["msg_list"][1]["msg_type"], 4);
+    EXPECT_TRUE(driver.post("V3/Chat/receiveChatMsg", {{"user_cid", driverCid}, {"friend_cid", passengerCid}})["msg_list"].empty());
+    EXPECT_TRUE(passenger.post("V3/Chat/receiveChatMsg", {{"user_cid", passengerCid}, {"friend_cid", driverCid}})["msg_list"].empty())
+        << "the sender gets none of its own";
+}
+
+TEST_F(ChatTest, FetchesAtTheSameMomentNeverShareAMessage) {
+    constexpr int kMessages = 40;
+    for (int i = 0; i < kMessages; ++i) {
+        ASSERT_EQ(passenger.post("V3/Chat/sendChatMsg", {{"msg_type", "1"}, {"message", std::to_string(i)}, {"friend_cid", driverCid}})["code"], 0);
+    }
+    std::vector<Json> replies(4);
+    std::vector<std::thread> fetchers;
+    for (auto& reply : replies) {
+        fetchers.emplace_back([&] {
+            OperatorClient c = driver;
+            Json all = Json::array();
+            for (int round = 0; round < 5; ++round) {
+                auto r = c.post("V3/Chat/receiveChatMsg", {{"user_cid", driverCid}, {"friend_cid", passengerCid}});
+                for (const auto& m : r["msg_list"]) all.push_back(m);
+            }
+            reply = all;
+        });
+    }
+    for (auto& t : fetchers) t.join();
+    std::multiset<std::string> got;
+    for (const auto& reply : replies) {
+        int last = -1;
+        for (const auto& m : reply) {
+            got.insert(m["message"].get<std::string>());
+            EXPECT_GT(std::stoi(m["message"].get<std::string>()), last) << "oldest first within a fetcher";
+            last = std::stoi(m["message"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(got.size(), static_cast<std::size_t>(kMessages));
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()).size(), static_cast<std::size_t>(kMessages));
+}
+
+TEST_F(ChatTest, ControlsNameACidAndSendAsAUser) {
+    EXPECT_EQ(postJson(apiPort(), "/__sim/cid", {{"phone", "13800000002"}})["cid"], driverCid);
+    EXPECT_EQ(postJson(apiPort(), "/__sim/cid", {{"phone", "13999999999"}})["code"], 214);
+    auto sent = postJson(apiPort(), "/__sim/chat", {{"from", "13800000002"}, {"to", "13800000001"}, {"text", "好的，五分钟到"}});
+    ASSERT_EQ(sent["code"], 0) << sent.dump();
+    EXPECT_EQ(sent["timestamp"].get<std::string>().size(), 14u);
+    auto got = passenger.post("V3/Chat/receiveChatMsg", {{"user_cid", passengerCid}, {"friend_cid", driverCid}});
+    ASSERT_EQ(got["msg_list"].size(), 1u);
+    EXPECT_EQ(got["msg_list"][0]["message"], "好的，五分钟到");
+    // The same checks as the app's send: the stranger is no friend of the passenger.
+    EXPECT_EQ(postJson(apiPort(), "/__sim/chat", {{"from", "13800000003"}, {"to", "13800000001"}, {"text", "你好"}})["code"],
+              simserver::kCodeChatNotFriends);
+}
+
+}  // namespace
+}  // namespace simtest
