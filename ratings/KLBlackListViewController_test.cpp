@@ -59,6 +59,9 @@ protected:
         screen->init();
         pushScreen(screen);
         waitForPages(1);
+        // The list's footer is brought up to date a moment after the page, reloading the rows.
+        ui.advance(1);
+        ui.settle();
     }
     void waitForPages(std::size_t n) { waitForRequests(kPagePath, n); }
     UITableViewRef table() const { return screen->blackListTable()->table(); }
@@ -155,7 +158,10 @@ TEST_F(BlackListScreenTest, UnblockingRemovesTheRowAndTheLastLeavesTheMark) {
     EXPECT_EQ(screen->dataArray().front()->user_cid, "c2");
 
     peer.answer(kPagePath, 200, blockedPage(1, 0, false).dump());
-    ASSERT_FALSE(ui.swipeToDelete(table(), NSIndexPath::indexPathForRowInSection(0, 0)));
+    ui.advance(3);  // the toast, which holds the screen's touches while it shows, and the footer update
+    ui.settle();
+    auto refused = ui.swipeToDelete(table(), NSIndexPath::indexPathForRowInSection(0, 0));
+    ASSERT_FALSE(refused) << refused->localizedDescription();
     waitForPages(3);
     EXPECT_EQ(table()->numberOfRowsInSection(0), 0);
     EXPECT_TRUE(markShown());
