@@ -6,6 +6,7 @@
 // ";", an empty text being no order.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -54,12 +55,6 @@ private:
     std::shared_ptr<DriverComplaintEntity> complaint_;
 };
 
-class KLAppearInfoViewController : public KLAppealScreen {
-public:
-    void viewDidLoad() override;
-};
-
-class KLAppealRuleViewController : public KLAppealScreen {
-public:
-    void viewDidLoad() override;
-};
+// The orders ticked for an appeal, shared by the order-pick and details screens: ride id text
+// to ride id text ("ride_ids" joins the values).
+using KLAppealSelection = std::map<std::string, std::string>;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the artwork of the ratings screens into resources/images: the empty blacklist's mark
-(a person inside a struck-through ring), the empty review lists' marks (a speech bubble) the share card's backdrops, the appeal state's clock (orange and grey) and the review action bar's icons (share, rate, answer
-and the answer's grey form), 16 points square.
+(a person inside a struck-through ring), the empty review lists' marks (a speech bubble) the share card's backdrops, the appeal state's clock (orange and grey), the review action bar's icons (share, rate, answer
+and the answer's grey form, 16 points square), the appeal rules' agree box and the complaint
+screen's online-service headset.
 
 Plain Python (zlib only), so the images can be drawn again anywhere:
     tools/artwork/ratings_artwork.py resources/images
@@ -76,6 +77,24 @@ def waiting(s):
     return shapes
 
 
+def checkbox(s, ticked):
+    """A 15-point box with rounded corners; ticked, a check mark inside it."""
+    box = stroke([(1.5 * s, 1.5 * s), (13.5 * s, 1.5 * s), (13.5 * s, 13.5 * s), (1.5 * s, 13.5 * s), (1.5 * s, 1.5 * s)], 1.2 * s)
+    if ticked:
+        box += stroke([(4 * s, 7.5 * s), (6.6 * s, 10.2 * s), (11.2 * s, 4.8 * s)], 1.6 * s)
+    return box
+
+
+def online_service(s):
+    """A headset: the band over the head, two ear pads and the microphone's arm."""
+    band = stroke([(3 * s + 6 * s * (1 - math.cos(math.pi * k / 12)), 9 * s - 6 * s * math.sin(math.pi * k / 12)) for k in range(13)],
+                  1.3 * s)
+    pads = [[(2 * s, 8 * s), (4.5 * s, 8 * s), (4.5 * s, 13 * s), (2 * s, 13 * s)],
+            [(13.5 * s, 8 * s), (16 * s, 8 * s), (16 * s, 13 * s), (13.5 * s, 13 * s)]]
+    arm = stroke([(14.5 * s, 13 * s), (14.5 * s, 15 * s), (10 * s, 16.2 * s)], 1.1 * s)
+    return band + pads + arm + [circle(9.5 * s, 16.2 * s, 1.1 * s)]
+
+
 def share_backdrop(width, height, scale):
     """The share card's backdrop: an orange band of 140 points over white; it stretches between
     its 140-point top and its 330-point bottom, and across."""
@@ -102,6 +121,9 @@ def main(folder):
     png(f"{folder}/icon_comment_evaluate@2x.png", 32, 32, render(32, 32, rate_icon(scale), grey))
     png(f"{folder}/icon_comment@2x.png", 32, 32, render(32, 32, answer_icon(scale), grey))
     png(f"{folder}/icon_comment_gray@2x.png", 32, 32, render(32, 32, answer_icon(scale), light))
+    png(f"{folder}/b15_checkbox@2x.png", 30, 30, render(30, 30, checkbox(scale, False), (179, 179, 179)))
+    png(f"{folder}/b15_checkbox_check@2x.png", 30, 30, render(30, 30, checkbox(scale, True), (255, 139, 15)))
+    png(f"{folder}/icon_online_service@2x.png", 36, 36, render(36, 36, online_service(scale), (255, 139, 15)))
 
 
 if __name__ == "__main__":
