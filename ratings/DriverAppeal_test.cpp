@@ -20,6 +20,8 @@
 #include "ratings/KLAppealRuleViewController.h"
 #include "ratings/KLAppearInfoViewController.h"
 #include "ratings/KLCheatInOrderViewController.h"
+#include "ratings/KLComplainReasonCell.h"
+#include "platform/uikit/controllers/UINib.h"
 #include "ratings/RatingsScreenTest_test.h"
 #include "shell/session/GlobalObj.h"
 
@@ -314,6 +316,27 @@ TEST_F(DriverAppealTest, AgreeingTakesTheNewRecord) {
     auto icon = row->statusImageView.lock();
     EXPECT_EQ(icon->image(), UIImage::imageNamed("icon_state_success_circle"));
     EXPECT_EQ(icon->frame().size, CGSizeMake(20, 20));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComplainReasonCell, ASelectionChangeHidesTheMark) {
+    auto objects = UINib::nibWithNibName(KLComplainReasonCell::kNibName, nullptr)->instantiateWithOwner(nullptr, ValueDictionary{});
+    ASSERT_EQ(objects.size(), 1u);
+    auto cell = std::dynamic_pointer_cast<KLComplainReasonCell>(objects.front());
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->leftLabel.lock());
+    auto mark = cell->checkImgView.lock();
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isHidden());
+    for (bool selected : {true, false}) {
+        mark->setHidden(false);  // the owner showed it for the row chosen last
+        cell->setSelected(selected, false);
+        EXPECT_TRUE(mark->isHidden()) << selected;
+        EXPECT_EQ(cell->isSelected(), selected);
+    }
 }
 
 }  // namespace
