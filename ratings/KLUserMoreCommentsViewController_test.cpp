@@ -100,12 +100,13 @@ TEST_F(MoreCommentsTest, AnEmptyFirstPageShowsTheMarkWithoutHeader) {
 
 TEST_F(MoreCommentsTest, APullDownDuringAPageRunsAfterItMerges) {
     open(2, reviewPage(20, 60));
-    peer.answer(kDriverPath, 200, reviewPage(20, 60).dump());
+    // One answer for both requests: the page-1 request may leave as soon as page 2 has merged,
+    // before a test could change the answer. Page 2 makes the list 23, page 1 then replaces it.
+    peer.answer(kDriverPath, 200, reviewPage(3, 3).dump());
     screen->sendRequset(false);  // page 2 on its way
     ASSERT_TRUE(screen->refreshing());
     screen->sendRequset(true);   // no second request now
     ASSERT_TRUE(runUntil([&] { return peer.requestsTo(kDriverPath).size() >= 2; }, 20));
-    peer.answer(kDriverPath, 200, reviewPage(3, 3).dump());
     land(3);
     const auto requests = peer.requestsTo(kDriverPath);
     ASSERT_EQ(requests.size(), 3u);
