@@ -13,6 +13,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/events/UISwipeGestureRecognizer.h"
 #include "platform/uikit/table/UITableView.h"
+#include "ratings/KLJudgeShareController.h"
 #include "ratings/KLJudgementScoreCell.h"
 #include "ratings/KLReviewAnswer.h"
 #include "ratings/KLReviewItem.h"
@@ -335,6 +336,9 @@ void KLAllJudgementsViewController::handlerForIndex(long action, const NSIndexPa
             auto share = board ? board->instantiateViewControllerWithIdentifier("KLJudgeShare") : nullptr;
             if (!share) return;
             share->setValueForKey(Value::fromJson(*item), "judement");
+            // The list knows whose reviews it shows: without the role a review carrying both
+            // sides would name the user himself as its reviewer.
+            if (auto card = std::dynamic_pointer_cast<KLJudgeShareController>(share)) card->setRole(currentRole_);
             if (auto navigation = navigationController()) navigation->pushViewController(share, true);
             return;
         }

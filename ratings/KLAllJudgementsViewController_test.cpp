@@ -11,6 +11,8 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/KLAllJudgementsViewController.h"
+#include "ratings/KLJudgeShareController.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "ratings/KLJudgementScoreCell.h"
 #include "ratings/KLReviewItem.h"
 #include "ratings/RatingsScreenTest_test.h"
@@ -173,6 +175,22 @@ TEST_F(AllJudgementsTest, ActionsLogTheirEventsByRole) {
     open(1, reviewsPage(1, 1, 1));
     screen->handlerForIndex(2, NSIndexPath::indexPathForRowInSection(1, 0));
     EXPECT_EQ(UsageAnalytics::primary()->events().back(), "p_comment_evaluate");
+}
+
+// A review carries both sides; the card names the other side as its reviewer, by the list's role.
+TEST_F(AllJudgementsTest, TheShareCardNamesTheReviewerByTheListsRole) {
+    for (long role : {2L, 1L}) {
+        SCOPED_TRACE(role);
+        Json page = reviewsPage(1, 1, 1);
+        page["list"][0]["passenger_info"]["name"] = "乘客小王";
+        page["list"][0]["driver_info"]["name"] = "车主老李";
+        open(role, page);
+        screen->handlerForIndex(0, NSIndexPath::indexPathForRowInSection(1, 0));
+        ui.settle();
+        auto card = std::dynamic_pointer_cast<KLJudgeShareController>(navigation->topViewController());
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->fromLabel->text(), role == 2 ? "乘客小王" : "车主老李");
+    }
 }
 
 TEST_F(AllJudgementsTest, AnAppealIsWrittenIntoTheRememberedItem) {
