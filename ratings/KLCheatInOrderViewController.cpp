@@ -132,9 +132,8 @@ void KLCheatInOrderTableViewCell::fill(const std::shared_ptr<RideItemInfoEntity>
     if (auto photo = photoImage.lock()) {
         photo->setImage(nullptr);
         if (passenger && (passenger->gender == "1" || passenger->gender == "2")) {
-            UIImageView_WebCache::setImageWithURL(
-                photo, passenger->logourl,
-                UIImage::imageNamed(passenger->gender == "1" ? "F0_default_male_colour" : "F0_default_female_colour"));
+            const char* placeholder = passenger->gender == "1" ? "F0_default_male_colour" : "F0_default_female_colour";
+            UIImageView_WebCache::setImageWithURL(photo, passenger->logourl, UIImage::imageNamed(placeholder));
         }
     }
     if (auto name = nameNum.lock()) name->setText(passenger ? nameAndPhone(passenger->name, passenger->phone) : std::string());
