@@ -1,33 +1,45 @@
 #include "ratings/DriverComplaintEntity.h"
 
+#include <algorithm>
+
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "ratings/KLAppealRuleViewController.h"
+#include "ratings/KLAppearInfoViewController.h"
+#include "ratings/KLCheatInOrderViewController.h"
 
 KL_MODEL_DEFINE(DriverComplaintEntity, KL_FIELD(ride_ids), KL_FIELD(con_ride_ids), KL_FIELD(money), KL_FIELD(con_money),
                 KL_FIELD(explanation), KL_FIELD(reject_reson), KL_FIELD(state), KL_FIELD(pay_money), KL_FIELD(debt_money))
+KL_MODEL_DEFINE(DriverComplaintInfoEntity, KL_FIELD(driver_complaint))
+
+std::size_t DriverComplaintEntity::orderCount(const std::string& rideIds) {
+    if (rideIds.empty()) return 0;
+    return static_cast<std::size_t>(std::count(rideIds.begin(), rideIds.end(), ';')) + 1;
+}
+
+std::string DriverComplaintEntity::statusTitle(std::int32_t state) {
+    switch (state) {
+        case 1: return "申诉提交成功";
+        case 2: return "小可洛反馈";
+        case 3:
+        case 5: return "申诉成功";
+        case 6: return "申诉失败";
+        default: return {};
+    }
+}
+
 KELO_CLASS(KLAppealScreen) {
     cls.property("driver_complaint", &Self::driver_complaint, &Self::setDriver_complaint);
 }
-KELO_CLASS(KLAppearInfoViewController) {}
-KELO_CLASS(KLAppealRuleViewController) {}
 
 namespace {
 
 [[maybe_unused]] const bool kDriverAppealStoryboardRegistered = [] {
     platform::registerStoryboard("KLDriverAppeal")
         .scene("KLAppearInfoViewController", [] { return alloc<KLAppearInfoViewController>(); })
-        .scene("KLAppealRuleViewController", [] { return alloc<KLAppealRuleViewController>(); });
+        .scene("KLAppealRuleViewController", [] { return alloc<KLAppealRuleViewController>(); })
+        .scene("KLCheatInOrderViewController", [] { return alloc<KLCheatInOrderViewController>(); });
     return true;
 }();
 
 }  // namespace
-
-void KLAppearInfoViewController::viewDidLoad() {
-    KLBaseController::viewDidLoad();
-    setTitle("申诉详情");
-}
-
-void KLAppealRuleViewController::viewDidLoad() {
-    KLBaseController::viewDidLoad();
-    setTitle("申诉规则");
-}

@@ -1,9 +1,13 @@
 #pragma once
 // A driver's violation record and its appeal, delivered in the home information under
-// "driver_complaint"; "state" is the appeal's state. The ratings issue builds the appeal
-// screens that read the rest.
+// "driver_complaint" and as the data of the two appeal replies (DriverComplaintInfoEntity).
+// "state": 1 submitted, 2 answered and waiting for the driver's agreement, 3 and 5 succeeded,
+// 6 rejected; 0, 4 and any other value show no progress. Order lists are ride ids joined by
+// ";", an empty text being no order.
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "platform/foundation/model/JSONModel.h"
@@ -20,7 +24,24 @@ public:
     std::int32_t state = 0;
     float pay_money = 0;
     float debt_money = 0;
+
+    // The orders a ";"-joined list names: none for an empty text, else its parts.
+    static std::size_t orderCount(const std::string& rideIds);
+    // The appeal details' status title of a state ("" for a state that shows no progress).
+    static std::string statusTitle(std::int32_t state);
+    // Whether the details screen offers the agree button (the service's answer waits).
+    static bool showsAgreeButton(std::int32_t state) { return state == 2; }
+    // Only an amount above 0 is a debt still open.
+    bool hasOpenDebt() const { return debt_money > 0; }
+
     KL_MODEL_DECLARE(DriverComplaintEntity)
+};
+
+// The data of the appeal replies: the new record.
+class DriverComplaintInfoEntity : public JSONModel {
+public:
+    std::shared_ptr<DriverComplaintEntity> driver_complaint;
+    KL_MODEL_DECLARE(DriverComplaintInfoEntity)
 };
 
 // The two screens of the storyboard "KLDriverAppeal": the appeal details and the rules shown
@@ -34,12 +55,6 @@ private:
     std::shared_ptr<DriverComplaintEntity> complaint_;
 };
 
-class KLAppearInfoViewController : public KLAppealScreen {
-public:
-    void viewDidLoad() override;
-};
-
-class KLAppealRuleViewController : public KLAppealScreen {
-public:
-    void viewDidLoad() override;
-};
+// The orders ticked for an appeal, shared by the order-pick and details screens: ride id text
+// to ride id text ("ride_ids" joins the values).
+using KLAppealSelection = std::map<std::string, std::string>;

@@ -1,14 +1,57 @@
 #pragma once
-// A list of the reviews the current user gave, to drivers (role 2) or to passengers (role 1).
-// Later work fills the screen; what other screens rely on is here.
+// One tab of "发出的评价" (storyboard "SendJudge"): the reviews the current user gave, to
+// drivers (userRole 1, "/User/getToDriverReviewList") or to passengers (userRole 2,
+// "/User/getToPassengerReviewList"), 20 a page. The tab loads when it first appears and keeps
+// its list; a page of 20 allows one more. A refused or failed page changes nothing and shows
+// no message; an empty list shows "你还没有评价过别人".
 
-#include "shell/screens/KLBaseController.h"
+#include <map>
+#include <memory>
+#include <optional>
 
-class KLSendJudgeController : public KLBaseController {
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/values/Json.h"
+
+#include "shell/screens/KLRefreshTableController.h"
+
+class KLSendJudgeCell;
+
+class KLSendJudgeController : public KLRefreshTableController {
 public:
-    long role() const { return role_; }
-    void setRole(long value) { role_ = value; }
+    static constexpr std::int64_t kPageSize = 20;
+
+    long userRole() const { return userRole_; }
+    void setUserRole(long value) { userRole_ = value; }
+    void initWithRole(long role) {
+        init();
+        userRole_ = role;
+    }
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void startRefreshing() override;
+    void startLoading() override;
+
+    std::optional<NSInteger> numberOfSectionsInTableView(const UITableViewRef& tableView) override;
+    NSInteger tableViewNumberOfRowsInSection(const UITableViewRef& tableView, NSInteger section) override;
+    UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) override;
+    std::optional<CGFloat> tableViewHeightForRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) override;
+    std::optional<CGFloat> tableViewHeightForHeaderInSection(const UITableViewRef& tableView, NSInteger section) override;
+    std::optional<UIViewRef> tableViewViewForHeaderInSection(const UITableViewRef& tableView, NSInteger section) override;
+
+    // nullopt until the first page arrived.
+    const std::optional<Json>& reviews() const { return reviews_; }
+    std::int64_t page() const { return page_; }
+    const UIViewRef& waterView() const { return waterView_; }
 
 private:
-    long role_ = 2;
+    void request(std::int64_t page);
+
+    long userRole_ = 1;
+    std::optional<Json> reviews_;
+    std::int64_t page_ = 1;
+    UIViewRef waterView_;
+    std::shared_ptr<KLSendJudgeCell> measuringCell_;
+    std::map<NSIndexPath, CGFloat> heights_;
 };

@@ -1,24 +1,30 @@
 #include "ratings/KLSendJudgeWrapController.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/uikit/controllers/UINavigationBar.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
 #include "ratings/KLSendJudgeController.h"
 
 KELO_CLASS(KLSendJudgeWrapController) {}
 
 void KLSendJudgeWrapController::init() {
     KLSegementController::init();
-    auto toDrivers = alloc<KLSendJudgeController>();
-    toDrivers->init();
-    toDrivers->setRole(2);
-    toDrivers->setTitle("给车主");
-    auto toPassengers = alloc<KLSendJudgeController>();
-    toPassengers->init();
-    toPassengers->setRole(1);
-    toPassengers->setTitle("给乘客");
-    setControllers({toDrivers, toPassengers});
+    auto board = UIStoryboard::storyboardWithName("SendJudge", nullptr);
+    auto tab = [&board](long role, const char* title) {
+        auto list = std::dynamic_pointer_cast<KLSendJudgeController>(board ? board->instantiateInitialViewController() : nullptr);
+        if (!list) {
+            list = alloc<KLSendJudgeController>();
+            list->init();
+        }
+        list->setUserRole(role);
+        list->setTitle(title);
+        return list;
+    };
+    setControllers({tab(1, "给车主"), tab(2, "给乘客")});
 }
 
 void KLSendJudgeWrapController::viewDidLoad() {
     KLSegementController::viewDidLoad();
-    setTitle("我的评价");
+    if (auto bar = navigationBar()) bar->setClipsToBounds(true);
+    setTitle("发出的评价");
 }

@@ -51,7 +51,7 @@ const std::vector<KLURLHandler::Route>& urlHandlerRoutes() {
         {"search", ".KLRouteSearchWrap", {{"type", Kind::Type}, {"role", Kind::Role}}},
         {"chat", "CoreBusiness.SPrivateChatViewController", {}},
         {"pano", ".KLPano", {{"latitude", Kind::Latitude}, {"longitude", Kind::Longitude}, {"short_address", Kind::ShortText}}},
-        {"review", ".KLJudgementsMessage", {}},
+        {"review", ".KLJudgementsMessage", {{"id", Kind::Id}, {"role", Kind::Type}}},
         {"requestFriend", "Friend.KLRequestFriendController", {}},
         {"postpublish", ".KLPostPublish", {}},
         {"post", ".KLPostDetail", {}},

@@ -394,12 +394,16 @@ void UITableView::layoutVisible() {
 
 void UITableView::retireCell(const NSIndexPath& indexPath, const UITableViewCellRef& cell) {
     cell->removeFromSuperview();
+    // A cell that comes back for reuse must not bring a delete button the table has forgotten.
+    if (cell->showingDeleteConfirmation()) cell->setShowingDeleteConfirmation(false, {});
     if (cell->isHighlighted()) cell->setHighlighted(false, false);
     if (auto d = delegate()) d->tableViewDidEndDisplayingCellForRowAtIndexPath(me(), cell, indexPath);
     if (!cell->reuseIdentifier().empty()) cells_.enqueue(cell->reuseIdentifier(), cell);
 }
 
 void UITableView::dropVisibleViews() {
+    // While the cells are still the visible ones, so the swiped one puts its button away.
+    if (swipedRow_) hideDeleteConfirmation();
     auto cells = std::move(visible_);
     visible_.clear();
     for (auto& [ip, cell] : cells) retireCell(ip, cell);
@@ -416,7 +420,6 @@ void UITableView::dropVisibleViews() {
         }
         views->clear();
     }
-    if (swipedRow_) hideDeleteConfirmation();
     cancelPress();
 }
 

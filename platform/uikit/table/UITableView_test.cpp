@@ -677,6 +677,39 @@ TEST_F(TableViewTest, ATapElsewhereHidesTheDeleteButtonWithoutSelecting) {
     EXPECT_EQ(recorder->log, Log{"didEndEditing(0,2)"});
 }
 
+// A list that reloads while a row shows "删除" (its page's deferred refresh) ends the swipe on
+// every cell, also on the one that comes back for the same row; the next swipe's "删除" commits.
+TEST_F(TableViewTest, AReloadPutsTheDeleteButtonAwayAndTheNextSwipeCommits) {
+    recorder->commits = true;
+    recorder->deleteTitle = "删除";
+    connect();
+    commit();
+    const NSIndexPath row = NSIndexPath::indexPathForRowInSection(2, 0);
+    fingers.drag({300, 110}, {200, 112}, 4);
+    auto swiped = table->cellForRowAtIndexPath(row);
+    ASSERT_TRUE(swiped->showingDeleteConfirmation());
+    recorder->log.clear();
+    table->reloadData();
+    commit();
+    EXPECT_FALSE(table->rowShowingDeleteConfirmation());
+    EXPECT_FALSE(swiped->showingDeleteConfirmation());
+    EXPECT_EQ(only(recorder->log, {"didEndEditing"}), Log{"didEndEditing(0,2)"});
+    for (const auto& cell : table->visibleCells()) EXPECT_FALSE(cell->showingDeleteConfirmation());
+
+    advance(1);
+    fingers.drag({300, 110}, {200, 112}, 4);
+    auto cell = table->cellForRowAtIndexPath(row);
+    ASSERT_TRUE(cell->showingDeleteConfirmation());
+    EXPECT_EQ(platform::deleteConfirmationTitle(*cell->deleteConfirmationButton()), "删除");
+    commit();
+    const CGRect button = cell->deleteConfirmationButton()->convertRectToView(cell->deleteConfirmationButton()->bounds(), nullptr);
+    recorder->log.clear();
+    advance(1);
+    fingers.tap({CGRectGetMidX(button), CGRectGetMidY(button)});
+    EXPECT_EQ(only(recorder->log, {"commit", "didSelect"}), Log{"commitDelete(0,2)"});
+    EXPECT_FALSE(table->rowShowingDeleteConfirmation());
+}
+
 TEST_F(TableViewTest, HeadersTitlesAndTheTableHeaderViewTakeTheirPlace) {
     recorder->rows = {3, 30};
     recorder->headerTitles = {"A", "B"};

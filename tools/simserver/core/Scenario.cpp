@@ -9,6 +9,7 @@
 #include "tools/simserver/core/ServerCrypto.h"
 #include "tools/simserver/core/World.h"
 #include "tools/simserver/payment/PaymentWorld.h"
+#include "tools/simserver/ratings/RatingsModule.h"
 #include "tools/simserver/user/Stylishes.h"
 
 namespace simserver {
@@ -209,12 +210,13 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     if (auto e = loadPairs(world, scenario.value("friends", empty), "friends", true)) return fail(*e);
     if (auto e = loadPairs(world, scenario.value("blacklist", empty), "blacklist", false)) return fail(*e);
     if (scenario.contains("cities") && !world.replaceCities(scenario["cities"])) return fail("cities cannot be stored");
-    for (const char* key : {"common_configs", "version_info", "home_info", "cancel_reasons"}) {
+    for (const char* key : {"common_configs", "version_info", "home_info", "cancel_reasons", "complaint_reasons", "feedback_types"}) {
         if (scenario.contains(key) && !world.setSetting(key, scenario[key])) return fail(std::string(key) + " cannot be stored");
     }
     if (auto e = loadRides(world, scenario.value("rides", empty))) return fail(*e);
     if (auto e = booking::loadScenarioParts(world, scenario)) return fail(*e);
     if (auto e = payment::loadScenarioParts(world, scenario)) return fail(*e);
+    if (auto e = ratings::loadScenarioParts(world, scenario)) return fail(*e);
     if (auto e = loadRoutes(world, scenario.value("routes", empty))) return fail(*e);
     if (auto e = loadAds(world, scenario.value("ads", empty))) return fail(*e);
     for (const char* key : {"shake_allowance", "startup_show_time"}) {

@@ -22,6 +22,9 @@
 #include "tools/simserver/matching/MatchingModule.h"
 #include "tools/simserver/media/MediaModule.h"
 #include "tools/simserver/payment/PaymentModule.h"
+#include "tools/simserver/ratings/RatingsModule.h"
+#include "tools/simserver/ratings/Violations.h"
+#include "tools/simserver/service/ServiceModule.h"
 #include "tools/simserver/push/PushModule.h"
 #include "tools/simserver/ride/RideChanges.h"
 #include "tools/simserver/ride/RideDetail.h"
@@ -146,10 +149,15 @@ std::optional<std::string> SimServer::start() {
     registerIndustryRoutes(*context_);
     registerStylishRoutes(*context_);
     registerPaymentRoutes(*context_);
+    registerRatingsRoutes(*context_);
+    registerViolationRoutes(*context_);
+    registerServiceRoutes(*context_);
 
     serveFiles(*context_, *api_);
     servePushFeed(*context_, *api_);
     servePaymentFeeds(*context_, *api_, options_.control);
+    serveRatingsControl(*context_, *api_, options_.control);
+    serveViolationControl(*context_, *api_, options_.control);
     serveBookingControl(*context_, *api_, options_.control);
     serveChatControl(*context_, *api_, options_.control);
     serveControl(*context_, *api_, options_.control);

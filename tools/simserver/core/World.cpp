@@ -295,7 +295,53 @@ const char* const kWorldMigrations[] = {
         PRIMARY KEY (user_id, kind)
     );
     )sql",
-    // The operator's notices (broadcast 1, activity 2).
+    // 6: ratings: reviews of rides (direction "p2d" or "d2p"), the tags users were given, when a
+    // block was made, complaints about rides (one per user and ride) and service feedback.
+    R"sql(
+    CREATE TABLE reviews (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        ride_id INTEGER NOT NULL,
+        author_id INTEGER NOT NULL,
+        reviewee_id INTEGER NOT NULL,
+        direction TEXT NOT NULL,
+        score INTEGER NOT NULL,
+        one2one INTEGER NOT NULL DEFAULT 1,
+        ontime INTEGER NOT NULL DEFAULT 1,
+        clean INTEGER NOT NULL DEFAULT 1,
+        content TEXT NOT NULL,
+        tags TEXT NOT NULL DEFAULT '',
+        created REAL NOT NULL,
+        answer TEXT,
+        answered REAL,
+        appeal_reason TEXT,
+        appeal_status INTEGER,
+        UNIQUE (ride_id, direction)
+    );
+    CREATE INDEX reviews_by_reviewee ON reviews (reviewee_id, direction);
+    CREATE INDEX reviews_by_author ON reviews (author_id, direction);
+    CREATE TABLE user_tags (
+        user_id INTEGER NOT NULL,
+        tag TEXT NOT NULL,
+        count INTEGER NOT NULL DEFAULT 1,
+        PRIMARY KEY (user_id, tag)
+    );
+    ALTER TABLE blacklist ADD COLUMN black_time REAL NOT NULL DEFAULT 0;
+    CREATE TABLE ride_complaints (
+        ride_id INTEGER NOT NULL,
+        user_id INTEGER NOT NULL,
+        content TEXT NOT NULL,
+        created REAL NOT NULL,
+        PRIMARY KEY (ride_id, user_id)
+    );
+    CREATE TABLE service_feedback (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        user_id INTEGER NOT NULL,
+        qa_id INTEGER,
+        content TEXT NOT NULL,
+        created REAL NOT NULL
+    );
+    )sql",
+    // 7: the operator's notices (broadcast 1, activity 2).
     R"sql(
     CREATE TABLE notices (
         id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -314,7 +360,8 @@ const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",   
                                     "scenes",   "phrases",  "quotes",  "booking_accounts", "served_cities",
                                     "chat_messages", "routes", "ads", "shakes", "lines", "follows", "ride_places",
                                     "ledger", "pay_orders", "coupon_sets", "coupons", "coupon_codes",
-                                    "withdraw_accounts", "notices"};
+                                    "withdraw_accounts", "reviews", "user_tags", "ride_complaints",
+                                    "service_feedback", "notices"};
 
 Json parseObject(const std::string& text) {
     Json j = Json::parse(text, nullptr, false);
@@ -859,13 +906,26 @@ bool World::isFriend(std::int64_t a, std::int64_t b) {
 }
 
 bool World::addToBlacklist(std::int64_t userId, std::int64_t blackId) {
-    return db_.run("INSERT OR IGNORE INTO blacklist (user_id, black_id) VALUES (?, ?)", {userId, blackId});
+    return db_.run("INSERT OR IGNORE INTO blacklist (user_id, black_id, black_time) VALUES (?, ?, ?)",
+                   {userId, blackId, clock_.now()});
+}
+
+bool World::removeFromBlacklist(std::int64_t userId, std::int64_t blackId) {
+    return db_.run("DELETE FROM blacklist WHERE user_id = ? AND black_id = ?", {userId, blackId});
 }
 
 std::vector<User> World::blacklistOf(std::int64_t userId) {
     std::vector<User> out;
-    auto rows = db_.query("SELECT u.* FROM blacklist b JOIN users u ON u.id = b.black_id WHERE b.user_id = ? ORDER BY u.id", {userId});
-    for (const auto& r : rows.value_or(std::vector<DbRow>{})) out.push_back(userFromRow(r));
+    for (const BlacklistEntry& e : blacklistEntries(userId)) out.push_back(e.user);
+    return out;
+}
+
+std::vector<BlacklistEntry> World::blacklistEntries(std::int64_t userId) {
+    std::vector<BlacklistEntry> out;
+    auto rows = db_.query("SELECT u.*, b.black_time AS black_time FROM blacklist b JOIN users u ON u.id = b.black_id "
+                          "WHERE b.user_id = ? ORDER BY b.black_time DESC, u.id DESC",
+                          {userId});
+    for (const auto& r : rows.value_or(std::vector<DbRow>{})) out.push_back({userFromRow(r), r.real("black_time")});
     return out;
 }
 

@@ -90,6 +90,12 @@ struct AdRow {
     nlohmann::json record = nlohmann::json::object();
 };
 
+// A blocked user and when the block was made.
+struct BlacklistEntry {
+    User user;
+    double time = 0;
+};
+
 struct Session {
     std::string token;  // handed out once; only its hash is kept
     User user;
@@ -102,7 +108,7 @@ public:
     static constexpr int kCodeTries = 5;
     static constexpr double kCodeResendWait = 60;
     static constexpr double kSessionLifetime = 30 * 86400.0;
-    static constexpr int kSchemaVersion = 6;
+    static constexpr int kSchemaVersion = 7;
 
     World(Clock& clock, std::string webSignSalt);
 
@@ -185,7 +191,10 @@ public:
     std::vector<User> friendsOf(std::int64_t userId);
     bool isFriend(std::int64_t a, std::int64_t b);
     bool addToBlacklist(std::int64_t userId, std::int64_t blackId);
+    bool removeFromBlacklist(std::int64_t userId, std::int64_t blackId);
     std::vector<User> blacklistOf(std::int64_t userId);
+    // Newest block first.
+    std::vector<BlacklistEntry> blacklistEntries(std::int64_t userId);
     bool isBlacklisted(std::int64_t userId, std::int64_t other);
     bool addChannelMessage(std::optional<std::int64_t> userId, const nlohmann::json& record);
     // Messages for the user not delivered to it yet; marks them delivered.

@@ -6,8 +6,10 @@
 #include "tools/simserver/core/Requester.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/ride/RideDetail.h"
+#include "tools/simserver/ride/RideItems.h"
 #include "tools/simserver/ride/RideStates.h"
 #include "tools/simserver/ride/TripOrders.h"
+#include "tools/simserver/ratings/Violations.h"
 
 namespace simserver {
 
@@ -50,12 +52,27 @@ Json rideItem(ServerContext& ctx, const DbRow& row, const User& viewer) {
     return item;
 }
 
+// The rides a blocked driver's violation names, newest start first: what the appeal picks from.
+std::vector<Json> violationRideList(ServerContext& ctx, const User& driver) {
+    std::vector<RideRow> rides;
+    for (std::int64_t id : violationRides(driver)) {
+        if (auto ride = loadRide(ctx.world, id); ride && ride->driverId == driver.id) rides.push_back(*ride);
+    }
+    std::stable_sort(rides.begin(), rides.end(), [](const RideRow& a, const RideRow& b) {
+        return recordText(a.record, "plan_start_time") > recordText(b.record, "plan_start_time");
+    });
+    std::vector<Json> items;
+    for (const RideRow& ride : rides) items.push_back(rideListItem(ctx, ride));
+    return items;
+}
+
 Reply rideListReply(ServerContext& ctx, ApiRequest& r, const char* filter) {
     if (auto refused = refuseOtherUser(r)) return *refused;
     Page page;
     if (auto refused = readPage(r, page)) return *refused;
-    if (r.param("filter_by") != filter) return Reply::fail(kCodeBadValue, "filter_by无效");
-    const std::vector<Json> all = rideList(ctx, *r.user, filter);
+    const bool violations = std::string(filter) == "in_pregress" && r.param("filter_by") == "driver_complaint";
+    if (r.param("filter_by") != filter && !violations) return Reply::fail(kCodeBadValue, "filter_by无效");
+    const std::vector<Json> all = violations ? violationRideList(ctx, *r.user) : rideList(ctx, *r.user, filter);
     Json list = Json::array();
     const auto first = static_cast<std::size_t>((page.page - 1) * page.size);
     for (std::size_t i = first; i < all.size() && i < first + static_cast<std::size_t>(page.size); ++i) list.push_back(all[i]);

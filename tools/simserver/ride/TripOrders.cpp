@@ -161,7 +161,11 @@ Reply getRideDrivers(ServerContext& ctx, ApiRequest& r) {
     if (rows) {
         for (const DbRow& row : *rows) {
             auto user = ctx.world.userById(row.integer("id"));
-            if (!user || user->id == order.passenger || user->driver.value("allVerified", 0) != 3) continue;
+            // A blocked account ("account_status" 2) is told of no orders.
+            if (!user || user->id == order.passenger || user->driver.value("allVerified", 0) != 3 ||
+                user->driver.value("account_status", 1) == 2) {
+                continue;
+            }
             Json driver = {{"user_cid", user->cid},
                            {"name", user->name},
                            {"gender", user->gender == "1" ? 1 : 2},

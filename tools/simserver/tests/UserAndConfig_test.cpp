@@ -105,7 +105,8 @@ TEST_F(UserTest, OtherUsersFriendsBlacklistAndRides) {
     ASSERT_EQ(friends["friends"].size(), 1u);
     EXPECT_EQ(friends["friends"][0]["cid"], driverCid);
     EXPECT_NE(friends["timestamp"], "1");
-    EXPECT_EQ(passenger.post("/User/getBlackList", {})["blackList"].size(), 0u);
+    // The scenario has the passenger block two users.
+    EXPECT_EQ(passenger.post("/User/getBlackList", {})["blackList"].size(), 2u);
 
     auto ride = passenger.post("/BookingPassenger/getSimpeRideInfo", {{"ride_id", "8812"}});
     ASSERT_EQ(ride["code"], 0) << ride.dump();

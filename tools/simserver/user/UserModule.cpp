@@ -296,14 +296,37 @@ Reply getFriends(ServerContext& ctx, ApiRequest& r) {
     return Reply::ok("", {{"timestamp", stamp}, {"friends", friends}});
 }
 
+// Without "page" every entry (the client's flag sync); with it, that page, newest block first.
 Reply getBlackList(ServerContext& ctx, ApiRequest& r) {
+    const auto entries = ctx.world.blacklistEntries(r.user->id);
+    std::size_t first = 0, count = entries.size();
+    if (r.has("page")) {
+        auto page = parseInteger(r.param("page"));
+        auto size = r.has("page_size") ? parseInteger(r.param("page_size")) : std::optional<long long>(20);
+        if (!page || *page < 1 || !size || *size < 1 || *size > 50) return Reply::fail(kCodeBadValue, "分页参数无效");
+        first = std::min(entries.size(), static_cast<std::size_t>((*page - 1) * *size));
+        count = std::min(entries.size() - first, static_cast<std::size_t>(*size));
+    }
     Json list = Json::array();
-    for (const User& b : ctx.world.blacklistOf(r.user->id)) {
+    for (std::size_t i = first; i < first + count; ++i) {
+        const User& b = entries[i].user;
         Json entry = ctx.world.simpleUserRecord(b);
         entry["user_cid"] = b.cid;
+        entry["nick_name"] = b.name;
+        entry["image_url"] = entry["logourl"];
+        entry["black_time"] = Clock::compactTime(entries[i].time);
         list.push_back(std::move(entry));
     }
-    return Reply::ok("成功", {{"blackList", list}, {"list", list}, {"hasmore", false}, {"total_count", list.size()}});
+    const bool more = first + count < entries.size();
+    return Reply::ok("成功", {{"blackList", list}, {"list", list}, {"hasmore", more}, {"total_count", entries.size()}});
+}
+
+// "black_user_cids": one known user other than oneself leaves the caller's block list.
+Reply removeFromBlackList(ServerContext& ctx, ApiRequest& r) {
+    auto other = ctx.world.userByCid(r.param("black_user_cids"));
+    if (!other || other->id == r.user->id) return Reply::fail(kCodeBadValue, "用户不存在");
+    if (!ctx.world.removeFromBlacklist(r.user->id, other->id)) return Reply::fail(500, "服务器繁忙");
+    return Reply::ok("移除成功");
 }
 
 // "black_user_cids": one known user other than the caller joins the caller's block list
@@ -356,6 +379,7 @@ void registerUserRoutes(ServerContext& ctx) {
     route("/User/getFriends", Access::User, getFriends);
     route("/User/getBlackList", Access::User, getBlackList);
     route("/User/add2BlackList", Access::User, add2BlackList);
+    route("/User/removeFromBlackList", Access::User, removeFromBlackList);
     route("/User/updatePushConfigs", Access::User, updatePushConfigs);
 }
 

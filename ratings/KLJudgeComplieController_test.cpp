@@ -1,0 +1,126 @@
+// The review appeal: the reasons sent as shown, the own reason's 200/201 check whatever row is
+// chosen, the state view of each status with the quoted reason, the delegate told once.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/values/Json.h"
+
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "ratings/KLJudgeComplieController.h"
+#include "ratings/RatingsScreenTest_test.h"
+#include "ui/text/KLTextInputView.h"
+
+namespace {
+
+
+constexpr const char* kAppealPath = "/V3/User/reviewComplaint";
+
+class Listener : public NSObject, public JudgeComplieDelegate {
+public:
+    std::vector<Json> records;
+    void complieDidFinished(const std::shared_ptr<UIViewController>&, const Json& record) override { records.push_back(record); }
+};
+
+class AppealTest : public kelotest::RatingsScreenTest {
+protected:
+    void TearDown() override {
+        screen.reset();
+        RatingsScreenTest::TearDown();
+    }
+    void open(const std::optional<Json>& existing = std::nullopt) {
+        screen = std::dynamic_pointer_cast<KLJudgeComplieController>(
+            UIStoryboard::storyboardWithName("JudgeComplie", nullptr)->instantiateInitialViewController());
+        ASSERT_TRUE(screen);
+        if (existing) screen->setValueForKey(Value::fromJson(*existing), "complie");
+        screen->setValueForKey(Value(std::string("8823")), "rideId");
+        screen->setValueForKey(Value(std::string("41")), "judgeId");
+        screen->setValueForKey(Value(std::static_pointer_cast<NSObject>(listener)), "complieDelegate");
+        pushScreen(screen);
+        ui.settle();
+    }
+    void choose(NSInteger row) {
+        screen->tableViewDidSelectRowAtIndexPath(screen->optionsTable(), NSIndexPath::indexPathForRowInSection(row, 0));
+    }
+
+    std::shared_ptr<Listener> listener = alloc<Listener>();
+    std::shared_ptr<KLJudgeComplieController> screen;
+};
+
+TEST(AppealTables, ReasonsAndStates) {
+    EXPECT_EQ(KLJudgeComplieController::reasons(),
+              (std::vector<std::string>{"评价内容与事实情况不符合", "评价星级与事实情况不符合", "评价内容有不文明用语",
+                                        "评价内容暴露了我的个人隐私", "其他原因"}));
+    struct Case {
+        long status;
+        const char* icon;
+        const char* text;
+    } const cases[] = {
+        {1, "icon_appeal_waiting_orange", "我们已经收到您的申诉，请耐心等待"},
+        {2, "icon_appeal_waiting_orange", "您提交的评价申诉审核通过"},
+        {3, "icon_appeal_waiting_grey", "评价申诉未通过审核，请您理解"},
+        {0, "icon_appeal_waiting_grey", "评价申诉未通过审核，请您理解"},
+    };
+    for (const Case& c : cases) {
+        const auto [icon, text] = KLJudgeComplieController::stateOf(c.status);
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+TEST_F(AppealTest, TheOwnReasonIsCheckedAtTwoHundredWhateverTheRow) {
+    open();
+    EXPECT_EQ(screen->title(), "评价申诉");
+    // No row: nothing is sent.
+    screen->submit();
+    choose(0);
+    screen->reasonInputView()->setText(std::string(201, 'a'));
+    screen->submit();
+    EXPECT_EQ(lastToast(), KLJudgeComplieController::kTooLongText);
+    choose(4);
+    EXPECT_FALSE(screen->reasonInputView()->isHidden());
+    screen->reasonInputView()->setText("");
+    screen->submit();  // an empty own reason sends nothing
+    ASSERT_TRUE(kelotest::runUntilLoadsLanded());
+    EXPECT_TRUE(peer.requestsTo(kAppealPath).empty());
+
+    peer.answer(kAppealPath, 200, R"({"code":0,"message":""})");
+    screen->reasonInputView()->setText(std::string(200, 'b'));
+    screen->submit();
+    waitForRequests(kAppealPath, 1);
+    const std::string body = peer.requestsTo(kAppealPath)[0].body;
+    for (const char* part : {"review_id=41", "ride_id=8823", "user_cid=1001"}) EXPECT_NE(body.find(part), std::string::npos) << part;
+    ASSERT_EQ(listener->records.size(), 1u);
+    EXPECT_EQ(listener->records[0]["status"], "1");
+    EXPECT_EQ(listener->records[0]["reason"], std::string(200, 'b'));
+    EXPECT_EQ(screen->desLabel->text(), "我们已经收到您的申诉，请耐心等待");
+    EXPECT_EQ(screen->conentLabel->text(), "\"" + std::string(200, 'b') + "\"");
+    EXPECT_TRUE(screen->optionsTable()->isHidden());
+}
+
+TEST_F(AppealTest, AFixedReasonIsSentAsShownAndARefusalKeepsTheForm) {
+    open();
+    peer.answer(kAppealPath, 200, R"({"code":215,"message":"您已经申诉过了"})");
+    choose(2);
+    screen->submit();
+    waitForRequests(kAppealPath, 1);
+    EXPECT_NE(peer.requestsTo(kAppealPath)[0].body.find("reason="), std::string::npos);
+    EXPECT_EQ(lastToast(), "您已经申诉过了");
+    EXPECT_TRUE(listener->records.empty());
+    EXPECT_FALSE(screen->optionsTable()->isHidden());
+}
+
+TEST_F(AppealTest, AnExistingAppealShowsOnlyItsState) {
+    open(Json{{"status", 3}, {"reason", "不符"}});
+    EXPECT_FALSE(screen->optionsTable());
+    EXPECT_EQ(screen->appealImage->image(), UIImage::imageNamed("icon_appeal_waiting_grey"));
+    EXPECT_EQ(screen->desLabel->text(), "评价申诉未通过审核，请您理解");
+    EXPECT_EQ(screen->conentLabel->text(), "\"不符\"");
+    EXPECT_TRUE(screen->messagelabel->isHidden());
+}
+
+}  // namespace
