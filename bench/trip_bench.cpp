@@ -69,6 +69,13 @@ struct WaitingScreen {
         };
         header = find(window);
     }
+    // The screen leaves its window as a closed screen does, so its clocks stop and do not
+    // wake the loop of the benchmarks that follow.
+    ~WaitingScreen() {
+        window->setRootViewController(nullptr);
+        window->setHidden(true);
+        platform::commitViewTree();
+    }
 };
 
 void WaitingTick(benchmark::State& state) {
