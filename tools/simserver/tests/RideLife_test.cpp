@@ -188,19 +188,26 @@ TEST_F(RideLifeTest, TheWaitingWindowEndsTheOrderOnEachTrigger) {
             ++id;
             server().clock().setOffset(0);
             place("new", {{"type", row.type}, {"plan_start_time", at(row.startIn)}}, id);
+            // The booking time is kept to the second: the window counts from it.
+            const double created = *simserver::Clock::parseCompactTime(server().world().ride(id)->value("create_time", ""));
+            // The server's clock runs in real time: what is left is bracketed by the clock read
+            // before and after the request, however long a loaded machine takes to answer.
+            const double asked = server().clock().now();
             const auto reply = detail(passenger, id);
+            const double answered = server().clock().now();
             ASSERT_EQ(reply["code"], 0) << reply.dump();
             auto d = reply["ride"];
             EXPECT_EQ(d["orign_count_down"], static_cast<std::int64_t>(row.window));
-            EXPECT_NEAR(d["count_down"].get<double>(), row.window, 1.0);
+            const double left = d["count_down"].get<double>();
+            EXPECT_LE(left, row.window - (asked - created) + 1);
+            EXPECT_GE(left, row.window - (answered - created) - 1);
             const auto before = pushes("passenger-device").size();
             auto touch = [&] {
                 if (std::string(trigger) == "read") detail(passenger, id);
                 else if (std::string(trigger) == "list") passenger.post("/BookingPassenger/getBookingRideList", {{"filter_by", "todo"}, {"page", "1"}, {"page_size", "20"}});
                 else postJson(apiPort(), "/__sim/clock", {{"advance", 0}});
             };
-            // The booking time is kept to the second: the window counts from it.
-            const double end = *simserver::Clock::parseCompactTime(server().world().ride(id)->value("create_time", "")) + row.window;
+            const double end = created + row.window;
             server().clock().advance(end - 1 - server().clock().now());
             touch();
             EXPECT_EQ(status(id), "new");
