@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "core/api/ApiTestFixture_test.h"
@@ -140,9 +144,12 @@ TEST_F(KLHomeInfoTest, ASessionChangeDropsTheInformation) {
     ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/getUserHomeInfo").size() == sent + 2; }))
         << "the new user's refresh goes out at once";
     settle();
+    // The two requests go on connections of their own, so the peer may take them in either order.
     const auto requests = peer.requestsTo("/V3/User/getUserHomeInfo");
-    EXPECT_EQ(form(requests[sent])["user_cid"], Value("1001"));
-    EXPECT_EQ(form(requests[sent + 1])["user_cid"], Value("2002"));
+    std::vector<std::string> cids;
+    for (std::size_t i = sent; i < sent + 2; ++i) cids.push_back(form(requests[i])["user_cid"].stringValue().value_or(""));
+    std::sort(cids.begin(), cids.end());
+    EXPECT_EQ(cids, (std::vector<std::string>{"1001", "2002"}));
     // Whatever order the replies came in, the previous user's never landed.
     EXPECT_EQ(home()->valueForKey("driver_allVerified"), Value(0));
     EXPECT_TRUE(home()->valueForKey("drivers_count").isNil());
