@@ -93,6 +93,7 @@ constexpr VerbName kVerbs[] = {
     {"wait", Verb::Wait},
     {"settle", Verb::Settle},
     {"waitfor", Verb::WaitFor},
+    {"waitgone", Verb::WaitGone},
     {"expect", Verb::Expect},
     {"expectnot", Verb::ExpectNot},
     {"expect-not", Verb::ExpectNot},
@@ -300,7 +301,8 @@ bool parseArguments(LineParser& p, Verb verb) {
             return p.target(false) && p.numbers(1, 2, "a scale and seconds", 0.01, kLongestGesture) && p.end();
         case Verb::Wait: return p.numbers(1, 1, "seconds") && p.end();
         case Verb::Settle: return p.numbers(0, 1, "seconds") && p.end();
-        case Verb::WaitFor: return p.target(false) && p.numbers(0, 1, "seconds") && p.end();
+        case Verb::WaitFor:
+        case Verb::WaitGone: return p.target(false) && p.numbers(0, 1, "seconds") && p.end();
         case Verb::Shot: return p.word("a file name") && p.end();
         case Verb::Fling: return p.target(false) && p.numbers(2, 2, "vx and vy", -1e6, 1e6) && p.end();
         case Verb::Proximity: return p.choice("near", "far") && p.end();
@@ -434,6 +436,14 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
             const ViewQuery& q = *step.query;
             if (!driver_.waitFor([&] { return driver_.find(q) != nullptr; }, number(0, 10))) {
                 return "no visible view matches " + q.description() + " after " + formatCGFloat(number(0, 10)) + " s";
+            }
+            return {};
+        }
+        case Verb::WaitGone: {
+            // What a reply removes: settle alone does not wait for the network.
+            const ViewQuery& q = *step.query;
+            if (!driver_.waitFor([&] { return driver_.find(q) == nullptr; }, number(0, 10))) {
+                return "a visible view still matches " + q.description() + " after " + formatCGFloat(number(0, 10)) + " s";
             }
             return {};
         }

@@ -22,6 +22,7 @@
 //     wait 1.5                   move the clock
 //     settle 5                   until idle and animations are done (default 10 s)
 //     waitfor "提示" 10           until a view matches, real seconds (default 10)
+//     waitgone "加载中" 10         until no view matches, real seconds (default 10)
 //     expect "提示"               fails unless a visible view matches
 //     expectnot "加载中"          fails if one does
 //     texts                      prints the visible texts
@@ -62,7 +63,7 @@ namespace platform {
 struct ScriptStep {
     enum class Verb {
         Tap, DoubleTap, LongPress, Type, Paste, Compose, Commit, Delete, Return, Menu, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
-        Expect, ExpectNot, Texts, Tree, Shot, Back, Background, Foreground, MemoryWarning, Shake, Fling, StatusBar,
+        WaitGone, Expect, ExpectNot, Texts, Tree, Shot, Back, Background, Foreground, MemoryWarning, Shake, Fling, StatusBar,
         Proximity, OpenURL, Hook, Sim,
     };
     int line = 0;

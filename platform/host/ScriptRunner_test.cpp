@@ -293,6 +293,28 @@ TEST_F(ScriptRunTest, APendingAnswerIsAskedAgainWhileTheRunLoopTurns) {
     platform::removeDriverCommand("test.await");
 }
 
+// A view a late main-queue block removes, as a reply that filters a list would: waitgone waits
+// for it within its bound, and names the view when the bound passes first.
+TEST_F(ScriptRunTest, WaitGoneWaitsForALateRemovalWithinItsBound) {
+    auto note = addView<kelotest::CaptionView>({50, 300, 200, 44});
+    note->caption = "海淀黄庄";
+    int turns = 0;
+    std::function<void()> later = [&] {
+        if (++turns < 3) dispatch_async(dispatch_get_main_queue(), later);
+        else note->removeFromSuperview();
+    };
+    dispatch_async(dispatch_get_main_queue(), later);
+    EXPECT_EQ(run("waitgone \"海淀黄庄\" 5\nexpectnot \"海淀黄庄\"\n"), platform::kScriptPassed) << err.str();
+    EXPECT_EQ(turns, 3);
+
+    auto stays = addView<kelotest::CaptionView>({50, 360, 200, 44});
+    stays->caption = "西单";
+    EXPECT_EQ(run("waitgone \"西单\" 0.25\n"), platform::kScriptFailed);
+    EXPECT_NE(err.str().find(":1: waitgone \"西单\" failed: a visible view still matches \"西单\" after 0.25 s"),
+              std::string::npos)
+        << err.str();
+}
+
 TEST_F(ScriptRunTest, AStopRequestEndsTheRunBeforeTheNextStep) {
     std::ofstream(dir.file("s.kelo")) << "wait 1\nwait 1\n";
     platform::ScriptRunner runner(ui, out, err);
