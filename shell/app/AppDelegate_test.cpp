@@ -45,6 +45,7 @@
 #include "tests/support/HttpPeer.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/UIDriverTest.h"
+#include "tests/support/VirtualClockTest.h"
 
 namespace {
 
@@ -438,6 +439,9 @@ TEST_F(AppDelegateTest, BackgroundReminderAndForeground) {
 
 TEST_F(AppDelegateTest, ResigningActiveStoresTheUserAgain) {
     start();
+    // The launch's failed requests toast in a window over the status bar: let them land and
+    // their toasts end before the taps (a loaded machine delivers them late).
+    ASSERT_TRUE(kelotest::runUntilLoadsLanded());
     ui.advance(3.6);
     ui.settle();
     // A touch on the status bar tells the lists to scroll to their top.
