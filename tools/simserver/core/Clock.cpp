@@ -16,13 +16,19 @@ std::tm chinaTime(double seconds) {
     return parts;
 }
 
+double realNow() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 double Clock::now() const {
-    using namespace std::chrono;
-    const double real = duration<double>(system_clock::now().time_since_epoch()).count();
-    return real + offset_.load();
+    const double held = held_.load();
+    return (held >= 0 ? held : realNow()) + offset_.load();
 }
+
+void Clock::hold() { held_.store(realNow()); }
 
 std::string Clock::compactTime(double seconds) {
     const std::tm p = chinaTime(seconds);

@@ -16,6 +16,9 @@ public:
     double offset() const { return offset_.load(); }
     void setOffset(double seconds) { offset_.store(seconds); }
     void advance(double seconds) { offset_.store(offset_.load() + seconds); }
+    // Holds the real part still, so that a test reads a boundary to the second; only
+    // advance() moves a held clock. The running server's clock is never held.
+    void hold();
 
     // "yyyyMMddHHmmss" and "yyyy-MM-dd HH:mm:ss" in China Standard Time (UTC+8, no DST), the
     // forms the client reads.
@@ -31,6 +34,7 @@ public:
 
 private:
     std::atomic<double> offset_{0};
+    std::atomic<double> held_{-1};  // the real time held, or negative while running
 };
 
 }  // namespace simserver

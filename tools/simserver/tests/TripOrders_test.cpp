@@ -156,6 +156,9 @@ TEST_F(TripOrdersTest, TheReasonsComeFromTheScenarioOrTheDefaults) {
 }
 
 TEST_F(TripOrdersTest, ThePayStateFollowsTheStatusAndTheWindow) {
+    // Held: the reply time is stored to the second, and a second of real time may pass on a
+    // loaded machine before the "last second" request.
+    server().clock().hold();
     place("replied");
     auto open = passenger.post("/BookingPassenger/queryBookingRideOrderPayInfo", plus(ids(), {{"request_type", "1"}}));
     EXPECT_EQ(open["code"], 0) << open.dump();
