@@ -103,8 +103,9 @@ inline constexpr int kScriptFailed = 1;
 inline constexpr int kScriptUnusable = 2;
 inline constexpr int kScriptInterrupted = 130;
 
-// How long (real seconds) a command that answers "not yet" is asked again.
-inline constexpr double kScriptCommandWait = 20;
+// How long (real seconds) a command that answers "not yet" is asked again. Such a step often
+// waits for another app's script, which on a loaded machine can take a minute to get there.
+inline constexpr double kScriptCommandWait = 60;
 
 class ScriptRunner {
 public:
