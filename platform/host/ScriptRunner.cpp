@@ -434,16 +434,16 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
             return {};
         case Verb::WaitFor: {
             const ViewQuery& q = *step.query;
-            if (!driver_.waitFor([&] { return driver_.find(q) != nullptr; }, number(0, 10))) {
-                return "no visible view matches " + q.description() + " after " + formatCGFloat(number(0, 10)) + " s";
+            if (!driver_.waitFor([&] { return driver_.find(q) != nullptr; }, number(0, kScriptViewWait))) {
+                return "no visible view matches " + q.description() + " after " + formatCGFloat(number(0, kScriptViewWait)) + " s";
             }
             return {};
         }
         case Verb::WaitGone: {
             // What a reply removes: settle alone does not wait for the network.
             const ViewQuery& q = *step.query;
-            if (!driver_.waitFor([&] { return driver_.find(q) == nullptr; }, number(0, 10))) {
-                return "a visible view still matches " + q.description() + " after " + formatCGFloat(number(0, 10)) + " s";
+            if (!driver_.waitFor([&] { return driver_.find(q) == nullptr; }, number(0, kScriptViewWait))) {
+                return "a visible view still matches " + q.description() + " after " + formatCGFloat(number(0, kScriptViewWait)) + " s";
             }
             return {};
         }

@@ -21,8 +21,8 @@
 //                                (default 0.3); below 1 pinches in
 //     wait 1.5                   move the clock
 //     settle 5                   until idle and animations are done (default 10 s)
-//     waitfor "提示" 10           until a view matches, real seconds (default 10)
-//     waitgone "加载中" 10         until no view matches, real seconds (default 10)
+//     waitfor "提示" 10           until a view matches, real seconds (default 30)
+//     waitgone "加载中" 10         until no view matches, real seconds (default 30)
 //     expect "提示"               fails unless a visible view matches
 //     expectnot "加载中"          fails if one does
 //     texts                      prints the visible texts
@@ -102,6 +102,10 @@ inline constexpr int kScriptPassed = 0;
 inline constexpr int kScriptFailed = 1;
 inline constexpr int kScriptUnusable = 2;
 inline constexpr int kScriptInterrupted = 130;
+
+// How long (real seconds) waitfor and waitgone wait when the script names no bound: a reply
+// on a loaded machine (tests side by side on two cores) can take many seconds.
+inline constexpr double kScriptViewWait = 30;
 
 // How long (real seconds) a command that answers "not yet" is asked again. Such a step often
 // waits for another app's script, which on a loaded machine can take a minute to get there.
