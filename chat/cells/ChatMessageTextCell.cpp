@@ -101,6 +101,7 @@ void ChatMessageTextCell::initWithMessageTypeHasTimestampReuseIdentifier(std::in
     faileImageView_->initWithFrame(CGRectMake(0, 0, 36, 36));
     faileImageView_->setImage(UIImage::imageNamed("icon_message_failure"));
     faileImageView_->setUserInteractionEnabled(true);
+    faileImageView_->setAccessibilityLabel("发送失败");
     faileImageView_->setHidden(true);
     auto tap = alloc<UITapGestureRecognizer>();
     tap->initWithTarget(self<NSObject>(), SEL("tapFailed", &ChatMessageTextCell::tapFailed));
