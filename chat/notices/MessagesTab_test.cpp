@@ -73,7 +73,9 @@ TEST_F(MessagesTabTest, CountRowsHideAtZeroAndCapAtNinetyNine) {
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->titleLab()->text(), "广播");
         EXPECT_EQ(cell->MsgCount()->isHidden(), !c.shown);
-        if (c.shown) EXPECT_EQ(cell->MsgCount()->text(), c.text);
+        if (c.shown) {
+            EXPECT_EQ(cell->MsgCount()->text(), c.text);
+        }
         EXPECT_EQ(cell->accessoryType(), c.shown ? UITableViewCellAccessoryNone : UITableViewCellAccessoryDisclosureIndicator);
     }
     // The rows' titles in order.
