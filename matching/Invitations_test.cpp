@@ -5,7 +5,7 @@
 #include "matching/KLInviteDriverController.h"
 
 #include "booking/KLProxyChooseController.h"
-#include "chat/SPrivateChatViewController.h"
+#include "chat/screen/SPrivateChatViewController.h"
 #include "core/model/MultiRideEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "booking/KLProxyChooseController.h"
-#include "chat/SPrivateChatViewController.h"
+#include "chat/screen/SPrivateChatViewController.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "core/api/KLPhpClient.h"
 #include "core/model/MapPointEntity.h"

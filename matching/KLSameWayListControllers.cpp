@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chat/SPrivateChatViewController.h"
+#include "chat/screen/SPrivateChatViewController.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/model/RideItemInfoEntity.h"

@@ -6,7 +6,7 @@
 #include "matching/KLDriverRouteInfoController.h"
 
 #include "booking/KLProxyChooseController.h"
-#include "chat/SPrivateChatViewController.h"
+#include "chat/screen/SPrivateChatViewController.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/util/ApplicationUtils.h"

@@ -4,7 +4,7 @@
 
 #include "matching/KLSameWayRideListWrapperController.h"
 
-#include "chat/SPrivateChatViewController.h"
+#include "chat/screen/SPrivateChatViewController.h"
 #include "core/model/RideEntity.h"
 #include "core/model/SimpleUserEntity.h"
 #include "matching/KLBookOrderTableViewCell.h"

@@ -17,6 +17,11 @@ public:
     // Shown in the role given, whatever the user's own role.
     bool ignoreRole() const { return ignoreRole_; }
     void setIgnoreRole(bool ignore) { ignoreRole_ = ignore; }
+    // Opened from a chat: the role given stands, and the page's own chat button goes back.
+    bool ignoreCheckRole() const { return ignoreCheckRole_; }
+    void setIgnoreCheckRole(bool ignore) { ignoreCheckRole_ = ignore; }
+    bool isProfileCheckFromChat() const { return isProfileCheckFromChat_; }
+    void setIsProfileCheckFromChat(bool fromChat) { isProfileCheckFromChat_ = fromChat; }
 
     void viewDidLoad() override;
 
@@ -24,4 +29,6 @@ private:
     std::string checkid_;
     int checkrole_ = 1;
     bool ignoreRole_ = false;
+    bool ignoreCheckRole_ = false;
+    bool isProfileCheckFromChat_ = false;
 };

@@ -334,7 +334,9 @@ TEST_F(ChatCellsTest, TextLayoutByDirection) {
     EXPECT_EQ(own->chatContentView()->frame().origin.x, 52.5);
     EXPECT_EQ(own->chatContentLabel()->frame(), CGRectMake(w - 121 - tw, 12, tw, ChatContentView::heightOfText(text)));
     // The spinner left of an own bubble's text, the failed mark at the same x.
-    EXPECT_EQ(own->sendingView()->frame().origin.x, 52.5 + w - 121 - tw);
+    EXPECT_EQ(own->sendingView()->frame().origin.x, w - 121 - tw);
+    // Left of the own bubble's visible part, which begins 10 points before the text.
+    EXPECT_LT(own->sendingView()->frame().origin.x + 20, 52.5 + w - 121 - tw);
 }
 
 TEST_F(ChatCellsTest, DialableNumbers) {

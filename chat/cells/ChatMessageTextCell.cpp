@@ -101,6 +101,7 @@ void ChatMessageTextCell::initWithMessageTypeHasTimestampReuseIdentifier(std::in
     faileImageView_->initWithFrame(CGRectMake(0, 0, 36, 36));
     faileImageView_->setImage(UIImage::imageNamed("icon_message_failure"));
     faileImageView_->setUserInteractionEnabled(true);
+    faileImageView_->setAccessibilityLabel("发送失败");
     faileImageView_->setHidden(true);
     auto tap = alloc<UITapGestureRecognizer>();
     tap->initWithTarget(self<NSObject>(), SEL("tapFailed", &ChatMessageTextCell::tapFailed));
@@ -132,7 +133,8 @@ void ChatMessageTextCell::setMessage(const std::string& text) {
     chatContentLabel_->setText(text);
     chatContentLabel_->setTextColor(UIColor::colorWithRed(22.0 / 255, 22.0 / 255, 22.0 / 255, 1));
     const CGRect label = chatContentLabel_->frame();
-    sendingView_->setFrame(CGRectMake(bubble.origin.x + label.origin.x, bubble.origin.y + 5, 20, 20));
+    // At the label's x in the cell: left of an own bubble, never over its text.
+    sendingView_->setFrame(CGRectMake(label.origin.x, bubble.origin.y + 5, 20, 20));
     faileImageView_->setFrame(CGRectMake(sendingView_->frame().origin.x, bubble.origin.y + bubble.size.height / 2 - 18, 36, 36));
     showSendState();
     if (msgInfo_) {

@@ -60,6 +60,7 @@ void RichMsgBaseView::initWithFrame(const CGRect& frame) {
     faileImageView_ = alloc<UIImageView>();
     faileImageView_->initWithFrame(CGRectMake(0, 0, 36, 36));
     faileImageView_->setUserInteractionEnabled(true);
+    faileImageView_->setAccessibilityLabel("发送失败");
     faileImageView_->setHidden(true);
     auto tap = alloc<UITapGestureRecognizer>();
     tap->initWithTarget(self<NSObject>(), SEL("tapFailed", &RichMsgBaseView::tapFailed));

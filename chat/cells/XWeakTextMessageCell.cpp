@@ -59,6 +59,8 @@ void XWeakTextMessageCell::initWithStyleReuseIdentifier(UITableViewCellStyle sty
     contentLabel_->setFont(UIFont::systemFontOfSize(kWeakTextFontSize));
     contentLabel_->setTextColor(UIColor::whiteColor());
     contentLabel_->setNumberOfLines(0);
+    // Wrapped like the measured height, not cut to one line.
+    contentLabel_->setLineBreakMode(NSLineBreakByWordWrapping);
     contentLabel_->setBackgroundColor(UIColor::clearColor());
     linkBtn_ = UIButton::buttonWithType(UIButtonTypeCustom);
     linkBtn_->addTarget(self<NSObject>(), SEL("checkMsgLink:", &XWeakTextMessageCell::checkMsgLink), UIControlEventTouchUpInside);

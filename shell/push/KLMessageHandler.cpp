@@ -1,7 +1,7 @@
 #include "shell/push/KLMessageHandler.h"
 
 #include "chat/KLSystemActivitiesController.h"
-#include "chat/SPrivateChatViewController.h"
+#include "chat/screen/SPrivateChatViewController.h"
 #include "core/api/KLServerConfig.h"
 #include "home/KLReddotInfo.h"
 #include "platform/foundation/base/Singleton.h"

@@ -8,7 +8,7 @@
 #include "chat/notices/KLPrivateSysMessageController.h"
 #include "chat/KLSystemActivitiesController.h"
 #include "chat/KLSystemMessageController.h"
-#include "chat/SPrivateChatViewController.h"
+#include "chat/screen/SPrivateChatViewController.h"
 #include "core/api/KLServerConfig.h"
 #include "home/KLReddotInfo.h"
 #include "matching/KLRouteSearchingListController.h"

@@ -49,7 +49,8 @@ const std::vector<KLURLHandler::Route>& urlHandlerRoutes() {
         // No waiting screen of its own: the order's detail entry in the passenger role.
         {"waiting", ".KLOrderInfoGK", {{"rideID", Kind::Id}}},
         {"search", ".KLRouteSearchWrap", {{"type", Kind::Type}, {"role", Kind::Role}}},
-        {"chat", "CoreBusiness.SPrivateChatViewController", {}},
+        // The partner only: the fate page, the trip and the prohibition never come from a URL.
+        {"chat", "CoreBusiness.SPrivateChatViewController", {{"otherCid", Kind::Cid}}},
         {"pano", ".KLPano", {{"latitude", Kind::Latitude}, {"longitude", Kind::Longitude}, {"short_address", Kind::ShortText}}},
         {"review", ".KLJudgementsMessage", {{"id", Kind::Id}, {"role", Kind::Type}}},
         {"requestFriend", "Friend.KLRequestFriendController", {}},
@@ -367,19 +368,40 @@ platform::DriverCommandResult urlHandlerWebPageHook(const std::vector<std::strin
 
 // Scripts reach screens no link opens: the screen of a key as routes name them
 // ("Storyboard.identifier", "Storyboard" or ".ClassStem"), pushed on the app's navigation.
+// The kind the router's allow-lists give a key (the first route naming it); a key no route
+// names is short text.
+KLURLHandler::QueryKind urlHandlerKindOfKey(std::string_view name) {
+    for (const auto& route : urlHandlerRoutes()) {
+        if (const auto* key = urlHandlerQueryKey(name, route)) return key->kind;
+    }
+    return Kind::ShortText;
+}
+
 platform::DriverCommandResult urlHandlerOpenHook(const std::vector<std::string>& args) {
-    if (args.size() != 1) return platform::DriverCommandResult::failed("app.open expects a screen key");
+    if (args.empty()) return platform::DriverCommandResult::failed("app.open expects a screen key");
     auto root = KLURLHandler::rootNavigationController();
     if (!root) return platform::DriverCommandResult::failed("no navigation to push on");
     auto screen = KLURLHandler::sharedHandler()->controllerForKey(args[0]);
     if (!screen) return platform::DriverCommandResult::failed("no screen for " + args[0]);
+    // Each KEY=VALUE names a declared property and passes the router's rule for its kind.
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const auto equals = args[i].find('=');
+        if (equals == std::string::npos || equals == 0)
+            return platform::DriverCommandResult::failed("app.open: " + args[i] + " is no KEY=VALUE");
+        const std::string key = args[i].substr(0, equals);
+        if (!platform::hasProperty(*screen, key))
+            return platform::DriverCommandResult::failed("app.open: " + screen->className() + " declares no " + key);
+        auto value = KLURLHandler::checkedValue(urlHandlerKindOfKey(key), Value(args[i].substr(equals + 1)));
+        if (!value) return platform::DriverCommandResult::failed("app.open: " + key + " refuses \"" + args[i].substr(equals + 1) + "\"");
+        screen->setValueForKey(*value, key);
+    }
     root->pushViewController(screen, true);
     return platform::DriverCommandResult::done(args[0]);
 }
 
 [[maybe_unused]] const bool kURLHandlerHooksRegistered = platform::registerBootHook("KLURLHandler.hooks", 0, [] {
     platform::registerDriverCommand("app.webpage", "app.webpage PATH", urlHandlerWebPageHook);
-    platform::registerDriverCommand("app.open", "app.open SCREEN_KEY", urlHandlerOpenHook);
+    platform::registerDriverCommand("app.open", "app.open SCREEN_KEY [KEY=VALUE ...]", urlHandlerOpenHook);
 });
 
 }  // namespace

@@ -111,7 +111,8 @@ TEST_F(URLHandlerTest, EveryRouteOpensItsScreenWithItsQuery) {
         {"kelorusomi://booking?type=7", "KLProxyChooseController", {{"type", "7"}}},
         {"kelorusomi://waiting?rideID=8812", "KLOrderInfoGKController", {{"rid", "8812"}, {"role", "1"}}},
         {"kelorusomi://search?type=22&role=1", "KLRouteSearchWrapController", {{"type", "22"}, {"role", "1"}}},
-        {"kelorusomi://chat", "SPrivateChatViewController", {}},
+        {"kelorusomi://chat?otherCid=C_900-x&fate_url=http%3A%2F%2Fevil.test&prohibitChat=1", "SPrivateChatViewController",
+         {{"otherCid", "C_900-x"}}},
         {"kelorusomi://pano?latitude=39.915&longitude=116.404&short_address=%E5%A4%A9%E5%AE%89%E9%97%A8",
          "KLPanoController",
          {{"latitude", "39.915"}, {"longitude", "116.404"}, {"short_address", "天安门"}}},
@@ -365,6 +366,40 @@ TEST_F(URLsFromOtherAppsTest, ScreensOpenedFromOutsideSendNothing) {
         }
     }
     transport->reset();
+}
+
+// The driver's app.open sets declared properties by the router's rules for their kinds before
+// the push; an undeclared key or a refused value fails the step and opens nothing.
+TEST_F(URLHandlerTest, AppOpenSetsDeclaredKeysByTheirKinds) {
+    window->setRootViewController(navigation);
+    ui.settle();
+    struct Case {
+        std::vector<std::string> args;
+        bool opens;
+    } cases[] = {
+        {{"CoreBusiness.SPrivateChatViewController", "otherCid=C_900-x"}, true},
+        {{"CoreBusiness.SPrivateChatViewController", "fate_url=http://evil.test"}, false},
+        {{"CoreBusiness.SPrivateChatViewController", "otherCid=C 900"}, false},
+        {{"CoreBusiness.SPrivateChatViewController", "otherCid"}, false},
+        {{".KLUserProfileCheck", "checkid=C1", "checkrole=2"}, true},
+        {{".KLUserProfileCheck", "checkrole=3"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+        const auto result = ui.command("app.open", c.args);
+        ui.settle();
+        EXPECT_EQ(!result.error, c.opens);
+        EXPECT_EQ(navigation->viewControllers().size(), c.opens ? 2u : 1u);
+    }
+    navigation->popToRootViewControllerAnimated(false);
+    ui.settle();
+    ASSERT_FALSE(ui.command("app.open", {"CoreBusiness.SPrivateChatViewController", "otherCid=C900"}).error);
+    ui.settle();
+    auto top = navigation->topViewController();
+    EXPECT_EQ(top->className(), "SPrivateChatViewController");
+    EXPECT_EQ(top->valueForKey("otherCid").stringValue(), std::optional<std::string>("C900"));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
   notice's bubble "bg_message_other" and the image notice's card "bj_white"; the private
   notice icon "icon_message_bell" (30 x 30) and the empty list's "icon_message_blank_bell"
   (80 x 80), plain discs;
+- the input bar's emoji and location buttons, the emoji keyboard's delete key, the chat's
+  profile button (a figure) and the messages tab's four row icons (white marks on discs);
 - the other stretchable frames and buttons of the chat, plain rounded rectangles sized to
   hold their cap insets.
 
@@ -132,6 +134,94 @@ def disc_mark(side, fill, mark):
     return paint
 
 
+def glyph_disc(side, fill, glyph):
+    """A disc of the side with a white glyph; glyph(x, y, c) says where the glyph is."""
+    c = side / 2
+
+    def paint(x, y):
+        if (x - c) ** 2 + (y - c) ** 2 > c * c:
+            return None
+        return (255, 255, 255, 255) if glyph(x, y, c) else fill
+    return paint
+
+
+def near_segment(x, y, ax, ay, bx, by, width):
+    dx, dy = bx - ax, by - ay
+    t = max(0, min(1, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+    return (x - ax - t * dx) ** 2 + (y - ay - t * dy) ** 2 <= width * width
+
+
+def ring(x, y, cx, cy, r, width):
+    d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+    return abs(d - r) <= width / 2
+
+
+def emoji_face(side, colour):
+    c = side / 2
+
+    def paint(x, y):
+        if ring(x, y, c, c, c - 2, 1.6):
+            return colour
+        if (x - c + 3.5) ** 2 + (y - c + 2.5) ** 2 <= 2.2 or (x - c - 3.5) ** 2 + (y - c + 2.5) ** 2 <= 2.2:
+            return colour
+        if y > c + 1 and ring(x, y, c, c, 6, 1.4):
+            return colour
+        return None
+    return paint
+
+
+def location_pin(side, colour):
+    c = side / 2
+
+    def paint(x, y):
+        head = (x - c) ** 2 + (y - c + 3) ** 2
+        if head <= 3.2 ** 2:
+            return None
+        if head <= 8 ** 2 or in_triangle(x, y, (c - 6.5, c + 1), (c + 6.5, c + 1), (c, c + 12)):
+            return colour
+        return None
+    return paint
+
+
+def delete_key(width, height, colour):
+    def paint(x, y):
+        cx, cy = width / 2 + 2, height / 2
+        if near_segment(x, y, cx - 3.5, cy - 3.5, cx + 3.5, cy + 3.5, 1.0) or near_segment(x, y, cx - 3.5, cy + 3.5, cx + 3.5, cy - 3.5, 1.0):
+            return None
+        if in_round_rect(x, y, 9, 3, width - 3, height - 3, 3) or in_triangle(x, y, (2, height / 2), (10, 3), (10, height - 3)):
+            return colour
+        return None
+    return paint
+
+
+def person(side, colour):
+    c = side / 2
+
+    def paint(x, y):
+        if (x - c) ** 2 + (y - c + 4) ** 2 <= 4.2 ** 2:
+            return colour
+        if y >= c + 2 and (x - c) ** 2 + (y - side) ** 2 <= (c - 1.5) ** 2:
+            return colour
+        return None
+    return paint
+
+
+def friends_glyph(x, y, c):
+    return (x - c + 4) ** 2 + (y - c + 3) ** 2 <= 16 or (x - c - 5) ** 2 + (y - c + 1) ** 2 <= 9 or (y > c + 3 and y < c + 10 and abs(x - c) < 11)
+
+
+def broadcast_glyph(x, y, c):
+    return in_triangle(x, y, (c - 9, c), (c + 5, c - 9), (c + 5, c + 9)) or ring(x, y, c + 5, c, 7, 1.6) and x > c + 8
+
+
+def activity_glyph(x, y, c):
+    return abs(x - c) + abs(y - c) <= 9
+
+
+def notice_glyph(x, y, c):
+    return in_round_rect(x, y, c - 8, c - 9, c + 8, c + 7, 3) or (x - c) ** 2 + (y - c - 9) ** 2 <= 5
+
+
 WHITE = (255, 255, 255, 255)
 GRAY_EDGE = (214, 214, 214, 255)
 OWN = (158, 234, 106, 255)
@@ -168,6 +258,16 @@ ART = {
     "icon_message_bell": (30, 30, frame(30, 30, ORANGE, ORANGE, 15)),
     "icon_message_blank_bell": (80, 80, frame(80, 80, (226, 226, 226, 255), (226, 226, 226, 255), 40)),
     "bj_white": (20, 20, frame(20, 20, WHITE, (232, 232, 232, 255), 4)),
+    "icon_im_emoji": (30, 30, emoji_face(30, (120, 120, 120, 255))),
+    "icon_im_sendlocation": (30, 30, location_pin(30, ORANGE)),
+    "icon_face_del": (34, 24, delete_key(34, 24, (150, 150, 150, 255))),
+    "icon_face_del_press": (34, 24, delete_key(34, 24, (100, 100, 100, 255))),
+    "icon_personal_homepage": (22, 22, person(22, (163, 162, 161, 255))),
+    "icon_personal_homepage_press": (22, 22, person(22, (110, 110, 110, 255))),
+    "icon_good_friends": (40, 40, glyph_disc(40, (80, 190, 100, 255), friends_glyph)),
+    "icon_broadcast": (40, 40, glyph_disc(40, (74, 144, 226, 255), broadcast_glyph)),
+    "icon_activity": (40, 40, glyph_disc(40, ORANGE, activity_glyph)),
+    "icon_notice": (40, 40, glyph_disc(40, (150, 110, 220, 255), notice_glyph)),
 }
 
 

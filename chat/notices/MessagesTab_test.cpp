@@ -1,0 +1,173 @@
+// The messages tab: the count rows (hidden at 0 with the arrow, the number to 99, "···" from
+// 100), the rows and footers logged in and out, a pushed notice raising its row at once, a
+// recent chat opening its chat, and a swipe deleting the chat with its stored messages.
+
+#include <gtest/gtest.h>
+
+#include "chat/ChatTest_test.h"
+#include "chat/notices/KLMessageController.h"
+#include "chat/screen/SPrivateChatViewController.h"
+#include "chat/store/KLRecentChat.h"
+#include "home/KLReddotInfo.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "shell/session/KLAuth.h"
+#include "platform/services/objectdb/RLMResults.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/table/UITableView.h"
+#include "social/KLFriendsListTableController.h"
+#include "tests/support/PlainNavigation.h"
+
+namespace {
+
+class MessagesTabTest : public chattest::ChatTest {
+protected:
+    void SetUp() override {
+        ChatTest::SetUp();
+        nav = kelotest::makePlainNavigation();
+        window->setRootViewController(nav);
+        ui.settle();
+    }
+    void TearDown() override {
+        tab.reset();
+        nav.reset();
+        ChatTest::TearDown();
+    }
+    void open() {
+        tab = std::dynamic_pointer_cast<KLMessageController>(
+            UIStoryboard::storyboardWithName(KLMessageController::kStoryboardName, nullptr)->instantiateInitialViewController());
+        ASSERT_TRUE(tab);
+        nav->pushViewController(tab, false);
+        ui.settle();
+    }
+    std::shared_ptr<KLMessageCell> countRow(NSInteger section, NSInteger row) {
+        return std::dynamic_pointer_cast<KLMessageCell>(
+            tab->tableViewCellForRowAtIndexPath(tab->tableView(), NSIndexPath::indexPathForRowInSection(row, section)));
+    }
+    static void broadcasts(int n) {
+        for (int i = 0; i < n; ++i) {
+            ValueDictionary payload;
+            payload.set("title", "广播" + std::to_string(i));
+            KLReddotInfo::shareInfo()->setSystemMessage(payload);
+        }
+    }
+
+    std::shared_ptr<KLBaseNavigationController> nav;
+    std::shared_ptr<KLMessageController> tab;
+};
+
+TEST_F(MessagesTabTest, CountRowsHideAtZeroAndCapAtNinetyNine) {
+    logIn();
+    open();
+    struct Case {
+        int count;
+        bool shown;
+        const char* text;
+    } cases[] = {{0, false, "0"}, {1, true, "1"}, {99, true, "99"}, {100, true, "···"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        while (static_cast<int>(KLReddotInfo::shareInfo()->systemMessage().size()) < c.count) broadcasts(1);
+        ui.settle();
+        EXPECT_EQ(tab->messageCountAry()[0], c.count);
+        auto cell = countRow(1, 0);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->titleLab()->text(), "广播");
+        EXPECT_EQ(cell->MsgCount()->isHidden(), !c.shown);
+        if (c.shown) {
+            EXPECT_EQ(cell->MsgCount()->text(), c.text);
+        }
+        EXPECT_EQ(cell->accessoryType(), c.shown ? UITableViewCellAccessoryNone : UITableViewCellAccessoryDisclosureIndicator);
+    }
+    // The rows' titles in order.
+    EXPECT_EQ(countRow(0, 0)->titleLab()->text(), "好友");
+    EXPECT_EQ(countRow(1, 1)->titleLab()->text(), "活动");
+    EXPECT_EQ(countRow(1, 2)->titleLab()->text(), "通知");
+    EXPECT_EQ(KLMessageController::countText(100), "···");
+}
+
+TEST_F(MessagesTabTest, LoggedOutShowsThePromptAndNoRows) {
+    open();
+    EXPECT_TRUE(tab->loginView());
+    EXPECT_EQ(tab->numberOfSectionsInTableView(tab->tableView()), 0);
+    logIn();
+    NSNotificationCenter::defaultCenter()->postNotificationName(kAuthStateChangedNotification, nullptr);
+    ui.settle();
+    EXPECT_FALSE(tab->loginView());
+    EXPECT_EQ(tab->numberOfSectionsInTableView(tab->tableView()), 3);
+    // No recent chats: section 1 has no footer, section 2 no rows.
+    EXPECT_EQ(tab->tableViewHeightForFooterInSection(tab->tableView(), 0), 10);
+    EXPECT_EQ(tab->tableViewHeightForFooterInSection(tab->tableView(), 1), 0);
+    EXPECT_EQ(tab->tableViewNumberOfRowsInSection(tab->tableView(), 2), 0);
+}
+
+TEST_F(MessagesTabTest, ARecentChatOpensItsChatAndASwipeDeletesItWithItsMessages) {
+    logIn();
+    open();
+    KLRecentChatManager::setLastUnreadMsg("我在北门等你", "C900", "司机老张", "");
+    ui.settle();
+    ASSERT_EQ(tab->tableViewNumberOfRowsInSection(tab->tableView(), 2), 1);
+    EXPECT_EQ(tab->tableViewHeightForFooterInSection(tab->tableView(), 1), 10);
+    auto cell = std::dynamic_pointer_cast<KLFriendChatCell>(
+        tab->tableViewCellForRowAtIndexPath(tab->tableView(), NSIndexPath::indexPathForRowInSection(0, 2)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->nickNameLabel()->text(), "司机老张");
+    EXPECT_EQ(cell->messageLabel()->text(), "我在北门等你");
+    EXPECT_EQ(cell->messageCountLabel()->text(), "1");
+    EXPECT_FALSE(cell->messageCountLabel()->isHidden());
+
+    tab->tableViewDidSelectRowAtIndexPath(tab->tableView(), NSIndexPath::indexPathForRowInSection(0, 2));
+    ui.settle();
+    auto chat = std::dynamic_pointer_cast<SPrivateChatViewController>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->otherCid(), "C900");
+    EXPECT_EQ(chat->otherName(), "司机老张");
+    EXPECT_EQ(chat->otherGender().stringValue(), std::optional<std::string>("1"));
+    nav->popViewControllerAnimated(false);
+    ui.settle();
+
+    // A stored message of that chat goes with the row.
+    auto message = std::make_shared<MessageInfoEntity>();
+    message->msgKey = "me_C900";
+    message->content = "留下的";
+    message->messageStyle = 1;
+    CoreDataManager_Chat::insertMessageCreateTime(message, "1469587000000");
+    ui.settle();
+    ASSERT_EQ(storedRows("me_C900").size(), 1u);
+    EXPECT_EQ(tab->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(tab->tableView(),
+                                                                              NSIndexPath::indexPathForRowInSection(0, 2)),
+              std::optional<std::string>("删除"));
+    EXPECT_EQ(tab->tableViewCanEditRowAtIndexPath(tab->tableView(), NSIndexPath::indexPathForRowInSection(0, 1)),
+              std::optional<bool>(false));
+    tab->tableViewCommitEditingStyleForRowAtIndexPath(tab->tableView(), UITableViewCellEditingStyleDelete,
+                                                      NSIndexPath::indexPathForRowInSection(0, 2));
+    ui.settle();
+    EXPECT_EQ(tab->tableViewNumberOfRowsInSection(tab->tableView(), 2), 0);
+    EXPECT_EQ(tab->tableViewHeightForFooterInSection(tab->tableView(), 1), 0);
+    EXPECT_TRUE(storedRows("me_C900").empty());
+}
+
+TEST_F(MessagesTabTest, RowsOpenTheirLists) {
+    logIn();
+    KLReddotInfo::shareInfo()->setFriendAddCount(2);
+    open();
+    EXPECT_EQ(countRow(0, 0)->MsgCount()->text(), "2");
+    tab->tableViewDidSelectRowAtIndexPath(tab->tableView(), NSIndexPath::indexPathForRowInSection(0, 0));
+    ui.settle();
+    auto friends = std::dynamic_pointer_cast<KLFriendsListTableController>(nav->topViewController());
+    ASSERT_TRUE(friends);
+    friends->openFriendRequests();
+    ui.settle();
+    EXPECT_EQ(KLReddotInfo::shareInfo()->getFriendAddCount(), 0);
+    nav->popToViewController(tab, false);
+    ui.settle();
+    const char* screens[] = {"KLSystemMessageController", "KLSystemActivitiesController", "KLPrivateSysMessageController"};
+    for (NSInteger row = 0; row < 3; ++row) {
+        tab->tableViewDidSelectRowAtIndexPath(tab->tableView(), NSIndexPath::indexPathForRowInSection(row, 1));
+        ui.settle();
+        EXPECT_EQ(nav->topViewController()->className(), screens[row]);
+        nav->popToViewController(tab, false);
+        ui.settle();
+    }
+}
+
+}  // namespace

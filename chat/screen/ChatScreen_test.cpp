@@ -1,0 +1,556 @@
+// The private chat screen over the scripted server and the real chat store: opening and the
+// partner's details, the first page and history pulls, polls that bring many messages, a
+// batch the store refuses, sending (return key, empty texts, the input limit), the send
+// results the screen handles (5042 tip and its friend link, 1726, resend), the draft, the
+// emoji panel and the way back.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "chat/ChatTest_test.h"
+#include "chat/screen/KLChatForTripQuickSendView.h"
+#include "chat/screen/KLChatInputToolbar.h"
+#include "chat/screen/SPrivateChatViewController.h"
+#include "chat/screen/ZBEmojiView.h"
+#include "chat/session/ChatMessageEntity.h"
+#include "chat/session/KLChatFriendSession.h"
+#include "chat/store/KLRecentChat.h"
+#include "core/model/RideEntity.h"
+#include "platform/foundation/text/NSString.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controllers/UITabBarController.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UIPageControl.h"
+#include "platform/uikit/text/KeyboardController.h"
+#include "platform/uikit/text/UITextView.h"
+#include "core/model/SimpleUserEntity.h"
+#include "profile/KLUserProfileCheckController.h"
+#include "social/KLRequestFriendController.h"
+#include "shell/screens/KLBaseNavigationController.h"
+#include "tests/support/ExpectProblem.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/storage/NSPath.h"
+#include "platform/foundation/storage/Sandbox.h"
+#include "platform/foundation/sqlite/SQLiteDatabase.h"
+#include "ui/overlays/KLNotifyView.h"
+
+namespace {
+
+constexpr const char* kChatKey = "me_C900";
+
+class ChatScreenTest : public chattest::ChatTest {
+protected:
+    void SetUp() override {
+        ChatTest::SetUp();
+        logIn();
+        tabs = alloc<UITabBarController>();
+        tabs->init();
+        std::vector<UIViewControllerRef> pages;
+        for (int i = 0; i < 4; ++i) {
+            auto page = alloc<KLBaseController>();
+            page->init();
+            pages.push_back(page);
+        }
+        tabs->setViewControllers(pages);
+        nav = alloc<KLBaseNavigationController>();
+        nav->initWithRootViewController(tabs);
+        window->setRootViewController(nav);
+        ui.settle();
+        // Quiet defaults: nothing new from the server, sends succeed, no details.
+        answer("V3/Chat/receiveChatMsg", {{"msg_list", nlohmann::json::array()}});
+        answer("V3/Chat/sendChatMsg", {{"timestamp", "20160727103630"}});
+        answer("V3/User/getUserSimpleInfo", {{"code", 1}});
+    }
+    void TearDown() override {
+        chat.reset();
+        nav.reset();
+        tabs.reset();
+        ChatTest::TearDown();
+    }
+
+    std::shared_ptr<SPrivateChatViewController> open(const std::string& phone = "13800000900",
+                                                     std::shared_ptr<RideEntity> ride = nullptr) {
+        chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
+            UIStoryboard::storyboardWithName("CoreBusiness", nullptr)->instantiateViewControllerWithIdentifier("SPrivateChatViewController"));
+        EXPECT_TRUE(chat);
+        chat->setOtherCid("C900");
+        chat->setOtherName("司机老张");
+        chat->setOtherGender(Value("1"));
+        chat->setOtherPhone(phone);
+        if (ride) chat->setRideEntity(ride);
+        nav->pushViewController(chat, false);
+        ui.settle();
+        return chat;
+    }
+    // Received messages stored unread, as a fetch would store them.
+    static void storeReceived(int count, int first = 1) {
+        auto session = alloc<KLChatFriendSession>();
+        session->setSenderCID("me");
+        session->setReceiverCID("C900");
+        auto context = CoreDataManager_Chat::sharedChatContext();
+        for (int i = first; i < first + count; ++i) {
+            auto item = std::make_shared<ChatMessageEntity>();
+            item->message = "消息" + std::to_string(i);
+            item->msg_type = 1;
+            item->timestamp = "201607271000" + std::string(i < 10 ? "0" : "") + std::to_string(i % 60);
+            ASSERT_TRUE(item->getMessageInfoEntityWithContextSession(context, *session));
+        }
+    }
+    static nlohmann::json fetched(int count, int first = 1) {
+        nlohmann::json list = nlohmann::json::array();
+        for (int i = first; i < first + count; ++i)
+            list.push_back({{"message", "新" + std::to_string(i)}, {"msg_type", 1}, {"timestamp", "20160727103500"}});
+        return {{"msg_list", list}};
+    }
+    std::vector<std::string> contents() const {
+        std::vector<std::string> out;
+        for (const auto& m : chat->messages()) out.push_back(m->content);
+        return out;
+    }
+    static std::vector<std::string> numbered(const std::string& prefix, int first, int last) {
+        std::vector<std::string> out;
+        for (int i = first; i <= last; ++i) out.push_back(prefix + std::to_string(i));
+        return out;
+    }
+    static std::vector<std::string> toasts() { return KLNotifyViewManager::defaultManager()->shownMessages(); }
+    static platform::KeyboardController& keyboard() { return *platform::KeyboardController::shared(); }
+    void focusInput() {
+        ASSERT_TRUE(chat->inputToolBarView()->chatTextView()->becomeFirstResponder());
+        ui.settle();
+    }
+
+    std::shared_ptr<UITabBarController> tabs;
+    std::shared_ptr<KLBaseNavigationController> nav;
+    std::shared_ptr<SPrivateChatViewController> chat;
+};
+
+TEST_F(ChatScreenTest, OpeningTitlesAndDetails) {
+    // A given phone: nothing is looked up; a non-friend is a temporary chat.
+    open();
+    EXPECT_EQ(chat->title(), "司机老张（临时会话）");
+    EXPECT_TRUE(sent("V3/User/getUserSimpleInfo").empty());
+    EXPECT_EQ(chat->chatSession()->receiverCID(), "C900");
+    EXPECT_EQ(chat->chatSession()->senderCID(), "me");
+    EXPECT_TRUE(chat->chatSession()->pollingTimer());
+    EXPECT_TRUE(chat->tripSendView()->isHidden());
+    nav->popViewControllerAnimated(false);
+    ui.settle();
+
+    // Only the cid (a push): the server gives the details and the title follows.
+    answer("V3/User/getUserSimpleInfo",
+           {{"userinfo", {{"cid", "C900"}, {"name", "老张"}, {"gender", 2}, {"phone", "139"}, {"logourl", "http://a/z.png"}}}});
+    chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
+        UIStoryboard::storyboardWithName("CoreBusiness", nullptr)->instantiateViewControllerWithIdentifier("SPrivateChatViewController"));
+    chat->setOtherCid("C900");
+    nav->pushViewController(chat, false);
+    ui.settle();
+    ASSERT_EQ(sent("V3/User/getUserSimpleInfo").size(), 1u);
+    EXPECT_EQ(sent("V3/User/getUserSimpleInfo")[0].at("queried_user_cid"), "C900");
+    EXPECT_EQ(chat->title(), "老张（临时会话）");
+    EXPECT_EQ(chat->otherPhone(), "139");
+    EXPECT_EQ(chat->chatSession()->receiverGender(), 2);
+}
+
+TEST_F(ChatScreenTest, FirstPageThenHistoryPullsBoundedById) {
+    storeReceived(30);
+    open();
+    // The newest 25, oldest first, read; the five before them not yet.
+    EXPECT_EQ(contents(), numbered("消息", 6, 30));
+    for (const auto& row : storedRows(kChatKey)) EXPECT_EQ(row->unread(), row->messageId() <= 5 ? 1 : 0) << row->content();
+    // A pull beyond 30 points shows the five before them at the top.
+    auto table = chat->chatContentTableView();
+    auto pull = [&] {
+        table->setContentOffset(CGPointMake(0, -31));
+        chat->scrollViewDidEndDraggingWillDecelerate(table, false);
+        ui.settle();
+    };
+    pull();
+    EXPECT_EQ(contents(), numbered("消息", 1, 30));
+    EXPECT_FALSE(chat->isLoadingHistory());
+    EXPECT_EQ(chat->chatSession()->precedMsgID(), std::optional<std::string>("6"));
+    for (const auto& row : storedRows(kChatKey)) EXPECT_EQ(row->unread(), 0) << row->content();
+    // Nothing older: the header goes and further pulls ask nothing.
+    pull();
+    EXPECT_EQ(contents().size(), 30u);
+    EXPECT_TRUE(chat->isLoadingHistory());
+    EXPECT_FALSE(table->tableHeaderView());
+    pull();
+    EXPECT_EQ(contents().size(), 30u);
+}
+
+TEST_F(ChatScreenTest, PullOfThirtyPointsIsNoPull) {
+    storeReceived(30);
+    open();
+    auto table = chat->chatContentTableView();
+    table->setContentOffset(CGPointMake(0, -30));
+    chat->scrollViewDidEndDraggingWillDecelerate(table, false);
+    ui.settle();
+    EXPECT_EQ(contents().size(), 25u);
+    EXPECT_FALSE(chat->isLoadingHistory());
+}
+
+TEST_F(ChatScreenTest, PollAtThreeSecondsBringsFortyInOrder) {
+    open();
+    EXPECT_TRUE(chat->messages().empty());
+    EXPECT_TRUE(sent("V3/Chat/receiveChatMsg").empty());
+    answer("V3/Chat/receiveChatMsg", fetched(40)).times(1);
+    advance(2.9);
+    ui.settle();
+    EXPECT_TRUE(sent("V3/Chat/receiveChatMsg").empty());
+    advance(0.1);
+    ui.settle();
+    ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), 1u);
+    EXPECT_EQ(sent("V3/Chat/receiveChatMsg")[0].at("friend_cid"), "C900");
+    // All forty, in order, stored and read.
+    EXPECT_EQ(contents(), numbered("新", 1, 40));
+    EXPECT_TRUE(chat->gotMessages());
+    const auto rows = storedRows(kChatKey);
+    ASSERT_EQ(rows.size(), 40u);
+    for (const auto& row : rows) EXPECT_EQ(row->unread(), 0);
+}
+
+TEST_F(ChatScreenTest, PushedMessageFetchesAtOnceAndClearsTheRow) {
+    open();
+    KLRecentChatManager::setLastUnreadMsg("新1", "C900", "司机老张", "");
+    ASSERT_EQ(KLRecentChatManager::unreadChatMessages(), 1);
+    answer("V3/Chat/receiveChatMsg", fetched(1)).times(1);
+    NSNotificationCenter::defaultCenter()->postNotificationName(kDataMessageReceiveNotification, nullptr);
+    ui.settle();
+    EXPECT_EQ(contents(), numbered("新", 1, 1));
+    EXPECT_EQ(KLRecentChatManager::unreadChatMessages(), 0);
+}
+
+TEST_F(ChatScreenTest, ReturnKeySendsAndNeverBreaksALine) {
+    open();
+    focusInput();
+    // Nothing typed: the keyboard goes.
+    keyboard().pressReturn();
+    ui.settle();
+    EXPECT_FALSE(chat->inputToolBarView()->isInputFirstResponder());
+    EXPECT_TRUE(chat->messages().empty());
+    // Spaces only: refused, and the text view is emptied.
+    focusInput();
+    keyboard().typeText("   ");
+    keyboard().pressReturn();
+    ui.settle();
+    EXPECT_EQ(toasts().back(), "不能发送空信息!");
+    EXPECT_EQ(chat->inputToolBarView()->textInput(), "");
+    EXPECT_TRUE(chat->messages().empty());
+    // A text: queued, shown, sent by its cell once, stored as sent.
+    keyboard().typeText("我在北门等你");
+    EXPECT_TRUE(chat->inputToolBarView()->isInSendState());
+    keyboard().pressReturn();
+    ui.settle();
+    EXPECT_EQ(chat->inputToolBarView()->textInput(), "");
+    EXPECT_FALSE(chat->inputToolBarView()->isInSendState());
+    ASSERT_EQ(contents(), std::vector<std::string>{"我在北门等你"});
+    ASSERT_EQ(sent("V3/Chat/sendChatMsg").size(), 1u);
+    EXPECT_EQ(sent("V3/Chat/sendChatMsg")[0].at("message"), "我在北门等你");
+    const auto rows = storedRows(kChatKey);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->sendStatus(), KLChatSendStatusSent);
+    EXPECT_EQ(rows[0]->content(), "我在北门等你");
+    EXPECT_EQ(chat->messages()[0]->senderId, "me");
+}
+
+TEST_F(ChatScreenTest, InputLimitOfTwoThousandBytes) {
+    open();
+    focusInput();
+    auto input = chat->inputToolBarView()->chatTextView();
+    // 1000 Chinese characters are 2000 bytes: kept.
+    std::string full;
+    for (int i = 0; i < 1000; ++i) full += "好";
+    keyboard().typeText(full);
+    EXPECT_EQ(input->text(), full);
+    // One more byte (2001): the last character goes.
+    keyboard().typeText("a");
+    EXPECT_EQ(input->text(), full);
+    // A paste past the limit leaves the previous text.
+    input->setText("ab");
+    keyboard().paste(full);
+    EXPECT_EQ(input->text(), "ab");
+    // While composing nothing is cut.
+    keyboard().setMarkedText("hao");
+    EXPECT_TRUE(input->hasMarkedText());
+}
+
+TEST_F(ChatScreenTest, NotFriendsAddsTheTipWhoseLinkAsksForThisPartner) {
+    answer("V3/Chat/sendChatMsg", {{"code", 5042}, {"message", "对方不是你的好友"}});
+    open();
+    ASSERT_TRUE(chat->sendTextMsgMessageStyle("你好", KLChatMessageStyleText));
+    ui.settle();
+    ASSERT_EQ(chat->messages().size(), 2u);
+    EXPECT_EQ(chat->messages()[0]->sendStatus, KLChatSendStatusFailed);
+    const auto& tip = chat->messages()[1];
+    EXPECT_EQ(tip->messageStyle, KLChatMessageStyleLink);
+    EXPECT_EQ(tip->senderId, "C900");
+    auto body = chat->chatSession()->linkMsgFromJson(tip->content);
+    ASSERT_TRUE(body);
+    EXPECT_EQ((*body)["url"], "kelorusomi://requestFriend");
+    EXPECT_EQ((*body)["content"], "对方不是你的好友");
+    // No toast for 5042.
+    for (const auto& text : toasts()) EXPECT_NE(text, "对方不是你的好友");
+    // The link asks for this chat's partner.
+    chat->messageCellResponse(tip);
+    ui.settle();
+    auto presented = std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
+    ASSERT_TRUE(presented) << screenTexts();
+    auto request = std::dynamic_pointer_cast<KLRequestFriendController>(presented->topViewController());
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(request->userInfo());
+    EXPECT_EQ(request->userInfo()->cid, "C900");
+    EXPECT_TRUE(shows("好友申请")) << screenTexts();
+}
+
+TEST_F(ChatScreenTest, ResendAsksThenSendsOnce) {
+    answer("V3/Chat/sendChatMsg", {{"code", 215}, {"message", "发送失败"}}).times(1);
+    open();
+    chat->sendTextMsgMessageStyle("再试一次", KLChatMessageStyleText);
+    ui.settle();
+    ASSERT_EQ(chat->messages().size(), 1u);
+    auto message = chat->messages()[0];
+    EXPECT_EQ(message->sendStatus, KLChatSendStatusFailed);
+    ASSERT_EQ(storedRows(kChatKey).size(), 1u);
+    // The server's text shows as a toast, which goes after its time.
+    EXPECT_EQ(toasts().back(), "发送失败");
+    advance(3.0);
+    ui.settle();
+    // Cancel does nothing.
+    chat->messageCellTouchFaileResponseIndex(message, 0);
+    ui.settle();
+    EXPECT_TRUE(shows("消息发送失败，是否重发？"));
+    tap("取消");
+    ui.settle();
+    EXPECT_FALSE(shows("消息发送失败，是否重发？"));
+    EXPECT_EQ(sent("V3/Chat/sendChatMsg").size(), 1u);
+    // "重发": the stored copy goes, the message is sent again once and stored as sent.
+    chat->messageCellTouchFaileResponseIndex(message, 0);
+    ui.settle();
+    ASSERT_TRUE(shows("消息发送失败，是否重发？"));
+    tap("重发");
+    ui.settle();
+    EXPECT_EQ(sent("V3/Chat/sendChatMsg").size(), 2u);
+    ASSERT_EQ(chat->messages().size(), 1u);
+    EXPECT_EQ(chat->messages()[0]->sendStatus, KLChatSendStatusSent);
+    const auto rows = storedRows(kChatKey);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->sendStatus(), KLChatSendStatusSent);
+}
+
+TEST_F(ChatScreenTest, BlacklistedRemovesTheRowAndStoresNothing) {
+    answer("V3/Chat/sendChatMsg", {{"code", 1726}, {"message", "对方已拒收"}});
+    storeReceived(2);
+    open();
+    chat->sendTextMsgMessageStyle("在吗", KLChatMessageStyleText);
+    ui.settle();
+    EXPECT_EQ(contents(), numbered("消息", 1, 2));
+    EXPECT_EQ(storedRows(kChatKey).size(), 2u);
+}
+
+TEST_F(ChatScreenTest, DraftIsKeptTrimmedAndComesBack) {
+    open();
+    chat->inputToolBarView()->setTextInput("  明天见  ");
+    nav->popViewControllerAnimated(false);
+    ui.settle();
+    auto row = KLRecentChatManager::recentChatWithFriend("C900");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->draft(), "明天见");
+    EXPECT_EQ(row->keyPath(), kChatKey);
+    EXPECT_EQ(row->friendNickName(), "司机老张");
+    EXPECT_EQ(row->unreadMsgsCount(), 0);
+    open();
+    EXPECT_EQ(chat->inputToolBarView()->textInput(), "明天见");
+    EXPECT_TRUE(chat->inputToolBarView()->isInSendState());
+    // Leaving with an empty bar stores the empty draft; the last message is the newest stored.
+    chat->inputToolBarView()->clearText();
+    storeReceived(1);
+    nav->popViewControllerAnimated(false);
+    ui.settle();
+    row = KLRecentChatManager::recentChatWithFriend("C900");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->draft(), "");
+    EXPECT_EQ(row->lastReadMsg(), "消息1");
+}
+
+TEST_F(ChatScreenTest, EmojiPanelMovesTheBarAndTypes) {
+    open();
+    auto bar = chat->inputToolBarView();
+    const CGFloat height = chat->contentView()->bounds().size.height;
+    EXPECT_EQ(bar->frame().origin.y, height - bar->frame().size.height);
+    bar->emojiBtnPressed(bar->emojiBtn());
+    ui.settle();
+    ASSERT_TRUE(chat->emojiView());
+    EXPECT_EQ(bar->frame().origin.y, height - (bar->frame().size.height + 180));
+    EXPECT_EQ(chat->emojiView()->frame().origin.y, height - 180);
+    chat->emojiViewDidSelectedEmoji(chat->emojiView(), "😄");
+    EXPECT_EQ(bar->textInput(), "😄");
+    EXPECT_TRUE(bar->isInSendState());
+    chat->deleteEmojiInEmojiView(chat->emojiView());
+    EXPECT_EQ(bar->textInput(), "");
+    EXPECT_FALSE(bar->isInSendState());
+    // A tap on the list puts the panel away.
+    chat->tapOnTable();
+    ui.settle();
+    EXPECT_FALSE(chat->emojiView());
+    EXPECT_EQ(bar->frame().origin.y, height - bar->frame().size.height);
+}
+
+TEST_F(ChatScreenTest, BackGoesToTheMessagesTabWithoutRideElsePopsOne) {
+    open();
+    chat->goBack();
+    ui.settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(tabs->selectedIndex(), 3);
+
+    tabs->setSelectedIndex(0);
+    auto first = alloc<KLBaseController>();
+    first->init();
+    nav->pushViewController(first, false);
+    auto ride = std::make_shared<RideEntity>();
+    ride->_id = 8812;
+    ride->plan_start_time = "20160727120000";
+    open("139", ride);
+    EXPECT_FALSE(chat->tripSendView()->isHidden());
+    chat->goBack();
+    ui.settle();
+    EXPECT_EQ(nav->topViewController(), first);
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+}
+
+TEST_F(ChatScreenTest, AvatarTapsOpenTheProfileButNeverOnesOwn) {
+    open();
+    chat->messageCellDidTapAvatar("me");
+    ui.settle();
+    EXPECT_EQ(nav->topViewController(), chat);
+    chat->messageCellDidTapAvatar("C900");
+    ui.settle();
+    auto profile = std::dynamic_pointer_cast<KLUserProfileCheckController>(nav->topViewController());
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->checkid(), "C900");
+    EXPECT_TRUE(profile->ignoreCheckRole());
+    EXPECT_TRUE(profile->isProfileCheckFromChat());
+}
+
+TEST_F(ChatScreenTest, ARefusedBatchIsKeptAndWrittenAtTheNextTick) {
+    open();
+    auto item = std::make_shared<ChatMessageEntity>();
+    item->message = "丢不了";
+    item->msg_type = 1;
+    item->timestamp = "20160727103500";
+    auto reply = std::make_shared<ChatMessageEntityInfo>();
+    reply->msg_list.push_back(item);
+    // The store refuses the row while a trigger of another connection stops it.
+    auto db = platform::SQLiteDatabase::open(
+        NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), "ZizIzuzudeMessages.sqlite"));
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON MessageInfo WHEN NEW.content = '丢不了' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    {
+        kelotest::ExpectProblem refused("访问数据库错误");
+        kelotest::ExpectProblem saving("saving failed");
+        chat->updateTableViewLastMsgIdIsHistory(reply, std::nullopt, false);
+        ui.settle();
+        EXPECT_EQ(chat->pendingReceivedCount(), 1u);
+        EXPECT_TRUE(chat->messages().empty());
+        // Still refused at the next tick: kept again, in order, with a newer one behind it.
+        answer("V3/Chat/receiveChatMsg", fetched(1)).times(1);
+        advance(3.0);
+        ui.settle();
+        EXPECT_EQ(chat->pendingReceivedCount(), 2u);
+    }
+    ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
+    db.reset();
+    advance(3.0);
+    ui.settle();
+    EXPECT_EQ(chat->pendingReceivedCount(), 0u);
+    EXPECT_EQ(contents(), (std::vector<std::string>{"丢不了", "新1"}));
+}
+
+TEST(ChatInputToolbarTest, DeleteKeyRemovesTheLastComposedCharacter) {
+    struct Row {
+        std::string before;
+        std::string after;
+    };
+    const std::vector<Row> rows = {
+        {"好😄", "好"},          // a two-unit emoji of the list
+        {"好👍🏽", "好"},          // an emoji with a modifier
+        {"ab", "a"},            // a plain character
+        {"", ""},               // nothing
+        {"\xF0\x9F\x98\x84", ""},  // only the emoji
+    };
+    for (const auto& row : rows) EXPECT_EQ(KLChatInputToolbar::withoutLastCharacter(row.before), row.after) << row.before;
+}
+
+}  // namespace
+
+namespace {
+
+class EmojiRecorder : public NSObject, public ZBEmojiViewDelegate {
+public:
+    void emojiViewDidSelectedEmoji(const std::shared_ptr<ZBEmojiView>&, const std::string& emoji) override {
+        heard.push_back(emoji);
+    }
+    void deleteEmojiInEmojiView(const std::shared_ptr<ZBEmojiView>&) override { heard.push_back("delete"); }
+    std::vector<std::string> heard;
+};
+
+TEST_F(ChatScreenTest, EmojiKeyboardPagesOfTwentyWithTheDeleteKeyLast) {
+    auto emoji = alloc<ZBEmojiView>();
+    emoji->initWithFrame(CGRectMake(0, 400, 375, 180));
+    std::vector<std::string> list;
+    for (int i = 0; i < 41; ++i) list.push_back("e" + std::to_string(i));
+    emoji->setEmojiList(list);
+    auto recorder = alloc<EmojiRecorder>();
+    emoji->setDelegate(recorder);
+    window->addSubview(emoji);
+    ui.settle();
+    EXPECT_EQ(emoji->pages(), 3);
+    EXPECT_EQ(emoji->pageControl()->numberOfPages(), 3);
+    ASSERT_EQ(emoji->buttonsOfPage(0).size(), 21u);
+    // The other pages come 0.5 s later.
+    EXPECT_TRUE(emoji->buttonsOfPage(1).empty());
+    advance(0.5);
+    ui.settle();
+    ASSERT_EQ(emoji->buttonsOfPage(1).size(), 21u);
+    const auto last = emoji->buttonsOfPage(2);
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0]->tag(), 40);
+    EXPECT_EQ(last[1]->tag(), ZBEmojiView::kDeleteTag);
+    // The delete key sits in the last cell of the grid (row 2, column 6).
+    const CGFloat cellWidth = 375.0 / 7;
+    EXPECT_NEAR(last[1]->frame().origin.x, 2 * 375 + 6 * cellWidth, 0.01);
+    EXPECT_NEAR(last[1]->frame().origin.y, 2 * (180 - 37) / 3.0, 0.01);
+    emoji->selectedAction(last[0]);
+    emoji->selectedAction(last[1]);
+    EXPECT_EQ(recorder->heard, (std::vector<std::string>{"e40", "delete"}));
+    EXPECT_TRUE(emoji->stringIsEmoji("e7"));
+    EXPECT_FALSE(emoji->stringIsEmoji("x"));
+}
+
+TEST_F(ChatScreenTest, InputBarStatesFollowTheText) {
+    auto bar = KLChatInputToolbar::loadFromNib();
+    ASSERT_TRUE(bar);
+    window->addSubview(bar);
+    EXPECT_FALSE(bar->isInSendState());
+    EXPECT_FALSE(bar->locationBtn()->isHidden());
+    EXPECT_EQ(bar->chatTextView()->placeholder(), "说点什么呢");
+    EXPECT_EQ(bar->chatTextView()->returnKeyType(), UIReturnKeySend);
+    EXPECT_EQ(bar->chatTextView()->maxNumberOfLines(), 3);
+    EXPECT_EQ(bar->sendBtn()->titleForState(UIControlStateNormal), "发送");
+    bar->triggerEmojiSelected("😄");
+    EXPECT_TRUE(bar->isInSendState());
+    EXPECT_TRUE(bar->locationBtn()->isHidden());
+    bar->triggerEmojiDeletedByEmojiView(nullptr);
+    EXPECT_FALSE(bar->isInSendState());
+    // Delete on an empty text leaves the location state.
+    bar->triggerEmojiDeletedByEmojiView(nullptr);
+    EXPECT_EQ(bar->textInput(), "");
+    EXPECT_FALSE(bar->isInSendState());
+    bar->setTextInput("好");
+    bar->clearText();
+    EXPECT_EQ(bar->textInput(), "");
+    EXPECT_FALSE(bar->isInSendState());
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#pragma once
+// The one-to-one chat (storyboard "CoreBusiness", scene "SPrivateChatViewController"). Set
+// before it is shown: the partner (cid, avatar, name, gender as the user record gives it,
+// phone), the trip the chat is about (its id, "route" as the id type for a driver's route), the
+// partners' fate score and page, the viewer's own ride and the id of the order looked at.
+//
+// The store is the list's source of truth: fetched messages are stored unread first, then the
+// unread rows are read back (every one of them, 25 at a time, appended oldest first in one
+// reload) and marked read. A fetched batch the store refuses stays with the screen and is
+// written again, in order, at the next poll tick until it is stored or the screen goes; each
+// refusal logs "访问数据库错误" with the store's description. The user's own messages go into
+// the list first (queued); their cells send and store them. History pages are bounded by the
+// oldest shown messageId.
+//
+// Polling runs while the screen is shown (not while chatting is prohibited). Leaving writes the
+// recent-chat row (draft, last message) and posts "recent_chat_did_save". Links from messages
+// leave only through KLLinkOpener; "kelorusomi://requestFriend" asks this chat's partner to be
+// a friend, nobody else.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chat/cells/MessageCellProtocol.h"
+#include "chat/screen/KLChatInputToolbar.h"
+#include "chat/screen/ZBEmojiView.h"
+#include "chat/session/KLChatSession.h"
+#include "map/KLLocateSearchController.h"
+#include "platform/foundation/values/Value.h"
+#include "platform/uikit/extras/GrowingTextView.h"
+#include "platform/uikit/table/UITableView.h"
+#include "shell/screens/KLBaseController.h"
+#include "shell/push/KLMessageHandler.h"
+#include "social/friends/KLFriendManger.h"
+#include "ui/KLAlertView.h"
+
+class ChatMessageEntity;
+class ChatMessageEntityInfo;
+class KLChatForTripQuickSendView;
+class KLChatFriendSession;
+class NSNotification;
+class RideEntity;
+class UIActivityIndicatorView;
+class UIImageView;
+class UITapGestureRecognizer;
+
+inline constexpr const char* kChatAppVersionKey = "CHAT_APP_VERSION_KEY";
+
+class SPrivateChatViewController : public KLBaseController,
+                                   public KLChatHttpRequestsOperation,
+                                   public KLChatInputToolbarDelegate,
+                                   public ZBEmojiViewDelegate,
+                                   public GrowingTextViewDelegate,
+                                   public MessageCellProtocol,
+                                   public KLAlertDelegate,
+                                   public LocateSearchDelegate,
+                                   public KLAddFriendOperationDelegate,
+                                   public UITableViewDataSource,
+                                   public UITableViewDelegate {
+public:
+    static constexpr CGFloat kEmojiPanelHeight = 180;
+    static constexpr CGFloat kHistoryPullDistance = 30;
+    static constexpr std::size_t kInputLimitBytes = 2000;
+
+    SPrivateChatViewController();
+    ~SPrivateChatViewController() override;
+
+    const std::string& otherCid() const { return otherCid_; }
+    void setOtherCid(std::string value) { otherCid_ = std::move(value); }
+    const std::string& otherAvatar() const { return otherAvatar_; }
+    void setOtherAvatar(std::string value) { otherAvatar_ = std::move(value); }
+    const std::string& otherName() const { return otherName_; }
+    void setOtherName(std::string value) { otherName_ = std::move(value); }
+    const Value& otherGender() const { return otherGender_; }
+    void setOtherGender(Value value) { otherGender_ = std::move(value); }
+    const std::string& otherPhone() const { return otherPhone_; }
+    void setOtherPhone(std::string value) { otherPhone_ = std::move(value); }
+    std::int64_t otherRole() const { return otherRole_; }
+    void setOtherRole(std::int64_t role) { otherRole_ = role; }
+    const std::string& tripId() const { return tripId_; }
+    void setTripId(std::string value) { tripId_ = std::move(value); }
+    std::int64_t fate_score() const { return fateScore_; }
+    void setFate_score(std::int64_t value) { fateScore_ = value; }
+    const std::string& fate_url() const { return fateUrl_; }
+    void setFate_url(std::string value) { fateUrl_ = std::move(value); }
+    const std::string& idType() const { return idType_; }
+    void setIdType(std::string value) { idType_ = std::move(value); }
+    const std::shared_ptr<RideEntity>& rideEntity() const { return rideEntity_; }
+    void setRideEntity(std::shared_ptr<RideEntity> ride) { rideEntity_ = std::move(ride); }
+    const std::string& tripIdInserted() const { return tripIdInserted_; }
+    void setTripIdInserted(std::string value) { tripIdInserted_ = std::move(value); }
+    bool fromOtherUserProfile() const { return fromOtherUserProfile_; }
+    void setFromOtherUserProfile(bool on) { fromOtherUserProfile_ = on; }
+    bool prohibitChat() const { return prohibitChat_; }
+    void setProhibitChat(bool on) { prohibitChat_ = on; }
+
+    // The other user's gender as a number (1 male).
+    std::int64_t otherGenderValue() const;
+
+    // ---- State, for tests ----
+    const std::shared_ptr<KLChatFriendSession>& chatSession() const { return chatSession_; }
+    const std::shared_ptr<KLChatInputToolbar>& inputToolBarView() const { return inputToolBarView_; }
+    const UITableViewRef& chatContentTableView() const { return chatContentTableView_; }
+    const UIViewRef& chatBottomBarView() const { return chatBottomBarView_; }
+    const std::shared_ptr<KLChatForTripQuickSendView>& tripSendView() const { return tripSendView_; }
+    const std::shared_ptr<ZBEmojiView>& emojiView() const { return emojiView_; }
+    const std::vector<MessageInfoEntityRef>& messages() const { return messages_; }
+    bool isLoadingHistory() const { return loadingHistory_; }
+    bool gotMessages() const { return gotMessages_; }
+    // Fetched messages the store has not taken yet.
+    std::size_t pendingReceivedCount() const { return pendingReceived_.size(); }
+    const std::string& lastAcceptedText() const { return lastAcceptedText_; }
+    // The key of this chat in the stores: the user's cid and otherCid joined by "_".
+    std::string sessionStoreKey() const;
+
+    // ---- Life cycle ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void goBack() override;
+
+    void startPollingMessage();
+    void stopPollingMessage();
+    void saveDraftAndLastMsg();
+    void resumeDraft();
+    void clearUnreadMsgs();
+    void scrollToBottomAnimated(bool animated);
+    void setTitleText();
+    void requestOtherUserDetails();
+    void applyProhibitChat();
+
+    // ---- The list ----
+    void getLocalMessagesCreateTimeIsHistory(const std::optional<std::string>& messageId,
+                                             const std::optional<std::string>& createTime, bool isHistory);
+    void reloadMessagesIsHistory(const std::vector<MessageInfoEntityRef>& page, bool isHistory);
+    void getChatMessagesLastMsgId(bool isHistory, const std::optional<std::string>& lastMsgId);
+    void updateTableViewLastMsgIdIsHistory(const std::shared_ptr<ChatMessageEntityInfo>& reply,
+                                           const std::optional<std::string>& lastMsgId, bool isHistory);
+    void insertLocalMsgLastMsgIdIsHistory(const std::shared_ptr<ChatMessageEntityInfo>& reply,
+                                          const std::optional<std::string>& lastMsgId, bool isHistory);
+    // Adds a message of the user (queued); false when the text was refused.
+    bool sendTextMsgMessageStyle(const std::string& text, std::int64_t style);
+    void sendMessageHandler(std::shared_ptr<UIButton> button);
+    void quickSendTripInfo(std::shared_ptr<UIButton> button);
+    void checkOrderInfoByRideIdLastRideIdRole(const std::string& rideId, const std::string& insertRideId, long role);
+    std::optional<std::string> timestampAtRow(std::size_t row) const;
+    void setUpTableHeaderSpinnerView();
+    void clearTableViewHeaderView();
+    void msgGetForPrivateResponse(std::shared_ptr<NSNotification> notification);
+    void startFriendRequest();
+    void hideEmojiView(bool animated);
+    void showEmojiView();
+    void tapOnTable();
+
+    // ---- Keyboard ----
+    void handleWillShowKeyboard(std::shared_ptr<NSNotification> notification);
+    void handleWillHideKeyboard(std::shared_ptr<NSNotification> notification);
+
+    // ---- Delegates ----
+    bool answersPollingMessage() const override { return true; }
+    void pollingMessage() override;
+    void chatInputToolbarDidPressEmojiButton(const std::shared_ptr<KLChatInputToolbar>& bar,
+                                             const std::shared_ptr<UIButton>& button) override;
+    void chatInputToolbarDidPressLocationButton(const std::shared_ptr<KLChatInputToolbar>& bar,
+                                                const std::shared_ptr<UIButton>& button) override;
+    void chatInputToolbarDidPressSendButton(const std::shared_ptr<KLChatInputToolbar>& bar,
+                                            const std::shared_ptr<UIButton>& button) override;
+    void emojiViewDidSelectedEmoji(const std::shared_ptr<ZBEmojiView>& view, const std::string& emoji) override;
+    void deleteEmojiInEmojiView(const std::shared_ptr<ZBEmojiView>& view) override;
+    std::optional<bool> growingTextViewShouldChangeTextInRangeReplacementText(const std::shared_ptr<GrowingTextView>& view,
+                                                                             NSRange range, const std::string& text) override;
+    void growingTextViewDidChange(const std::shared_ptr<GrowingTextView>& view) override;
+    void growingTextViewWillChangeHeightFromTo(const std::shared_ptr<GrowingTextView>& view, CGFloat oldHeight,
+                                               CGFloat newHeight) override;
+    void messageCellResponse(const MessageInfoEntityRef& message) override;
+    void messageSendFaildedHandleInCodeMessage(std::int32_t code, const std::string& message) override;
+    void messageCellTouchFaileResponseIndex(const MessageInfoEntityRef& message, NSInteger index) override;
+    void messageCellTouchLinkResponse(const std::string& link) override;
+    void messageCellDidTapAvatar(const std::string& senderId) override;
+    void messageCellChatOverIndex(const MessageInfoEntityRef& message, NSInteger index) override;
+    std::optional<NSInteger> rowOfMessage(const MessageInfoEntityRef& message) override;
+    void alertDissmissedBy(const std::shared_ptr<KLAlertView>& alert, long index) override;
+    void searchDidFinished(const std::shared_ptr<KLLocateSearchController>& picker, const KLLocationRef& location) override;
+    void addFriendResult(long result) override;
+
+    NSInteger tableViewNumberOfRowsInSection(const UITableViewRef& table, NSInteger section) override;
+    UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& table, const NSIndexPath& indexPath) override;
+    std::optional<CGFloat> tableViewHeightForRowAtIndexPath(const UITableViewRef& table, const NSIndexPath& indexPath) override;
+    void scrollViewDidEndDraggingWillDecelerate(const UIScrollViewRef& scrollView, bool decelerate) override;
+
+private:
+    void buildViews();
+    void setUpSession();
+    void addInputBar();
+    void showVersionTip();
+    void applyUserDetails(const std::string& avatar, const std::string& gender, const std::string& name,
+                          const std::string& phone);
+    // Writes the fetched messages not stored yet, in order, then reads the unread ones.
+    void writePendingReceived();
+    void readUnreadMessages();
+    void resendMessage(const MessageInfoEntityRef& message);
+    void moveInputBarTo(CGFloat y, double duration);
+    void setTableBottomInset(CGFloat bottom);
+    CGFloat statusBarExtra() const;
+    void historyPull();
+
+    std::string otherCid_;
+    std::string otherAvatar_;
+    std::string otherName_;
+    Value otherGender_;
+    std::string otherPhone_;
+    std::int64_t otherRole_ = 0;
+    std::string tripId_;
+    std::int64_t fateScore_ = 0;
+    std::string fateUrl_;
+    std::string idType_ = "ride";
+    std::shared_ptr<RideEntity> rideEntity_;
+    std::string tripIdInserted_;
+    bool fromOtherUserProfile_ = false;
+    bool prohibitChat_ = false;
+
+    std::shared_ptr<KLChatFriendSession> chatSession_;
+    std::shared_ptr<KLChatInputToolbar> inputToolBarView_;
+    UITableViewRef chatContentTableView_;
+    UIViewRef chatBottomBarView_;
+    UIViewRef tmpChatCloseTipView_;
+    std::shared_ptr<KLChatForTripQuickSendView> tripSendView_;
+    std::shared_ptr<ZBEmojiView> emojiView_;
+    std::shared_ptr<UITapGestureRecognizer> tableTap_;
+    std::shared_ptr<KLFriendManger> friendManager_;
+    UIEdgeInsets tableInset_{};
+    bool otherPanelShown_ = false;
+    bool observing_ = false;
+
+    std::vector<MessageInfoEntityRef> messages_;
+    std::vector<std::shared_ptr<ChatMessageEntity>> pendingReceived_;
+    bool writingReceived_ = false;
+    bool firstLoad_ = true;
+    bool gotMessages_ = false;
+    bool loadingHistory_ = false;
+    MessageInfoEntityRef resendMessage_;
+    std::string lastAcceptedText_;
+};
