@@ -33,6 +33,8 @@ void KLFeedBackSuccessView::initWithFrameWithTitleContent(const CGRect& frame, c
     titleLabel->setTextAlignment(NSTextAlignmentCenter);
     titleLabel->setNumberOfLines(0);
     titleLabel->setText(title);
+    const CGFloat titleHeight = std::ceil(titleLabel->sizeThatFits(CGSizeMake(width - 70, 100000)).height);
+    titleLabel->setFrame(CGRectMake(35, 140, width - 70, std::min<CGFloat>(titleHeight, kSuccessContentTop - 150)));
     addSubview(titleLabel);
     contentLabel = alloc<UILabel>();
     contentLabel->initWithFrame(CGRectMake(35, kSuccessContentTop, width - 70, 20));
