@@ -30,6 +30,7 @@ namespace {
 
 constexpr const char* kJudgePassengerPath = "/V3/BookingPassenger/addNewReview";
 constexpr const char* kJudgeDriverPath = "/V3/BookingDriver/addReview";
+constexpr const char* kJudgeTagsPath = "/V3/User/getUserTags";
 constexpr const char* kApology = "抱歉让您体验不爽，我们将尽快处理。您也可以匿名投诉对方哦！";
 
 // N UTF-16 units: pairs of units as an emoji outside the basic plane, one more as a plain letter.
@@ -129,6 +130,8 @@ protected:
         RatingsScreenTest::SetUp();
         NSUserDefaults::standardUserDefaults()->removeObjectForKey(KLJudgeViewController::kAppVersionKey);
         platform::resetSystemOpenedURLs();
+        peer.answer(kJudgeTagsPath, 200,
+                    R"({"code":0,"tags":[{"name":"准时","approve_count":4},{"name":"健谈","approve_count":2}]})");
     }
     void TearDown() override {
         screen.reset();
@@ -376,6 +379,31 @@ TEST_F(JudgeScreenTest, AnyOtherLuckyMoneyAddressLeavesThePlainWay) {
         rateForLuckyMoney(address, false);
         ui.settle();
     }
+}
+
+TEST_F(JudgeScreenTest, TheRatedUsersTagsAreChosenInTheEmbeddedChooserAndSentJoined) {
+    open();
+    waitForRequests(kJudgeTagsPath, 1);
+    auto chooser = screen->impressionTagsVC();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->query_cid(), "2002");
+    EXPECT_EQ(kelotest::formOf(peer.requestsTo(kJudgeTagsPath)[0].body).at("query_cid"), "2002");
+    ui.settle();
+    const CGRect panel = screen->tagPanelFrame();
+    EXPECT_GE(panel.size.height, 267 + 15);
+    EXPECT_EQ(panel.origin.y, CGRectGetMaxY(screen->judgeBGView()->frame()));
+    EXPECT_EQ(screen->scrollView()->contentSize().height, CGRectGetMaxY(panel));
+    auto models = chooser->tagModels();
+    ASSERT_TRUE(models);
+    ASSERT_EQ(models->size(), 2u);
+    chooser->clickTag((*models)[1]);
+    chooser->clickTag((*models)[0]);
+    peer.answer(kJudgePassengerPath, 200, R"({"code":0,"message":""})");
+    rate(4, "一段足够长的评价内容");
+    const auto form = kelotest::formOf(peer.requestsTo(kJudgePassengerPath)[0].body);
+    ASSERT_TRUE(form.contains("tags"));
+    const std::string tags = form.at("tags");
+    EXPECT_TRUE(tags == "健谈;准时" || tags == "准时;健谈") << tags;
 }
 
 TEST_F(JudgeScreenTest, TheDraftOfARideComesBackAndAnEmptyBoxRemovesIt) {

@@ -8,7 +8,6 @@
 #include "core/store/KLLocalCache.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
-#include "platform/foundation/base/KeyValueCoding.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -36,6 +35,7 @@
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/KLStarView.h"
+#include "ui/overlays/KLInputViewController.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/text/KLTextInputView.h"
 
@@ -215,37 +215,38 @@ void KLJudgeViewController::viewDidLoad() {
 }
 
 void KLJudgeViewController::makeTagPanel() {
-    if (!platform::storyboardExists("KLImpressionTag")) return;
-    auto board = UIStoryboard::storyboardWithName("KLImpressionTag", nullptr);
-    impressionTagsVC_ = board ? board->instantiateViewControllerWithIdentifier("KLImpressionTagsViewController") : nullptr;
+    auto board = UIStoryboard::storyboardWithName(KLImpressionTagsViewController::kStoryboardName, nullptr);
+    impressionTagsVC_ = std::dynamic_pointer_cast<KLImpressionTagsViewController>(
+        board ? board->instantiateViewControllerWithIdentifier(KLImpressionTagsViewController::kSceneIdentifier) : nullptr);
     if (!impressionTagsVC_) return;
-    if (platform::hasProperty(*impressionTagsVC_, "query_cid")) impressionTagsVC_->setValueForKey(Value(judgeTargetCid_), "query_cid");
-    if (platform::hasProperty(*impressionTagsVC_, "targetVC")) impressionTagsVC_->setValueForKey(Value(self()), "targetVC");
-    if (platform::hasProperty(*impressionTagsVC_, "delegate")) impressionTagsVC_->setValueForKey(Value(self()), "delegate");
+    impressionTagsVC_->setQuery_cid(judgeTargetCid_);
+    impressionTagsVC_->setTargetVC(self<UIViewController>());
+    impressionTagsVC_->setDelegate(std::dynamic_pointer_cast<KLImpressionTagsViewControllerDelegate>(self()));
     addChildViewController(impressionTagsVC_);
     scrollView_->addSubview(impressionTagsVC_->view());
 }
 
-CGFloat KLJudgeViewController::tagsViewHeight() const {
-    if (!impressionTagsVC_ || !platform::hasProperty(*impressionTagsVC_, "getTagsViewHeight")) return 0;
-    return static_cast<CGFloat>(impressionTagsVC_->valueForKey("getTagsViewHeight").doubleValue());
+CGFloat KLJudgeViewController::tagsViewHeight() {
+    return impressionTagsVC_ ? impressionTagsVC_->getTagsViewHeight() : 0;
 }
 
 std::vector<std::string> KLJudgeViewController::chosenTags() const {
     std::vector<std::string> tags;
-    if (!impressionTagsVC_ || !platform::hasProperty(*impressionTagsVC_, "tagsDic")) return tags;
-    const Value chosen = impressionTagsVC_->valueForKey("tagsDic");
-    if (const ValueDictionary* dictionary = chosen.dictionary()) {
-        for (const auto& [key, value] : *dictionary) tags.push_back(key);
-    }
+    if (!impressionTagsVC_) return tags;
+    for (const auto& [text, value] : impressionTagsVC_->tagsDic()) tags.push_back(text);
     return tags;
 }
 
 void KLJudgeViewController::dismissTagInput() {
-    if (impressionTagsVC_) impressionTagsVC_->view()->endEditing(true);
+    if (impressionTagsVC_ && impressionTagsVC_->addTagInputController()) impressionTagsVC_->addTagInputController()->dismiss();
 }
 
-CGRect KLJudgeViewController::tagPanelFrame() const {
+bool KLJudgeViewController::tagInputEditing() const {
+    auto input = impressionTagsVC_ ? impressionTagsVC_->addTagInputController() : nullptr;
+    return input && input->inputTextView() && input->inputTextView()->isFirstResponder();
+}
+
+CGRect KLJudgeViewController::tagPanelFrame() {
     const CGFloat width = scrollView_ ? scrollView_->bounds().size.width : 0;
     const CGFloat top = judgeBGView_ ? CGRectGetMaxY(judgeBGView_->frame()) : 0;
     return CGRectMake(0, top, width, tagsViewHeight() + 15);
@@ -325,6 +326,9 @@ void KLJudgeViewController::keyboardWillShow(std::shared_ptr<NSNotification> not
     auto endValue = notification->userInfo()[UIKeyboardFrameEndUserInfoKey].object<NSValue>();
     if (!endValue) return;
     keyboardHeight_ = endValue->CGRectValue().size.height;
+    if (tagInputEditing() && impressionTagsVC_->addTagInputController()->isViewLoaded()) {
+        keyboardHeight_ += impressionTagsVC_->addTagInputController()->view()->bounds().size.height;
+    }
     layoutJudgeViews();
     // The edited view moves to the top: the text box, or else the tag panel's input.
     const bool textEditing = inputView_->isFirstResponder();

@@ -24,6 +24,7 @@
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/text/UITextView.h"
+#include "profile/tags/KLImpressionTagsViewController.h"
 #include "shell/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 
@@ -40,7 +41,10 @@ public:
     virtual void judgeSuccess() = 0;
 };
 
-class KLJudgeViewController : public KLBaseController, public KLAlertDelegate, public UITextViewDelegate {
+class KLJudgeViewController : public KLBaseController,
+                              public KLAlertDelegate,
+                              public UITextViewDelegate,
+                              public KLImpressionTagsViewControllerDelegate {
 public:
     static constexpr long kMaxJudgeLength = 800;
     static constexpr long kMinJudgeLength = 7;
@@ -99,7 +103,7 @@ public:
     void selectBtn(const id& sender);
     void keyboardHide();
     // The tag chooser's tags loaded or changed.
-    void reloadTagsDataFinish();
+    void reloadTagsDataFinish() override;
     void keyboardWillShow(std::shared_ptr<NSNotification> notification);
     void keyboardWillHide(std::shared_ptr<NSNotification> notification);
 
@@ -117,17 +121,18 @@ public:
     const UIViewRef& tagContainer() const { return tagContainer_; }
     const UIViewRef& judgeBGView() const { return judgeBGView_; }
     const std::shared_ptr<UIScrollView>& scrollView() const { return scrollView_; }
-    const UIViewControllerRef& impressionTagsVC() const { return impressionTagsVC_; }
+    const std::shared_ptr<KLImpressionTagsViewController>& impressionTagsVC() const { return impressionTagsVC_; }
     // The tag panel's frame in the scroll view.
-    CGRect tagPanelFrame() const;
+    CGRect tagPanelFrame();
 
 private:
     std::shared_ptr<UIButton> complaintButton(const std::string& title);
     void layoutJudgeViews();
-    CGFloat tagsViewHeight() const;
+    CGFloat tagsViewHeight();
     std::vector<std::string> chosenTags() const;
     void makeTagPanel();
     void dismissTagInput();
+    bool tagInputEditing() const;
     void handleReply(const NSErrorPtr& error, const std::optional<Json>& reply, long stars, const std::string& content);
     void offerStoreReview(const std::string& content);
     void leaveForLuckyMoney(const std::string& address);
@@ -152,5 +157,5 @@ private:
     UIViewRef tagContainer_;
     UIViewRef judgeBGView_;
     std::shared_ptr<UIScrollView> scrollView_;
-    UIViewControllerRef impressionTagsVC_;
+    std::shared_ptr<KLImpressionTagsViewController> impressionTagsVC_;
 };
