@@ -191,5 +191,44 @@ TEST_F(ProfileTest, AnotherUsersRecordIsPublicAndCarriesThePostThumbnails) {
     EXPECT_TRUE(simple["userinfo"].contains("stat_info"));
 }
 
+TEST_F(ProfileTest, TheVoiceNoteMustBeTheUsersOwnUploadAndCanBeRemoved) {
+    OperatorClient passenger = logIn("13800000001", "abc123");
+    OperatorClient driver = logIn("13800000002", "abc123");
+    const std::string note = std::string("#!AMR\n") + std::string(320, '\x3c');
+    auto own = passenger.upload("/System/uploadVoiceMessage", {{"duration_seconds", "12"}}, {"data", note, true});
+    ASSERT_EQ(own["code"], 0) << own.dump();
+    auto foreign = driver.upload("/System/uploadVoiceMessage", {{"duration_seconds", "5"}}, {"data", note, true});
+    ASSERT_EQ(foreign["code"], 0) << foreign.dump();
+    const std::string url = own["url"], foreignUrl = foreign["url"];
+    auto noteText = [](const std::string& address, const std::string& seconds) {
+        return Json{{"url", address}, {"duration_seconds", seconds}}.dump();
+    };
+
+    struct Case {
+        Params params;
+        const char* why;
+    } refused[] = {{{{"voice_msg", noteText(foreignUrl, "5")}, {"voice_url", foreignUrl}}, "another user's note"},
+                   {{{"voice_msg", noteText("http://127.0.0.1:1/files/voice/none.amr", "5")}}, "no such upload"},
+                   {{{"voice_msg", noteText(url, "0")}, {"voice_url", url}}, "0 seconds"},
+                   {{{"voice_msg", noteText(url, "61")}, {"voice_url", url}}, "61 seconds"},
+                   {{{"voice_msg", "不是JSON"}}, "not a note"},
+                   {{{"voice_msg", noteText(url, "12")}, {"voice_url", foreignUrl}}, "two addresses"}};
+    for (auto& r : refused) {
+        r.params.emplace_back("signature", "不该保存");
+        auto answer = passenger.post("/User/updateUserInfo", r.params);
+        EXPECT_EQ(answer["code"], 215) << r.why << " " << answer.dump();
+    }
+    EXPECT_NE(passenger.post("/User/userInfoGet", {})["userinfo"]["user_profile_info"]["signature"], "不该保存")
+        << "a refused note stores nothing";
+
+    auto set = passenger.post("/User/updateUserInfo", {{"voice_msg", noteText(url, "12")}, {"voice_url", url}});
+    ASSERT_EQ(set["code"], 0) << set.dump();
+    EXPECT_EQ(set["userinfo"]["personality"]["voice_msg"]["duration_seconds"], 12);
+    EXPECT_NE(set["userinfo"]["personality"]["voice_msg"]["url"].get<std::string>().find("/files/voice/"), std::string::npos);
+    auto removed = passenger.post("/User/updateUserInfo", {{"voice_msg", noteText("_SYS_DELETE", "0")}, {"voice_url", "_SYS_DELETE"}});
+    ASSERT_EQ(removed["code"], 0) << removed.dump();
+    EXPECT_FALSE(removed["userinfo"]["personality"].contains("voice_msg"));
+}
+
 }  // namespace
 }  // namespace simtest

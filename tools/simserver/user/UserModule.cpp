@@ -125,6 +125,39 @@ Reply userInfoGet(ServerContext& ctx, ApiRequest& r) {
 // nothing): lengths in UTF-16 units, the age group from its list, the hometown as
 // "province|city", the style tags as listed options (two a dimension at most). The editor's
 // "age_section" and "hometown" are kept under the record's "ageSection" and "homeTown".
+// The voice introduction: "voice_msg" is the note as its JSON text ({"url", "duration_seconds"}),
+// "voice_url" its address alone; "_SYS_DELETE" as the address removes the note. The address must
+// be a voice note this user uploaded, the length 1 to 60 seconds.
+std::optional<Reply> readVoiceNote(ServerContext& ctx, ApiRequest& r, User& user, bool& changed) {
+    if (!r.has("voice_msg") && !r.has("voice_url")) return std::nullopt;
+    std::string url = r.param("voice_url");
+    std::optional<long long> seconds;
+    if (r.has("voice_msg")) {
+        const Json note = Json::parse(r.param("voice_msg"), nullptr, false);
+        if (!note.is_object() || !note.contains("url") || !note["url"].is_string())
+            return Reply::fail(kCodeBadValue, "voice_msg需为语音记录");
+        if (!url.empty() && url != note["url"].get<std::string>()) return Reply::fail(kCodeBadValue, "voice_url与voice_msg不一致");
+        url = note["url"].get<std::string>();
+        const Json& length = note.value("duration_seconds", Json());
+        if (length.is_number_integer()) seconds = length.get<long long>();
+        else if (length.is_string()) seconds = parseInteger(length.get<std::string>());
+    }
+    if (url == "_SYS_DELETE") {
+        user.personality.erase("voice_msg");
+        changed = true;
+        return std::nullopt;
+    }
+    const std::string path = uploadPathOf(url);
+    auto upload = path.empty() ? std::nullopt : ctx.world.uploadByUrl(path);
+    if (!upload || upload->integer("user_id") != user.id || upload->text("kind") != "voice")
+        return Reply::fail(kCodeBadValue, "voice_msg不是您上传的语音");
+    if (!seconds) seconds = upload->integer("duration");
+    if (*seconds < 1 || *seconds > 60) return Reply::fail(kCodeBadValue, "语音时长需为1到60秒");
+    user.personality["voice_msg"] = {{"url", path}, {"duration_seconds", *seconds}};
+    changed = true;
+    return std::nullopt;
+}
+
 std::optional<Reply> readEditorFields(ServerContext& ctx, ApiRequest& r, User& user, bool& changed) {
     const std::pair<const char*, std::size_t> limits[] = {{"profession", 7}, {"signature", 40}, {"company_name", 15}};
     for (const auto& [key, limit] : limits) {
@@ -175,6 +208,7 @@ std::optional<Reply> readEditorFields(ServerContext& ctx, ApiRequest& r, User& u
             if (type < 1 || type > 3 || ++perType[type] > 2) return Reply::fail(kCodeBadValue, "stylishes每个维度最多2个");
         }
     }
+    if (auto refused = readVoiceNote(ctx, r, user, changed)) return refused;
     return std::nullopt;
 }
 
