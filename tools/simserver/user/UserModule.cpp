@@ -90,14 +90,74 @@ Reply withRecord(ServerContext& ctx, const User& user, const char* message) {
     return Reply::ok(message, {{"userinfo", ctx.world.userRecord(user)}});
 }
 
+// Up to four picture addresses of the user's latest posts: the scenario's "post_thumbs" by
+// phone (no post store of this server holds pictures yet).
+Json postThumbs(ServerContext& ctx, const User& user) {
+    Json thumbs = Json::array();
+    auto stored = ctx.world.setting("post_thumbs");
+    if (!stored || !stored->is_object() || !stored->contains(user.phone)) return thumbs;
+    for (const Json& address : (*stored)[user.phone]) {
+        if (thumbs.size() == 4) break;
+        if (address.is_string()) thumbs.push_back(ctx.world.absoluteUrl(address.get<std::string>()));
+    }
+    return thumbs;
+}
+
+// With another user's "usercid": that user's public record, never a token or settings; else
+// the caller's own record. Both with the thumbnails of the latest posts, and an empty message.
 Reply userInfoGet(ServerContext& ctx, ApiRequest& r) {
-    return Reply::ok("成功", {{"userinfo", ctx.world.userRecord(*r.user, r.token)}});
+    const std::string queried = r.param("usercid");
+    if (!queried.empty() && queried != r.user->cid) {
+        auto other = ctx.world.userByCid(queried);
+        if (!other) return Reply::fail(kCodeNoAccount, "用户不存在");
+        Json record = ctx.world.userSimpleRecord(*other, r.user->id);
+        record.erase("black_state");
+        record.erase("friend_state");
+        record["post_thumbs_list"] = postThumbs(ctx, *other);
+        return Reply::ok("", {{"userinfo", record}});
+    }
+    Json record = ctx.world.userRecord(*r.user, r.token);
+    record["post_thumbs_list"] = postThumbs(ctx, *r.user);
+    return Reply::ok("", {{"userinfo", record}});
 }
 
 // The own profile editor's fields, checked before anything is kept (the update is all or
 // nothing): lengths in UTF-16 units, the age group from its list, the hometown as
 // "province|city", the style tags as listed options (two a dimension at most). The editor's
 // "age_section" and "hometown" are kept under the record's "ageSection" and "homeTown".
+// The voice introduction: "voice_msg" is the note as its JSON text ({"url", "duration_seconds"}),
+// "voice_url" its address alone; "_SYS_DELETE" as the address removes the note. The address must
+// be a voice note this user uploaded, the length 1 to 60 seconds.
+std::optional<Reply> readVoiceNote(ServerContext& ctx, ApiRequest& r, User& user, bool& changed) {
+    if (!r.has("voice_msg") && !r.has("voice_url")) return std::nullopt;
+    std::string url = r.param("voice_url");
+    std::optional<long long> seconds;
+    if (r.has("voice_msg")) {
+        const Json note = Json::parse(r.param("voice_msg"), nullptr, false);
+        if (!note.is_object() || !note.contains("url") || !note["url"].is_string())
+            return Reply::fail(kCodeBadValue, "voice_msg需为语音记录");
+        if (!url.empty() && url != note["url"].get<std::string>()) return Reply::fail(kCodeBadValue, "voice_url与voice_msg不一致");
+        url = note["url"].get<std::string>();
+        const Json& length = note.value("duration_seconds", Json());
+        if (length.is_number_integer()) seconds = length.get<long long>();
+        else if (length.is_string()) seconds = parseInteger(length.get<std::string>());
+    }
+    if (url == "_SYS_DELETE") {
+        user.personality.erase("voice_msg");
+        changed = true;
+        return std::nullopt;
+    }
+    const std::string path = uploadPathOf(url);
+    auto upload = path.empty() ? std::nullopt : ctx.world.uploadByUrl(path);
+    if (!upload || upload->integer("user_id") != user.id || upload->text("kind") != "voice")
+        return Reply::fail(kCodeBadValue, "voice_msg不是您上传的语音");
+    if (!seconds) seconds = upload->integer("duration");
+    if (*seconds < 1 || *seconds > 60) return Reply::fail(kCodeBadValue, "语音时长需为1到60秒");
+    user.personality["voice_msg"] = {{"url", path}, {"duration_seconds", *seconds}};
+    changed = true;
+    return std::nullopt;
+}
+
 std::optional<Reply> readEditorFields(ServerContext& ctx, ApiRequest& r, User& user, bool& changed) {
     const std::pair<const char*, std::size_t> limits[] = {{"profession", 7}, {"signature", 40}, {"company_name", 15}};
     for (const auto& [key, limit] : limits) {
@@ -148,6 +208,7 @@ std::optional<Reply> readEditorFields(ServerContext& ctx, ApiRequest& r, User& u
             if (type < 1 || type > 3 || ++perType[type] > 2) return Reply::fail(kCodeBadValue, "stylishes每个维度最多2个");
         }
     }
+    if (auto refused = readVoiceNote(ctx, r, user, changed)) return refused;
     return std::nullopt;
 }
 
@@ -286,7 +347,16 @@ Reply getUserSimpleInfo(ServerContext& ctx, ApiRequest& r) {
     const std::string queried = r.param("queried_user_cid").empty() ? r.user->cid : r.param("queried_user_cid");
     auto other = ctx.world.userByCid(queried);
     if (!other) return Reply::fail(kCodeNoAccount, "用户不存在");
-    return Reply::ok("成功", {{"userinfo", ctx.world.userSimpleRecord(*other, r.user->id)}});
+    Json record = ctx.world.userSimpleRecord(*other, r.user->id);
+    const Json profile = record.value("user_profile_info", Json::object());
+    auto business = [&profile](const char* key) {
+        const auto point = profile.find(key);
+        return point != profile.end() && point->is_object() ? point->value("business", "") : std::string();
+    };
+    record["living_business"] = business("living_point");
+    record["working_business"] = business("working_point");
+    record["watch_time"] = "";
+    return Reply::ok("成功", {{"userinfo", record}});
 }
 
 Reply getFriends(ServerContext& ctx, ApiRequest& r) {
@@ -369,6 +439,7 @@ void registerUserRoutes(ServerContext& ctx) {
         ctx.router.add(path, access, [&ctx, handler](ApiRequest& r) { return handler(ctx, r); });
     };
     route("/User/userInfoGet", Access::User, userInfoGet);
+    ctx.router.acceptOtherUsercid("/User/userInfoGet");
     route("/User/updateUserInfo", Access::User, updateUserInfo);
     ctx.router.add("/User/driverInfoSet", Access::User, [&ctx](ApiRequest& r) { return setDriverInfo(ctx, r, false); });
     ctx.router.add("/User/infoModify", Access::User, [&ctx](ApiRequest& r) { return setDriverInfo(ctx, r, true); });
