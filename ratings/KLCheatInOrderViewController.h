@@ -15,9 +15,11 @@
 #include "ui/CustomTableViewController.h"
 
 class BookingRideList;
+class NSAttributedString;
 class RideItemInfoEntity;
 class UIButton;
 class UIImageView;
+using NSAttributedStringRef = std::shared_ptr<NSAttributedString>;
 class UILabel;
 
 class KLCheatInOrderTableViewCell : public UITableViewCell {
