@@ -44,6 +44,8 @@ void KLBookMyOrderListViewController::viewDidLoad() {
     ZBNavigationController::setNavigationBarLeftItem(0, self<UIViewController>(),
                                                      SEL("clickBackBtn", &KLBookMyOrderListViewController::clickBackBtn));
     auto content = contentView();
+    // The my-orders page sizes the view under its segments: the content and the table follow.
+    content->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     tableViewController_ = alloc<CustomTableViewController>();
     tableViewController_->initWithNibName("CustomTableViewController", nullptr);
     tableViewController_->setNeedRefresh(true);
@@ -61,6 +63,14 @@ void KLBookMyOrderListViewController::viewDidLoad() {
     content->addSubview(tableViewController_->view());
     page_size_ = kPageSize;
     sendRequset(true);
+}
+
+void KLBookMyOrderListViewController::viewDidAppear(bool animated) {
+    KLBaseController::viewDidAppear(animated);
+    auto table = tableViewController_ ? tableViewController_->table() : nullptr;
+    if (listType_ != kListTypeHistory || dataSource_.empty() || !table) return;
+    if (auto cell = std::dynamic_pointer_cast<KLMyTripCell>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0))))
+        cell->showDeleteOrderGuideView();
 }
 
 void KLBookMyOrderListViewController::viewWillDisappear(bool animated) {
@@ -152,7 +162,8 @@ UITableViewCellRef KLBookMyOrderListViewController::tableViewCellForRowAtIndexPa
     if (!cell || row >= dataSource_.size()) return cell;
     cell->configCellWithRideItemInfoEntity(dataSource_[row], 2, currentStatus() == "history");
     cell->selectedBackgroundView()->setBackgroundColor(KLPalette::rgb(231, 231, 231));
-    if (row == 0 && listType_ == kListTypeHistory) cell->showDeleteOrderGuideView();
+    // The guide points at a row on screen: a list loaded behind the other segment waits until it shows.
+    if (row == 0 && listType_ == kListTypeHistory && tableView->window()) cell->showDeleteOrderGuideView();
     return cell;
 }
 

@@ -34,6 +34,8 @@ public:
     static constexpr long kWaterMarkTagOffset = 100;
 
     void viewDidLoad() override;
+    // Shows the removal guide over the first finished order (once per installation).
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     long listType() const { return listType_; }

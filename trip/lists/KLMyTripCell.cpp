@@ -133,7 +133,7 @@ void KLMyTripCell::buildLayout(bool withCarInfo) {
         m.left().equalTo(cb::attr(avatar).right()).offset(10);
         m.top().equalTo(12);
         m.height().equalTo(20);
-        m.width().lessThanOrEqualTo(110);
+        m.width().lessThanOrEqualTo(150);
     });
     auto gender = tripCellImage(content, "icon_male");
     genderImageView = gender;

@@ -33,6 +33,8 @@ constexpr const char* kPassengerTripPlainCell = "tripCellWithNoCarInfo";
 void KLPassengerTripListController::viewDidLoad() {
     KLBaseController::viewDidLoad();
     auto content = contentView();
+    // The my-orders page sizes the view under its segments: the content and the table follow.
+    content->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     content->setBackgroundColor(KLPalette::pageBackground());
     ZBNavigationController::setNavigationBarLeftItem(0, self<UIViewController>(), SEL("back", &KLPassengerTripListController::back));
     currentPage_ = 1;

@@ -623,6 +623,15 @@ TEST_F(MyOrdersPageTest, EachRoleGetsItsTwoListsAndBothLoadAtOnce) {
         auto expected = row.filters;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(filters, expected);
+        // The shown list ends at the screen's bottom: its last rows can be scrolled into view.
+        auto shown = page->controllers()[1];
+        UITableViewRef table;
+        if (auto list = std::dynamic_pointer_cast<KLPassengerTripListController>(shown)) table = list->mainTableView()->table();
+        if (auto list = std::dynamic_pointer_cast<KLBookMyOrderListViewController>(shown)) table = list->tableViewController()->table();
+        ASSERT_TRUE(table);
+        const CGRect onScreen = table->convertRectToView(table->bounds(), nullptr);
+        EXPECT_DOUBLE_EQ(CGRectGetMaxY(onScreen), window->bounds().size.height);
+        EXPECT_DOUBLE_EQ(onScreen.origin.y, CGRectGetMaxY(page->segmentControl()->convertRectToView(page->segmentControl()->bounds(), nullptr)));
         for (std::size_t i = 0; i < 2; ++i) {
             EXPECT_EQ(page->controllers()[i]->className(), row.listClass);
             EXPECT_EQ(page->controllers()[i]->parentViewController() == page, i == 1);

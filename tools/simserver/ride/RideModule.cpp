@@ -59,7 +59,9 @@ Reply rideListReply(ServerContext& ctx, ApiRequest& r, RideListSide side) {
     if (auto refused = readPage(r, page)) return *refused;
     const std::string filter = r.param("filter_by");
     if (!rideListFilterTaken(side, filter)) return Reply::fail(kCodeBadValue, "filter_by无效");
-    const bool newestFirst = r.param("order_by") == "time_desc";
+    // Finished rides read from the latest back unless asked otherwise; open ones from the next.
+    const std::string order = r.param("order_by");
+    const bool newestFirst = order == "time_desc" || (order.empty() && filter == "history");
     const std::vector<Json> all = filter == "driver_complaint" ? violationRideList(ctx, *r.user)
                                   : filter == "history"        ? rideHistory(ctx, *r.user, side, newestFirst)
                                                                : rideList(ctx, *r.user, filter, newestFirst);

@@ -1,7 +1,8 @@
 #pragma once
 // Rides as far as the shell, the homes and the my-orders lists read them: the order summary of
 // a grabbed-order push, the order lists ("filter_by" "todo" / "in_pregress", "history"; another
-// 215; "order_by" "time_desc" newest start first; pages with "total_count") and the driver's
+// 215; "order_by" "time_desc" newest start first, the default of "history"; pages with
+// "total_count") and the driver's
 // hiding of a finished order ("/BookingDriver/hideBookingRide": the driver's own ride in
 // "onride", "offride" or "cancelled", else 215 in progress, 216 another's). The booking and
 // trip subsystems add their paths here.

@@ -92,6 +92,11 @@ TEST_F(TripListsTest, HistoryPagesNewestFirstWithTheWholeCountAndTheReviewKeys) 
         }
         EXPECT_EQ(other["phone"].get<std::string>().find("0000"), std::string::npos) << "a list masks numbers";
     }
+    // Finished rides come newest first even unasked (the passenger's list sends no order).
+    Json unordered = passenger.post("/BookingPassenger/getBookingRideList",
+                                    {{"user_cid", passengerCid}, {"filter_by", "history"}, {"page", "1"}, {"page_size", "20"}});
+    ASSERT_FALSE(unordered["list"].empty());
+    EXPECT_EQ(unordered["list"][0]["id"], 8901);
     // Review keys: 8902 rated by the passenger (5), 8903 by the driver (4), 8925 boarded ten
     // days ago (closed), 8924 a day before (open).
     auto byId = [&](std::int64_t id) {
