@@ -9,6 +9,7 @@
 #include "core/model/RideItemInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
 #include "home/KLHoleGuideManager.h"
+#include "ui/KLHoleGuideView.h"
 #include "matching/KLMultiRideListController.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UINib.h"
@@ -666,6 +667,29 @@ TEST_F(MyOrdersPageTest, SwitchingSegmentsKeepsEachListsRows) {
     EXPECT_NE(std::find_if(reports.begin(), reports.end(),
                            [](const auto& r) { return r.kind == UsageAnalytics::Kind::PageBegin && r.name == "History_Ride"; }),
               reports.end());
+}
+
+TEST_F(MyOrdersPageTest, TheRemovalGuideWaitsForTheFinishedListToShow) {
+    answer(kDriverListPath, listPage(1, 2, 2));
+    auto page = open(2, 0);
+    auto guideUp = [] {
+        auto guide = KLHoleGuideManager::defaultManager()->guideView();
+        return guide && guide->window() != nullptr;
+    };
+    EXPECT_FALSE(guideUp()) << "the finished list loaded behind the open one";
+    page->segmentControl()->setSelectedIndex(1);
+    page->segementChanged(page->segmentControl());
+    settle();
+    EXPECT_TRUE(guideUp());
+    // Once per installation.
+    KLHoleGuideManager::defaultManager()->dismiss();
+    settle();
+    for (long index : {0L, 1L}) {
+        page->segmentControl()->setSelectedIndex(index);
+        page->segementChanged(page->segmentControl());
+        settle();
+    }
+    EXPECT_FALSE(guideUp());
 }
 
 TEST_F(MyOrdersPageTest, TheSelectedIndexIsClampedToTheChildren) {
