@@ -33,7 +33,7 @@
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
-#include "trip/KLMyTripCell.h"
+#include "trip/lists/KLMyTripCell.h"
 #include "ui/UIView+Reddot.h"
 #include "ui/overlays/KLNotifyView.h"
 

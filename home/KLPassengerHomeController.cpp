@@ -18,7 +18,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "shell/routing/KLURLHandler.h"
 #include "shell/session/KLAuth.h"
-#include "trip/KLMyTripCell.h"
+#include "trip/lists/KLMyTripCell.h"
 
 KELO_CLASS(KLPassengerHomeController) {}
 
@@ -124,7 +124,7 @@ UITableViewCellRef KLPassengerHomeController::orderCell(const UITableViewRef& ta
 }
 
 CGFloat KLPassengerHomeController::orderRowHeight(const ValueDictionary& order) const {
-    return order.contains("driver_user_info") ? 126 : 110;
+    return KLMyTripCell::heightIfHasCarInfo(order.contains("driver_user_info"));
 }
 
 void KLPassengerHomeController::didSelectOwnRow(const NSIndexPath& indexPath) {

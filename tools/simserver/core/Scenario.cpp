@@ -107,7 +107,7 @@ std::optional<double> scenarioTime(World& world, const Json& value) {
 
 // Relative times of a record's time keys become the "yyyyMMddHHmmss" texts the client reads.
 std::optional<std::string> resolveTimes(World& world, Json& record, const std::string& where) {
-    for (const char* key : {"plan_start_time", "plan_return_time", "create_time", "reply_time"}) {
+    for (const char* key : {"plan_start_time", "plan_return_time", "create_time", "reply_time", "pay_time", "onride_time", "cancel_time"}) {
         if (!record.contains(key)) continue;
         auto at = scenarioTime(world, record[key]);
         if (!at) return where + ": \"" + key + "\" is no time";

@@ -11,7 +11,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-const char* const kRideItemWorldKeys[] = {"passenger", "driver", "rideMessage"};
+const char* const kRideItemWorldKeys[] = {"passenger", "driver", "rideMessage", "hidden_by_driver"};
 
 double rideItemNumberOf(const Json& record, const char* key, double fallback) {
     if (!record.is_object()) return fallback;
@@ -74,7 +74,9 @@ Json listUserRecord(World& world, const User& user) {
                    {"driverinfo",
                     {{"cid", user.cid},
                      {"allVerified", static_cast<int>(recordNumber(driver, "allVerified", 0))},
-                     {"cartypename", recordText(driver, "cartypename")}}}};
+                     {"cartypename", recordText(driver, "cartypename")},
+                     {"carplate", recordText(driver, "carplate")},
+                     {"carcolor", recordText(driver, "carcolor")}}}};
     if (user.personality.contains("voice_msg") && user.personality["voice_msg"].is_object()) {
         Json voice = user.personality["voice_msg"];
         if (voice.contains("url") && voice["url"].is_string()) voice["url"] = world.absoluteUrl(voice["url"].get<std::string>());

@@ -3,7 +3,8 @@
 // the order cells, the nearby map and the my-orders rows read. Users in a list come short and
 // with their phone masked ("138********"): no list hands out another user's number.
 //
-// From the record: every key but the world's own ("passenger", "driver", "rideMessage"), with
+// From the record: every key but the world's own ("passenger", "driver", "rideMessage",
+// "hidden_by_driver"), with
 // defaults for what a record may lack (status "new", type 3, time type 0, one person, prices
 // 0, the driver's price the passenger's). "priceText" names the thanks fee when there is one
 // and is empty otherwise; "pkg_ride" is 1 for a goods delivery; the passenger's voice note
@@ -43,7 +44,7 @@ bool storeRide(World& world, const RideRow& ride);
 // "13812345678" -> "138********"; anything shorter than four characters masks whole.
 std::string maskedListPhone(const std::string& phone);
 // A user as a list shows one (UserItemInfoEntity): cid, name, gender, masked phone, avatar,
-// roles, the driver's certification and car type, the voice note.
+// roles, the driver's certification and car (type, plate, colour code), the voice note.
 nlohmann::json listUserRecord(World& world, const User& user);
 nlohmann::json rideListItem(ServerContext& context, const RideRow& ride);
 

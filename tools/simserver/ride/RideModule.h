@@ -1,6 +1,11 @@
 #pragma once
-// Rides as far as the shell and the homes read them: the order summary of a grabbed-order push
-// and the two order lists of the homes. The booking and trip subsystems add their paths here.
+// Rides as far as the shell, the homes and the my-orders lists read them: the order summary of
+// a grabbed-order push, the order lists ("filter_by" "todo" / "in_pregress", "history"; another
+// 215; "order_by" "time_desc" newest start first, the default of "history"; pages with
+// "total_count") and the driver's
+// hiding of a finished order ("/BookingDriver/hideBookingRide": the driver's own ride in
+// "onride", "offride" or "cancelled", else 215 in progress, 216 another's). The booking and
+// trip subsystems add their paths here.
 
 #include <cstdint>
 #include <string>
@@ -8,15 +13,31 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/simserver/ride/RideItems.h"
+
 namespace simserver {
 
 struct ServerContext;
 struct User;
 
-// The orders of a list, as RideItemInfoEntity records, earliest planned start first:
-// "todo" the passenger's new, replied, paid and on-ride orders; "in_pregress" the driver's
-// replied, paid and on-ride ones. Another filter gives nothing.
-std::vector<nlohmann::json> rideList(ServerContext& context, const User& user, const std::string& filter);
+enum class RideListSide { Passenger, Driver };
+
+// Seconds after boarding during which either side may still rate the other.
+inline constexpr double kReviewWindowSeconds = 7 * 86400.0;
+
+// The orders of a list, as RideItemInfoEntity records, by planned start (earliest first, or
+// newest first): "todo" the passenger's new, replied and paid orders; "in_pregress" the
+// driver's replied and paid ones. Another filter gives nothing.
+std::vector<nlohmann::json> rideList(ServerContext& context, const User& user, const std::string& filter, bool newestFirst = false);
+// The side's finished orders ("onride", "offride") and cancelled ones; the driver's hidden ones
+// are left out of the driver's list.
+std::vector<nlohmann::json> rideHistory(ServerContext& context, const User& user, RideListSide side, bool newestFirst);
+bool rideStatusFinished(const std::string& status);
+// A list row's review keys: "driver_be_reviewed" / "as_driver_review_score" once the passenger
+// rated the driver, the passenger's pair once the driver rated the passenger, "reviewClosed"
+// (stored, or seven days after "onride_time"), "multi_ride_count" 0 unless the ride has one.
+void addRideReviewKeys(ServerContext& context, const RideRow& ride, nlohmann::json& item);
+bool rideReviewClosed(const RideRow& ride, double now);
 
 void registerRideRoutes(ServerContext& context);
 
