@@ -12,6 +12,7 @@
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/core/ServerCrypto.h"
 #include "tools/simserver/matching/MatchingRules.h"
+#include "tools/simserver/ride/RidePairs.h"
 #include "tools/simserver/ride/RideStates.h"
 #include "tools/simserver/web/WebModule.h"
 
@@ -91,6 +92,11 @@ Json detailRide(ServerContext& ctx, const RideRow& row, const User& viewer) {
     const Json feedback = row.record.value("feedback_by", Json::array());
     ride["feedback_state"] = feedback.is_array() && std::find(feedback.begin(), feedback.end(), Json(viewer.cid)) != feedback.end() ? 1 : 0;
     ride.erase("feedback_by");
+    if (ride.contains("multi_ride")) {
+        const Json pair = multiRideDetail(ctx, row);
+        if (pair.is_null()) ride.erase("multi_ride");
+        else ride["multi_ride"] = pair;
+    }
     ride.erase("watch_time");
     if (!isPassenger) {
         auto follow = ctx.world.database().first("SELECT created FROM follows WHERE user_id = ? AND followed_id = ?", {viewer.id, row.passengerId});
