@@ -191,7 +191,11 @@ TEST_F(DriverGrabTest, TheDialogFollowsTheInsertRideAndType) {
         ASSERT_TRUE(a);
         auto view = std::dynamic_pointer_cast<KLDriverConfirmView>(a->customContentView());
         ASSERT_TRUE(view);
-        EXPECT_EQ(view->frame().size, CGSizeMake(280, row.height));
+        // At least the stated height, and tall enough for its last line.
+        EXPECT_EQ(view->frame().size.width, 280);
+        EXPECT_GE(view->frame().size.height, row.height);
+        const auto& last = std::string(row.note).empty() ? view->contentLabel() : view->desLabel();
+        EXPECT_LE(CGRectGetMaxY(last->frame()), view->frame().size.height);
         EXPECT_EQ(view->titleLabel()->text(), row.title);
         EXPECT_EQ(view->subTitleLabel()->text(), row.subtitle);
         EXPECT_EQ(view->desLabel()->text(), row.note);

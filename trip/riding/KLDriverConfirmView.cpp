@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/time/NSCalendar.h"
 #include "platform/foundation/values/JsonValue.h"
@@ -137,4 +139,15 @@ void KLDriverConfirmView::setRideWithInsertRide(const Json& ride, const Json& in
         from, ValueDictionary{{NSFontAttributeName, Value(UIFont::systemFontOfSize(16))}, {NSForegroundColorAttributeName, Value(KLPalette::accent())}}));
     content->appendAttributedString(NSAttributedString("出发", plain));
     contentLabel_->setAttributedText(content);
+}
+
+void KLDriverConfirmView::growToFit() {
+    layoutIfNeeded();
+    const auto& last = desLabel_->text().empty() ? contentLabel_ : desLabel_;
+    const CGFloat needed = CGRectGetMaxY(last->frame()) + 5;
+    CGRect frame = this->frame();
+    if (needed <= frame.size.height) return;
+    frame.size.height = std::ceil(needed);
+    setFrame(frame);
+    layoutIfNeeded();
 }

@@ -26,6 +26,9 @@ public:
     void initWithFrame(const CGRect& frame) override;
     // Fills the texts; the insert ride is null for an ordinary grab.
     void setRideWithInsertRide(const Json& ride, const Json& insertRide);
+    // Grows the view, never shrinks it, until its last line shows whole: the bundled font's
+    // lines are taller than the heights above allow for.
+    void growToFit();
 
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UILabel>& subTitleLabel() const { return subTitleLabel_; }

@@ -244,6 +244,7 @@ void KLDriverRidingMainController::bidOrder() {
     } else {
         confirm->setRideWithInsertRide(record, Json());
     }
+    confirm->growToFit();
     alert->setCustomContentView(confirm);
     alert->setCancelText(std::string("取消"));
     alert->setConfirmText(std::string("确认"));
