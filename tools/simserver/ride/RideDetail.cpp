@@ -70,6 +70,8 @@ Json detailRide(ServerContext& ctx, const RideRow& row, const User& viewer) {
     ride["id"] = row.id;
     if (!ride.contains("status")) ride["status"] = "new";
     if (!ride.contains("type")) ride["type"] = 3;
+    // What the driver gets, as the lists give it: the price unless the ride says otherwise.
+    if (!ride.contains("driver_received_price")) ride["driver_received_price"] = recordNumber(row.record, "price", 0);
     if (ride.contains("voice_msg") && ride["voice_msg"].is_object() && ride["voice_msg"].contains("url")) {
         ride["voice_msg"]["url"] = ctx.world.absoluteUrl(ride["voice_msg"].value("url", ""));
     }

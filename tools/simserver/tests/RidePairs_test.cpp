@@ -141,6 +141,8 @@ TEST_F(RidePairsTest, APairJoinsBothRidesAndTellsTheFirstPassenger) {
     EXPECT_EQ(shown["passenger1"]["name"], "乘客小王");
     EXPECT_EQ(shown["passenger2"]["name"], "乘客小张");
     EXPECT_EQ(shown["map_line2"]["from_poi"]["short_address"], "天安门");
+    // The driver's title reads what he gets.
+    EXPECT_EQ(detail["ride"]["driver_received_price"], 30.0);
     for (std::int64_t id : {kRunning, kSecond}) {
         Json ride = stored(id);
         ride["status"] = "onride";
