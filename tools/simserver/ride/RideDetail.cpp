@@ -12,6 +12,7 @@
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/core/ServerCrypto.h"
 #include "tools/simserver/matching/MatchingRules.h"
+#include "tools/simserver/ride/RidePairs.h"
 #include "tools/simserver/ride/RideStates.h"
 #include "tools/simserver/web/WebModule.h"
 
@@ -69,6 +70,8 @@ Json detailRide(ServerContext& ctx, const RideRow& row, const User& viewer) {
     ride["id"] = row.id;
     if (!ride.contains("status")) ride["status"] = "new";
     if (!ride.contains("type")) ride["type"] = 3;
+    // What the driver gets, as the lists give it: the price unless the ride says otherwise.
+    if (!ride.contains("driver_received_price")) ride["driver_received_price"] = recordNumber(row.record, "price", 0);
     if (ride.contains("voice_msg") && ride["voice_msg"].is_object() && ride["voice_msg"].contains("url")) {
         ride["voice_msg"]["url"] = ctx.world.absoluteUrl(ride["voice_msg"].value("url", ""));
     }
@@ -95,6 +98,11 @@ Json detailRide(ServerContext& ctx, const RideRow& row, const User& viewer) {
     const bool marked = feedback.is_array() && std::find(feedback.begin(), feedback.end(), Json(viewer.cid)) != feedback.end();
     ride["feedback_state"] = complained || marked ? 1 : 0;
     ride.erase("feedback_by");
+    if (ride.contains("multi_ride")) {
+        const Json pair = multiRideDetail(ctx, row);
+        if (pair.is_null()) ride.erase("multi_ride");
+        else ride["multi_ride"] = pair;
+    }
     ride.erase("watch_time");
     if (!isPassenger) {
         auto follow = ctx.world.database().first("SELECT created FROM follows WHERE user_id = ? AND followed_id = ?", {viewer.id, row.passengerId});
