@@ -106,7 +106,7 @@ std::optional<double> scenarioTime(World& world, const Json& value) {
 
 // Relative times of a record's time keys become the "yyyyMMddHHmmss" texts the client reads.
 std::optional<std::string> resolveTimes(World& world, Json& record, const std::string& where) {
-    for (const char* key : {"plan_start_time", "plan_return_time", "create_time", "reply_time"}) {
+    for (const char* key : {"plan_start_time", "plan_return_time", "create_time", "reply_time", "pay_time", "onride_time", "cancel_time"}) {
         if (!record.contains(key)) continue;
         auto at = scenarioTime(world, record[key]);
         if (!at) return where + ": \"" + key + "\" is no time";
@@ -210,7 +210,7 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     if (auto e = loadPairs(world, scenario.value("friends", empty), "friends", true)) return fail(*e);
     if (auto e = loadPairs(world, scenario.value("blacklist", empty), "blacklist", false)) return fail(*e);
     if (scenario.contains("cities") && !world.replaceCities(scenario["cities"])) return fail("cities cannot be stored");
-    for (const char* key : {"common_configs", "version_info", "home_info", "cancel_reasons", "complaint_reasons", "feedback_types"}) {
+    for (const char* key : {"common_configs", "version_info", "home_info", "cancel_reasons", "complaint_reasons", "feedback_types", "feedback_scenes"}) {
         if (scenario.contains(key) && !world.setSetting(key, scenario[key])) return fail(std::string(key) + " cannot be stored");
     }
     if (auto e = loadRides(world, scenario.value("rides", empty))) return fail(*e);

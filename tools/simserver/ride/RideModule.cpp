@@ -5,6 +5,7 @@
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/Requester.h"
 #include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/ride/FinishedRides.h"
 #include "tools/simserver/ride/RideDetail.h"
 #include "tools/simserver/ride/RideItems.h"
 #include "tools/simserver/ride/RideStates.h"
@@ -114,6 +115,7 @@ void registerRideRoutes(ServerContext& ctx) {
     ctx.router.add("/BookingDriver/getRideOrderList", Access::User, [&ctx](ApiRequest& r) { return rideListReply(ctx, r, "in_pregress"); });
     registerTripOrderRoutes(ctx);
     registerRideDetailRoutes(ctx);
+    registerFinishedRideRoutes(ctx);
 }
 
 }  // namespace simserver
