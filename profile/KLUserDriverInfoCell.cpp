@@ -3,6 +3,7 @@
 #include "certification/KLColorPicker.h"
 #include "core/model/DriverEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/model/UserSimpleEntity.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
@@ -96,11 +97,17 @@ std::string KLUserDriverInfoCell::shownModelName(const std::string& typeName) {
     return typeName;
 }
 
-void KLUserDriverInfoCell::configCellWithUserInfoEntity(const std::shared_ptr<UserInfoEntity>& user) {
-    if (!user) return;
-    auto driver = user->driverInfo;
+void KLUserDriverInfoCell::configWithDriver(std::shared_ptr<DriverEntity> driver) {
     if (!driver) driver = alloc<DriverEntity>();
     configCellWithCarPhotoUrl(driver->carPhotoUrl, driver->carlogo, driver->carTypeName, driver->carColor, driver->carPlate);
+}
+
+void KLUserDriverInfoCell::configCellWithUserInfoEntity(const std::shared_ptr<UserInfoEntity>& user) {
+    if (user) configWithDriver(user->driverInfo);
+}
+
+void KLUserDriverInfoCell::configCellWithUserEntity(const std::shared_ptr<UserSimpleEntity>& user) {
+    if (user) configWithDriver(user->driverInfo);
 }
 
 void KLUserDriverInfoCell::configCellWithCarPhotoUrl(const std::string& photoUrl, const std::string& logoUrl,
@@ -126,6 +133,15 @@ void KLUserDriverInfoCell::loadImages() {
 
 CGFloat KLUserDriverInfoCell::heightOfCellByUserInfoEntity(const std::shared_ptr<UserInfoEntity>& user) {
     configCellWithUserInfoEntity(user);
+    return laidOutHeight();
+}
+
+CGFloat KLUserDriverInfoCell::heightOfCellByUserEntity(const std::shared_ptr<UserSimpleEntity>& user) {
+    configCellWithUserEntity(user);
+    return laidOutHeight();
+}
+
+CGFloat KLUserDriverInfoCell::laidOutHeight() {
     layoutIfNeeded();
     const CGFloat content = carInfoView ? CGRectGetMaxY(carInfoView->frame()) + kDriverCardMargin : bounds().size.height;
     return content + 1;

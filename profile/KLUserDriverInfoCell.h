@@ -11,7 +11,9 @@
 class KLImageViewForCheck;
 class UIImageView;
 class UILabel;
+class DriverEntity;
 class UserInfoEntity;
+class UserSimpleEntity;
 
 inline constexpr const char* kDriverCarInfoCellNib = "KLDriverCarInfoCell";
 
@@ -29,10 +31,12 @@ public:
     void awakeFromNib() override;
 
     void configCellWithUserInfoEntity(const std::shared_ptr<UserInfoEntity>& user);
+    void configCellWithUserEntity(const std::shared_ptr<UserSimpleEntity>& user);
     void configCellWithCarPhotoUrl(const std::string& photoUrl, const std::string& logoUrl, const std::string& typeName,
                                    const std::string& color, const std::string& plate);
     // Fills the cell from the record and answers its height.
     CGFloat heightOfCellByUserInfoEntity(const std::shared_ptr<UserInfoEntity>& user);
+    CGFloat heightOfCellByUserEntity(const std::shared_ptr<UserSimpleEntity>& user);
 
     // The model name shown for a type name: the brand alone for "brand-", else the whole name.
     static std::string shownModelName(const std::string& typeName);
@@ -48,6 +52,8 @@ public:
 
 private:
     void loadImages();
+    void configWithDriver(std::shared_ptr<DriverEntity> driver);
+    CGFloat laidOutHeight();
 
     std::weak_ptr<KLUserDriverInfoCellDelegate> delegate_;
     std::string photoUrl_, logoUrl_;

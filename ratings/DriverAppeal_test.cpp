@@ -114,12 +114,6 @@ Json ordersPage(std::vector<int> ids, int total) {
 
 class DriverAppealTest : public kelotest::RatingsScreenTest {
 protected:
-    void SetUp() override {
-        RatingsScreenTest::SetUp();
-        auto me = alloc<UserInfoEntity>();
-        me->cid = "1001";
-        GlobalObj::setUserInfoEntity(me);
-    }
     std::shared_ptr<KLCheatInOrderViewController> openOrders(const Json& first) {
         peer.answer(kOrdersPath, 200, first.dump());
         auto screen = alloc<KLCheatInOrderViewController>();

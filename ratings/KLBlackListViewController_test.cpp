@@ -43,12 +43,6 @@ Json blockedPage(int first, int count, bool more) {
 
 class BlackListScreenTest : public kelotest::RatingsScreenTest {
 protected:
-    void SetUp() override {
-        RatingsScreenTest::SetUp();
-        auto me = alloc<UserInfoEntity>();
-        me->cid = "1001";
-        GlobalObj::setUserInfoEntity(me);
-    }
     void TearDown() override {
         screen.reset();
         RatingsScreenTest::TearDown();

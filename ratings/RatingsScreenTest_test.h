@@ -1,6 +1,7 @@
 #pragma once
-// The fixture of the ratings screens' tests: a logged-in user (cid "1001"), the API host on a
-// scripted peer, and a navigation in the window to push the screen under test on.
+// The fixture of the ratings screens' tests: a logged-in user (cid "1001", also the current
+// user's record), the API host on a scripted peer, and a navigation in the window to push the
+// screen under test on.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "core/api/KLHttpClient.h"
+#include "core/model/UserInfoEntity.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/uikit/controllers/UINavigationController.h"
+#include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
@@ -26,6 +29,9 @@ protected:
         platform::resetURLLoading();
         KLHttpClient::setHostRecord(peer.hostAndPort(), platform::Clock::wallTime() + 1e8);
         KLAuth::saveSession("1001", "tok-1001");
+        auto me = alloc<UserInfoEntity>();
+        me->cid = "1001";
+        GlobalObj::setUserInfoEntity(me);
     }
     void TearDown() override {
         navigation.reset();

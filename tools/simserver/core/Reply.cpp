@@ -5,7 +5,7 @@ namespace simserver {
 std::string Reply::body() const {
     nlohmann::ordered_json out;
     out["code"] = code;
-    out["message"] = message;
+    if (sendsMessage) out["message"] = message;
     if (data.is_object()) {
         for (const auto& [key, value] : data.items()) {
             if (key != "code" && key != "message") out[key] = value;

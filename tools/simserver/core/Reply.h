@@ -36,11 +36,14 @@ struct Reply {
     int code = kCodeOk;
     std::string message;
     nlohmann::json data = nlohmann::json::object();
+    // Some paths answer success without a "message" key (their clients toast any message).
+    bool sendsMessage = true;
 
     static Reply ok(std::string message = "成功", nlohmann::json data = nlohmann::json::object()) {
         return {kCodeOk, std::move(message), std::move(data)};
     }
     static Reply fail(int code, std::string message) { return {code, std::move(message), nlohmann::json::object()}; }
+    static Reply okWithoutMessage(nlohmann::json data) { return {kCodeOk, {}, std::move(data), false}; }
 
     // The JSON text sent: "code", "message", then the data keys.
     std::string body() const;

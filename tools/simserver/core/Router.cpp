@@ -96,6 +96,11 @@ void Router::acceptDataControlSignature(const std::string& path) {
     if (it != routes_.end()) it->second.dataControl = true;
 }
 
+void Router::acceptOtherUsercid(const std::string& path) {
+    auto it = routes_.find(canonicalPath(path));
+    if (it != routes_.end()) it->second.otherUsercid = true;
+}
+
 void Router::acceptUnsignedForm(const std::string& path) {
     auto it = routes_.find(canonicalPath(path));
     if (it != routes_.end()) it->second.unsignedForm = true;
@@ -206,6 +211,7 @@ Reply Router::check(const Route& route, ApiRequest& request, const std::string& 
     }
     if (request.user) {
         for (const char* key : {"user_cid", "cid", "usercid"}) {
+            if (route.otherUsercid && std::string_view(key) == "usercid") continue;
             const std::string named = request.param(key);
             if (!named.empty() && named != request.user->cid) return Reply::fail(kCodeForbidden, "无权操作");
         }

@@ -77,6 +77,8 @@ public:
     // A path the operator's own unsigned forms post to: no "sig" is asked for; "vkey",
     // "klcinfo" and the session are checked as on every other path.
     void acceptUnsignedForm(const std::string& path);
+    // A path whose "usercid" may name another user than the caller (a public record is read).
+    void acceptOtherUsercid(const std::string& path);
     bool knows(const std::string& path) const;
 
     // "User/userLogin" for "/V3/User/userLogin", "V3/User/userLogin", "/User/userLogin", ...
@@ -110,6 +112,7 @@ private:
         ApiHandler handler;
         bool dataControl = false;
         bool unsignedForm = false;
+        bool otherUsercid = false;
     };
     bool dataControlSignatureOk(const std::vector<std::pair<std::string, std::string>>& pairs,
                                 const std::string& given) const;

@@ -11,6 +11,7 @@
 #include "tools/simserver/payment/PaymentWorld.h"
 #include "tools/simserver/ratings/RatingsModule.h"
 #include "tools/simserver/user/Stylishes.h"
+#include "tools/simserver/user/UserTags.h"
 
 namespace simserver {
 
@@ -210,7 +211,8 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     if (auto e = loadPairs(world, scenario.value("friends", empty), "friends", true)) return fail(*e);
     if (auto e = loadPairs(world, scenario.value("blacklist", empty), "blacklist", false)) return fail(*e);
     if (scenario.contains("cities") && !world.replaceCities(scenario["cities"])) return fail("cities cannot be stored");
-    for (const char* key : {"common_configs", "version_info", "home_info", "cancel_reasons", "complaint_reasons", "feedback_types", "feedback_scenes"}) {
+    for (const char* key : {"common_configs", "version_info", "home_info", "cancel_reasons", "complaint_reasons", "feedback_types",
+                            "post_thumbs", "feedback_scenes"}) {
         if (scenario.contains(key) && !world.setSetting(key, scenario[key])) return fail(std::string(key) + " cannot be stored");
     }
     if (auto e = loadRides(world, scenario.value("rides", empty))) return fail(*e);
@@ -226,6 +228,7 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     }
     if (auto e = loadIndustries(world, scenario)) return fail(*e);
     if (auto e = loadStylishes(world, scenario)) return fail(*e);
+    if (auto e = loadUserTags(world, scenario)) return fail(*e);
     if (auto e = loadChatScenarioParts(world, scenario)) return fail(*e);
     const Json& messages = scenario.value("channel_messages", empty);
     for (std::size_t i = 0; i < messages.size(); ++i) {

@@ -32,6 +32,7 @@
 #include "tools/simserver/ride/RideModule.h"
 #include "tools/simserver/user/Industries.h"
 #include "tools/simserver/user/Stylishes.h"
+#include "tools/simserver/user/UserTags.h"
 #include "tools/simserver/user/UserModule.h"
 #include "tools/simserver/web/WebModule.h"
 
@@ -149,6 +150,7 @@ std::optional<std::string> SimServer::start() {
     registerMatchingRoutes(*context_);
     registerIndustryRoutes(*context_);
     registerStylishRoutes(*context_);
+    registerUserTagRoutes(*context_);
     registerPaymentRoutes(*context_);
     registerRatingsRoutes(*context_);
     registerViolationRoutes(*context_);

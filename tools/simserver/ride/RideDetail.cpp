@@ -90,7 +90,11 @@ Json detailRide(ServerContext& ctx, const RideRow& row, const User& viewer) {
     const std::int64_t other = isPassenger ? row.driverId : row.passengerId;
     ride["black_state"] = other != 0 && ctx.world.isBlacklisted(viewer.id, other) ? 1 : 0;
     const Json feedback = row.record.value("feedback_by", Json::array());
-    ride["feedback_state"] = feedback.is_array() && std::find(feedback.begin(), feedback.end(), Json(viewer.cid)) != feedback.end() ? 1 : 0;
+    const bool complained = ctx.world.database()
+                                .first("SELECT 1 FROM ride_complaints WHERE ride_id = ? AND user_id = ?", {row.id, viewer.id})
+                                .has_value();
+    const bool marked = feedback.is_array() && std::find(feedback.begin(), feedback.end(), Json(viewer.cid)) != feedback.end();
+    ride["feedback_state"] = complained || marked ? 1 : 0;
     ride.erase("feedback_by");
     ride.erase("watch_time");
     if (!isPassenger) {

@@ -97,5 +97,99 @@ TEST_F(ProfileTest, EditorFieldsAreCheckedAllOrNothing) {
     EXPECT_EQ(stored["personality"]["profession"], "七个字的职业名");
 }
 
+TEST_F(ProfileTest, UserTagsMostApprovedFirstThenOldestWithoutAMessage) {
+    OperatorClient passenger = logIn("13800000001", "abc123");
+    OperatorClient driver = logIn("13800000002", "abc123");
+    const std::string cid = passenger.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    const std::string driverCid = driver.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    // A later tag with the same count as an older one comes after it.
+    ASSERT_TRUE(server().world().database().run(
+        "INSERT INTO user_tags (user_id, tag, count) SELECT id, '守时', 2 FROM users WHERE cid = ?", {cid}));
+
+    auto reply = driver.post("/User/getUserTags", {{"user_cid", driverCid}, {"query_cid", cid}, {"sort_by", "approve_desc"}});
+    ASSERT_EQ(reply["code"], 0) << reply.dump();
+    EXPECT_FALSE(reply.contains("message")) << reply.dump();
+    const Json expected = Json::parse(R"([{"name":"靠谱","approve_count":3},{"name":"准时","approve_count":2},
+                                          {"name":"守时","approve_count":2},{"name":"健谈","approve_count":1}])");
+    EXPECT_EQ(reply["tags"], expected);
+
+    struct Case {
+        Params params;
+        int code;
+    } refused[] = {{{{"user_cid", cid}, {"query_cid", cid}, {"sort_by", "approve_desc"}}, 216},
+                   {{{"query_cid", cid}, {"sort_by", "approve_desc"}}, 215},
+                   {{{"user_cid", driverCid}, {"query_cid", "C-nobody"}, {"sort_by", "approve_desc"}}, 214},
+                   {{{"user_cid", driverCid}, {"sort_by", "approve_desc"}}, 214},
+                   {{{"user_cid", driverCid}, {"query_cid", cid}, {"sort_by", "time"}}, 215},
+                   {{{"user_cid", driverCid}, {"query_cid", cid}}, 215}};
+    for (const auto& r : refused) {
+        auto answer = driver.post("/User/getUserTags", r.params);
+        EXPECT_EQ(answer["code"], r.code) << answer.dump();
+        EXPECT_NE(answer.value("message", ""), "") << answer.dump();
+    }
+}
+
+TEST_F(ProfileTest, DeletingATagTakesOnlyOneTheCallerCarries) {
+    OperatorClient passenger = logIn("13800000001", "abc123");
+    OperatorClient driver = logIn("13800000002", "abc123");
+    const std::string cid = passenger.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    const std::string driverCid = driver.post("/User/userInfoGet", {})["userinfo"]["cid"];
+
+    struct Case {
+        Params params;
+        int code;
+    } refused[] = {{{{"user_cid", driverCid}, {"tags", "靠谱"}}, 216},  // another user's cid
+                   {{{"user_cid", cid}, {"tags", "车技好"}}, 215},     // the driver's tag, not the caller's
+                   {{{"user_cid", cid}, {"tags", "不存在"}}, 215},
+                   {{{"user_cid", cid}, {"tags", ""}}, 215},
+                   {{{"user_cid", cid}, {"tags", "靠谱;准时"}}, 215}};
+    for (const auto& r : refused) {
+        auto answer = passenger.post("/User/deleteUserTag", r.params);
+        EXPECT_EQ(answer["code"], r.code) << answer.dump();
+    }
+    auto reply = passenger.post("/User/deleteUserTag", {{"user_cid", cid}, {"tags", "靠谱"}});
+    ASSERT_EQ(reply["code"], 0) << reply.dump();
+    EXPECT_EQ(reply["message"], "删除成功");
+    EXPECT_EQ(passenger.post("/User/deleteUserTag", {{"user_cid", cid}, {"tags", "靠谱"}})["code"], 215) << "gone";
+
+    auto left = passenger.post("/User/getUserTags", {{"user_cid", cid}, {"query_cid", cid}, {"sort_by", "approve_desc"}});
+    EXPECT_EQ(left["tags"], Json::parse(R"([{"name":"准时","approve_count":2},{"name":"健谈","approve_count":1}])"));
+    auto driverTags = driver.post("/User/getUserTags", {{"user_cid", driverCid}, {"query_cid", driverCid}, {"sort_by", "approve_desc"}});
+    EXPECT_EQ(driverTags["tags"].size(), 3u) << "the driver's tags are untouched";
+}
+
+TEST_F(ProfileTest, AnotherUsersRecordIsPublicAndCarriesThePostThumbnails) {
+    OperatorClient passenger = logIn("13800000001", "abc123");
+    OperatorClient driver = logIn("13800000002", "abc123");
+    const std::string cid = passenger.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    const std::string driverCid = driver.post("/User/userInfoGet", {})["userinfo"]["cid"];
+
+    auto other = passenger.post("/User/userInfoGet", {{"usercid", driverCid}});
+    ASSERT_EQ(other["code"], 0) << other.dump();
+    EXPECT_EQ(other["message"], "");
+    const Json& record = other["userinfo"];
+    EXPECT_EQ(record["cid"], driverCid);
+    EXPECT_FALSE(record.contains("token")) << "never another user's token";
+    EXPECT_FALSE(record.contains("payaccount_info"));
+    EXPECT_EQ(record["driverinfo"]["cartypename"], "大众 朗逸");
+    ASSERT_EQ(record["post_thumbs_list"].size(), 3u);
+    EXPECT_NE(record["post_thumbs_list"][0].get<std::string>().find("/images/banner_1.png"), std::string::npos);
+
+    auto own = passenger.post("/User/userInfoGet", {{"usercid", cid}});
+    ASSERT_EQ(own["code"], 0) << own.dump();
+    EXPECT_TRUE(own["userinfo"].contains("token"));
+    EXPECT_EQ(own["userinfo"]["post_thumbs_list"], Json::array());
+
+    EXPECT_EQ(passenger.post("/User/userInfoGet", {{"usercid", "C-nobody"}})["code"], 214);
+    EXPECT_EQ(passenger.post("/User/userInfoGet", {{"cid", driverCid}})["code"], 216) << "only usercid may name another user";
+
+    auto simple = passenger.post("V3/User/getUserSimpleInfo", {{"queried_user_cid", cid}});
+    ASSERT_EQ(simple["code"], 0) << simple.dump();
+    EXPECT_EQ(simple["userinfo"]["living_business"], "中关村广场");
+    EXPECT_EQ(simple["userinfo"]["working_business"], "国贸大厦");
+    EXPECT_TRUE(simple["userinfo"].contains("watch_time"));
+    EXPECT_TRUE(simple["userinfo"].contains("stat_info"));
+}
+
 }  // namespace
 }  // namespace simtest

@@ -63,7 +63,13 @@ TEST_F(ServiceTest, AComplaintIsAPartysOncePerRide) {
     EXPECT_EQ(complain(passenger, "13800000001", "8821", std::string(1001, 'a'))["code"], 215);
     EXPECT_EQ(passenger.post("V3/User/getFeedbackInfo", {{"user_cid", cid("13800000001")}, {"ride_id", "8821"}})["feedback_info"],
               Json::object());
+    auto feedbackState = [](OperatorClient& as) {
+        return as.post("/BookingDriver/getRideOrderDetail", {{"ride_id", "8821"}})["ride"].value("feedback_state", -1);
+    };
+    EXPECT_EQ(feedbackState(passenger), 0);
     EXPECT_EQ(complain(passenger, "13800000001", "8821", std::string(1000, 'a'))["code"], 0);
+    EXPECT_EQ(feedbackState(passenger), 1) << "the order says the passenger complained";
+    EXPECT_EQ(feedbackState(driver), 0) << "the driver has not";
     EXPECT_EQ(complain(passenger, "13800000001", "8821", "再投诉")["code"], 215);
     EXPECT_EQ(complain(driver, "13800000002", "8821", "乘客迟到")["code"], 0);  // the other party, its own
     Json filed = passenger.post("V3/User/getFeedbackInfo", {{"user_cid", cid("13800000001")}, {"ride_id", "8821"}});

@@ -90,8 +90,35 @@ Reply withRecord(ServerContext& ctx, const User& user, const char* message) {
     return Reply::ok(message, {{"userinfo", ctx.world.userRecord(user)}});
 }
 
+// Up to four picture addresses of the user's latest posts: the scenario's "post_thumbs" by
+// phone (no post store of this server holds pictures yet).
+Json postThumbs(ServerContext& ctx, const User& user) {
+    Json thumbs = Json::array();
+    auto stored = ctx.world.setting("post_thumbs");
+    if (!stored || !stored->is_object() || !stored->contains(user.phone)) return thumbs;
+    for (const Json& address : (*stored)[user.phone]) {
+        if (thumbs.size() == 4) break;
+        if (address.is_string()) thumbs.push_back(ctx.world.absoluteUrl(address.get<std::string>()));
+    }
+    return thumbs;
+}
+
+// With another user's "usercid": that user's public record, never a token or settings; else
+// the caller's own record. Both with the thumbnails of the latest posts, and an empty message.
 Reply userInfoGet(ServerContext& ctx, ApiRequest& r) {
-    return Reply::ok("成功", {{"userinfo", ctx.world.userRecord(*r.user, r.token)}});
+    const std::string queried = r.param("usercid");
+    if (!queried.empty() && queried != r.user->cid) {
+        auto other = ctx.world.userByCid(queried);
+        if (!other) return Reply::fail(kCodeNoAccount, "用户不存在");
+        Json record = ctx.world.userSimpleRecord(*other, r.user->id);
+        record.erase("black_state");
+        record.erase("friend_state");
+        record["post_thumbs_list"] = postThumbs(ctx, *other);
+        return Reply::ok("", {{"userinfo", record}});
+    }
+    Json record = ctx.world.userRecord(*r.user, r.token);
+    record["post_thumbs_list"] = postThumbs(ctx, *r.user);
+    return Reply::ok("", {{"userinfo", record}});
 }
 
 // The own profile editor's fields, checked before anything is kept (the update is all or
@@ -286,7 +313,16 @@ Reply getUserSimpleInfo(ServerContext& ctx, ApiRequest& r) {
     const std::string queried = r.param("queried_user_cid").empty() ? r.user->cid : r.param("queried_user_cid");
     auto other = ctx.world.userByCid(queried);
     if (!other) return Reply::fail(kCodeNoAccount, "用户不存在");
-    return Reply::ok("成功", {{"userinfo", ctx.world.userSimpleRecord(*other, r.user->id)}});
+    Json record = ctx.world.userSimpleRecord(*other, r.user->id);
+    const Json profile = record.value("user_profile_info", Json::object());
+    auto business = [&profile](const char* key) {
+        const auto point = profile.find(key);
+        return point != profile.end() && point->is_object() ? point->value("business", "") : std::string();
+    };
+    record["living_business"] = business("living_point");
+    record["working_business"] = business("working_point");
+    record["watch_time"] = "";
+    return Reply::ok("成功", {{"userinfo", record}});
 }
 
 Reply getFriends(ServerContext& ctx, ApiRequest& r) {
@@ -369,6 +405,7 @@ void registerUserRoutes(ServerContext& ctx) {
         ctx.router.add(path, access, [&ctx, handler](ApiRequest& r) { return handler(ctx, r); });
     };
     route("/User/userInfoGet", Access::User, userInfoGet);
+    ctx.router.acceptOtherUsercid("/User/userInfoGet");
     route("/User/updateUserInfo", Access::User, updateUserInfo);
     ctx.router.add("/User/driverInfoSet", Access::User, [&ctx](ApiRequest& r) { return setDriverInfo(ctx, r, false); });
     ctx.router.add("/User/infoModify", Access::User, [&ctx](ApiRequest& r) { return setDriverInfo(ctx, r, true); });
