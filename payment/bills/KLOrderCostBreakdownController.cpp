@@ -1,5 +1,7 @@
 #include "payment/bills/KLOrderCostBreakdownController.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 

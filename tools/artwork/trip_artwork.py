@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the order screens' artwork into resources/images at @2x: the menu button, the
 countdown clock, the route panel's dots, the floating panel's notice icon and fold tabs, the
-route map's position buttons and markers, and the pressed message button.
+route map's position buttons and markers, the pressed message button and the paid tick.
 
 Shapes come from map_artwork (stacks of inside-tests in one colour each, supersampled). Plain
 Python (zlib only):
@@ -114,6 +114,12 @@ def main(folder):
     w = h = 16 * s
     images["icon_map_start_small"] = (w, h, [(circle(w / 2, h / 2, 7 * s), WHITE), (circle(w / 2, h / 2, 5.5 * s), GREEN)])
     images["icon_map_end_small"] = (w, h, [(circle(w / 2, h / 2, 7 * s), WHITE), (circle(w / 2, h / 2, 5.5 * s), RED)])
+
+    # The driver's state panel, paid: a grey tick in a ring.
+    w = h = 24 * s
+    images["e21_icon_grey_check"] = (w, h, [(ring(w / 2, h / 2, 10 * s, 11.5 * s), LIGHT_GREY),
+                                            (either(segment(7 * s, 12.5 * s, 10.5 * s, 16 * s, 2 * s),
+                                                    segment(10.5 * s, 16 * s, 17 * s, 8.5 * s, 2 * s)), LIGHT_GREY)])
 
     for name, (w, h, layers) in images.items():
         png(f"{folder}/{name}@2x.png", w, h, draw(w, h, layers))

@@ -51,11 +51,13 @@ std::string orderScreenName(const Json& ride, long role, const std::optional<std
     return kDriverOrderScreen;
 }
 
-std::string rideIdText(const Json& ride) {
-    const Json* id = platform::jsonMember(ride, "id");
+std::string idText(const Json& object, std::string_view key) {
+    const Json* id = platform::jsonMember(object, key);
     if (!id || id->is_null()) return {};
     if (id->is_string()) return id->get<std::string>();
     return std::to_string(platform::longLongValue(*id));
 }
+
+std::string rideIdText(const Json& ride) { return idText(ride, "id"); }
 
 }  // namespace KLOrderRoles

@@ -45,5 +45,7 @@ std::string orderScreenName(const Json& ride, long role, const std::optional<std
 
 // The ride id of a ride as decimal text (64-bit; "" when it has none).
 std::string rideIdText(const Json& ride);
+// Any id member the same way (a number or a text; "" when missing).
+std::string idText(const Json& object, std::string_view key);
 
 }  // namespace KLOrderRoles

@@ -11,7 +11,6 @@
 #include "core/api/KLServerConfig.h"
 #include "core/api/RequestUtils.h"
 #include "core/model/RideEntity.h"
-#include "core/model/UserInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
 #include "core/util/KLPhoneCall.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -23,16 +22,14 @@
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/text/UITextField.h"
-#include "ratings/KLFeedBackViewController.h"
-#include "shell/routing/KLURLHandler.h"
 #include "shell/routing/KLWebViewController.h"
-#include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/detail/KLOrderRoles.h"
+#include "trip/detail/KLOrderScreenActions.h"
 #include "trip/riding/KLCancelTripViewController.h"
-#include "trip/riding/KLOrderRouteController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLActionSheetController.h"
@@ -47,7 +44,6 @@ namespace {
 constexpr const char* kQuickCancelPath = "/BookingPassenger/cancelBookingRideOrder";
 constexpr const char* kQuickCancelInterCityPath = "/BookingPassenger/cancelBookingInterCityRideOrder";
 constexpr const char* kUpdateRidePath = "/BookingPassenger/updateBookingRide";
-constexpr const char* kBlockPath = "/User/add2BlackList";
 
 double passengerOrderNumber(const Json& record, const char* key) { return platform::doubleValue(record, key); }
 bool passengerOrderFlag(const Json& record, const char* key) { return platform::boolValue(record, key); }
@@ -184,9 +180,7 @@ void KLPassengerOrderController::openReasonedCancellation() {
 }
 
 void KLPassengerOrderController::pushOnRoot(const UIViewControllerRef& screen) {
-    auto navigation = KLURLHandler::rootNavigationController();
-    if (!navigation) navigation = navigationController();
-    if (navigation && screen) navigation->pushViewController(screen, true);
+    KLOrderScreenActions::pushOnRoot(screen, navigationController());
 }
 
 void KLPassengerOrderController::_cancelRide(std::function<void()> completion) {
@@ -343,34 +337,15 @@ void KLPassengerOrderController::_shareRide() {
 }
 
 void KLPassengerOrderController::_complaiRide() {
-    const Json* r = ride();
-    if (!r) return;
-    auto page = alloc<KLFeedBackViewController>();
-    page->initWithUserRole(1);
-    page->setRide_id(std::strtoll(KLOrderRoles::rideIdText(*r).c_str(), nullptr, 10));
-    page->setIsFeedBack(passengerOrderFlag(*r, "feedback_state"));
-    pushOnRoot(page);
+    if (const Json* r = ride()) KLOrderScreenActions::openComplaint(*r, 1, navigationController());
 }
 
 void KLPassengerOrderController::_blackDirver() {
-    auto alert = alloc<KLAlertView>();
-    alert->init();
-    alert->setTitleImageName(std::string("icon_notice_mask"));
-    alert->setContent(std::string("屏蔽对方后，您和对方彼此都无法看到对方的订单，且无法聊天会话。您可以在底栏“我的” - “设置” - “屏蔽名单”中查看所有已屏蔽的用户并进行解除操作。"));
-    alert->setCancelText(std::string("取消"));
-    alert->setConfirmText(std::string("确定"));
-    alert->setAlertDelegate(std::dynamic_pointer_cast<KLAlertDelegate>(self<UIViewController>()));
-    alert->show();
+    KLOrderScreenActions::showBlockAlert(std::dynamic_pointer_cast<KLAlertDelegate>(self<UIViewController>()), 0);
 }
 
 void KLPassengerOrderController::_rideRoute() {
-    const Json* r = ride();
-    auto navigation = navigationController();
-    if (!r || !navigation) return;
-    auto route = alloc<KLOrderRouteController>();
-    route->init();
-    route->setOrder(*r);
-    navigation->pushViewController(route, true);
+    if (const Json* r = ride()) KLOrderScreenActions::openRouteMap(*r, navigationController());
 }
 
 void KLPassengerOrderController::alertDissmissedBy(const std::shared_ptr<KLAlertView>& alert, long index) {
@@ -385,28 +360,5 @@ void KLPassengerOrderController::alertDissmissedBy(const std::shared_ptr<KLAlert
 void KLPassengerOrderController::blockDriver() {
     const Json* r = ride();
     if (!r) return;
-    std::string driverCid;
-    if (r->contains("driver_user_info")) driverCid = passengerOrderText((*r)["driver_user_info"], "cid");
-    auto user = GlobalObj::userInfoEntity();
-    ValueDictionary params;
-    params.set("user_cid", Value(user ? user->cid : std::string()));
-    params.set("black_user_cids", Value(driverCid));
-    std::weak_ptr<KLPassengerOrderController> weak = weakSelf<KLPassengerOrderController>();
-    KLPhpClient::request(kBlockPath, params, [weak](const NSErrorPtr& error, const std::optional<Json>& reply) {
-        const std::string message = reply && reply->is_object() ? passengerOrderText(*reply, "message") : std::string();
-        // Only the server's yes marks the driver blocked; anything else just says why.
-        if (!KLPhpClient::replyHasCode(reply, 0)) {
-            if (!message.empty()) KLNotifyView::showMessage(message);
-            else if (error) KLNotifyView::showMessage(error->localizedDescription());
-            return;
-        }
-        if (!message.empty()) KLNotifyView::showMessage(message);
-        auto me = weak.lock();
-        if (!me) return;
-        Json infos = me->orderInfos();
-        if (infos.is_object() && infos.contains("ride") && infos["ride"].is_object()) {
-            infos["ride"]["black_state"] = 1;
-            me->setOrderInfos(infos);
-        }
-    });
+    KLOrderScreenActions::blockUser(self<KLOrderInfoBaseController>(), KLOrderScreenActions::partyCid(*r, "driver_user_info"));
 }

@@ -15,6 +15,7 @@
 #include "shell/push/KLOrderHandler.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
+#include "trip/riding/KLDriverRidingMainController.h"
 #include "trip/TripTest_test.h"
 #include "trip/detail/KLPassengerOrderController.h"
 #include "trip/riding/KLPassengerRidingMainController.h"
@@ -190,11 +191,12 @@ TEST_F(OrderDetailTest, FactoriesHandTheirChildrenTheOrderAndTheDriversContext) 
     entry->setAccessoryLine(std::make_shared<MapLineEntity>());
     push(entry);
     settle();
-    auto driverContent = std::dynamic_pointer_cast<triptest::ChildRecord>(screen()->factory()->contentController());
+    auto driverContent = std::dynamic_pointer_cast<KLDriverRidingMainController>(screen()->factory()->contentController());
     ASSERT_TRUE(driverContent);
-    EXPECT_EQ(driverContent->given["insert"], "7001");
-    EXPECT_EQ(driverContent->given["fromType"], 4);
-    EXPECT_EQ(driverContent->given["accessoryLine"], true);
+    EXPECT_EQ(driverContent->insert(), "7001");
+    EXPECT_EQ(driverContent->fromType(), 4);
+    EXPECT_TRUE(driverContent->accessoryLine());
+    EXPECT_EQ(driverContent->orderInfos()["ride"], others);
 
     // A fellow passenger's order from the nearby list (role 1, no from-ride, no line): no line.
     nav->popToRootViewControllerAnimated(false);

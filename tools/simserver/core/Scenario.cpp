@@ -76,6 +76,23 @@ std::optional<std::string> loadPairs(World& world, const Json& pairs, const char
     return std::nullopt;
 }
 
+// Drivers watching passengers: [driver phone, passenger phone] pairs, watched since the load.
+std::optional<std::string> loadFollows(World& world, const Json& pairs) {
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const Json& p = pairs[i];
+        const std::string where = "follows[" + std::to_string(i) + "]";
+        if (!p.is_array() || p.size() != 2 || !p[0].is_string() || !p[1].is_string()) return where + " is not [phone, phone]";
+        auto driver = world.userByPhone(p[0].get<std::string>());
+        auto passenger = world.userByPhone(p[1].get<std::string>());
+        if (!driver || !passenger) return where + " names a phone without a user";
+        if (!world.database().run("INSERT OR IGNORE INTO follows (user_id, followed_id, created) VALUES (?, ?, ?)",
+                                  {driver->id, passenger->id, static_cast<double>(i)})) {
+            return where + ": cannot be stored";
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> loadRides(World& world, const Json& rides) {
     for (std::size_t i = 0; i < rides.size(); ++i) {
         const Json& r = rides[i];
@@ -192,7 +209,7 @@ std::optional<std::string> loadIndustries(World& world, const Json& scenario) {
 
 std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     if (!scenario.is_object()) return "a scenario is a JSON object";
-    for (const char* list : {"users", "friends", "blacklist", "cities", "rides", "channel_messages", "routes", "ads"}) {
+    for (const char* list : {"users", "friends", "blacklist", "follows", "cities", "rides", "channel_messages", "routes", "ads"}) {
         if (scenario.contains(list) && !scenario[list].is_array()) return std::string("\"") + list + "\" is not a list";
     }
     for (const char* object : {"common_configs", "version_info", "home_info"}) {
@@ -210,6 +227,7 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     if (auto e = loadUsers(world, scenario.value("users", empty))) return fail(*e);
     if (auto e = loadPairs(world, scenario.value("friends", empty), "friends", true)) return fail(*e);
     if (auto e = loadPairs(world, scenario.value("blacklist", empty), "blacklist", false)) return fail(*e);
+    if (auto e = loadFollows(world, scenario.value("follows", empty))) return fail(*e);
     if (scenario.contains("cities") && !world.replaceCities(scenario["cities"])) return fail("cities cannot be stored");
     for (const char* key : {"common_configs", "version_info", "home_info", "cancel_reasons", "complaint_reasons", "feedback_types",
                             "post_thumbs", "feedback_scenes"}) {
@@ -221,7 +239,7 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     if (auto e = ratings::loadScenarioParts(world, scenario)) return fail(*e);
     if (auto e = loadRoutes(world, scenario.value("routes", empty))) return fail(*e);
     if (auto e = loadAds(world, scenario.value("ads", empty))) return fail(*e);
-    for (const char* key : {"shake_allowance", "startup_show_time"}) {
+    for (const char* key : {"shake_allowance", "startup_show_time", "follow_limit"}) {
         if (!scenario.contains(key)) continue;
         if (!scenario[key].is_number() || scenario[key].get<double>() < 0) return fail(std::string("\"") + key + "\" is not a number");
         if (!world.setSetting(key, scenario[key])) return fail(std::string(key) + " cannot be stored");

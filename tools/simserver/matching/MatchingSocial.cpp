@@ -78,12 +78,15 @@ Reply addWatchedPassenger(ServerContext& ctx, ApiRequest& r) {
     if (auto refused = matchingCaller(ctx, r)) return *refused;
     std::vector<User> users;
     if (auto refused = followedUsers(ctx, r, users)) return *refused;
+    // A scenario may set a smaller list.
+    const auto setLimit = ctx.world.setting("follow_limit");
+    const std::int64_t limit = setLimit && setLimit->is_number() ? setLimit->get<std::int64_t>() : kFollowLimit;
     auto& db = ctx.world.database();
     auto guard = db.lock();
     for (const User& user : users) {
         if (db.first("SELECT 1 AS one FROM follows WHERE user_id = ? AND followed_id = ?", {r.user->id, user.id})) continue;
         auto count = db.first("SELECT COUNT(*) AS n FROM follows WHERE user_id = ?", {r.user->id});
-        if (count && count->integer("n") >= kFollowLimit) return Reply::fail(kCodeFollowListFull, "您的关注人数已满");
+        if (count && count->integer("n") >= limit) return Reply::fail(kCodeFollowListFull, "您的关注人数已满");
         db.run("INSERT INTO follows (user_id, followed_id, created) VALUES (?, ?, ?)", {r.user->id, user.id, ctx.clock.now()});
     }
     return Reply::ok("关注成功");

@@ -6,6 +6,7 @@
 #include "tools/simserver/booking/BookingPrices.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/ride/RidePairs.h"
 #include "tools/simserver/ride/RideStates.h"
 
 namespace simserver {
@@ -25,7 +26,13 @@ Reply bidRide(ServerContext& ctx, ApiRequest& r, bool intercity) {
     auto id = parseInteger(r.param("ride_id"));
     if (!r.has("ride_id")) return Reply::fail(kCodeMissingParameter, "缺少参数ride_id");
     if (!id) return Reply::fail(kCodeBadValue, "ride_id无效");
-    return grabRide(ctx, *id, *r.user, intercity).reply;
+    std::optional<std::int64_t> last, fromType;
+    if (r.has("last_ride_id")) {
+        last = parseInteger(r.param("last_ride_id"));
+        if (!last) return Reply::fail(kCodeBadValue, "last_ride_id无效");
+    }
+    if (r.has("from_type")) fromType = parseInteger(r.param("from_type"));
+    return grabPairedRide(ctx, *id, *r.user, intercity, last, fromType);
 }
 
 // While the ride is "new", any of: "multi_ride" "1" (same city: the 1+1 prices), "tip_price"

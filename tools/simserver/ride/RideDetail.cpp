@@ -13,6 +13,7 @@
 #include "tools/simserver/core/ServerCrypto.h"
 #include "tools/simserver/matching/MatchingRules.h"
 #include "tools/simserver/ride/FinishedRides.h"
+#include "tools/simserver/ride/RidePairs.h"
 #include "tools/simserver/ride/RideStates.h"
 #include "tools/simserver/web/WebModule.h"
 
@@ -96,6 +97,11 @@ Json detailRide(ServerContext& ctx, const RideRow& row, const User& viewer) {
     const bool marked = feedback.is_array() && std::find(feedback.begin(), feedback.end(), Json(viewer.cid)) != feedback.end();
     ride["feedback_state"] = complained || marked ? 1 : 0;
     ride.erase("feedback_by");
+    if (ride.contains("multi_ride")) {
+        const Json pair = multiRideDetail(ctx, row);
+        if (pair.is_null()) ride.erase("multi_ride");
+        else ride["multi_ride"] = pair;
+    }
     ride.erase("watch_time");
     if (!isPassenger) {
         auto follow = ctx.world.database().first("SELECT created FROM follows WHERE user_id = ? AND followed_id = ?", {viewer.id, row.passengerId});

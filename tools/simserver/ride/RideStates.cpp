@@ -91,7 +91,7 @@ RideMoveResult applyRideMoveEditing(ServerContext& ctx, const std::string& name,
     return result;
 }
 
-RideMoveResult grabRide(ServerContext& ctx, std::int64_t rideId, const User& driver, bool intercity) {
+RideMoveResult grabRide(ServerContext& ctx, std::int64_t rideId, const User& driver, bool intercity, const RideMoveEdit& edit) {
     auto check = [&ctx, &driver, intercity](const RideRow& ride) -> std::optional<Reply> {
         if ((ride.type() == 7) != intercity) return Reply::fail(kCodeBadValue, intercity ? "不是城际订单" : "城际订单请用城际抢单");
         if (ride.passengerId == driver.id) return Reply::fail(kCodeBadValue, "不能抢自己的订单");
@@ -107,7 +107,7 @@ RideMoveResult grabRide(ServerContext& ctx, std::int64_t rideId, const User& dri
         }
         return std::nullopt;
     };
-    return applyRideMove(ctx, "grab", rideId, driver, check);
+    return applyRideMoveEditing(ctx, "grab", rideId, driver, check, edit);
 }
 
 std::optional<RideWaitingWindow> rideWaitingWindow(const RideRow& ride) {

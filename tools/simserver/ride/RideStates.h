@@ -71,13 +71,15 @@ using RideMoveCheck = std::function<std::optional<Reply>(const RideRow& ride)>;
 RideMoveResult applyRideMove(ServerContext& context, const std::string& move, std::int64_t rideId, const User& actor,
                              const RideMoveCheck& check = {});
 
-// A driver grabs a new ride (the paths "/BookingDriver/bidBookingRide" and
-// "…/bidBookingInterCityRide", `sim grab`): `intercity` says which kind the path takes.
-RideMoveResult grabRide(ServerContext& context, std::int64_t rideId, const User& driver, bool intercity);
-
 // Runs a move like applyRideMove; `edit` then adds the move's own keys to the ride (a reason,
 // a second time stamp) before it is stored, inside the same transaction.
 using RideMoveEdit = std::function<void(RideRow& ride)>;
+
+// A driver grabs a new ride (the paths "/BookingDriver/bidBookingRide" and
+// "…/bidBookingInterCityRide", `sim grab`): `intercity` says which kind the path takes; `edit`
+// adds what the grab brings beyond the move (a 1+1 pair).
+RideMoveResult grabRide(ServerContext& context, std::int64_t rideId, const User& driver, bool intercity,
+                        const RideMoveEdit& edit = {});
 RideMoveResult applyRideMoveEditing(ServerContext& context, const std::string& move, std::int64_t rideId, const User& actor,
                                     const RideMoveCheck& check, const RideMoveEdit& edit);
 
