@@ -12,6 +12,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "profile/KLServerChooseViewController.h"
+#include "ratings/KLJudgeViewController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
 #include "trip/TripTest_test.h"
@@ -272,6 +273,44 @@ TEST_F(FinishedPagesTest, ARatingGivenReloadsTheOrderScreenOnlyUnderItsOwnOrderS
     loose->judgeSuccess();
     settle();
     EXPECT_EQ(detailLoads(), before);
+}
+
+TEST_F(FinishedPagesTest, TheReviewButtonRatesTheOtherPartyAndARatingReloadsTheOrderOnReturn) {
+    struct Row {
+        const char* label;
+        bool driver;
+        Json changes;
+        long role;
+        const char* target;
+    };
+    const std::vector<Row> rows = {
+        {"passenger", false, Json::object(), 1, kOther},
+        {"driver", true, Json::object(), 2, kOther},
+        {"passenger, the driver's record without a cid", false, {{"driver_user_info", {{"name", "车主老李"}}}}, 1, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle();
+        KLNotifyView::hide();
+        if (row.driver) open<KLDriverFinishedMainController>(driven(row.changes), 2);
+        else open<KLPassengerFinishedMainController>(finished(row.changes), 1);
+        tap("评价对方有积分");
+        settle();
+        auto judge = top<KLJudgeViewController>();
+        ASSERT_TRUE(judge);
+        EXPECT_EQ(judge->rideId(), "8812");
+        EXPECT_EQ(judge->userRole(), row.role);
+        EXPECT_EQ(judge->judgeTargetCid(), row.target);
+        auto observer = std::dynamic_pointer_cast<KLJudgeObserver>(judge->judgeObserver());
+        ASSERT_TRUE(observer);
+        const int before = detailLoads();
+        observer->judgeSuccess();
+        settle();
+        nav->popViewControllerAnimated(false);
+        settle();
+        EXPECT_EQ(detailLoads(), before + 1);
+    }
 }
 
 class FreeRideTest : public FinishedPagesTest {

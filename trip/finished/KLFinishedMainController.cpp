@@ -315,8 +315,11 @@ void KLFinishedMainController::addReview() {
     if (const Json* user = platform::jsonMember(*rideInfo_, ratedUserKey()); user && user->is_object() && platform::hasKey(*user, "cid")) {
         target = platform::stringValue(*user, "cid").value_or("");
     }
-    auto screen = KLFinishedReviews::judgeScreen(KLOrderRoles::rideIdText(*rideInfo_), roleType(), target,
-                                                 weakSelf<KLFinishedMainController>());
+    std::weak_ptr<KLFinishedMainController> weak = weakSelf<KLFinishedMainController>();
+    judgeObserver_ = KLFinishedReviews::judgeObserver([weak] {
+        if (auto me = weak.lock()) me->judgeSuccess();
+    });
+    auto screen = KLFinishedReviews::judgeScreen(KLOrderRoles::rideIdText(*rideInfo_), roleType(), target, judgeObserver_);
     if (screen) navigation->pushViewController(screen, true);
 }
 

@@ -99,4 +99,6 @@ private:
     std::shared_ptr<UILabel> toMeReviewLabel_;
     std::shared_ptr<UIButton> customerServiceButton_;
     std::shared_ptr<UIButton> luckyMoneyButton_;
+    // What the rating screen tells (it holds its observer weakly).
+    std::shared_ptr<NSObject> judgeObserver_;
 };
