@@ -16,6 +16,7 @@
 #include "platform/uikit/text/UITextField.h"
 #include "social/KLSelectFriendSegmentController.h"
 #include "tests/support/NotificationRecorder.h"
+#include "trip/KLOrderInfoBaseController.h"
 #include "trip/TripTest_test.h"
 #include "trip/riding/KLMultiSwitchView.h"
 #include "trip/waiting/KLWaitingActionController.h"

@@ -229,7 +229,8 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     if (auto e = loadPairs(world, scenario.value("blacklist", empty), "blacklist", false)) return fail(*e);
     if (auto e = loadFollows(world, scenario.value("follows", empty))) return fail(*e);
     if (scenario.contains("cities") && !world.replaceCities(scenario["cities"])) return fail("cities cannot be stored");
-    for (const char* key : {"common_configs", "version_info", "home_info", "cancel_reasons", "complaint_reasons", "feedback_types", "post_thumbs"}) {
+    for (const char* key : {"common_configs", "version_info", "home_info", "cancel_reasons", "complaint_reasons", "feedback_types",
+                            "post_thumbs", "feedback_scenes"}) {
         if (scenario.contains(key) && !world.setSetting(key, scenario[key])) return fail(std::string(key) + " cannot be stored");
     }
     if (auto e = loadRides(world, scenario.value("rides", empty))) return fail(*e);

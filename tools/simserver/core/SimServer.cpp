@@ -27,6 +27,7 @@
 #include "tools/simserver/service/ServiceModule.h"
 #include "tools/simserver/push/PushModule.h"
 #include "tools/simserver/ride/RideChanges.h"
+#include "tools/simserver/ride/FinishedRides.h"
 #include "tools/simserver/ride/RideDetail.h"
 #include "tools/simserver/ride/RideModule.h"
 #include "tools/simserver/user/Industries.h"
@@ -164,6 +165,7 @@ std::optional<std::string> SimServer::start() {
     serveChatControl(*context_, *api_, options_.control);
     serveControl(*context_, *api_, options_.control);
     serveRideShare(*context_, *api_);
+    serveReplyGuide(*context_, *api_);
     auto api = [this](const httplib::Request& req, httplib::Response& res) { router_->serve(req, res); };
     api_->Get(".*", api);
     api_->Post(".*", api);

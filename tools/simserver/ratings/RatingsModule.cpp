@@ -11,6 +11,7 @@
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/push/PushModule.h"
+#include "tools/simserver/ride/FinishedRides.h"
 #include "tools/simserver/ride/RideItems.h"
 
 namespace simserver {
@@ -25,6 +26,8 @@ constexpr int kPushRatedAsPassenger = 129;
 constexpr int kPushRatedAsDriver = 130;
 constexpr int kPushAnswerToPassenger = 137;  // a driver answered what the passenger wrote
 constexpr int kPushAnswerToDriver = 136;
+constexpr int kPushOrderRatedDriver = 116;     // the order screen of the rated driver reloads
+constexpr int kPushOrderRatedPassenger = 132;  // and of the rated passenger
 constexpr std::size_t kReviewMinLength = 7;
 constexpr std::size_t kReviewMaxLength = 800;
 constexpr std::size_t kAnswerMaxLength = 800;
@@ -210,7 +213,7 @@ Reply addReview(ServerContext& ctx, ApiRequest& r, bool byPassenger) {
     if (self != r.user->id) return Reply::fail(kCodeForbidden, "无权操作");
     const std::string status = ride->status();
     if ((status != "onride" && status != "offride") || other == 0) return refusal("行程未完成，暂不能评价");
-    if (recordNumber(ride->record, "reviewClosed") != 0) return refusal("评价已关闭");
+    if (recordNumber(ride->record, "reviewClosed") != 0 || reviewWindowClosed(*ride, ctx.clock.now())) return refusal("评价已关闭");
     const std::string direction = byPassenger ? kP2d : kD2p;
     if (!reviewsWhere(ctx.world, "ride_id = ? AND direction = ?", {*rideId, direction}).empty()) return refusal("您已经评价过了");
 
@@ -275,6 +278,10 @@ Reply addReview(ServerContext& ctx, ApiRequest& r, bool byPassenger) {
         db.exec("RELEASE review");
     }
     auto author = ctx.world.userById(self);
+    // The order push first: the rated party's order screen reloads, then the rating's notice.
+    sendPush(ctx, other, "message",
+             {{"content", (author ? author->name : std::string("对方")) + "评价了您的订单"},
+              {"extras", {{"pushInfoType", byPassenger ? kPushOrderRatedDriver : kPushOrderRatedPassenger}, {"pushId", std::to_string(*rideId)}}}});
     const int pushType = byPassenger ? kPushRatedAsDriver : kPushRatedAsPassenger;
     sendPush(ctx, other, "message",
              {{"content", (author ? author->name : std::string("对方")) + "评价了您"},

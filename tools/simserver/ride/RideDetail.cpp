@@ -12,6 +12,7 @@
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/core/ServerCrypto.h"
 #include "tools/simserver/matching/MatchingRules.h"
+#include "tools/simserver/ride/FinishedRides.h"
 #include "tools/simserver/ride/RidePairs.h"
 #include "tools/simserver/ride/RideStates.h"
 #include "tools/simserver/web/WebModule.h"
@@ -108,6 +109,7 @@ Json detailRide(ServerContext& ctx, const RideRow& row, const User& viewer) {
         auto follow = ctx.world.database().first("SELECT created FROM follows WHERE user_id = ? AND followed_id = ?", {viewer.id, row.passengerId});
         if (follow) ride["watch_time"] = Clock::compactTime(follow->real("created"));
     }
+    addFinishedRideKeys(ctx, row, ride);
     return ride;
 }
 

@@ -7,6 +7,7 @@
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/Requester.h"
 #include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/ride/FinishedRides.h"
 #include "tools/simserver/ride/RideDetail.h"
 #include "tools/simserver/ride/RideItems.h"
 #include "tools/simserver/ride/RideStates.h"
@@ -164,6 +165,7 @@ void registerRideRoutes(ServerContext& ctx) {
     ctx.router.add("/BookingDriver/hideBookingRide", Access::User, [&ctx](ApiRequest& r) { return hideBookingRide(ctx, r); });
     registerTripOrderRoutes(ctx);
     registerRideDetailRoutes(ctx);
+    registerFinishedRideRoutes(ctx);
 }
 
 }  // namespace simserver

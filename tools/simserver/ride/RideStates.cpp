@@ -22,6 +22,7 @@ const std::vector<RideMove>& rideMoves() {
         {"pay", {"replied"}, "paid", RideActor::Passenger, "pay_time", 105, "乘客已支付订单"},
         {"cancel_reasoned", {"replied", "paid"}, "cancelled", RideActor::Passenger, "cancel_time", 107, "乘客已取消订单"},
         {"board", {"paid"}, "onride", RideActor::Passenger, "onride_time", 106, "乘客已确认搭乘"},
+        {"free_ride", {"onride"}, "onride", RideActor::Driver, "", 115, "车主已为您免单"},
     };
     return moves;
 }

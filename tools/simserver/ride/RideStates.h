@@ -18,6 +18,7 @@
 //   pay              replied        paid       passenger  pay_time      driver  105
 //   cancel_reasoned  replied, paid  cancelled  passenger  cancel_time   driver  107
 //   board            paid           onride     passenger  onride_time   driver  106
+//   free_ride        onride         onride     driver     -             passenger 115
 //
 // The grab's own checks: a certified driver (allVerified 3) who is not the ride's passenger,
 // neither having blocked the other. The driver who holds the ride grabbing again gets 0 and

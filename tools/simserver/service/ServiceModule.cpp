@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/simserver/core/Fields.h"
+#include "tools/simserver/core/Requester.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/ride/RideItems.h"
 
@@ -50,6 +51,22 @@ Reply feedbackList(ServerContext& ctx, ApiRequest& r) {
     return Reply::ok("成功", {{"list", complaintReasons(ctx.world, type == "2" ? 2 : 1)}});
 }
 
+// The scenes of the customer-service centre: the scenario's ("feedback_scenes") or these, each
+// {"_id", "name", "qa_list"}.
+Json feedbackScenes(World& world) {
+    if (auto stored = world.setting("feedback_scenes"); stored && stored->is_array()) return *stored;
+    const char* const names[] = {"订单问题", "支付与钱包", "账号与认证", "其他问题"};
+    Json list = Json::array();
+    int id = 0;
+    for (const char* name : names) list.push_back({{"_id", ++id}, {"name", name}, {"qa_list", Json::array()}});
+    return list;
+}
+
+Reply feedbackTypeList(ServerContext& ctx, ApiRequest& r) {
+    if (auto refused = refuseOtherUser(r)) return *refused;
+    return Reply::ok("成功", {{"list", feedbackScenes(ctx.world)}});
+}
+
 Reply feedbackInfo(ServerContext& ctx, ApiRequest& r) {
     std::optional<RideRow> ride;
     if (auto refusal = partyRefusal(ctx, r, ride)) return *refusal;
@@ -93,6 +110,7 @@ Reply feedBack(ServerContext& ctx, ApiRequest& r) {
 }  // namespace
 
 void registerServiceRoutes(ServerContext& ctx) {
+    ctx.router.add("V3/User/getFeedbackTypeList", Access::User, [&ctx](ApiRequest& r) { return feedbackTypeList(ctx, r); });
     ctx.router.add("V3/User/getFeedbackList", Access::User, [&ctx](ApiRequest& r) { return feedbackList(ctx, r); });
     ctx.router.add("V3/User/getFeedbackInfo", Access::User, [&ctx](ApiRequest& r) { return feedbackInfo(ctx, r); });
     ctx.router.add("V3/Common/feedBack", Access::User, [&ctx](ApiRequest& r) { return feedBack(ctx, r); });

@@ -32,6 +32,18 @@ protected:
     OperatorClient stranger{0, {}};
 };
 
+TEST_F(ServiceTest, ServiceScenesComeFromTheScenarioOrTheServersOwn) {
+    Json own = passenger.post("V3/User/getFeedbackTypeList", {{"user_cid", cid("13800000001")}});
+    ASSERT_EQ(own["code"], 0) << own.dump();
+    ASSERT_FALSE(own["list"].empty());
+    EXPECT_TRUE(own["list"][0]["name"].is_string());
+    EXPECT_TRUE(own["list"][0]["qa_list"].is_array());
+    const Json scenes = {{{"_id", 9}, {"name", "行程中"}, {"qa_list", Json::array()}}};
+    ASSERT_EQ(postJson(apiPort(), "/__sim/scenario", {{"feedback_scenes", scenes}})["code"], 0);
+    EXPECT_EQ(passenger.post("V3/User/getFeedbackTypeList", {{"user_cid", cid("13800000001")}})["list"], scenes);
+    EXPECT_EQ(passenger.post("V3/User/getFeedbackTypeList", {{"user_cid", cid("13800000002")}})["code"], 216);
+}
+
 TEST_F(ServiceTest, ReasonsComeByRole) {
     for (const char* type : {"1", "2"}) {
         Json reply = passenger.post("V3/User/getFeedbackList", {{"type", type}});
