@@ -17,6 +17,7 @@
 #include "trip/TripDoubles_test.h"
 #include "trip/TripTest_test.h"
 #include "trip/detail/KLPassengerOrderController.h"
+#include "trip/riding/KLDriverInfoActionController.h"
 #include "trip/riding/KLPassengerRidingMainController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
@@ -168,10 +169,10 @@ TEST_F(OrderDetailTest, FactoriesHandTheirChildrenTheOrderAndTheDriversContext) 
     const Json reply = detail(paid, {{"tip_info", {{"min", 1}}}});
     open(reply, 1);
     auto s = screen();
-    auto header = std::dynamic_pointer_cast<triptest::ChildRecord>(s->factory()->headerController());
+    auto header = std::dynamic_pointer_cast<KLDriverInfoActionController>(s->factory()->headerController());
     auto content = std::dynamic_pointer_cast<KLPassengerRidingMainController>(s->factory()->contentController());
     ASSERT_TRUE(header && content);
-    EXPECT_EQ(header->given, (Json{{"rideInfo", paid}}));
+    EXPECT_EQ(header->rideInfo(), paid);
     EXPECT_EQ(content->orderInfos(), reply);
     // The children are built once for the factory's life.
     EXPECT_EQ(s->factory()->headerController(), s->factory()->headerController());
