@@ -18,7 +18,9 @@
 #include "trip/riding/KLDriverRidingMainController.h"
 #include "trip/TripTest_test.h"
 #include "trip/detail/KLPassengerOrderController.h"
+#include "trip/riding/KLDriverInfoActionController.h"
 #include "trip/riding/KLPassengerRidingMainController.h"
+#include "trip/riding/KLToPassengerMainController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
@@ -169,10 +171,10 @@ TEST_F(OrderDetailTest, FactoriesHandTheirChildrenTheOrderAndTheDriversContext) 
     const Json reply = detail(paid, {{"tip_info", {{"min", 1}}}});
     open(reply, 1);
     auto s = screen();
-    auto header = std::dynamic_pointer_cast<triptest::ChildRecord>(s->factory()->headerController());
+    auto header = std::dynamic_pointer_cast<KLDriverInfoActionController>(s->factory()->headerController());
     auto content = std::dynamic_pointer_cast<KLPassengerRidingMainController>(s->factory()->contentController());
     ASSERT_TRUE(header && content);
-    EXPECT_EQ(header->given, (Json{{"rideInfo", paid}}));
+    EXPECT_EQ(header->rideInfo(), paid);
     EXPECT_EQ(content->orderInfos(), reply);
     // The children are built once for the factory's life.
     EXPECT_EQ(s->factory()->headerController(), s->factory()->headerController());
@@ -208,9 +210,9 @@ TEST_F(OrderDetailTest, FactoriesHandTheirChildrenTheOrderAndTheDriversContext) 
     settle();
     ASSERT_EQ(stack().back(), "KLToPassengerOrderController");
     EXPECT_FALSE(screen()->accessoryLine());
-    auto toContent = std::dynamic_pointer_cast<triptest::ChildRecord>(screen()->factory()->contentController());
+    auto toContent = std::dynamic_pointer_cast<KLToPassengerMainController>(screen()->factory()->contentController());
     ASSERT_TRUE(toContent);
-    EXPECT_EQ(toContent->given["accessoryLine"], false);
+    EXPECT_FALSE(toContent->accessoryLine());
     // From the same-way list: the line is made from the from-ride's places.
     nav->popToRootViewControllerAnimated(false);
     auto sameWay = alloc<KLOrderInfoGKController>();
@@ -224,6 +226,10 @@ TEST_F(OrderDetailTest, FactoriesHandTheirChildrenTheOrderAndTheDriversContext) 
     ASSERT_TRUE(screen()->accessoryLine()->from_poi && screen()->accessoryLine()->to_poi);
     EXPECT_EQ(screen()->accessoryLine()->from_poi->latitude, "30.0");
     EXPECT_EQ(screen()->fromRide()["from_poi"]["longitude"], "120.0");
+    auto sameWayContent = std::dynamic_pointer_cast<KLToPassengerMainController>(screen()->factory()->contentController());
+    ASSERT_TRUE(sameWayContent);
+    EXPECT_EQ(sameWayContent->accessoryLine(), screen()->accessoryLine());
+    EXPECT_EQ(sameWayContent->fromRide(), screen()->fromRide());
 }
 
 TEST_F(OrderDetailTest, TitlesAreRunsOfTheTimeThePriceAndTheSharedRideMark) {
