@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chat/SPrivateChatViewController.h"
+#include "chat/screen/SPrivateChatViewController.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/storage/NSUserDefaults.h"

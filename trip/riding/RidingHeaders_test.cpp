@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chat/SPrivateChatViewController.h"
+#include "chat/screen/SPrivateChatViewController.h"
 #include "core/model/RideEntity.h"
 #include "core/model/SimpleUserEntity.h"
 #include "core/model/UserInfoEntity.h"

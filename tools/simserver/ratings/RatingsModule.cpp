@@ -13,6 +13,7 @@
 #include "tools/simserver/push/PushModule.h"
 #include "tools/simserver/ride/FinishedRides.h"
 #include "tools/simserver/ride/RideItems.h"
+#include "tools/simserver/ride/RideModule.h"
 
 namespace simserver {
 
@@ -213,7 +214,7 @@ Reply addReview(ServerContext& ctx, ApiRequest& r, bool byPassenger) {
     if (self != r.user->id) return Reply::fail(kCodeForbidden, "无权操作");
     const std::string status = ride->status();
     if ((status != "onride" && status != "offride") || other == 0) return refusal("行程未完成，暂不能评价");
-    if (recordNumber(ride->record, "reviewClosed") != 0 || reviewWindowClosed(*ride, ctx.clock.now())) return refusal("评价已关闭");
+    if (rideReviewClosed(*ride, ctx.clock.now())) return refusal("评价已关闭");
     const std::string direction = byPassenger ? kP2d : kD2p;
     if (!reviewsWhere(ctx.world, "ride_id = ? AND direction = ?", {*rideId, direction}).empty()) return refusal("您已经评价过了");
 

@@ -10,6 +10,7 @@
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/payment/PaymentWorld.h"
 #include "tools/simserver/ride/RideItems.h"
+#include "tools/simserver/ride/RideModule.h"
 #include "tools/simserver/ride/RideStates.h"
 
 namespace simserver {
@@ -20,14 +21,6 @@ using Json = nlohmann::json;
 
 constexpr int kFreeRideOffered = 1;
 constexpr int kFreeRideWaived = 2;
-
-// When the ride was boarded: its stamp, else the real time kept beside it.
-std::optional<double> boardedAt(const RideRow& ride) {
-    if (ride.status() != "onride") return std::nullopt;
-    if (auto stamp = Clock::parseCompactTime(recordText(ride.record, "onride_time"))) return stamp;
-    if (ride.record.contains("onride_at")) return recordNumber(ride.record, "onride_at");
-    return std::nullopt;
-}
 
 int freeRideState(const RideRow& ride) {
     if (ride.status() != "onride") return 0;
@@ -98,15 +91,10 @@ Reply freeRide(ServerContext& ctx, ApiRequest& r) {
 
 }  // namespace
 
-bool reviewWindowClosed(const RideRow& ride, double now) {
-    auto boarded = boardedAt(ride);
-    return boarded && now >= *boarded + kReviewWindowSeconds;
-}
-
 void addFinishedRideKeys(ServerContext& ctx, const RideRow& ride, Json& record) {
     record["driver_review_list"] = reviewList(ctx, ride.id, "p2d", true);
     record["passenger_review_list"] = reviewList(ctx, ride.id, "d2p", false);
-    record["reviewClosed"] = reviewWindowClosed(ride, ctx.clock.now()) ? 1 : 0;
+    record["reviewClosed"] = rideReviewClosed(ride, ctx.clock.now()) ? 1 : 0;
     record["free_ride_state"] = freeRideState(ride);
     record["shared_lucky_state"] = static_cast<int>(recordNumber(ride.record, "shared_lucky_state"));
     record["shared_lucky_money"] = recordText(ride.record, "shared_lucky_money");

@@ -30,13 +30,8 @@ namespace simserver {
 struct RideRow;
 struct ServerContext;
 
-// Reviews close this long after boarding.
-inline constexpr double kReviewWindowSeconds = 7 * 86400.0;
 inline constexpr const char* kFreeRideRefused = "该订单不可免单";
 
-// Whether the ride's time for rating is over at `now`: boarded, and `now` at least seven days
-// after boarding.
-bool reviewWindowClosed(const RideRow& ride, double now);
 void addFinishedRideKeys(ServerContext& context, const RideRow& ride, nlohmann::json& record);
 
 void registerFinishedRideRoutes(ServerContext& context);

@@ -10,6 +10,7 @@
 #include "tools/simserver/core/World.h"
 #include "tools/simserver/payment/PaymentWorld.h"
 #include "tools/simserver/ride/FinishedRides.h"
+#include "tools/simserver/ride/RideModule.h"
 #include "tools/simserver/tests/SimFixture.h"
 
 namespace simtest {
