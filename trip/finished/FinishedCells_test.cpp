@@ -20,7 +20,7 @@
 
 namespace {
 
-std::shared_ptr<RideEntity> entity(const Json& changes) {
+std::shared_ptr<RideEntity> finishedRide(const Json& changes) {
     Json r = triptest::ride({{"status", "onride"}});
     for (const auto& [key, value] : changes.items()) r[key] = value;
     auto e = RideEntity::fromDictionary(r);
@@ -47,7 +47,7 @@ TEST_F(FinishedCellsTest, TheTitleRowShowsTheMarkOnlyForASuccessfulOnePlusOne) {
         SCOPED_TRACE(row.label);
         auto cell = KLOrderFinishedTitleCell::loadCell();
         ASSERT_TRUE(cell);
-        auto ride = entity(row.changes);
+        auto ride = finishedRide(row.changes);
         cell->configCellWithRideEntityRoleType(ride, 1);
         EXPECT_EQ(cell->rideEntity(), ride);
         EXPECT_EQ(cell->stateTitleLabel()->text(), "订单已完成");
@@ -91,7 +91,7 @@ TEST_F(FinishedCellsTest, TheReviewRowShowsTheViewersOwnReviewByRole) {
         auto cell = KLOrderFinishedMyJudgeCell::loadCell();
         ASSERT_TRUE(cell);
         const auto& o = cell->outlets();
-        cell->configCellWithRideEntityRoleType(entity(row.changes), row.role);
+        cell->configCellWithRideEntityRoleType(finishedRide(row.changes), row.role);
         EXPECT_EQ(o.notJudgeView.lock()->isHidden(), row.text != nullptr);
         EXPECT_EQ(o.judgeView.lock()->isHidden(), row.text == nullptr);
         if (!row.text) {
@@ -132,7 +132,7 @@ TEST_F(FinishedCellsTest, TheGoRateButtonFollowsTheRatingTime) {
         auto cell = KLOrderFinishedMyJudgeCell::loadCell();
         auto go = cell->outlets().goJudgeButton.lock();
         EXPECT_EQ(go->layer()->cornerRadius(), 4);
-        cell->configCellWithRideEntityRoleType(entity({{"reviewClosed", closed}}), 1);
+        cell->configCellWithRideEntityRoleType(finishedRide({{"reviewClosed", closed}}), 1);
         EXPECT_EQ(go->isEnabled(), closed == 0);
         if (closed) {
             EXPECT_EQ(go->titleForState(UIControlStateDisabled), "评价超时，评价要趁早哦");
@@ -148,13 +148,13 @@ TEST_F(FinishedCellsTest, ARowWithoutAReviewIsAHundredHighAndOneWithAReviewFollo
     const Json ofDriver = {{"score", 4}, {"content", "车主很准时，车内干净，一路聊得很开心"}, {"one2one", 1}, {"ontime", 1}, {"clean", 1}};
     const Json ofPassenger = {{"score", 4}, {"content", "乘客很守时"}};
     auto cell = KLOrderFinishedMyJudgeCell::loadCell();
-    EXPECT_EQ(cell->heightOfCellByRideEntityRoleType(entity({{"passenger_review_list", {ofPassenger}}}), 1), 100);
-    EXPECT_EQ(cell->heightOfCellByRideEntityRoleType(entity({{"driver_review_list", {ofDriver}}}), 2), 100);
+    EXPECT_EQ(cell->heightOfCellByRideEntityRoleType(finishedRide({{"passenger_review_list", {ofPassenger}}}), 1), 100);
+    EXPECT_EQ(cell->heightOfCellByRideEntityRoleType(finishedRide({{"driver_review_list", {ofDriver}}}), 2), 100);
     for (long role : {1L, 2L}) {
         SCOPED_TRACE(role);
         auto fresh = KLOrderFinishedMyJudgeCell::loadCell();
         const CGFloat height =
-            fresh->heightOfCellByRideEntityRoleType(entity({{"driver_review_list", {ofDriver}}, {"passenger_review_list", {ofPassenger}}}), role);
+            fresh->heightOfCellByRideEntityRoleType(finishedRide({{"driver_review_list", {ofDriver}}, {"passenger_review_list", {ofPassenger}}}), role);
         fresh->contentView()->setFrame(CGRectMake(0, 0, fresh->bounds().size.width, height - 1));
         fresh->contentView()->layoutIfNeeded();
         auto text = fresh->outlets().myJudgeLabel.lock();
