@@ -185,6 +185,8 @@ TEST_F(FinishedRidesTest, TheDetailCarriesTheReviewsBothWaysAndTheFixedKeys) {
 }
 
 TEST_F(FinishedRidesTest, RatingClosesSevenDaysAfterBoarding) {
+    // Held: boarding is stored to the second, and the second may turn before a request.
+    server().clock().hold();
     boarded();
     server().clock().advance(simserver::kReviewWindowSeconds - 1);
     EXPECT_EQ(detailFor(passenger)["reviewClosed"], 0);
