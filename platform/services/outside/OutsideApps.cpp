@@ -1,6 +1,7 @@
 #include "platform/services/outside/OutsideApps.h"
 
 #include <array>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -218,9 +219,22 @@ DriverCommandResult outsideHookOutcome(const std::vector<std::string>& args) {
     return DriverCommandResult::done(args[0]);
 }
 
-DriverCommandResult outsideHookHandovers(const std::vector<std::string>&) {
+// With a count, not yet until that many hand-overs have left the app: a script brings the app
+// back only once it has really gone.
+DriverCommandResult outsideHookHandovers(const std::vector<std::string>& args) {
+    const auto handovers = OutsideApps::handovers();
+    if (!args.empty()) {
+        char* end = nullptr;
+        const unsigned long long count = std::strtoull(args[0].c_str(), &end, 10);
+        if (args.size() > 1 || end == args[0].c_str() || *end != '\0' || args[0][0] == '-') {
+            return DriverCommandResult::failed("pay.handovers expects a count of hand-overs");
+        }
+        if (handovers.size() < count) {
+            return DriverCommandResult::notYet("pay.handovers: " + std::to_string(handovers.size()) + " of " + args[0] + " so far");
+        }
+    }
     std::string out;
-    for (const PayHandover& h : OutsideApps::handovers()) {
+    for (const PayHandover& h : handovers) {
         if (!out.empty()) out += "\n";
         out += h.channel + " " + (h.reference.empty() ? "-" : h.reference) + " " + (h.amount.empty() ? "-" : h.amount) +
                " " + (h.outcome ? payOutcomeName(*h.outcome) : "pending");
@@ -231,7 +245,7 @@ DriverCommandResult outsideHookHandovers(const std::vector<std::string>&) {
 [[maybe_unused]] const bool kOutsideAppsDriverHooks = registerBootHook("OutsideApps.driverHooks", 0, [] {
     registerDriverCommand("outside.installed", "outside.installed chat|payapp|wallet yes|no", outsideHookInstalled);
     registerDriverCommand("pay.outcome", "pay.outcome paid|cancelled|failed|none|ask [DELAY]", outsideHookOutcome);
-    registerDriverCommand("pay.handovers", "pay.handovers", outsideHookHandovers);
+    registerDriverCommand("pay.handovers", "pay.handovers [COUNT]", outsideHookHandovers);
 });
 
 }  // namespace

@@ -227,7 +227,11 @@ TEST_F(OutsideAppsTest, ScriptHooks) {
     EXPECT_TRUE(platform::runDriverCommand("pay.outcome", {"paid", "-1"}).error);
     EXPECT_TRUE(platform::runDriverCommand("pay.outcome", {"paid", "soon"}).error);
     EXPECT_EQ(platform::runDriverCommand("pay.handovers", {}).output, "none");
+    EXPECT_TRUE(platform::runDriverCommand("pay.handovers", {"1"}).pending);
+    EXPECT_TRUE(platform::runDriverCommand("pay.handovers", {"-1"}).error);
+    EXPECT_TRUE(platform::runDriverCommand("pay.handovers", {"one"}).error);
     pay("alipay");
+    EXPECT_EQ(platform::runDriverCommand("pay.handovers", {"1"}).output, "alipay KP000002 10.50 pending");
     EXPECT_EQ(platform::runDriverCommand("pay.handovers", {}).output, "alipay KP000002 10.50 pending");
     advance(2.5);
     runUntilIdle();
