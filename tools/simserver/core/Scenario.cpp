@@ -10,6 +10,7 @@
 #include "tools/simserver/core/World.h"
 #include "tools/simserver/payment/PaymentWorld.h"
 #include "tools/simserver/ratings/RatingsModule.h"
+#include "tools/simserver/social/PostStore.h"
 #include "tools/simserver/user/Stylishes.h"
 #include "tools/simserver/user/UserTags.h"
 
@@ -248,6 +249,7 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     if (auto e = loadStylishes(world, scenario)) return fail(*e);
     if (auto e = loadUserTags(world, scenario)) return fail(*e);
     if (auto e = loadChatScenarioParts(world, scenario)) return fail(*e);
+    if (auto e = social::loadScenarioParts(world, scenario)) return fail(*e);
     const Json& messages = scenario.value("channel_messages", empty);
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const Json& m = messages[i];

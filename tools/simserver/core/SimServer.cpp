@@ -25,6 +25,7 @@
 #include "tools/simserver/ratings/RatingsModule.h"
 #include "tools/simserver/ratings/Violations.h"
 #include "tools/simserver/service/ServiceModule.h"
+#include "tools/simserver/social/SocialModule.h"
 #include "tools/simserver/push/PushModule.h"
 #include "tools/simserver/ride/RideChanges.h"
 #include "tools/simserver/ride/FinishedRides.h"
@@ -155,6 +156,7 @@ std::optional<std::string> SimServer::start() {
     registerRatingsRoutes(*context_);
     registerViolationRoutes(*context_);
     registerServiceRoutes(*context_);
+    registerSocialRoutes(*context_);
 
     serveFiles(*context_, *api_);
     servePushFeed(*context_, *api_);
@@ -163,6 +165,7 @@ std::optional<std::string> SimServer::start() {
     serveViolationControl(*context_, *api_, options_.control);
     serveBookingControl(*context_, *api_, options_.control);
     serveChatControl(*context_, *api_, options_.control);
+    serveSocialFiles(*context_, *api_, options_.control);
     serveControl(*context_, *api_, options_.control);
     serveRideShare(*context_, *api_);
     serveReplyGuide(*context_, *api_);

@@ -353,6 +353,68 @@ const char* const kWorldMigrations[] = {
         created REAL NOT NULL
     );
     )sql",
+    // 8: companion posts: topics, posts (ids from 600001), their photos (issued by the upload,
+    // tied to one post when it is published), likes, replies and reports.
+    R"sql(
+    CREATE TABLE post_categories (
+        id INTEGER PRIMARY KEY,
+        ord INTEGER NOT NULL,
+        title TEXT NOT NULL,
+        desc TEXT NOT NULL DEFAULT '',
+        image_url TEXT NOT NULL DEFAULT ''
+    );
+    CREATE TABLE posts (
+        id INTEGER PRIMARY KEY,
+        user_id INTEGER NOT NULL,
+        category_id INTEGER NOT NULL,
+        content TEXT NOT NULL,
+        city TEXT NOT NULL DEFAULT '',
+        cur TEXT,
+        cur_lat REAL,
+        cur_lon REAL,
+        dest TEXT,
+        dest_lat REAL,
+        dest_lon REAL,
+        image_ids TEXT NOT NULL DEFAULT '',
+        created REAL NOT NULL,
+        updated REAL NOT NULL,
+        deleted INTEGER NOT NULL DEFAULT 0
+    );
+    CREATE INDEX posts_by_user ON posts (user_id, created);
+    CREATE INDEX posts_by_city ON posts (city, created);
+    CREATE TABLE post_photos (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        user_id INTEGER NOT NULL,
+        url TEXT NOT NULL,
+        thumb_url TEXT NOT NULL,
+        post_id INTEGER,
+        created REAL NOT NULL
+    );
+    CREATE INDEX post_photos_by_user ON post_photos (user_id, created);
+    CREATE TABLE post_likes (
+        post_id INTEGER NOT NULL,
+        user_id INTEGER NOT NULL,
+        created REAL NOT NULL,
+        PRIMARY KEY (post_id, user_id)
+    );
+    CREATE TABLE post_replies (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        post_id INTEGER NOT NULL,
+        user_id INTEGER NOT NULL,
+        re_user_id INTEGER,
+        content TEXT NOT NULL,
+        created REAL NOT NULL,
+        deleted INTEGER NOT NULL DEFAULT 0
+    );
+    CREATE INDEX post_replies_by_post ON post_replies (post_id, created);
+    CREATE TABLE post_complaints (
+        post_id INTEGER NOT NULL,
+        user_id INTEGER NOT NULL,
+        reason TEXT NOT NULL,
+        created REAL NOT NULL,
+        PRIMARY KEY (post_id, user_id)
+    );
+    )sql",
 };
 
 const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",    "devices", "pushes", "uploads",
@@ -361,7 +423,8 @@ const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",   
                                     "chat_messages", "routes", "ads", "shakes", "lines", "follows", "ride_places",
                                     "ledger", "pay_orders", "coupon_sets", "coupons", "coupon_codes",
                                     "withdraw_accounts", "reviews", "user_tags", "ride_complaints",
-                                    "service_feedback", "notices"};
+                                    "service_feedback", "notices", "post_categories", "posts", "post_photos",
+                                    "post_likes", "post_replies", "post_complaints"};
 
 Json parseObject(const std::string& text) {
     Json j = Json::parse(text, nullptr, false);

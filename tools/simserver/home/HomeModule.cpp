@@ -113,7 +113,13 @@ Reply getUserHomeInfo(ServerContext& ctx, ApiRequest& r) {
 
 Reply getSysEventList(ServerContext& ctx, ApiRequest& r) {
     if (auto refused = refuseOtherUser(r)) return *refused;
-    auto role = parseInteger(r.param("role"));
+    // Without "role", the role the client information reports (the companion feeds send none).
+    std::string roleText = r.param("role");
+    if (!r.has("role") && r.clientInfo.is_object() && r.clientInfo.contains("role")) {
+        const auto& infoRole = r.clientInfo["role"];
+        roleText = infoRole.is_string() ? infoRole.get<std::string>() : infoRole.dump();
+    }
+    auto role = parseInteger(roleText);
     if (!role || (*role != 1 && *role != 2)) return Reply::fail(kCodeBadValue, "role无效");
     const Json list = adRecords(ctx, "event", static_cast<int>(*role), r.param("ad_type"));
     return Reply::ok("成功", {{"list", list}, {"total_count", list.size()}});
