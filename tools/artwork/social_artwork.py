@@ -253,6 +253,22 @@ def release_button(size):
     return [[white[y][i] if white[y][i + 3 - i % 4] else orange[y][i] for i in range(size * 4)] for y in range(size)]
 
 
+def praise(size, colour):
+    """The like mark: a raised thumb over its cuff."""
+    k = size / 28
+    thumb = [(9 * k, 12 * k), (13 * k, 4 * k), (16 * k, 4 * k), (16.5 * k, 10 * k), (24 * k, 10 * k), (25 * k, 12.5 * k),
+             (22 * k, 24 * k), (9 * k, 24 * k)]
+    cuff = [(3 * k, 12 * k), (7.5 * k, 12 * k), (7.5 * k, 24 * k), (3 * k, 24 * k)]
+    return render(size, size, [thumb, cuff], colour)
+
+
+def message(size, colour):
+    """The reply mark: a speech bubble with its tail at the lower left."""
+    k = size / 28
+    bubble = [(3 * k, 5 * k), (25 * k, 5 * k), (25 * k, 19 * k), (12 * k, 19 * k), (6 * k, 24 * k), (7 * k, 19 * k), (3 * k, 19 * k)]
+    return render(size, size, [bubble], colour)
+
+
 def unregistered(width, height):
     """The picture behind the login prompt: a pale sky with two people walking to hills."""
     rows = []
@@ -292,6 +308,9 @@ def main():
     png(os.path.join(web, "post_banner_nearby.png"), 750, 200, banner(750, 200, (90, 170, 220)))
     images = os.path.join(root, "resources", "images")
     png(os.path.join(images, "icon_companion_release@2x.png"), 80, 80, release_button(80))
+    png(os.path.join(images, "icon_companion_praise@2x.png"), 28, 28, praise(28, (132, 132, 132)))
+    png(os.path.join(images, "icon_companion_praise_red@2x.png"), 28, 28, praise(28, (238, 72, 60)))
+    png(os.path.join(images, "icon_companion_message@2x.png"), 28, 28, message(28, (132, 132, 132)))
     png(os.path.join(images, "icon_companion_unregistered_registration@2x.png"), 750, 1100, unregistered(750, 1100))
 
 

@@ -1,0 +1,284 @@
+#include "social/feed/KLPostListView.h"
+
+#include <algorithm>
+
+#include "core/model/MapPointEntity.h"
+#include "core/model/ProvinceCityEntity.h"
+#include "core/util/ApplicationUtils.h"
+#include "platform/foundation/base/ClassRegistry.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/graphics/text/NSAttributedString.h"
+#include "platform/graphics/text/NSString+Drawing.h"
+#include "platform/graphics/text/TextLayout.h"
+#include "platform/graphics/text/UIFont.h"
+#include "platform/services/webimage/UIImageView+WebCache.h"
+#include "platform/uikit/controllers/UINib.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/events/UITapGestureRecognizer.h"
+#include "platform/uikit/view/CALayer.h"
+#include "platform/uikit/view/UIScreen.h"
+#include "social/feed/PostEntity.h"
+#include "ui/KLPalette.h"
+#include "ui/text/NQSelectableLabel.h"
+
+KELO_CLASS(KLPostListView) {}
+
+namespace {
+
+constexpr CGFloat kPostCardContentTop = 64;
+constexpr CGFloat kPostCardTextFont = 15;
+constexpr CGFloat kPostCardButtonWidth = 50;
+constexpr CGFloat kPostCardButtonHeight = 20;
+
+UIColorRef postCardOrange() { return KLPalette::rgb(255, 139, 15); }
+UIColorRef postCardTextColour() { return KLPalette::rgb(163, 162, 161); }
+UIColorRef postCardButtonGrey() { return KLPalette::rgb(132, 132, 132); }
+
+std::shared_ptr<UILabel> postCardLabel(const UIViewRef& parent, CGFloat size, const UIColorRef& colour) {
+    auto label = alloc<UILabel>();
+    label->initWithFrame(CGRectZero);
+    label->setFont(UIFont::systemFontOfSize(size));
+    label->setTextColor(colour);
+    parent->addSubview(label);
+    return label;
+}
+
+std::shared_ptr<UIImageView> postCardImage(const UIViewRef& parent) {
+    auto view = alloc<UIImageView>();
+    view->initWithFrame(CGRectZero);
+    parent->addSubview(view);
+    return view;
+}
+
+std::shared_ptr<UIButton> postCardCountButton(const UIViewRef& parent, const char* icon) {
+    auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+    button->setImage(UIImage::imageNamed(icon), UIControlStateNormal);
+    button->setTitleColor(postCardButtonGrey(), UIControlStateNormal);
+    button->setTitleColor(postCardButtonGrey(), UIControlStateSelected);
+    button->titleLabel()->setFont(UIFont::systemFontOfSize(13));
+    button->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentRight);
+    parent->addSubview(button);
+    return button;
+}
+
+[[maybe_unused]] const bool kPostListViewNibRegistered = [] {
+    platform::registerNib("KLPostListView", [](const id&, const ValueDictionary&) {
+        auto card = alloc<KLPostListView>();
+        const CGFloat width = UIScreen::mainScreen()->bounds().size.width;
+        card->initWithFrame(CGRectMake(0, 0, width, 200));
+        card->buildLayout(width);
+        return std::vector<id>{card};
+    });
+    return true;
+}();
+
+}  // namespace
+
+std::shared_ptr<KLPostListView> KLPostListView::loadFromNib() {
+    auto objects = loadNibNamed(nullptr, "KLPostListView", nullptr);
+    return objects.empty() ? nullptr : std::dynamic_pointer_cast<KLPostListView>(objects.front());
+}
+
+void KLPostListView::buildLayout(CGFloat width) {
+    setBackgroundColor(UIColor::whiteColor());
+    const auto card = self<UIView>();
+
+    userInfoView = alloc<UIView>();
+    userInfoView->initWithFrame(CGRectMake(0, 0, width, kPostCardContentTop));
+    addSubview(userInfoView);
+    userIcon = postCardImage(userInfoView);
+    userIcon->setFrame(CGRectMake(15, 12, 40, 40));
+    userIcon->setContentMode(UIViewContentModeScaleAspectFill);
+    userIcon->layer()->setCornerRadius(20);
+    userIcon->layer()->setMasksToBounds(true);
+    userIcon->setUserInteractionEnabled(true);
+    userName = postCardLabel(userInfoView, 15, KLPalette::textMain());
+    userSex = postCardImage(userInfoView);
+    userSex->layer()->setCornerRadius(2);
+    userSex->layer()->setMasksToBounds(true);
+    verifiedDriver = postCardImage(userInfoView);
+    verifiedDriver->setImage(UIImage::imageNamed("f0_icon_v_orange_small"));
+    timeLabel = postCardLabel(userInfoView, 12, KLPalette::rgb(179, 179, 179));
+    timeLabel->setTextAlignment(NSTextAlignmentRight);
+    timeLabel->setFrame(CGRectMake(width - kRightMargin - 100, 14, 100, 16));
+
+    wantToBtn = UIButton::buttonWithType(UIButtonTypeCustom);
+    wantToBtn->setTitle("想去", UIControlStateNormal);
+    wantToBtn->setTitleColor(KLPalette::textMain(), UIControlStateNormal);
+    wantToBtn->titleLabel()->setFont(UIFont::boldSystemFontOfSize(13));
+    wantToBtn->setFrame(CGRectMake(kTextLeft, 36, 30, 20));
+    wantToBtn->setUserInteractionEnabled(false);
+    userInfoView->addSubview(wantToBtn);
+    destLocation = UIButton::buttonWithType(UIButtonTypeCustom);
+    destLocation->setTag(kDestLocationTag);
+    destLocation->setTitleColor(postCardOrange(), UIControlStateNormal);
+    destLocation->setTitleColor(KLPalette::rgb(102, 102, 102), UIControlStateDisabled);
+    destLocation->titleLabel()->setFont(UIFont::systemFontOfSize(13));
+    destLocation->titleLabel()->setLineBreakMode(NSLineBreakByTruncatingTail);
+    destLocation->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentLeft);
+    destLocation->setFrame(CGRectMake(kTextLeft + 34, 36, width - kTextLeft - 34 - kRightMargin, 20));
+    userInfoView->addSubview(destLocation);
+
+    contentLabel = alloc<NQSelectableLabel>();
+    contentLabel->initWithFrame(CGRectMake(kTextLeft, kPostCardContentTop, width - kTextLeft - kRightMargin, 20));
+    contentLabel->setFont(UIFont::systemFontOfSize(kPostCardTextFont));
+    contentLabel->setTextColor(postCardTextColour());
+    contentLabel->setNumberOfLines(3);
+    addSubview(contentLabel);
+    moreLabel = postCardLabel(card, 14, postCardOrange());
+    moreLabel->setText("全文");
+
+    bgImgsView = alloc<UIView>();
+    bgImgsView->initWithFrame(CGRectZero);
+    bgImgsView->setClipsToBounds(true);
+    addSubview(bgImgsView);
+
+    postInfoView = alloc<UIView>();
+    postInfoView->initWithFrame(CGRectZero);
+    addSubview(postInfoView);
+    postLocationLab = postCardLabel(postInfoView, 12, KLPalette::rgb(102, 102, 102));
+    bottomView = alloc<UIView>();
+    bottomView->initWithFrame(CGRectZero);
+    postInfoView->addSubview(bottomView);
+    distanceLab = postCardLabel(bottomView, 12, KLPalette::rgb(179, 179, 179));
+    zanBtn = postCardCountButton(bottomView, "icon_companion_praise");
+    zanBtn->setImage(UIImage::imageNamed("icon_companion_praise_red"), UIControlStateSelected);
+    commentBtn = postCardCountButton(bottomView, "icon_companion_message");
+}
+
+long KLPostListView::getCacultedStringFromLabel(const std::shared_ptr<UILabel>& label, const std::string& text) const {
+    if (!label || text.empty()) return 0;
+    auto attributed = NSAttributedString::attributedStringWithString(text, {{NSFontAttributeName, Value(label->font())}});
+    auto layout = platform::drawingLayout(*attributed, CGSizeMake(label->bounds().size.width, 100000),
+                                          NSStringDrawingUsesLineFragmentOrigin);
+    return layout ? static_cast<long>(layout->lines().size()) : 0;
+}
+
+CGFloat KLPostListView::photoAreaHeight(std::size_t count) {
+    if (count == 1) return kSinglePhotoSide;
+    if (count == 2 || count == 3) return kPhotoSide;
+    if (count >= 4 && count <= 6) return kPhotoPitch + kPhotoSide;
+    return 0;
+}
+
+CGRect KLPostListView::photoFrame(std::size_t index, std::size_t count) {
+    if (count == 1) return CGRectMake(0, 0, kSinglePhotoSide, kSinglePhotoSide);
+    const std::size_t perRow = count == 4 ? 2 : 3;
+    return CGRectMake(static_cast<CGFloat>(index % perRow) * kPhotoPitch, static_cast<CGFloat>(index / perRow) * kPhotoPitch, kPhotoSide,
+                      kPhotoSide);
+}
+
+void KLPostListView::setPostEntity(const std::shared_ptr<PostEntity>& post) {
+    postEntity_ = post;
+    if (!post) return;
+    const auto& author = post->post_user_info;
+    const bool female = post->isAuthorFemale();
+    auto placeholder = UIImage::imageNamed(female ? "F0_default_female_colour" : "F0_default_male_colour");
+    userName->setText(author ? author->name : std::string());
+    if (author && !author->logourl.empty()) {
+        UIImageView_WebCache::setImageWithURL(userIcon, author->logourl, placeholder);
+    } else {
+        UIImageView_WebCache::cancelCurrentImageLoad(userIcon);
+        userIcon->setImage(placeholder);
+    }
+    userSex->setImage(UIImage::imageNamed(female ? "icon_female" : "icon_male"));
+    verifiedDriver->setHidden(!(author && author->isVerifiedDriver()));
+    timeLabel->setText(ApplicationUtils::getTimeIntervalWithBeforeTimeString(post->create_time));
+
+    const std::string shortAddress = post->destinationShortAddress();
+    if (shortAddress.empty()) {
+        destLocation->setTitle("还没想好", UIControlStateNormal);
+    } else {
+        const auto& dest = post->dest_location;
+        const std::string city = dest && dest->city ? dest->city->city_name : std::string();
+        destLocation->setTitle(city + "·" + shortAddress, UIControlStateNormal);
+    }
+
+    // Topic, a space, the text; the topic is the selectable range.
+    const std::string topic = post->topicText();
+    const std::string text = topic + " " + post->content;
+    auto font = UIFont::systemFontOfSize(kPostCardTextFont);
+    auto attributed = NSMutableAttributedString::attributedStringWithString(
+        text, {{NSFontAttributeName, Value(font)}, {NSForegroundColorAttributeName, Value(postCardTextColour())}});
+    const NSUInteger topicLength = NSAttributedString::attributedStringWithString(topic)->length();
+    attributed->addAttribute(NSForegroundColorAttributeName, Value(postCardOrange()), NSMakeRange(0, topicLength));
+    contentLabel->setSelectableRanges({});
+    contentLabel->setDetectedSelectableRanges({});
+    contentLabel->setAttributedText(attributed);
+    contentLabel->setSelectableRange(NSMakeRange(0, topicLength));
+    maxLineIs3 = getCacultedStringFromLabel(contentLabel, text) < 4;
+    moreLabel->setHidden(maxLineIs3);
+
+    for (const auto& view : groupImgArr) view->removeFromSuperview();
+    groupImgArr.clear();
+    imgArray = post->thumbnailUrls();
+    bigImgArray = post->photoUrls();
+    const std::size_t count = std::min(imgArray.size(), static_cast<std::size_t>(6));
+    const auto me = self<KLPostListView>();
+    for (std::size_t i = 0; i < count; ++i) {
+        auto image = postCardImage(bgImgsView);
+        image->setFrame(photoFrame(i, count));
+        image->setTag(static_cast<long>(i));
+        image->setContentMode(UIViewContentModeScaleAspectFill);
+        image->setClipsToBounds(true);
+        image->setBackgroundColor(KLPalette::rgb(236, 236, 236));
+        image->setUserInteractionEnabled(true);
+        auto tap = alloc<UITapGestureRecognizer>();
+        tap->initWithTarget(me, SEL("browerImage:", &KLPostListView::browerImage));
+        image->addGestureRecognizer(tap);
+        if (!imgArray[i].empty()) UIImageView_WebCache::setImageWithURL(image, imgArray[i]);
+        groupImgArr.push_back(image);
+    }
+
+    const std::string ownPosition = post->post_location ? post->post_location->short_address : std::string();
+    postLocationLab->setText(ownPosition);
+    postLocationLab->setHidden(ownPosition.empty());
+    distanceLab->setText("距我" + post->distance_text);
+    commentBtn->setTitle(post->replies_num < 1 ? std::string("留言") : std::to_string(post->replies_num), UIControlStateNormal);
+
+    const CGFloat area = photoAreaHeight(count);
+    imgViewSpace = count > 0 ? area + (maxLineIs3 ? 20 : 35) : 10;
+    postLocationHeight = ownPosition.empty() ? 0 : 20;
+    postInfoViewHeight = ownPosition.empty() ? 25 : 45;
+    layoutCard();
+}
+
+void KLPostListView::layoutCard() {
+    const CGFloat width = bounds().size.width;
+    userName->sizeToFit();
+    const CGFloat nameWidth = std::min<CGFloat>(userName->frame().size.width, width - kTextLeft - 150);
+    userName->setFrame(CGRectMake(kTextLeft, 12, nameWidth, 20));
+    userSex->setFrame(CGRectMake(kTextLeft + nameWidth + 5, 15, 14, 14));
+    verifiedDriver->setFrame(CGRectMake(kTextLeft + nameWidth + 23, 15, 14, 14));
+
+    const CGFloat textWidth = width - kTextLeft - kRightMargin;
+    const CGFloat textHeight = contentLabel->sizeThatFits(CGSizeMake(textWidth, 100000)).height;
+    contentLabel->setFrame(CGRectMake(kTextLeft, kPostCardContentTop, textWidth, textHeight));
+    const CGFloat textBottom = kPostCardContentTop + textHeight;
+    moreLabel->setFrame(CGRectMake(kTextLeft, textBottom + 2, 60, 18));
+    const std::size_t count = groupImgArr.size();
+    bgImgsView->setFrame(CGRectMake(kTextLeft, textBottom + (maxLineIs3 ? 10 : 25), textWidth, photoAreaHeight(count)));
+    bgImgsView->setHidden(count == 0);
+
+    postInfoView->setFrame(CGRectMake(0, textBottom + imgViewSpace, width, postInfoViewHeight));
+    postLocationLab->setFrame(CGRectMake(kTextLeft, 0, textWidth, postLocationHeight));
+    bottomView->setFrame(CGRectMake(0, postLocationHeight, width, postInfoViewHeight - postLocationHeight));
+    distanceLab->setFrame(CGRectMake(kTextLeft, 2, 120, kPostCardButtonHeight));
+    const CGFloat commentX = width - kRightMargin - kPostCardButtonWidth;
+    commentBtn->setFrame(CGRectMake(commentX, 2, kPostCardButtonWidth, kPostCardButtonHeight));
+    zanBtn->setFrame(CGRectMake(commentX - 25 - kPostCardButtonWidth, 2, kPostCardButtonWidth, kPostCardButtonHeight));
+    CGRect frame = this->frame();
+    frame.size.height = getHeight();
+    setFrame(frame);
+}
+
+CGFloat KLPostListView::getHeight() const { return postInfoView ? CGRectGetMaxY(postInfoView->frame()) : 0; }
+
+void KLPostListView::browerImage(const std::shared_ptr<UITapGestureRecognizer>& tap) {
+    auto image = tap ? std::dynamic_pointer_cast<UIImageView>(tap->view()) : nullptr;
+    auto owner = delegate.lock();
+    if (!image || !owner) return;
+    owner->imageViewTouchedSender(image, self<KLPostListView>());
+}
