@@ -55,8 +55,8 @@ const std::vector<KLURLHandler::Route>& urlHandlerRoutes() {
         {"review", ".KLJudgementsMessage", {{"id", Kind::Id}, {"role", Kind::Type}}},
         {"requestFriend", "Friend.KLRequestFriendController", {}},
         {"postpublish", ".KLPostPublish", {}},
-        {"post", ".KLPostDetail", {}},
-        {"postlist", ".KLPostListChoose", {}, true},
+        {"post", ".KLPostDetail", {{"post_id", Kind::Id}}},
+        {"postlist", ".KLPostListChoose", {{"type", Kind::PostListKind}, {"cat_id", Kind::Integer}, {"cat_name", Kind::ShortText}}, true},
     };
     return routes;
 }
@@ -203,6 +203,14 @@ std::optional<Value> KLURLHandler::checkedValue(QueryKind kind, const Value& raw
             if (text.empty() || NSString::length(text) > kURLHandlerMaxTextLength || urlHandlerHasControlCharacter(text))
                 return std::nullopt;
             return Value(text);
+        case Kind::PostListKind:
+            if (text != "cat" && text != "city" && text != "nearby") return std::nullopt;
+            return Value(text);
+        case Kind::Integer: {
+            auto n = urlHandlerInteger(text);
+            if (!n || *n < INT32_MIN || *n > INT32_MAX || text.size() > 11) return std::nullopt;
+            return Value(static_cast<std::int64_t>(*n));
+        }
     }
     return std::nullopt;
 }

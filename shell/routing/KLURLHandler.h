@@ -38,6 +38,8 @@ public:
         Latitude,       // -90 ... 90, kept as text
         Longitude,      // -180 ... 180, kept as text
         ShortText,      // up to 100 characters, no control characters
+        PostListKind,   // one word: "cat", "city" or "nearby"
+        Integer,        // a signed 32-bit decimal number
     };
     struct QueryKey {
         std::string name;

@@ -120,7 +120,8 @@ TEST_F(URLHandlerTest, EveryRouteOpensItsScreenWithItsQuery) {
         {"kelorusomi://requestFriend", "KLRequestFriendController", {}},
         {"kelorusomi://postpublish", "KLPostPublishController", {}},
         {"kelorusomi://post", "KLPostDetailController", {}},
-        {"kelorusomi://postlist", "KLPostListChooseController", {}},
+        {"kelorusomi://postlist?type=cat&cat_id=1&cat_name=%E5%91%A8%E6%9C%AB%E5%87%BA%E6%B8%B8", "KLPostListChooseController",
+         {{"type", "cat"}, {"cat_id", "1"}, {"cat_name", "周末出游"}}},
     };
     // Every host of the table has its row.
     ASSERT_EQ(rows.size(), KLURLHandler::routes().size());
@@ -190,6 +191,13 @@ TEST_F(URLHandlerTest, QueryKeysPassOnlyTheirRoutesAllowList) {
         {"pano", "short_address=a%0Ab", ""},
         {"pano", "short_address=" + std::string(101, 'x'), ""},
         {"pano", "short_address=x=y", "short_address=x=y;"},
+        {"post", "post_id=600001&user_cid=9", "post_id=600001;"},
+        {"post", "post_id=6000a1", ""},
+        {"postlist", "type=cat&cat_id=-3&cat_name=%E5%91%A8", "type=cat;cat_id=-3;cat_name=周;"},
+        {"postlist", "type=city", "type=city;"},
+        {"postlist", "type=nearby&cat_id=2147483647", "type=nearby;cat_id=2147483647;"},
+        {"postlist", "type=Cat&cat_id=2147483648", ""},
+        {"postlist", "type=friends&cat_id=1.5&cat_name=a%0Ab", ""},
         {"coupon", "type=1", ""},
         {"profile", "rid=1", ""},
         {"order", "", ""},

@@ -1,0 +1,166 @@
+// The feed screens: nothing sent while logged out, the empty views with their tips, the banner,
+// the top inset while scrolling, the floating publish button's window and the key window, the
+// status-bar jump, a deleted post found by its id, and the pushed lists' titles.
+
+#include "social/feed/KLPostListController.h"
+
+#include "home/KLAdView.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/uikit/table/UITableView.h"
+#include "platform/uikit/view/UIWindow.h"
+#include "shell/app/AppDelegate.h"
+#include "social/feed/SocialFeedTest_test.h"
+#include "ui/text/NQSelectableLabel.h"
+
+namespace {
+
+using socialtest::postPage;
+
+class PostListControllerTest : public socialtest::SocialFeedTest {
+protected:
+    std::shared_ptr<KLPostListController> showFeed(std::int64_t type = 0) {
+        nav = showNavigation();
+        auto feed = alloc<KLPostListController>();
+        feed->init();
+        feed->setType(type);
+        nav->pushViewController(feed, false);
+        ui.settle();
+        settle();
+        ui.settle();
+        return feed;
+    }
+    std::shared_ptr<UINavigationController> nav;
+};
+
+TEST_F(PostListControllerTest, LoggedOutTheFeedSendsNothingAndShowsNoButton) {
+    answer("/Post/searchPosts", postPage(3));
+    auto feed = showFeed();
+    EXPECT_TRUE(sent("/Post/searchPosts").empty());
+    EXPECT_FALSE(feed->window());
+    EXPECT_EQ(feed->tableView()->numberOfSections(), 0);
+}
+
+TEST_F(PostListControllerTest, EmptyListsShowTheirTipAndHideTheBanner) {
+    login();
+    answer("/Post/searchPosts", postPage(0));
+    answer("/Post/getUserPosts", postPage(0));
+    answer("/Menu/getSysEventList", Json{{"code", 0}, {"list", {{{"id", 1}, {"title", "同城结伴"}, {"image_url", ""}}}}});
+    auto feed = showFeed();
+    ASSERT_TRUE(feed->emptyView());
+    EXPECT_FALSE(feed->emptyView()->isHidden());
+    EXPECT_TRUE(shows("发现一块处女地，马上发布结伴动态"));
+    EXPECT_TRUE(feed->adView()->isHidden());
+    EXPECT_EQ(feed->adView()->frame().size.height, feed->adView()->frame().size.width * 2 / 3);
+
+    auto mine = alloc<KLMyPostListController>();
+    mine->init();
+    nav->pushViewController(mine, false);
+    ui.settle();
+    settle();
+    ui.settle();
+    EXPECT_EQ(mine->title(), "我的动态");
+    EXPECT_TRUE(shows("还未发布结伴动态，马上去发布吧"));
+    EXPECT_TRUE(sent("/Menu/getSysEventList").size() == 1u) << "the own posts ask for no banner";
+}
+
+TEST_F(PostListControllerTest, TheTopInsetFollowsTheOffsetUpToTen) {
+    login();
+    answer("/Post/searchPosts", postPage(20));
+    auto feed = showFeed();
+    auto table = feed->tableView();
+    struct Case {
+        CGFloat offset;
+        CGFloat inset;
+    } cases[] = {{5, -5}, {100, -10}, {10, -10}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        table->setContentOffset(CGPointMake(0, c.offset));
+        EXPECT_EQ(table->contentInset().top, c.inset);
+    }
+    // Pulling leaves the inset alone.
+    table->setContentOffset(CGPointMake(0, 5));
+    table->setContentOffset(CGPointMake(0, -20));
+    EXPECT_EQ(table->contentInset().top, -5);
+}
+
+TEST_F(PostListControllerTest, ThePublishButtonLivesInItsOwnWindowWhileTheListShows) {
+    login();
+    answer("/Post/searchPosts", postPage(3));
+    auto feed = showFeed();
+    auto button = feed->window();
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isHidden());
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    EXPECT_TRUE(CGRectEqualToRect(button->frame(), CGRectMake(screen.size.width - 59, screen.size.height - 105, 40, 40)));
+    EXPECT_NE(UIWindow::keyWindow(), button) << "the main window keeps the keyboard focus";
+
+    // Leaving for a pushed screen removes it; coming back shows a new one.
+    auto other = alloc<UIViewController>();
+    other->init();
+    nav->pushViewController(other, false);
+    ui.settle();
+    EXPECT_FALSE(feed->window());
+    EXPECT_TRUE(button->isHidden());
+    nav->popViewControllerAnimated(false);
+    ui.settle();
+    ASSERT_TRUE(feed->window());
+    EXPECT_NE(feed->window(), button);
+
+    // One user's posts show none.
+    auto user = alloc<KLUsePostListController>();
+    user->init();
+    user->setPost_user_cid("a-5");
+    answer("/Post/getUserPosts", postPage(2));
+    nav->pushViewController(user, false);
+    ui.settle();
+    EXPECT_FALSE(user->window());
+    EXPECT_EQ(user->title(), "个人动态");
+}
+
+TEST_F(PostListControllerTest, AStatusBarTouchJumpsToTheTopWhileTheListShows) {
+    login();
+    answer("/Post/searchPosts", postPage(20));
+    auto feed = showFeed();
+    auto table = feed->tableView();
+    table->setContentOffset(CGPointMake(0, 800));
+    NSNotificationCenter::defaultCenter()->postNotificationName(kStatusBarTouchBeginNotification, nullptr);
+    ui.settle();
+    kelotest::VirtualClockTest::advance(1);
+    ui.settle();
+    EXPECT_EQ(table->contentOffset().y, -table->contentInset().top);
+}
+
+TEST_F(PostListControllerTest, ADeletedPostIsFoundByItsIdWhenTheReportComes) {
+    login();
+    answer("/Post/searchPosts", postPage(5));
+    auto feed = showFeed();
+    ASSERT_EQ(feed->tableView()->numberOfSections(), 5);
+    feed->updatePostAfterDelete("600003");
+    ui.settle();
+    ASSERT_EQ(feed->dataAdapter()->postCount(), 4u);
+    std::vector<std::string> left;
+    for (const auto& post : feed->dataAdapter()->getPostsArray()) left.push_back(post->value("post_cid", ""));
+    EXPECT_EQ(left, (std::vector<std::string>{"600001", "600002", "600004", "600005"}));
+    EXPECT_EQ(feed->tableView()->numberOfSections(), 4);
+    // A post no longer listed changes nothing.
+    feed->updatePostAfterDelete("600003");
+    EXPECT_EQ(feed->dataAdapter()->postCount(), 4u);
+}
+
+TEST_F(PostListControllerTest, ATopicListCarriesItsTitleAndId) {
+    login();
+    answer("/Post/searchPosts", postPage(2));
+    auto feed = showFeed();
+    feed->openTopicList("周末出游", 1);
+    ui.settle();
+    settle();
+    auto topic = std::dynamic_pointer_cast<KLTopicListController>(nav->topViewController());
+    ASSERT_TRUE(topic);
+    EXPECT_EQ(topic->title(), "#周末出游#");
+    const auto forms = sent("/Post/searchPosts");
+    ASSERT_FALSE(forms.empty());
+    EXPECT_EQ(text(forms.back()["filter_by"]), "category");
+    EXPECT_EQ(text(forms.back()["category_id"]), "1");
+}
+
+}  // namespace
