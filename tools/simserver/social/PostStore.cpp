@@ -13,13 +13,13 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string joinIds(const std::vector<std::int64_t>& ids) {
+std::string joinPhotoIds(const std::vector<std::int64_t>& ids) {
     std::string out;
     for (std::int64_t id : ids) out += (out.empty() ? "" : "^") + std::to_string(id);
     return out;
 }
 
-std::vector<std::int64_t> splitIds(const std::string& text) {
+std::vector<std::int64_t> splitPhotoIds(const std::string& text) {
     std::vector<std::int64_t> out;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -46,7 +46,7 @@ PostRow postFromRow(const DbRow& r) {
     p.city = r.text("city");
     p.cur = placeColumn(r, "cur");
     p.dest = placeColumn(r, "dest");
-    p.imageIds = splitIds(r.text("image_ids"));
+    p.imageIds = splitPhotoIds(r.text("image_ids"));
     p.created = r.real("created");
     p.updated = r.real("updated");
     p.deleted = r.integer("deleted") != 0;
@@ -236,7 +236,7 @@ std::int64_t addPost(World& world, PostRow row) {
         "created, updated) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {id, row.userId, row.categoryId, row.content, row.city, placeValue(row.cur), coordinateValue(row.cur, true),
          coordinateValue(row.cur, false), placeValue(row.dest), coordinateValue(row.dest, true), coordinateValue(row.dest, false),
-         joinIds(row.imageIds), row.created, row.updated});
+         joinPhotoIds(row.imageIds), row.created, row.updated});
     for (std::int64_t photoId : row.imageIds) {
         ok = ok && db.run("UPDATE post_photos SET post_id = ? WHERE id = ?", {id, photoId});
     }
