@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -96,13 +97,17 @@ TEST_F(ReplyCellTest, PlaceholdersByGender) {
 
 TEST_F(ReplyCellTest, HeightsAtLeastSeventy) {
     auto row = cell();
-    EXPECT_EQ(row->heightForCell(record("好")), KLPostReplyCell::kMinimumHeight);
-    // Three lines: the measured height plus 52.
-    std::string longText;
     auto probe = alloc<UILabel>();
     probe->initWithFrame(CGRectZero);
     probe->setNumberOfLines(0);
     probe->setFont(row->contentLabel.lock()->font());
+    // An empty text: 52, raised to 70; one line: its measured height plus 52, at least 70.
+    EXPECT_EQ(row->heightForCell(record("")), KLPostReplyCell::kMinimumHeight);
+    probe->setText("好");
+    const CGFloat oneLine = probe->sizeThatFits(CGSizeMake(295, 100000)).height;
+    EXPECT_EQ(row->heightForCell(record("好")), std::max<CGFloat>(std::floor(oneLine) + 52, KLPostReplyCell::kMinimumHeight));
+    // Three lines: the measured height plus 52.
+    std::string longText;
     const CGFloat width = UIScreen::mainScreen()->bounds().size.width - 40 - row->avatarView.lock()->frame().size.width;
     const CGFloat lineHeight = probe->font()->lineHeight();
     CGFloat measured = 0;

@@ -107,10 +107,8 @@ protected:
     KLPostReplyListAdapter::Handler record() {
         return [this](const std::optional<std::string>& message) { heard.push_back(message.value_or("<none>")); };
     }
-    void land(std::size_t calls) {
-        ASSERT_TRUE(runUntil([&] { return heard.size() >= calls; }, 20));
-        ASSERT_TRUE(kelotest::runUntilLoadsLanded());
-    }
+    // Until the handler was told `calls` times (a held page may still be out).
+    void land(std::size_t calls) { ASSERT_TRUE(runUntil([&] { return heard.size() >= calls; }, 20)); }
     std::vector<std::string> heard;
 };
 
