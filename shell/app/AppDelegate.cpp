@@ -46,7 +46,7 @@
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "shell/session/PushNotificationCenter.h"
-#include "social/KLPostUtil.h"
+#include "social/publish/KLPostUtil.h"
 #include "social/TarvelSNS.h"
 
 KELO_CLASS(AppDelegate) {}

@@ -41,7 +41,7 @@
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "shell/session/PushNotificationCenter.h"
-#include "social/KLPostUtil.h"
+#include "social/publish/KLPostUtil.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/UIDriverTest.h"
@@ -103,7 +103,6 @@ TEST_F(AppDelegateTest, TheLaunchRunsInItsOrderOnADevice) {
     EXPECT_LT(ping, second);
     EXPECT_LT(second, secondWechat);
     EXPECT_EQ(WXApi::registrationCount(), 2);
-    EXPECT_EQ(KLPostUtil::checkCount(), 1);
     EXPECT_EQ(PushHub::registeredTypes(), 7u);
     EXPECT_EQ(PushHub::appKey().size(), 24u);
     EXPECT_EQ(UsageAnalytics::primary()->reportPolicy(), 6);

@@ -12,7 +12,7 @@
 #include "shell/push/KLOrderHandler.h"
 #include "shell/push/KLVerifyHandler.h"
 #include "shell/push/PushPayload.h"
-#include "social/KLPostUtil.h"
+#include "social/publish/KLPostUtil.h"
 #include "ui/NSDictionary+Nullable.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "shell/push/KLOrderHandler.h"
 #include "shell/push/KLVerifyHandler.h"
 #include "shell/push/PushTest_test.h"
-#include "social/KLPostUtil.h"
+#include "social/publish/KLPostUtil.h"
 
 namespace {
 
@@ -162,15 +162,19 @@ TEST_F(NotificationManagerTest, TheAppsHandlersForEveryType) {
 
 TEST_F(NotificationManagerTest, LocalNotificationsReachThePostPublisher) {
     auto note = alloc<UILocalNotification>();
+    note->setAlertBody("别的提醒");
     note->setUserInfo(pushtest::payload(R"({"other":"x"})"));
     router->handleLocale(note);
     router->handleLocale(nullptr);
+    note->setUserInfo(pushtest::payload(R"({"post_status":0})"));
+    router->handleLocale(note);
     EXPECT_FALSE(KLPostUtil::postStatusBanner()->isShowing());
-    note->setUserInfo(pushtest::payload(R"({"postPublishStatus":"帖子发布成功"})"));
+    note->setAlertBody(KLPostUtil::kPublishedText);
+    note->setUserInfo(pushtest::payload(R"({"post_status":2,"post_id":"600031"})"));
     router->handleLocale(note);
     auto banner = KLPostUtil::postStatusBanner();
     EXPECT_TRUE(banner->isShowing());
-    EXPECT_EQ(banner->message(), "帖子发布成功");
+    EXPECT_EQ(banner->message(), KLPostUtil::kPublishedText);
     advance(2.5 + StatusBarBanner::kSlideDuration + 0.01);
     EXPECT_FALSE(banner->isShowing());
 }

@@ -21,6 +21,8 @@ struct PhotoLibraryState : NSObject {
     std::vector<std::shared_ptr<platform::photos::detail::AlbumRecord>> albums;
     bool denied = false;
     std::optional<platform::photos::PickAnswer> nextPick;
+    bool savesSucceed = true;
+    std::size_t savedCount = 0;
 
     PhotoLibraryState() {
         const std::string& folder = platform::settings().photoLibraryFolder;
@@ -92,6 +94,13 @@ void registerPhotoLibraryDriverHooks() {
                                         }
                                         return platform::DriverCommandResult::done();
                                     });
+    platform::registerDriverCommand("photos.save", "photos.save ok|fail", [](const std::vector<std::string>& args) {
+        if (args.size() != 1 || (args[0] != "ok" && args[0] != "fail")) {
+            return platform::DriverCommandResult::failed("photos.save expects ok or fail");
+        }
+        platform::photos::setSavesSucceed(args[0] == "ok");
+        return platform::DriverCommandResult::done();
+    });
     platform::registerDriverCommand("photos.pick", "photos.pick N|cancel", [](const std::vector<std::string>& args) {
         if (args.size() == 1 && args[0] == "cancel") {
             platform::photos::setNextPick({true, 0});
@@ -195,13 +204,59 @@ std::vector<std::shared_ptr<AlbumRecord>> albums() {
     return state->albums;
 }
 
+void addSavedPhoto(Asset asset) {
+    auto state = photoLibraryState();
+    std::lock_guard lock(state->mutex);
+    constexpr std::uint32_t kSavedPhotos = 1u << 4;
+    auto found = std::find_if(state->albums.begin(), state->albums.end(),
+                              [](const auto& album) { return album->type == kSavedPhotos; });
+    // A new record in place of the old one: a listing that holds the old one stays whole.
+    auto record = std::make_shared<AlbumRecord>();
+    if (found != state->albums.end()) {
+        record->name = (*found)->name;
+        record->poster = (*found)->poster;
+        record->assets = (*found)->assets;
+    } else {
+        record->name = "相机胶卷";
+    }
+    record->type = kSavedPhotos;
+    auto added = std::make_shared<AssetRecord>();
+    added->asset = std::move(asset);
+    record->assets.push_back(std::move(added));
+    if (found != state->albums.end()) {
+        *found = std::move(record);
+    } else {
+        state->albums.insert(state->albums.begin(), std::move(record));
+    }
+    ++state->savedCount;
+}
+
+bool savesSucceed() {
+    auto state = photoLibraryState();
+    std::lock_guard lock(state->mutex);
+    return state->savesSucceed;
+}
+
 }  // namespace detail
+
+void setSavesSucceed(bool succeed) {
+    auto state = photoLibraryState();
+    std::lock_guard lock(state->mutex);
+    state->savesSucceed = succeed;
+}
+
+std::size_t savedPhotoCount() {
+    auto state = photoLibraryState();
+    std::lock_guard lock(state->mutex);
+    return state->savedCount;
+}
 
 void setLibrary(std::vector<Album> albums) {
     auto records = detail::makeRecords(std::move(albums));
     auto state = photoLibraryState();
     std::lock_guard lock(state->mutex);
     state->albums = std::move(records);
+    state->savedCount = 0;
 }
 
 bool loadLibraryFolder(const std::string& folder, std::string* problem) {

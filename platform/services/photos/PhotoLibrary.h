@@ -20,6 +20,7 @@
 // Driver hooks (DriverHooks.h), registered at boot:
 //   photos.library DIR|empty|denied   the library from now on (denied: access refused)
 //   photos.pick N|cancel              the next multi-photo pick: the first N photos, or a cancel
+//   photos.save ok|fail               saves to the album from now on (SavedPhotosAlbum.h)
 
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,11 @@ void setLibrary(std::vector<Album> albums);
 bool loadLibraryFolder(const std::string& folder, std::string* problem = nullptr);
 void setAccessDenied(bool denied);
 bool accessDenied();
+
+// Saves to the album (SavedPhotosAlbum.h) from now on succeed or fail; and how many pictures
+// were saved since the library was last set.
+void setSavesSucceed(bool succeed);
+std::size_t savedPhotoCount();
 
 struct PickAnswer {
     bool cancel = false;

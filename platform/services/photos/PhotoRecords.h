@@ -56,6 +56,10 @@ std::vector<std::shared_ptr<AlbumRecord>> makeRecords(std::vector<Album> albums)
 void setScriptedPickListener(std::function<void()> listener);
 void pickScripted();
 
+// Adds a picture to the saved-photos album (made when missing); for SavedPhotosAlbum.
+void addSavedPhoto(Asset asset);
+bool savesSucceed();
+
 // Thumbnail helpers.
 CGImageRef squareThumbnail(const CGImageRef& upright, int side);
 CGImageRef scaledToFit(const CGImageRef& upright, double maxWidth, double maxHeight);

@@ -1,6 +1,7 @@
 #include "tools/simserver/config/ConfigModule.h"
 
 #include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/social/PostStore.h"
 
 namespace simserver {
 
@@ -46,6 +47,18 @@ Reply getVersion(ServerContext& ctx, ApiRequest&) {
     return Reply::ok("成功", record);
 }
 
+// The lists of texts the client asks for by type; the post report reasons come from the
+// scenario ("post_complain_reasons").
+Reply getBaseStringList(ServerContext& ctx, ApiRequest& r) {
+    if (r.has("user_cid") && r.param("user_cid") != r.user->cid) return Reply::fail(kCodeForbidden, "无权操作");
+    const std::string type = r.param("type");
+    if (type.empty()) return Reply::fail(kCodeMissingParameter, "缺少参数type");
+    if (type != "PostComplainReasons") return Reply::fail(kCodeBadValue, "不支持的类型");
+    Json list = Json::array();
+    for (const std::string& reason : social::complainReasons(ctx.world)) list.push_back(reason);
+    return Reply::ok("成功", {{"list", list}});
+}
+
 }  // namespace
 
 void registerConfigRoutes(ServerContext& ctx) {
@@ -55,6 +68,7 @@ void registerConfigRoutes(ServerContext& ctx) {
     route("/app/api_ips2/", Access::Open, dispatch);
     route("/System/getCommonConfigs", Access::OptionalUser, getCommonConfigs);
     route("/Common/getVersion", Access::OptionalUser, getVersion);
+    route("/Common/getBaseStringList", Access::User, getBaseStringList);
 }
 
 }  // namespace simserver

@@ -25,6 +25,7 @@
 #include "tools/simserver/ratings/RatingsModule.h"
 #include "tools/simserver/ratings/Violations.h"
 #include "tools/simserver/service/ServiceModule.h"
+#include "tools/simserver/social/PostActions.h"
 #include "tools/simserver/social/SocialModule.h"
 #include "tools/simserver/push/PushModule.h"
 #include "tools/simserver/ride/RideChanges.h"
@@ -157,6 +158,7 @@ std::optional<std::string> SimServer::start() {
     registerViolationRoutes(*context_);
     registerServiceRoutes(*context_);
     registerSocialRoutes(*context_);
+    registerPostActionRoutes(*context_);
 
     serveFiles(*context_, *api_);
     servePushFeed(*context_, *api_);

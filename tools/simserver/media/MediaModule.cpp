@@ -8,6 +8,7 @@
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/core/ServerCrypto.h"
+#include "tools/simserver/media/PhotoUpload.h"
 
 namespace simserver {
 
@@ -99,10 +100,11 @@ std::string uploadPathOf(const std::string& url) {
 void registerMediaRoutes(ServerContext& ctx) {
     ctx.router.add("/System/uploadVoiceMessage", Access::User, [&ctx](ApiRequest& r) { return uploadVoiceMessage(ctx, r); });
     ctx.router.add("/User/setVoiceMessage", Access::User, [&ctx](ApiRequest& r) { return setVoiceMessage(ctx, r); });
+    registerPhotoRoutes(ctx);
 }
 
 void serveFiles(ServerContext& ctx, httplib::Server& server) {
-    server.Get(R"(/files/(avatar|voice|certification)/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
+    server.Get(R"(/files/(avatar|voice|certification|photo)/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
         const std::string kind = req.matches[1];
         const std::string name = req.matches[2];
         std::string bytes;
