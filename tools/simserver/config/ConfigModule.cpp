@@ -34,7 +34,10 @@ Reply getCommonConfigs(ServerContext& ctx, ApiRequest&) {
     return Reply::ok("成功", {{"configs", configs}});
 }
 
-Reply getVersion(ServerContext& ctx, ApiRequest&) {
+Reply getVersion(ServerContext& ctx, ApiRequest& r) {
+    for (const char* key : {"actid", "mobiletype", "version"}) {
+        if (r.param(key).empty()) return Reply::fail(kCodeMissingParameter, std::string("缺少参数") + key);
+    }
     Json record = {{"version", ctx.secrets.appVersion},
                    {"minversion", "4.0.0"},
                    {"description", ""},
