@@ -67,7 +67,7 @@ std::string KLAboutController::versionText(const std::string& environment, const
 
 std::string KLAboutController::masked(const std::string& text, std::size_t location, std::size_t length, const std::string& mask) {
     const auto characters = aboutCharacters(text);
-    if (location >= characters.size()) return text;
+    if (location > characters.size()) return text;
     const std::size_t end = std::min(characters.size(), location + length);
     std::string out;
     for (std::size_t i = 0; i < location; ++i) out += characters[i];

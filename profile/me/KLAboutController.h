@@ -20,7 +20,8 @@ public:
     // The version text for an environment word, a short version and a build number.
     static std::string versionText(const std::string& environment, const std::string& version, const std::string& build);
     // The text with `length` characters from `location` replaced by the mask; the range is
-    // clipped to the text, and an empty text stays empty.
+    // clipped to the text (a text of exactly `location` characters gets the mask after it),
+    // and a text shorter than `location` stays as it is.
     static std::string masked(const std::string& text, std::size_t location, std::size_t length, const std::string& mask);
     // The system-information dialog's body for the given values.
     static std::string systemInfo(const std::string& environment, const std::string& build, const std::string& adId,

@@ -34,10 +34,8 @@ Reply getCommonConfigs(ServerContext& ctx, ApiRequest&) {
     return Reply::ok("成功", {{"configs", configs}});
 }
 
-Reply getVersion(ServerContext& ctx, ApiRequest& r) {
-    for (const char* key : {"actid", "mobiletype", "version"}) {
-        if (r.param(key).empty()) return Reply::fail(kCodeMissingParameter, std::string("缺少参数") + key);
-    }
+// "actid", "mobiletype" and "version" are the request check's (201 without one).
+Reply getVersion(ServerContext& ctx, ApiRequest&) {
     Json record = {{"version", ctx.secrets.appVersion},
                    {"minversion", "4.0.0"},
                    {"description", ""},
