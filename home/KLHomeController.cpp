@@ -21,7 +21,7 @@
 #include "platform/uikit/controllers/UITabBarItem.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "profile/KLVersionUpdateManager.h"
+#include "profile/me/KLVersionUpdateManager.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "ui/KLSwitchControl.h"

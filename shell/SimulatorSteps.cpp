@@ -328,6 +328,12 @@ void SimulatorSteps::registerAll() {
         if (a.size() == 2) body["script"] = a[1];
         return simStepPlainCall("/__sim/hotpatch", body, "");
     });
+    registerDriverCommand("sim.version", "sim version LATEST MIN [DESCRIPTION]", [](const Arguments& a) {
+        if (a.size() < 2 || a.size() > 3) return DriverCommandResult::failed("usage: sim version LATEST MIN [DESCRIPTION]");
+        Json body = {{"version", a[0]}, {"minversion", a[1]}};
+        if (a.size() == 3) body["description"] = a[2];
+        return simStepPlainCall("/__sim/version", body, "");
+    });
     registerDriverCommand("sim.reset", "sim reset", [](const Arguments&) { return simStepPlainCall("/__sim/reset", Json::object(), ""); });
     registerDriverCommand("sim.scenario", "sim scenario FILE", [](const Arguments& a) {
         if (auto usage = simStepNeeds(a, 1, "scenario FILE"); usage.error) return usage;

@@ -66,3 +66,11 @@ std::string KLBundleSettings::fallbackSignature() {
 std::string KLBundleSettings::multipartBoundary() {
     return cachedInfo("KeloMultipartBoundary", false);
 }
+
+std::string KLBundleSettings::officialAccountName() { return cachedInfo("KeloOfficialAccountName", false); }
+
+std::string KLBundleSettings::serviceHotline() { return cachedInfo("KeloServiceHotline", false); }
+
+std::string KLBundleSettings::appStoreId() { return cachedInfo("KeloAppStoreId", false); }
+
+std::string KLBundleSettings::storeReviewAddress() { return cachedInfo("KeloStoreReviewURL", false) + appStoreId(); }

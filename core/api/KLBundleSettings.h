@@ -16,6 +16,14 @@ public:
     // The key of the map service (the map SDK's start, the panorama view).
     static std::string mapServiceKey();
 
+    // The operator's values shown on the about and service pages.
+    static std::string officialAccountName();
+    // Ten digits.
+    static std::string serviceHotline();
+    static std::string appStoreId();
+    // The store's review page of the app: the review address followed by the store id.
+    static std::string storeReviewAddress();
+
     // A text of the main bundle's settings; empty when absent.
     static std::string infoString(const char* key);
 };

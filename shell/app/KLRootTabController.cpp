@@ -8,8 +8,9 @@
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controllers/UITabBarItem.h"
-#include "profile/KLVersionUpdateManager.h"
-#include "profile/Version.h"
+#include "profile/me/KLVersionUpdateController.h"
+#include "profile/me/KLVersionUpdateManager.h"
+#include "profile/me/Version.h"
 #include "shell/routing/KLWebViewController.h"
 #include "shell/screens/KLBaseController.h"
 #include "shell/session/KLAuth.h"
@@ -95,10 +96,8 @@ void KLRootTabController::viewDidLoad() {
     KLVersionUpdateManager::sharedManager()->checkVersion([weak](const std::shared_ptr<Version>& version) {
         auto me = weak.lock();
         if (!me || !version || version->isLastVersion()) return;
-        Class cls = platform::ClassRegistry::classNamed("KLVersionUpdateController");
-        auto update = cls ? std::dynamic_pointer_cast<UIViewController>(cls->create()) : nullptr;
-        if (!update) return;
-        update->setValueForKey(Value(std::static_pointer_cast<NSObject>(version)), "version");
+        auto update = alloc<KLVersionUpdateController>();
+        update->initWithVersion(version);
         UIViewController_ModalPresent::presentModalController(me, update);
     });
     if (auto navigation = navigationController()) {

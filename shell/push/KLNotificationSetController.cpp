@@ -14,7 +14,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISwitch.h"
-#include "profile/KLNormalSwitchCell.h"
+#include "profile/me/KLNormalSwitchCell.h"
 #include "shell/routing/KLWebViewController.h"
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLUser.h"

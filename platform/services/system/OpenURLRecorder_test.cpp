@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/services/analytics/UsageAnalytics.h"
@@ -25,6 +26,21 @@ TEST_F(StandInTest, OpenedURLsAreRecordedInOrder) {
               (std::vector<std::string>{"tel://13800138000", "sms:13800138000"}));
     platform::OpenURLRecorder::reset();
     EXPECT_TRUE(platform::OpenURLRecorder::openedURLs().empty());
+}
+
+TEST_F(StandInTest, OpenedHookListsTheURLsAndChecksTheNewest) {
+    platform::OpenURLRecorder::reset();
+    auto empty = platform::runDriverCommand("app.opened", {"http"});
+    EXPECT_TRUE(empty.pending) << "nothing opened yet";
+    platform::OpenURLRecorder::openURL(NSURL::URLWithString("tel://4006785123"));
+    platform::OpenURLRecorder::openURL(NSURL::URLWithString("https://www.kelo.example/app/go/cs/"));
+    auto all = platform::runDriverCommand("app.opened", {});
+    EXPECT_FALSE(all.error);
+    EXPECT_EQ(all.output, "tel://4006785123\nhttps://www.kelo.example/app/go/cs/");
+    EXPECT_FALSE(platform::runDriverCommand("app.opened", {"https://www.kelo.example"}).error);
+    auto older = platform::runDriverCommand("app.opened", {"tel:"});
+    EXPECT_TRUE(older.pending) << "only the newest counts";
+    EXPECT_TRUE(platform::runDriverCommand("app.opened", {"a", "b"}).error);
 }
 
 TEST_F(StandInTest, AnalyticsServicesRecordApart) {

@@ -35,6 +35,7 @@ Reply getCommonConfigs(ServerContext& ctx, ApiRequest&) {
     return Reply::ok("成功", {{"configs", configs}});
 }
 
+// "actid", "mobiletype" and "version" are the request check's (201 without one).
 Reply getVersion(ServerContext& ctx, ApiRequest&) {
     Json record = {{"version", ctx.secrets.appVersion},
                    {"minversion", "4.0.0"},

@@ -332,6 +332,24 @@ void controlDriver(ServerContext& ctx, const Json& body, const httplib::Request&
     answerControl(res, kCodeOk, "ok", {{"driver", user->driver}});
 }
 
+// The version "/Common/getVersion" announces: "version" and "minversion" (texts, required),
+// "description" (optional); other fields keep theirs.
+void controlVersion(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    for (const char* key : {"version", "minversion"}) {
+        if (!body.contains(key) || !body[key].is_string() || body[key].get<std::string>().empty())
+            return answerControl(res, kCodeBadValue, std::string(key) + " must be a version text");
+    }
+    if (body.contains("description") && !body["description"].is_string())
+        return answerControl(res, kCodeBadValue, "description must be a text");
+    Json record = ctx.world.setting("version_info").value_or(Json::object());
+    if (!record.is_object()) record = Json::object();
+    for (const char* key : {"version", "minversion", "description"}) {
+        if (body.contains(key)) record[key] = body[key];
+    }
+    if (!ctx.world.setSetting("version_info", record)) return answerControl(res, 500, "the version could not be stored");
+    answerControl(res, kCodeOk, "ok", {{"version_info", record}});
+}
+
 // A user's routes, oldest first, each with its id and the fields it was published with.
 void controlRoutes(ServerContext& ctx, const Json&, const httplib::Request& req, httplib::Response& res) {
     auto user = ctx.world.userByPhone(req.get_param_value("phone"));
@@ -365,6 +383,7 @@ void serveControl(ServerContext& ctx, httplib::Server& server, bool enabled) {
         {"POST", "/__sim/book", controlBook},        {"POST", "/__sim/publish", controlPublish},
         {"POST", "/__sim/certification", controlCertification},
         {"GET", "/__sim/certification", controlCertificationDocuments},
+        {"POST", "/__sim/version", controlVersion},
     };
     for (const Entry& e : kControlEntries) {
         auto handler = [&ctx, enabled, run = e.handler](const httplib::Request& req, httplib::Response& res) {

@@ -507,7 +507,8 @@ Json profileRecord(const User& u) {
                    {"industry_id", 0},
                    {"signature", ""},
                    {"invite_code", u.inviteCode},
-                   {"n_friend_msg_enable", 1}},
+                   {"n_friend_msg_enable", 1},
+                   {"phone_hidden", 0}},
                   u.profile);
 }
 

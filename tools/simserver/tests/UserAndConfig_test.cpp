@@ -160,3 +160,72 @@ TEST_F(UserTest, ConfigurationPaths) {
 
 }  // namespace
 }  // namespace simtest
+
+namespace simtest {
+namespace {
+
+class MeSettingsTest : public SimFixture {};
+
+TEST_F(MeSettingsTest, VersionNeedsTheClientFieldsAndFollowsTheControl) {
+    OperatorClient c = client();
+    for (const char* dropped : {"actid", "mobiletype", "version"}) {
+        Tamper tamper;
+        tamper.drop = {dropped};
+        EXPECT_EQ(c.post("/Common/getVersion", {}, tamper)["code"], 201) << dropped;
+    }
+    auto answered = postJson(apiPort(), "/__sim/version", {{"version", "9.9.0"}, {"minversion", "9.0.0"}, {"description", "强制更新"}});
+    ASSERT_EQ(answered["code"], 0) << answered.dump();
+    auto version = c.post("/Common/getVersion", {});
+    ASSERT_EQ(version["code"], 0);
+    EXPECT_EQ(version["version"], "9.9.0");
+    EXPECT_EQ(version["minversion"], "9.0.0");
+    EXPECT_EQ(version["description"], "强制更新");
+    EXPECT_TRUE(version["download"].is_string());
+    const nlohmann::json bad[] = {{{"minversion", "1.0"}}, {{"version", ""}, {"minversion", "1.0"}}, {{"version", "1"}, {"minversion", 2}},
+                                  {{"version", "1"}, {"minversion", "1"}, {"description", 3}}};
+    for (const auto& body : bad) EXPECT_EQ(postJson(apiPort(), "/__sim/version", body)["code"], 215) << body.dump();
+}
+
+TEST_F(MeSettingsTest, PrivacySwitchesReachTheProfileAndRefuseBadValues) {
+    OperatorClient c = logIn("13800000001", "abc123");
+    const std::string cid = c.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    auto before = c.post("/User/userInfoGet", {})["userinfo"]["user_profile_info"];
+    EXPECT_EQ(before["n_friend_msg_enable"], 1);
+    EXPECT_EQ(before["phone_hidden"], 0);
+
+    EXPECT_EQ(c.post("/User/enableStrangersMsg", {{"user_cid", cid}, {"enable", "0"}})["code"], 0);
+    EXPECT_EQ(c.post("/User/setPrivicySetting", {{"user_cid", cid}, {"key_name", "phone_hidden"}, {"value", "1"}})["code"], 0);
+    auto after = c.post("/User/userInfoGet", {})["userinfo"]["user_profile_info"];
+    EXPECT_EQ(after["n_friend_msg_enable"], 0);
+    EXPECT_EQ(after["phone_hidden"], 1);
+
+    struct Case {
+        const char* path;
+        Params params;
+        int code;
+    } const refused[] = {
+        {"/User/enableStrangersMsg", {{"user_cid", "someone-else"}, {"enable", "1"}}, 216},
+        {"/User/enableStrangersMsg", {{"user_cid", cid}, {"enable", "2"}}, 215},
+        {"/User/enableStrangersMsg", {{"user_cid", cid}}, 215},
+        {"/User/setPrivicySetting", {{"user_cid", "someone-else"}, {"key_name", "phone_hidden"}, {"value", "0"}}, 216},
+        {"/User/setPrivicySetting", {{"user_cid", cid}, {"key_name", "show_age"}, {"value", "0"}}, 215},
+        {"/User/setPrivicySetting", {{"user_cid", cid}, {"key_name", "phone_hidden"}, {"value", "yes"}}, 215},
+    };
+    for (const Case& r : refused) {
+        auto reply = c.post(r.path, r.params);
+        EXPECT_EQ(reply["code"], r.code) << r.path << " " << reply.dump();
+    }
+    auto unchanged = c.post("/User/userInfoGet", {})["userinfo"]["user_profile_info"];
+    EXPECT_EQ(unchanged["n_friend_msg_enable"], 0);
+    EXPECT_EQ(unchanged["phone_hidden"], 1);
+
+    int status = 0;
+    for (const char* page : {"privacy.html", "intro.html", "faq.html"}) {
+        const std::string html = getText(webPort(), std::string("/static/h5/zhuanche/") + page, &status);
+        EXPECT_EQ(status, 200) << page;
+        EXPECT_NE(html.find("<h3>"), std::string::npos) << page;
+    }
+}
+
+}  // namespace
+}  // namespace simtest

@@ -432,6 +432,36 @@ Reply updatePushConfigs(ServerContext& ctx, ApiRequest& r) {
     return withRecord(ctx, user, "提交成功");
 }
 
+// A 0 or 1 of the parameter, or nullopt.
+std::optional<long long> privacyFlag(const ApiRequest& r, const char* key) {
+    auto value = parseInteger(r.param(key));
+    if (!value || (*value != 0 && *value != 1)) return std::nullopt;
+    return value;
+}
+
+// "enable" 0|1: whether strangers may send the user temporary chat messages.
+Reply enableStrangersMsg(ServerContext& ctx, ApiRequest& r) {
+    if (r.param("user_cid") != r.user->cid) return Reply::fail(kCodeForbidden, "无权操作");
+    auto enable = privacyFlag(r, "enable");
+    if (!enable) return Reply::fail(kCodeBadValue, "参数无效：enable");
+    User user = *r.user;
+    user.profile["n_friend_msg_enable"] = *enable;
+    if (!ctx.world.saveUser(user)) return Reply::fail(kCodeBadValue, "设置失败");
+    return Reply::ok("设置成功");
+}
+
+// "key_name" "phone_hidden" (the only privacy key), "value" 0|1.
+Reply setPrivicySetting(ServerContext& ctx, ApiRequest& r) {
+    if (r.param("user_cid") != r.user->cid) return Reply::fail(kCodeForbidden, "无权操作");
+    if (r.param("key_name") != "phone_hidden") return Reply::fail(kCodeBadValue, "参数无效：key_name");
+    auto value = privacyFlag(r, "value");
+    if (!value) return Reply::fail(kCodeBadValue, "参数无效：value");
+    User user = *r.user;
+    user.profile["phone_hidden"] = *value;
+    if (!ctx.world.saveUser(user)) return Reply::fail(kCodeBadValue, "设置失败");
+    return Reply::ok("设置成功");
+}
+
 }  // namespace
 
 void registerUserRoutes(ServerContext& ctx) {
@@ -452,6 +482,8 @@ void registerUserRoutes(ServerContext& ctx) {
     route("/User/add2BlackList", Access::User, add2BlackList);
     route("/User/removeFromBlackList", Access::User, removeFromBlackList);
     route("/User/updatePushConfigs", Access::User, updatePushConfigs);
+    route("/User/enableStrangersMsg", Access::User, enableStrangersMsg);
+    route("/User/setPrivicySetting", Access::User, setPrivicySetting);
 }
 
 }  // namespace simserver

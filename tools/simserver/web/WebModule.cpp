@@ -88,7 +88,7 @@ std::string escapeHtml(const std::string& text) {
 void serveWeb(ServerContext& ctx, httplib::Server& server) {
     servePersonal(ctx, server, "/app/discovery/?", "discovery.html");
     servePersonal(ctx, server, "/app/jifen/?", "jifen.html");
-    for (const char* page : {"contract.html", "hecheng_contract.html", "set_remind.html", "driver_intro.html"}) {
+    for (const char* page : {"contract.html", "hecheng_contract.html", "set_remind.html", "driver_intro.html", "privacy.html", "intro.html", "faq.html"}) {
         server.Get(std::string("/static/h5/zhuanche/") + page, [page](const httplib::Request&, httplib::Response& res) { sendPage(res, page); });
     }
     server.Get("/static/h5/zhuanche/vidadu/html/tmproute.html",

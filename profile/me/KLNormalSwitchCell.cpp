@@ -1,4 +1,4 @@
-#include "profile/KLNormalSwitchCell.h"
+#include "profile/me/KLNormalSwitchCell.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIColor.h"
@@ -6,6 +6,7 @@
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISwitch.h"
+#include "ui/KLPalette.h"
 
 KELO_CLASS(KLNormalSwitchCell) {}
 
@@ -23,7 +24,6 @@ namespace {
         label->setAutoresizingMask(UIViewAutoresizingFlexibleRightMargin);
         auto control = alloc<UISwitch>();
         control->initWithFrame(CGRectMake(375 - 15 - 51, 7, 51, 31));
-        control->setOnTintColor(UIColor::colorWithRed(255 / 255.0, 139 / 255.0, 15 / 255.0, 1));
         control->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
         cell->contentView()->addSubview(label);
         cell->contentView()->addSubview(control);
@@ -35,3 +35,15 @@ namespace {
 }();
 
 }  // namespace
+
+void KLNormalSwitchCell::awakeFromNib() {
+    KLTableViewCell::awakeFromNib();
+    setHasHighlighted(true);
+    setHasTopLine(true);
+    setSelectionStyle(UITableViewCellSelectionStyleNone);
+}
+
+void KLNormalSwitchCell::drawRect(const CGRect& rect) {
+    KLTableViewCell::drawRect(rect);
+    if (auto control = switchBtn()) control->setOnTintColor(KLPalette::accent());
+}

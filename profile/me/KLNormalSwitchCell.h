@@ -1,6 +1,7 @@
 #pragma once
 // A table cell with a text at the left and a switch at the right, from the nib
-// "KLNormalSwitchCell".
+// "KLNormalSwitchCell": it highlights while touched, has its top line, never shows a
+// selection, and draws its switch's on-colour in the accent orange.
 
 #include <memory>
 
@@ -13,6 +14,9 @@ inline constexpr const char* kKLNormalSwitchCellNib = "KLNormalSwitchCell";
 
 class KLNormalSwitchCell : public KLTableViewCell {
 public:
+    void awakeFromNib() override;
+    void drawRect(const CGRect& rect) override;
+
     std::shared_ptr<UILabel> leftLabel() const { return leftLabel_.lock(); }
     void setLeftLabel(const std::shared_ptr<UILabel>& label) { leftLabel_ = label; }
     std::shared_ptr<UISwitch> switchBtn() const { return switchBtn_.lock(); }

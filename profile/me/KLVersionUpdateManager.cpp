@@ -1,0 +1,41 @@
+#include "profile/me/KLVersionUpdateManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/api/KLPhpClient.h"
+#include "core/api/RequestUtils.h"
+#include "platform/foundation/base/Singleton.h"
+#include "profile/me/Version.h"
+
+std::shared_ptr<KLVersionUpdateManager> KLVersionUpdateManager::sharedManager() {
+    return platform::Singleton<KLVersionUpdateManager>::shared();
+}
+
+void KLVersionUpdateManager::checkVersion(Callback callback) {
+    ValueDictionary params;
+    params.set("actid", RequestUtils::getActId());
+    params.set("mobiletype", RequestUtils::getMobileType());
+    params.set("version", RequestUtils::getVersion());
+    std::weak_ptr<KLVersionUpdateManager> weak = weakSelf<KLVersionUpdateManager>();
+    KLPhpClient::request(
+        "/Common/getVersion", params,
+        [weak, callback](const NSErrorPtr&, const std::optional<Json>& reply) {
+            std::shared_ptr<Version> version;
+            if (reply && reply->is_object()) {
+                Json fields = Json::object();
+                for (const char* key : {"version", "minversion", "description", "download", "size"}) {
+                    if (auto it = reply->find(key); it != reply->end()) fields[key] = *it;
+                }
+                version = Version::fromDictionary(fields);
+            }
+            if (auto self = weak.lock()) {
+                if (version) self->currentVersion_ = version;
+                self->hasChecked_ = version && version->isLastVersion();
+            }
+            if (callback) callback(version);
+        },
+        [weak, callback](const NSErrorPtr&, const std::optional<Json>&) {
+            if (auto self = weak.lock()) self->hasChecked_ = false;
+            if (callback) callback(nullptr);
+        });
+}
