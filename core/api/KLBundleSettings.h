@@ -16,6 +16,9 @@ public:
     // The key of the map service (the map SDK's start, the panorama view).
     static std::string mapServiceKey();
 
+    // The key of the phone numbers handed to the friend request form.
+    static std::string phoneCipherKey();
+
     // A text of the main bundle's settings; empty when absent.
     static std::string infoString(const char* key);
 };
