@@ -27,7 +27,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "profile/KLUserProfileCheckController.h"
+#include "profile/pages/KLUserProfileCheckController.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "shell/screens/ZBNavigationController.h"
 #include "shell/session/GlobalObj.h"
@@ -112,7 +112,7 @@ void viewDriverProfile(const std::shared_ptr<UINavigationController>& nav, const
     auto profile = alloc<KLUserProfileCheckController>();
     profile->init();
     profile->setCheckid(cid);
-    profile->setIgnoreRole(true);
+    profile->setIgnoreCheckRole(true);
     if (nav) nav->pushViewController(profile, true);
 }
 

@@ -24,7 +24,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CAMediaTimingFunction.h"
-#include "profile/KLUserProfileCheckController.h"
+#include "profile/pages/KLUserProfileCheckController.h"
 #include "shell/screens/ZBNavigationController.h"
 #include "shell/session/KLUser.h"
 #include "ui/KLPalette.h"

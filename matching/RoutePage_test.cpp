@@ -25,7 +25,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
-#include "profile/KLUserProfileCheckController.h"
+#include "profile/pages/KLUserProfileCheckController.h"
 #include "shell/session/GlobalObj.h"
 #include "trip/riding/KLFloatingAdsController.h"
 #include "ui/text/KLTextInputView.h"
@@ -401,7 +401,7 @@ TEST_F(RoutePageTest, TheDriversProfileOpensWithoutARole) {
     auto profile = std::dynamic_pointer_cast<KLUserProfileCheckController>(nav->topViewController());
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->checkid(), "d-9");
-    EXPECT_TRUE(profile->ignoreRole());
+    EXPECT_TRUE(profile->ignoreCheckRole());
 }
 
 TEST_F(RoutePageTest, WithMyRideTheInvitationSendsMyRideCardThenTheText) {

@@ -17,7 +17,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/TouchInjector.h"
-#include "profile/KLUserProfileCheckController.h"
+#include "profile/pages/KLUserProfileCheckController.h"
 #include "ui/KLLabel.h"
 #include "ui/controls/UIView+Shake.h"
 
@@ -126,7 +126,7 @@ TEST_F(ShakeDriverTest, AShakeFindsADriverWhoseCardShowsWithABeep) {
     auto profile = std::dynamic_pointer_cast<KLUserProfileCheckController>(nav->topViewController());
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->checkid(), "d-5");
-    EXPECT_EQ(profile->checkrole(), 2);
+    EXPECT_EQ(profile->storedCheckrole(), 2);
 }
 
 TEST_F(ShakeDriverTest, WithNoShakesLeftNothingIsSentAndTheLineShakesHalfASecondLater) {

@@ -9,7 +9,7 @@
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/view/CALayer.h"
-#include "profile/KLUserProfileCheckController.h"
+#include "profile/pages/KLUserProfileCheckController.h"
 #include "ratings/KLReviewItem.h"
 #include "ratings/KLUserCommentsCell.h"
 #include "shell/routing/KLURLHandler.h"

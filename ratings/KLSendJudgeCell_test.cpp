@@ -12,7 +12,7 @@
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/table/UITableView.h"
-#include "profile/KLUserProfileCheckController.h"
+#include "profile/pages/KLUserProfileCheckController.h"
 #include "ratings/KLSendJudgeCell.h"
 #include "ratings/KLSendJudgeController.h"
 #include "ratings/RatingsScreenTest_test.h"

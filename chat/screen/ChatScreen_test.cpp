@@ -25,7 +25,7 @@
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/text/UITextView.h"
 #include "core/model/SimpleUserEntity.h"
-#include "profile/KLUserProfileCheckController.h"
+#include "profile/pages/KLUserProfileCheckController.h"
 #include "social/KLRequestFriendController.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/ExpectProblem.h"

@@ -54,7 +54,7 @@
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "profile/KLUserProfileCheckController.h"
+#include "profile/pages/KLUserProfileCheckController.h"
 #include "shell/routing/KLURLHandler.h"
 #include "shell/screens/ZBNavigationController.h"
 #include "shell/session/GlobalObj.h"

@@ -59,6 +59,10 @@ std::string KLBundleSettings::mapServiceKey() {
     return cachedInfo("KeloMapServiceKey", true);
 }
 
+std::string KLBundleSettings::phoneCipherKey() {
+    return cachedInfo("KeloPhoneCipherKey", true);
+}
+
 std::string KLBundleSettings::fallbackSignature() {
     return cachedInfo("KeloFallbackSignature", true);
 }

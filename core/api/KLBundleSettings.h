@@ -23,6 +23,8 @@ public:
     static std::string appStoreId();
     // The store's review page of the app: the review address followed by the store id.
     static std::string storeReviewAddress();
+    // The key of the phone numbers handed to the friend request form.
+    static std::string phoneCipherKey();
 
     // A text of the main bundle's settings; empty when absent.
     static std::string infoString(const char* key);

@@ -1,9 +1,12 @@
 #include "platform/graphics/CIDetector.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <mutex>
 
+#include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/Singleton.h"
 
 namespace {
@@ -16,6 +19,24 @@ struct Table : NSObject {
 };
 
 std::shared_ptr<Table> table() { return platform::Singleton<Table>::shared(); }
+
+// `hook faces.default N`: scripts reach the answers for photos that are cropped or scaled
+// first, whose content no table entry can name.
+platform::DriverCommandResult faceTableDefaultHook(const std::vector<std::string>& args) {
+    int count = -1;
+    if (args.size() == 1) {
+        const std::string& text = args[0];
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+        if (ec != std::errc() || end != text.data() + text.size()) count = -1;
+    }
+    if (count < 0) return platform::DriverCommandResult::failed("faces.default expects a count of 0 or more");
+    platform::FaceTable::setDefaultFaceCount(count);
+    return platform::DriverCommandResult::done();
+}
+
+[[maybe_unused]] const bool kFaceTableHooked = platform::registerBootHook("FaceTable.driverHooks", 0, [] {
+    platform::registerDriverCommand("faces.default", "faces.default N", faceTableDefaultHook);
+});
 
 }  // namespace
 

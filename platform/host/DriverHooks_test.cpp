@@ -111,7 +111,9 @@ TEST_F(DriverHooksTest, CommandsRunByNameAndTheirWorkIsOnTheScreenAfterwards) {
 
     result = ui.command("fake.pay", {"success"});
     ASSERT_NE(result.error, nullptr);
-    EXPECT_EQ(result.error->localizedDescription(), "no driver command named \"fake.pay\" (known: fake.fetch, fake.load, fake.push)");
+    // The graphics layer's own face count is known from the start.
+    EXPECT_EQ(result.error->localizedDescription(),
+              "no driver command named \"fake.pay\" (known: faces.default, fake.fetch, fake.load, fake.push)");
 
     // Registering a name again replaces the command; an empty one fails instead of passing.
     platform::registerDriverCommand("fake.push", "", [](const std::vector<std::string>&) {

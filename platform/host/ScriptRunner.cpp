@@ -9,6 +9,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/uikit/picker/UIPickerView.h"
+
 namespace platform {
 
 namespace {
@@ -90,6 +92,7 @@ constexpr VerbName kVerbs[] = {
     {"drag", Verb::Drag},
     {"swipe", Verb::Swipe},
     {"pinch", Verb::Pinch},
+    {"spin", Verb::Spin},
     {"wait", Verb::Wait},
     {"settle", Verb::Settle},
     {"waitfor", Verb::WaitFor},
@@ -299,6 +302,7 @@ bool parseArguments(LineParser& p, Verb verb) {
         case Verb::Swipe: return p.target(false) && p.direction() && p.end();
         case Verb::Pinch:
             return p.target(false) && p.numbers(1, 2, "a scale and seconds", 0.01, kLongestGesture) && p.end();
+        case Verb::Spin: return p.target(false) && p.numbers(2, 2, "a component and a row", 0, 1e6) && p.end();
         case Verb::Wait: return p.numbers(1, 1, "seconds") && p.end();
         case Verb::Settle: return p.numbers(0, 1, "seconds") && p.end();
         case Verb::WaitFor:
@@ -424,6 +428,14 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
         }
         case Verb::Swipe: return failed(driver_.swipe(*step.query, step.direction));
         case Verb::Pinch: return failed(driver_.pinch(*step.query, step.numbers[0], number(1, 0.3)));
+        case Verb::Spin: {
+            // A row's title names the wheel better than the picker, which has no text.
+            UIViewRef view = driver_.find(*step.query);
+            std::shared_ptr<UIPickerView> picker;
+            for (; view && !picker; view = view->superview()) picker = std::dynamic_pointer_cast<UIPickerView>(view);
+            if (!picker) return "no picker holds " + step.query->description();
+            return failed(driver_.spinPicker(picker, static_cast<long>(step.numbers[0]), static_cast<long>(step.numbers[1])));
+        }
         case Verb::Wait: driver_.advance(step.numbers[0]); return {};
         case Verb::Settle:
             if (!driver_.settle(number(0, 10))) {

@@ -19,6 +19,8 @@
 //     fling "列表" 0 -1500         lifted moving at (vx, vy) points per second
 //     pinch "地图" 2 0.5           two fingers spread to twice their distance over seconds
 //                                (default 0.3); below 1 pinches in
+//     spin "80后" 0 3              the picker wheel holding the view (or the picker itself):
+//                                its component 0 turned by a finger until row 3 rests
 //     wait 1.5                   move the clock
 //     settle 5                   until idle and animations are done (default 10 s)
 //     waitfor "提示" 10           until a view matches, real seconds (default 30)
@@ -64,7 +66,7 @@ struct ScriptStep {
     enum class Verb {
         Tap, DoubleTap, LongPress, Type, Paste, Compose, Commit, Delete, Return, Menu, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
         WaitGone, Expect, ExpectNot, Texts, Tree, Shot, Back, Background, Foreground, MemoryWarning, Shake, Fling, StatusBar,
-        Proximity, OpenURL, Hook, Sim,
+        Proximity, OpenURL, Hook, Sim, Spin,
     };
     int line = 0;
     Verb verb = Verb::Tap;

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/foundation/runloop/Dispatch.h"
+#include "platform/graphics/CIDetector.h"
 #include "platform/host/DriverHooks.h"
 #include "platform/uikit/events/UIControl.h"
+#include "platform/uikit/picker/UIPickerView.h"
 #include "tests/support/HostDoubles.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/UIDriverTest.h"
@@ -322,6 +324,66 @@ TEST_F(ScriptRunTest, AStopRequestEndsTheRunBeforeTheNextStep) {
     runner.setStopCheck([&] { return ++asked > 1; });
     EXPECT_EQ(runner.runFile(dir.file("s.kelo")), platform::kScriptInterrupted);
     EXPECT_NEAR(elapsed(), 1, 1e-6);
+}
+
+
+// Two wheels: the years and the decades' names.
+class SpinWheels : public NSObject, public UIPickerViewDataSource, public UIPickerViewDelegate {
+public:
+    NSInteger numberOfComponentsInPickerView(const UIPickerViewRef&) override { return 2; }
+    NSInteger pickerViewNumberOfRowsInComponent(const UIPickerViewRef&, NSInteger component) override { return component == 0 ? 7 : 3; }
+    std::optional<std::string> pickerViewTitleForRowForComponent(const UIPickerViewRef&, NSInteger row, NSInteger component) override {
+        static const char* const decades[] = {"50后", "60后", "70后", "80后", "90后", "00后", "10后"};
+        static const char* const kinds[] = {"早", "中", "晚"};
+        return component == 0 ? decades[row] : kinds[row];
+    }
+};
+
+TEST_F(ScriptRunTest, SpinTurnsTheWheelOfTheNamedPickerToTheRow) {
+    auto wheels = std::make_shared<SpinWheels>();
+    auto picker = addView<UIPickerView>({0, 300, 320, 216});
+    picker->setDataSource(wheels);
+    picker->setDelegate(wheels);
+    picker->reloadAllComponents();
+    ui.settle();
+    picker->setAccessibilityIdentifier("age");
+    EXPECT_EQ(run("spin \"50后\" 0 3\nspin id \"age\" 1 2\n"), platform::kScriptPassed) << err.str();
+    EXPECT_EQ(picker->selectedRowInComponent(0), 3);
+    EXPECT_EQ(picker->selectedRowInComponent(1), 2);
+
+    struct Case {
+        const char* line;
+        int code;
+        const char* message;
+    } const refusals[] = {
+        {"spin \"登录\" 0 1", platform::kScriptFailed, "no picker holds"},
+        {"spin id \"age\" 2 0", platform::kScriptFailed, "has no component 2"},
+        {"spin id \"age\" 0 7", platform::kScriptFailed, "has no row 7"},
+        {"spin id \"age\" 0", platform::kScriptUnusable, "expects a component and a row"},
+        {"spin id \"age\" 0 -1", platform::kScriptUnusable, "spin"},
+    };
+    for (const Case& c : refusals) {
+        SCOPED_TRACE(c.line);
+        err.str("");
+        EXPECT_EQ(run(std::string(c.line) + "\n"), c.code);
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(picker->selectedRowInComponent(0), 3) << "a refused spin turns nothing";
+}
+
+TEST_F(ScriptRunTest, FacesDefaultSetsTheFacesOfImagesNotInTheTable) {
+    EXPECT_EQ(platform::FaceTable::defaultFaceCount(), 1);
+    EXPECT_EQ(run("hook faces.default 0\n"), platform::kScriptPassed) << err.str();
+    EXPECT_EQ(platform::FaceTable::defaultFaceCount(), 0);
+    EXPECT_EQ(run("hook faces.default 4\n"), platform::kScriptPassed) << err.str();
+    EXPECT_EQ(platform::FaceTable::defaultFaceCount(), 4);
+    for (const char* line : {"hook faces.default -1\n", "hook faces.default many\n", "hook faces.default\n", "hook faces.default 1 2\n"}) {
+        SCOPED_TRACE(line);
+        err.str("");
+        EXPECT_EQ(run(line), platform::kScriptFailed);
+        EXPECT_NE(err.str().find("faces.default expects a count of 0 or more"), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(platform::FaceTable::defaultFaceCount(), 4) << "a refused count changes nothing";
 }
 
 }  // namespace

@@ -460,9 +460,15 @@ void KLPersonMaterialTableViewController::tableViewDidSelectRowAtIndexPath(const
             hideField_->becomeFirstResponder();
             return;
         }
-        case 21:
+        case 21: {
             UsageAnalytics::primary()->event("taxi_userinfo_industry");
-            return;
+            auto screen = alloc<KLListShowViewController>();
+            screen->initWithlistName(0);
+            screen->setProfession(text("profession"));
+            screen->setIndustryId(integer("industry_id"));
+            screen->setDelegate(me);
+            return presentField(screen);
+        }
         case 22: {
             auto screen = alloc<KLCompanyViewController>();
             screen->init();

@@ -23,6 +23,7 @@
 
 #include "map/KLCitiesListViewController.h"
 #include "platform/foundation/values/Value.h"
+#include "profile/editor/KLListShowViewController.h"
 #include "profile/editor/KLMyStyleViewController.h"
 #include "profile/editor/KLSelfSignViewController.h"
 #include "profile/editor/KLViewPersonNameController.h"
@@ -55,6 +56,7 @@ private:
 class KLPersonMaterialTableViewController : public KLBaseTableController,
                                             public KLViewPersonNameControllerDelegate,
                                             public KLCompanyViewControllerDelegate,
+                                            public KLListShowViewControllerDelegaet,
                                             public KLSelfSignViewControllerDelegate,
                                             public KLMyStyleViewControllerDelegate,
                                             public KLPersonGenderControllerDelegate,
@@ -119,7 +121,7 @@ public:
 
     // Field results.
     void comitBtnClickreturnName(const std::string& name) override;
-    void comitBtnClickreturnIndustryIdAndProfession(std::int64_t industryId, const std::string& profession);
+    void comitBtnClickreturnIndustryIdAndProfession(std::int64_t industryId, const std::string& profession) override;
     void comitBtnClickReturnCompany(const std::string& company) override;
     void comitBtnClickReturnSignature(const std::string& signature) override;
     void comitBtnClickStylishes(const std::string& stylishes) override;

@@ -17,6 +17,7 @@
 #include "profile/editor/KLMyStyleViewController.h"
 #include "profile/editor/KLPersonGenderController.h"
 #include "profile/editor/KLPersonMarriedStatusController.h"
+#include "profile/editor/KLListShowViewController.h"
 #include "profile/editor/KLPersonMaterialTableViewController.h"
 #include "profile/editor/KLPersonNormalCell.h"
 #include "profile/editor/KLSelfSignViewController.h"
@@ -183,6 +184,12 @@ TEST_F(ProfileEditorTest, EachRowOpensItsScreenWithTheStoredValue) {
     auto name = presentedField<KLViewPersonNameController>();
     ASSERT_TRUE(name);
     EXPECT_EQ(name->userName(), "可洛");
+    closeField();
+    select(21);
+    auto industry = presentedField<KLListShowViewController>();
+    ASSERT_TRUE(industry);
+    EXPECT_EQ(industry->industryId(), 1);
+    EXPECT_EQ(industry->profession(), "工程师");
     closeField();
     select(22);
     auto company = presentedField<KLCompanyViewController>();

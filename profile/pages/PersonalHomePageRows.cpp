@@ -7,6 +7,7 @@
 #include "core/model/PersonalityEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserProfileEntity.h"
+#include "core/model/UserSimpleEntity.h"
 #include "core/model/UserStatEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/NSAttributedString.h"
@@ -123,7 +124,11 @@ UserBasicInfo KLUserInfoDetailCell::basicInfoOfCurrentUser(const UserInfoEntity&
     return info;
 }
 
-UserBasicInfo KLUserInfoDetailCell::basicInfoOfUser(const UserInfoEntity& user) {
+namespace {
+
+// Another user's texts, from either kind of record.
+template <class Record>
+UserBasicInfo detailTextsOfRecord(const Record& user) {
     UserBasicInfo info;
     if (const auto& p = user.personality) {
         info.homeTown = p->getHomeTownForShow();
@@ -139,6 +144,12 @@ UserBasicInfo KLUserInfoDetailCell::basicInfoOfUser(const UserInfoEntity& user) 
     return info;
 }
 
+}  // namespace
+
+UserBasicInfo KLUserInfoDetailCell::basicInfoOfUser(const UserInfoEntity& user) { return detailTextsOfRecord(user); }
+
+UserBasicInfo KLUserInfoDetailCell::basicInfoOfUser(const UserSimpleEntity& user) { return detailTextsOfRecord(user); }
+
 void KLUserInfoDetailCell::setOutlets(std::shared_ptr<UILabel> left, std::shared_ptr<UILabel> right) {
     leftLabel_ = std::move(left);
     rightLabel_ = std::move(right);
@@ -149,6 +160,11 @@ void KLUserInfoDetailCell::configWithCurrentUserEntityItemType(const std::shared
 }
 
 void KLUserInfoDetailCell::configWithUserEntityItemType(const std::shared_ptr<UserInfoEntity>& user, long itemType) {
+    if (!user) return;
+    updateCellWithUserBasicInfoItemType(basicInfoOfUser(*user), itemType);
+}
+
+void KLUserInfoDetailCell::configWithUserEntityItemType(const std::shared_ptr<UserSimpleEntity>& user, long itemType) {
     if (!user) return;
     updateCellWithUserBasicInfoItemType(basicInfoOfUser(*user), itemType);
 }
@@ -203,6 +219,11 @@ CGFloat KLUserInfoDetailCell::heightOfCellByCurrentUserEntityItemType(const std:
 }
 
 CGFloat KLUserInfoDetailCell::heightOfCellByUserEntityItemType(const std::shared_ptr<UserInfoEntity>& user, long itemType) {
+    configWithUserEntityItemType(user, itemType);
+    return heightForCurrentConfiguration();
+}
+
+CGFloat KLUserInfoDetailCell::heightOfCellByUserEntityItemType(const std::shared_ptr<UserSimpleEntity>& user, long itemType) {
     configWithUserEntityItemType(user, itemType);
     return heightForCurrentConfiguration();
 }

@@ -18,6 +18,7 @@
 class UIImageView;
 class UILabel;
 class UserInfoEntity;
+class UserSimpleEntity;
 
 struct UserBasicInfo {
     std::string signature;
@@ -40,12 +41,15 @@ public:
     static std::string textForItemType(const UserBasicInfo& info, long itemType);
     static UserBasicInfo basicInfoOfCurrentUser(const UserInfoEntity& user);
     static UserBasicInfo basicInfoOfUser(const UserInfoEntity& user);
+    static UserBasicInfo basicInfoOfUser(const UserSimpleEntity& user);
 
     void configWithCurrentUserEntityItemType(const std::shared_ptr<UserInfoEntity>& user, long itemType);
     void configWithUserEntityItemType(const std::shared_ptr<UserInfoEntity>& user, long itemType);
+    void configWithUserEntityItemType(const std::shared_ptr<UserSimpleEntity>& user, long itemType);
     void updateCellWithUserBasicInfoItemType(const UserBasicInfo& info, long itemType);
     CGFloat heightOfCellByCurrentUserEntityItemType(const std::shared_ptr<UserInfoEntity>& user, long itemType);
     CGFloat heightOfCellByUserEntityItemType(const std::shared_ptr<UserInfoEntity>& user, long itemType);
+    CGFloat heightOfCellByUserEntityItemType(const std::shared_ptr<UserSimpleEntity>& user, long itemType);
 
     const std::shared_ptr<UILabel>& leftLabel() const { return leftLabel_; }
     const std::shared_ptr<UILabel>& rightLabel() const { return rightLabel_; }

@@ -1,9 +1,14 @@
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 #include "social/friends/KLFriendManger.h"
 
 #include "core/api/KLPhpClient.h"
+#include "core/model/DriverEntity.h"
 #include "core/model/SimpleUserEntity.h"
+#include "core/model/UserSimpleEntity.h"
+#include "core/model/UserStatEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -112,4 +117,66 @@ void KLFriendManger::addFriendOperation(const std::shared_ptr<SimpleUserEntity>&
 
 void KLFriendManger::addFriendResult(long result) {
     if (auto delegate = addFriendOperationDelegate()) delegate->addFriendResult(result);
+}
+
+namespace {
+
+// The local list with each record of that cid changed by `change`; false when none has it.
+bool changeLocalFriends(const std::string& cid, const std::function<bool(ValueDictionary&)>& change) {
+    auto owner = KLAuth::isLoggedIn() ? KLAuth::userCid() : std::nullopt;
+    if (!owner || cid.empty()) return false;
+    ValueArray kept;
+    bool changed = false;
+    for (const Value& entry : KLFriendManger::getLocalMyFriendsList()) {
+        const ValueDictionary* record = entry.dictionary();
+        if (record && (*record)["cid"].stringValue() == cid) {
+            ValueDictionary copy = *record;
+            changed = true;
+            if (!change(copy)) continue;
+            kept.push_back(Value(copy));
+        } else {
+            kept.push_back(entry);
+        }
+    }
+    if (!changed) return false;
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(Value(kept), friendManagerListKey(*owner));
+    defaults->synchronize();
+    return true;
+}
+
+}  // namespace
+
+void KLFriendManger::deleteFriend(const std::string& cid, KLPhpClient::Completion success, KLPhpClient::Completion failure) {
+    if (cid.empty()) return;
+    ValueDictionary params;
+    if (auto own = KLAuth::isLoggedIn() ? KLAuth::userCid() : std::nullopt) params.set("user_cid", *own);
+    params.set("friend_cid", cid);
+    KLPhpClient::request(
+        "/User/removeFriend", params,
+        [cid, success](const NSErrorPtr& error, const std::optional<Json>& reply) {
+            changeLocalFriends(cid, [](ValueDictionary&) { return false; });
+            KLNotifyView::showMessage("删除好友成功");
+            if (success) success(error, reply);
+        },
+        [failure](const NSErrorPtr& error, const std::optional<Json>& reply) {
+            std::optional<std::string> message = reply ? ServerReply::message(*reply) : std::nullopt;
+            if ((!message || message->empty()) && error) message = error->localizedDescription();
+            if (message && !message->empty()) KLNotifyView::showMessage(*message);
+            if (failure) failure(error, reply);
+        });
+}
+
+void KLFriendManger::updateLocalFriend(const std::shared_ptr<UserSimpleEntity>& user) {
+    if (!user) return;
+    changeLocalFriends(user->cid, [&user](ValueDictionary& record) {
+        record.set("name", user->name);
+        const std::int64_t times =
+            user->stat_info ? static_cast<std::int64_t>(user->stat_info->booking_pay_num) + user->stat_info->booking_serve_num : 0;
+        record.set("times", times);
+        record.set("logourl", user->logourl);
+        record.set("gender", static_cast<std::int64_t>(user->gender));
+        record.set("driver_state", static_cast<std::int64_t>(user->driverInfo ? user->driverInfo->allVerified : 0));
+        return true;
+    });
 }

@@ -10,11 +10,13 @@
 #include <optional>
 #include <string>
 
+#include "core/api/KLPhpClient.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/Value.h"
 #include "social/KLRequestFriendController.h"
 
 class SimpleUserEntity;
+class UserSimpleEntity;
 
 inline constexpr const char* kLocalFriendListChangeNotification = "localFriendListChange";
 
@@ -52,6 +54,14 @@ public:
     // The local record of the person with that cid ("cid", "name", "logourl", ...), the last
     // one when several carry it; nullopt for none, an empty cid, or while logged out.
     static std::optional<ValueDictionary> friendInfoWithCid(const std::optional<std::string>& cid);
+
+    // "/User/removeFriend"; on success the local list loses that friend, "删除好友成功" is shown
+    // and success(nil, reply) runs; otherwise the reply's message (else the error's
+    // description) is shown and failure(error, reply) runs. An empty cid does nothing.
+    static void deleteFriend(const std::string& cid, KLPhpClient::Completion success, KLPhpClient::Completion failure);
+    // The local record of that user, when one exists, takes the record's name, ride count,
+    // avatar, gender and driver state.
+    static void updateLocalFriend(const std::shared_ptr<UserSimpleEntity>& user);
 
 private:
     std::weak_ptr<KLAddFriendOperationDelegate> delegate_;

@@ -11,7 +11,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "profile/KLUserProfileCheckController.h"
+#include "profile/pages/KLUserProfileCheckController.h"
 #include "trip/riding/KLOrderRouteController.h"
 
 namespace KLRiderContact {
@@ -28,7 +28,7 @@ void viewProfile(const std::shared_ptr<UINavigationController>& nav, const Json*
     profile->init();
     profile->setCheckid(platform::stringValue(*user, "cid").value_or(""));
     if (role) profile->setCheckrole(*role);
-    if (ignoreRole) profile->setIgnoreRole(true);
+    if (ignoreRole) profile->setIgnoreCheckRole(true);
     nav->pushViewController(profile, true);
 }
 

@@ -18,7 +18,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "profile/KLUserProfileCheckController.h"
+#include "profile/pages/KLUserProfileCheckController.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
@@ -236,8 +236,8 @@ TEST_F(PassengerInfoHeaderTest, TheProfileByTheViewersRoleAndTheChatReused) {
         auto profile = top<KLUserProfileCheckController>();
         ASSERT_TRUE(profile);
         EXPECT_EQ(profile->checkid(), kOther);
-        EXPECT_EQ(profile->checkrole(), 1);
-        EXPECT_EQ(profile->ignoreRole(), row.ignoreRole);
+        EXPECT_EQ(profile->storedCheckrole(), 1);
+        EXPECT_EQ(profile->ignoreCheckRole(), row.ignoreRole);
         EXPECT_TRUE(infoHeaderLogged("d_orderdetail_homepage"));
         backToRoot();
     }

@@ -21,7 +21,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIPageControl.h"
-#include "profile/KLUserProfileCheckController.h"
+#include "profile/pages/KLUserProfileCheckController.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
@@ -417,8 +417,8 @@ TEST_F(RidingHeadersTest, ProfilesAndTheCallSheet) {
     auto profile = top<KLUserProfileCheckController>();
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->checkid(), kOther);
-    EXPECT_EQ(profile->checkrole(), 2);
-    EXPECT_FALSE(profile->ignoreRole());
+    EXPECT_EQ(profile->storedCheckrole(), 2);
+    EXPECT_FALSE(profile->ignoreCheckRole());
     nav->popViewControllerAnimated(false);
     settle();
     // The fellow passenger's photo: the profile page in whatever role it chooses.
@@ -427,7 +427,7 @@ TEST_F(RidingHeadersTest, ProfilesAndTheCallSheet) {
     profile = top<KLUserProfileCheckController>();
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->checkid(), kOther);
-    EXPECT_TRUE(profile->ignoreRole());
+    EXPECT_TRUE(profile->ignoreCheckRole());
     nav->popViewControllerAnimated(false);
     settle();
     // Calling the driver offers dialling and texting.

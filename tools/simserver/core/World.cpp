@@ -958,6 +958,13 @@ bool World::addFriends(std::int64_t a, std::int64_t b) {
            db_.run("UPDATE users SET friends_stamp = ? WHERE id IN (?, ?)", {stamp, a, b});
 }
 
+bool World::removeFriends(std::int64_t a, std::int64_t b) {
+    auto guard = db_.lock();
+    const std::string stamp = std::to_string(static_cast<std::int64_t>(clock_.now() * 1000));
+    return db_.run("DELETE FROM friends WHERE (user_id = ? AND friend_id = ?) OR (user_id = ? AND friend_id = ?)", {a, b, b, a}) &&
+           db_.run("UPDATE users SET friends_stamp = ? WHERE id IN (?, ?)", {stamp, a, b});
+}
+
 std::vector<User> World::friendsOf(std::int64_t userId) {
     std::vector<User> out;
     auto rows = db_.query("SELECT u.* FROM friends f JOIN users u ON u.id = f.friend_id WHERE f.user_id = ? ORDER BY u.id", {userId});

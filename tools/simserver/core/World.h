@@ -188,6 +188,8 @@ public:
     std::optional<nlohmann::json> ride(std::int64_t id, std::int64_t* passengerId = nullptr, std::int64_t* driverId = nullptr);
     bool putRide(std::int64_t id, std::int64_t passengerId, std::int64_t driverId, const nlohmann::json& record);
     bool addFriends(std::int64_t a, std::int64_t b);
+    // Both leave each other's list; both lists get a new stamp.
+    bool removeFriends(std::int64_t a, std::int64_t b);
     std::vector<User> friendsOf(std::int64_t userId);
     bool isFriend(std::int64_t a, std::int64_t b);
     bool addToBlacklist(std::int64_t userId, std::int64_t blackId);

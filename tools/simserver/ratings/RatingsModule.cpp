@@ -448,6 +448,18 @@ std::optional<std::string> loadScenarioParts(World& world, const Json& scenario)
     return std::nullopt;
 }
 
+void addReceivedReviews(ServerContext& ctx, const User& user, std::int64_t viewerId, Json& record) {
+    record["stat_info"] = userStat(ctx, user);
+    const std::pair<const char*, const char*> roles[] = {{kP2d, "as_driver_last_review"}, {kD2p, "as_passenger_last_review"}};
+    for (const auto& [direction, key] : roles) {
+        auto latest = reviewsWhere(ctx.world, "reviewee_id = ? AND direction = ?", {user.id, std::string(direction)}, " LIMIT 1");
+        if (latest.empty()) continue;
+        Json item = reviewItem(ctx, latest.front(), viewerId);
+        item["_id"] = latest.front().id;
+        record[key] = std::move(item);
+    }
+}
+
 }  // namespace ratings
 
 void registerRatingsRoutes(ServerContext& ctx) {

@@ -10,6 +10,7 @@
 // Control (with --control): GET /__sim/reviews?ride_id= (the ride's reviews as stored) and
 // POST /__sim/review {"id", "complaint": 2|3} (the service decides an appeal).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,7 @@ namespace simserver {
 
 class World;
 struct ServerContext;
+struct User;
 
 namespace ratings {
 
@@ -33,6 +35,11 @@ inline constexpr double kReviewAnswerWindow = 3 * 86400.0;
 // "reviews": [{"ride", "direction", "score", "content", "time", "one2one", "ontime", "clean",
 // "answer"}]}.
 std::optional<std::string> loadScenarioParts(World& world, const nlohmann::json& scenario);
+
+// Puts into a user's simple record the review figures computed from the reviews the user
+// received ("stat_info") and the latest received review in each role ("as_driver_last_review",
+// "as_passenger_last_review"; left out for a role without reviews), as the viewer sees them.
+void addReceivedReviews(ServerContext& ctx, const User& user, std::int64_t viewerId, nlohmann::json& record);
 
 }  // namespace ratings
 

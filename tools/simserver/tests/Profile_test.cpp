@@ -191,6 +191,55 @@ TEST_F(ProfileTest, AnotherUsersRecordIsPublicAndCarriesThePostThumbnails) {
     EXPECT_TRUE(simple["userinfo"].contains("stat_info"));
 }
 
+TEST_F(ProfileTest, TheSimpleRecordCarriesTheLatestReceivedReviewOfEachRole) {
+    OperatorClient passenger = logIn("13800000001", "abc123");
+    OperatorClient driver = logIn("13800000002", "abc123");
+    const std::string driverCid = driver.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    const std::string passengerCid = passenger.post("/User/userInfoGet", {})["userinfo"]["cid"];
+
+    auto asDriver = passenger.post("V3/User/getUserSimpleInfo", {{"queried_user_cid", driverCid}});
+    ASSERT_EQ(asDriver["code"], 0) << asDriver.dump();
+    const Json& record = asDriver["userinfo"];
+    EXPECT_EQ(record["stat_info"]["as_driver_reviews_num"], 1);
+    ASSERT_TRUE(record.contains("as_driver_last_review"));
+    EXPECT_EQ(record["as_driver_last_review"]["content"], "车很干净，司机很准时");
+    EXPECT_EQ(record["as_driver_last_review"]["passenger_info"]["cid"], passengerCid);
+    EXPECT_FALSE(record.contains("as_passenger_last_review")) << "the driver was never rated as a passenger";
+    EXPECT_EQ(record["friend_state"], 1);
+
+    auto asPassenger = driver.post("V3/User/getUserSimpleInfo", {{"queried_user_cid", passengerCid}});
+    ASSERT_EQ(asPassenger["code"], 0);
+    EXPECT_EQ(asPassenger["userinfo"]["stat_info"]["as_passenger_reviews_num"], 1);
+    EXPECT_EQ(asPassenger["userinfo"]["as_passenger_last_review"]["content"], "乘客很准时，很有礼貌");
+}
+
+TEST_F(ProfileTest, RemovingAFriendEndsItForBothAndRefusesOthers) {
+    OperatorClient passenger = logIn("13800000001", "abc123");
+    OperatorClient driver = logIn("13800000002", "abc123");
+    OperatorClient stranger = logIn("13800000003", "abc123");
+    const std::string driverCid = driver.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    const std::string passengerCid = passenger.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    const std::string strangerCid = stranger.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    struct Case {
+        const char* what;
+        Params params;
+        int code;
+    } const refusals[] = {
+        {"no friend", {{"user_cid", passengerCid}}, 215},
+        {"unknown user", {{"user_cid", passengerCid}, {"friend_cid", "C-nobody"}}, 214},
+        {"not a friend", {{"user_cid", passengerCid}, {"friend_cid", strangerCid}}, 215},
+        {"another user's cid", {{"user_cid", strangerCid}, {"friend_cid", driverCid}}, 216},
+    };
+    for (const Case& c : refusals) EXPECT_EQ(passenger.post("/User/removeFriend", c.params)["code"], c.code) << c.what;
+    ASSERT_EQ(passenger.post("/User/getFriends", {{"user_cid", passengerCid}, {"timestamp", "1"}})["friends"].size(), 1u);
+
+    auto removed = passenger.post("/User/removeFriend", {{"user_cid", passengerCid}, {"friend_cid", driverCid}});
+    ASSERT_EQ(removed["code"], 0) << removed.dump();
+    EXPECT_EQ(passenger.post("/User/getFriends", {{"user_cid", passengerCid}, {"timestamp", "1"}})["friends"].size(), 0u);
+    EXPECT_EQ(driver.post("/User/getFriends", {{"user_cid", driverCid}, {"timestamp", "1"}})["friends"].size(), 0u);
+    EXPECT_EQ(passenger.post("V3/User/getUserSimpleInfo", {{"queried_user_cid", driverCid}})["userinfo"]["friend_state"], 0);
+}
+
 TEST_F(ProfileTest, TheVoiceNoteMustBeTheUsersOwnUploadAndCanBeRemoved) {
     OperatorClient passenger = logIn("13800000001", "abc123");
     OperatorClient driver = logIn("13800000002", "abc123");

@@ -8,6 +8,7 @@
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/media/MediaModule.h"
+#include "tools/simserver/ratings/RatingsModule.h"
 #include "tools/simserver/user/Stylishes.h"
 
 namespace simserver {
@@ -353,6 +354,7 @@ Reply getUserSimpleInfo(ServerContext& ctx, ApiRequest& r) {
         const auto point = profile.find(key);
         return point != profile.end() && point->is_object() ? point->value("business", "") : std::string();
     };
+    ratings::addReceivedReviews(ctx, *other, r.user->id, record);
     record["living_business"] = business("living_point");
     record["working_business"] = business("working_point");
     record["watch_time"] = "";
@@ -389,6 +391,17 @@ Reply getBlackList(ServerContext& ctx, ApiRequest& r) {
     }
     const bool more = first + count < entries.size();
     return Reply::ok("成功", {{"blackList", list}, {"list", list}, {"hasmore", more}, {"total_count", entries.size()}});
+}
+
+// "friend_cid": a friend of the caller; both leave each other's friend list.
+Reply removeFriend(ServerContext& ctx, ApiRequest& r) {
+    const std::string cid = r.param("friend_cid");
+    if (cid.empty()) return Reply::fail(kCodeBadValue, "参数无效：friend_cid");
+    auto other = ctx.world.userByCid(cid);
+    if (!other) return Reply::fail(kCodeNoAccount, "用户不存在");
+    if (!ctx.world.isFriend(r.user->id, other->id)) return Reply::fail(kCodeBadValue, "对方不是您的好友");
+    if (!ctx.world.removeFriends(r.user->id, other->id)) return Reply::fail(500, "服务器繁忙");
+    return Reply::ok("删除成功");
 }
 
 // "black_user_cids": one known user other than oneself leaves the caller's block list.
@@ -478,6 +491,7 @@ void registerUserRoutes(ServerContext& ctx) {
     ctx.router.acceptDataControlSignature("V3/User/lastActiveUserInfo");
     route("V3/User/getUserSimpleInfo", Access::User, getUserSimpleInfo);
     route("/User/getFriends", Access::User, getFriends);
+    route("/User/removeFriend", Access::User, removeFriend);
     route("/User/getBlackList", Access::User, getBlackList);
     route("/User/add2BlackList", Access::User, add2BlackList);
     route("/User/removeFromBlackList", Access::User, removeFromBlackList);
