@@ -73,7 +73,7 @@ void KLFateBallAlertView::loadFromNib() {
 void KLFateBallAlertView::showView() {
     std::vector<UIImageRef> frames;
     for (int i = 1; i <= 12; ++i) {
-        if (auto frame = UIImage::imageNamed(NSString::stringWithFormat("%@%i", std::string("ios_figure_"), i)))
+        if (auto frame = UIImage::imageNamed("ios_figure_" + std::to_string(i)))
             frames.push_back(frame);
     }
     animationUIImageVIew_->setAnimationImages(frames);

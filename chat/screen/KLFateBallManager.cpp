@@ -54,7 +54,7 @@ void KLFateBallManager::addFateBallViewWithCGPoint(CGPoint point) {
     } else {
         std::vector<UIImageRef> frames;
         for (int i = 1; i <= 10; ++i) {
-            if (auto frame = UIImage::imageNamed(NSString::stringWithFormat("%@%i", std::string("fate_ball_"), i)))
+            if (auto frame = UIImage::imageNamed("fate_ball_" + std::to_string(i)))
                 frames.push_back(frame);
         }
         gifImageView_->setAnimationImages(frames);
