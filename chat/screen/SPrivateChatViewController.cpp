@@ -10,6 +10,7 @@
 #include "chat/cells/RichMsgBaseCell.h"
 #include "chat/cells/XWeakTextMessageCell.h"
 #include "chat/screen/KLChatForTripQuickSendView.h"
+#include "chat/screen/KLFateBallManager.h"
 #include "chat/session/ChatBodies.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
@@ -65,6 +66,10 @@
 
 KELO_CLASS(SPrivateChatViewController) {
     cls.property("otherCid", &Self::otherCid, &Self::setOtherCid);
+    // Set by the order screens (and the driver's app.open), never from a URL.
+    cls.property("tripId", &Self::tripId, &Self::setTripId);
+    cls.property("fate_url", &Self::fate_url, &Self::setFate_url);
+    cls.property("fate_score", &Self::fate_score, &Self::setFate_score);
 }
 
 namespace {
@@ -202,6 +207,7 @@ void SPrivateChatViewController::buildViews() {
         }
     }
     applyProhibitChat();
+    showFateBall();
 
     // The table ends at the bottom bar.
     CGRect tableFrame = chatContentTableView_->frame();
@@ -235,6 +241,20 @@ void SPrivateChatViewController::applyProhibitChat() {
         chatBottomBarView_->addSubview(line);
     }
     if (!prohibitChat_) startPollingMessage();
+}
+
+void SPrivateChatViewController::showFateBall() {
+    if (fateUrl_.empty()) return;
+    auto content = contentView();
+    auto manager = KLFateBallManager::initWithSuperViewRideIdFate_urlFate_score(content, tripId_, fateUrl_,
+                                                                                static_cast<std::int32_t>(fateScore_));
+    auto ball = UIImage::imageNamed("fate_ball_1");
+    const CGSize size = ball ? ball->size() : CGSizeZero;
+    const CGFloat y = prohibitChat_ || !inputToolBarView_
+                          ? content->bounds().size.height - chatBottomBarView_->frame().size.height - size.height
+                          : inputToolBarView_->frame().origin.y - 28;
+    manager->addFateBallViewWithCGPoint(CGPointMake(content->bounds().size.width - 7 - size.width, y - 46));
+    fateBallView_ = manager->gifImageView();
 }
 
 void SPrivateChatViewController::addInputBar() {
@@ -795,6 +815,11 @@ void SPrivateChatViewController::growingTextViewWillChangeHeightFromTo(const std
     bar.origin.y += d;
     bar.size.height -= d;
     inputToolBarView_->setFrame(bar);
+    if (fateBallView_) {
+        CGRect ball = fateBallView_->frame();
+        ball.origin.y += d;
+        fateBallView_->setFrame(ball);
+    }
     if (view->hasText())
         setTableBottomInset(chatContentTableView_->contentInset().bottom - d);
     else
@@ -819,7 +844,16 @@ void SPrivateChatViewController::moveInputBarTo(CGFloat y, double duration) {
     auto bar = inputToolBarView_;
     CGRect frame = bar->frame();
     frame.origin.y = y;
-    UIView::animateWithDuration(duration, [bar, frame] { bar->setFrame(frame); });
+    // The fate ball keeps its place above the bar.
+    auto ball = fateBallView_;
+    UIView::animateWithDuration(duration, [bar, frame, ball] {
+        bar->setFrame(frame);
+        if (ball) {
+            CGRect at = ball->frame();
+            at.origin.y = frame.origin.y - 28 - 46;
+            ball->setFrame(at);
+        }
+    });
 }
 
 void SPrivateChatViewController::handleWillShowKeyboard(std::shared_ptr<NSNotification> notification) {

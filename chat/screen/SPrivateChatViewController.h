@@ -131,6 +131,9 @@ public:
     void setTitleText();
     void requestOtherUserDetails();
     void applyProhibitChat();
+    // With a fate page: the ride's ball above the input bar (it follows the bar).
+    void showFateBall();
+    const std::shared_ptr<UIImageView>& fateBallView() const { return fateBallView_; }
 
     // ---- The list ----
     void getLocalMessagesCreateTimeIsHistory(const std::optional<std::string>& messageId,
@@ -224,6 +227,7 @@ private:
 
     std::shared_ptr<KLChatFriendSession> chatSession_;
     std::shared_ptr<KLChatInputToolbar> inputToolBarView_;
+    std::shared_ptr<UIImageView> fateBallView_;
     UITableViewRef chatContentTableView_;
     UIViewRef chatBottomBarView_;
     UIViewRef tmpChatCloseTipView_;

@@ -30,8 +30,15 @@ std::shared_ptr<NSManagedObjectModel> makeChatModel() {
         .addAttribute("isVisible", NSBooleanAttributeType, Value(true))
         .addAttribute("sendStatus", NSInteger64AttributeType, Value(std::int64_t{0}))
         .addIndex({"msgKey", "messageId"});
+    // The older layer's recent contacts; nothing writes them.
+    auto contacts = NSEntityDescription::entityWithName("RecentContactInfo", "RecentContactInfo");
+    for (const char* name : {"content", "createTime", "logo", "msgKey", "otherId", "title"})
+        contacts->addAttribute(name, NSStringAttributeType);
+    for (const char* name : {"isNew", "messageShowType", "visible", "otherGenger"})
+        contacts->addAttribute(name, NSInteger64AttributeType);
     auto model = std::make_shared<NSManagedObjectModel>();
     model->addEntity(entity);
+    model->addEntity(contacts);
     return model;
 }
 

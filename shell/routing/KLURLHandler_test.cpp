@@ -386,7 +386,10 @@ TEST_F(URLHandlerTest, AppOpenSetsDeclaredKeysByTheirKinds) {
         bool opens;
     } cases[] = {
         {{"CoreBusiness.SPrivateChatViewController", "otherCid=C_900-x"}, true},
-        {{"CoreBusiness.SPrivateChatViewController", "fate_url=http://evil.test"}, false},
+        {{"CoreBusiness.SPrivateChatViewController", "prohibitChat=1"}, false},
+        {{"CoreBusiness.SPrivateChatViewController", "otherCid=C900", "tripId=8812", "fate_url=http://web.test/fate/8812",
+          "fate_score=86"},
+         true},
         {{"CoreBusiness.SPrivateChatViewController", "otherCid=C 900"}, false},
         {{"CoreBusiness.SPrivateChatViewController", "otherCid"}, false},
         {{".KLUserProfileCheck", "checkid=C1", "checkrole=2"}, true},

@@ -48,6 +48,10 @@ const char* const kBuiltNames[] = {
     "b1_bottom_of_my", "b1_bottom_of_my_orange", "share_wechat_friend", "share_wechat_timeline", "share_sina_weibo",
     // The quick actions' icons, named to the system.
     "icon_3dtouch_nearby", "icon_3dtouch_order", "icon_3dtouch_search",
+    // The fate ball's frames and its pop-up's figure.
+    "fate_ball_1", "fate_ball_2", "fate_ball_3", "fate_ball_4", "fate_ball_5", "fate_ball_6", "fate_ball_7", "fate_ball_8",
+    "fate_ball_9", "fate_ball_10", "ios_figure_1", "ios_figure_2", "ios_figure_3", "ios_figure_4", "ios_figure_5",
+    "ios_figure_6", "ios_figure_7", "ios_figure_8", "ios_figure_9", "ios_figure_10", "ios_figure_11", "ios_figure_12",
 };
 
 std::string sourceRoot() {

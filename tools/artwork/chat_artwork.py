@@ -15,7 +15,12 @@
 - the input bar's emoji and location buttons, the emoji keyboard's delete key, the chat's
   profile button (a figure) and the messages tab's four row icons (white marks on discs);
 - the other stretchable frames and buttons of the chat, plain rounded rectangles sized to
-  hold their cap insets.
+  hold their cap insets;
+- the fate ball, 60 x 60 points: ten frames "fate_ball_1".."fate_ball_10" (a pink ball whose
+  highlight turns round), the static "ios_fate_ball_static" and its translucent form; the
+  pop-up's figure frames "ios_figure_1".."ios_figure_12" (54 x 40, a waving figure) and its
+  close button "icon_ball_close" (and pressed), 32 x 32;
+- the quick-reply editor's add icon "icon_add_common_language", 16 x 16 (an orange plus).
 
 Plain Python (zlib only):
     tools/artwork/chat_artwork.py resources/images
@@ -269,6 +274,74 @@ ART = {
     "icon_activity": (40, 40, glyph_disc(40, ORANGE, activity_glyph)),
     "icon_notice": (40, 40, glyph_disc(40, (150, 110, 220, 255), notice_glyph)),
 }
+
+
+FATE_PINK = (255, 105, 140, 255)
+
+
+def fate_ball(side, fill, highlight_angle, alpha=255):
+    import math
+    c = side / 2
+    hx = c + math.cos(highlight_angle) * c * 0.45
+    hy = c + math.sin(highlight_angle) * c * 0.45
+
+    def paint(x, y):
+        if (x - c) ** 2 + (y - c) ** 2 > (c - 1) ** 2:
+            return None
+        if (x - hx) ** 2 + (y - hy) ** 2 <= (c * 0.22) ** 2:
+            return (255, 235, 242, alpha)
+        return (fill[0], fill[1], fill[2], alpha)
+    return paint
+
+
+def waving_figure(width, height, phase):
+    import math
+    arm = math.sin(phase) * 5
+
+    def paint(x, y):
+        cx = width / 2
+        if (x - cx) ** 2 + (y - 9) ** 2 <= 36:
+            return ORANGE
+        if near_segment(x, y, cx, 15, cx, 28, 2.2) or near_segment(x, y, cx, 28, cx - 6, 38, 2) or \
+                near_segment(x, y, cx, 28, cx + 6, 38, 2):
+            return ORANGE
+        if near_segment(x, y, cx, 19, cx - 10, 24, 1.8) or near_segment(x, y, cx, 19, cx + 11, 12 + arm, 1.8):
+            return ORANGE
+        return None
+    return paint
+
+
+def close_cross(side, fill):
+    c = side / 2
+
+    def paint(x, y):
+        if (x - c) ** 2 + (y - c) ** 2 > (c - 1) ** 2:
+            return None
+        if near_segment(x, y, c - 6, c - 6, c + 6, c + 6, 1.5) or near_segment(x, y, c - 6, c + 6, c + 6, c - 6, 1.5):
+            return (255, 255, 255, 255)
+        return fill
+    return paint
+
+
+def add_plus(side, fill):
+    c = side / 2
+
+    def paint(x, y):
+        if abs(x - c) <= 1 and abs(y - c) <= c - 2 or abs(y - c) <= 1 and abs(x - c) <= c - 2:
+            return fill
+        return None
+    return paint
+
+
+for _i in range(1, 11):
+    ART["fate_ball_%d" % _i] = (60, 60, fate_ball(60, FATE_PINK, _i * 0.628))
+ART["ios_fate_ball_static"] = (60, 60, fate_ball(60, FATE_PINK, 3.93))
+ART["ios_fate_ball_static_translucent"] = (60, 60, fate_ball(60, FATE_PINK, 3.93, 150))
+for _i in range(1, 13):
+    ART["ios_figure_%d" % _i] = (54, 40, waving_figure(54, 40, _i * 0.52))
+ART["icon_ball_close"] = (32, 32, close_cross(32, (90, 90, 90, 220)))
+ART["icon_ball_close_press"] = (32, 32, close_cross(32, (50, 50, 50, 240)))
+ART["icon_add_common_language"] = (16, 16, add_plus(16, ORANGE))
 
 
 def main():

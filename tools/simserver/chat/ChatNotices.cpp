@@ -120,6 +120,32 @@ std::optional<std::string> loadChatScenarioParts(World& world, const Json& scena
                 return at + " cannot be stored";
         }
     }
+    if (scenario.contains("chat_messages")) {
+        // Messages already sent: {"from": phone, "to": phone, "msg_type" 1, 4 or 8, "message",
+        // "timestamp" yyyyMMddHHmmss, "handed" (already fetched by the receiver; default no)}.
+        const Json& messages = scenario["chat_messages"];
+        if (!messages.is_array()) return std::string("\"chat_messages\" is not a list");
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            const Json& m = messages[i];
+            const std::string at = "chat_messages[" + std::to_string(i) + "]";
+            if (!m.is_object()) return at + " is not an object";
+            auto from = world.userByPhone(m.value("from", ""));
+            auto to = world.userByPhone(m.value("to", ""));
+            if (!from || !to || from->id == to->id) return at + " needs \"from\" and \"to\", two users' phones";
+            const int style = m.contains("msg_type") && m["msg_type"].is_number_integer() ? m["msg_type"].get<int>() : 1;
+            if (style != 1 && style != 4 && style != 8) return at + ": \"msg_type\" is 1, 4 or 8";
+            if (!m.contains("message") || !m["message"].is_string()) return at + " needs a text \"message\"";
+            const std::string stamp = m.value("timestamp", "20160101000000");
+            auto created = Clock::parseCompactTime(stamp);
+            if (!created) return at + ": \"timestamp\" is not yyyyMMddHHmmss";
+            Json record = {{"msg_type", style}, {"message", m["message"]}, {"media_info", ""}, {"sender_cid", from->cid},
+                           {"ride_id", ""}, {"id_type", ""}, {"timestamp", stamp}};
+            if (m.value("handed", false)) record["handed"] = 1;
+            if (!db.run("INSERT INTO chat_messages (sender_id, receiver_id, record, created) VALUES (?, ?, ?, ?)",
+                        {from->id, to->id, record.dump(), *created}))
+                return at + " cannot be stored";
+        }
+    }
     if (scenario.contains("quick_chats")) {
         const Json& phrases = scenario["quick_chats"];
         if (!phrases.is_array()) return std::string("\"quick_chats\" is not a list");

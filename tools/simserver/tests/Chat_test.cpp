@@ -245,5 +245,29 @@ TEST_F(ChatTest, ScenarioNoticesAndQuickPhrases) {
         EXPECT_TRUE(simserver::loadScenario(server().world(), bad)) << bad.dump();
 }
 
+TEST_F(ChatTest, ScenarioMessagesWaitForTheirReceiver) {
+    auto error = simserver::loadScenario(
+        server().world(),
+        Json{{"chat_messages",
+              {{{"from", "13800000001"}, {"to", "13800000002"}, {"message", "早就发了"}, {"timestamp", "20160727090000"}},
+               {{"from", "13800000001"}, {"to", "13800000002"}, {"message", "已经看过"}, {"handed", true}},
+               {{"from", "13800000002"}, {"to", "13800000001"}, {"msg_type", 4}, {"message", R"({"short_address":"北门"})"}}}}});
+    ASSERT_FALSE(error) << *error;
+    auto toDriver = driver.post("V3/Chat/receiveChatMsg", {{"user_cid", driverCid}, {"friend_cid", passengerCid}});
+    ASSERT_EQ(toDriver["code"], 0);
+    ASSERT_EQ(toDriver["msg_list"].size(), 1u) << "a handed message is not handed again";
+    EXPECT_EQ(toDriver["msg_list"][0]["message"], "早就发了");
+    EXPECT_EQ(toDriver["msg_list"][0]["timestamp"], "20160727090000");
+    auto toPassenger = passenger.post("V3/Chat/receiveChatMsg", {{"user_cid", passengerCid}, {"friend_cid", driverCid}});
+    ASSERT_EQ(toPassenger["msg_list"].size(), 1u);
+    EXPECT_EQ(toPassenger["msg_list"][0]["msg_type"], 4);
+    for (const Json& bad : {Json{{"chat_messages", "x"}}, Json{{"chat_messages", {{{"from", "13800000001"}, {"message", "m"}}}}},
+                            Json{{"chat_messages", {{{"from", "13800000001"}, {"to", "13800000001"}, {"message", "m"}}}}},
+                            Json{{"chat_messages", {{{"from", "13800000001"}, {"to", "13800000002"}, {"msg_type", 2}, {"message", "m"}}}}},
+                            Json{{"chat_messages", {{{"from", "13800000001"}, {"to", "13800000002"}, {"message", 3}}}}},
+                            Json{{"chat_messages", {{{"from", "13800000001"}, {"to", "13800000002"}, {"message", "m"}, {"timestamp", "soon"}}}}}})
+        EXPECT_TRUE(simserver::loadScenario(server().world(), bad)) << bad.dump();
+}
+
 }  // namespace
 }  // namespace simtest

@@ -10,6 +10,7 @@
 #include <future>
 
 #include "platform/foundation/crypto/Crypto.h"
+#include "platform/foundation/text/Base64.h"
 #include "tools/simserver/hotpatch/HotPatchBundle.h"
 #include "tools/simserver/tests/SimFixture.h"
 
@@ -174,6 +175,27 @@ TEST_F(WebTest, PagesAndTheirSignature) {
     postJson(apiPort(), "/__sim/revoke", {{"phone", "13800000001"}});
     getText(webPort(), "/app/jifen?x=1&cid=" + cid + "&key_sign=" + sign, &status);
     EXPECT_EQ(status, 403);
+}
+
+TEST_F(WebTest, TheFatePageLinksItsSharePayloadAndAnswersForItsPicture) {
+    int status = 0;
+    const std::string html = getText(webPort(), "/fate/8812", &status);
+    ASSERT_EQ(status, 200);
+    const std::string prefix = "<a href=\"http://n/";
+    const auto at = html.find(prefix);
+    ASSERT_NE(at, std::string::npos) << html;
+    const auto end = html.find('"', at + prefix.size());
+    auto payload = platform::base64Decode(html.substr(at + prefix.size(), end - at - prefix.size()));
+    ASSERT_TRUE(payload);
+    const Json share = Json::parse(std::string(reinterpret_cast<const char*>(payload->bytes()), payload->length()), nullptr, false);
+    ASSERT_TRUE(share.is_object());
+    EXPECT_EQ(share["t"], "我们的拼车缘分");
+    const std::string image = share["i"].get<std::string>();
+    EXPECT_TRUE(image.ends_with("/images/share.png")) << image;
+    EXPECT_NE(html.find("name=\"kelo-script-answer\""), std::string::npos);
+    EXPECT_NE(html.find("appGetImg(&quot;" + image + "&quot;);"), std::string::npos) << html;
+    getText(webPort(), "/fate/x", &status);
+    EXPECT_EQ(status, 404);
 }
 
 TEST_F(WebTest, HotPatchBundlesAreSignedAndServed) {

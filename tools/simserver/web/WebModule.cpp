@@ -98,6 +98,25 @@ void serveWeb(ServerContext& ctx, httplib::Server& server) {
                [](const httplib::Request&, httplib::Response& res) { sendPage(res, "tazuli_rzqa.html"); });
     server.Get("/static/h5/zhuanche/invitcode.html",
                [](const httplib::Request&, httplib::Response& res) { sendPage(res, "invitcode.html"); });
+    // A ride's match page (the chat's fate ball): its share link to the pseudo-host "n" and the
+    // picture its "appGetImg" gives for the shared image.
+    server.Get(R"(/fate/([0-9]{1,12}))", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        const std::string ride = req.matches[1].str();
+        const std::string imageAddress = ctx.webBase + "/images/share.png";
+        const Json share = {{"t", "我们的拼车缘分"}, {"d", "缘分指数高达86分"}, {"u", ctx.webBase + "/fate/" + ride}, {"i", imageAddress}};
+        const WebImage* image = findWebImage("share.png");
+        const std::string picture =
+            image ? platform::base64Encode(std::string_view(reinterpret_cast<const char*>(image->bytes), image->size)) : "";
+        const std::string script = "appGetImg(" + Json(imageAddress).dump() + ");";
+        std::string html =
+            "<html><head><meta charset=\"utf-8\"><title>拼车缘分</title>"
+            "<meta name=\"kelo-script-answer\" data-script='" + escapeHtml(script) + "' content=\"" + picture + "\">"
+            "</head><body style=\"text-align:center;font-family:sans-serif\">"
+            "<h2 style=\"color:#ff698c\">拼车缘分</h2><p>行程 " + escapeHtml(ride) + " 的缘分指数</p>"
+            "<p style=\"font-size:40px;color:#ff698c\">86分</p>"
+            "<p><a href=\"http://n/" + platform::base64Encode(share.dump()) + "\">分享缘分</a></p></body></html>";
+        res.set_content(html, "text/html; charset=utf-8");
+    });
     server.Get(R"(/images/([A-Za-z0-9_]+\.png))", [](const httplib::Request& req, httplib::Response& res) {
         const WebImage* image = findWebImage(req.matches[1].str());
         if (!image) {
