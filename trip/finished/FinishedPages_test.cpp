@@ -198,6 +198,54 @@ TEST_F(FinishedPagesTest, TheOtherPartysLongReviewIsCutToSixtyPoints) {
     EXPECT_GT(page->toMeReviewLabel()->frame().size.height, 40);
 }
 
+TEST_F(FinishedPagesTest, TheFeeDetailTitleShowsWholeFourPointsRightOfItsIcon) {
+    for (int freeRideState : {1, 2}) {
+        SCOPED_TRACE(freeRideState);
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle();
+        auto page = open<KLPassengerFinishedMainController>(finished({{"free_ride_state", freeRideState}}), 1);
+        ASSERT_TRUE(page);
+        const auto& button = page->feeDetailButton();
+        button->layoutIfNeeded();
+        auto title = button->titleLabel();
+        const CGSize needed = title->sizeThatFits(CGSizeMake(1000, 1000));
+        EXPECT_GE(title->frame().size.width + 0.5, needed.width);
+        EXPECT_GE(title->frame().origin.x, CGRectGetMaxX(button->imageView()->frame()) + 4 - 0.5);
+        EXPECT_LE(CGRectGetMaxX(title->frame()), button->bounds().size.width + 0.5);
+    }
+}
+
+// An unplaced corner button is hidden: a zero frame would still draw its image at the corner.
+TEST_F(FinishedPagesTest, TheLuckyMoneyAndFreeRideButtonsAreHiddenWhenNotOffered) {
+    struct Row {
+        const char* name;
+        Json luckyMoney;
+        int freeRideState;
+        bool luckyShown;
+        bool freeShown;
+    };
+    const std::vector<Row> rows = {
+        {"no lucky money, waived", Json(nullptr), 2, false, false},
+        {"no lucky money, free ride offered", Json(nullptr), 1, false, true},
+        {"lucky money to share, waived", Json(1), 2, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle();
+        auto page = open<KLDriverFinishedMainController>(driven({{"shared_lucky_state", row.luckyMoney}, {"free_ride_state", row.freeRideState}}), 2);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(!page->luckyMoneyButton()->isHidden(), row.luckyShown);
+        EXPECT_EQ(!page->freeRideButton()->isHidden(), row.freeShown);
+        EXPECT_EQ(seen(page->freeRideButton()), row.freeShown);
+    }
+    nav->popToRootViewControllerAnimated(false);
+    ui.settle();
+    auto passengerPage = open<KLPassengerFinishedMainController>(finished({{"shared_lucky_state", nullptr}}), 1);
+    ASSERT_TRUE(passengerPage);
+    EXPECT_TRUE(passengerPage->luckyMoneyButton()->isHidden());
+}
+
 TEST_F(FinishedPagesTest, FeeDetailAndCustomerServiceOpenTheirScreens) {
     for (bool driver : {false, true}) {
         SCOPED_TRACE(driver ? "driver" : "passenger");

@@ -38,6 +38,7 @@ void KLDriverFinishedMainController::addOwnViews(const std::shared_ptr<UIScrollV
 
 void KLDriverFinishedMainController::installConstraints() {
     KLFinishedMainController::installConstraints();
+    freeRideButton()->setHidden(!isFreeRide());
     if (!isFreeRide()) return;
     auto content = contentView();
     cb::make(freeRideButton(), [&](cb::Maker& m) {

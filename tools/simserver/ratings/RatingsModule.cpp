@@ -287,7 +287,8 @@ Reply addReview(ServerContext& ctx, ApiRequest& r, bool byPassenger) {
     sendPush(ctx, other, "message",
              {{"content", (author ? author->name : std::string("对方")) + "评价了您"},
               {"extras", {{"pushInfoType", pushType}, {"pushId", std::to_string(*rideId)}}}});
-    return Reply::ok("评价成功", {{"shared_lucky_money", recordText(ride->record, "shared_lucky_money")}, {"appReview", 0}});
+    // No message: the rating screen's own toast (the apology or "评价成功") would be replaced by it.
+    return Reply::okWithoutMessage({{"shared_lucky_money", recordText(ride->record, "shared_lucky_money")}, {"appReview", 0}});
 }
 
 // ---- Lists

@@ -109,6 +109,8 @@ TEST_F(RatingsTest, ARatingIsStoredOncePushedToTheRatedUserAndItsTagsCounted) {
     Json reply = passenger.post("/BookingPassenger/addNewReview", params);
     ASSERT_EQ(reply["code"], 0) << reply.dump();
     EXPECT_EQ(reply["shared_lucky_money"], "");
+    // A taken rating carries no message: it would cover the rating screen's apology.
+    EXPECT_FALSE(reply.contains("message")) << reply.dump();
     Json review = stored(8821);
     ASSERT_EQ(review.size(), 1u);
     EXPECT_EQ(review[0]["direction"], "p2d");
