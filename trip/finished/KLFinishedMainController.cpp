@@ -102,7 +102,10 @@ const std::shared_ptr<UIButton>& KLFinishedMainController::feeDetailButton() {
         feeDetailButton_->setTitle("费用详情", UIControlStateNormal);
         feeDetailButton_->titleLabel()->setFont(UIFont::systemFontOfSize(13));
         feeDetailButton_->setTitleColor(KLPalette::rgb(132, 132, 132), UIControlStateNormal);
-        feeDetailButton_->setTitleEdgeInsets(UIEdgeInsetsMake(0, 4, 0, 0));
+        // The title moves 4 to the right whole, and the fitted size makes room for the move;
+        // an inset on the left alone cut it to "费…情".
+        feeDetailButton_->setTitleEdgeInsets(UIEdgeInsetsMake(0, 4, 0, -4));
+        feeDetailButton_->setContentEdgeInsets(UIEdgeInsetsMake(0, 0, 0, 4));
         feeDetailButton_->addTarget(self<NSObject>(), SEL("viewFeeDetail", &KLFinishedMainController::viewFeeDetail),
                                     UIControlEventTouchUpInside);
     }
@@ -287,6 +290,8 @@ void KLFinishedMainController::installConstraints() {
         m.top().equalTo(cb::attr(above).bottom()).offset(20);
         m.bottom().equalTo(scroll).offset(-20);
     });
+    // Unplaced, the button would still draw its image at the scroll view's corner.
+    luckyMoneyButton()->setHidden(!canShareLuckyMoney());
     if (canShareLuckyMoney()) {
         cb::make(luckyMoneyButton(), [&](cb::Maker& m) {
             m.right().equalTo(content).offset(-15);
