@@ -309,8 +309,18 @@ void SimulatorSteps::registerAll() {
         if (auto usage = simStepNeeds(a, 1, "revoke PHONE"); usage.error) return usage;
         return simStepPlainCall("/__sim/revoke", Json{{"phone", a[0]}}, "");
     });
-    registerDriverCommand("sim.clock", "sim clock SECONDS", [](const Arguments& a) {
-        if (auto usage = simStepNeeds(a, 1, "clock SECONDS"); usage.error) return usage;
+    registerDriverCommand("sim.clock", "sim clock SECONDS|follow", [](const Arguments& a) {
+        if (auto usage = simStepNeeds(a, 1, "clock SECONDS|follow"); usage.error) return usage;
+        if (a[0] == "follow") {
+            // Another app moved the server's clock: this app's catches up (never goes back).
+            std::string error;
+            auto status = simStepCall("/__sim/status", std::nullopt, error);
+            if (!status) return DriverCommandResult::failed(error);
+            const Json now = status->value("now", Json());
+            if (!now.is_number()) return DriverCommandResult::failed("the simulation server gave no time");
+            if (platform::VirtualClock::isInstalled()) platform::VirtualClock::advanceTo(NSDate::dateWithTimeIntervalSince1970(now.get<double>()));
+            return DriverCommandResult::done();
+        }
         char* end = nullptr;
         const double seconds = std::strtod(a[0].c_str(), &end);
         if (a[0].empty() || *end) return DriverCommandResult::failed("sim clock expects seconds, not " + a[0]);

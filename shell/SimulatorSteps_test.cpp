@@ -225,6 +225,15 @@ TEST_F(SimulatorStepsPeerTest, TheAppsClockMovesWithTheServers) {
     peer.answer("/__sim/clock", 200, R"({"code":215,"message":"give \"offset\" or \"advance\" in seconds"})");
     EXPECT_TRUE(platform::runDriverCommand("sim.clock", {"30"}).error);
     EXPECT_DOUBLE_EQ(NSDate::date().timeIntervalSince1970(), before + 90);
+    // "follow": the app catches up with a clock another app moved, and never goes back.
+    peer.answer("/__sim/status", 200, (Json{{"code", 0}, {"now", before + 7390}}).dump());
+    ASSERT_FALSE(platform::runDriverCommand("sim.clock", {"follow"}).error);
+    EXPECT_DOUBLE_EQ(NSDate::date().timeIntervalSince1970(), before + 7390);
+    peer.answer("/__sim/status", 200, (Json{{"code", 0}, {"now", before + 100}}).dump());
+    ASSERT_FALSE(platform::runDriverCommand("sim.clock", {"follow"}).error);
+    EXPECT_DOUBLE_EQ(NSDate::date().timeIntervalSince1970(), before + 7390);
+    peer.answer("/__sim/status", 200, R"({"code":0})");
+    EXPECT_TRUE(platform::runDriverCommand("sim.clock", {"follow"}).error);
 }
 
 }  // namespace

@@ -149,6 +149,11 @@ TEST_F(FinishedPagesTest, EachViewShowsByWhatTheRecordHolds) {
         EXPECT_TRUE(seen(page->feeDetailButton()));
         EXPECT_EQ(page->feeDetailButton()->imageForState(UIControlStateNormal), UIImage::imageNamed(row.feeIcon));
         EXPECT_EQ(page->feeDetailButton()->titleForState(UIControlStateNormal), "费用详情");
+        // The title, 4 points right of the icon, still gets the width it needs (no "费…情").
+        page->feeDetailButton()->layoutIfNeeded();
+        const auto title = page->feeDetailButton()->titleLabel();
+        EXPECT_GE(title->frame().size.width, title->sizeThatFits(CGSizeMake(1000, 1000)).width);
+        EXPECT_LE(CGRectGetMaxX(title->frame()), page->feeDetailButton()->bounds().size.width);
         EXPECT_TRUE(seen(page->toTaTitleLabel()));
         EXPECT_EQ(seen(page->multiRideMarkView()), row.mark);
         const bool button = std::string(row.reviewButton) != "";
@@ -164,6 +169,7 @@ TEST_F(FinishedPagesTest, EachViewShowsByWhatTheRecordHolds) {
             EXPECT_EQ(page->toMeReviewLabel()->text(), row.driver ? kReviewOfDriver["content"] : kReviewOfPassenger["content"]);
         }
         EXPECT_EQ(seen(page->luckyMoneyButton()), row.lucky);
+        EXPECT_EQ(page->luckyMoneyButton()->isHidden(), !row.lucky) << "an unplaced button still draws its image";
         if (driverPage) {
             EXPECT_EQ(seen(driverPage->freeRideButton()), row.freeRide);
         }

@@ -102,7 +102,8 @@ const std::shared_ptr<UIButton>& KLFinishedMainController::feeDetailButton() {
         feeDetailButton_->setTitle("费用详情", UIControlStateNormal);
         feeDetailButton_->titleLabel()->setFont(UIFont::systemFontOfSize(13));
         feeDetailButton_->setTitleColor(KLPalette::rgb(132, 132, 132), UIControlStateNormal);
-        // The 4-point gap after the image widens the button instead of cutting the title.
+        // The title moves 4 to the right whole, and the fitted size makes room for the move;
+        // an inset on the left alone cut it to "费…情".
         feeDetailButton_->setTitleEdgeInsets(UIEdgeInsetsMake(0, 4, 0, -4));
         feeDetailButton_->setContentEdgeInsets(UIEdgeInsetsMake(0, 0, 0, 4));
         feeDetailButton_->addTarget(self<NSObject>(), SEL("viewFeeDetail", &KLFinishedMainController::viewFeeDetail),
@@ -289,7 +290,7 @@ void KLFinishedMainController::installConstraints() {
         m.top().equalTo(cb::attr(above).bottom()).offset(20);
         m.bottom().equalTo(scroll).offset(-20);
     });
-    // Unplaced, the button's image would still draw at the page's corner.
+    // Unplaced, the button would still draw its image at the scroll view's corner.
     luckyMoneyButton()->setHidden(!canShareLuckyMoney());
     if (canShareLuckyMoney()) {
         cb::make(luckyMoneyButton(), [&](cb::Maker& m) {
