@@ -18,7 +18,7 @@
 #include "shell/screens/ZBNavigationController.h"
 #include "shell/session/KLAuth.h"
 #include "social/KLPostDetailController.h"
-#include "social/KLPostPublishController.h"
+#include "social/publish/KLPostPublishController.h"
 #include "social/feed/CategoryEntity.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
