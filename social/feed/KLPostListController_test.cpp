@@ -9,6 +9,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/app/AppDelegate.h"
+#include "social/feed/KLPostListChooseController.h"
 #include "social/feed/SocialFeedTest_test.h"
 #include "ui/text/NQSelectableLabel.h"
 
@@ -128,6 +129,64 @@ TEST_F(PostListControllerTest, AStatusBarTouchJumpsToTheTopWhileTheListShows) {
     kelotest::VirtualClockTest::advance(1);
     ui.settle();
     EXPECT_EQ(table->contentOffset().y, -table->contentInset().top);
+
+    // Hidden behind a pushed screen, the list does not move.
+    auto other = alloc<UIViewController>();
+    other->init();
+    nav->pushViewController(other, false);
+    ui.settle();
+    table->setContentOffset(CGPointMake(0, 800));
+    NSNotificationCenter::defaultCenter()->postNotificationName(kStatusBarTouchBeginNotification, nullptr);
+    ui.settle();
+    kelotest::VirtualClockTest::advance(1);
+    ui.settle();
+    EXPECT_EQ(table->contentOffset().y, 800);
+}
+
+TEST_F(PostListControllerTest, TheChooserMakesTheListOfItsKey) {
+    login();
+    answer("/Post/searchPosts", postPage(2));
+    nav = showNavigation();
+    struct Case {
+        const char* type;
+        const char* title;
+        const char* filter;  // nullptr: no list
+        std::int64_t listType;
+    } cases[] = {
+        {"cat", "周末出游", "category", 2},
+        {"city", "同城", "sameCity", 0},
+        {"nearby", "附近", "nearby", 1},
+        {"friends", "", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::size_t before = sent("/Post/searchPosts").size();
+        auto chooser = alloc<KLPostListChooseController>();
+        chooser->init();
+        chooser->setValueForKey(Value(std::string(c.type)), "type");
+        chooser->setValueForKey(Value(std::int64_t{1}), "cat_id");
+        chooser->setValueForKey(Value(std::string("周末出游")), "cat_name");
+        nav->pushViewController(chooser, false);
+        ui.settle();
+        settle();
+        EXPECT_EQ(chooser->title(), c.title);
+        if (!c.filter) {
+            EXPECT_FALSE(chooser->list());
+            EXPECT_EQ(sent("/Post/searchPosts").size(), before);
+        } else {
+            ASSERT_TRUE(chooser->list());
+            EXPECT_EQ(chooser->list()->type(), c.listType);
+            EXPECT_EQ(chooser->list()->parentViewController(), chooser);
+            const auto forms = sent("/Post/searchPosts");
+            ASSERT_GT(forms.size(), before);
+            EXPECT_EQ(text(forms.back()["filter_by"]), c.filter);
+            if (std::string(c.type) == "cat") {
+                EXPECT_EQ(text(forms.back()["category_id"]), "1");
+            }
+        }
+        nav->popViewControllerAnimated(false);
+        ui.settle();
+    }
 }
 
 TEST_F(PostListControllerTest, ADeletedPostIsFoundByItsIdWhenTheReportComes) {
