@@ -39,8 +39,8 @@ Reply getVersion(ServerContext& ctx, ApiRequest&) {
     Json record = {{"version", ctx.secrets.appVersion},
                    {"minversion", "4.0.0"},
                    {"description", ""},
-                   // The store's page: an address outside the operator's hosts, handed to the system.
-                   {"download", "https://itunes.apple.com/cn/app/id1102475862"},
+                   // The store's page: the app's URL router keeps web addresses in the app, so the system gets this.
+                   {"download", "itms-apps://itunes.apple.com/app/id1102475862"},
                    {"size", "0"}};
     if (auto stored = ctx.world.setting("version_info"); stored && stored->is_object()) {
         for (const auto& [key, value] : stored->items()) record[key] = value;
