@@ -40,7 +40,8 @@ Reply getVersion(ServerContext& ctx, ApiRequest&) {
     Json record = {{"version", ctx.secrets.appVersion},
                    {"minversion", "4.0.0"},
                    {"description", ""},
-                   {"download", ctx.webBase + "/app/download"},
+                   // The store's page: the app's URL router keeps web addresses in the app, so the system gets this.
+                   {"download", "itms-apps://itunes.apple.com/app/id1102475862"},
                    {"size", "0"}};
     if (auto stored = ctx.world.setting("version_info"); stored && stored->is_object()) {
         for (const auto& [key, value] : stored->items()) record[key] = value;
