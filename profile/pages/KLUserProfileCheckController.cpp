@@ -1,5 +1,7 @@
 #include "profile/pages/KLUserProfileCheckController.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/api/HttpManager.h"
@@ -160,6 +162,8 @@ void KLUserProfileCheckController::viewDidLoad() {
     for (const char* nib : {KLUserInfoDetailCell::kNibName, KLUserDynamicInfoCell::kNibName, KLCommentEntranceCell::kNibName}) {
         table->registerNibForCellReuseIdentifier(nib, nib);
     }
+    // The rows scroll clear of the bar along the bottom.
+    table->setContentInset(UIEdgeInsetsMake(0, 0, kBottomBarHeight, 0));
     auto footer = alloc<UIView>();
     footer->initWithFrame(CGRectMake(0, 0, bounds.size.width, kCheckTableFooterHeight));
     table->setTableFooterView(footer);
@@ -171,13 +175,22 @@ void KLUserProfileCheckController::viewDidLoad() {
 
 void KLUserProfileCheckController::viewWillLayoutSubviews() {
     KLBaseTableController::viewWillLayoutSubviews();
-    // The bar along the bottom takes the table's last 50 points.
-    if (tableShortened_) return;
-    tableShortened_ = true;
+    // The bar along the bottom takes the table's last 50 points, on every pass: the base
+    // screen places the table by its own bar's state.
     auto table = tableView();
     CGRect frame = table->frame();
-    frame.size.height -= kBottomBarHeight;
-    table->setFrame(frame);
+    const CGFloat height = std::max<CGFloat>(0, view()->bounds().size.height - kBottomBarHeight - frame.origin.y);
+    if (frame.size.height != height) {
+        frame.size.height = height;
+        table->setFrame(frame);
+    }
+    tableShortened_ = true;
+    if (bottomView_) view()->bringSubviewToFront(bottomView_);
+    // The copy of the menu button lies on the bar's own.
+    if (customMoreBtn_ && moreBtn_ && moreBtn_->superview()) {
+        customMoreBtn_->setFrame(moreBtn_->superview()->convertRectToView(moreBtn_->frame(), view().get()));
+        view()->bringSubviewToFront(customMoreBtn_);
+    }
 }
 
 void KLUserProfileCheckController::viewWillAppear(bool animated) {
@@ -313,13 +326,14 @@ void KLUserProfileCheckController::userInfoArrived() {
             self<UIViewController>(), self<NSObject>(), SEL("menuListShow", &KLUserProfileCheckController::menuListShow));
         customMoreBtn_ = UIButton::buttonWithType(UIButtonTypeCustom);
         customMoreBtn_->setAccessibilityLabel("更多");
-        customMoreBtn_->setBackgroundImage(UIImage::imageNamed("icon_menu_circle"), UIControlStateNormal);
-        customMoreBtn_->setBackgroundImage(UIImage::imageNamed("icon_menu_circle_press"), UIControlStateHighlighted);
+        if (moreBtn_) {
+            customMoreBtn_->setBackgroundImage(moreBtn_->backgroundImageForState(UIControlStateNormal), UIControlStateNormal);
+            customMoreBtn_->setBackgroundImage(moreBtn_->backgroundImageForState(UIControlStateHighlighted), UIControlStateHighlighted);
+        }
         customMoreBtn_->addTarget(self(), SEL("menuListShow", &KLUserProfileCheckController::menuListShow), UIControlEventTouchUpInside);
-        CGRect place = CGRectMake(view()->bounds().size.width - kCheckMenuButtonSide, 20, kCheckMenuButtonSide, kCheckMenuButtonSide);
-        if (moreBtn_ && moreBtn_->superview()) place = moreBtn_->superview()->convertRectToView(moreBtn_->frame(), view().get());
-        customMoreBtn_->setFrame(place);
+        customMoreBtn_->setFrame(CGRectMake(view()->bounds().size.width - kCheckMenuButtonSide, 20, kCheckMenuButtonSide, kCheckMenuButtonSide));
         view()->addSubview(customMoreBtn_);
+        view()->setNeedsLayout();
     }
     requestPostThumbs();
     reloadWhenReady();

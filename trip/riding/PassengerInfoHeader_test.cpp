@@ -19,6 +19,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "profile/pages/KLUserProfileCheckController.h"
+#include "ui/overlays/KLNotifyView.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
@@ -240,6 +241,8 @@ TEST_F(PassengerInfoHeaderTest, TheProfileByTheViewersRoleAndTheChatReused) {
         EXPECT_EQ(profile->ignoreCheckRole(), row.ignoreRole);
         EXPECT_TRUE(infoHeaderLogged("d_orderdetail_homepage"));
         backToRoot();
+        // The page's requests fail against this peer; their toast goes before the next tap.
+        KLNotifyViewManager::defaultManager()->hideNotify();
     }
     // A chat with the passenger below: the message button goes back to it.
     auto chat = alloc<SPrivateChatViewController>();

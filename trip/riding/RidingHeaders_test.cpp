@@ -22,6 +22,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIPageControl.h"
 #include "profile/pages/KLUserProfileCheckController.h"
+#include "ui/overlays/KLNotifyView.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
@@ -430,6 +431,8 @@ TEST_F(RidingHeadersTest, ProfilesAndTheCallSheet) {
     EXPECT_TRUE(profile->ignoreCheckRole());
     nav->popViewControllerAnimated(false);
     settle();
+    // The profile pages' requests fail against this peer; their toast goes before the next tap.
+    KLNotifyViewManager::defaultManager()->hideNotify();
     // Calling the driver offers dialling and texting.
     tap(platform::ViewQuery::label("打电话"));
     settle();
