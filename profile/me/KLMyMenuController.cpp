@@ -26,7 +26,7 @@
 #include "shell/screens/ZBNavigationController.h"
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
-#include "social/KLMyPostListController.h"
+#include "social/feed/KLPostListController.h"
 #include "ui/KLPalette.h"
 #include "ui/UITabBarItem+Artwork.h"
 #include "ui/UIView+Reddot.h"

@@ -28,7 +28,7 @@
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
-#include "social/KLMyPostListController.h"
+#include "social/feed/KLPostListController.h"
 #include "ui/UIView+Reddot.h"
 
 namespace {

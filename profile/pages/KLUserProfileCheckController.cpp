@@ -38,7 +38,7 @@
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
-#include "social/KLUsePostListController.h"
+#include "social/feed/KLPostListController.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/UIViewController+ModalPresent.h"

@@ -22,7 +22,7 @@
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "social/KLRequestFriendController.h"
-#include "social/KLUsePostListController.h"
+#include "social/feed/KLPostListController.h"
 #include "ui/KLAlertManager.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/overlays/KLActionSheetController.h"
