@@ -141,7 +141,9 @@ TEST_F(URLHandlerTest, EveryRouteOpensItsScreenWithItsQuery) {
         for (const auto& [key, value] : row.values) EXPECT_EQ(text(top->valueForKey(key)), value) << key;
         // A screen shows its title, so scripts see where they are; another user's page is titled
         // by the role it shows, once the user's record is in (this peer has none).
-        if (std::string(row.screen) != "KLUserProfileCheckController") EXPECT_FALSE(top->title().empty());
+        if (std::string(row.screen) != "KLUserProfileCheckController") {
+            EXPECT_FALSE(top->title().empty());
+        }
     }
     // Opening screens from links writes nothing to the server by itself.
     for (const auto& request : platform::ScriptedTransport::shared()->requestLog()) {
