@@ -72,6 +72,10 @@ void KLPostListController::viewDidLoad() {
     footer->initWithFrame(CGRectMake(0, 0, postListScreenWidth(), kPostListFooterHeight));
     footer->setBackgroundColor(postListGrey());
     table->setTableFooterView(footer);
+    // Pushed lists leave by the standard back arrow.
+    if (pushedList_) {
+        ZBNavigationController::setNavigationBarLeftItem(0, self<UIViewController>(), SEL("goBack", &KLBaseTableController::goBack));
+    }
     if (KLAuth::isLoggedIn()) {
         UIView_Loading::showLoading(contentView());
         startRefreshing();

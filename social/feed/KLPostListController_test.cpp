@@ -62,6 +62,11 @@ TEST_F(PostListControllerTest, EmptyListsShowTheirTipAndHideTheBanner) {
     EXPECT_EQ(mine->title(), "我的动态");
     EXPECT_TRUE(shows("还未发布结伴动态，马上去发布吧"));
     EXPECT_TRUE(sent("/Menu/getSysEventList").size() == 1u) << "the own posts ask for no banner";
+
+    // A pushed list leaves by its back arrow.
+    tap(platform::ViewQuery::label("返回"));
+    ui.settle();
+    EXPECT_EQ(nav->topViewController(), feed);
 }
 
 TEST_F(PostListControllerTest, TheTopInsetFollowsTheOffsetUpToTen) {
