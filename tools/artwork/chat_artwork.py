@@ -11,7 +11,7 @@
 - the notice list's pieces: "customservice" (an orange disc, 40 x 40 points), the text
   notice's bubble "bg_message_other" and the image notice's card "bj_white"; the private
   notice icon "icon_message_bell" (30 x 30) and the empty list's "icon_message_blank_bell"
-  (80 x 80), plain discs;
+  (80 x 80), a white bell on an orange or a light grey disc;
 - the input bar's emoji and location buttons, the emoji keyboard's delete key, the chat's
   profile button (a figure) and the messages tab's four row icons (white marks on discs);
 - the other stretchable frames and buttons of the chat, plain rounded rectangles sized to
@@ -227,6 +227,19 @@ def notice_glyph(x, y, c):
     return in_round_rect(x, y, c - 8, c - 9, c + 8, c + 7, 3) or (x - c) ** 2 + (y - c - 9) ** 2 <= 5
 
 
+def bell_glyph(x, y, c):
+    """A bell scaled to the disc: a dome widening to its brim, and the clapper below."""
+    k = c / 20
+    top, brim = c - 9 * k, c + 5 * k
+    if (x - c) ** 2 + (y - (c - 4 * k)) ** 2 <= (5 * k) ** 2:
+        return True
+    if c - 4 * k <= y <= brim and abs(x - c) <= 5 * k + (y - (c - 4 * k)) / (9 * k) * 4 * k:
+        return True
+    if brim <= y <= brim + 2 * k and abs(x - c) <= 10 * k:
+        return True
+    return (x - c) ** 2 + (y - (brim + 4 * k)) ** 2 <= (2.2 * k) ** 2 or (y < top + k and abs(x - c) <= k and y >= top - k)
+
+
 WHITE = (255, 255, 255, 255)
 GRAY_EDGE = (214, 214, 214, 255)
 OWN = (158, 234, 106, 255)
@@ -260,8 +273,8 @@ ART = {
     "icon_deliver": (36, 36, disc_mark(36, (80, 190, 100, 255), "tick")),
     "customservice": (40, 40, frame(40, 40, ORANGE, ORANGE, 20)),
     "bg_message_other": (20, 20, frame(20, 20, WHITE, GRAY_EDGE, 6)),
-    "icon_message_bell": (30, 30, frame(30, 30, ORANGE, ORANGE, 15)),
-    "icon_message_blank_bell": (80, 80, frame(80, 80, (226, 226, 226, 255), (226, 226, 226, 255), 40)),
+    "icon_message_bell": (30, 30, glyph_disc(30, ORANGE, bell_glyph)),
+    "icon_message_blank_bell": (80, 80, glyph_disc(80, (226, 226, 226, 255), bell_glyph)),
     "bj_white": (20, 20, frame(20, 20, WHITE, (232, 232, 232, 255), 4)),
     "icon_im_emoji": (30, 30, emoji_face(30, (120, 120, 120, 255))),
     "icon_im_sendlocation": (30, 30, location_pin(30, ORANGE)),
