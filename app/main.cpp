@@ -8,6 +8,7 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/ProcessMemory.h"
 #include "platform/foundation/bundle/NSBundle.h"
+#include "platform/foundation/crypto/Crypto.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/host/HostApp.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -45,6 +46,7 @@ std::shared_ptr<UIWindow> makeKeyWindow() {
 
 int main(int argc, char** argv) {
     platform::keepFreedMemory();
+    platform::keepCryptoUntilExit();
     platform::SettingsLoadResult loaded = platform::loadSettings(argc, argv);
     platform::HostOptionsResult host = platform::parseHostOptions(loaded.remaining);
     loaded.errors.insert(loaded.errors.end(), host.errors.begin(), host.errors.end());

@@ -42,7 +42,7 @@ struct Library {
         sha256 = EVP_MD_fetch(context, "SHA256", nullptr);
         ERR_clear_error();
     }
-    // Kept for the life of the process: OpenSSL tears itself down at exit.
+    // Kept for the life of the process: workers may still use it while the process exits.
 };
 
 const Library& library() {

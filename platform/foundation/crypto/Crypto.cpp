@@ -1,9 +1,16 @@
 #include "platform/foundation/crypto/Crypto.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <climits>
 
 namespace platform {
+
+void keepCryptoUntilExit() {
+    // Only the first initialisation decides whether an exit handler is registered.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+}
 
 NSData md5(std::string_view bytes) {
     NSData out{std::vector<std::uint8_t>(CC_MD5_DIGEST_LENGTH)};

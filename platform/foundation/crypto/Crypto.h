@@ -15,6 +15,11 @@
 
 namespace platform {
 
+// Worker threads live as long as the process and may still hash or encrypt while it exits;
+// the crypto library's own exit handler would free its state under them (a crash at exit).
+// Called first thing in main: the library then stays whole until the process ends.
+void keepCryptoUntilExit();
+
 NSData md5(std::string_view bytes);
 NSData md5(const NSData& bytes);
 // The lower-case hex of the MD5 digest, 32 characters.

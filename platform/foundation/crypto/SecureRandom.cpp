@@ -15,8 +15,9 @@ struct SecureRandomSource {
 };
 
 SecureRandomSource& secureRandomSource() {
-    static SecureRandomSource source;
-    return source;
+    // Never destroyed: workers may draw bytes while the process exits.
+    static auto* source = new SecureRandomSource();
+    return *source;
 }
 
 }  // namespace
