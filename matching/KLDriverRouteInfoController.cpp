@@ -149,7 +149,8 @@ std::shared_ptr<UILabel> KLDriverRoutePublishingFactory::titleLabel() {
         titleLabel_ = alloc<UILabel>();
         titleLabel_->initWithFrame(CGRectZero);
     }
-    const Json* route = page_ ? routeRecordOf(page_->routeInfo()) : nullptr;
+    auto page = page_.lock();
+    const Json* route = page ? routeRecordOf(page->routeInfo()) : nullptr;
     if (route) {
         const std::string text = tourismRoundTrip_
                                      ? std::string("往返程")
@@ -167,7 +168,7 @@ UIViewControllerRef KLDriverRoutePublishingFactory::headerController() {
     if (!headerController_) {
         auto header = alloc<KLDriverRouteBasicInfoController>();
         header->init();
-        if (page_ && !page_->routeInfo().is_null()) header->setRoute(page_->routeInfo());
+        if (auto page = page_.lock(); page && !page->routeInfo().is_null()) header->setRoute(page->routeInfo());
         headerController_ = header;
     }
     return headerController_;
@@ -177,10 +178,10 @@ UIViewControllerRef KLDriverRoutePublishingFactory::contentController() {
     if (!contentController_) {
         auto main = alloc<KLDriverRoutePublishingMainController>();
         main->init();
-        if (page_) {
-            main->setRoute(page_->routeInfo());
-            main->setAdInfo(page_->adInfo());
-            main->setFromRide(page_->fromRide());
+        if (auto page = page_.lock()) {
+            main->setRoute(page->routeInfo());
+            main->setAdInfo(page->adInfo());
+            main->setFromRide(page->fromRide());
         }
         contentController_ = main;
     }

@@ -32,10 +32,11 @@ public:
     virtual UIViewControllerRef headerController() { return nullptr; }
     virtual UIViewControllerRef contentController() { return nullptr; }
 
-    const std::shared_ptr<KLDriverRouteInfoController>& page() const { return page_; }
+    std::shared_ptr<KLDriverRouteInfoController> page() const { return page_.lock(); }
 
 protected:
-    std::shared_ptr<KLDriverRouteInfoController> page_;
+    // The page owns its factory: a strong link back would keep both alive forever.
+    std::weak_ptr<KLDriverRouteInfoController> page_;
 };
 
 class KLDriverRoutePublishingFactory : public KLRouteInfoFactory {

@@ -199,6 +199,23 @@ TEST_F(RoutePageTest, TheFactoryShapesTheHeaderAndTitleByRoute) {
     }
 }
 
+TEST_F(RoutePageTest, ALeftRoutePageIsFreedWithItsFactory) {
+    std::weak_ptr<KLDriverRouteInfoController> gone;
+    std::weak_ptr<KLRouteInfoFactory> factoryGone;
+    {
+        auto page = openRoute(routePageInfo());
+        ASSERT_TRUE(page->factory());
+        EXPECT_EQ(page->factory()->page(), page);
+        gone = page;
+        factoryGone = page->factory();
+        nav->popViewControllerAnimated(false);
+        settle();
+        ui.settle();
+    }
+    EXPECT_TRUE(gone.expired()) << "the factory must not keep the page";
+    EXPECT_TRUE(factoryGone.expired());
+}
+
 TEST_F(RoutePageTest, TheBaseFactoryAnswersTheDefaults) {
     KLRouteInfoFactory factory;
     EXPECT_EQ(factory.heightForHeader(), 65);
