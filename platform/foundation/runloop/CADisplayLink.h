@@ -55,6 +55,7 @@ public:
 
 protected:
     void runLoopTimerFired() override;
+    void runLoopDropped() override { invalidate(); }
 
 private:
     std::int64_t firstDueFrame() const;

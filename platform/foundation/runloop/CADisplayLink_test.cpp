@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/NSTimer.h"
 #include "tests/support/VirtualClockTest.h"
 
 namespace {
@@ -172,6 +173,37 @@ TEST_F(DisplayLinkTest, TheLinkHoldsItsTargetUntilInvalidated) {
     advance(1.0);
     EXPECT_EQ(counter->ticks.size(), 3u);
     EXPECT_TRUE(weakLink.expired());
+}
+
+// An owner that keeps its own link and timer, each holding it back: the usual cycle that only
+// an invalidate breaks. A loop that is reset (or ends) can never fire them again, so it breaks it.
+class TickingOwner : public NSObject {
+public:
+    void tick(const std::shared_ptr<CADisplayLink>&) {}
+    void fire(const std::shared_ptr<NSTimer>&) {}
+    std::shared_ptr<CADisplayLink> link;
+    std::shared_ptr<NSTimer> timer;
+};
+
+TEST_F(DisplayLinkTest, ALoopThatLetsGoOfItsSourcesFreesTheTargetsTheyHeld) {
+    std::weak_ptr<TickingOwner> gone;
+    std::weak_ptr<CADisplayLink> linkGone;
+    std::weak_ptr<NSTimer> timerGone;
+    {
+        auto owner = alloc<TickingOwner>();
+        owner->link = CADisplayLink::displayLinkWithTarget(owner, SEL("tick:", &TickingOwner::tick));
+        owner->link->addToRunLoop(NSRunLoop::mainRunLoop(), NSDefaultRunLoopMode);
+        owner->timer = NSTimer::scheduledTimerWithTimeInterval(1, owner, SEL("fire:", &TickingOwner::fire), Value(), true);
+        gone = owner;
+        linkGone = owner->link;
+        timerGone = owner->timer;
+    }
+    advance(1.0);
+    ASSERT_FALSE(gone.expired()) << "scheduled sources keep their target";
+    NSRunLoop::mainRunLoop()->resetForTesting();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(linkGone.expired());
+    EXPECT_TRUE(timerGone.expired());
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ NSRunLoop::~NSRunLoop() {
         source->scheduled_ = false;
         source->loop_ = nullptr;
     }
+    for (auto& [key, source] : timers_) source->runLoopDropped();
 }
 
 namespace {
@@ -415,4 +416,5 @@ void NSRunLoop::resetForTesting() {
         stopRequested_ = false;
         wakePending_ = false;
     }
+    for (auto& [key, source] : timers) source->runLoopDropped();
 }

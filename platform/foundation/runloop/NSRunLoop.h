@@ -58,6 +58,9 @@ protected:
     // Called on the loop's thread once the deadline passed in one of its modes. The source is
     // no longer scheduled when this runs; it may schedule itself again.
     virtual void runLoopTimerFired() = 0;
+    // Called when the loop lets go of it unfired because the loop ends or is reset: it can
+    // never fire again, so a source that holds a target lets it go (no cycle outlives it).
+    virtual void runLoopDropped() {}
 
 private:
     friend class ::NSRunLoop;

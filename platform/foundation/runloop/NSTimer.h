@@ -54,6 +54,7 @@ public:
 
 protected:
     void runLoopTimerFired() override;
+    void runLoopDropped() override { invalidate(); }
 
 private:
     friend class NSRunLoop;
