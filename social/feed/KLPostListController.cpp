@@ -335,7 +335,7 @@ void KLTopicListController::addPost() {
     topic->title = topicString_;
     auto publish = alloc<KLPostPublishController>();
     publish->init();
-    (void)topic;
+    publish->setCategoryChangable(topic, true);
     if (auto nav = navigationController()) nav->pushViewController(publish, true);
 }
 
