@@ -318,8 +318,9 @@ def main():
     for n in range(1, 4):
         jpeg(os.path.join(photos, "topic_%d.jpg" % n), 160, 160, shrink(landscape(320, 320, n + 6), 2))
     web = os.path.join(root, "tools", "simserver", "web", "images")
-    png(os.path.join(web, "post_banner_city.png"), 750, 200, banner(750, 200, (255, 159, 60)))
-    png(os.path.join(web, "post_banner_nearby.png"), 750, 200, banner(750, 200, (90, 170, 220)))
+    # The feeds show their banner as wide as the screen and two thirds as high.
+    png(os.path.join(web, "post_banner_city.png"), 750, 500, banner(750, 500, (255, 159, 60)))
+    png(os.path.join(web, "post_banner_nearby.png"), 750, 500, banner(750, 500, (90, 170, 220)))
     images = os.path.join(root, "resources", "images")
     png(os.path.join(images, "icon_companion_release@2x.png"), 80, 80, release_button(80))
     png(os.path.join(images, "icon_companion_praise@2x.png"), 28, 28, praise(28, (132, 132, 132)))
