@@ -51,6 +51,19 @@ TEST(ImageCodecs, PngRoundTripIsExact) {
     EXPECT_EQ(CGImageGetAlphaInfo(again->CGImage()), kCGImageAlphaNoneSkipFirst);
 }
 
+// The decode counter moves by one per image decoded, and not for bytes that are no image.
+TEST(ImageCodecs, DecodedImageCountFollowsDecodes) {
+    auto png = UIImagePNGRepresentation(UIImage::imageWithCGImage(texturedImage(4, 4)));
+    auto jpeg = platform::encodeJPEG(texturedImage(8, 8), 80, 1);
+    ASSERT_TRUE(png && jpeg);
+    const std::size_t start = platform::decodedImageCount();
+    EXPECT_TRUE(platform::decodeImage(*png));
+    EXPECT_TRUE(platform::decodeImage(*jpeg));
+    EXPECT_EQ(platform::decodedImageCount(), start + 2);
+    EXPECT_FALSE(platform::decodeImage(NSData::fromString("not an image")));
+    EXPECT_EQ(platform::decodedImageCount(), start + 2);
+}
+
 // The screenshot encoder deflates strips of rows on several threads and joins them into one
 // stream: every size of strip split, opaque or not, must decode to the same pixels.
 TEST(ImageCodecs, FastPngRoundTripIsExactForEveryStripSplit) {
