@@ -592,6 +592,8 @@ UITableViewCellRef KLUserProfileCheckController::tableViewCellForRowAtIndexPath(
                     entrance->configCellWithUserEntityRoleType(userInfo_, checkrole());
                     entrance->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
                     entrance->contentView()->setBackgroundColor(UIColor::whiteColor());
+                    // The arrow stands beside the content view: white under it too.
+                    entrance->setBackgroundColor(UIColor::whiteColor());
                 }
                 return cell;
             }

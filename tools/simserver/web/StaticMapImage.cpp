@@ -226,7 +226,7 @@ private:
     std::int64_t minLat_ = 0, maxLat_ = 0, minLon_ = 0, maxLon_ = 0;
 };
 
-void refuse(httplib::Response& res, const std::string& message) {
+void refuseStaticMap(httplib::Response& res, const std::string& message) {
     res.status = 400;
     res.set_content(message, "text/plain; charset=utf-8");
 }
@@ -290,7 +290,7 @@ void serveStaticMap(ServerContext& ctx, httplib::Server& server) {
     server.Get("/staticimage", [worldFile](const httplib::Request& req, httplib::Response& res) {
         auto value = [&](const char* key) { return req.has_param(key) ? req.get_param_value(key) : std::string(); };
         const StaticMapParse parsed = parseStaticMapQuery(value("width"), value("height"), value("center"), value("zoom"), value("markers"));
-        if (!parsed.request) return refuse(res, parsed.error);
+        if (!parsed.request) return refuseStaticMap(res, parsed.error);
         res.set_content(drawStaticMap(worldFile, *parsed.request), "image/png");
     });
     server.Get("/static/app/images/marker.png",
