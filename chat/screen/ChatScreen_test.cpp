@@ -277,6 +277,24 @@ TEST_F(ChatScreenTest, InputLimitOfTwoThousandBytes) {
     EXPECT_TRUE(input->hasMarkedText());
 }
 
+TEST_F(ChatScreenTest, AChatOpenedAgainKeepsPolling) {
+    open();
+    advance(3);
+    ui.settle();
+    ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), 1u);
+    nav->popViewControllerAnimated(false);
+    ui.settle();
+    chat.reset();
+    ui.settle();
+    open();
+    const std::size_t before = sent("V3/Chat/receiveChatMsg").size();
+    for (int i = 0; i < 4; ++i) {
+        advance(3);
+        ui.settle();
+    }
+    EXPECT_EQ(sent("V3/Chat/receiveChatMsg").size(), before + 4) << "every 3 s while the chat shows";
+}
+
 TEST_F(ChatScreenTest, APlaceIsSentWithItsBodyFromTheFirstSend) {
     open();
     auto place = KLLocation::initWithCoordinate(CLLocationCoordinate2DMake(39.9087, 116.4605));
