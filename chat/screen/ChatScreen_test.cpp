@@ -25,6 +25,8 @@
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/text/UITextView.h"
 #include "core/model/SimpleUserEntity.h"
+#include "map/KLLocation.h"
+#include "map/KLMapPoint.h"
 #include "profile/pages/KLUserProfileCheckController.h"
 #include "social/KLRequestFriendController.h"
 #include "shell/screens/KLBaseNavigationController.h"
@@ -273,6 +275,45 @@ TEST_F(ChatScreenTest, InputLimitOfTwoThousandBytes) {
     // While composing nothing is cut.
     keyboard().setMarkedText("hao");
     EXPECT_TRUE(input->hasMarkedText());
+}
+
+TEST_F(ChatScreenTest, AChatOpenedAgainKeepsPolling) {
+    open();
+    advance(3);
+    ui.settle();
+    ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), 1u);
+    nav->popViewControllerAnimated(false);
+    ui.settle();
+    chat.reset();
+    ui.settle();
+    open();
+    const std::size_t before = sent("V3/Chat/receiveChatMsg").size();
+    for (int i = 0; i < 4; ++i) {
+        advance(3);
+        ui.settle();
+    }
+    EXPECT_EQ(sent("V3/Chat/receiveChatMsg").size(), before + 4) << "every 3 s while the chat shows";
+}
+
+TEST_F(ChatScreenTest, APlaceIsSentWithItsBodyFromTheFirstSend) {
+    open();
+    auto place = KLLocation::initWithCoordinate(CLLocationCoordinate2DMake(39.9087, 116.4605));
+    place->setShort_address("国贸大厦");
+    place->setAddress("北京市朝阳区建国门外大街1号");
+    chat->searchDidFinished(nullptr, place);
+    ui.settle();
+    ASSERT_EQ(chat->messages().size(), 1u);
+    const auto& message = chat->messages()[0];
+    EXPECT_EQ(message->content, "发送了一个位置");
+    EXPECT_EQ(message->receiverName, "司机老张");
+    auto body = chat->chatSession()->poiPointFromJson(message->mediaInfo);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->short_address(), "国贸大厦");
+    const auto forms = sent("V3/Chat/sendChatMsg");
+    ASSERT_EQ(forms.size(), 1u) << "one send, with the body";
+    EXPECT_EQ(forms[0].at("msg_type"), "4");
+    EXPECT_EQ(forms[0].at("message"), message->mediaInfo);
+    EXPECT_EQ(message->sendStatus, KLChatSendStatusSent);
 }
 
 TEST_F(ChatScreenTest, NotFriendsAddsTheTipWhoseLinkAsksForThisPartner) {

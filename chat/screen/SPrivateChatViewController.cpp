@@ -698,6 +698,12 @@ void SPrivateChatViewController::scrollViewDidEndDraggingWillDecelerate(const UI
 // ---- Sending ----
 
 bool SPrivateChatViewController::sendTextMsgMessageStyle(const std::string& text, std::int64_t style) {
+    const bool card = style == KLChatMessageStylePlace || style == KLChatMessageStyleTripCard;
+    return sendMessageWithBody(text, style, card ? text : std::string(), std::string());
+}
+
+bool SPrivateChatViewController::sendMessageWithBody(const std::string& text, std::int64_t style, const std::string& mediaInfo,
+                                                     const std::string& receiverName) {
     if (chatTrimmed(text).empty()) {
         ChatBodies::toast(std::string("不能发送空信息!"));
         return false;
@@ -706,7 +712,8 @@ bool SPrivateChatViewController::sendTextMsgMessageStyle(const std::string& text
     auto message = std::make_shared<MessageInfoEntity>();
     message->createTime = CoreDataManager_Chat::millisecondsText(NSDate::date().timeIntervalSince1970());
     message->content = text;
-    if (style == KLChatMessageStylePlace || style == KLChatMessageStyleTripCard) message->mediaInfo = text;
+    message->mediaInfo = mediaInfo;
+    message->receiverName = receiverName;
     message->messageShowType = 1;
     message->messageType = 1;
     message->messageStyle = style;
@@ -757,11 +764,9 @@ void SPrivateChatViewController::searchDidFinished(const std::shared_ptr<KLLocat
     }
     const std::string body = chatSession_->poiJsonFromShortAddressLongAddressLatitudeLongitude(
         location->short_address(), location->address(), location->coordinate().latitude, location->coordinate().longitude);
-    // The list shows "发送了一个位置"; the card reads the body.
-    if (!sendTextMsgMessageStyle("发送了一个位置", KLChatMessageStylePlace)) return;
-    auto& message = messages_.back();
-    message->mediaInfo = body;
-    message->receiverName = otherName_;
+    // The list shows "发送了一个位置"; the card reads the body, which must be on the message
+    // before it is listed (its cell sends it at once).
+    sendMessageWithBody("发送了一个位置", KLChatMessageStylePlace, body, otherName_);
 }
 
 void SPrivateChatViewController::chatInputToolbarDidPressSendButton(const std::shared_ptr<KLChatInputToolbar>&,

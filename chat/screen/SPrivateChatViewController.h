@@ -146,6 +146,10 @@ public:
                                           const std::optional<std::string>& lastMsgId, bool isHistory);
     // Adds a message of the user (queued); false when the text was refused.
     bool sendTextMsgMessageStyle(const std::string& text, std::int64_t style);
+    // The same with the card's body (and the partner's name) on the message before it is listed:
+    // its cell sends it as soon as it shows.
+    bool sendMessageWithBody(const std::string& text, std::int64_t style, const std::string& mediaInfo,
+                             const std::string& receiverName);
     void sendMessageHandler(std::shared_ptr<UIButton> button);
     void quickSendTripInfo(std::shared_ptr<UIButton> button);
     void checkOrderInfoByRideIdLastRideIdRole(const std::string& rideId, const std::string& insertRideId, long role);

@@ -29,6 +29,7 @@
 #include "profile/editor/IndustryEntity.h"
 #include "profile/editor/IndustyEntityList.h"
 #include "profile/editor/KLAgePicker.h"
+#include "profile/editor/KLAvatarController.h"
 #include "profile/editor/KLCompanyViewController.h"
 #include "profile/editor/KLPersonGenderController.h"
 #include "profile/editor/KLPersonMarriedStatusController.h"
@@ -93,6 +94,11 @@ void KLPercentCell::initWithStyleReuseIdentifier(UITableViewCellStyle style, con
     right->setFont(UIFont::systemFontOfSize(13));
     contentView()->addSubview(right);
     rightLabel_ = right;
+}
+
+void KLPercentCell::drawRect(const CGRect& rect) {
+    UITableViewCell::drawRect(rect);
+    if (auto right = rightLabel()) right->setTextColor(KLPalette::accent());
 }
 
 // ---- the editor ----
@@ -668,17 +674,7 @@ void KLPersonMaterialTableViewController::upload() {
             me->navigationItem()->setRightBarButtonItem(retry);
             return;
         }
-        // The new picture is shown from the cache under both new addresses, without a download.
-        const Value& data = sent["logourl"];
-        if (auto bytes = data.data()) {
-            if (auto picture = UIImage::imageWithData(*bytes)) {
-                auto cache = ImageCache::sharedImageCache();
-                for (const char* key : {"logourl", "biglogourl"}) {
-                    const std::string address = KLUser::currentUser()->valueForProperty(key).stringValue().value_or("");
-                    if (!address.empty()) cache->storeImage(picture, address, true);
-                }
-            }
-        }
+        KLAvatarUpload::cacheUnderNewAddresses(sent);
         if (me->isViewLoaded()) me->tableView()->reloadData();
         me->setRightItem(me->commitButton_);
         me->commitButton_->setEnable(true);

@@ -47,6 +47,8 @@ public:
     void initWithStyleReuseIdentifier(UITableViewCellStyle style, const std::string& reuseIdentifier) override;
     std::shared_ptr<UILabel> leftLabel() const { return leftLabel_.lock(); }
     std::shared_ptr<UILabel> rightLabel() const { return rightLabel_.lock(); }
+    // Drawing keeps the right label orange.
+    void drawRect(const CGRect& rect) override;
 
 private:
     std::weak_ptr<UILabel> leftLabel_;

@@ -20,6 +20,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UIToolbar.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
@@ -186,11 +187,17 @@ void KLUserProfileCheckController::viewWillLayoutSubviews() {
     }
     tableShortened_ = true;
     if (bottomView_) view()->bringSubviewToFront(bottomView_);
-    // The copy of the menu button lies on the bar's own.
-    if (customMoreBtn_ && moreBtn_ && moreBtn_->superview()) {
-        customMoreBtn_->setFrame(moreBtn_->superview()->convertRectToView(moreBtn_->frame(), view().get()));
-        view()->bringSubviewToFront(customMoreBtn_);
-    }
+}
+
+// The copy of the menu button lies on the bar's own, once the bar has placed its items (the
+// bar is laid out after the screen's root view).
+void KLUserProfileCheckController::viewDidLayoutSubviews() {
+    KLBaseTableController::viewDidLayoutSubviews();
+    if (!customMoreBtn_ || !moreBtn_) return;
+    if (auto bar = navigationBar()) bar->layoutIfNeeded();
+    if (!moreBtn_->superview()) return;
+    customMoreBtn_->setFrame(moreBtn_->superview()->convertRectToView(moreBtn_->frame(), view().get()));
+    view()->bringSubviewToFront(customMoreBtn_);
 }
 
 void KLUserProfileCheckController::viewWillAppear(bool animated) {
@@ -585,6 +592,8 @@ UITableViewCellRef KLUserProfileCheckController::tableViewCellForRowAtIndexPath(
                     entrance->configCellWithUserEntityRoleType(userInfo_, checkrole());
                     entrance->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
                     entrance->contentView()->setBackgroundColor(UIColor::whiteColor());
+                    // The arrow stands beside the content view: white under it too.
+                    entrance->setBackgroundColor(UIColor::whiteColor());
                 }
                 return cell;
             }

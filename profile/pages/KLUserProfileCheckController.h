@@ -105,6 +105,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
+    void viewDidLayoutSubviews() override;
 
     std::optional<NSInteger> numberOfSectionsInTableView(const UITableViewRef& tableView) override;
     NSInteger tableViewNumberOfRowsInSection(const UITableViewRef& tableView, NSInteger section) override;

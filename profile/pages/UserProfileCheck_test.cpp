@@ -402,3 +402,27 @@ TEST_F(UserProfileCheckTest, RowsOpenThePostsAndTheReviewsAndFoldingKeepsTheHeig
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserProfileCheckTest, TheRowsEndAboveTheBottomBarAndTheMenuCopyLiesOnTheBarButton) {
+    auto page = open(shownUser(1, 0, Json(), 0, 0), kNoTags, [](KLUserProfileCheckController& p) { p.setCheckrole(1); });
+    ui.settle();
+    auto root = page->view();
+    auto table = page->tableView();
+    const CGRect tableInRoot = table->superview()->convertRectToView(table->frame(), root);
+    const CGRect bar = page->bottomView()->frame();
+    EXPECT_EQ(CGRectGetMaxY(tableInRoot), CGRectGetMinY(bar));
+    EXPECT_EQ(CGRectGetMaxY(bar), root->bounds().size.height);
+    ASSERT_TRUE(page->moreBtn());
+    ASSERT_TRUE(page->customMoreBtn());
+    const CGRect menu = page->moreBtn()->superview()->convertRectToView(page->moreBtn()->frame(), root);
+    EXPECT_EQ(page->customMoreBtn()->frame(), menu);
+    // Again after the page is laid out once more.
+    page->view()->setNeedsLayout();
+    page->view()->layoutIfNeeded();
+    EXPECT_EQ(page->customMoreBtn()->frame(),
+              page->moreBtn()->superview()->convertRectToView(page->moreBtn()->frame(), root));
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/text/Base64.h"
 #include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/web/StaticMapImage.h"
 
 namespace simserver {
 
@@ -86,6 +87,7 @@ std::string escapeHtml(const std::string& text) {
 }
 
 void serveWeb(ServerContext& ctx, httplib::Server& server) {
+    serveStaticMap(ctx, server);
     servePersonal(ctx, server, "/app/discovery/?", "discovery.html");
     servePersonal(ctx, server, "/app/jifen/?", "jifen.html");
     for (const char* page : {"contract.html", "hecheng_contract.html", "set_remind.html", "driver_intro.html", "privacy.html", "intro.html", "faq.html"}) {

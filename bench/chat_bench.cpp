@@ -1,0 +1,281 @@
+// The chat at 375 x 667 points, scale 2.
+//
+// Fling*: the chat screen over 500 stored messages (texts of one to six lines, place cards, time
+// tags between them) flung from the newest message to the oldest page, the older pages pulled
+// from the store on the way as the user's pulls would. A frame moves the offset and commits the
+// view tree (cells configured and laid out): goal 2 ms; with rendering: goal 10 ms.
+//
+// Store*: a store of 100,000 rows over 200 conversations. A history page of 25, the unread page
+// and the next id through the app's requests, each against the same query on SQLite directly
+// (with the (msgKey, messageId) index): goal at most twice as long.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "chat/screen/SPrivateChatViewController.h"
+#include "chat/session/KLChatFriendSession.h"
+#include "chat/store/CoreDataManager+Chat.h"
+#include "chat/store/MessageInfo.h"
+#include "chat/store/MessageInfoEntity.h"
+#include "core/model/UserInfoEntity.h"
+#include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/runloop/NSRunLoop.h"
+#include "platform/foundation/sqlite/SQLiteDatabase.h"
+#include "platform/foundation/storage/NSPath.h"
+#include "platform/foundation/storage/Sandbox.h"
+#include "platform/foundation/values/NSDate.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/host/Renderer.h"
+#include "platform/services/managedstore/NSFetchRequest.h"
+#include "platform/services/managedstore/NSManagedObjectContext.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/table/UITableView.h"
+#include "platform/uikit/view/UIScreen.h"
+#include "platform/uikit/view/UIWindow.h"
+#include "platform/uikit/view/ViewCommit.h"
+#include "shell/screens/KLBaseNavigationController.h"
+#include "shell/session/GlobalObj.h"
+#include "shell/session/KLAuth.h"
+
+namespace {
+
+constexpr int kChatBenchMessages = 500;
+constexpr int kStoreRows = 100000;
+constexpr int kStoreConversations = 200;
+constexpr int kFlingFrameStep = 60;  // points per frame
+
+// A data folder of the benchmark's own, the repository's bundle, "me" logged in.
+struct ChatBenchEnvironment {
+    std::string root;
+    ChatBenchEnvironment() {
+        char pattern[] = "/tmp/kelo-chat-bench-XXXXXX";
+        root = ::mkdtemp(pattern) ? pattern : "/tmp";
+        platform::loadSettings({"--data-dir", root});
+        if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        KLAuth::saveSession("me", "token-me");
+        GlobalObj::setUserInfoEntity(UserInfoEntity::fromDictionary(
+            nlohmann::json{{"cid", "me"}, {"name", "乘客小王"}, {"gender", "1"}, {"currentrole", 1}}));
+    }
+    ~ChatBenchEnvironment() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    // One for the process: the chat store stays open on its file.
+    static ChatBenchEnvironment& shared() {
+        static ChatBenchEnvironment environment;
+        return environment;
+    }
+};
+
+std::shared_ptr<platform::SQLiteDatabase> openStoreFile() {
+    CoreDataManager_Chat::sharedChatContext();  // makes the file, its table and index
+    return platform::SQLiteDatabase::open(NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName));
+}
+
+std::string lines(int count, int seed) {
+    static const char* const kPieces[] = {"我在北门等你，", "好的，五分钟到。", "路上有点堵，", "车牌京A12345，白色大众。"};
+    std::string text;
+    for (int i = 0; i < count * 3; ++i) text += kPieces[(seed + i) % 4];
+    return text;
+}
+
+// Rows of one conversation written straight into the store file, in one transaction.
+void writeRows(platform::SQLiteDatabase& db, const std::string& key, const std::string& other, int first, int count,
+               double startMs, int unreadFrom) {
+    auto session = alloc<KLChatFriendSession>();
+    session->setSenderCID("me");
+    session->setReceiverCID(other);
+    const std::string place = session->poiJsonFromShortAddressLongAddressLatitudeLongitude("国贸大厦", "北京市朝阳区建国门外大街1号",
+                                                                                         39.9087, 116.4605);
+    db.exec("BEGIN");
+    for (int i = first; i < first + count; ++i) {
+        const bool card = i % 9 == 0;
+        const bool mine = i % 2 == 0;
+        // Every seventh message comes after a pause, so a time tag stands above it.
+        const double ms = startMs + i * 20000.0 + (i % 7 == 0 ? 3600000.0 : 0);
+        db.execute("INSERT INTO MessageInfo (msgKey, messageId, createTime, content, mediaInfo, messageStyle, messageType, "
+                   "senderId, receiverId, senderName, unread, isVisible, sendStatus) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, 1, 1)",
+                   {Value(key), Value(static_cast<std::int64_t>(i)), Value(CoreDataManager_Chat::millisecondsText(ms / 1000)),
+                    Value(card ? std::string("发送了一个位置") : lines(1 + i % 6, i)), Value(card ? place : std::string()),
+                    Value(static_cast<std::int64_t>(card ? KLChatMessageStylePlace : KLChatMessageStyleText)),
+                    Value(std::string(mine ? "me" : other.c_str())), Value(std::string(mine ? other.c_str() : "me")),
+                    Value(std::string(mine ? "乘客小王" : "车主老李")), Value(i >= unreadFrom)});
+    }
+    db.exec("COMMIT");
+}
+
+void runLoopFor(double seconds) {
+    auto loop = NSRunLoop::mainRunLoop();
+    const NSDate until = NSDate::dateWithTimeIntervalSinceNow(seconds);
+    while (NSDate::date().timeIntervalSinceDate(until) < 0) loop->runMode(loop->currentMode(), until);
+}
+
+struct ChatFlingScreen {
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<SPrivateChatViewController> chat;
+    UITableViewRef table;
+    CGContextRef context;
+
+    ChatFlingScreen() {
+        ChatBenchEnvironment::shared();
+        static const bool written = [] {
+            auto db = openStoreFile();
+            writeRows(*db, "me_C900", "C900", 1, kChatBenchMessages, 1.46e12, kChatBenchMessages + 1);
+            return true;
+        }();
+        (void)written;
+        const CGRect bounds = UIScreen::mainScreen()->bounds();
+        window = alloc<UIWindow>();
+        window->initWithFrame(bounds);
+        auto nav = alloc<KLBaseNavigationController>();
+        auto root = alloc<UIViewController>();
+        root->init();
+        nav->initWithRootViewController(root);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
+            UIStoryboard::storyboardWithName("CoreBusiness", nullptr)->instantiateViewControllerWithIdentifier("SPrivateChatViewController"));
+        chat->setOtherCid("C900");
+        chat->setOtherName("车主老李");
+        chat->setOtherGender(Value("1"));
+        nav->pushViewController(chat, false);
+        platform::commitViewTree();
+        runLoopFor(0.2);
+        table = chat->chatContentTableView();
+        // The older pages, pulled as the user would at the top, until all 500 are in.
+        for (int pulls = 0; chat->messages().size() < static_cast<std::size_t>(kChatBenchMessages) && pulls < 40; ++pulls) {
+            table->setContentOffset(CGPointMake(0, -31));
+            chat->scrollViewDidEndDraggingWillDecelerate(table, false);
+            runLoopFor(0.05);
+            platform::commitViewTree();
+        }
+        chat->stopPollingMessage();
+        context = platform::makeImageContext(bounds.size, true, 2);
+    }
+    // From the newest (bottom) to the oldest (top); the next pass starts at the bottom again.
+    int fling(bool render) {
+        int frames = 0;
+        CGFloat y = table->maximumContentOffset().y;
+        while (y > 0) {
+            y = std::max<CGFloat>(0, y - kFlingFrameStep);
+            table->setContentOffset(CGPointMake(0, y));
+            platform::commitViewTree();
+            if (render) platform::Renderer::renderScreen(context);
+            ++frames;
+        }
+        table->setContentOffset(CGPointMake(0, table->maximumContentOffset().y));
+        platform::commitViewTree();
+        return frames;
+    }
+};
+
+void Fling(benchmark::State& state, bool render) {
+    ChatFlingScreen screen;
+    int frames = 0;
+    for (auto _ : state) frames = screen.fling(render);
+    state.counters["s_per_frame"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["Messages"] = static_cast<double>(screen.chat->messages().size());
+    state.counters["Frames"] = frames;
+}
+void FlingLayout(benchmark::State& state) { Fling(state, false); }
+void FlingWithRendering(benchmark::State& state) { Fling(state, true); }
+BENCHMARK(FlingLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(FlingWithRendering)->Unit(benchmark::kMillisecond);
+
+// ---- The store ----
+
+struct BigStore {
+    std::shared_ptr<platform::SQLiteDatabase> db;
+    BigStore() {
+        ChatBenchEnvironment::shared();
+        db = openStoreFile();
+        const int perConversation = kStoreRows / kStoreConversations;
+        for (int c = 0; c < kStoreConversations; ++c) {
+            const std::string other = "C" + std::to_string(1000 + c);
+            // The last ten of each conversation unread.
+            writeRows(*db, "me_" + other, other, 1, perConversation, 1.46e12 + c * 1e9, perConversation - 9);
+        }
+    }
+    static BigStore& shared() {
+        static BigStore store;
+        return store;
+    }
+};
+
+constexpr const char* kBenchKey = "me_C1100";
+
+void StoreHistoryPage(benchmark::State& state) {
+    BigStore::shared();
+    for (auto _ : state) {
+        auto request = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(kBenchKey, std::string("300"), true, std::nullopt);
+        auto rows = CoreDataManager_Chat::sharedChatContext()->executeFetchRequest(*request);
+        benchmark::DoNotOptimize(rows);
+        if (!rows || rows->size() != 25) state.SkipWithError("the history page is not 25 rows");
+    }
+}
+BENCHMARK(StoreHistoryPage)->Unit(benchmark::kMicrosecond);
+
+void SQLiteHistoryPage(benchmark::State& state) {
+    auto& store = BigStore::shared();
+    for (auto _ : state) {
+        auto rows = store.db->query("SELECT rowid, * FROM MessageInfo WHERE msgKey = ? AND isVisible = 1 AND messageId < ? "
+                                    "ORDER BY messageId DESC, createTime DESC LIMIT 25",
+                                    {Value(std::string(kBenchKey)), Value(static_cast<std::int64_t>(300))});
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(SQLiteHistoryPage)->Unit(benchmark::kMicrosecond);
+
+void StoreUnreadPage(benchmark::State& state) {
+    BigStore::shared();
+    for (auto _ : state) {
+        auto request = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(kBenchKey, std::nullopt, false, std::nullopt);
+        auto rows = CoreDataManager_Chat::sharedChatContext()->executeFetchRequest(*request);
+        benchmark::DoNotOptimize(rows);
+        if (!rows || rows->size() != 10) state.SkipWithError("the unread page is not 10 rows");
+    }
+}
+BENCHMARK(StoreUnreadPage)->Unit(benchmark::kMicrosecond);
+
+void SQLiteUnreadPage(benchmark::State& state) {
+    auto& store = BigStore::shared();
+    for (auto _ : state) {
+        auto rows = store.db->query("SELECT rowid, * FROM MessageInfo WHERE msgKey = ? AND isVisible = 1 AND unread = 1 "
+                                    "ORDER BY messageId DESC, createTime DESC LIMIT 25",
+                                    {Value(std::string(kBenchKey))});
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(SQLiteUnreadPage)->Unit(benchmark::kMicrosecond);
+
+void StoreNextId(benchmark::State& state) {
+    BigStore::shared();
+    for (auto _ : state) {
+        const auto id = CoreDataManager_Chat::nextMessageIdBySessionKey(kBenchKey);
+        benchmark::DoNotOptimize(id);
+        if (id != kStoreRows / kStoreConversations + 1) state.SkipWithError("wrong next id");
+    }
+}
+BENCHMARK(StoreNextId)->Unit(benchmark::kMicrosecond);
+
+void SQLiteNextId(benchmark::State& state) {
+    auto& store = BigStore::shared();
+    for (auto _ : state) {
+        auto rows = store.db->query("SELECT rowid, * FROM MessageInfo WHERE msgKey = ? ORDER BY messageId DESC LIMIT 1",
+                                    {Value(std::string(kBenchKey))});
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(SQLiteNextId)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
