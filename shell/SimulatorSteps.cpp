@@ -344,6 +344,10 @@ void SimulatorSteps::registerAll() {
         if (a.size() == 3) body["description"] = a[2];
         return simStepPlainCall("/__sim/version", body, "");
     });
+    registerDriverCommand("sim.feedback", "sim feedback PHONE TEXT", [](const Arguments& a) {
+        if (a.size() != 2) return DriverCommandResult::failed("usage: sim feedback PHONE TEXT");
+        return simStepPlainCall("/__sim/feedback", Json{{"phone", a[0]}, {"response", a[1]}}, "");
+    });
     registerDriverCommand("sim.reset", "sim reset", [](const Arguments&) { return simStepPlainCall("/__sim/reset", Json::object(), ""); });
     registerDriverCommand("sim.scenario", "sim scenario FILE", [](const Arguments& a) {
         if (auto usage = simStepNeeds(a, 1, "scenario FILE"); usage.error) return usage;

@@ -15,7 +15,7 @@
 #include "platform/uikit/controllers/UITabBarItem.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "profile/KLServerChooseViewController.h"
+#include "profile/service/KLServerChooseViewController.h"
 #include "profile/me/KLMyMenuCells.h"
 #include "profile/pages/KLPersonalHomePageController.h"
 #include "profile/pages/PersonalHomePageRows.h"

@@ -19,7 +19,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
-#include "profile/KLServerChooseViewController.h"
+#include "profile/service/KLServerChooseViewController.h"
 #include "profile/me/KLMyMenuCells.h"
 #include "profile/me/KLMyMenuController.h"
 #include "profile/pages/KLPersonalHomePageController.h"

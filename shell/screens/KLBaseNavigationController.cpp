@@ -1,6 +1,7 @@
 #include "shell/screens/KLBaseNavigationController.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "shell/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLBaseNavigationController) {}
 
@@ -12,4 +13,10 @@ void KLBaseNavigationController::viewDidLoad() {
 void KLBaseNavigationController::pushViewController(const UIViewControllerRef& controller, bool animated) {
     if (pushDisabled_) return;
     UINavigationController::pushViewController(controller, animated);
+}
+
+UIViewControllerRef KLBaseNavigationController::popViewControllerAnimated(bool animated) {
+    auto popped = UINavigationController::popViewControllerAnimated(animated);
+    if (auto listener = std::dynamic_pointer_cast<ZBNavigationPopListener>(popped)) listener->willPopViewControllerAnimated();
+    return popped;
 }

@@ -3,7 +3,8 @@
 // profile editing, invitations) and of the window's root. Its screens draw their own bars, so
 // it hides the platform's. Pushing can be switched off for a moment (an overlay that slides in
 // turns it off so that a second tap cannot push a screen under it); while off, a push is
-// dropped without a trace.
+// dropped without a trace. A popped screen that listens for its pop (ZBNavigationPopListener)
+// hears of it after the pop, as in ZBNavigationController.
 
 #include "platform/uikit/controllers/UINavigationController.h"
 
@@ -15,6 +16,7 @@ public:
 
     void viewDidLoad() override;
     void pushViewController(const UIViewControllerRef& controller, bool animated) override;
+    UIViewControllerRef popViewControllerAnimated(bool animated) override;
 
 private:
     bool pushDisabled_ = false;

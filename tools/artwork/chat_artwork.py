@@ -9,7 +9,8 @@
 - the send-state icons, 36 x 36 points with the mark centred: "icon_message_failure" (a red
   disc with "!"), "icon_read" and "icon_deliver" (grey and green ticks);
 - the notice list's pieces: "customservice" (an orange disc, 40 x 40 points), the text
-  notice's bubble "bg_message_other" and the image notice's card "bj_white"; the private
+  notice's bubble "bg_message_other" and the image notice's card "bj_white" (24 x 24, also
+  the feedback history's bubble, which stretches it with caps of 10 and 11); the private
   notice icon "icon_message_bell" (30 x 30) and the empty list's "icon_message_blank_bell"
   (80 x 80), a white bell on an orange or a light grey disc;
 - the input bar's emoji and location buttons, the emoji keyboard's delete key, the chat's
@@ -275,7 +276,7 @@ ART = {
     "bg_message_other": (20, 20, frame(20, 20, WHITE, GRAY_EDGE, 6)),
     "icon_message_bell": (30, 30, glyph_disc(30, ORANGE, bell_glyph)),
     "icon_message_blank_bell": (80, 80, glyph_disc(80, (226, 226, 226, 255), bell_glyph)),
-    "bj_white": (20, 20, frame(20, 20, WHITE, (232, 232, 232, 255), 4)),
+    "bj_white": (24, 24, frame(24, 24, WHITE, (232, 232, 232, 255), 4)),
     "icon_im_emoji": (30, 30, emoji_face(30, (120, 120, 120, 255))),
     "icon_im_sendlocation": (30, 30, location_pin(30, ORANGE)),
     "icon_face_del": (34, 24, delete_key(34, 24, (150, 150, 150, 255))),

@@ -11,7 +11,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/scroll/UIScrollView.h"
-#include "profile/KLServerChooseViewController.h"
+#include "profile/service/KLServerChooseViewController.h"
 #include "ratings/KLJudgeViewController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"

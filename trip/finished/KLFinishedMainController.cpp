@@ -14,7 +14,7 @@
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/CALayer.h"
-#include "profile/KLServerChooseViewController.h"
+#include "profile/service/KLServerChooseViewController.h"
 #include "shell/routing/KLServerLinks.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderRoles.h"

@@ -10,6 +10,7 @@
 #include "tools/simserver/core/World.h"
 #include "tools/simserver/payment/PaymentWorld.h"
 #include "tools/simserver/ratings/RatingsModule.h"
+#include "tools/simserver/service/ServiceModule.h"
 #include "tools/simserver/social/PostStore.h"
 #include "tools/simserver/user/Stylishes.h"
 #include "tools/simserver/user/UserTags.h"
@@ -231,7 +232,7 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     if (auto e = loadFollows(world, scenario.value("follows", empty))) return fail(*e);
     if (scenario.contains("cities") && !world.replaceCities(scenario["cities"])) return fail("cities cannot be stored");
     for (const char* key : {"common_configs", "version_info", "home_info", "cancel_reasons", "complaint_reasons", "feedback_types",
-                            "post_thumbs", "feedback_scenes"}) {
+                            "post_thumbs"}) {
         if (scenario.contains(key) && !world.setSetting(key, scenario[key])) return fail(std::string(key) + " cannot be stored");
     }
     if (auto e = loadRides(world, scenario.value("rides", empty))) return fail(*e);
@@ -246,6 +247,7 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
         if (!world.setSetting(key, scenario[key])) return fail(std::string(key) + " cannot be stored");
     }
     if (auto e = loadIndustries(world, scenario)) return fail(*e);
+    if (auto e = loadServiceScenario(world, scenario)) return fail(*e);
     if (auto e = loadStylishes(world, scenario)) return fail(*e);
     if (auto e = loadUserTags(world, scenario)) return fail(*e);
     if (auto e = loadChatScenarioParts(world, scenario)) return fail(*e);

@@ -165,6 +165,7 @@ std::optional<std::string> SimServer::start() {
     servePaymentFeeds(*context_, *api_, options_.control);
     serveRatingsControl(*context_, *api_, options_.control);
     serveViolationControl(*context_, *api_, options_.control);
+    serveServiceControl(*context_, *api_, options_.control);
     serveBookingControl(*context_, *api_, options_.control);
     serveChatControl(*context_, *api_, options_.control);
     serveSocialFiles(*context_, *api_, options_.control);

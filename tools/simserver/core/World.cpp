@@ -415,6 +415,11 @@ const char* const kWorldMigrations[] = {
         PRIMARY KEY (post_id, user_id)
     );
     )sql",
+    // 9: the service's answers to feedback.
+    R"sql(
+    ALTER TABLE service_feedback ADD COLUMN response TEXT NOT NULL DEFAULT '';
+    ALTER TABLE service_feedback ADD COLUMN solved_at REAL;
+    )sql",
 };
 
 const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",    "devices", "pushes", "uploads",
