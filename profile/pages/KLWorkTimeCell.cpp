@@ -59,7 +59,8 @@ void KLWorkTimeCell::layoutSubviews() {
     const CGFloat half = (bounds.size.width - kWorkTimeInset) / 2;
     if (auto left = leftLable()) left->setFrame(CGRectMake(kWorkTimeInset, 0, half, bounds.size.height));
     if (auto right = rightLable()) {
-        const CGFloat rightEdge = bounds.size.width - (accessoryType() == UITableViewCellAccessoryNone ? kWorkTimeInset : 0);
+        // Clear of the disclosure indicator when there is one, else the row's inset.
+        const CGFloat rightEdge = bounds.size.width - (accessoryType() == UITableViewCellAccessoryNone ? kWorkTimeInset : 8);
         right->setFrame(CGRectMake(rightEdge - half, 0, half, bounds.size.height));
     }
 }
