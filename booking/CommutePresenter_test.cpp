@@ -14,7 +14,7 @@
 #include "map/KLLocateSearchController.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "profile/KLAddressController.h"
+#include "profile/me/KLAddressController.h"
 
 namespace bookingtest {
 namespace {

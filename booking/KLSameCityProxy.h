@@ -14,7 +14,7 @@
 #include "booking/KLBaseBookProxy.h"
 #include "booking/KLItemView.h"
 #include "booking/KLSameCityController.h"
-#include "profile/KLAddressController.h"
+#include "profile/me/KLAddressController.h"
 
 class RideEntity;
 

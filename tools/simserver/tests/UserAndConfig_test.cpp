@@ -229,3 +229,84 @@ TEST_F(MeSettingsTest, PrivacySwitchesReachTheProfileAndRefuseBadValues) {
 
 }  // namespace
 }  // namespace simtest
+
+namespace simtest {
+namespace {
+
+class AddressRuleTest : public SimFixture {
+protected:
+    // Moves the server's clock to about noon, China time, so that a test's saves share a day.
+    void toNoon() {
+        auto now = postJson(apiPort(), "/__sim/clock", {{"advance", 0}});
+        const std::string time = now["time"].get<std::string>();  // "yyyy-MM-dd HH:mm:ss"
+        const int hour = std::stoi(time.substr(11, 2));
+        postJson(apiPort(), "/__sim/clock", {{"advance", (12 - hour) * 3600}});
+    }
+    static Params place(const std::string& prefix, const std::string& name, const std::string& lon, const std::string& lat) {
+        return {{prefix + "_lon", lon}, {prefix + "_lat", lat}, {prefix + "_long_address", "北京市" + name}, {prefix + "_short_address", name}};
+    }
+};
+
+// A stored home or work changes once a server day; filling an empty one, or sending the same
+// place again, is no change; the next day a change is taken again. Both paths are one route.
+TEST_F(AddressRuleTest, HomeAndWorkChangeOncePerDay) {
+    toNoon();
+    OperatorClient c = logIn("13800000003", "abc123");
+    const std::string cid = c.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    const Params home = place("living", "颐和园", "116.273", "39.999");
+    const Params work = place("working", "国贸大厦", "116.440307", "39.917261");
+    auto both = home;
+    both.insert(both.end(), work.begin(), work.end());
+    both.insert(both.end(), {{"user_cid", cid}, {"industry_id", "-1"}, {"onwork_time", "08:30"}, {"offwork_time", "18:00"}});
+
+    struct Step {
+        const char* what;
+        const char* path;
+        Params params;
+        int code;
+    } const steps[] = {
+        {"filling both is no change", "/User/updateUserInfo", both, 0},
+        {"the same places again", "/V3/User/updateUserInfo", both, 0},
+        {"a new work: the day's change", "/V3/User/updateUserInfo", place("working", "北京西站", "116.321", "39.894"), 0},
+        {"the same day, the home", "/User/updateUserInfo", place("living", "中关村广场", "116.31", "39.98"), 1612},
+        {"the same day, work back", "/V3/User/updateUserInfo", work, 1612},
+        {"times alone", "/User/updateUserInfo", {{"onwork_time", "09:00"}}, 0},
+    };
+    for (const Step& s : steps) {
+        auto reply = c.post(s.path, s.params);
+        EXPECT_EQ(reply["code"], s.code) << s.what << ": " << reply.dump();
+        if (s.code == 1612) {
+            EXPECT_EQ(reply["message"], "家/公司地址每天只能修改一次") << s.what;
+        }
+    }
+    auto profile = c.post("/User/userInfoGet", {})["userinfo"]["user_profile_info"];
+    EXPECT_EQ(profile["living_point"]["short_address"], "颐和园") << "a refused change stores nothing";
+    EXPECT_EQ(profile["working_point"]["short_address"], "北京西站");
+    EXPECT_EQ(profile["onwork_time"], "09:00");
+
+    postJson(apiPort(), "/__sim/clock", {{"advance", 86400}});
+    EXPECT_EQ(c.post("/User/updateUserInfo", place("living", "中关村广场", "116.31", "39.98"))["code"], 0) << "the next day";
+    EXPECT_EQ(c.post("/User/updateUserInfo", work)["code"], 1612);
+}
+
+TEST_F(AddressRuleTest, TheIndustryStaysAndOtherUsersAreRefused) {
+    OperatorClient c = logIn("13800000001", "abc123");
+    const auto before = c.post("/User/userInfoGet", {})["userinfo"]["user_profile_info"];
+    auto kept = c.post("/User/updateUserInfo", {{"industry_id", "-1"}, {"onwork_time", "07:45"}});
+    ASSERT_EQ(kept["code"], 0) << kept.dump();
+    EXPECT_EQ(kept["userinfo"]["user_profile_info"]["industry_id"], before["industry_id"]);
+    struct Case {
+        const char* what;
+        Params params;
+        int code;
+    } const refused[] = {
+        {"another user's cid", {{"user_cid", "someone-else"}, {"onwork_time", "07:45"}}, 216},
+        {"industry -2", {{"industry_id", "-2"}}, 215},
+        {"on-work 7:5", {{"onwork_time", "7:5"}}, 215},
+        {"three of four home values", {{"living_lon", "116.3"}, {"living_lat", "39.9"}, {"living_short_address", "家"}}, 215},
+    };
+    for (const Case& r : refused) EXPECT_EQ(c.post("/V3/User/updateUserInfo", r.params)["code"], r.code) << r.what;
+}
+
+}  // namespace
+}  // namespace simtest

@@ -165,7 +165,8 @@ std::optional<Reply> readEditorFields(ServerContext& ctx, ApiRequest& r, User& u
         if (r.has(key) && utf16Length(r.param(key)) > limit)
             return Reply::fail(kCodeBadValue, std::string(key) + "最多" + std::to_string(limit) + "个字");
     }
-    if (r.has("industry_id")) {
+    // "-1": the address screens' way of leaving the industry as it is.
+    if (r.has("industry_id") && r.param("industry_id") != "-1") {
         auto id = parseInteger(r.param("industry_id"));
         if (!id) return Reply::fail(kCodeBadValue, "资料格式不正确：industry_id");
         bool listed = *id == 0;
@@ -213,6 +214,34 @@ std::optional<Reply> readEditorFields(ServerContext& ctx, ApiRequest& r, User& u
     return std::nullopt;
 }
 
+// Home and company may change once a server day (China time): the day of the user's last change
+// is kept in the setting "address_changes" by cid. Filling an empty address is no change.
+constexpr int kCodeAddressOncePerDay = 1612;
+
+bool changesStoredPlace(const User& user, const std::string& prefix, const Json& place) {
+    const std::string key = prefix + "_point";
+    if (!user.profile.contains(key) || !user.profile[key].is_object()) return false;
+    const Json& stored = user.profile[key];
+    if (stored.value("short_address", std::string()).empty()) return false;
+    for (const char* field : {"longitude", "latitude", "short_address", "long_address"}) {
+        if (stored.value(field, std::string()) != place.value(field, std::string())) return true;
+    }
+    return false;
+}
+
+double lastAddressChangeDay(ServerContext& ctx, const std::string& cid) {
+    const auto days = ctx.world.setting("address_changes");
+    if (!days || !days->is_object() || !days->contains(cid) || !(*days)[cid].is_number()) return -1;
+    return (*days)[cid].get<double>();
+}
+
+void noteAddressChange(ServerContext& ctx, const std::string& cid, double day) {
+    auto days = ctx.world.setting("address_changes");
+    Json all = days && days->is_object() ? *days : Json::object();
+    all[cid] = day;
+    ctx.world.setSetting("address_changes", all);
+}
+
 Reply updateUserInfo(ServerContext& ctx, ApiRequest& r) {
     User user = *r.user;
     if (!r.param("user_id").empty() && r.param("user_id") != user.cid) return Reply::fail(kCodeForbidden, "无权操作");
@@ -244,6 +273,7 @@ Reply updateUserInfo(ServerContext& ctx, ApiRequest& r) {
     auto apply = [&](const char* const* keys, std::size_t count, Json& target) -> std::optional<Reply> {
         for (std::size_t i = 0; i < count; ++i) {
             if (!r.has(keys[i])) continue;
+            if (std::string_view(keys[i]) == "industry_id" && r.param(keys[i]) == "-1") continue;
             auto value = recordValue(keys[i], r.param(keys[i]));
             if (!value) return Reply::fail(kCodeBadValue, std::string("资料格式不正确：") + keys[i]);
             target[keys[i]] = *value;
@@ -254,19 +284,25 @@ Reply updateUserInfo(ServerContext& ctx, ApiRequest& r) {
     for (const char* key : {"onwork_time", "offwork_time"}) {
         if (r.has(key) && !isClockTime(r.param(key))) return Reply::fail(kCodeBadValue, std::string("时间格式不正确：") + key);
     }
+    bool placeChanged = false;
     for (const char* prefix : {"living", "working"}) {
         std::optional<Json> place;
         if (auto refused = readPlace(ctx, r, prefix, place)) return *refused;
         if (place) {
+            placeChanged = placeChanged || changesStoredPlace(*r.user, prefix, *place);
             user.profile[std::string(prefix) + "_point"] = *place;
             changed = true;
         }
     }
+    const double today = Clock::startOfDay(ctx.clock.now());
+    if (placeChanged && lastAddressChangeDay(ctx, user.cid) == today)
+        return Reply::fail(kCodeAddressOncePerDay, "家/公司地址每天只能修改一次");
     if (auto refused = readEditorFields(ctx, r, user, changed)) return *refused;
     if (auto refused = apply(kUserProfileKeys, std::size(kUserProfileKeys), user.profile)) return *refused;
     if (auto refused = apply(kUserPersonalityKeys, std::size(kUserPersonalityKeys), user.personality)) return *refused;
     if (!changed) return Reply::fail(kCodeBadValue, "没有可保存的资料");
     ctx.world.saveUser(user);
+    if (placeChanged) noteAddressChange(ctx, user.cid, today);
     return withRecord(ctx, user, "保存成功");
 }
 

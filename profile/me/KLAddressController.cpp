@@ -1,4 +1,4 @@
-#include "profile/KLAddressController.h"
+#include "profile/me/KLAddressController.h"
 
 #include <cstdio>
 
@@ -12,6 +12,11 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableViewCell.h"
+#include "profile/me/KLSetAddressCell.h"
+#include "profile/pages/KLWorkTimeCell.h"
+#include "shell/session/GlobalObj.h"
+#include "core/model/UserInfoEntity.h"
+#include "core/model/DriverEntity.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "ui/KLBarButtonItem.h"
@@ -34,16 +39,11 @@ namespace {
 }();
 
 constexpr long kAbandonAlertTag = 1;
+constexpr long kConfirmSaveAlertTag = 2;
 constexpr const char* kPointKeys[2] = {"living_point", "working_point"};
 constexpr const char* kParamPrefixes[2] = {"living_", "working_"};
 
 std::string addressText(const ValueDictionary& record, const char* key) { return record[key].stringValue().value_or(""); }
-
-std::string addressTimeDigits(NSInteger n) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02ld", static_cast<long>(n));
-    return text;
-}
 
 }  // namespace
 
@@ -80,10 +80,8 @@ void KLAddressController::viewDidLoad() {
     tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(me));
     content->addSubview(tableView_);
 
-    timePicker_ = alloc<UIPickerView>();
-    timePicker_->initWithFrame(CGRectMake(0, 0, content->bounds().size.width, 216));
-    timePicker_->setDataSource(std::static_pointer_cast<UIPickerViewDataSource>(me));
-    timePicker_->setDelegate(std::static_pointer_cast<UIPickerViewDelegate>(me));
+    timePicker_ = alloc<KLTimePicker>();
+    timePicker_->init();
 }
 
 std::optional<ValueDictionary> KLAddressController::pointOf(int type) const {
@@ -133,7 +131,7 @@ UITextFieldRef KLAddressController::timeField(int which) {
         field->initWithFrame(CGRectZero);
         field->setHidden(true);
         UITextField_Extention::setIsHiddenField(field, true);
-        field->setInputView(timePicker_);
+        field->setInputView(timePicker_->view());
         auto bar = UINavigationBar_InputAccessory::accessoryBar();
         auto item = bar->topItem();
         auto me = self<KLAddressController>();
@@ -155,23 +153,14 @@ UITextFieldRef KLAddressController::timeField(int which) {
 
 void KLAddressController::pickTime(int which) {
     auto field = timeField(which);
-    std::string shown = which == 0 ? onworkTime_ : offworkTime_;
-    // "HH:mm": the wheel on that hour and the five-minute step at or below the minutes.
-    if (shown.size() == 5 && shown[2] == ':') {
-        const int hour = std::atoi(shown.substr(0, 2).c_str());
-        const int minute = std::atoi(shown.substr(3, 2).c_str());
-        if (hour >= 0 && hour < 24 && minute >= 0 && minute < 60) {
-            timePicker_->selectRow(hour, 0, false);
-            timePicker_->selectRow(minute / 5, 1, false);
-        }
-    }
+    const std::string& shown = which == 0 ? onworkTime_ : offworkTime_;
+    timePicker_->setTime(shown.empty() ? addressText(profileDic_, which == 0 ? "onwork_time" : "offwork_time") : shown);
     field->becomeFirstResponder();
 }
 
 void KLAddressController::KLpickerViewSureBtnClick() {
-    const std::string time = addressTimeDigits(timePicker_->selectedRowInComponent(0)) + ":" +
-                             addressTimeDigits(timePicker_->selectedRowInComponent(1) * 5);
-    for (int which = 0; which < 2; ++which) {
+    const std::string time = timePicker_->time();
+    for (int which = 1; which >= 0; --which) {
         if (timeFields_[which] && timeFields_[which]->isFirstResponder()) {
             (which == 0 ? onworkTime_ : offworkTime_) = time;
             timeFields_[which]->resignFirstResponder();
@@ -191,7 +180,30 @@ void KLAddressController::changed() {
     if (saveItem_) saveItem_->setEnable(true);
 }
 
+bool KLAddressController::asksBeforeSaving() const {
+    auto user = GlobalObj::userInfoEntity();
+    if (!user || !user->driverInfo || user->driverInfo->allVerified != 3) return false;
+    for (int type = 0; type < 2; ++type) {
+        const auto* stored = profileDic_[kPointKeys[type]].dictionary();
+        const auto storedShort = stored ? (*stored)["short_address"].stringValue() : std::nullopt;
+        if (!storedShort || storedShort->empty() || *storedShort != (type == 0 ? homeAddress_ : workAddress_)) return true;
+    }
+    return false;
+}
+
 void KLAddressController::save() {
+    if (!asksBeforeSaving()) return saveNow();
+    auto alert = alloc<KLAlertView>();
+    alert->initWithFrame(CGRectZero);
+    alert->setContent("已经修改信息，确认保存吗？");
+    alert->setCancelText("取消");
+    alert->setConfirmText("确定");
+    alert->setTag(kConfirmSaveAlertTag);
+    alert->setAlertDelegate(self<KLAddressController>());
+    alert->show();
+}
+
+void KLAddressController::saveNow() {
     if (homeAddress_.empty() || workAddress_.empty()) {
         KLNotifyView::showMessage("地址没填全哦");
         return;
@@ -200,12 +212,10 @@ void KLAddressController::save() {
         leave();
         return;
     }
-    saveNow();
-}
-
-void KLAddressController::saveNow() {
     ValueDictionary params;
     params.set("user_cid", KLAuth::userCid().value_or(""));
+    // Keeps the industry as it is.
+    params.set("industry_id", "-1");
     for (int type = 0; type < 2; ++type) {
         const auto point = pointOf(type).value_or(ValueDictionary());
         const std::string prefix = kParamPrefixes[type];
@@ -248,7 +258,9 @@ void KLAddressController::back() {
 }
 
 void KLAddressController::alertDissmissedBy(const std::shared_ptr<KLAlertView>& alert, long index) {
-    if (index == 1 && alert && alert->tag() == kAbandonAlertTag) leave();
+    if (index != 1 || !alert) return;
+    if (alert->tag() == kAbandonAlertTag) leave();
+    else if (alert->tag() == kConfirmSaveAlertTag) saveNow();
 }
 
 void KLAddressController::leave() {
@@ -262,28 +274,28 @@ NSInteger KLAddressController::tableViewNumberOfRowsInSection(const UITableViewR
 
 UITableViewCellRef KLAddressController::tableViewCellForRowAtIndexPath(const UITableViewRef& tableView,
                                                                        const NSIndexPath& indexPath) {
-    const bool address = indexPath.section() == 0;
-    const char* identifier = address ? "address" : "time";
-    auto cell = tableView->dequeueReusableCellWithIdentifier(identifier);
-    if (!cell) {
-        cell = alloc<UITableViewCell>();
-        cell->initWithStyleReuseIdentifier(address ? UITableViewCellStyleSubtitle : UITableViewCellStyleValue1, identifier);
+    const bool first = indexPath.row() == 0;
+    UITableViewCellRef cell;
+    if (indexPath.section() == 0) {
+        auto row = std::dynamic_pointer_cast<KLSetAddressCell>(tableView->dequeueReusableCellWithIdentifier(KLSetAddressCell::kReuseIdentifier));
+        if (!row) {
+            row = alloc<KLSetAddressCell>();
+            row->initWithStyleReuseIdentifier(UITableViewCellStyleDefault, KLSetAddressCell::kReuseIdentifier);
+        }
+        row->setaddressWithLongAndShortAndTitle(first ? longHomeAddress_ : longWorkAddress_, first ? homeAddress_ : workAddress_,
+                                                first ? "家庭住址" : "工作地址");
+        cell = row;
+    } else {
+        auto row = std::dynamic_pointer_cast<KLWorkTimeCell>(tableView->dequeueReusableCellWithIdentifier(KLWorkTimeCell::kReuseIdentifier));
+        if (!row) {
+            row = alloc<KLWorkTimeCell>();
+            row->initWithStyleReuseIdentifier(UITableViewCellStyleDefault, KLWorkTimeCell::kReuseIdentifier);
+        }
+        row->onWorkTimeWithleftLableAndTime(first ? "上班时间" : "下班时间", first ? onworkTime_ : offworkTime_);
+        cell = row;
     }
     cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
     cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
-    const bool first = indexPath.row() == 0;
-    if (address) {
-        const std::string& shortText = first ? homeAddress_ : workAddress_;
-        const std::string& longText = first ? longHomeAddress_ : longWorkAddress_;
-        cell->textLabel()->setText(std::string(first ? "家庭住址" : "工作地址") + "  " + (shortText.empty() ? "请输入" : shortText));
-        if (cell->detailTextLabel()) {
-            cell->detailTextLabel()->setText(longText);
-            cell->detailTextLabel()->setHidden(shortText.empty());
-        }
-    } else {
-        cell->textLabel()->setText(first ? "上班时间" : "下班时间");
-        if (cell->detailTextLabel()) cell->detailTextLabel()->setText(first ? onworkTime_ : offworkTime_);
-    }
     return cell;
 }
 
@@ -298,15 +310,4 @@ void KLAddressController::tableViewDidSelectRowAtIndexPath(const UITableViewRef&
     if (row < 0 || row > 1) return;
     if (indexPath.section() == 0) pickAddress(row);
     else pickTime(row);
-}
-
-NSInteger KLAddressController::numberOfComponentsInPickerView(const UIPickerViewRef&) { return 2; }
-
-NSInteger KLAddressController::pickerViewNumberOfRowsInComponent(const UIPickerViewRef&, NSInteger component) {
-    return component == 0 ? 24 : 12;
-}
-
-std::optional<std::string> KLAddressController::pickerViewTitleForRowForComponent(const UIPickerViewRef&, NSInteger row,
-                                                                                  NSInteger component) {
-    return addressTimeDigits(component == 0 ? row : row * 5);
 }

@@ -7,10 +7,8 @@
 // stores the driver side as the role ("role_type" 2), tells its delegate
 // (addressAndTimeSetSuccess) and closes. With an address missing it says "地址没填全哦";
 // without the times it closes unsaved. "取消" after a change asks "确定放弃此次编辑？".
+// A certified driver whose home or work differs from the stored one confirms the save first.
 // Presented modally in a navigation controller, or pushed.
-//
-// For now the least the booking and route forms need; the certified driver's confirmation and
-// the address rows' drawing come with the profile screens.
 
 #include <memory>
 #include <optional>
@@ -18,9 +16,9 @@
 
 #include "map/KLLocateSearchController.h"
 #include "platform/foundation/values/Value.h"
-#include "platform/uikit/picker/UIPickerView.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/UITextField.h"
+#include "profile/pages/KLTimePicker.h"
 #include "shell/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 
@@ -38,9 +36,7 @@ class KLAddressController : public KLBaseController,
                             public UITableViewDataSource,
                             public UITableViewDelegate,
                             public LocateSearchDelegate,
-                            public KLAlertDelegate,
-                            public UIPickerViewDataSource,
-                            public UIPickerViewDelegate {
+                            public KLAlertDelegate {
 public:
     static constexpr CGFloat kAddressRowHeight = 90;
     static constexpr CGFloat kTimeRowHeight = 45;
@@ -64,7 +60,9 @@ public:
     const std::string& offworkTime() const { return offworkTime_; }
     const std::shared_ptr<KLBarButtonItem>& saveItem() const { return saveItem_; }
     const UITableViewRef& tableView() const { return tableView_; }
-    const UIPickerViewRef& timePicker() const { return timePicker_; }
+    const KLTimePickerRef& timePicker() const { return timePicker_; }
+    // The hidden field of a time (0 on-work, 1 off-work) once it was used.
+    const UITextFieldRef& timeFieldIfMade(int which) const { return timeFields_[which]; }
 
     std::optional<NSInteger> numberOfSectionsInTableView(const UITableViewRef& tableView) override;
     NSInteger tableViewNumberOfRowsInSection(const UITableViewRef& tableView, NSInteger section) override;
@@ -76,13 +74,10 @@ public:
     void searchDidFinished(const std::shared_ptr<KLLocateSearchController>& picker, const KLLocationRef& location) override;
     void alertDissmissedBy(const std::shared_ptr<KLAlertView>& alert, long index) override;
 
-    NSInteger numberOfComponentsInPickerView(const UIPickerViewRef& pickerView) override;
-    NSInteger pickerViewNumberOfRowsInComponent(const UIPickerViewRef& pickerView, NSInteger component) override;
-    std::optional<std::string> pickerViewTitleForRowForComponent(const UIPickerViewRef& pickerView, NSInteger row,
-                                                                 NSInteger component) override;
-
 private:
+    // Saves when all four are there, closes unsaved without the times, else says what is missing.
     void saveNow();
+    bool asksBeforeSaving() const;
     void leave();
     void changed();
     UITextFieldRef timeField(int which);
@@ -97,7 +92,7 @@ private:
     std::string onworkTime_, offworkTime_;
     int searchType_ = 0;
     UITableViewRef tableView_;
-    UIPickerViewRef timePicker_;
+    KLTimePickerRef timePicker_;
     UITextFieldRef timeFields_[2];
     std::shared_ptr<KLBarButtonItem> saveItem_;
 };
