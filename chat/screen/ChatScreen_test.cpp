@@ -13,6 +13,7 @@
 #include "chat/screen/KLChatInputToolbar.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/screen/ZBEmojiView.h"
+#include "chat/screen/ZBMoreOperationView.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/KLRecentChat.h"
@@ -21,6 +22,10 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controllers/UITabBarController.h"
 #include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/scroll/UIScrollView.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/text/UITextView.h"
@@ -567,6 +572,62 @@ TEST_F(ChatScreenTest, EmojiKeyboardPagesOfTwentyWithTheDeleteKeyLast) {
     EXPECT_EQ(recorder->heard, (std::vector<std::string>{"e40", "delete"}));
     EXPECT_TRUE(emoji->stringIsEmoji("e7"));
     EXPECT_FALSE(emoji->stringIsEmoji("x"));
+}
+
+class MoreOperationRecorder : public NSObject, public ZBMoreOperationViewDelegate {
+public:
+    void moreOperationSelected(bool shareLocation) override { heard.push_back(shareLocation); }
+    std::vector<bool> heard;
+};
+
+TEST_F(ChatScreenTest, MorePanelLaysOutTwoButtonsAndTellsWhichWasTapped) {
+    auto more = alloc<ZBMoreOperationView>();
+    more->initWithFrame(CGRectMake(0, 400, 375, 180));
+    window->addSubview(more);
+    ui.settle();
+    EXPECT_TRUE(more->backgroundColor()->isEqual(UIColor::colorWithRed(253 / 255.0, 253 / 255.0, 253 / 255.0, 1).get()));
+    EXPECT_EQ(more->pages(), 1);
+    auto scroll = more->operationScrollView();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->frame(), CGRectMake(0, 0, 375, 180));
+    EXPECT_EQ(scroll->contentSize(), CGSizeMake(375, 180 - 37));
+    EXPECT_TRUE(scroll->isPagingEnabled());
+    struct Row {
+        CGRect frame;
+        const char* title;
+        const char* image;
+        const char* pressed;
+    } rows[] = {{CGRectMake(20, 20, 55, 75), "分享位置", "icon_plus_position", "icon_plus_position_press"},
+                {CGRectMake(95, 20, 55, 75), "常用语", "icon_plus_language", "icon_plus_language_press"}};
+    ASSERT_EQ(scroll->subviews().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(rows[i].title);
+        auto button = std::dynamic_pointer_cast<UIButton>(scroll->subviews()[i]);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->frame(), rows[i].frame);
+        EXPECT_EQ(button->tag(), static_cast<long>(i));
+        EXPECT_EQ(button->titleForState(UIControlStateNormal), rows[i].title);
+        EXPECT_EQ(button->titleLabel()->font()->pointSize(), 12);
+        EXPECT_TRUE(button->titleColorForState(UIControlStateNormal)->isEqual(UIColor::colorWithWhite(0.4, 1).get()));
+        EXPECT_EQ(button->imageForState(UIControlStateNormal), UIImage::imageNamed(rows[i].image));
+        EXPECT_EQ(button->imageForState(UIControlStateHighlighted), UIImage::imageNamed(rows[i].pressed));
+        EXPECT_EQ(button->imageEdgeInsets(), UIEdgeInsetsMake(0, 0, 20, 0));
+        EXPECT_EQ(button->titleEdgeInsets(), UIEdgeInsetsMake(60, -55, 0, 0));
+    }
+    // Another pass rebuilds the line and keeps the one scroll view.
+    more->setNeedsLayout();
+    more->layoutIfNeeded();
+    ASSERT_EQ(more->subviews().size(), 2u);
+    EXPECT_EQ(more->subviews()[1], scroll);
+    // Without a delegate a tap goes nowhere; with one it says which button.
+    auto first = std::dynamic_pointer_cast<UIButton>(scroll->subviews()[0]);
+    auto second = std::dynamic_pointer_cast<UIButton>(scroll->subviews()[1]);
+    first->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    auto recorder = alloc<MoreOperationRecorder>();
+    more->setDelegate(recorder);
+    second->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    first->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(recorder->heard, (std::vector<bool>{false, true}));
 }
 
 TEST_F(ChatScreenTest, InputBarStatesFollowTheText) {

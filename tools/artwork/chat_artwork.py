@@ -358,6 +358,34 @@ ART["icon_ball_close_press"] = (32, 32, close_cross(32, (50, 50, 50, 240)))
 ART["icon_add_common_language"] = (16, 16, add_plus(16, ORANGE))
 
 
+def plus_tile(side, fill, border, glyph_paint, glyph_side):
+    """The more panel's button face: a rounded tile with a glyph in its middle."""
+    tile = frame(side, side, fill, border, 8)
+    offset = (side - glyph_side) / 2
+
+    def paint(x, y):
+        mark = glyph_paint(x - offset, y - offset)
+        return mark if mark else tile(x, y)
+    return paint
+
+
+def speech_bubble(side, colour):
+    c = side / 2
+
+    def paint(x, y):
+        if in_round_rect(x, y, c - 9, c - 7, c + 9, c + 5, 4) or in_triangle(x, y, (c - 5, c + 4), (c + 1, c + 4), (c - 6, c + 10)):
+            if abs(y - (c - 1)) <= 0.8 and abs(x - c) <= 5:
+                return None
+            return colour
+        return None
+    return paint
+
+
+for _suffix, _fill in (("", (255, 255, 255, 255)), ("_press", (232, 232, 232, 255))):
+    ART["icon_plus_position" + _suffix] = (55, 55, plus_tile(55, _fill, (214, 214, 214, 255), location_pin(30, ORANGE), 30))
+    ART["icon_plus_language" + _suffix] = (55, 55, plus_tile(55, _fill, (214, 214, 214, 255), speech_bubble(30, ORANGE), 30))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "resources/images"
     only = set(sys.argv[2:])
