@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -238,7 +239,11 @@ std::optional<DecodedImage> decodePNG(const NSData& data) {
 
 }  // namespace
 
-std::optional<DecodedImage> decodeImage(const NSData& data) {
+namespace {
+
+std::atomic<std::size_t> decodedImages{0};
+
+std::optional<DecodedImage> decodeImageOnce(const NSData& data) {
     switch (sniffImageFormat(data)) {
         case ImageFormat::PNG:
             return decodePNG(data);
@@ -247,6 +252,16 @@ std::optional<DecodedImage> decodeImage(const NSData& data) {
         default:
             return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::size_t decodedImageCount() { return decodedImages.load(std::memory_order_relaxed); }
+
+std::optional<DecodedImage> decodeImage(const NSData& data) {
+    auto decoded = decodeImageOnce(data);
+    if (decoded) decodedImages.fetch_add(1, std::memory_order_relaxed);
+    return decoded;
 }
 
 namespace {

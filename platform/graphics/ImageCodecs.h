@@ -1,6 +1,7 @@
 #pragma once
 // PNG (libpng) and JPEG (libjpeg-turbo) for images in the working pixel format.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -34,6 +35,9 @@ struct DecodedImage {
 // nullopt for anything that is not a complete PNG or JPEG within the limits above: a file
 // that ends early or whose data is damaged is no image (the phone would show part of it).
 std::optional<DecodedImage> decodeImage(const NSData& data);
+// How many images decodeImage has decoded since the start (any thread); benchmarks read it to
+// show that a warm screen decodes nothing.
+std::size_t decodedImageCount();
 
 // How hard the PNG encoder compresses. Fast (zlib's fastest run-length mode, no filter, rows
 // compressed on several threads) is for screenshots, which are written once and read by

@@ -1,15 +1,20 @@
 #include "social/feed/KLPostListCell.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
 #include "core/model/MapPointEntity.h"
 #include "map/KLMapPoint.h"
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/analytics/UsageAnalytics.h"
+#include "platform/services/photos/SavedPhotosAlbum.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
@@ -20,7 +25,9 @@
 #include "shell/session/KLAuth.h"
 #include "social/feed/KLCompanionMapController.h"
 #include "social/feed/PostEntity.h"
+#include "ui/UIView+Loading.h"
 #include "ui/media/KLImageShowUtil.h"
+#include "ui/overlays/KLNotifyView.h"
 #include "ui/media/KLPhotoPreviewController.h"
 #include "ui/text/KLLinkOpener.h"
 #include "ui/text/NQSelectableLabel.h"
@@ -86,8 +93,64 @@ void KLPostListCell::configCellWithPost(const PostDictionary& post) {
 CGFloat KLPostListCell::getHeight() const { return postListView_ ? postListView_->getHeight() : 0; }
 
 void KLPostListCell::writeBack(const char* key, std::int64_t value) {
-    if (post_ && post_->is_object()) (*post_)[key] = std::to_string(value);
+    if (!post_ || !post_->is_object()) return;
+    (*post_)[key] = std::to_string(value);
+    forgetHeight(post_.get());
 }
+
+namespace {
+
+struct KeptPostHeight {
+    std::weak_ptr<Json> post;  // a freed dictionary's address may come back for another post
+    CGFloat height = 0;
+};
+
+struct PostHeightTable {
+    std::unordered_map<const Json*, KeptPostHeight> heights;
+    std::shared_ptr<KLPostListCell> measuringCell;
+    std::size_t measurements = 0;
+    std::size_t pruneAt = 1024;
+
+    void pruneReleasedWhenLarge() {
+        if (heights.size() < pruneAt) return;
+        std::erase_if(heights, [](const auto& entry) { return entry.second.post.expired(); });
+        pruneAt = std::max<std::size_t>(1024, heights.size() * 2);
+    }
+};
+
+// One table for the process, made again after a test's singleton reset.
+PostHeightTable& postHeightTable() {
+    static std::unique_ptr<PostHeightTable> table;
+    if (!table) {
+        table = std::make_unique<PostHeightTable>();
+        platform::detail::registerSingletonReset([] { table.reset(); });
+    }
+    return *table;
+}
+
+}  // namespace
+
+CGFloat KLPostListCell::heightForPost(const PostDictionary& post) {
+    auto& table = postHeightTable();
+    if (post) {
+        const auto kept = table.heights.find(post.get());
+        if (kept != table.heights.end() && kept->second.post.lock() == post) return kept->second.height;
+    }
+    if (!table.measuringCell) table.measuringCell = dynamicCellWithTable(nullptr);
+    table.measuringCell->configCellWithPost(post);
+    const CGFloat height = table.measuringCell->getHeight();
+    ++table.measurements;
+    // The measuring cell lets go of the post so that a released list frees its dictionaries.
+    table.measuringCell->post_.reset();
+    if (!post) return height;
+    table.pruneReleasedWhenLarge();
+    table.heights[post.get()] = KeptPostHeight{post, height};
+    return height;
+}
+
+void KLPostListCell::forgetHeight(const Json* post) { postHeightTable().heights.erase(post); }
+
+std::size_t KLPostListCell::measurementCount() { return postHeightTable().measurements; }
 
 void KLPostListCell::drawLikeButton() {
     const auto& button = postListView_->zanBtn;
@@ -140,6 +203,7 @@ void KLPostListCell::tapZanBtn() {
                     const std::int32_t count = like ? std::max(old, 0) + 1 : std::max(old - 1, 0);
                     (*sentFor)["likes_num"] = std::to_string(count);
                     (*sentFor)["liked"] = like ? "1" : "0";
+                    forgetHeight(sentFor.get());
                 }
                 return;
             }
@@ -245,7 +309,24 @@ void KLPostListCell::imageViewTouchedSender(const std::shared_ptr<UIImageView>& 
             pop();
         }
     });
+    std::weak_ptr<KLPostListCell> weakCell = self<KLPostListCell>();
+    browser->setRightButtonClick([weakCell](const KLPhotoPreviewControllerRef& shown, long index) {
+        if (auto me = weakCell.lock()) me->savePhoto(shown, index);
+    });
     KLImageShowUtil::showImage(imageView, [weakNav, browser] {
         if (auto n = weakNav.lock()) n->pushViewController(browser, false);
     });
+}
+
+void KLPostListCell::savePhoto(const std::shared_ptr<KLPhotoPreviewController>& browser, long index) {
+    if (!browser) return;
+    savingBrowser_ = browser;
+    UIView_Loading::showLoading(browser->view());
+    UIImageWriteToSavedPhotosAlbum(browser->imageAtIndex(index), self<NSObject>(),
+                                   UIImageSavedSelector(&KLPostListCell::imageDidFinishSavingWithErrorContextInfo), nullptr);
+}
+
+void KLPostListCell::imageDidFinishSavingWithErrorContextInfo(const UIImageRef&, const NSErrorPtr& error, void*) {
+    if (auto browser = savingBrowser_.lock()) UIView_Loading::hideLoading(browser->view());
+    KLNotifyView::showMessage(error ? "保存失败" : "已保存");
 }

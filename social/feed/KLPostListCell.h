@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/base/NSError.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/table/UITableViewCell.h"
 #include "social/feed/KLPostListAdapter.h"
 #include "social/feed/KLPostListView.h"
@@ -36,6 +38,8 @@ public:
     virtual void openPostDetail(const PostDictionary& post, bool popKeyboard) = 0;
 };
 
+class KLPhotoPreviewController;
+
 class KLPostListCell : public UITableViewCell, public KLPostListViewDelegate {
 public:
     static std::shared_ptr<KLPostListCell> dynamicCellWithTable(const std::shared_ptr<UITableView>& table);
@@ -44,12 +48,23 @@ public:
     void configZanBtnWithLikeWithLikeNum(std::int32_t liked, std::int32_t likeNum);
     void configReplyNum(std::int32_t replyNum);
     CGFloat getHeight() const;
+    // The card height of a post, measured once per post dictionary and kept until that
+    // dictionary is rewritten (a like or reply count written back) or released.
+    static CGFloat heightForPost(const PostDictionary& post);
+    // Drops the kept height of a post whose dictionary changed.
+    static void forgetHeight(const Json* post);
+    // How many cards were measured since the start (benchmarks and tests).
+    static std::size_t measurementCount();
 
     void userProfile();
     void tapZanBtn();
     void tapCommentBtn();
     void showLocation();
     void imageViewTouchedSender(const std::shared_ptr<UIImageView>& imageView, const std::shared_ptr<KLPostListView>& sender) override;
+    // The browser's "保存": the photo on screen to the album, under a loading box on the browser;
+    // then "已保存" or "保存失败" (a photo not loaded yet cannot be saved).
+    void savePhoto(const std::shared_ptr<KLPhotoPreviewController>& browser, long index);
+    void imageDidFinishSavingWithErrorContextInfo(const UIImageRef& image, const NSErrorPtr& error, void* contextInfo);
     // After a like reply: the count and flag follow the button's state.
     void updateLikeState(const std::shared_ptr<UIButton>& button);
     // The text selected in the card.
@@ -75,4 +90,5 @@ private:
     std::shared_ptr<KLPostListView> postListView_;
     std::weak_ptr<UIViewController> superVC_;
     bool isRequestingZan_ = false;
+    std::weak_ptr<KLPhotoPreviewController> savingBrowser_;
 };

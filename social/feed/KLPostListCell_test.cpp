@@ -13,6 +13,10 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "profile/pages/KLPersonalHomePageController.h"
 #include "social/feed/KLCompanionMapController.h"
+#include "platform/foundation/base/DriverHooks.h"
+#include "platform/services/photos/PhotoLibrary.h"
+#include "tests/support/TestImages.h"
+#include "ui/UIView+Loading.h"
 #include "social/feed/PostEntity.h"
 #include "social/feed/SocialFeedTest_test.h"
 #include "ui/media/KLPhotoPreviewController.h"
@@ -347,6 +351,89 @@ TEST_F(PostListCellTest, APhotoTapOpensTheBrowserAtItsIndex) {
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->currentIndex(), 2);
     EXPECT_EQ(browser->type(), 1);
+}
+
+TEST_F(PostListCellTest, TheBrowsersSaveEndsInItsToast) {
+    show(postItem(600001, {{"images", photos(2)}}));
+    cell->imageViewTouchedSender(card().groupImgArr[0], cell->postListView());
+    ui.settle();
+    kelotest::VirtualClockTest::advance(1);
+    ui.settle();
+    auto browser = std::dynamic_pointer_cast<KLPhotoPreviewController>(nav->topViewController());
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(browser->actionButton());
+    EXPECT_EQ(browser->actionButton()->titleForState(UIControlStateNormal), "保存");
+    // The full photo has not arrived: nothing to save.
+    const std::size_t before = platform::photos::savedPhotoCount();
+    tap("保存");
+    settle();
+    EXPECT_FALSE(UIView_Loading::loadingView(browser->view()));
+    EXPECT_EQ(toasts().back(), "保存失败");
+
+    // Photos in hand: saved, a scripted failure, access denied.
+    auto shown = std::make_shared<std::vector<UIImageRef>>(
+        std::vector<UIImageRef>{kelotest::filledImage(CGSizeMake(40, 40), UIColor::redColor())});
+    browser->reloadWithPhotos(shown);
+    ui.settle();
+    struct Case {
+        const char* save;
+        bool denied;
+        const char* toast;
+        std::size_t added;
+    } cases[] = {{"ok", false, "已保存", 1}, {"fail", false, "保存失败", 0}, {"ok", true, "保存失败", 0}};
+    std::size_t expected = before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.save) + (c.denied ? " denied" : ""));
+        ASSERT_EQ(platform::runDriverCommand("photos.save", {c.save}).error, nullptr);
+        platform::photos::setAccessDenied(c.denied);
+        cell->savePhoto(browser, 0);
+        EXPECT_TRUE(UIView_Loading::loadingView(browser->view())) << "the loading box while saving";
+        settle();
+        expected += c.added;
+        EXPECT_EQ(toasts().back(), c.toast);
+        EXPECT_EQ(platform::photos::savedPhotoCount(), expected);
+        EXPECT_FALSE(UIView_Loading::loadingView(browser->view()));
+        platform::photos::setAccessDenied(false);
+    }
+    ASSERT_EQ(platform::runDriverCommand("photos.save", {"ok"}).error, nullptr);
+}
+
+TEST_F(PostListCellTest, HeightsAreMeasuredOncePerPostUntilItsDictionaryIsRewritten) {
+    auto tall = std::make_shared<Json>(postItem(600001, {{"images", photos(4)}}));
+    auto plain = std::make_shared<Json>(postItem(600002));
+    const std::size_t start = KLPostListCell::measurementCount();
+    const CGFloat tallHeight = KLPostListCell::heightForPost(tall);
+    const CGFloat plainHeight = KLPostListCell::heightForPost(plain);
+    EXPECT_EQ(KLPostListCell::measurementCount(), start + 2);
+    EXPECT_EQ(KLPostListCell::heightForPost(tall), tallHeight);
+    EXPECT_EQ(KLPostListCell::heightForPost(plain), plainHeight);
+    EXPECT_EQ(KLPostListCell::measurementCount(), start + 2) << "kept heights cost no measurement";
+    // The kept heights are what a fresh card measures.
+    cell->configCellWithPost(tall);
+    EXPECT_EQ(cell->getHeight(), tallHeight);
+    EXPECT_GT(tallHeight, plainHeight);
+
+    // A count written back into the dictionary drops its height only.
+    cell->configReplyNum(5);
+    KLPostListCell::heightForPost(tall);
+    KLPostListCell::heightForPost(plain);
+    EXPECT_EQ(KLPostListCell::measurementCount(), start + 3);
+
+    // Another dictionary, even with the same content, is measured for itself.
+    auto copy = std::make_shared<Json>(*plain);
+    EXPECT_EQ(KLPostListCell::heightForPost(copy), plainHeight);
+    EXPECT_EQ(KLPostListCell::measurementCount(), start + 4);
+
+    // A released dictionary's height is not handed to whatever comes later.
+    const Json* released = nullptr;
+    {
+        auto gone = std::make_shared<Json>(postItem(600003, {{"images", photos(6)}}));
+        released = gone.get();
+        KLPostListCell::heightForPost(gone);
+    }
+    auto later = std::make_shared<Json>(postItem(600004));
+    const CGFloat laterHeight = KLPostListCell::heightForPost(later);
+    EXPECT_EQ(laterHeight, plainHeight) << (later.get() == released ? "same address" : "another address");
 }
 
 }  // namespace

@@ -164,9 +164,7 @@ UITableViewCellRef KLPostListController::tableViewCellForRowAtIndexPath(const UI
 }
 
 std::optional<CGFloat> KLPostListController::tableViewHeightForRowAtIndexPath(const UITableViewRef&, const NSIndexPath& indexPath) {
-    if (!measuringCell_) measuringCell_ = KLPostListCell::dynamicCellWithTable(nullptr);
-    measuringCell_->configCellWithPost(dataAdapter()->postAtIndex(indexPath.section()));
-    return measuringCell_->getHeight();
+    return KLPostListCell::heightForPost(dataAdapter()->postAtIndex(indexPath.section()));
 }
 
 std::optional<CGFloat> KLPostListController::tableViewHeightForHeaderInSection(const UITableViewRef&, NSInteger) {
@@ -368,7 +366,7 @@ void KLTopicListController::addPost() {
     topic->title = topicString_;
     auto publish = alloc<KLPostPublishController>();
     publish->init();
-    (void)topic;
+    publish->setCategoryChangable(topic, true);
     if (auto nav = navigationController()) nav->pushViewController(publish, true);
 }
 

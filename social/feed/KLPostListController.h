@@ -81,7 +81,6 @@ private:
     std::shared_ptr<KLAdView> adView_;
     UIViewRef emptyView_;
     std::shared_ptr<UIWindow> window_;
-    std::shared_ptr<KLPostListCell> measuringCell_;
     bool observingStatusBar_ = false;
 };
 

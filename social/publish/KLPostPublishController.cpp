@@ -17,6 +17,7 @@
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "shell/routing/KLWebViewController.h"
 #include "social/feed/CategoryEntity.h"
+#include "social/publish/KLTopicChooseController.h"
 #include "social/publish/KLPostPublishModel.h"
 #include "social/publish/KLPostUtil.h"
 #include "ui/KLBarButtonItem.h"
@@ -67,14 +68,7 @@ void KLPostPublishController::viewDidLoad() {
     topicRow_->setSelected([weak](const std::shared_ptr<KLCommonSelectView>&) {
         auto me = weak.lock();
         if (!me || !me->topicChangable_) return;
-        // The topic chooser of the feed, found by name, preset with the current topic.
-        Class cls = NSClassFromString("KLTopicChooseController");
-        auto chooser = std::dynamic_pointer_cast<UIViewController>(cls ? cls->create() : nullptr);
-        if (!chooser) return;
-        chooser->init();
-        chooser->setValueForKey(Value(me->model_->selectedID), "selectedID");
-        chooser->setValueForKey(Value(std::static_pointer_cast<NSObject>(me)), "delegate");
-        if (auto nav = me->navigationController()) nav->pushViewController(chooser, true);
+        me->openTopicChooser();
     });
     destinationRow_ = makeRow("icon_companion_want_to_go", "选择想去的地方");
     destinationRow_->setSelected([weak](const std::shared_ptr<KLCommonSelectView>&) {
@@ -167,6 +161,14 @@ void KLPostPublishController::setCategoryChangable(std::int64_t topicId, const s
 void KLPostPublishController::setCategoryChangable(const std::shared_ptr<CategoryEntity>& category, bool changable) {
     if (!category) return;
     setCategoryChangable(category->_id, category->title, changable);
+}
+
+void KLPostPublishController::openTopicChooser() {
+    auto chooser = alloc<KLTopicChooseController>();
+    chooser->init();
+    chooser->setSelectedID(model_->selectedID);
+    chooser->setDelegate(self<KLPostPublishController>());
+    if (auto nav = navigationController()) nav->pushViewController(chooser, true);
 }
 
 void KLPostPublishController::topicChoosen(const std::shared_ptr<CategoryEntity>& category) {

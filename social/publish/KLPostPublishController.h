@@ -13,6 +13,7 @@
 #include "map/KLDetailAdressController.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "shell/screens/KLBaseController.h"
+#include "social/publish/KLTopicChooseController.h"
 #include "ui/media/KLImagePickController.h"
 #include "ui/text/KLMultiTextField.h"
 
@@ -26,6 +27,7 @@ class KLPostPublishController : public KLBaseController,
                                 public KLImagePickDelegate,
                                 public KLDetailAdressControllerDelegate,
                                 public KLMultiTextFieldDelegate,
+                                public KLTopicChooseControllerDelegate,
                                 public UIScrollViewDelegate {
 public:
     static constexpr const char* kUndecidedDestination = "还没想好";
@@ -41,7 +43,9 @@ public:
     void setCategoryChangable(const std::shared_ptr<CategoryEntity>& category, bool changable);
     void setCategoryChangable(std::int64_t topicId, const std::string& title, bool changable);
     // The topic chooser's choice: taken, and the chooser closed.
-    void topicChoosen(const std::shared_ptr<CategoryEntity>& category);
+    void topicChoosen(const std::shared_ptr<CategoryEntity>& category) override;
+    // The topic chooser, preset with the form's topic (only while the topic may change).
+    void openTopicChooser();
 
     void detailAddressDidSelectInAddress(const std::shared_ptr<KLDetailAdressController>& page,
                                          const KLLocationRef& address) override;

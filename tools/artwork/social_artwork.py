@@ -269,6 +269,20 @@ def message(size, colour):
     return render(size, size, [bubble], colour)
 
 
+def topic_placeholder(size):
+    """A topic without its picture: a pale orange disc with a white "#"."""
+    r = size / 2
+    disc = [(r + (r - 1) * math.cos(a * math.pi / 24), r + (r - 1) * math.sin(a * math.pi / 24)) for a in range(48)]
+    pale = render(size, size, [disc], (255, 196, 140))
+    k = size / 46
+    marks = [[(15 * k, 18 * k), (32 * k, 18 * k), (32 * k, 21 * k), (15 * k, 21 * k)],
+             [(14 * k, 26 * k), (31 * k, 26 * k), (31 * k, 29 * k), (14 * k, 29 * k)],
+             [(19 * k, 12 * k), (22 * k, 12 * k), (20 * k, 35 * k), (17 * k, 35 * k)],
+             [(27 * k, 12 * k), (30 * k, 12 * k), (28 * k, 35 * k), (25 * k, 35 * k)]]
+    white = render(size, size, marks, WHITE)
+    return [[white[y][i] if white[y][i + 3 - i % 4] else pale[y][i] for i in range(size * 4)] for y in range(size)]
+
+
 def unregistered(width, height):
     """The picture behind the login prompt: a pale sky with two people walking to hills."""
     rows = []
@@ -304,14 +318,16 @@ def main():
     for n in range(1, 4):
         jpeg(os.path.join(photos, "topic_%d.jpg" % n), 160, 160, shrink(landscape(320, 320, n + 6), 2))
     web = os.path.join(root, "tools", "simserver", "web", "images")
-    png(os.path.join(web, "post_banner_city.png"), 750, 200, banner(750, 200, (255, 159, 60)))
-    png(os.path.join(web, "post_banner_nearby.png"), 750, 200, banner(750, 200, (90, 170, 220)))
+    # The feeds show their banner as wide as the screen and two thirds as high.
+    png(os.path.join(web, "post_banner_city.png"), 750, 500, banner(750, 500, (255, 159, 60)))
+    png(os.path.join(web, "post_banner_nearby.png"), 750, 500, banner(750, 500, (90, 170, 220)))
     images = os.path.join(root, "resources", "images")
     png(os.path.join(images, "icon_companion_release@2x.png"), 80, 80, release_button(80))
     png(os.path.join(images, "icon_companion_praise@2x.png"), 28, 28, praise(28, (132, 132, 132)))
     png(os.path.join(images, "icon_companion_praise_red@2x.png"), 28, 28, praise(28, (238, 72, 60)))
     png(os.path.join(images, "icon_companion_message@2x.png"), 28, 28, message(28, (132, 132, 132)))
     png(os.path.join(images, "icon_companion_unregistered_registration@2x.png"), 750, 1100, unregistered(750, 1100))
+    png(os.path.join(images, "icon_subject_default_graph_circular@2x.png"), 92, 92, topic_placeholder(92))
 
 
 if __name__ == "__main__":

@@ -256,6 +256,7 @@ CGRect NQSelectableLabel::textRectForBoundsLimitedToNumberOfLines(const CGRect& 
 }
 
 void NQSelectableLabel::drawTextInRect(const CGRect&) {
+    syncContainerSize();
     const NSRange glyphs = layoutManager_->glyphRangeForTextContainer(textContainer_);
     const CGPoint offset = calcTextOffsetForGlyphRange(glyphs);
     // Backgrounds (the highlights) are drawn only when the text has any.
@@ -269,7 +270,10 @@ void NQSelectableLabel::drawTextInRect(const CGRect&) {
 }
 
 void NQSelectableLabel::syncContainerSize() {
-    if (textContainer_) textContainer_->setSize(bounds().size);
+    if (!textContainer_) return;
+    textContainer_->setSize(bounds().size);
+    // The line limit may have changed since the text system was made (setNumberOfLines).
+    textContainer_->setMaximumNumberOfLines(numberOfLines() > 0 ? static_cast<NSUInteger>(numberOfLines()) : 0);
 }
 
 void NQSelectableLabel::setFrame(const CGRect& frame) {

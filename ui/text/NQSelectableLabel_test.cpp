@@ -47,6 +47,21 @@ protected:
     std::vector<NSRange> ranges;
 };
 
+// A line limit set after the label was made holds for drawing as for measuring: a text of two
+// lines under a limit of three is drawn whole, not cut after its first line.
+TEST_F(NQSelectableLabelTest, ALineLimitSetLaterIsDrawnAsMeasured) {
+    auto l = addView<NQSelectableLabel>(CGRectMake(20, 100, 200, 20));
+    l->setFont(UIFont::systemFontOfSize(15));
+    l->setNumberOfLines(3);
+    l->setText("周六上午从天安门出发去北京西站坐车去保定，有顺路的朋友吗？");
+    const CGSize fit = l->sizeThatFits(CGSizeMake(200, 10000));
+    EXPECT_GT(fit.height, 2 * UIFont::systemFontOfSize(15)->lineHeight() - 1) << "two lines or more";
+    l->setFrame(CGRectMake(20, 100, 200, fit.height));
+    commit();
+    const NSRange drawn = l->layoutManager()->glyphRangeForTextContainer(l->textContainer());
+    EXPECT_EQ(drawn.location + drawn.length, l->textStorage()->length());
+}
+
 TEST_F(NQSelectableLabelTest, RangesAreTappedAndHighlightedOnlyWithAColour) {
     auto l = label(CGRectMake(20, 100, 335, 40));
     l->setText("#拼车# 今天有人一起吗");
