@@ -34,6 +34,7 @@
 #include "social/detail/KLPostReplyListAdapter.h"
 #include "social/feed/KLCompanionMapController.h"
 #include "social/feed/KLPostListController.h"
+#include "social/feed/KLRecommendCell.h"
 #include "social/feed/PostEntity.h"
 #include "social/friends/KLFriendManger.h"
 #include "ui/KLBarButtonItem.h"
@@ -101,7 +102,7 @@ void KLPostDetailController::viewDidLoad() {
     view()->setBackgroundColor(detailGrey());
     table->setBackgroundColor(detailGrey());
     table->setSeparatorStyle(UITableViewCellSeparatorStyleNone);
-    if (platform::nibExists(kRecommendCellName)) table->registerNibForCellReuseIdentifier(kRecommendCellName, kRecommendCellName);
+    table->registerNibForCellReuseIdentifier(kRecommendCellName, kRecommendCellName);
     table->registerNibForCellReuseIdentifier(KLShowMoreCell::kNibName, KLShowMoreCell::kNibName);
 
     postList_.clear();
@@ -113,9 +114,11 @@ void KLPostDetailController::viewDidLoad() {
 
     auto menu = alloc<KLBarButtonItem>();
     menu->initWithImage(UIImage::imageNamed("icon_menu_circle"), 0, self(), SEL("showPopMenu", &KLPostDetailController::showPopMenu));
+    if (menu->realButton()) menu->realButton()->setAccessibilityLabel("更多");
     setRightItem(menu);
     auto back = alloc<KLBarButtonItem>();
     back->initWithImage(UIImage::imageNamed("f5_icon_arrow_left"), 2, self(), SEL("goBack", &KLPostDetailController::goBack));
+    if (back->realButton()) back->realButton()->setAccessibilityLabel("返回");
     setLeftItem(back);
 
     if (KLAuth::userCid()) startRefreshing();
@@ -888,13 +891,13 @@ UITableViewCellRef KLPostDetailController::tableViewCellForRowAtIndexPath(const 
 }
 
 UITableViewCellRef KLPostDetailController::recommendPairCell(const UITableViewRef& tableView, const NSIndexPath& indexPath) {
-    const Json* left = recommendList_.empty() ? nullptr : &recommendList_[0];
-    const Json* right = recommendList_.size() > 1 ? &recommendList_[1] : nullptr;
-    (void)left, (void)right;
-    if (platform::nibExists(kRecommendCellName)) return tableView->dequeueReusableCellWithIdentifier(kRecommendCellName, indexPath);
-    auto cell = alloc<UITableViewCell>();
-    cell->initWithStyleReuseIdentifier(UITableViewCellStyleDefault, "");
-    return cell;
+    auto cell = tableView->dequeueReusableCellWithIdentifier(kRecommendCellName, indexPath);
+    auto pair = std::dynamic_pointer_cast<KLRecommendCell>(cell);
+    if (!pair || recommendList_.empty()) return cell;
+    auto left = std::make_shared<Json>(recommendList_[0]);
+    auto right = recommendList_.size() > 1 ? std::make_shared<Json>(recommendList_[1]) : nullptr;
+    pair->configCellWithLeftPostEntityAndRightPostEntity(left, right);
+    return pair;
 }
 
 std::optional<CGFloat> KLPostDetailController::tableViewHeightForRowAtIndexPath(const UITableViewRef&, const NSIndexPath& indexPath) {

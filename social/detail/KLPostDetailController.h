@@ -58,7 +58,7 @@ public:
     static constexpr CGFloat kMoreRowHeight = 44;
     static constexpr CGFloat kPairRowHeight = 80;
     static constexpr std::size_t kReplyLimit = 500;
-    static constexpr const char* kRecommendCellName = "KLRecommendCell";
+    static constexpr const char* kRecommendCellName = "KLRecommendCell";  // the pair row
 
     // Set by the opener.
     const std::string& post_id() const { return post_id_; }

@@ -13,6 +13,7 @@
 #include "social/detail/KLPostReplyListAdapter.h"
 #include "social/detail/PostDetailTest_test.h"
 #include "social/feed/KLPostListController.h"
+#include "social/feed/KLRecommendCell.h"
 #include "social/feed/PostEntity.h"
 #include "ui/KLBarButtonItem.h"
 
@@ -69,6 +70,10 @@ TEST_F(PostDetailScreenTest, SectionsFollowRecommendationsAndReplies) {
             EXPECT_EQ(detail->tableViewHeightForRowAtIndexPath(table, NSIndexPath::indexPathForRowInSection(1, 0)).value_or(0), 80);
             EXPECT_TRUE(shows("大家也想去"));
             EXPECT_TRUE(shows("查看更多"));
+            // The pair row: one post alone leaves the right half empty.
+            auto pair = std::dynamic_pointer_cast<KLRecommendCell>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(1, 0)));
+            ASSERT_TRUE(pair);
+            EXPECT_EQ(pair->rightImageView.lock()->isHidden(), c.recommended == 1);
         }
         if (c.sections == 2) {
             EXPECT_EQ(table->numberOfRowsInSection(1), c.replies);
