@@ -188,6 +188,7 @@ void KLPostDetailView::configUIWithPostEntity() {
     contentLabel->setSelectableRanges({});
     contentLabel->setDetectedSelectableRanges({});
     contentLabel->setAttributedText(attributed);
+    measuredText_ = attributed;
     contentLabel->setSelectableRange(NSMakeRange(0, topicLength));
 
     for (const auto& view : groupImgArr) view->removeFromSuperview();
@@ -232,7 +233,8 @@ CGFloat KLPostDetailView::photoBlockHeight() const {
 
 CGFloat KLPostDetailView::textHeight() const {
     const CGFloat width = UIScreen::mainScreen()->bounds().size.width - kTextLeft - kRightMargin;
-    auto text = contentLabel->attributedText();
+    // The text as set, with its font (the label keeps its own copy for drawing).
+    const auto& text = measuredText_;
     if (!text) return 0;
     return text->boundingRectWithSize(CGSizeMake(width, 100000), static_cast<NSStringDrawingOptions>(NSStringDrawingUsesLineFragmentOrigin | NSStringDrawingUsesFontLeading)).size.height;
 }

@@ -18,6 +18,7 @@
 #include "platform/uikit/view/UIView.h"
 
 class NQSelectableLabel;
+class NSAttributedString;
 class PostEntity;
 class UIButton;
 class UIImage;
@@ -76,6 +77,7 @@ private:
     CGFloat photoBlockHeight() const;
 
     std::shared_ptr<PostEntity> postEntity_;
+    std::shared_ptr<NSAttributedString> measuredText_;
     // Set by a preview: the block's height and the place label's own frame.
     bool preview_ = false;
     CGFloat previewBlockHeight_ = 0;

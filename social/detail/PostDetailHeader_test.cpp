@@ -8,6 +8,7 @@
 
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/NSAttributedString.h"
+#include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -36,10 +37,13 @@ protected:
         view->setPostEntity(entity);
         return view;
     }
-    // The text block's height as the measuring API gives it.
+    // The text block's height as the measuring API gives it: topic, blank and text in the 15-point font.
     static CGFloat measuredText(const std::shared_ptr<KLPostDetailView>& view) {
         const CGFloat width = UIScreen::mainScreen()->bounds().size.width - 81;
-        return view->contentLabel->attributedText()
+        const auto& post = view->postEntity();
+        auto text = NSAttributedString::attributedStringWithString("#" + post->category + "# " + post->content,
+                                                                   {{NSFontAttributeName, Value(UIFont::systemFontOfSize(15))}});
+        return text
             ->boundingRectWithSize(CGSizeMake(width, 100000),
                                    static_cast<NSStringDrawingOptions>(NSStringDrawingUsesLineFragmentOrigin | NSStringDrawingUsesFontLeading))
             .size.height;
@@ -82,6 +86,11 @@ TEST_F(PostDetailHeaderTest, GridFramesBlockAndHeightForEachPhotoCount) {
         EXPECT_DOUBLE_EQ(view->getHeight(), expected);
         EXPECT_DOUBLE_EQ(view->frame().size.height, expected);
     }
+    // A text of several lines gets its full height: no line is cut.
+    auto longText = header(post({{"content", "周六上午从天安门出发去北京西站坐车去保定，有顺路的朋友吗？可以一起拼车，费用平摊，欢迎联系。"}}));
+    const CGFloat oneLine = UIFont::systemFontOfSize(15)->lineHeight();
+    EXPECT_GT(longText->contentLabel->frame().size.height, 2.5 * oneLine);
+    EXPECT_DOUBLE_EQ(longText->contentLabel->frame().size.height, std::ceil(measuredText(longText)));
     // Each filling replaces the photos of the last one.
     auto view = header(post({{"images", photos(6)}}));
     view->setPostEntity(post({{"images", photos(1)}}));
