@@ -63,6 +63,7 @@ void setUpGreetingButton(UIButton& button) {
         auto message = UIButton::buttonWithType(UIButtonTypeCustom);
         message->setFrame(CGRectMake(15, 7.5, 215, 40));
         message->setTitle("  发布留言", UIControlStateNormal);
+        message->setAccessibilityLabel("发布留言");
         message->titleLabel()->setFont(UIFont::systemFontOfSize(16));
         auto contact = UIButton::buttonWithType(UIButtonTypeCustom);
         contact->setFrame(CGRectMake(240, 7.5, 120, 40));

@@ -17,7 +17,7 @@
 #include "shell/app/AppDelegate.h"
 #include "shell/screens/ZBNavigationController.h"
 #include "shell/session/KLAuth.h"
-#include "social/KLPostDetailController.h"
+#include "social/detail/KLPostDetailController.h"
 #include "social/publish/KLPostPublishController.h"
 #include "social/feed/CategoryEntity.h"
 #include "ui/KLPalette.h"
@@ -223,7 +223,40 @@ void KLPostListController::openPostDetail(const PostDictionary& post, bool popKe
     if (postCid.empty()) return;
     auto detail = alloc<KLPostDetailController>();
     detail->init();
-    (void)popKeyboard;
+    detail->setPost_id(postCid);
+    detail->setIsPopKeyboard(popKeyboard);
+    // Each report finds its post by id when it comes: the list may have been refreshed since.
+    std::weak_ptr<KLPostListController> weak = self<KLPostListController>();
+    auto rewrite = [weak, postCid](const char* key, std::int64_t value) {
+        auto list = weak.lock();
+        if (!list) return;
+        const NSInteger section = list->sectionOfPost(postCid);
+        if (section < 0) return;
+        auto& stored = list->dataAdapter()->getPostsArray()[static_cast<std::size_t>(section)];
+        if (stored && stored->is_object()) (*stored)[key] = std::to_string(value);
+    };
+    detail->zanBtnBlock = [weak, postCid, rewrite](std::int32_t liked, std::int32_t likeNum) {
+        auto list = weak.lock();
+        if (!list) return;
+        if (auto cell = list->cellForPost(postCid); cell && cell->post() && postCidOf(cell->post()) == postCid) {
+            cell->configZanBtnWithLikeWithLikeNum(liked, likeNum);
+            return;
+        }
+        rewrite("liked", liked);
+        rewrite("likes_num", likeNum);
+    };
+    detail->updateReplyInfo = [weak, postCid, rewrite](std::int32_t replyNum) {
+        auto list = weak.lock();
+        if (!list) return;
+        if (auto cell = list->cellForPost(postCid); cell && cell->post() && postCidOf(cell->post()) == postCid) {
+            cell->configReplyNum(replyNum);
+            return;
+        }
+        rewrite("replies_num", replyNum);
+    };
+    detail->deletePostBlock = [weak, postCid] {
+        if (auto list = weak.lock()) list->updatePostAfterDelete(postCid);
+    };
     if (auto nav = navigationController()) nav->pushViewController(detail, true);
 }
 

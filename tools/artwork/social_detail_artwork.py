@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the artwork of the post detail, the post report and the publish form into
 resources/images: the greeting button's speech bubble (white, for the orange button), the
-report's thank-you shield and the form's row icons (topic "#", destination pin, own position).
+report's thank-you shield, the form's row icons (topic "#", destination pin, own position) and
+the post menu's delete and report entries.
 Same drawing as list_artwork.py (polygons, supersampled, one colour each).
 
     tools/artwork/social_detail_artwork.py resources/images
@@ -56,12 +57,33 @@ def own_position(size):
     return overlay(ring, render(size, size, [circle(20 * s, 20 * s, 6 * s)], (74, 144, 226)))
 
 
+def bin_icon(size):
+    """The post menu's delete entry: a grey waste bin."""
+    s = size / 40
+    grey = (102, 102, 102)
+    lid = stroke([(9 * s, 11 * s), (31 * s, 11 * s)], 2.4 * s) + stroke([(16 * s, 7 * s), (24 * s, 7 * s)], 2.4 * s)
+    body = stroke([(12 * s, 14 * s), (13.5 * s, 33 * s), (26.5 * s, 33 * s), (28 * s, 14 * s)], 2.4 * s)
+    ribs = stroke([(17.5 * s, 17 * s), (18 * s, 29 * s)], 2 * s) + stroke([(22.5 * s, 17 * s), (22 * s, 29 * s)], 2 * s)
+    return render(size, size, lid + body + ribs, grey)
+
+
+def complain_icon(size):
+    """The post menu's report entry: a grey flag on its pole."""
+    s = size / 40
+    grey = (102, 102, 102)
+    pole = stroke([(11 * s, 6 * s), (11 * s, 35 * s)], 2.4 * s)
+    flag = [[(12 * s, 7 * s), (31 * s, 10 * s), (26 * s, 15.5 * s), (31 * s, 21 * s), (12 * s, 22 * s)]]
+    return render(size, size, pole + flag, grey)
+
+
 def main(folder):
     png(f"{folder}/icon_companion_say_hello@2x.png", 36, 36, greeting_hand(36))
     png(f"{folder}/icon_anonymous_report@2x.png", 160, 160, thanks_shield(160))
     png(f"{folder}/icon_companion_theme@2x.png", 40, 40, topic_mark(40))
     png(f"{folder}/icon_companion_want_to_go@2x.png", 40, 40, destination_pin(40))
     png(f"{folder}/icon_companion_my_position@2x.png", 40, 40, own_position(40))
+    png(f"{folder}/icon_del@2x.png", 40, 40, bin_icon(40))
+    png(f"{folder}/icon_dropdown_complain@2x.png", 40, 40, complain_icon(40))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,189 @@
+#pragma once
+// One companion post in full ("结伴详情"): the post header as the table header, the block
+// "大家也想去" (a title row and a row of two posts) when the server knows posts near the same
+// destination, then the replies, ten a page, newest first; a bottom bar to write a reply and,
+// on another user's post, to greet the author. Opened by a feed row (post id), a card's reply
+// button (the keyboard asked for) and the route "post" ("post_id" set by key).
+//
+// Loading: nothing while nobody is logged in (a pull-down then ends at once). Every pull-down
+// asks "/Post/getPost" again (overlapping answers each apply); the first answer builds header
+// and bar and asks for the recommendations once, later ones only refresh the counts; each drops
+// the replies and reloads them from the first page. A failed load forgets the post and the menu
+// button; leaving then tells the opener nothing.
+//
+// Actions: like and undo (one request at a time, failures silent), reply to the post or to
+// another user's reply (the target is held as that reply's record; my own replies never become
+// targets), the reply limit of 500 GB18030 bytes (501 cut by one character, more undone, marked
+// text waits), deleting the post (the author) and replies (mine anywhere, any on my post) by the
+// record asked about, and the anonymous report. With no post held a send sends nothing and
+// keeps the text, the like does nothing.
+//
+// The opener hears the like state and the reply count when the screen is left by its back
+// button, the reply count after every reply added or deleted, and the deletion after the
+// screen was popped.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/values/Json.h"
+#include "platform/uikit/extras/GrowingTextView.h"
+#include "shell/screens/KLRefreshTableController.h"
+#include "social/detail/KLPostDetailView.h"
+#include "social/detail/KLPostReplyCell.h"
+#include "social/detail/KLSendMessageView.h"
+#include "ui/KLAlertView.h"
+#include "ui/KLPopDownMenuView.h"
+
+class KLPostReplyListAdapter;
+class NSNotification;
+class PostEntity;
+class UIButton;
+class UITapGestureRecognizer;
+
+class KLPostDetailController : public KLRefreshTableController,
+                               public KLPopDownMenuDelegate,
+                               public KLSendMessageViewDelegate,
+                               public KLPostDetailViewDelegate,
+                               public KLPostReplyCellDelegate,
+                               public KLAlertDelegate,
+                               public GrowingTextViewDelegate {
+public:
+    static constexpr CGFloat kBarHeight = 55;
+    static constexpr CGFloat kSectionGap = 10;
+    static constexpr CGFloat kFooterHeight = 40;
+    static constexpr CGFloat kMoreRowHeight = 44;
+    static constexpr CGFloat kPairRowHeight = 80;
+    static constexpr std::size_t kReplyLimit = 500;
+    static constexpr const char* kRecommendCellName = "KLRecommendCell";  // the pair row
+
+    // Set by the opener.
+    const std::string& post_id() const { return post_id_; }
+    void setPost_id(std::string id) { post_id_ = std::move(id); }
+    bool isPopKeyboard() const { return isPopKeyboard_; }
+    void setIsPopKeyboard(bool pop) { isPopKeyboard_ = pop; }
+    std::function<void(std::int32_t liked, std::int32_t likeNum)> zanBtnBlock;
+    std::function<void(std::int32_t replyNum)> updateReplyInfo;
+    std::function<void()> deletePostBlock;
+
+    // State.
+    const std::shared_ptr<PostEntity>& postEntity() const { return postEntity_; }
+    const std::vector<Json>& postList() const { return postList_; }
+    const std::vector<Json>& recommendList() const { return recommendList_; }
+    // The reply answered: its index in postList, -1 for the post.
+    NSInteger selectedIndex() const;
+    bool isMyPost() const;
+    bool isShowRecommendCell() const { return isShowRecommendCell_; }
+    bool isRequestingZan() const { return isRequestingZan_; }
+    const std::shared_ptr<KLPostReplyListAdapter>& adapter() const { return adapter_; }
+    const std::shared_ptr<KLPostDetailView>& postView() const { return postView_; }
+    const std::shared_ptr<KLSendMessageView>& messageView() const { return messageView_; }
+    const std::string& acceptedText() const { return acceptedText_; }
+    UIEdgeInsets savedInset() const { return savedInset_; }
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void goBack() override;
+
+    // Loading.
+    void getPost();
+    void getRecommendList();
+    void getReplyList();
+    void getPostRepliesList();
+    void startRefreshing() override;
+    void startLoading() override;
+    void setupUI();
+    void updateUI();
+    void reloadData();
+    bool getLikeState() const;
+
+    // Keyboard and bar.
+    void registerObserver();
+    void handleWillShowKeyboard(std::shared_ptr<NSNotification> notification);
+    void handleWillHideKeyboard(std::shared_ptr<NSNotification> notification);
+    void popKeyboard();
+    void hideKeyboard();
+    void hideBottomOperationView();
+    void scrollToBottomAnimated(bool animated);
+    void scrollToBottom();
+    void goLogin();
+
+    // Actions on the post.
+    void showPopMenu();
+    void popMenuClickedButtonAtIndex(const std::shared_ptr<KLPopDownMenuView>& menu, long index) override;
+    void deletePost();
+    void requestDeletePost();
+    void requestComplainPost();
+    void popComplainController(const std::vector<std::string>& reasons);
+    void tapZanBtn(const std::shared_ptr<UIButton>& button);
+    void updateLikeState(const std::shared_ptr<UIButton>& button);
+    void tapCommentBtn(const std::shared_ptr<UIButton>& button);
+    void replyPostRequest();
+    void messageViewDidPressSendButton(const std::shared_ptr<UIView>& view, const id& sender) override;
+    void sendMessageHandler();
+    void cellLongPress(const std::shared_ptr<UIGestureRecognizer>& recognizer) override;
+    void alertDissmissedBy(const std::shared_ptr<KLAlertView>& alert, long index) override;
+    void deleteReply(NSInteger index);
+
+    // The author, the destination, a selected text of the header.
+    void userProfile();
+    void showLocation();
+    void textSelected(const std::string& text);
+
+    // Growing text field.
+    void growingTextViewDidChange(const std::shared_ptr<GrowingTextView>& view) override;
+    void growingTextViewWillChangeHeightFromTo(const std::shared_ptr<GrowingTextView>& view, CGFloat oldHeight,
+                                               CGFloat newHeight) override;
+
+    // Table.
+    std::optional<NSInteger> numberOfSectionsInTableView(const UITableViewRef& tableView) override;
+    NSInteger tableViewNumberOfRowsInSection(const UITableViewRef& tableView, NSInteger section) override;
+    UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) override;
+    std::optional<CGFloat> tableViewHeightForRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) override;
+    std::optional<CGFloat> tableViewHeightForHeaderInSection(const UITableViewRef& tableView, NSInteger section) override;
+    std::optional<UIViewRef> tableViewViewForHeaderInSection(const UITableViewRef& tableView, NSInteger section) override;
+    void tableViewDidSelectRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) override;
+    void scrollViewDidScroll(const UIScrollViewRef& scrollView) override;
+
+    // The section holding the replies.
+    NSInteger replySection() const { return isShowRecommendCell_ ? 1 : 0; }
+
+private:
+    void applyPost(const Json& data);
+    // The row of the first two recommended posts.
+    UITableViewCellRef recommendPairCell(const UITableViewRef& tableView, const NSIndexPath& indexPath);
+    void drawLikeButton();
+    void drawCommentCount();
+    void repliesArrived(const std::optional<std::string>& message, bool nextPage);
+    void removeMenuButton();
+    void setTableBottomInset(CGFloat bottom);
+    // The index of a held reply record in postList, or -1.
+    NSInteger indexOfReply(const std::shared_ptr<const Json>& record) const;
+    CGFloat statusBarExtra() const;
+    std::shared_ptr<GrowingTextView> textField() const;
+    void reportReplyCount();
+
+    std::string post_id_;
+    bool isPopKeyboard_ = false;
+    std::shared_ptr<PostEntity> postEntity_;
+    std::vector<Json> postList_;
+    std::vector<Json> recommendList_;
+    // The reply answered and the reply asked about for deletion, as their records.
+    std::shared_ptr<const Json> selectedReply_;
+    std::shared_ptr<const Json> replyToDelete_;
+    std::shared_ptr<KLPostReplyListAdapter> adapter_;
+    std::shared_ptr<KLPostDetailView> postView_;
+    std::shared_ptr<KLSendMessageView> messageView_;
+    std::shared_ptr<KLPostReplyCell> measuringCell_;
+    std::shared_ptr<UITapGestureRecognizer> tableTap_, headerTap_;
+    std::shared_ptr<KLPopDownMenuView> menu_;
+    bool isFirstRefresh_ = true;
+    bool isRequestingZan_ = false;
+    bool isShowRecommendCell_ = false;
+    bool sendingReply_ = false;
+    UIEdgeInsets savedInset_{0, 0, 0, 0};
+    std::string acceptedText_;
+};
