@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chat/KLRealmMessage.h"
+#include "chat/notices/KLRealmMessage.h"
 #include "chat/store/KLRecentChat.h"
 #include "core/store/KLLocalCache.h"
 #include "platform/foundation/base/Singleton.h"

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "chat/KLRealmMessage.h"
+#include "chat/notices/KLRealmMessage.h"
 #include "chat/store/KLRecentChat.h"
 #include "core/api/KLHttpClient.h"
 #include "core/store/KLLocalCache.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "chat/KLSystemActivitiesController.h"
+#include "chat/notices/KLSystemActivitiesController.h"
 #include "chat/cells/ChatUtils+Date.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/store/KLRecentChat.h"

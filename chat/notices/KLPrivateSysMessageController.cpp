@@ -1,6 +1,6 @@
 #include "chat/notices/KLPrivateSysMessageController.h"
 
-#include "chat/KLRealmMessage.h"
+#include "chat/notices/KLRealmMessage.h"
 #include "chat/notices/PrivateSysMessageCell.h"
 #include "core/util/ApplicationUtils.h"
 #include "home/KLReddotInfo.h"

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/ChatTest_test.h"
-#include "chat/KLSystemActivitiesController.h"
-#include "chat/KLSystemMessageController.h"
+#include "chat/notices/KLSystemActivitiesController.h"
+#include "chat/notices/KLSystemMessageController.h"
 #include "home/KLReddotInfo.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "tests/support/PlainNavigation.h"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/ChatTest_test.h"
-#include "chat/KLRealmMessage.h"
+#include "chat/notices/KLRealmMessage.h"
 #include "chat/notices/KLPrivateSysMessageController.h"
 #include "chat/notices/PrivateSysMessageCell.h"
 #include "home/KLReddotInfo.h"

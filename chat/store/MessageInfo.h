@@ -7,7 +7,7 @@
 // `messageId` numbers the messages of one conversation (each writer gives the next one);
 // `isVisible` defaults to 1, `unread` and `sendStatus` to 0. An index on (msgKey, messageId)
 // serves the pages and the next id. The model also holds the older layer's recent contacts
-// ("RecentContactInfo", chat/MessageGetControl.h).
+// ("RecentContactInfo", chat/legacy/MessageGetControl.h).
 
 #include <cstdint>
 #include <optional>

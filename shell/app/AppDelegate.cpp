@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chat/MessageGetControl.h"
+#include "chat/legacy/MessageGetControl.h"
 #include "core/api/JsonUtils.h"
 #include "core/api/KLPhpClient.h"
 #include "core/api/KLServerConfig.h"

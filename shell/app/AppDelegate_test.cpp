@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "chat/MessageGetControl.h"
+#include "chat/legacy/MessageGetControl.h"
 #include "core/api/KLServerConfig.h"
 #include "core/store/DataControlCenter.h"
 #include "core/model/UserInfoEntity.h"

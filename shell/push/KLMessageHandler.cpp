@@ -1,6 +1,6 @@
 #include "shell/push/KLMessageHandler.h"
 
-#include "chat/KLSystemActivitiesController.h"
+#include "chat/notices/KLSystemActivitiesController.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "core/api/KLServerConfig.h"
 #include "home/KLReddotInfo.h"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "chat/notices/KLPrivateSysMessageController.h"
-#include "chat/KLSystemActivitiesController.h"
-#include "chat/KLSystemMessageController.h"
+#include "chat/notices/KLSystemActivitiesController.h"
+#include "chat/notices/KLSystemMessageController.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "core/api/KLServerConfig.h"
 #include "home/KLReddotInfo.h"

@@ -1,4 +1,4 @@
-#include "chat/KLSystemMessageController.h"
+#include "chat/notices/KLSystemMessageController.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "chat/MessageGetControl.h"
+#include "chat/legacy/MessageGetControl.h"
 
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/MessageInfo.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "chat/ChatTest_test.h"
-#include "chat/MessageGetControl.h"
+#include "chat/legacy/MessageGetControl.h"
 #include "chat/store/MessageInfoEntity.h"
 #include "core/model/GroupEntity.h"
 #include "core/store/DataControlCenter.h"

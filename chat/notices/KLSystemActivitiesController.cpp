@@ -1,4 +1,4 @@
-#include "chat/KLSystemActivitiesController.h"
+#include "chat/notices/KLSystemActivitiesController.h"
 
 #include "core/api/HttpManager.h"
 #include "core/util/ApplicationUtils.h"

@@ -1,4 +1,4 @@
-#include "chat/KLRealmMessage.h"
+#include "chat/notices/KLRealmMessage.h"
 
 RLM_OBJECT_DEFINE(KLRealmMessage, KLRealmObject) {
     schema.text("title", "")
