@@ -572,6 +572,11 @@ TEST_F(ChatScreenTest, EmojiKeyboardPagesOfTwentyWithTheDeleteKeyLast) {
     EXPECT_EQ(recorder->heard, (std::vector<std::string>{"e40", "delete"}));
     EXPECT_TRUE(emoji->stringIsEmoji("e7"));
     EXPECT_FALSE(emoji->stringIsEmoji("x"));
+    // A new list once the pages are built starts again from the first page.
+    emoji->setEmojiList({"a", "b"});
+    ui.settle();
+    EXPECT_EQ(emoji->pages(), 1);
+    EXPECT_EQ(emoji->buttonsOfPage(0).size(), 3u);
 }
 
 class MoreOperationRecorder : public NSObject, public ZBMoreOperationViewDelegate {

@@ -33,7 +33,8 @@ void ZBEmojiView::setEmojiList(std::vector<std::string> list) {
     pages_ = static_cast<int>((emojiList_.size() + kEmojiPerPage - 1) / kEmojiPerPage);
     allLoaded_ = false;
     built_ = false;
-    for (const auto& subview : subviews()) subview->removeFromSuperview();
+    const auto previous = subviews();  // a copy: removing changes the list
+    for (const auto& subview : previous) subview->removeFromSuperview();
     emojiScrollView_.reset();
     pageControl_.reset();
     pageBuilt_.assign(static_cast<std::size_t>(pages_), false);

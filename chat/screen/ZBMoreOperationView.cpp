@@ -33,7 +33,8 @@ void ZBMoreOperationView::layoutSubviews() {
     const CGSize size = bounds().size;
     if (size.width <= 0 || size.height <= kPageControlHeight) return;
     // Every pass starts from nothing: the top line, then the (kept) scroll view.
-    for (const auto& subview : subviews()) subview->removeFromSuperview();
+    const auto previous = subviews();  // a copy: removing changes the list
+    for (const auto& subview : previous) subview->removeFromSuperview();
     auto line = alloc<UIView>();
     line->initWithFrame(CGRectMake(0, 0, size.width, 0.5));
     line->setBackgroundColor(UIColor::colorWithRed(236 / 255.0, 236 / 255.0, 236 / 255.0, 1));
