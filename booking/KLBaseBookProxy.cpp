@@ -42,7 +42,7 @@
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
-#include "social/KLRealmUserInfo.h"
+#include "social/friends/KLRealmUserInfo.h"
 #include "social/KLSelectFriendSegmentController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "ui/UIView+Loading.h"

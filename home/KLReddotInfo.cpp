@@ -12,6 +12,7 @@
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "social/friends/KLFriendManger.h"
+#include "social/friends/KLRealmUserInfo.h"
 
 namespace {
 
@@ -223,9 +224,9 @@ void KLReddotInfo::setChatMessage(const ValueDictionary& payload) {
     if (sender.empty()) return;
     std::string avatar;
     if (auto record = KLFriendManger::friendInfoWithCid(sender)) {
-        const std::string friendName = reddotText((*record)["name"]);
+        const std::string friendName = record->name();
         if (name.empty() && !friendName.empty()) name = friendName;
-        avatar = reddotText((*record)["logourl"]);
+        avatar = record->logourl();
     }
     KLRecentChatManager::setLastUnreadMsg(text, sender, name, avatar);
     changed();

@@ -233,8 +233,7 @@ TEST_F(ReddotInfoTest, TheProfileDotAndItsMarks) {
 
 TEST_F(ReddotInfoTest, ChatPushesGoToTheSendersRecentChat) {
     logIn("C1");
-    NSUserDefaults::standardUserDefaults()->setObject(
-        Value::fromJson(Json::array({{{"cid", "C7"}, {"name", "王五"}, {"logourl", "http://a/7.png"}}})), "myFriendsList_C1");
+    KLFriendManger::createOrUpdateWithValue({{"ID", std::int64_t(1)}, {"cid", "C7"}, {"name", "王五"}, {"logourl", "http://a/7.png"}, {"isMyFriend", std::int64_t(1)}});
     auto info = KLReddotInfo::shareInfo();
     struct Row {
         const char* payload;

@@ -2,6 +2,7 @@
 // and takeable or grey look, in the general lists and in a tourist scene's list, reuse, and the
 // profile link with hostile user ids.
 
+#include "social/friends/KLFriendManger.h"
 #include "matching/KLBookOrderTableViewCell.h"
 
 #include <cmath>
@@ -160,8 +161,8 @@ TEST_F(OrderCellTest, AReusedCellKeepsNothingOfItsLastOrder) {
     auto c = cell();
     Json marked = rideItem(1, "new", {{"match_level", 2}, {"mride_price_info", Json::object()}, {"time_type", 2}});
     marked["passenger_user_info"]["driverinfo"] = {{"allVerified", 3}};
-    NSUserDefaults::standardUserDefaults()->setObject(Value(ValueArray{Value(ValueDictionary{{"cid", "p-1"}})}), "myFriendsList_u-7");
     login("u-7", "tok");
+    KLFriendManger::createOrUpdateWithValue({{"ID", std::int64_t(1)}, {"cid", "p-1"}, {"isMyFriend", std::int64_t(1)}});
     c->configWithRideItem(item(marked));
     EXPECT_FALSE(c->friendTagLabel()->isHidden());
     EXPECT_FALSE(c->certifiedImageView()->isHidden());

@@ -36,10 +36,11 @@ protected:
 };
 
 TEST_F(MatchingNeighboursTest, TheFriendTestReadsTheLoggedInUsersLocalFriends) {
-    NSUserDefaults::standardUserDefaults()->setObject(
-        Value(ValueArray{Value(ValueDictionary{{"cid", "d-1"}}), Value(ValueDictionary{{"name", "无号"}})}), "myFriendsList_u-7");
     EXPECT_FALSE(KLFriendManger::isMyFriend(std::string("d-1"))) << "logged out";
     login("u-7", "tok");
+    KLFriendManger::createOrUpdateWithValue({{"ID", std::int64_t(1)}, {"cid", "d-1"}, {"isMyFriend", std::int64_t(1)}});
+    KLFriendManger::createOrUpdateWithValue({{"ID", std::int64_t(2)}, {"cid", "d-2"}, {"isMyFriend", std::int64_t(0)}});
+    KLFriendManger::createOrUpdateWithValue({{"ID", std::int64_t(3)}, {"name", "无号"}, {"isMyFriend", std::int64_t(1)}});
     EXPECT_TRUE(KLFriendManger::isMyFriend(std::string("d-1")));
     EXPECT_FALSE(KLFriendManger::isMyFriend(std::string("d-2")));
     EXPECT_FALSE(KLFriendManger::isMyFriend(std::string("")));

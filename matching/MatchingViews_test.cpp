@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "social/friends/KLFriendManger.h"
 #include "matching/KLDriverRouteCell.h"
 #include "matching/KLOrderAddressView.h"
 #include "matching/KLOrderSortController.h"
@@ -128,12 +129,11 @@ TEST_F(MatchingViewsTest, SameWayDriverRowsGreetStrangersAndChatWithFriends) {
     EXPECT_EQ(cell->sexIcon()->image()->resourceName(), "icon_male");
     EXPECT_TRUE(cell->voiceIcon()->isHidden());
     // A friend, then no longer one.
-    auto defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObject(Value(ValueArray{Value(ValueDictionary{{"cid", "d-1"}})}), "myFriendsList_u-7");
+    KLFriendManger::createOrUpdateWithValue({{"ID", std::int64_t(1)}, {"cid", "d-1"}, {"isMyFriend", std::int64_t(1)}});
     cell->configWithSameWayDriverEntity(driver);
     EXPECT_EQ(cell->requestFriendButton()->titleForState(UIControlStateNormal), "发起私聊");
     EXPECT_FALSE(cell->friendTagLabel()->isHidden());
-    defaults->setObject(Value(ValueArray{}), "myFriendsList_u-7");
+    KLFriendManger::createOrUpdateWithValue({{"ID", std::int64_t(1)}, {"cid", "d-1"}, {"isMyFriend", std::int64_t(0)}});
     cell->configWithSameWayDriverEntity(driver);
     EXPECT_EQ(cell->requestFriendButton()->titleForState(UIControlStateNormal), " 打招呼");
     // Gender 0 and 2 by the one rule (2 female, anything else male).

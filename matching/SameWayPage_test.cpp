@@ -2,6 +2,7 @@
 // (not for intercity or tourism rides, rebuilt without stacking), the route and passenger tabs'
 // rows and what they open, and "更多顺路车主" with its greeting and chat.
 
+#include "social/friends/KLFriendManger.h"
 #include "matching/KLSameWayRideListWrapperController.h"
 
 #include "chat/screen/SPrivateChatViewController.h"
@@ -203,7 +204,7 @@ TEST_F(SameWayPageTest, RoutesAndPassengersAreMeasuredFromMyRide) {
 
 TEST_F(SameWayPageTest, MoreDriversGreetStrangersAndChatWithFriends) {
     login("u-7", "tok");
-    NSUserDefaults::standardUserDefaults()->setObject(Value(ValueArray{Value(ValueDictionary{{"cid", "d-2"}})}), "myFriendsList_u-7");
+    KLFriendManger::createOrUpdateWithValue({{"ID", std::int64_t(1)}, {"cid", "d-2"}, {"isMyFriend", std::int64_t(1)}});
     Json noInfo = driver(3);
     noInfo.erase("driver_info");
     answer("/BookingPassenger/getSameWayDriverList", listReply({driver(1), driver(2, 2), noInfo}));
@@ -238,7 +239,7 @@ TEST_F(SameWayPageTest, MoreDriversGreetStrangersAndChatWithFriends) {
     EXPECT_EQ(form->userInfo()->gender, 1);
     // Already friends (212): the list reloads.
     answer("/User/requestFriend", R"({"code":212,"message":"你们已经是好友"})");
-    answer("/User/getFriends", R"({"code":0,"timestamp":"2","friends":[{"cid":"d-1"},{"cid":"d-2"}]})");
+    answer("/User/getFriends", R"({"code":0,"timestamp":"2","friends":[{"user_info":{"cid":"d-1"}},{"user_info":{"cid":"d-2"}}]})");
     form->clickSendBtn();
     settle();
     ui.settle();

@@ -9,7 +9,7 @@
 #include "platform/foundation/logging/Log.h"
 #include "platform/services/objectdb/RLMRealm.h"
 #include "shell/session/KLAuth.h"
-#include "social/KLRealmUserInfo.h"
+#include "social/friends/KLRealmUserInfo.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/services/objectdb/RLMRealm.h"
 #include "ratings/KLUserManager.h"
 #include "shell/session/KLAuth.h"
-#include "social/KLRealmUserInfo.h"
+#include "social/friends/KLRealmUserInfo.h"
 #include "tests/support/NetworkTest.h"
 #include "ui/overlays/KLNotifyView.h"
 

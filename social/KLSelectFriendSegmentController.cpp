@@ -5,7 +5,7 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableViewCell.h"
-#include "social/KLRealmUserInfo.h"
+#include "social/friends/KLRealmUserInfo.h"
 #include "social/friends/KLFriendManger.h"
 #include "ui/KLBarButtonItem.h"
 
@@ -73,7 +73,16 @@ void KLSelectFriendSegmentController::reloadFriends() {
         selected_ >= 0 && selected_ < static_cast<long>(friends_.size()) ? friendRecordCid(friends_[selected_])
         : selectFriendInfoDic_                                           ? friendRecordCid((*selectFriendInfoDic_)["selectFriendInfo"])
                                                                          : std::string();
-    friends_ = KLFriendManger::getLocalMyFriendsList();
+    friends_.clear();
+    for (const auto& record : KLFriendManger::getLocalMyFriendsList()) {
+        friends_.push_back(Value(ValueDictionary{{"cid", record->cid()},
+                                                 {"phone", record->phone()},
+                                                 {"name", record->name()},
+                                                 {"gender", record->gender()},
+                                                 {"logourl", record->logourl()},
+                                                 {"driver_state", record->driver_state()},
+                                                 {"times", record->times()}}));
+    }
     selected_ = -1;
     for (std::size_t i = 0; i < friends_.size(); ++i) {
         if (!chosen.empty() && friendRecordCid(friends_[i]) == chosen) selected_ = static_cast<long>(i);

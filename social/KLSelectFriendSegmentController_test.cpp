@@ -5,7 +5,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/UITextField.h"
-#include "social/KLRealmUserInfo.h"
+#include "social/friends/KLRealmUserInfo.h"
 #include "social/KLSelectFriendSegmentController.h"
 #include "ui/KLBarButtonItem.h"
 
@@ -24,7 +24,8 @@ protected:
         BookingStackTest::SetUp();
         logIn();
         answer("/User/getFriends", {{"timestamp", "T1"},
-                                    {"friends", nlohmann::json::array({{{"cid", "c-51"}, {"name", "王五"}}, {{"cid", "c-52"}, {"name", "赵六"}}})}});
+                                    {"friends", nlohmann::json::array({{{"user_info", {{"cid", "c-51"}, {"name", "王五"}}}},
+                                                                            {{"user_info", {{"cid", "c-52"}, {"name", "赵六"}}}}})}});
         recorder = alloc<FriendRecorder>();
     }
     std::shared_ptr<KLSelectFriendSegmentController> present(const std::optional<ValueDictionary>& before = std::nullopt) {
@@ -63,7 +64,8 @@ TEST_F(FriendChooserTest, TheChosenFriendAndTheTextGoToTheDelegate) {
     ui.settle();
     ASSERT_EQ(recorder->heard.size(), 1u);
     ASSERT_TRUE(recorder->heard[0]);
-    EXPECT_EQ(cidOf((*recorder->heard[0])["selectFriendInfo"]), "c-52");
+    // The store lists the newest record first: row 1 is the first friend of the reply.
+    EXPECT_EQ(cidOf((*recorder->heard[0])["selectFriendInfo"]), "c-51");
     EXPECT_EQ((*recorder->heard[0])["message"].stringValue(), "一起走吧");
     EXPECT_FALSE(root->presentedViewController()) << "closed";
 

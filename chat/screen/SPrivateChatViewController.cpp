@@ -60,6 +60,7 @@
 #include "shell/screens/ZBNavigationController.h"
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLUser.h"
+#include "social/friends/KLRealmUserInfo.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "ui/overlays/KLPopoverView.h"
 #include "ui/text/KLLinkOpener.h"
@@ -95,10 +96,6 @@ std::string chatCurrentCid() {
 
 std::string chatTrimmed(const std::string& text) {
     return NSString::stringByTrimmingCharactersInSet(text, NSCharacterSet::whitespaceAndNewlineCharacterSet());
-}
-
-std::string chatRecordText(const ValueDictionary& record, const char* key) {
-    return record[key].stringValue().value_or("");
 }
 
 void logChatStoreError(const NSErrorPtr& error) {
@@ -332,11 +329,11 @@ void SPrivateChatViewController::applyUserDetails(const std::string& avatar, con
 void SPrivateChatViewController::requestOtherUserDetails() {
     if (otherCid_.empty() || !otherPhone_.empty()) return;
     if (auto record = KLFriendManger::friendInfoWithCid(otherCid_)) {
-        const std::string avatar = chatRecordText(*record, "logourl");
+        const std::string avatar = record->logourl();
         if (!avatar.empty()) {
-            std::int64_t gender = (*record)["gender"].integerValue();
+            std::int64_t gender = record->gender();
             if (gender == 0) gender = 1;
-            applyUserDetails(avatar, std::to_string(gender), chatRecordText(*record, "name"), chatRecordText(*record, "phone"));
+            applyUserDetails(avatar, std::to_string(gender), record->name(), record->phone());
             return;
         }
     }

@@ -45,7 +45,7 @@ protected:
         return r;
     }
     void befriend(const char* cid) {
-        answer("User/getFriends", Json{{"code", 0}, {"timestamp", "2"}, {"friends", Json::array({{{"cid", cid}, {"name", "好友"}}})}});
+        answer("User/getFriends", Json{{"code", 0}, {"timestamp", "2"}, {"friends", Json::array({{{"user_info", {{"cid", cid}, {"name", "好友"}}}}})}});
         KLFriendManger::getServerMyFriendsListToLocal();
         settle();
         ASSERT_TRUE(KLFriendManger::isMyFriend(std::string(cid)));
