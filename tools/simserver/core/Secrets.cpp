@@ -28,11 +28,13 @@ std::optional<std::string> Secrets::load(const std::string& resourcesFolder, Sec
     take("KeloKeyDerivationSalt", out.keyDerivationSalt);
     take("KeloFallbackSignature", out.fallbackSignature);
     take("KeloAccountCipherKey", out.accountKey);
+    take("KeloPhoneCipherKey", out.phoneKey);
     take("KeloWebSignSalt", out.webSignSalt);
     take("KeloHotPatchPassword", out.hotPatchPassword);
     take("CFBundleShortVersionString", out.appVersion);
     if (!missing.empty()) return path + ": missing " + missing;
-    if (out.clientInfoKey.size() < 8 || out.accountKey.size() < 8) return path + ": cipher keys need 8 bytes";
+    if (out.clientInfoKey.size() < 8 || out.accountKey.size() < 8 || out.phoneKey.size() < 8)
+        return path + ": cipher keys need 8 bytes";
     return std::nullopt;
 }
 

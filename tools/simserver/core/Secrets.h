@@ -13,6 +13,7 @@ struct Secrets {
     std::string keyDerivationSalt;  // "KeloKeyDerivationSalt": appended in "vkey"
     std::string fallbackSignature;  // "KeloFallbackSignature"
     std::string accountKey;         // "KeloAccountCipherKey": DES key text of phone numbers and passwords
+    std::string phoneKey;           // "KeloPhoneCipherKey": DES key text of the friend paths' phone numbers
     std::string webSignSalt;        // "KeloWebSignSalt": salt of the web pages' "key_sign"
     std::string hotPatchPassword;   // "KeloHotPatchPassword": password of the script bundle zip
     std::string appVersion;         // "CFBundleShortVersionString"

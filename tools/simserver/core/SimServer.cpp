@@ -26,6 +26,7 @@
 #include "tools/simserver/ratings/Violations.h"
 #include "tools/simserver/service/ServiceModule.h"
 #include "tools/simserver/social/PostActions.h"
+#include "tools/simserver/social/FriendPaths.h"
 #include "tools/simserver/social/SocialModule.h"
 #include "tools/simserver/push/PushModule.h"
 #include "tools/simserver/ride/RideChanges.h"
@@ -159,6 +160,7 @@ std::optional<std::string> SimServer::start() {
     registerServiceRoutes(*context_);
     registerSocialRoutes(*context_);
     registerPostActionRoutes(*context_);
+    registerFriendRoutes(*context_);
 
     serveFiles(*context_, *api_);
     servePushFeed(*context_, *api_);
@@ -169,6 +171,7 @@ std::optional<std::string> SimServer::start() {
     serveBookingControl(*context_, *api_, options_.control);
     serveChatControl(*context_, *api_, options_.control);
     serveSocialFiles(*context_, *api_, options_.control);
+    serveFriendControl(*context_, *api_, options_.control);
     serveControl(*context_, *api_, options_.control);
     serveRideShare(*context_, *api_);
     serveReplyGuide(*context_, *api_);

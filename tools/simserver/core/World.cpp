@@ -420,6 +420,17 @@ const char* const kWorldMigrations[] = {
     ALTER TABLE service_feedback ADD COLUMN response TEXT NOT NULL DEFAULT '';
     ALTER TABLE service_feedback ADD COLUMN solved_at REAL;
     )sql",
+    // 10: friend requests waiting for an answer.
+    R"sql(
+    CREATE TABLE friend_requests (
+        requester_id INTEGER NOT NULL,
+        target_id INTEGER NOT NULL,
+        comment TEXT NOT NULL DEFAULT '',
+        created REAL NOT NULL,
+        PRIMARY KEY (requester_id, target_id)
+    );
+    CREATE INDEX friend_requests_by_target ON friend_requests (target_id, created);
+    )sql",
 };
 
 const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",    "devices", "pushes", "uploads",
@@ -429,7 +440,7 @@ const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",   
                                     "ledger", "pay_orders", "coupon_sets", "coupons", "coupon_codes",
                                     "withdraw_accounts", "reviews", "user_tags", "ride_complaints",
                                     "service_feedback", "notices", "post_categories", "posts", "post_photos",
-                                    "post_likes", "post_replies", "post_complaints"};
+                                    "post_likes", "post_replies", "post_complaints", "friend_requests"};
 
 Json parseObject(const std::string& text) {
     Json j = Json::parse(text, nullptr, false);
@@ -956,18 +967,24 @@ bool World::putRide(std::int64_t id, std::int64_t passengerId, std::int64_t driv
                    {id, passengerId, driverId, record.dump()});
 }
 
+// The time in ms, but always past the last stamp: two changes in one millisecond must not
+// share a stamp, or a client that synced between them would miss the second.
+constexpr const char* kNextFriendsStamp =
+    "UPDATE users SET friends_stamp = CAST(MAX(CAST(? AS INTEGER), CAST(friends_stamp AS INTEGER) + 1) AS TEXT) "
+    "WHERE id IN (?, ?)";
+
 bool World::addFriends(std::int64_t a, std::int64_t b) {
     auto guard = db_.lock();
     const std::string stamp = std::to_string(static_cast<std::int64_t>(clock_.now() * 1000));
     return db_.run("INSERT OR IGNORE INTO friends (user_id, friend_id) VALUES (?, ?), (?, ?)", {a, b, b, a}) &&
-           db_.run("UPDATE users SET friends_stamp = ? WHERE id IN (?, ?)", {stamp, a, b});
+           db_.run(kNextFriendsStamp, {stamp, a, b});
 }
 
 bool World::removeFriends(std::int64_t a, std::int64_t b) {
     auto guard = db_.lock();
     const std::string stamp = std::to_string(static_cast<std::int64_t>(clock_.now() * 1000));
     return db_.run("DELETE FROM friends WHERE (user_id = ? AND friend_id = ?) OR (user_id = ? AND friend_id = ?)", {a, b, b, a}) &&
-           db_.run("UPDATE users SET friends_stamp = ? WHERE id IN (?, ?)", {stamp, a, b});
+           db_.run(kNextFriendsStamp, {stamp, a, b});
 }
 
 std::vector<User> World::friendsOf(std::int64_t userId) {

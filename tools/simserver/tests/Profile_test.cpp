@@ -226,7 +226,7 @@ TEST_F(ProfileTest, RemovingAFriendEndsItForBothAndRefusesOthers) {
         int code;
     } const refusals[] = {
         {"no friend", {{"user_cid", passengerCid}}, 215},
-        {"unknown user", {{"user_cid", passengerCid}, {"friend_cid", "C-nobody"}}, 214},
+        {"unknown user", {{"user_cid", passengerCid}, {"friend_cid", "C-nobody"}}, 215},
         {"not a friend", {{"user_cid", passengerCid}, {"friend_cid", strangerCid}}, 215},
         {"another user's cid", {{"user_cid", strangerCid}, {"friend_cid", driverCid}}, 216},
     };

@@ -103,7 +103,7 @@ TEST_F(UserTest, OtherUsersFriendsBlacklistAndRides) {
     auto friends = passenger.post("/User/getFriends", {{"timestamp", "1"}});
     ASSERT_EQ(friends["code"], 0);
     ASSERT_EQ(friends["friends"].size(), 1u);
-    EXPECT_EQ(friends["friends"][0]["cid"], driverCid);
+    EXPECT_EQ(friends["friends"][0]["user_info"]["cid"], driverCid);
     EXPECT_NE(friends["timestamp"], "1");
     // The scenario has the passenger block two users.
     EXPECT_EQ(passenger.post("/User/getBlackList", {})["blackList"].size(), 2u);

@@ -397,13 +397,6 @@ Reply getUserSimpleInfo(ServerContext& ctx, ApiRequest& r) {
     return Reply::ok("成功", {{"userinfo", record}});
 }
 
-Reply getFriends(ServerContext& ctx, ApiRequest& r) {
-    Json friends = Json::array();
-    for (const User& f : ctx.world.friendsOf(r.user->id)) friends.push_back(ctx.world.simpleUserRecord(f));
-    const std::string stamp = r.user->friendsStamp.empty() ? "0" : r.user->friendsStamp;
-    return Reply::ok("", {{"timestamp", stamp}, {"friends", friends}});
-}
-
 // Without "page" every entry (the client's flag sync); with it, that page, newest block first.
 Reply getBlackList(ServerContext& ctx, ApiRequest& r) {
     const auto entries = ctx.world.blacklistEntries(r.user->id);
@@ -427,17 +420,6 @@ Reply getBlackList(ServerContext& ctx, ApiRequest& r) {
     }
     const bool more = first + count < entries.size();
     return Reply::ok("成功", {{"blackList", list}, {"list", list}, {"hasmore", more}, {"total_count", entries.size()}});
-}
-
-// "friend_cid": a friend of the caller; both leave each other's friend list.
-Reply removeFriend(ServerContext& ctx, ApiRequest& r) {
-    const std::string cid = r.param("friend_cid");
-    if (cid.empty()) return Reply::fail(kCodeBadValue, "参数无效：friend_cid");
-    auto other = ctx.world.userByCid(cid);
-    if (!other) return Reply::fail(kCodeNoAccount, "用户不存在");
-    if (!ctx.world.isFriend(r.user->id, other->id)) return Reply::fail(kCodeBadValue, "对方不是您的好友");
-    if (!ctx.world.removeFriends(r.user->id, other->id)) return Reply::fail(500, "服务器繁忙");
-    return Reply::ok("删除成功");
 }
 
 // "black_user_cids": one known user other than oneself leaves the caller's block list.
@@ -526,8 +508,6 @@ void registerUserRoutes(ServerContext& ctx) {
     route("V3/User/lastActiveUserInfo", Access::User, lastActiveUserInfo);
     ctx.router.acceptDataControlSignature("V3/User/lastActiveUserInfo");
     route("V3/User/getUserSimpleInfo", Access::User, getUserSimpleInfo);
-    route("/User/getFriends", Access::User, getFriends);
-    route("/User/removeFriend", Access::User, removeFriend);
     route("/User/getBlackList", Access::User, getBlackList);
     route("/User/add2BlackList", Access::User, add2BlackList);
     route("/User/removeFromBlackList", Access::User, removeFromBlackList);

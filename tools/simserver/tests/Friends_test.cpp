@@ -1,0 +1,173 @@
+// Friends and friend requests: the refusal table, the stamp rule, who sees a phone, and the
+// 701 and 702 custom messages reaching only their user.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/simserver/core/ServerCrypto.h"
+#include "tools/simserver/core/World.h"
+#include "tools/simserver/tests/SimFixture.h"
+
+namespace simtest {
+namespace {
+
+using Json = nlohmann::json;
+
+class FriendsTest : public SimFixture {
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        passenger = withDevice(logIn("13800000001", "abc123"), "passenger-device");
+        driver = withDevice(logIn("13800000002", "abc123"), "driver-device");
+        stranger = withDevice(logIn("13800000003", "abc123"), "stranger-device");
+        passengerCid = cidOf("13800000001");
+        driverCid = cidOf("13800000002");
+        strangerCid = cidOf("13800000003");
+    }
+    OperatorClient withDevice(OperatorClient c, const std::string& device) {
+        c.deviceToken = device;
+        EXPECT_EQ(c.post("/System/updateDeviceInfo", {{"device_type", "1"},
+                                                      {"trigger_source", "app_launch"},
+                                                      {"ios_push_devicetoken", device},
+                                                      {"jpush_push_devicetoken", "reg-" + device}})["code"],
+                  0);
+        return c;
+    }
+    std::string cidOf(const std::string& phone) { return server().world().userByPhone(phone)->cid; }
+    std::vector<int> pushTypes(const std::string& device) {
+        std::vector<int> types;
+        const Json feed = getJson(apiPort(), "/push/poll?device_token=" + device + "&after=0&wait=0");
+        for (const Json& m : feed["messages"])
+            types.push_back(m["payload"]["extras"].value("pushInfoType", 0));
+        return types;
+    }
+    Json lastPush(const std::string& device) {
+        return getJson(apiPort(), "/push/poll?device_token=" + device + "&after=0&wait=0")["messages"].back()["payload"];
+    }
+    static std::string phoneKey() { return "vivo_tx_"; }
+
+    OperatorClient passenger{0, ClientKeys()}, driver{0, ClientKeys()}, stranger{0, ClientKeys()};
+    std::string passengerCid, driverCid, strangerCid;
+};
+
+TEST_F(FriendsTest, RefusalsOfTheFriendPaths) {
+    ASSERT_EQ(stranger.post("/User/requestFriend", {{"friend_cid", passengerCid}, {"comment", "你好"}})["code"], 0);
+    std::string longest;
+    for (int i = 0; i < 200; ++i) longest += "好";
+    struct Case {
+        const char* what;
+        OperatorClient* who;
+        const char* path;
+        Params params;
+        int code;
+    } const cases[] = {
+        {"a request to oneself", &passenger, "/User/requestFriend", {{"friend_cid", passengerCid}}, 215},
+        {"a request to nobody", &passenger, "/User/requestFriend", {{"friend_cid", "C-nobody"}}, 215},
+        {"201 characters", &passenger, "/User/requestFriend", {{"friend_cid", strangerCid}, {"comment", longest + "a"}}, 215},
+        {"already friends", &passenger, "/User/requestFriend", {{"friend_cid", driverCid}}, 212},
+        {"another user's cid", &passenger, "/User/requestFriend", {{"user_cid", strangerCid}, {"friend_cid", driverCid}}, 216},
+        {"no pending request", &passenger, "/User/handleFriendAddedRequest", {{"friend_cid", driverCid}, {"op", "1"}}, 215},
+        {"the asker answers", &stranger, "/User/handleFriendAddedRequest", {{"friend_cid", passengerCid}, {"op", "1"}}, 215},
+        {"op 3", &passenger, "/User/handleFriendAddedRequest", {{"friend_cid", strangerCid}, {"op", "3"}}, 215},
+        {"no op", &passenger, "/User/handleFriendAddedRequest", {{"friend_cid", strangerCid}}, 215},
+        {"removing a stranger", &passenger, "/User/removeFriend", {{"friend_cid", strangerCid}}, 215},
+        {"removing nobody", &passenger, "/User/removeFriend", {{"friend_cid", "C-nobody"}}, 215},
+        {"page size 51", &passenger, "/User/getFriendAddedRequest", {{"page_size", "51"}}, 215},
+        {"another user's list", &passenger, "/User/getFriends", {{"user_cid", driverCid}, {"timestamp", "1"}}, 216},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.who->post(c.path, c.params)["code"], c.code) << c.what;
+    // The boundaries that pass.
+    EXPECT_EQ(passenger.post("/User/requestFriend", {{"friend_cid", strangerCid}, {"comment", longest}})["code"], 0);
+    EXPECT_EQ(passenger.post("/User/getFriendAddedRequest", {{"page_size", "50"}})["code"], 0);
+    const Json refused = passenger.post("/User/requestFriend", {{"friend_cid", driverCid}});
+    EXPECT_EQ(refused["message"], "你们已经是好友了");
+    // Nothing refused left a trace: still one request waits for the passenger.
+    EXPECT_EQ(passenger.post("/User/getFriendAddedRequest", {})["requests"].size(), 1u);
+}
+
+TEST_F(FriendsTest, ARequestAcceptedMakesFriendsAndTellsEachSideOnce) {
+    ASSERT_EQ(stranger.post("/User/requestFriend", {{"friend_cid", passengerCid}, {"comment", "一起拼车"}})["code"], 0);
+    ASSERT_EQ(stranger.post("/User/requestFriend", {{"friend_cid", passengerCid}, {"comment", "再问一次"}})["code"], 0);
+    EXPECT_EQ(pushTypes("passenger-device"), (std::vector<int>{701, 701}));
+    EXPECT_TRUE(pushTypes("stranger-device").empty());
+    EXPECT_TRUE(pushTypes("driver-device").empty());
+    const Json told = lastPush("passenger-device");
+    EXPECT_EQ(told["extras"]["sender"], strangerCid);
+    const std::string strangerName = server().world().userByCid(strangerCid)->name;
+    EXPECT_EQ(told["content"], strangerName + "请求添加您为好友");
+
+    const Json control = getJson(apiPort(), "/__sim/friends?phone=13800000003");
+    ASSERT_EQ(control["sent"].size(), 1u) << control.dump();
+    EXPECT_EQ(control["sent"][0]["cid"], passengerCid);
+    EXPECT_EQ(control["timestamp"], "1");
+    const Json waiting = passenger.post("/User/getFriendAddedRequest", {{"page_size", "20"}});
+    ASSERT_EQ(waiting["requests"].size(), 1u) << "a repeat renews the request";
+    EXPECT_EQ(waiting["requests"][0]["comment"], "再问一次");
+    EXPECT_EQ(waiting["requests"][0]["user_info"]["cid"], strangerCid);
+    EXPECT_FALSE(waiting["requests"][0].contains("phone"));
+
+    ASSERT_EQ(passenger.post("/User/handleFriendAddedRequest", {{"friend_cid", strangerCid}, {"op", "1"}})["code"], 0);
+    EXPECT_EQ(pushTypes("stranger-device"), (std::vector<int>{702}));
+    EXPECT_EQ(lastPush("stranger-device")["extras"]["sender"], passengerCid);
+    EXPECT_EQ(pushTypes("driver-device"), (std::vector<int>{}));
+    EXPECT_TRUE(passenger.post("/User/getFriendAddedRequest", {})["requests"].empty());
+    const Json seen = getJson(apiPort(), "/__sim/friends?phone=13800000003");
+    ASSERT_EQ(seen["friends"].size(), 1u) << seen.dump();
+    EXPECT_EQ(seen["friends"][0]["user_info"]["cid"], passengerCid);
+    EXPECT_TRUE(seen["sent"].empty());
+    const Json list = stranger.post("/User/getFriends", {{"timestamp", "1"}});
+    ASSERT_EQ(list["friends"].size(), 1u);
+    EXPECT_EQ(list["friends"][0]["user_info"]["cid"], passengerCid);
+    EXPECT_EQ(passenger.post("/User/handleFriendAddedRequest", {{"friend_cid", strangerCid}, {"op", "1"}})["code"], 215)
+        << "answered once";
+
+    // A declined request is dropped, nobody is told.
+    ASSERT_EQ(driver.post("/User/requestFriend", {{"friend_cid", strangerCid}})["code"], 0);
+    ASSERT_EQ(stranger.post("/User/handleFriendAddedRequest", {{"friend_cid", driverCid}, {"op", "2"}})["code"], 0);
+    EXPECT_TRUE(stranger.post("/User/getFriendAddedRequest", {})["requests"].empty());
+    EXPECT_TRUE(pushTypes("driver-device").empty());
+    EXPECT_EQ(driver.post("/User/getFriends", {{"timestamp", "1"}})["friends"].size(), 1u);
+}
+
+TEST_F(FriendsTest, TheStampIsOneForNoFriendsAndMovesWithEveryChange) {
+    const Json none = stranger.post("/User/getFriends", {{"timestamp", "1"}});
+    EXPECT_EQ(none["timestamp"], "1");
+    EXPECT_TRUE(none["friends"].empty());
+
+    const Json first = passenger.post("/User/getFriends", {{"timestamp", "1"}});
+    const std::string before = first["timestamp"];
+    EXPECT_NE(before, "1");
+    ASSERT_EQ(stranger.post("/User/requestFriend", {{"friend_cid", passengerCid}})["code"], 0);
+    ASSERT_EQ(passenger.post("/User/handleFriendAddedRequest", {{"friend_cid", strangerCid}, {"op", "1"}})["code"], 0);
+    const std::string added = passenger.post("/User/getFriends", {{"timestamp", before}})["timestamp"];
+    ASSERT_EQ(passenger.post("/User/removeFriend", {{"friend_cid", strangerCid}})["code"], 0);
+    const std::string removed = passenger.post("/User/getFriends", {{"timestamp", added}})["timestamp"];
+    // Changes in the same millisecond still give new stamps.
+    EXPECT_LT(std::stoll(before), std::stoll(added));
+    EXPECT_LT(std::stoll(added), std::stoll(removed));
+    EXPECT_EQ(stranger.post("/User/getFriends", {{"timestamp", "1"}})["timestamp"], "1") << "no friend again";
+}
+
+TEST_F(FriendsTest, OnlyAFriendSeesThePhoneUnderThePhoneKey) {
+    // Cipher texts made apart from the server's code (DES-CBC, key and IV "vivo_tx_", PKCS7).
+    EXPECT_EQ(simserver::desEncryptBase64("13800000022", phoneKey()), "HLlV4UUSW/etzoR2gK6K2Q==");
+    EXPECT_EQ(simserver::desDecryptBase64("HLlV4UUSW/dwwFxQWb3QdFFSIeHvUjbK", phoneKey()), "13800000021,13912345678");
+
+    const Json list = passenger.post("/User/getFriends", {{"timestamp", "1"}});
+    ASSERT_EQ(list["friends"].size(), 1u);
+    const Json& entry = list["friends"][0];
+    EXPECT_EQ(simserver::desDecryptBase64(entry.value("phone", ""), phoneKey()), "13800000002");
+    for (const char* key : {"cid", "name", "gender", "logourl", "driver_state", "stats"})
+        EXPECT_TRUE(entry["user_info"].contains(key)) << key;
+    EXPECT_FALSE(entry["user_info"].contains("phone"));
+    EXPECT_EQ(entry["user_info"]["name"], "车主老李");
+
+    ASSERT_EQ(stranger.post("/User/requestFriend", {{"friend_cid", passengerCid}})["code"], 0);
+    const Json request = passenger.post("/User/getFriendAddedRequest", {})["requests"][0];
+    EXPECT_FALSE(request.contains("phone"));
+    EXPECT_FALSE(request["user_info"].contains("phone"));
+}
+
+}  // namespace
+}  // namespace simtest
