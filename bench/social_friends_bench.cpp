@@ -1,0 +1,111 @@
+// The friend store on the main thread, in a store of the benchmark's own.
+//
+// ContactsSync: an address book of 1,000 people read into a store that already holds their
+// 1,000 records (marks cleared, each entry matched by phone and written); the upload is skipped
+// as the list is unchanged. Goal: at most 250 ms.
+// FriendListSync: a new friend list of 300 partner records applied (every mark cleared, each
+// entry matched and written as a friend, the change posted). Goal: at most 100 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/api/KLBundleSettings.h"
+#include "core/api/NSString+Encoding.h"
+#include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/runloop/NSRunLoop.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/foundation/values/NSDate.h"
+#include "platform/services/contacts/ABAddressBook.h"
+#include "shell/session/KLAuth.h"
+#include "social/friends/KLFriendManger.h"
+
+namespace {
+
+constexpr int kBookPeople = 1000;
+constexpr int kListFriends = 300;
+
+std::string benchPhone(int i) { return std::to_string(13900000000LL + i); }
+
+struct FriendBenchEnvironment {
+    std::string root;
+    FriendBenchEnvironment() {
+        char pattern[] = "/tmp/kelo-friends-bench-XXXXXX";
+        root = ::mkdtemp(pattern) ? pattern : "/tmp";
+        platform::loadSettings({"--data-dir", root});
+        if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        KLAuth::saveSession("me", "token-me");
+    }
+    ~FriendBenchEnvironment() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    static FriendBenchEnvironment& shared() {
+        static FriendBenchEnvironment environment;
+        return environment;
+    }
+};
+
+void runLoopUntil(const std::function<bool()>& done) {
+    auto loop = NSRunLoop::mainRunLoop();
+    const NSDate until = NSDate::dateWithTimeIntervalSinceNow(30);
+    while (!done() && NSDate::date().timeIntervalSinceDate(until) < 0)
+        loop->runMode(loop->currentMode(), NSDate::dateWithTimeIntervalSinceNow(0.001));
+}
+
+void ContactsSync(benchmark::State& state) {
+    FriendBenchEnvironment::shared();
+    static const std::string surnames[] = {"张", "李", "王", "Tom ", "赵", "陈", "#"};
+    std::vector<platform::addressbook::Contact> people;
+    std::string phones;
+    for (int i = 0; i < kBookPeople; ++i) {
+        people.push_back({std::to_string(i), surnames[i % 7], {{kABPersonPhoneMobileLabel, benchPhone(i)}}, std::nullopt});
+        phones += (i ? "," : "") + benchPhone(i);
+    }
+    platform::addressbook::setAuthorizationStatus(kABAuthorizationStatusAuthorized);
+    platform::addressbook::setContacts(people);
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(Value(NSString_Encoding::md5String(phones)), "contactsTagStr");
+    const std::string syncKey = "synchroContactInfoTime_me";
+    auto once = [&] {
+        defaults->removeObjectForKey(syncKey);
+        KLFriendManger::synchroLocalAddServerContactInfo();
+        runLoopUntil([&] { return defaults->stringForKey(syncKey).has_value(); });
+    };
+    once();  // the records exist from here on
+    for (auto _ : state) once();
+    state.counters["People"] = kBookPeople;
+}
+BENCHMARK(ContactsSync)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void FriendListSync(benchmark::State& state) {
+    FriendBenchEnvironment::shared();
+    nlohmann::json friends = nlohmann::json::array();
+    for (int i = 0; i < kListFriends; ++i) {
+        friends.push_back({{"user_info",
+                            {{"cid", "F" + std::to_string(i)},
+                             {"name", "好友" + std::to_string(i)},
+                             {"gender", 1 + i % 2},
+                             {"logourl", ""},
+                             {"driver_state", i % 4 == 0 ? 3 : 0},
+                             {"stats", {{"booking_pay_num", i % 9}, {"booking_serve_num", i % 5}}}}},
+                           {"phone", NSString_Encoding::DESEncryptWithKey(benchPhone(i), KLBundleSettings::phoneCipherKey()).value_or("")},
+                           {"last_ride_time", "20260105083000"}});
+    }
+    KLFriendManger::saveLocalMyFriendsList(friends);  // the records exist from here on
+    for (auto _ : state) {
+        KLFriendManger::removeLocalAllMyFriends();
+        KLFriendManger::updateLocalMyFriends(friends);
+    }
+    state.counters["Friends"] = kListFriends;
+}
+BENCHMARK(FriendListSync)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
