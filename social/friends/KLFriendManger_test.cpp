@@ -307,7 +307,17 @@ TEST_F(FriendContactsTest, TheAddressBookIsReadOnceInSevenDaysAndUploadedWhenCha
         EXPECT_EQ(record->isExistPhone(), 1);
     }
     EXPECT_EQ(KLFriendManger::friendInfoWithPhone("18600000000")->isExistPhone(), 0);
-    EXPECT_EQ(KLFriendManger::getLocalNotKeloUserList().size(), 4u);
+    std::vector<std::string> letters;
+    for (const auto& r : KLFriendManger::getLocalNotKeloUserList()) letters.push_back(r->firstLetter());
+    EXPECT_EQ(letters, (std::vector<std::string>{"#", "#", "A", "Z"})) << "by index letter";
+    // A contact who became a friend moves from the invitable list to the friends in the book.
+    sync(friendsReply("T1", Json::array({partner("C21", "结伴小周", "13800000021")})));
+    EXPECT_EQ(KLFriendManger::getLocalNotKeloUserList().size(), 3u);
+    auto inBook = KLFriendManger::getLocalmyAddSuccessFriendsList();
+    ASSERT_EQ(inBook.size(), 1u);
+    EXPECT_EQ(inBook[0]->cid(), "C21");
+    EXPECT_EQ(inBook[0]->contactName(), "张三") << "the server's entry joins the contact's record";
+    EXPECT_EQ(inBook[0]->name(), "结伴小周");
     ASSERT_EQ(uploads(), 1u);
     const auto sent = form(peer.requestsTo("/V3/User/uploadContacts").back());
     EXPECT_EQ(sent["user_cid"].stringValue(), "C50");
