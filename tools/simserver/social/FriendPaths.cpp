@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
 #include "tools/simserver/core/Clock.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerContext.h"
@@ -125,6 +127,31 @@ Json requestsWhere(ServerContext& ctx, const char* mine, const char* theirs, std
     return out;
 }
 
+// People who shared a ride with the caller, newest ride first; never the caller, a friend or a
+// user the caller blocked.
+Reply getRecommendedFriends(ServerContext& ctx, ApiRequest& r) {
+    auto page = r.has("page") ? parseInteger(r.param("page")) : std::optional<long long>(1);
+    auto size = r.has("page_size") ? parseInteger(r.param("page_size")) : std::optional<long long>(20);
+    if (!page || *page < 1 || !size || *size < 1 || *size > kFriendRequestPageMax) return Reply::fail(kCodeBadValue, "分页参数无效");
+    const std::int64_t me = r.user->id;
+    auto rows = ctx.world.database().query(
+        "SELECT passenger_id, driver_id FROM rides WHERE (passenger_id = ? AND driver_id > 0) OR driver_id = ? ORDER BY id DESC",
+        {me, me});
+    std::vector<std::int64_t> people;
+    for (const auto& row : rows.value_or(std::vector<DbRow>{})) {
+        const std::int64_t other = row.integer("passenger_id") == me ? row.integer("driver_id") : row.integer("passenger_id");
+        if (other <= 0 || other == me || std::find(people.begin(), people.end(), other) != people.end()) continue;
+        if (ctx.world.isFriend(me, other) || ctx.world.isBlacklisted(me, other)) continue;
+        people.push_back(other);
+    }
+    Json friends = Json::array();
+    const auto first = static_cast<std::size_t>((*page - 1) * *size);
+    for (std::size_t i = first; i < people.size() && i < first + static_cast<std::size_t>(*size); ++i) {
+        if (auto person = ctx.world.userById(people[i])) friends.push_back(partnerRecord(ctx, *person, me));
+    }
+    return Reply::ok("", {{"friends", friends}});
+}
+
 }  // namespace
 
 Json partnerRecord(ServerContext& ctx, const User& person, std::int64_t viewer) {
@@ -145,6 +172,7 @@ void registerFriendRoutes(ServerContext& ctx) {
     ctx.router.add("/User/removeFriend", Access::User, [&ctx](ApiRequest& r) { return removeFriend(ctx, r); });
     ctx.router.add("/User/requestFriend", Access::User, [&ctx](ApiRequest& r) { return requestFriend(ctx, r); });
     ctx.router.add("/User/getFriendAddedRequest", Access::User, [&ctx](ApiRequest& r) { return getFriendAddedRequest(ctx, r); });
+    ctx.router.add("/User/getRecommendedFriends", Access::User, [&ctx](ApiRequest& r) { return getRecommendedFriends(ctx, r); });
     ctx.router.add("/User/handleFriendAddedRequest", Access::User,
                    [&ctx](ApiRequest& r) { return handleFriendAddedRequest(ctx, r); });
 }

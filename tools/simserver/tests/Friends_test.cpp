@@ -74,6 +74,8 @@ TEST_F(FriendsTest, RefusalsOfTheFriendPaths) {
         {"removing a stranger", &passenger, "/User/removeFriend", {{"friend_cid", strangerCid}}, 215},
         {"removing nobody", &passenger, "/User/removeFriend", {{"friend_cid", "C-nobody"}}, 215},
         {"page size 51", &passenger, "/User/getFriendAddedRequest", {{"page_size", "51"}}, 215},
+        {"partners, page size 51", &passenger, "/User/getRecommendedFriends", {{"page", "1"}, {"page_size", "51"}}, 215},
+        {"partners, page 0", &passenger, "/User/getRecommendedFriends", {{"page", "0"}, {"page_size", "15"}}, 215},
         {"another user's list", &passenger, "/User/getFriends", {{"user_cid", driverCid}, {"timestamp", "1"}}, 216},
     };
     for (const Case& c : cases) EXPECT_EQ(c.who->post(c.path, c.params)["code"], c.code) << c.what;
@@ -167,6 +169,29 @@ TEST_F(FriendsTest, OnlyAFriendSeesThePhoneUnderThePhoneKey) {
     const Json request = passenger.post("/User/getFriendAddedRequest", {})["requests"][0];
     EXPECT_FALSE(request.contains("phone"));
     EXPECT_FALSE(request["user_info"].contains("phone"));
+}
+
+TEST_F(FriendsTest, PartnersAreThoseWhoSharedARideNeverAFriendOrABlockedUser) {
+    auto& world = server().world();
+    const auto me = world.userByCid(passengerCid)->id;
+    const auto friendId = world.userByCid(driverCid)->id;
+    const auto strangerId = world.userByCid(strangerCid)->id;
+    const auto blockedId = world.userByPhone("13800000004")->id;
+    ASSERT_TRUE(world.putRide(970001, me, strangerId, {{"create_time", "20260101080000"}}));
+    ASSERT_TRUE(world.putRide(970002, me, friendId, {{"create_time", "20260102080000"}}));
+    ASSERT_TRUE(world.putRide(970003, blockedId, 0, {{"create_time", "20260103080000"}}));
+    ASSERT_TRUE(world.putRide(970004, me, blockedId, {{"create_time", "20260104080000"}}));
+    ASSERT_TRUE(world.addToBlacklist(me, blockedId));
+    const Json reply = passenger.post("/User/getRecommendedFriends", {{"page", "1"}, {"page_size", "15"}});
+    ASSERT_EQ(reply["code"], 0) << reply.dump();
+    ASSERT_EQ(reply["friends"].size(), 1u) << reply.dump();
+    EXPECT_EQ(reply["friends"][0]["user_info"]["cid"], strangerCid);
+    EXPECT_EQ(reply["friends"][0]["last_ride_time"], "20260101080000");
+    EXPECT_FALSE(reply["friends"][0].contains("phone")) << "not a friend";
+    EXPECT_TRUE(passenger.post("/User/getRecommendedFriends", {{"page", "2"}, {"page_size", "15"}})["friends"].empty());
+    // The stranger sees the passenger the same way.
+    EXPECT_EQ(stranger.post("/User/getRecommendedFriends", {{"page", "1"}, {"page_size", "15"}})["friends"][0]["user_info"]["cid"],
+              passengerCid);
 }
 
 }  // namespace
