@@ -20,7 +20,8 @@ std::shared_ptr<KLRealmObject> KLRealmObject::createNewWithBlock(
     if (!object) return nullptr;
     object->setID(service->nextIdOfClass(className));
     if (block) block(object);
-    service->addObject(object);
+    // A record the database refused is no record: callers must not go on as if it were kept.
+    if (!service->addObject(object)) return nullptr;
     return object;
 }
 

@@ -27,7 +27,7 @@ class KLRealmObject : public RLMObject {
 
     // A new object of the stored class with the next id, filled by the block (which may be
     // empty) and added to the current user's database. nullptr when that database is not
-    // open or the class is unknown.
+    // open, the class is unknown or the database refuses the object.
     static std::shared_ptr<KLRealmObject> createNewWithBlock(
         std::string_view className, const std::function<void(const std::shared_ptr<KLRealmObject>&)>& block);
     template <class T>

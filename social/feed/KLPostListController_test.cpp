@@ -69,6 +69,53 @@ TEST_F(PostListControllerTest, EmptyListsShowTheirTipAndHideTheBanner) {
     EXPECT_EQ(nav->topViewController(), feed);
 }
 
+// Counts the ends of the load-more state the list signals.
+class LoadEndCountingPostList : public KLPostListController {
+public:
+    void loadingDone() override {
+        ++loadEnds;
+        KLPostListController::loadingDone();
+    }
+    int loadEnds = 0;
+};
+
+TEST_F(PostListControllerTest, AReloadDuringANextPageEndsTheLoadMoreStateAndTheAbandonedPageChangesNothing) {
+    login();
+    answer("/Post/searchPosts", postPage(20)).times(1);
+    nav = showNavigation();
+    auto feed = alloc<LoadEndCountingPostList>();
+    feed->init();
+    nav->pushViewController(feed, false);
+    ui.settle();
+    settle();
+    ui.settle();
+    ASSERT_EQ(feed->dataAdapter()->postCount(), 20u);
+    ASSERT_TRUE(feed->canLoadMore());
+    // Turns of the run loop only: running until idle would let the held request time out.
+    auto pump = [] {
+        for (int i = 0; i < 5; ++i) runUntil([] { return false; }, 0.005);
+    };
+    const int endsBefore = feed->loadEnds;  // the first page's end
+    auto& nextPage = answer("/Post/searchPosts", postPage(20, 700001)).hold().times(1);
+    feed->startLoading();
+    pump();
+    ASSERT_EQ(sent("/Post/searchPosts").size(), 2u);
+    EXPECT_EQ(feed->loadEnds, endsBefore);
+    // The pull-down while the next page is out: the reload goes, and its answer ends both states.
+    answer("/Post/searchPosts", postPage(5, 800001));
+    feed->startRefreshing();
+    pump();
+    EXPECT_EQ(sent("/Post/searchPosts").size(), 3u);
+    EXPECT_EQ(feed->loadEnds, endsBefore + 1);
+    EXPECT_EQ(feed->dataAdapter()->postCount(), 5u);
+    // The abandoned page arrives late: no posts added, no second end.
+    nextPage.release();
+    pump();
+    settle();
+    EXPECT_EQ(feed->dataAdapter()->postCount(), 5u);
+    EXPECT_EQ(feed->loadEnds, endsBefore + 1);
+}
+
 TEST_F(PostListControllerTest, TheTopInsetFollowsTheOffsetUpToTen) {
     login();
     answer("/Post/searchPosts", postPage(20));

@@ -15,16 +15,20 @@
 #include <vector>
 
 #include "core/api/KLHttpClient.h"
+#include "core/store/KLRealmService.h"
 #include "map/KLLocation.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "platform/services/objectdb/RLMArray.h"
+#include "platform/services/objectdb/RLMRealm.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/extras/StatusBarBanner.h"
 #include "shell/session/KLAuth.h"
 #include "social/publish/KLPostPublishModel.h"
 #include "social/publish/KLPostUtil.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/UIKitTest.h"
@@ -163,6 +167,31 @@ TEST_F(PostPublishingTest, ParametersAndCompression) {
     EXPECT_TRUE(ok->check());
     ok->content = " \n\t ";
     EXPECT_FALSE(ok->check());
+}
+
+TEST_F(PostPublishingTest, APostThatCannotBeCachedFailsAndSaysSoInsteadOfVanishing) {
+    ASSERT_TRUE(KLPostUtil::cachedPosts().empty());
+    auto realm = KLRealmService::userService()->realm();
+    ASSERT_TRUE(realm);
+    // Another connection's trigger makes the store refuse every cached post.
+    auto db = platform::SQLiteDatabase::open(realm->path());
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON \"" + std::string(KLRealmPostCache::storedClassName()) +
+                         "\" BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    std::vector<std::string> texts;
+    {
+        kelotest::ExpectProblem refused("refused");
+        texts = publish(model(1));
+    }
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(successes, 0);
+    EXPECT_EQ(texts, (std::vector<std::string>{KLPostUtil::kFailedText}));
+    EXPECT_EQ(UIApplication::sharedApplication()->deliveredLocalNotifications().back()->userInfo()[kPostStatusKey].integerValue(),
+              KLPostStatusFailed);
+    EXPECT_EQ(server.count("/V3/System/uploadPhoto"), 0u);
+    EXPECT_EQ(server.count("/V3/Post/addPost"), 0u);
+    ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
+    EXPECT_TRUE(KLPostUtil::cachedPosts().empty());
 }
 
 TEST_F(PostPublishingTest, NetworkDownThreeAttemptsThenTheFailure) {
