@@ -15,7 +15,7 @@
 #include "ratings/KLJudgeShareController.h"
 #include "ratings/RatingsScreenTest_test.h"
 #include "shell/session/GlobalObj.h"
-#include "social/SNSShareObject.h"
+#include "social/share/SNSShareObject.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "shell/screens/KLBaseNavigationController.h"
-#include "social/KLShareActionController.h"
-#include "social/SNSShareObject.h"
+#include "social/share/KLShareActionController.h"
+#include "social/share/SNSShareObject.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/ViewZoom.h"
 

@@ -46,3 +46,8 @@ std::string KLServerConfig::StaticFileHost() {
     std::string host = address("StaticFileHost");
     return host.empty() ? WebHost() : host;
 }
+
+std::string KLServerConfig::ShortUrlHost() {
+    std::string host = address("ShortUrlHost");
+    return host.empty() ? WebHost() : host;
+}

@@ -19,4 +19,6 @@ public:
     // "/"); each falls back to WebHost when the environment names none.
     static std::string StaticMapHost();
     static std::string StaticFileHost();
+    // The URL shortener's host (no trailing "/"); WebHost when the environment names none.
+    static std::string ShortUrlHost();
 };

@@ -47,7 +47,7 @@
 #include "shell/session/KLUser.h"
 #include "shell/session/PushNotificationCenter.h"
 #include "social/publish/KLPostUtil.h"
-#include "social/TarvelSNS.h"
+#include "social/share/TarvelSNS.h"
 
 KELO_CLASS(AppDelegate) {}
 

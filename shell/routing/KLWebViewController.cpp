@@ -24,8 +24,8 @@
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "shell/routing/KLURLHandler.h"
 #include "shell/session/KLAuth.h"
-#include "social/KLShareActionController.h"
-#include "social/SNSShareObject.h"
+#include "social/share/KLShareActionController.h"
+#include "social/share/SNSShareObject.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/UIViewController+ModalPresent.h"
 

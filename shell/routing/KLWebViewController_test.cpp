@@ -26,7 +26,7 @@
 #include "shell/screens/KLBaseController.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "shell/session/KLAuth.h"
-#include "social/SNSShareObject.h"
+#include "social/share/SNSShareObject.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/TlsIdentity.h"
 #include "tests/support/PlainNavigation.h"

@@ -30,7 +30,9 @@ namespace platform {
 namespace {
 
 struct OutsideAppsState : NSObject {
-    std::array<bool, 3> installed{true, true, true};
+    std::array<bool, 4> installed{true, true, true, true};
+    std::array<bool, 4> supportsApi{true, true, true, true};
+    std::vector<ShareHandover> shares;
     std::optional<PayOutcome> outcome;
     double delay = 0;
     std::string address;
@@ -196,7 +198,9 @@ DriverCommandResult outsideHookInstalled(const std::vector<std::string>& args) {
         return DriverCommandResult::failed("outside.installed expects APP yes|no");
     }
     auto app = outsideAppNamed(args[0]);
-    if (!app) return DriverCommandResult::failed("outside.installed: no outside app " + args[0] + " (chat, payapp, wallet)");
+    if (!app) {
+        return DriverCommandResult::failed("outside.installed: no outside app " + args[0] + " (chat, payapp, wallet, microblog)");
+    }
     OutsideApps::setInstalled(*app, args[1] == "yes");
     return DriverCommandResult::done(args[0] + " " + args[1]);
 }
@@ -221,17 +225,25 @@ DriverCommandResult outsideHookOutcome(const std::vector<std::string>& args) {
 
 // With a count, not yet until that many hand-overs have left the app: a script brings the app
 // back only once it has really gone.
+// A hook's first argument as a count of records: an error when it is none, "not yet" while
+// fewer than it were made, nullopt to go on.
+std::optional<DriverCommandResult> outsideWaitForCount(const char* hook, const std::string& text, std::size_t made) {
+    char* end = nullptr;
+    const unsigned long long count = std::strtoull(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || text[0] == '-') {
+        return DriverCommandResult::failed(std::string(hook) + " expects a count first");
+    }
+    if (made < count) {
+        return DriverCommandResult::notYet(std::string(hook) + ": " + std::to_string(made) + " of " + text + " so far");
+    }
+    return std::nullopt;
+}
+
 DriverCommandResult outsideHookHandovers(const std::vector<std::string>& args) {
     const auto handovers = OutsideApps::handovers();
+    if (args.size() > 1) return DriverCommandResult::failed("pay.handovers expects a count of hand-overs");
     if (!args.empty()) {
-        char* end = nullptr;
-        const unsigned long long count = std::strtoull(args[0].c_str(), &end, 10);
-        if (args.size() > 1 || end == args[0].c_str() || *end != '\0' || args[0][0] == '-') {
-            return DriverCommandResult::failed("pay.handovers expects a count of hand-overs");
-        }
-        if (handovers.size() < count) {
-            return DriverCommandResult::notYet("pay.handovers: " + std::to_string(handovers.size()) + " of " + args[0] + " so far");
-        }
+        if (auto stop = outsideWaitForCount("pay.handovers", args[0], handovers.size())) return *stop;
     }
     std::string out;
     for (const PayHandover& h : handovers) {
@@ -242,8 +254,31 @@ DriverCommandResult outsideHookHandovers(const std::vector<std::string>& args) {
     return DriverCommandResult::done(out.empty() ? "none" : out);
 }
 
+DriverCommandResult outsideHookShares(const std::vector<std::string>& args) {
+    const auto shares = OutsideApps::shares();
+    if (!args.empty()) {
+        if (auto stop = outsideWaitForCount("outside.shares", args[0], shares.size())) return *stop;
+    }
+    std::string out;
+    for (const ShareHandover& s : shares) {
+        if (!out.empty()) out += "\n";
+        out += s.channel + " " + s.request + " " + (s.leftApp ? "left" : "stayed");
+    }
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& line = shares.empty() ? std::string() : shares.back().request;
+        const bool negated = !args[i].empty() && args[i][0] == '!';
+        const std::string text = negated ? args[i].substr(1) : args[i];
+        if ((line.find(text) != std::string::npos) == negated) {
+            return DriverCommandResult::failed("outside.shares: the latest request " + std::string(negated ? "holds" : "lacks") +
+                                               " \"" + text + "\": " + (out.empty() ? "none" : out));
+        }
+    }
+    return DriverCommandResult::done(out.empty() ? "none" : out);
+}
+
 [[maybe_unused]] const bool kOutsideAppsDriverHooks = registerBootHook("OutsideApps.driverHooks", 0, [] {
-    registerDriverCommand("outside.installed", "outside.installed chat|payapp|wallet yes|no", outsideHookInstalled);
+    registerDriverCommand("outside.installed", "outside.installed chat|payapp|wallet|microblog yes|no", outsideHookInstalled);
+    registerDriverCommand("outside.shares", "outside.shares [COUNT [TEXT|!TEXT...]]", outsideHookShares);
     registerDriverCommand("pay.outcome", "pay.outcome paid|cancelled|failed|none|ask [DELAY]", outsideHookOutcome);
     registerDriverCommand("pay.handovers", "pay.handovers [COUNT]", outsideHookHandovers);
 });
@@ -255,12 +290,13 @@ const char* outsideAppName(OutsideApp app) {
         case OutsideApp::Chat: return "chat";
         case OutsideApp::PayApp: return "payapp";
         case OutsideApp::Wallet: return "wallet";
+        case OutsideApp::Microblog: return "microblog";
     }
     return "";
 }
 
 std::optional<OutsideApp> outsideAppNamed(const std::string& name) {
-    for (OutsideApp app : {OutsideApp::Chat, OutsideApp::PayApp, OutsideApp::Wallet}) {
+    for (OutsideApp app : {OutsideApp::Chat, OutsideApp::PayApp, OutsideApp::Wallet, OutsideApp::Microblog}) {
         if (name == outsideAppName(app)) return app;
     }
     return std::nullopt;
@@ -287,6 +323,12 @@ bool OutsideApps::isInstalled(OutsideApp app) { return outsideAppsState()->insta
 
 void OutsideApps::setInstalled(OutsideApp app, bool installed) {
     outsideAppsState()->installed[static_cast<std::size_t>(app)] = installed;
+}
+
+bool OutsideApps::supportsApi(OutsideApp app) { return outsideAppsState()->supportsApi[static_cast<std::size_t>(app)]; }
+
+void OutsideApps::setSupportsApi(OutsideApp app, bool supported) {
+    outsideAppsState()->supportsApi[static_cast<std::size_t>(app)] = supported;
 }
 
 void OutsideApps::setPayOutcome(std::optional<PayOutcome> outcome, double delaySeconds) {
@@ -321,6 +363,17 @@ void OutsideApps::handOver(PayHandover handover, OutsideApp app, Return comeBack
                    dispatch_get_main_queue(),
                    [index, outcome, comeBack = std::move(comeBack)] { outsidePlay(index, outcome, comeBack); });
 }
+
+void OutsideApps::shareHandOver(ShareHandover handover, OutsideApp app) {
+    handover.leftApp = isInstalled(app) && supportsApi(app);
+    ServiceJournal::shared()->record("outside", "share", handover.channel);
+    outsideAppsState()->shares.push_back(std::move(handover));
+    if (!outsideAppsState()->shares.back().leftApp) return;
+    auto application = UIApplication::sharedApplication();
+    if (application && application->applicationState() != UIApplicationStateBackground) application->enterBackground();
+}
+
+std::vector<ShareHandover> OutsideApps::shares() { return outsideAppsState()->shares; }
 
 std::vector<PayHandover> OutsideApps::handovers() { return outsideAppsState()->handovers; }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The outside apps the SDK stand-ins hand the user over to (the chat app, the payment app, the
-// wallet app), and what such a hand-over does, played here so tests and scripts can follow it.
+// wallet app, the micro-blog app), and what such a hand-over does, played here so tests and
+// scripts can follow it.
 //
 // Installed flags: one per outside app (all installed unless a test or script says otherwise);
-// the SDKs read them (WXApi::isWXAppInstalled, the payment and wallet apps' own check).
+// the SDKs read them (WXApi::isWXAppInstalled, WeiboSDK::isWeiboAppInstalled, the payment and
+// wallet apps' own check). API-support flags likewise (all supported unless set otherwise):
+// whether the installed app takes this SDK's requests (WXApi::isWXAppSupportApi).
 //
 // A payment hand-over (the SDKs' pay calls): it is recorded (channel, the order data, the
 // server's reference found in it, the amount when the data has one) and written to the
@@ -23,9 +26,18 @@
 // path, the wallet's "ezfkelo" URL likewise, the payment app's callback block; then, when the
 // app had left, it enters the foreground (did-become-active).
 //
-// Script hooks: "outside.installed APP yes|no" (APP: chat, payapp, wallet), "pay.outcome
-// paid|cancelled|failed|none|ask [DELAY]" ("ask": the window again), "pay.handovers" (one line
-// per hand-over: channel, reference, amount). Main thread only.
+// A share hand-over (the share requests of the chat app's and the micro-blog's SDKs): the SDK
+// describes the request in one line; it is recorded and written to the service journal, and
+// with the outside app installed and supporting the API the app leaves (resigns active, enters the background). No
+// outcome plays: the test or script answers as the outside app would, with the hook
+// `outside.return URL` (the SDK's callback URL), which also brings the app to the front.
+//
+// Script hooks: "outside.installed APP yes|no" (APP: chat, payapp, wallet, microblog),
+// "pay.outcome paid|cancelled|failed|none|ask [DELAY]" ("ask": the window again),
+// "pay.handovers" (one line per hand-over: channel, reference, amount), "outside.shares
+// [COUNT [TEXT...]]" (one line per share request: channel, the request, "left" or "stayed";
+// with a count, "not yet" until that many were made; each TEXT must appear in the latest
+// request's line, a TEXT starting with "!" must not). Main thread only.
 
 #include <functional>
 #include <memory>
@@ -38,10 +50,10 @@ class UIWindow;
 
 namespace platform {
 
-enum class OutsideApp { Chat, PayApp, Wallet };
+enum class OutsideApp { Chat, PayApp, Wallet, Microblog };
 enum class PayOutcome { Paid, Cancelled, Failed, None };
 
-// "chat", "payapp", "wallet"; and back (nullopt for another name).
+// "chat", "payapp", "wallet", "microblog"; and back (nullopt for another name).
 const char* outsideAppName(OutsideApp app);
 std::optional<OutsideApp> outsideAppNamed(const std::string& name);
 const char* payOutcomeName(PayOutcome outcome);
@@ -56,6 +68,12 @@ struct PayHandover {
     std::optional<PayOutcome> outcome;  // once played
 };
 
+struct ShareHandover {
+    std::string channel;   // "wechat", "weibo"
+    std::string request;   // the SDK's one-line description of what it handed over
+    bool leftApp = false;  // the outside app was installed, so the app went to the background
+};
+
 class OutsideApps {
 public:
     // How the user comes back from one hand-over: the SDK's own return for the outcome.
@@ -63,6 +81,8 @@ public:
 
     static bool isInstalled(OutsideApp app);
     static void setInstalled(OutsideApp app, bool installed);
+    static bool supportsApi(OutsideApp app);
+    static void setSupportsApi(OutsideApp app, bool supported);
 
     // The outcome of the next hand-overs (kept until changed); nullopt: ask with the window.
     static void setPayOutcome(std::optional<PayOutcome> outcome, double delaySeconds = 0);
@@ -74,6 +94,11 @@ public:
 
     // Used by the SDK stand-ins: records the hand-over and plays it (see the top).
     static void handOver(PayHandover handover, OutsideApp app, Return comeBack);
+
+    // Used by the SDK stand-ins' share requests: records it and leaves when the app is
+    // installed and supports the API.
+    static void shareHandOver(ShareHandover handover, OutsideApp app);
+    static std::vector<ShareHandover> shares();
 
     static std::vector<PayHandover> handovers();
     // Notices told to the provider (or recorded without an address): "channel reference outcome".

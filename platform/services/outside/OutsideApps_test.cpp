@@ -14,6 +14,7 @@
 #include "platform/services/outside/BestpaySDK.h"
 #include "platform/services/outside/OutsideApps.h"
 #include "platform/services/outside/WXApi.h"
+#include "platform/services/outside/WeiboSDK.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIWindow.h"
@@ -219,6 +220,10 @@ TEST_F(OutsideAppsTest, ScriptHooks) {
     EXPECT_FALSE(platform::runDriverCommand("outside.installed", {"chat", "yes"}).error);
     EXPECT_TRUE(WXApi::isWXAppInstalled());
     EXPECT_TRUE(platform::runDriverCommand("outside.installed", {"weibo", "no"}).error);
+    EXPECT_FALSE(platform::runDriverCommand("outside.installed", {"microblog", "no"}).error);
+    EXPECT_FALSE(WeiboSDK::isWeiboAppInstalled());
+    EXPECT_FALSE(platform::runDriverCommand("outside.installed", {"microblog", "yes"}).error);
+    EXPECT_TRUE(WeiboSDK::isWeiboAppInstalled());
     EXPECT_TRUE(platform::runDriverCommand("outside.installed", {"chat", "maybe"}).error);
 
     EXPECT_FALSE(platform::runDriverCommand("pay.outcome", {"failed", "2.5"}).error);
@@ -238,6 +243,97 @@ TEST_F(OutsideAppsTest, ScriptHooks) {
     EXPECT_EQ(platform::runDriverCommand("pay.handovers", {}).output, "alipay KP000002 10.50 failed");
     EXPECT_FALSE(platform::runDriverCommand("pay.outcome", {"ask"}).error);
     EXPECT_EQ(OutsideApps::presetOutcome(), std::nullopt);
+}
+
+// ---- Share requests ----
+
+std::shared_ptr<SendMessageToWXReq> chatMessage(int scene) {
+    auto message = std::make_shared<WXMediaMessage>();
+    message->title = "可洛拼车";
+    auto page = std::make_shared<WXWebpageObject>();
+    page->webpageUrl = "http://m.kelo.example/app/discovery/";
+    message->mediaObject = page;
+    auto request = std::make_shared<SendMessageToWXReq>();
+    request->message = message;
+    request->scene = scene;
+    return request;
+}
+
+std::shared_ptr<WBSendMessageToWeiboRequest> microblogPost() {
+    auto post = std::make_shared<WBMessageObject>();
+    post->text = "可洛拼车 http://m.kelo.example/";
+    return WBSendMessageToWeiboRequest::requestWithMessage(post);
+}
+
+TEST_F(OutsideAppsTest, AShareLeavesForAnInstalledAppAndComesBackWithItsURL) {
+    ASSERT_TRUE(WXApi::sendReq(chatMessage(WXSceneSession)));
+    ASSERT_EQ(OutsideApps::shares().size(), 1u);
+    EXPECT_EQ(OutsideApps::shares()[0].channel, "wechat");
+    EXPECT_EQ(OutsideApps::shares()[0].request, chatMessage(WXSceneSession)->describe());
+    EXPECT_TRUE(OutsideApps::shares()[0].leftApp);
+    EXPECT_EQ(outsideTestEvents(), (std::vector<std::string>{"resign", "background"}));
+    advance(60);
+    runUntilIdle();
+    EXPECT_EQ(outsideTestEvents().size(), 2u) << "no answer plays by itself";
+    EXPECT_TRUE(OutsideApps::handovers().empty()) << "not a payment";
+
+    const std::string back = std::string(kChatAppId) + "://share/?errCode=0";
+    EXPECT_EQ(platform::runDriverCommand("outside.return", {back}).output, "taken");
+    EXPECT_EQ(outsideTestEvents(), (std::vector<std::string>{"resign", "background", "foreground", "active", "url " + back}));
+
+    // The micro-blog the same way, through its own installed flag.
+    WeiboSDK::registerApp("2817364950");
+    outsideTestEvents().clear();
+    ASSERT_TRUE(WeiboSDK::sendRequest(microblogPost()));
+    EXPECT_EQ(OutsideApps::shares().back().channel, "weibo");
+    EXPECT_EQ(OutsideApps::shares().back().request, "text=\"可洛拼车 http://m.kelo.example/\" image=none");
+    EXPECT_EQ(outsideTestEvents(), (std::vector<std::string>{"resign", "background"}));
+}
+
+TEST_F(OutsideAppsTest, AShareToAnAppThatCannotTakeItIsRecordedAndTheAppStays) {
+    struct Case {
+        const char* name;
+        bool installed;
+        bool supported;
+    };
+    const Case cases[] = {{"not installed", false, true}, {"no API support", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutsideApps::setInstalled(OutsideApp::Chat, c.installed);
+        OutsideApps::setSupportsApi(OutsideApp::Chat, c.supported);
+        EXPECT_FALSE(WXApi::isWXAppSupportApi());
+        EXPECT_FALSE(WXApi::sendReq(chatMessage(WXSceneTimeline)));
+        EXPECT_FALSE(OutsideApps::shares().back().leftApp);
+    }
+    OutsideApps::setInstalled(OutsideApp::Microblog, false);
+    WeiboSDK::registerApp("2817364950");
+    EXPECT_FALSE(WeiboSDK::sendRequest(microblogPost()));
+    EXPECT_FALSE(OutsideApps::shares().back().leftApp);
+    EXPECT_EQ(OutsideApps::shares().size(), 3u);
+    EXPECT_TRUE(outsideTestEvents().empty());
+
+    // Not sent at all: without a message, or before registration.
+    EXPECT_FALSE(WXApi::sendReq(std::make_shared<SendMessageToWXReq>()));
+    EXPECT_FALSE(WeiboSDK::sendRequest(WBSendMessageToWeiboRequest::requestWithMessage(nullptr)));
+    WXApi::registerApp("");
+    EXPECT_FALSE(WXApi::sendReq(chatMessage(WXSceneSession)));
+    EXPECT_EQ(OutsideApps::shares().size(), 3u);
+}
+
+TEST_F(OutsideAppsTest, TheSharesHookWaitsForCountsAndChecksTheLatestRequest) {
+    EXPECT_EQ(platform::runDriverCommand("outside.shares", {}).output, "none");
+    EXPECT_TRUE(platform::runDriverCommand("outside.shares", {"1"}).pending);
+    EXPECT_TRUE(platform::runDriverCommand("outside.shares", {"one"}).error);
+    OutsideApps::setInstalled(OutsideApp::Chat, false);
+    WXApi::sendReq(chatMessage(WXSceneTimeline));
+    OutsideApps::setInstalled(OutsideApp::Chat, true);
+    WXApi::sendReq(chatMessage(WXSceneSession));
+    const std::string first = "wechat " + chatMessage(WXSceneTimeline)->describe() + " stayed";
+    const std::string second = "wechat " + chatMessage(WXSceneSession)->describe() + " left";
+    EXPECT_EQ(platform::runDriverCommand("outside.shares", {"2"}).output, first + "\n" + second);
+    EXPECT_FALSE(platform::runDriverCommand("outside.shares", {"2", "scene=0", "title=\"可洛拼车\"", "!key_sign"}).error);
+    EXPECT_TRUE(platform::runDriverCommand("outside.shares", {"2", "scene=1"}).error) << "only the latest request counts";
+    EXPECT_TRUE(platform::runDriverCommand("outside.shares", {"2", "!discovery"}).error);
 }
 
 }  // namespace

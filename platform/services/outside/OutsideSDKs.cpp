@@ -6,6 +6,7 @@
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
+#include "platform/foundation/text/NSString.h"
 #include "platform/services/outside/AlipaySDK.h"
 #include "platform/services/outside/BestpaySDK.h"
 #include "platform/services/outside/OutsideApps.h"
@@ -18,6 +19,7 @@ namespace {
 
 struct OutsideSdkState : NSObject {
     std::string wechatAppId;
+    std::string wechatDescription;
     int wechatRegistrations = 0;
     std::string weiboAppKey;
     int bestpayProcessed = 0;
@@ -39,7 +41,8 @@ ValueDictionary outsideQueryItems(const std::shared_ptr<NSURL>& url) {
         const std::string pair = query.substr(start, end - start);
         if (!pair.empty()) {
             const std::size_t eq = pair.find('=');
-            items.set(pair.substr(0, eq), Value(eq == std::string::npos ? std::string() : pair.substr(eq + 1)));
+            const std::string raw = eq == std::string::npos ? std::string() : pair.substr(eq + 1);
+            items.set(pair.substr(0, eq), Value(NSString::stringByRemovingPercentEncoding(raw).value_or(raw)));
         }
         start = end + 1;
     }
@@ -86,10 +89,40 @@ void outsideOpenAppURL(const std::string& text) {
     app->openURLFromApplication(url, outsideSourceApplication(outsideScheme(url)));
 }
 
+// A number of the query (0 when absent; a text that is no number counts as a failure, -1).
+int outsideQueryCode(const ValueDictionary& items, const char* key) {
+    const auto text = items[key].stringValue();
+    if (!text || text->empty()) return 0;
+    char* end = nullptr;
+    const long code = std::strtol(text->c_str(), &end, 10);
+    return *end == '\0' && code >= -1000000 && code <= 1000000 ? static_cast<int>(code) : -1;
+}
+
+// A text as one quoted field of a record line.
+std::string outsideQuoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string outsideBytes(const std::optional<NSData>& data) {
+    return data ? std::to_string(data->length()) + " bytes" : std::string("none");
+}
+
 platform::DriverCommandResult outsideHookReturn(const std::vector<std::string>& args) {
     if (args.size() != 1) return platform::DriverCommandResult::failed("outside.return expects a URL");
     auto url = NSURL::URLWithString(args[0]);
     if (!url || outsideScheme(url).empty()) return platform::DriverCommandResult::failed("outside.return: not a URL with a scheme");
+    // The user switches back to the app, which then gets the outside app's URL.
+    auto app = UIApplication::sharedApplication();
+    if (app && app->applicationState() == UIApplicationStateBackground) app->enterForeground();
     const bool taken =
         UIApplication::sharedApplication()->openURLFromApplication(url, outsideSourceApplication(outsideScheme(url)));
     return platform::DriverCommandResult::done(taken ? "taken" : "refused");
@@ -100,6 +133,11 @@ platform::DriverCommandResult outsideHookReturn(const std::vector<std::string>& 
 });
 
 }  // namespace
+
+bool WXApi::registerApp(const std::string& appId, const std::string& description) {
+    outsideSdkState()->wechatDescription = description;
+    return registerApp(appId);
+}
 
 bool WXApi::registerApp(const std::string& appId) {
     auto state = outsideSdkState();
@@ -112,19 +150,53 @@ bool WXApi::registerApp(const std::string& appId) {
 bool WXApi::handleOpenURL(const std::shared_ptr<NSURL>& url, WXApiDelegate* delegate) {
     auto state = outsideSdkState();
     if (state->wechatAppId.empty() || outsideScheme(url) != state->wechatAppId) return false;
-    outsideJournal("wechat", "handleOpenURL", url->host().value_or(""));
+    const std::string host = url->host().value_or("");
+    outsideJournal("wechat", "handleOpenURL", host);
     if (delegate) {
-        const Value code = outsideQueryItems(url)["errCode"];
-        delegate->onResp(code.string() ? std::atoi(code.string()->c_str()) : 0);
+        std::shared_ptr<BaseResp> response;
+        if (host == "pay") response = std::make_shared<PayResp>();
+        else if (host == "share") response = std::make_shared<SendMessageToWXResp>();
+        else response = std::make_shared<BaseResp>();
+        response->errCode = outsideQueryCode(outsideQueryItems(url), "errCode");
+        delegate->onResp(response);
     }
     return true;
 }
 
 bool WXApi::isWXAppInstalled() { return platform::OutsideApps::isInstalled(platform::OutsideApp::Chat); }
 
+bool WXApi::isWXAppSupportApi() {
+    return isWXAppInstalled() && platform::OutsideApps::supportsApi(platform::OutsideApp::Chat);
+}
+
+std::string SendMessageToWXReq::describe() const {
+    std::string line = "scene=" + std::to_string(scene);
+    if (bText || !message) return line + " text=" + outsideQuoted(text);
+    line += " title=" + outsideQuoted(message->title) + " description=" + outsideQuoted(message->description) +
+            " thumb=" + outsideBytes(message->thumbData);
+    if (auto page = std::dynamic_pointer_cast<WXWebpageObject>(message->mediaObject)) return line + " webpage=" + page->webpageUrl;
+    if (auto image = std::dynamic_pointer_cast<WXImageObject>(message->mediaObject)) {
+        if (image->imageData) return line + " image=" + outsideBytes(image->imageData);
+        return line + " image=" + (image->imageUrl.empty() ? std::string("none") : image->imageUrl);
+    }
+    return line + " media=none";
+}
+
 bool WXApi::sendReq(const std::shared_ptr<BaseReq>& request) {
-    auto pay = std::dynamic_pointer_cast<PayReq>(request);
     const std::string appId = outsideSdkState()->wechatAppId;
+    if (auto message = std::dynamic_pointer_cast<SendMessageToWXReq>(request)) {
+        if (appId.empty() || (!message->bText && !message->message)) {
+            outsideJournal("wechat", "sendReq", "not sent");
+            return false;
+        }
+        outsideJournal("wechat", "sendReq", "message");
+        platform::ShareHandover handover;
+        handover.channel = "wechat";
+        handover.request = message->describe();
+        platform::OutsideApps::shareHandOver(std::move(handover), platform::OutsideApp::Chat);
+        return isWXAppSupportApi();
+    }
+    auto pay = std::dynamic_pointer_cast<PayReq>(request);
     if (!pay || appId.empty() || !isWXAppInstalled()) {
         outsideJournal("wechat", "sendReq", "not sent");
         return false;
@@ -143,6 +215,7 @@ bool WXApi::sendReq(const std::shared_ptr<BaseReq>& request) {
 }
 
 std::string WXApi::registeredAppId() { return outsideSdkState()->wechatAppId; }
+std::string WXApi::registeredDescription() { return outsideSdkState()->wechatDescription; }
 int WXApi::registrationCount() { return outsideSdkState()->wechatRegistrations; }
 
 bool WeiboSDK::registerApp(const std::string& appKey) {
@@ -151,11 +224,62 @@ bool WeiboSDK::registerApp(const std::string& appKey) {
     return !appKey.empty();
 }
 
-bool WeiboSDK::handleOpenURL(const std::shared_ptr<NSURL>& url) {
+bool WeiboSDK::handleOpenURL(const std::shared_ptr<NSURL>& url, WeiboSDKDelegate* delegate) {
     auto state = outsideSdkState();
     if (state->weiboAppKey.empty() || outsideScheme(url) != "wb" + state->weiboAppKey) return false;
-    outsideJournal("weibo", "handleOpenURL", url->host().value_or(""));
+    const std::string host = url->host().value_or("");
+    outsideJournal("weibo", "handleOpenURL", host);
+    if (!delegate) return true;
+    if (host == "request") {
+        delegate->didReceiveWeiboRequest(std::make_shared<WBBaseRequest>());
+        return true;
+    }
+    if (host != "response") return true;
+    const ValueDictionary items = outsideQueryItems(url);
+    const std::string kind = items["kind"].stringValue().value_or("");
+    std::shared_ptr<WBBaseResponse> response;
+    if (kind == "send") {
+        response = std::make_shared<WBSendMessageToWeiboResponse>();
+    } else if (kind == "authorize") {
+        auto authorize = std::make_shared<WBAuthorizeResponse>();
+        authorize->accessToken = items["accessToken"].stringValue().value_or("");
+        authorize->userID = items["userID"].stringValue().value_or("");
+        response = authorize;
+    } else {
+        response = std::make_shared<WBBaseResponse>();
+    }
+    response->statusCode = outsideQueryCode(items, "statusCode");
+    delegate->didReceiveWeiboResponse(response);
     return true;
+}
+
+bool WeiboSDK::isWeiboAppInstalled() { return platform::OutsideApps::isInstalled(platform::OutsideApp::Microblog); }
+
+std::shared_ptr<WBSendMessageToWeiboRequest> WBSendMessageToWeiboRequest::requestWithMessage(
+    const std::shared_ptr<WBMessageObject>& message) {
+    auto request = alloc<WBSendMessageToWeiboRequest>();
+    request->message = message;
+    return request;
+}
+
+std::string WBSendMessageToWeiboRequest::describe() const {
+    if (!message) return "text=\"\" image=none";
+    return "text=" + outsideQuoted(message->text) +
+           " image=" + (message->imageObject ? outsideBytes(message->imageObject->imageData) : std::string("none"));
+}
+
+bool WeiboSDK::sendRequest(const std::shared_ptr<WBBaseRequest>& request) {
+    auto send = std::dynamic_pointer_cast<WBSendMessageToWeiboRequest>(request);
+    if (!send || !send->message || outsideSdkState()->weiboAppKey.empty()) {
+        outsideJournal("weibo", "sendRequest", "not sent");
+        return false;
+    }
+    outsideJournal("weibo", "sendRequest", "message");
+    platform::ShareHandover handover;
+    handover.channel = "weibo";
+    handover.request = send->describe();
+    platform::OutsideApps::shareHandOver(std::move(handover), platform::OutsideApp::Microblog);
+    return isWeiboAppInstalled();
 }
 
 std::string WeiboSDK::registeredAppKey() { return outsideSdkState()->weiboAppKey; }

@@ -2,6 +2,7 @@
 // interface's switch.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <unzip.h>
 #include <zlib.h>
 
@@ -195,6 +196,61 @@ TEST_F(WebTest, TheFatePageLinksItsSharePayloadAndAnswersForItsPicture) {
     EXPECT_NE(html.find("name=\"kelo-script-answer\""), std::string::npos);
     EXPECT_NE(html.find("appGetImg(&quot;" + image + "&quot;);"), std::string::npos) << html;
     getText(webPort(), "/fate/x", &status);
+    EXPECT_EQ(status, 404);
+}
+
+TEST_F(WebTest, TheShortenerTakesWebAddressesAndItsShortFormsLeadBack) {
+    httplib::Client web("127.0.0.1", webPort());
+    auto shorten = [&web](const httplib::Params& form, int* status) {
+        auto res = web.Post("/create.php", form);
+        *status = res ? res->status : -1;
+        return res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+    };
+    const std::string longest = "https://m.kelo.example/?q=" + std::string(2000 - 26 - 2, 'a') + "拼车";
+    ASSERT_EQ(longest.size(), 2000u - 2 + 6) << "2000 characters, two of them Chinese";
+    struct Case {
+        const char* name;
+        httplib::Params form;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"http", {{"url", "http://m.kelo.example/app/discovery/"}}, true},
+        {"https, any case", {{"url", "HTTPS://m.kelo.example/a?b=1"}}, true},
+        {"2000 characters", {{"url", longest}}, true},
+        {"2001 characters", {{"url", longest + "x"}}, false},
+        {"no field", {{"u", "http://m.kelo.example/"}}, false},
+        {"empty", {{"url", ""}}, false},
+        {"no scheme", {{"url", "m.kelo.example/a"}}, false},
+        {"ftp", {{"url", "ftp://m.kelo.example/a"}}, false},
+        {"script", {{"url", "javascript:alert(1)"}}, false},
+        {"no host", {{"url", "http:///a"}}, false},
+        {"a space", {{"url", "http://m.kelo.example/a b"}}, false},
+    };
+    const std::string base = "http://127.0.0.1:" + std::to_string(webPort()) + "/s/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = 0;
+        const auto answer = shorten(c.form, &status);
+        if (!c.taken) {
+            EXPECT_EQ(status, 400);
+            EXPECT_FALSE(answer.contains("tinyurl"));
+            continue;
+        }
+        ASSERT_EQ(status, 200);
+        const std::string tiny = answer.value("tinyurl", "");
+        ASSERT_EQ(tiny.rfind(base, 0), 0u) << tiny;
+        // The short form leads back to the address.
+        auto back = web.Get(tiny.substr(tiny.find("/s/")));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->status, 302);
+        EXPECT_EQ(back->get_header_value("Location"), c.form.begin()->second);
+        // The same address keeps its short form.
+        EXPECT_EQ(shorten(c.form, &status)["tinyurl"], tiny);
+    }
+    int status = 0;
+    const auto first = shorten({{"url", "http://m.kelo.example/1"}}, &status);
+    EXPECT_NE(shorten({{"url", "http://m.kelo.example/2"}}, &status)["tinyurl"], first["tinyurl"]);
+    getText(webPort(), "/s/0123456789", &status);
     EXPECT_EQ(status, 404);
 }
 

@@ -2,12 +2,14 @@
 
 #include <httplib.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/text/Base64.h"
 #include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/core/ServerCrypto.h"
 #include "tools/simserver/web/StaticMapImage.h"
 
 namespace simserver {
@@ -54,10 +56,59 @@ void servePersonal(ServerContext& ctx, httplib::Server& server, const std::strin
         replaceAll(html, "{{GREETING}}", user ? "你好，" + escapeHtml(who) : std::string("登录后查看更多内容"));
         replaceAll(html, "{{POINTS}}", user ? std::to_string(user->wallet.value("points", 0)) : std::string("--"));
         replaceAll(html, "{{WEB_BASE}}", escapeHtml(ctx.webBase));
-        const Json share = {{"t", "可洛拼车"}, {"d", "上下班顺路拼车，就用可洛拼车"}, {"u", ctx.webBase + "/app/discovery/"}, {"i", ""}};
+        const Json share = {{"t", "可洛拼车"},
+                            {"d", "上下班顺路拼车，就用可洛拼车"},
+                            {"u", ctx.webBase + "/app/discovery/"},
+                            {"i", ctx.webBase + "/images/logo.png"}};
         replaceAll(html, "{{SHARE_PAYLOAD}}", platform::base64Encode(share.dump()));
         replaceAll(html, "{{SHARE_IMAGE}}", "");
         res.set_content(html, "text/html; charset=utf-8");
+    });
+}
+
+// A web address the shortener takes: http or https (any case) with a host, at most
+// kShortenerMaximumLength characters.
+bool shortenableAddress(const std::string& url) {
+    std::size_t characters = 0;
+    for (unsigned char c : url) {
+        if ((c & 0xC0) != 0x80) ++characters;
+    }
+    if (url.empty() || characters > kShortenerMaximumLength) return false;
+    std::string lower;
+    for (char c : url.substr(0, 8)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t hostAt = 0;
+    if (lower.rfind("http://", 0) == 0) hostAt = 7;
+    else if (lower.rfind("https://", 0) == 0) hostAt = 8;
+    else return false;
+    if (hostAt >= url.size() || url[hostAt] == '/' || url[hostAt] == '?' || url[hostAt] == '#') return false;
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+void serveShortener(ServerContext& ctx, httplib::Server& server) {
+    server.Post("/create.php", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        const std::string url = req.has_param("url") ? req.get_param_value("url") : std::string();
+        if (!shortenableAddress(url)) {
+            res.status = 400;
+            res.set_content(Json{{"error", "url must be an http or https address of at most 2000 characters"}}.dump(),
+                            "application/json");
+            return;
+        }
+        // The same address keeps its short form.
+        const std::string code = sha256Hex(url).substr(0, 10);
+        ctx.world.setSetting("short_url:" + code, url);
+        res.set_content(Json{{"tinyurl", ctx.webBase + "/s/" + code}}.dump(), "application/json");
+    });
+    server.Get(R"(/s/([0-9a-f]{10}))", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        const auto url = ctx.world.setting("short_url:" + req.matches[1].str());
+        if (!url || !url->is_string()) {
+            res.status = 404;
+            res.set_content("not found", "text/plain");
+            return;
+        }
+        res.set_redirect(url->get<std::string>(), 302);
     });
 }
 
@@ -88,6 +139,7 @@ std::string escapeHtml(const std::string& text) {
 
 void serveWeb(ServerContext& ctx, httplib::Server& server) {
     serveStaticMap(ctx, server);
+    serveShortener(ctx, server);
     servePersonal(ctx, server, "/app/discovery/?", "discovery.html");
     servePersonal(ctx, server, "/app/jifen/?", "jifen.html");
     for (const char* page : {"contract.html", "hecheng_contract.html", "set_remind.html", "driver_intro.html", "privacy.html", "intro.html", "faq.html"}) {

@@ -8,9 +8,14 @@
 //                                 Base64 of the Ed25519 signature over the zip's bytes
 //
 // served from <hot-patch folder>/<version>/ (tools/simserver/README.md tells how to make them),
-// and the pages' pictures:
+// the pages' pictures:
 //
 //     /images/<name>.png                                         from web/images/
+//
+// and the URL shortener: POST "/create.php" with the form field "url" (http or https with a
+// host, at most 2,000 characters; else 400) answers {"tinyurl": "<web base>/s/<code>"}, the
+// same code for the same address; GET "/s/<code>" redirects (302) to the address, 404 for an
+// unknown code.
 
 #include <cstddef>
 #include <string>
@@ -23,6 +28,8 @@ class Server;
 namespace simserver {
 
 struct ServerContext;
+
+inline constexpr std::size_t kShortenerMaximumLength = 2000;
 
 struct WebPage {
     const char* name;  // file name under tools/simserver/web/pages/
