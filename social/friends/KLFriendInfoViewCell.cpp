@@ -50,7 +50,7 @@ constexpr CGFloat kIconSide = 14;
         line1->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         auto line2 = alloc<UILabel>();
         line2->initFromNib(CGRectMake(kTextLeft, 57, 375 - kTextLeft - kButtonWidth - 25, 17));
-        line2->setFont(UIFont::systemFontOfSize(13));
+        line2->setFont(UIFont::systemFontOfSize(11));
         line2->setTextColor(KLPalette::textPlaceholder());
         line2->setNumberOfLines(2);
         line2->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
