@@ -517,6 +517,32 @@ TEST_F(FriendsAddListTest, TheEmptyFooterAndItsLink) {
     EXPECT_FALSE(screen->watermarkView()->linkBtn()->isHidden());
 }
 
+TEST_F(FriendsAddListTest, AFailedLoadKeepsTheListsAndAPullAsksAgain) {
+    login("u-7");
+    auto screen = open(Json::array({requestOf("r-1", "甲", "你好")}), Json::array({partnerOf("p-1", "乙")}));
+    answer("/User/getFriendAddedRequest", Json{{"code", 500}, {"message", "服务器繁忙"}});
+    answer("/User/getRecommendedFriends", Json{{"code", 500}, {"message", "请稍后再试"}});
+    screen->startRefreshing();
+    settle();
+    const auto shownToasts = toasts();
+    ASSERT_GE(shownToasts.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(shownToasts.end() - 2, shownToasts.end()),
+              (std::vector<std::string>{"服务器繁忙", "请稍后再试"}));
+    ASSERT_EQ(screen->requests().size(), 1u);
+    ASSERT_EQ(screen->recommended().size(), 1u);
+    EXPECT_EQ(shown(screen, 0, 0).name, "甲");
+    EXPECT_FALSE(screen->watermarkView());
+    EXPECT_FALSE(screen->canLoadMore());
+    // Pulled again: asked again, the new lists shown.
+    const auto before = sent("/User/getFriendAddedRequest").size();
+    refresh(screen, Json::array({requestOf("r-2", "丙", "在吗")}), Json::array());
+    settle();
+    EXPECT_EQ(sent("/User/getFriendAddedRequest").size(), before + 1);
+    ASSERT_EQ(screen->requests().size(), 1u);
+    EXPECT_EQ(shown(screen, 0, 0).name, "丙");
+    EXPECT_EQ(screen->tableView()->numberOfSections(), 1);
+}
+
 TEST_F(FriendsAddListTest, TheHeaderRowsOpenTheirScreensWhenTheyExist) {
     login("u-7");
     auto screen = open(Json::array(), Json::array({partnerOf("p-1", "甲")}));
