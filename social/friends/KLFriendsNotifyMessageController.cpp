@@ -71,12 +71,19 @@ void KLFriendsNotifyMessageController::viewDidLoad() {
     textInput_->setInputDelegate(std::dynamic_pointer_cast<UITextViewDelegate>(self<NSObject>()));
     box->addSubview(textInput_);
     updateConfirm();
-    textInput_->becomeFirstResponder();
 }
 
 void KLFriendsNotifyMessageController::viewWillAppear(bool animated) {
     KLBaseController::viewWillAppear(animated);
     UsageAnalytics::primary()->beginLogPageView(kPageName);
+}
+
+void KLFriendsNotifyMessageController::viewDidAppear(bool animated) {
+    KLBaseController::viewDidAppear(animated);
+    // The text is focused once, when the screen first shows (a view off screen takes no focus).
+    if (focused_) return;
+    focused_ = true;
+    textInput_->becomeFirstResponder();
 }
 
 void KLFriendsNotifyMessageController::viewWillDisappear(bool animated) {

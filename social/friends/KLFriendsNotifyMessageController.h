@@ -40,6 +40,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void touchesBegan(const UITouchSet& touches, const UIEventRef& event) override;
     void confirm();
@@ -61,4 +62,5 @@ private:
     std::shared_ptr<KLTextInputView> textInput_;
     std::shared_ptr<UIImageView> photoView_;
     std::shared_ptr<UILabel> nameLabel_;
+    bool focused_ = false;
 };

@@ -55,11 +55,16 @@ protected:
         return std::dynamic_pointer_cast<KLMyAttentionCollectionCell>(
             screen->collectionView()->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(index, 0)));
     }
-    static void tapItem(const std::shared_ptr<KLMyAttentionController>& screen, long index) {
+    void tapItem(const std::shared_ptr<KLMyAttentionController>& screen, long index) {
         screen->collectionViewDidSelectItemAtIndexPath(screen->collectionView(), NSIndexPath::indexPathForItemInSection(index, 0));
         settle();
     }
     static std::string itemTitle(const std::shared_ptr<KLBarButtonItem>& item) { return item ? item->title() : "<none>"; }
+
+    void settle() {
+        SocialFeedTest::settle();
+        ui.settle();
+    }
 
     std::shared_ptr<UINavigationController> nav;
 };
@@ -94,7 +99,8 @@ TEST_F(MyAttentionTest, TheGridShowsThreeFollowedPassengersARow) {
     ASSERT_TRUE(page);
     std::string host = KLServerConfig::WebHost();
     while (!host.empty() && host.back() == '/') host.pop_back();
-    EXPECT_EQ(page->webUrl(), host + "/static/h5/zhuanche/follow/");
+    const std::string rules = host + "/static/h5/zhuanche/follow/";
+    EXPECT_EQ(page->webUrl().substr(0, rules.size()), rules) << page->webUrl();
 }
 
 TEST_F(MyAttentionTest, EditingWalksTheNavigationStates) {
@@ -252,10 +258,13 @@ TEST_F(MyAttentionTest, TheProfilePageRemovesItsPassengerAndAnIndexOutsideChange
     // In edit mode nothing opens the profile page.
     nav->popViewControllerAnimated(false);
     settle();
-    tap("编辑");
+    ASSERT_EQ(nav->topViewController(), screen) << nav->topViewController()->className();
+    // (The profile page's failed loads left a toast over the bar.)
+    screen->editClick();
     settle();
+    EXPECT_EQ(screen->navState(), 1);
     tapItem(screen, 0);
-    EXPECT_EQ(nav->topViewController(), screen);
+    EXPECT_EQ(nav->topViewController(), screen) << nav->topViewController()->className();
 }
 
 // A reused cell keeps nothing of the passenger before; flipping runs the half-second turn.

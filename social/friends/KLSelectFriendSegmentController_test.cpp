@@ -87,12 +87,20 @@ protected:
         auto wrapper = std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
         return wrapper ? std::dynamic_pointer_cast<KLFriendsNotifyMessageController>(wrapper->topViewController()) : nullptr;
     }
-    ValueDictionary earlierChoice() {
-        auto wang = KLFriendManger::friendInfoWithCid(std::string("c-51"));
+    // The choice a caller kept from an earlier opening.
+    static ValueDictionary earlierChoice() {
+        auto wang = alloc<KLRealmUserInfo>();
+        wang->init();
+        wang->setEntityWithDictionary(ValueDictionary{{"cid", "c-51"}, {"name", "王五"}, {"gender", 1}});
         ValueDictionary choice;
         choice.set("selectFriendInfo", Value(std::static_pointer_cast<NSObject>(wang)));
         choice.set("message", "老地方见");
         return choice;
+    }
+
+    void settle() {
+        SocialFeedTest::settle();
+        ui.settle();
     }
 
     std::shared_ptr<UINavigationController> nav;
