@@ -43,7 +43,7 @@
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
 #include "social/friends/KLRealmUserInfo.h"
-#include "social/KLSelectFriendSegmentController.h"
+#include "social/friends/KLSelectFriendSegmentController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"

@@ -9,7 +9,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "shell/push/KLDriverPushInfo.h"
 #include "shell/screens/ZBNavigationController.h"
-#include "social/KLMyAttentionController.h"
+#include "social/friends/KLMyAttentionController.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 
 KELO_CLASS(KLAttentionOrderListController) {}

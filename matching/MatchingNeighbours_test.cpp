@@ -6,7 +6,7 @@
 #include "matching/MatchingTest_test.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "social/KLMyAttentionController.h"
+#include "social/friends/KLMyAttentionController.h"
 #include "social/friends/KLRequestFriendController.h"
 #include "social/friends/KLFriendManger.h"
 #include "ui/KLBarButtonItem.h"

@@ -26,7 +26,7 @@
 #include "booking/KLSettingChooseView.h"
 #include "platform/foundation/values/Json.h"
 #include "shell/screens/KLBaseController.h"
-#include "social/KLSelectFriendSegmentController.h"
+#include "social/friends/KLSelectFriendSegmentController.h"
 #include "trip/riding/KLMultiSwitchView.h"
 #include "ui/KLAlertView.h"
 

@@ -14,7 +14,7 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/controls/UISwitch.h"
 #include "platform/uikit/text/UITextField.h"
-#include "social/KLSelectFriendSegmentController.h"
+#include "social/friends/KLSelectFriendSegmentController.h"
 #include "tests/support/NotificationRecorder.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/TripTest_test.h"

@@ -98,6 +98,11 @@ Reply removeWatchedPassenger(ServerContext& ctx, ApiRequest& r) {
     if (auto refused = followedUsers(ctx, r, users)) return *refused;
     auto& db = ctx.world.database();
     auto guard = db.lock();
+    // All or nothing: every cid must be one the caller follows.
+    for (const User& user : users) {
+        if (!db.first("SELECT 1 AS one FROM follows WHERE user_id = ? AND followed_id = ?", {r.user->id, user.id}))
+            return Reply::fail(kCodeBadValue, "未关注该用户");
+    }
     for (const User& user : users) db.run("DELETE FROM follows WHERE user_id = ? AND followed_id = ?", {r.user->id, user.id});
     return Reply::ok("已取消关注");
 }

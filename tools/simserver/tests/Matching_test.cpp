@@ -538,6 +538,23 @@ TEST_F(MatchingTest, LinesFollowsAndTheirRefusals) {
     EXPECT_EQ(watched["passengers"][0]["passenger_gender"], 2);
     ASSERT_EQ(c.post("/BookingDriver/removeWatchedPassenger", {{"passenger_cid", passengers[0].cid + ";" + passengers[2].cid}})["code"], 0);
     EXPECT_EQ(c.post("/BookingDriver/getWatchedPassengers", {})["passengers"].size(), 1u);
+    // A removal naming anyone not followed (gone already, never followed, nobody, an empty
+    // list, another caller) removes nothing.
+    const struct {
+        const char* what;
+        std::string cids;
+        int code;
+    } refusals[] = {{"followed no more", passengers[1].cid + ";" + passengers[0].cid, 215},
+                    {"never followed", driver.cid, 215},
+                    {"nobody", "nobody", 215},
+                    {"only separators", ";;", 215}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        EXPECT_EQ(c.post("/BookingDriver/removeWatchedPassenger", {{"passenger_cid", refusal.cids}})["code"], refusal.code);
+    }
+    EXPECT_EQ(c.post("/BookingDriver/removeWatchedPassenger", {{"passenger_cid", passengers[1].cid}, {"user_cid", "someone-else"}})["code"],
+              216);
+    EXPECT_EQ(c.post("/BookingDriver/getWatchedPassengers", {})["passengers"].size(), 1u);
     EXPECT_EQ(c.post("/BookingDriver/addWatchedPassenger", {{"passenger_cid", "nobody"}})["code"], 215);
     EXPECT_EQ(c.post("/BookingDriver/addWatchedPassenger", {{"passenger_cid", driver.cid}})["code"], 215);
     EXPECT_EQ(c.post("/BookingDriver/addWatchedPassenger", {})["code"], 201);
