@@ -7,6 +7,7 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/model/MapPointEntity.h"
+#include "matching/MatchingLinks.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
@@ -254,7 +255,7 @@ void KLPostListCell::userProfile() {
         return;
     }
     UIApplication::sharedApplication()->openURL(
-        NSURL::URLWithString(std::string(KLLinkOpener::kAppScheme) + "://user?ignoreRole=1&checkid=" + entity_->user_cid));
+        NSURL::URLWithString(MatchingLinks::userLink("kelorusomi://user?ignoreRole=1&checkid=%@", entity_->user_cid)));
 }
 
 void KLPostListCell::textSelected(const std::string& text) {

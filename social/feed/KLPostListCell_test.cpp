@@ -281,6 +281,14 @@ TEST_F(PostListCellTest, TheAuthorTapByWhoWroteThePostAndWhereTheListCameFrom) {
             EXPECT_EQ(platform::systemOpenedURLs(), std::vector<std::string>{"kelorusomi://user?ignoreRole=1&checkid=a-9"});
         }
     }
+    // An author id from the server is one value of the link: it cannot add keys to it.
+    platform::resetSystemOpenedURLs();
+    nav->setViewControllers({nav->viewControllers().front(), host}, false);
+    host->fromProfile = false;
+    show(postItem(600003, {{"user_cid", "a-9&checkrole=2"}}));
+    cell->userProfile();
+    ui.settle();
+    EXPECT_EQ(platform::systemOpenedURLs(), std::vector<std::string>{"kelorusomi://user?ignoreRole=1&checkid=a-9%26checkrole%3D2"});
     // A post without an author id does nothing.
     Json anonymous = postItem(600002);
     anonymous.erase("user_cid");
