@@ -6,6 +6,7 @@
 
 #include "tools/simserver/core/Clock.h"
 #include "tools/simserver/core/Fields.h"
+#include "tools/simserver/core/Router.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/core/ServerCrypto.h"
 #include "tools/simserver/core/World.h"
@@ -320,6 +321,24 @@ std::optional<std::string> loadFriendScenario(World& world, const Json& scenario
 }
 
 void serveFriendControl(ServerContext& ctx, httplib::Server& server, bool control) {
+    // An address book of 5,000 numbers is a form far beyond the HTTP library's 8 KiB for form
+    // bodies: this path reads its body itself (at most 1 MiB) and hands it to the router.
+    server.Post(R"(.*/User/uploadContacts)", [&ctx](const httplib::Request& req, httplib::Response& res,
+                                                    const httplib::ContentReader& content) {
+        constexpr std::size_t kUploadBodyMax = 1 << 20;
+        httplib::Request whole = req;
+        bool fits = true;
+        content([&](const char* data, std::size_t length) {
+            if (whole.body.size() + length > kUploadBodyMax) return fits = false;
+            whole.body.append(data, length);
+            return true;
+        });
+        if (!fits) {
+            res.status = 413;
+            return;
+        }
+        ctx.router.serve(whole, res);
+    });
     server.Get("/__sim/friends", [&ctx, control](const httplib::Request& req, httplib::Response& res) {
         if (!control) return answerFriendControl(res, kCodeControlOff, "the control interface is off (start the server with --control)");
         auto user = ctx.world.userByPhone(req.get_param_value("phone"));

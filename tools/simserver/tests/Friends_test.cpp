@@ -237,6 +237,7 @@ TEST_F(FriendsTest, RefusalsOfTheAddressBookPaths) {
     };
     for (const Case& c : cases) {
         const Json reply = c.who->post(c.path, c.params);
+        ASSERT_TRUE(reply.is_object()) << c.what;
         EXPECT_EQ(reply["code"], c.code) << c.what << ": " << reply.dump().substr(0, 200);
     }
     // The next day the count starts again.
