@@ -7,7 +7,7 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "social/KLMyAttentionController.h"
-#include "social/KLRequestFriendController.h"
+#include "social/friends/KLRequestFriendController.h"
 #include "social/friends/KLFriendManger.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/text/KLTextInputView.h"

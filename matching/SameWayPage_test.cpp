@@ -24,7 +24,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
-#include "social/KLRequestFriendController.h"
+#include "social/friends/KLRequestFriendController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "ui/KLLabel.h"
 

@@ -24,7 +24,7 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
-#include "social/KLFriendsListTableController.h"
+#include "social/friends/KLFriendsListTableController.h"
 #include "ui/UITabBarItem+Artwork.h"
 
 KELO_CLASS(KLMessageController) {}

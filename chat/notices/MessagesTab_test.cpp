@@ -15,7 +15,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
-#include "social/KLFriendsListTableController.h"
+#include "social/friends/KLFriendsListTableController.h"
 #include "tests/support/PlainNavigation.h"
 
 namespace {
@@ -155,7 +155,7 @@ TEST_F(MessagesTabTest, RowsOpenTheirLists) {
     ui.settle();
     auto friends = std::dynamic_pointer_cast<KLFriendsListTableController>(nav->topViewController());
     ASSERT_TRUE(friends);
-    friends->openFriendRequests();
+    friends->clickHeaderView();
     ui.settle();
     EXPECT_EQ(KLReddotInfo::shareInfo()->getFriendAddCount(), 0);
     nav->popToViewController(tab, false);

@@ -33,7 +33,7 @@
 #include "map/KLLocation.h"
 #include "map/KLMapPoint.h"
 #include "profile/pages/KLUserProfileCheckController.h"
-#include "social/KLRequestFriendController.h"
+#include "social/friends/KLRequestFriendController.h"
 #include "shell/screens/KLBaseNavigationController.h"
 #include "tests/support/ExpectProblem.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"

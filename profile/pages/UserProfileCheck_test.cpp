@@ -21,7 +21,7 @@
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "shell/session/KLUser.h"
-#include "social/KLRequestFriendController.h"
+#include "social/friends/KLRequestFriendController.h"
 #include "social/feed/KLPostListController.h"
 #include "ui/KLAlertManager.h"
 #include "ui/UIViewController+ModalPresent.h"

@@ -16,7 +16,7 @@
 #include "shell/routing/KLURLHandler.h"
 #include "shell/routing/KLWebViewController.h"
 #include "shell/session/KLAuth.h"
-#include "social/KLFriendsAddListController.h"
+#include "social/friends/KLFriendsAddListController.h"
 #include "social/friends/KLFriendManger.h"
 #include "ui/NSDictionary+Nullable.h"
 

@@ -15,7 +15,7 @@
 #include "shell/push/KLNotificationManager.h"
 #include "shell/push/PushTest_test.h"
 #include "shell/routing/KLWebViewController.h"
-#include "social/KLFriendsAddListController.h"
+#include "social/friends/KLFriendsAddListController.h"
 #include "tests/support/NotificationRecorder.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"

@@ -326,8 +326,11 @@ void KLPostDetailController::setupUI() {
         messageView_->showContactBtn = false;
     } else {
         messageView_->showContactBtn = true;
-        messageView_->isMyFriend = KLFriendManger::isMyFriend(postEntity_->user_cid);
+        messageView_->isMyFriend = isMyFriend();
     }
+    messageView_->contactBtnTouched = [weak] {
+        if (auto screen = weak.lock()) screen->contactFriend();
+    };
     messageView_->sendBtnTouched = [weak] {
         if (auto screen = weak.lock()) screen->replyPostRequest();
     };
@@ -659,7 +662,8 @@ void KLPostDetailController::tapCommentBtn(const std::shared_ptr<UIButton>&) {
 
 void KLPostDetailController::tableViewDidSelectRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) {
     tableView->deselectRowAtIndexPath(indexPath, true);
-    if (indexPath.section() != replySection() || (isShowRecommendCell_ && postList_.empty())) return;
+    if (isShowRecommendCell_ && indexPath.section() == 0) return openRecommendations();
+    if (indexPath.section() != replySection()) return;
     auto field = textField();
     if (!field) return;
     if (field->isInputFirstResponder()) {
@@ -817,46 +821,6 @@ void KLPostDetailController::deleteReply(NSInteger index) {
         [](const NSErrorPtr& error, const std::optional<Json>& reply) { showDetailFailure(error, reply); });
 }
 
-// ---- Author, destination, links ----
-
-void KLPostDetailController::userProfile() {
-    if (!postEntity_ || postEntity_->user_cid.empty()) return;
-    if (KLAuth::userCid() == postEntity_->user_cid) {
-        auto home = alloc<KLPersonalHomePageController>();
-        home->init();
-        if (auto nav = navigationController()) nav->pushViewController(home, true);
-        return;
-    }
-    UIApplication::sharedApplication()->openURL(
-        NSURL::URLWithString(std::string(KLLinkOpener::kAppScheme) + "://user?ignoreRole=1&checkid=" + postEntity_->user_cid));
-}
-
-void KLPostDetailController::showLocation() {
-    if (!postEntity_ || !postEntity_->dest_location || postEntity_->destinationShortAddress().empty()) return;
-    const auto& dest = postEntity_->dest_location;
-    auto point = KLMapPoint::initWithCoordinate({NSString::doubleValue(dest->latitude), NSString::doubleValue(dest->longitude)});
-    point->setBackImage(UIImage::imageNamed("icon_map_end_small"));
-    point->setShort_address(dest->short_address);
-    auto map = alloc<KLCompanionMapController>();
-    map->init();
-    map->setMapPoint(point);
-    if (auto nav = navigationController()) nav->pushViewController(map, true);
-}
-
-void KLPostDetailController::textSelected(const std::string& text) {
-    if (text.rfind("#", 0) == 0) {
-        if (!postEntity_) return;
-        auto topic = alloc<KLTopicListController>();
-        topic->init();
-        topic->setTopicString(postEntity_->category);
-        topic->setCategory_id(postEntity_->category_id);
-        topic->setType(2);
-        if (auto nav = navigationController()) nav->pushViewController(topic, true);
-        return;
-    }
-    KLLinkOpener::openLinkText(text);
-}
-
 // ---- Table ----
 
 std::optional<NSInteger> KLPostDetailController::numberOfSectionsInTableView(const UITableViewRef&) {
@@ -897,6 +861,14 @@ UITableViewCellRef KLPostDetailController::recommendPairCell(const UITableViewRe
     auto left = std::make_shared<Json>(recommendList_[0]);
     auto right = recommendList_.size() > 1 ? std::make_shared<Json>(recommendList_[1]) : nullptr;
     pair->configCellWithLeftPostEntityAndRightPostEntity(left, right);
+    std::weak_ptr<KLPostDetailController> weak = self<KLPostDetailController>();
+    for (bool isRight : {false, true}) {
+        if (auto label = (isRight ? pair->rightBottomLabel : pair->leftBottomLabel).lock()) {
+            label->setSelectionHandler([weak, isRight](NSRange, const std::string& text) {
+                if (auto screen = weak.lock()) screen->recommendTextSelected(isRight, text);
+            });
+        }
+    }
     return pair;
 }
 

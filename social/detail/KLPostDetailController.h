@@ -29,12 +29,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/base/NSError.h"
 #include "platform/foundation/values/Json.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/uikit/extras/GrowingTextView.h"
 #include "shell/screens/KLRefreshTableController.h"
 #include "social/detail/KLPostDetailView.h"
 #include "social/detail/KLPostReplyCell.h"
 #include "social/detail/KLSendMessageView.h"
+#include "social/friends/KLFriendManger.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLPopDownMenuView.h"
 
@@ -43,6 +46,7 @@ class NSNotification;
 class PostEntity;
 class UIButton;
 class UITapGestureRecognizer;
+class UserSimpleEntity;
 
 class KLPostDetailController : public KLRefreshTableController,
                                public KLPopDownMenuDelegate,
@@ -50,7 +54,8 @@ class KLPostDetailController : public KLRefreshTableController,
                                public KLPostDetailViewDelegate,
                                public KLPostReplyCellDelegate,
                                public KLAlertDelegate,
-                               public GrowingTextViewDelegate {
+                               public GrowingTextViewDelegate,
+                               public KLAddFriendOperationDelegate {
 public:
     static constexpr CGFloat kBarHeight = 55;
     static constexpr CGFloat kSectionGap = 10;
@@ -128,10 +133,26 @@ public:
     void alertDissmissedBy(const std::shared_ptr<KLAlertView>& alert, long index) override;
     void deleteReply(NSInteger index);
 
-    // The author, the destination, a selected text of the header.
+    // The people, the destination, a selected text of the header or of the recommended pair.
     void userProfile();
+    void handleImageTaped(const std::shared_ptr<UIGestureRecognizer>& recognizer) override;
     void showLocation();
     void textSelected(const std::string& text);
+    void recommendTextSelected(bool right, const std::string& text);
+    void openRecommendations();
+
+    // Greeting the author: a friend gets the chat, anyone else the friend-request form.
+    bool isMyFriend();
+    void contactFriend();
+    void addFriendResult(long result) override;
+    // The author as the last friend check found him: the cid, and for a friend the stored name,
+    // avatar, gender and phone.
+    const std::shared_ptr<UserSimpleEntity>& friendEntity() const { return friendEntity_; }
+    const std::shared_ptr<KLFriendManger>& friendManager() const { return friendManager_; }
+
+    // Photos: the preview, saving its current page.
+    void imageViewTouched(const std::shared_ptr<UIImageView>& imageView) override;
+    void imageDidFinishSavingWithErrorContextInfo(const UIImageRef& image, const NSErrorPtr& error, void* contextInfo);
 
     // Growing text field.
     void growingTextViewDidChange(const std::shared_ptr<GrowingTextView>& view) override;
@@ -165,6 +186,8 @@ private:
     CGFloat statusBarExtra() const;
     std::shared_ptr<GrowingTextView> textField() const;
     void reportReplyCount();
+    void pushOwnHomePage();
+    void pushTopic(const std::string& topic, std::int32_t categoryId);
 
     std::string post_id_;
     bool isPopKeyboard_ = false;
@@ -186,4 +209,8 @@ private:
     bool sendingReply_ = false;
     UIEdgeInsets savedInset_{0, 0, 0, 0};
     std::string acceptedText_;
+    std::shared_ptr<UserSimpleEntity> friendEntity_;
+    std::shared_ptr<KLFriendManger> friendManager_;
+    // The views whose loading overlay waits for the album.
+    std::vector<std::weak_ptr<UIView>> savingViews_;
 };

@@ -13,7 +13,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "shell/screens/KLBaseNavigationController.h"
-#include "social/KLRequestFriendController.h"
+#include "social/friends/KLRequestFriendController.h"
 #include "social/friends/KLFriendManger.h"
 #include "trip/riding/KLFloatingAdsController.h"
 #include "trip/riding/KLOrderRouteController.h"

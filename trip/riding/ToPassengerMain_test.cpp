@@ -10,7 +10,7 @@
 #include "matching/KLInviteDriverController.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "social/KLRequestFriendController.h"
+#include "social/friends/KLRequestFriendController.h"
 #include "social/friends/KLFriendManger.h"
 #include "trip/TripTest_test.h"
 #include "trip/riding/KLFloatingAdsController.h"

@@ -113,8 +113,7 @@ Reply getFriendAddedRequest(ServerContext& ctx, ApiRequest& r) {
     for (const auto& row : rows.value_or(std::vector<DbRow>{})) {
         auto requester = ctx.world.userById(row.integer("requester_id"));
         if (!requester) continue;
-        requests.push_back({{"user_info", partnerRecord(ctx, *requester, r.user->id)["user_info"]},
-                            {"comment", row.text("comment")}});
+        requests.push_back({{"user_info", partnerRecord(ctx, *requester, r.user->id)}, {"comment", row.text("comment")}});
     }
     return Reply::ok("", {{"requests", requests}});
 }

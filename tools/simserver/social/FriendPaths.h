@@ -7,7 +7,8 @@
 //
 // A person goes out as a partner record: "user_info" (cid, name, gender, logourl,
 // driver_state, stats), "last_ride_time" of the last ride the two shared (when any) and, to a
-// friend only, "phone" under the phone key. The list's stamp is "1" while the user has no
+// friend only, "phone" under the phone key; a waiting request is {"user_info": the requester's
+// partner record, "comment"}. The list's stamp is "1" while the user has no
 // friends, else the server time in ms of its last change. A request is kept until answered (a
 // repeat renews it) and tells its target by custom message 701; an accepted one tells the
 // requester by 702 with the accepter as "sender".

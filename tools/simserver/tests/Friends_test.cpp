@@ -107,7 +107,9 @@ TEST_F(FriendsTest, ARequestAcceptedMakesFriendsAndTellsEachSideOnce) {
     const Json waiting = passenger.post("/User/getFriendAddedRequest", {{"page_size", "20"}});
     ASSERT_EQ(waiting["requests"].size(), 1u) << "a repeat renews the request";
     EXPECT_EQ(waiting["requests"][0]["comment"], "再问一次");
-    EXPECT_EQ(waiting["requests"][0]["user_info"]["cid"], strangerCid);
+    // The requester as a partner record, which the app reads as "user_info"."user_info".
+    EXPECT_EQ(waiting["requests"][0]["user_info"]["user_info"]["cid"], strangerCid);
+    EXPECT_EQ(waiting["requests"][0]["user_info"]["user_info"]["name"], strangerName);
     EXPECT_FALSE(waiting["requests"][0].contains("phone"));
 
     ASSERT_EQ(passenger.post("/User/handleFriendAddedRequest", {{"friend_cid", strangerCid}, {"op", "1"}})["code"], 0);
@@ -169,7 +171,8 @@ TEST_F(FriendsTest, OnlyAFriendSeesThePhoneUnderThePhoneKey) {
     ASSERT_EQ(stranger.post("/User/requestFriend", {{"friend_cid", passengerCid}})["code"], 0);
     const Json request = passenger.post("/User/getFriendAddedRequest", {})["requests"][0];
     EXPECT_FALSE(request.contains("phone"));
-    EXPECT_FALSE(request["user_info"].contains("phone"));
+    EXPECT_FALSE(request["user_info"].contains("phone")) << "a requester is not a friend yet";
+    EXPECT_FALSE(request["user_info"]["user_info"].contains("phone"));
 }
 
 TEST_F(FriendsTest, PartnersAreThoseWhoSharedARideNeverAFriendOrABlockedUser) {

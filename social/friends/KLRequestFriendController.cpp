@@ -1,4 +1,4 @@
-#include "social/KLRequestFriendController.h"
+#include "social/friends/KLRequestFriendController.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +10,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "shell/screens/ZBNavigationController.h"
 #include "shell/session/KLAuth.h"
+#include "social/friends/ChatUserEntity.h"
 #include "social/friends/KLFriendManger.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -88,6 +89,12 @@ void KLRequestFriendController::clickSendBtn() {
             if (!me) return;
             me->sendButton_->setEnable(true);
             me->resultType_ = 2;
+            // The person is kept as asked, with the phone and last ride the form was given.
+            auto entry = std::make_shared<ChatUserEntity>();
+            entry->user_info = me->userInfo_;
+            if (me->userInfo_) entry->phone = me->userInfo_->phone;
+            entry->last_ride_time = me->lastRideTime_;
+            KLFriendManger::addorUpdateLocalMyAddFriends(entry);
             KLNotifyView::showMessage("好友申请已发送");
             me->close();
         },
@@ -106,6 +113,11 @@ void KLRequestFriendController::clickSendBtn() {
 }
 
 void KLRequestFriendController::clickCancelBtn() { close(); }
+
+void KLRequestFriendController::touchesBegan(const UITouchSet& touches, const UIEventRef& event) {
+    if (textInput_) textInput_->resignFirstResponder();
+    KLBaseController::touchesBegan(touches, event);
+}
 
 void KLRequestFriendController::close() {
     textInput_->resignFirstResponder();

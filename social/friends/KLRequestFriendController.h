@@ -5,8 +5,8 @@
 // as "/User/requestFriend". It is opened through KLFriendManger::addFriendOperation, which
 // presents it and is its delegate; when it has been dismissed it tells the delegate its result:
 // 0 cancelled or nothing sent, 1 the two are friends already (the server's 212; the friend
-// list is synced), 2 the request went out ("好友申请已发送"). Any other failure shows the server's
-// message and keeps the form open with its text.
+// list is synced), 2 the request went out ("好友申请已发送"; the person is stored as asked). Any
+// other failure shows the server's message and keeps the form open with its text.
 
 #include <cstdint>
 #include <memory>
@@ -48,6 +48,8 @@ public:
     void viewDidLoad() override;
     void clickSendBtn();
     void clickCancelBtn();
+    // A touch outside the input ends editing.
+    void touchesBegan(const UITouchSet& touches, const UIEventRef& event) override;
 
     void textViewDidChange(const UITextViewRef& textView) override;
     std::optional<bool> textViewShouldChangeTextInRangeReplacementText(const UITextViewRef& textView, NSRange range,
