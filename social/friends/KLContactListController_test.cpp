@@ -222,6 +222,14 @@ TEST_F(ContactListTest, LettersAreSectionsWithHashLast) {
     auto header = std::dynamic_pointer_cast<UILabel>(*screen->tableViewViewForHeaderInSection(screen->tableView(), 4));
     ASSERT_TRUE(header);
     EXPECT_EQ(header->text(), "    #");
+    // A contact who is not a user: the name in the book and the invite button.
+    auto cell = std::dynamic_pointer_cast<KLFriendContactViewCell>(
+        screen->tableViewCellForRowAtIndexPath(screen->tableView(), NSIndexPath::indexPathForRowInSection(0, 4)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->nameLabel()->text(), "13600002222");
+    EXPECT_EQ(cell->operationBtn()->titleForState(UIControlStateNormal), "邀请");
+    EXPECT_FALSE(cell->operationBtn()->isHidden());
+    EXPECT_EQ(cell->realmUserDic()["phone"].stringValue(), "13600002222");
 
     KLFriendManger::Records records;
     for (const auto& [name, letter] : std::vector<std::pair<std::string, std::string>>{{"#1", "#"}, {"Bo", "B"}, {"艾", "A"}, {"#2", "#"}}) {
