@@ -30,7 +30,7 @@ std::string cipher(const std::string& phone) {
     return NSString_Encoding::DESEncryptWithKey(phone, KLBundleSettings::phoneCipherKey()).value_or("");
 }
 
-nlohmann::json partner(const std::string& cid, const std::string& name, const std::string& phone) {
+nlohmann::json contactPartner(const std::string& cid, const std::string& name, const std::string& phone) {
     return {{"user_info", {{"cid", cid}, {"name", name}, {"gender", 1}, {"logourl", ""}, {"driver_state", 0}}},
             {"phone", cipher(phone)}};
 }
@@ -178,7 +178,7 @@ TEST_F(ContactListTest, APageOfFiveHundredKeepsLoadMoreAndTheNextSendsLastAsRece
     for (int i = 0; i < 500; ++i) {
         const std::string phone = std::to_string(13900000000LL + i);
         people.push_back(contact("王", std::to_string(i), phone));
-        page.push_back(partner("C-" + std::to_string(i), "用户" + std::to_string(i), phone));
+        page.push_back(contactPartner("C-" + std::to_string(i), "用户" + std::to_string(i), phone));
     }
     people.push_back(contact("李", "四", "13912345678"));
     book::setContacts(people);
@@ -190,7 +190,7 @@ TEST_F(ContactListTest, APageOfFiveHundredKeepsLoadMoreAndTheNextSendsLastAsRece
     EXPECT_TRUE(screen->sectionKeys().empty()) << "the letters come after the last page";
     EXPECT_EQ(screen->lastPhone(), page.back()["phone"].get<std::string>());
 
-    answer("/User/getContactList", {{"list", nlohmann::json::array({partner("C-x", "新人", "13912345678")})}});
+    answer("/User/getContactList", {{"list", nlohmann::json::array({contactPartner("C-x", "新人", "13912345678")})}});
     screen->startLoading();
     land();
     const auto asked = sent("/User/getContactList");
@@ -301,7 +301,7 @@ TEST_F(ContactListTest, MarksAndResultsBelongToThePersonNotTheRow) {
     auto friendRecord = KLFriendManger::friendInfoWithPhone(std::string("13800000026"));
     KLFriendManger::createOrUpdateWithValue({{"ID", friendRecord->ID()}, {"cid", "C-26"}, {"name", "老赵"}, {"isMyFriend", std::int64_t(1)}, {"isKeloUser", std::int64_t(1)}});
     answer("/User/getContactList",
-           {{"list", nlohmann::json::array({partner("C-21", "结伴小周", "13800000021"), partner("C-25", "小五", "13800000025")})}});
+           {{"list", nlohmann::json::array({contactPartner("C-21", "结伴小周", "13800000021"), contactPartner("C-25", "小五", "13800000025")})}});
     auto screen = open();
     ASSERT_EQ(screen->tableViewNumberOfRowsInSection(screen->tableView(), 0), 3);
     EXPECT_EQ(row(screen, 0)->nameLabel()->text(), "张三");
@@ -347,7 +347,7 @@ TEST_F(ContactListTest, MarksAndResultsBelongToThePersonNotTheRow) {
 
 TEST_F(ContactListTest, ARemovalWhileSearchingChangesTheListsNotTheResults) {
     syncBook();
-    answer("/User/getContactList", {{"list", nlohmann::json::array({partner("C-21", "结伴小周", "13800000021")})}});
+    answer("/User/getContactList", {{"list", nlohmann::json::array({contactPartner("C-21", "结伴小周", "13800000021")})}});
     auto screen = open();
     ASSERT_EQ(screen->canAddFriends().size(), 1u);
     screen->clickSearchBtn();
