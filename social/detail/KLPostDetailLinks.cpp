@@ -11,7 +11,6 @@
 #include "core/model/MapPointEntity.h"
 #include "core/model/SimpleUserEntity.h"
 #include "core/model/UserSimpleEntity.h"
-#include "map/KLMapPoint.h"
 #include "matching/MatchingLinks.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/text/NSString.h"
@@ -143,14 +142,9 @@ void KLPostDetailController::addFriendResult(long result) {
 // ---- The destination and texts ----
 
 void KLPostDetailController::showLocation() {
-    if (!postEntity_ || !postEntity_->dest_location || postEntity_->destinationShortAddress().empty()) return;
-    const auto& dest = postEntity_->dest_location;
-    auto point = KLMapPoint::initWithCoordinate({NSString::doubleValue(dest->latitude), NSString::doubleValue(dest->longitude)});
-    point->setBackImage(UIImage::imageNamed("icon_map_end_small"));
-    point->setShort_address(dest->short_address);
-    auto map = alloc<KLCompanionMapController>();
-    map->init();
-    map->setMapPoint(point);
+    // With no post held there is no place to show.
+    auto map = postEntity_ ? KLCompanionMapController::destinationOf(*postEntity_) : nullptr;
+    if (!map) return;
     if (auto nav = navigationController()) nav->pushViewController(map, true);
 }
 

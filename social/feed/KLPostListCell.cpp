@@ -7,7 +7,6 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/model/MapPointEntity.h"
-#include "map/KLMapPoint.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
@@ -269,14 +268,8 @@ void KLPostListCell::textSelected(const std::string& text) {
 }
 
 void KLPostListCell::showLocation() {
-    if (!entity_ || !entity_->dest_location || entity_->destinationShortAddress().empty()) return;
-    const auto& dest = entity_->dest_location;
-    auto point = KLMapPoint::initWithCoordinate({NSString::doubleValue(dest->latitude), NSString::doubleValue(dest->longitude)});
-    point->setBackImage(UIImage::imageNamed("icon_map_end_small"));
-    point->setShort_address(dest->short_address);
-    auto map = alloc<KLCompanionMapController>();
-    map->init();
-    map->setMapPoint(point);
+    auto map = entity_ ? KLCompanionMapController::destinationOf(*entity_) : nullptr;
+    if (!map) return;
     if (auto screen = superVC(); screen && screen->navigationController()) screen->navigationController()->pushViewController(map, true);
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "core/api/KLPhpClient.h"
@@ -331,33 +332,16 @@ void KLFriendsAddListController::clickAcceptBtn(const std::shared_ptr<UIButton>&
     const Json item = requests_[static_cast<std::size_t>(button->tag())];
     const std::string cid = requestCid(item);
     if (cid.empty()) return;
-    UIView_Loading::showLoading(view());
-    ValueDictionary params = addListParams();
-    params.set("friend_cid", cid);
-    params.set("op", std::int64_t(1));
-    std::weak_ptr<KLFriendsAddListController> weak = self<KLFriendsAddListController>();
-    KLPhpClient::request(
-        "/User/handleFriendAddedRequest", params,
-        [weak, item, cid](const NSErrorPtr&, const std::optional<Json>& reply) {
-            auto me = weak.lock();
-            if (!me) return;
-            UIView_Loading::hideLoading(me->view());
-            if (me->requestIndexOf(cid)) {
-                me->acceptedCids_.insert(cid);
-                me->reloadRequestRowOf(cid);
-            }
-            KLFriendManger::addorUpdateLocalMyAcceptFriends(ChatUserEntity::fromJson(requestPartner(item)), addListText(item, "comment"));
-            addListReplyMessage(reply);
-        },
-        [weak](const NSErrorPtr& error, const std::optional<Json>& reply) {
-            auto me = weak.lock();
-            if (!me) return;
-            UIView_Loading::hideLoading(me->view());
-            KLPhpClient::showFailure(error, reply);
-        });
+    handleRequest(cid, 1, [item, cid](KLFriendsAddListController& me) {
+        if (me.requestIndexOf(cid)) {
+            me.acceptedCids_.insert(cid);
+            me.reloadRequestRowOf(cid);
+        }
+        KLFriendManger::addorUpdateLocalMyAcceptFriends(ChatUserEntity::fromJson(requestPartner(item)), addListText(item, "comment"));
+    });
 }
 
-void KLFriendsAddListController::handleRequest(const std::string& cid, int op) {
+void KLFriendsAddListController::handleRequest(const std::string& cid, int op, std::function<void(KLFriendsAddListController&)> done) {
     UIView_Loading::showLoading(view());
     ValueDictionary params = addListParams();
     params.set("friend_cid", cid);
@@ -365,14 +349,11 @@ void KLFriendsAddListController::handleRequest(const std::string& cid, int op) {
     std::weak_ptr<KLFriendsAddListController> weak = self<KLFriendsAddListController>();
     KLPhpClient::request(
         "/User/handleFriendAddedRequest", params,
-        [weak, cid](const NSErrorPtr&, const std::optional<Json>& reply) {
+        [weak, done](const NSErrorPtr&, const std::optional<Json>& reply) {
             auto me = weak.lock();
             if (!me) return;
             UIView_Loading::hideLoading(me->view());
-            if (auto index = me->requestIndexOf(cid)) {
-                me->requests_.erase(me->requests_.begin() + static_cast<std::ptrdiff_t>(*index));
-                me->tableView()->reloadData();
-            }
+            done(*me);
             addListReplyMessage(reply);
         },
         [weak](const NSErrorPtr& error, const std::optional<Json>& reply) {
@@ -556,7 +537,15 @@ void KLFriendsAddListController::tableViewCommitEditingStyleForRowAtIndexPath(co
     const auto row = static_cast<std::size_t>(indexPath.row());
     if (row < requests_.size()) {
         const std::string cid = requestCid(requests_[row]);
-        if (!acceptedCids_.count(cid)) return handleRequest(cid, 2);
+        if (!acceptedCids_.count(cid)) {
+            // Declined on the server; the person leaves the list wherever the row now is.
+            return handleRequest(cid, 2, [cid](KLFriendsAddListController& me) {
+                if (auto index = me.requestIndexOf(cid)) {
+                    me.requests_.erase(me.requests_.begin() + static_cast<std::ptrdiff_t>(*index));
+                    me.tableView()->reloadData();
+                }
+            });
+        }
         // Accepted here already: the server has nothing more to do with it.
         KLFriendManger::removeLocalAcceptAddFriendWithCid(cid);
         acceptedCids_.erase(cid);

@@ -13,6 +13,7 @@
 // rows go or the lists are loaded again, and an answer about a person no longer listed changes
 // nothing. Accepting and deleting act on the requester taken at the tap.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -106,7 +107,9 @@ private:
     void load(bool withOverlay);
     void answerArrived(int generation);
     void updateWatermark();
-    void handleRequest(const std::string& cid, int op);
+    // "/User/handleFriendAddedRequest" for the person; `done` runs on success, before the
+    // reply's message shows.
+    void handleRequest(const std::string& cid, int op, std::function<void(KLFriendsAddListController&)> done);
     void pushByName(const char* className);
     void reloadRequestRowOf(const std::string& cid);
     void reloadRecommendedRowOf(const std::string& cid);
