@@ -5,6 +5,9 @@
 // as the list is unchanged. Goal: at most 250 ms.
 // FriendListSync: a new friend list of 300 partner records applied (every mark cleared, each
 // entry matched and written as a friend, the change posted). Goal: at most 100 ms.
+// ContactSearchKeystroke: one keystroke of the contacts search, the filter run on its queue
+// over 2,000 address-book names (Chinese, Latin and numbers) for a two-letter key. Goal: at
+// most 20 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +26,7 @@
 #include "platform/foundation/values/NSDate.h"
 #include "platform/services/contacts/ABAddressBook.h"
 #include "shell/session/KLAuth.h"
+#include "social/friends/KLContactListController.h"
 #include "social/friends/KLFriendManger.h"
 
 namespace {
@@ -105,6 +109,28 @@ void FriendListSync(benchmark::State& state) {
     state.counters["Friends"] = kListFriends;
 }
 BENCHMARK(FriendListSync)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void ContactSearchKeystroke(benchmark::State& state) {
+    static const std::string surnames[] = {"张", "李", "王", "赵", "陈", "刘", "杨", "黄"};
+    static const std::string given[] = {"三", "四", "伟", "芳", "娜", "敏", "静", "磊", "强", "洋"};
+    KLContactListController::Entries entries;
+    for (int i = 0; i < 2000; ++i) {
+        std::string name;
+        if (i % 10 == 8) name = "Tom Lee " + std::to_string(i);
+        else if (i % 10 == 9) name = benchPhone(i);
+        else name = surnames[i % 8] + given[(i / 8) % 10] + given[(i / 80) % 10];
+        entries.push_back({{"contactName", name}, {"phone", benchPhone(i)}});
+    }
+    std::size_t found = 0;
+    for (auto _ : state) {
+        auto results = KLContactListController::filterWithSearchContent("zs", entries);
+        found = results.size();
+        benchmark::DoNotOptimize(results);
+    }
+    state.counters["Contacts"] = 2000;
+    state.counters["Found"] = static_cast<double>(found);
+}
+BENCHMARK(ContactSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

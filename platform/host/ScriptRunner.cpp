@@ -604,6 +604,9 @@ int ScriptRunner::runFile(const std::string& path) {
     }
     std::ostringstream text;
     text << in.rdbuf();
+    std::error_code absoluteError;
+    const auto absolute = std::filesystem::absolute(std::filesystem::path(path), absoluteError);
+    variables_["SCRIPT_DIR"] = (absoluteError ? std::filesystem::path(path) : absolute).parent_path().string();
     auto parsed = parseScript(text.str(), path);
     if (!parsed.script) {
         report(parsed.error + "\n");

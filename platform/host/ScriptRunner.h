@@ -40,7 +40,9 @@
 //     sim code 13800000000 -> CODE
 //                                the simulation server's steps: `sim NAME ARG...` runs the
 //                                command "sim.NAME" (tools/simserver/README.md lists them)
-//     type "${CODE}"             ${NAME} in any text or argument is a variable's value
+//     type "${CODE}"             ${NAME} in any text or argument is a variable's value;
+//                                ${SCRIPT_DIR} is the script file's own folder (fixtures
+//                                beside the scripts are named from it)
 //
 // `hook` and `sim` steps may end in `-> NAME`: their answer, trimmed, becomes the variable NAME.
 // A command that answers "not yet" is asked again while the run loop turns, for up to

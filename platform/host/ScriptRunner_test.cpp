@@ -267,6 +267,9 @@ TEST_F(ScriptRunTest, AnswersBecomeVariablesForLaterSteps) {
     EXPECT_EQ(run("sim code 13800004321 -> CODE\nhook test.echo \"code ${CODE}!\" ${CODE}${CODE}\n"), platform::kScriptPassed)
         << err.str();
     EXPECT_EQ(seen, (std::vector<std::string>{"code 4321!", "43214321"}));
+    // The script's own folder is known without a step setting it.
+    EXPECT_EQ(run("hook test.echo ${SCRIPT_DIR}/fixture.json\n"), platform::kScriptPassed) << err.str();
+    EXPECT_EQ(seen, (std::vector<std::string>{(std::filesystem::absolute(dir.file("s.kelo")).parent_path() / "fixture.json").string()}));
     // An unknown variable fails its step and says which.
     EXPECT_EQ(run("hook test.echo ${NOPE}\n"), platform::kScriptFailed);
     EXPECT_NE(err.str().find("no variable NOPE"), std::string::npos) << err.str();

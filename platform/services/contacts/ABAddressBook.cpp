@@ -1,7 +1,13 @@
 #include "platform/services/contacts/ABAddressBook.h"
 
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
+#include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/text/UTF16.h"
@@ -31,6 +37,85 @@ bool hasHanCharacter(const std::string& text) {
     }
     return false;
 }
+
+std::string phoneLabelNamed(const std::string& name) {
+    if (name == "mobile") return kABPersonPhoneMobileLabel;
+    if (name == "main") return kABPersonPhoneMainLabel;
+    if (name == "home") return kABHomeLabel;
+    if (name == "work") return kABWorkLabel;
+    return name;
+}
+
+std::optional<ABAuthorizationStatus> authorizationStatusNamed(const std::string& name) {
+    if (name == "notDetermined") return kABAuthorizationStatusNotDetermined;
+    if (name == "restricted") return kABAuthorizationStatusRestricted;
+    if (name == "denied") return kABAuthorizationStatusDenied;
+    if (name == "authorized") return kABAuthorizationStatusAuthorized;
+    return std::nullopt;
+}
+
+platform::DriverCommandResult contactsHookPeople(const std::vector<std::string>& args) {
+    using platform::DriverCommandResult;
+    if (args.size() != 1) return DriverCommandResult::failed("contacts.people expects FILE or empty");
+    if (args[0] == "empty") {
+        platform::addressbook::setContacts({});
+        return DriverCommandResult::done("0 people");
+    }
+    std::ifstream in(args[0], std::ios::binary);
+    if (!in) return DriverCommandResult::failed("contacts.people: cannot read " + args[0]);
+    const nlohmann::json people = nlohmann::json::parse(in, nullptr, false);
+    if (!people.is_array()) return DriverCommandResult::failed("contacts.people: " + args[0] + " is not a JSON list of people");
+    const std::filesystem::path folder = std::filesystem::path(args[0]).parent_path();
+    std::vector<platform::addressbook::Contact> contacts;
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        const nlohmann::json& p = people[i];
+        const std::string where = "contacts.people: person " + std::to_string(i);
+        if (!p.is_object()) return DriverCommandResult::failed(where + " is not an object");
+        platform::addressbook::Contact contact;
+        for (auto [key, target] : {std::pair{"firstName", &contact.firstName}, std::pair{"lastName", &contact.lastName}}) {
+            if (!p.contains(key)) continue;
+            if (!p[key].is_string()) return DriverCommandResult::failed(where + ": \"" + key + "\" is not a text");
+            *target = p[key].get<std::string>();
+        }
+        const nlohmann::json phones = p.value("phones", nlohmann::json::array());
+        if (!phones.is_array()) return DriverCommandResult::failed(where + ": \"phones\" is not a list");
+        for (const nlohmann::json& phone : phones) {
+            if (!phone.is_object() || !phone.contains("number") || !phone["number"].is_string())
+                return DriverCommandResult::failed(where + ": a phone needs a \"number\" text");
+            contact.phones.emplace_back(phoneLabelNamed(phone.value("label", "mobile")), phone["number"].get<std::string>());
+        }
+        if (p.contains("photo")) {
+            if (!p["photo"].is_string()) return DriverCommandResult::failed(where + ": \"photo\" is not a file name");
+            const std::filesystem::path photo = folder / p["photo"].get<std::string>();
+            auto data = NSData::dataWithContentsOfFile(photo.string());
+            if (!data) return DriverCommandResult::failed(where + ": cannot read " + photo.string());
+            contact.photo = std::move(*data);
+        }
+        contacts.push_back(std::move(contact));
+    }
+    const std::size_t count = contacts.size();
+    platform::addressbook::setContacts(std::move(contacts));
+    return DriverCommandResult::done(std::to_string(count) + " people");
+}
+
+[[maybe_unused]] const bool kAddressBookDriverHooks = platform::registerBootHook("ABAddressBook.driverHooks", 0, [] {
+    platform::registerDriverCommand("contacts.people", "contacts.people FILE|empty", contactsHookPeople);
+    platform::registerDriverCommand("contacts.auth", "contacts.auth notDetermined|restricted|denied|authorized",
+                                    [](const std::vector<std::string>& args) {
+                                        auto status = args.size() == 1 ? authorizationStatusNamed(args[0]) : std::nullopt;
+                                        if (!status)
+                                            return platform::DriverCommandResult::failed(
+                                                "contacts.auth expects notDetermined, restricted, denied or authorized");
+                                        platform::addressbook::setAuthorizationStatus(*status);
+                                        return platform::DriverCommandResult::done(args[0]);
+                                    });
+    platform::registerDriverCommand("contacts.answer", "contacts.answer grant|deny", [](const std::vector<std::string>& args) {
+        if (args.size() != 1 || (args[0] != "grant" && args[0] != "deny"))
+            return platform::DriverCommandResult::failed("contacts.answer expects grant or deny");
+        platform::addressbook::setUserAnswer(args[0] == "grant");
+        return platform::DriverCommandResult::done(args[0]);
+    });
+});
 
 }  // namespace
 

@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
+#include "platform/foundation/base/DriverHooks.h"
 #include "platform/services/contacts/ABAddressBook.h"
+#include "tests/support/Sandbox.h"
 #include "tests/support/VirtualClockTest.h"
 
 namespace {
@@ -115,6 +119,63 @@ TEST_F(AddressBookTest, UnavailableBookAndNilArguments) {
     runUntilIdle();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(book::accessRequestCount(), 0);
+}
+
+// The driver's commands over the fixture: a book from a file (names, labelled numbers, a photo
+// beside the file), the permission's state and the user's answer.
+TEST_F(AddressBookTest, DriverCommandsSetThePeopleThePermissionAndTheAnswer) {
+    kelotest::TempDir dir;
+    std::ofstream(dir.file("face.png"), std::ios::binary) << "png bytes";
+    std::ofstream(dir.file("book.json")) << R"([
+        {"firstName": "三", "lastName": "张", "phones": [{"label": "mobile", "number": "13800000021"}], "photo": "face.png"},
+        {"firstName": "Tom", "lastName": "Lee", "phones": [{"label": "work", "number": "010 8888"}, {"number": "137"}]},
+        {"phones": [{"label": "home", "number": "13600002222"}]}
+    ])";
+    auto ok = [](const std::string& name, std::vector<std::string> args) {
+        auto result = platform::runDriverCommand(name, args);
+        EXPECT_FALSE(result.error) << name;
+        return result.output;
+    };
+    EXPECT_EQ(ok("contacts.people", {dir.file("book.json")}), "3 people");
+    EXPECT_EQ(ok("contacts.auth", {"authorized"}), "authorized");
+    auto people = ABAddressBookCopyArrayOfAllPeople(ABAddressBookCreate());
+    ASSERT_EQ(people.size(), 3u);
+    EXPECT_EQ(ABRecordCopyCompositeName(people[0]), "张三");
+    EXPECT_EQ(ABPersonCopyImageData(people[0]), NSData::fromString("png bytes"));
+    EXPECT_EQ(ABMultiValueCopyLabelAtIndex(people[0]->phoneNumbers(), 0), std::string(kABPersonPhoneMobileLabel));
+    EXPECT_EQ(ABMultiValueCopyLabelAtIndex(people[1]->phoneNumbers(), 0), std::string(kABWorkLabel));
+    EXPECT_EQ(ABMultiValueCopyLabelAtIndex(people[1]->phoneNumbers(), 1), std::string(kABPersonPhoneMobileLabel));
+    EXPECT_EQ(ABRecordCopyCompositeName(people[2]), std::nullopt);
+    EXPECT_EQ(ABMultiValueCopyValueAtIndex(people[2]->phoneNumbers(), 0), "13600002222");
+
+    // The state the app finds, and what the user answers when it asks.
+    const std::pair<const char*, ABAuthorizationStatus> states[] = {{"notDetermined", kABAuthorizationStatusNotDetermined},
+                                                                    {"restricted", kABAuthorizationStatusRestricted},
+                                                                    {"denied", kABAuthorizationStatusDenied},
+                                                                    {"authorized", kABAuthorizationStatusAuthorized}};
+    for (const auto& [name, status] : states) {
+        ok("contacts.auth", {name});
+        EXPECT_EQ(ABAddressBookGetAuthorizationStatus(), status) << name;
+    }
+    ok("contacts.auth", {"notDetermined"});
+    ok("contacts.answer", {"deny"});
+    EXPECT_FALSE(ask(ABAddressBookCreate()).granted);
+    ok("contacts.auth", {"notDetermined"});
+    ok("contacts.answer", {"grant"});
+    EXPECT_TRUE(ask(ABAddressBookCreate()).granted);
+    EXPECT_EQ(ok("contacts.people", {"empty"}), "0 people");
+    EXPECT_TRUE(ABAddressBookCopyArrayOfAllPeople(ABAddressBookCreate()).empty());
+
+    // Refusals leave the book as it was.
+    std::ofstream(dir.file("bad.json")) << R"([{"firstName": 3}])";
+    std::ofstream(dir.file("nophoto.json")) << R"([{"firstName": "A", "photo": "missing.png"}])";
+    const std::pair<const char*, std::vector<std::string>> refused[] = {
+        {"contacts.people", {dir.file("missing.json")}}, {"contacts.people", {dir.file("bad.json")}},
+        {"contacts.people", {dir.file("nophoto.json")}}, {"contacts.people", {}},
+        {"contacts.auth", {"granted"}},                   {"contacts.answer", {"maybe"}},
+    };
+    for (const auto& [name, args] : refused) EXPECT_TRUE(platform::runDriverCommand(name, args).error) << name << " " << (args.empty() ? "" : args[0]);
+    EXPECT_EQ(ABAddressBookGetAuthorizationStatus(), kABAuthorizationStatusAuthorized);
 }
 
 }  // namespace

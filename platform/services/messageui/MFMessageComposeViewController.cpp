@@ -1,6 +1,8 @@
 #include "platform/services/messageui/MFMessageComposeViewController.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controllers/UIBarButtonItem.h"
@@ -63,6 +65,21 @@ std::string messageComposerJoined(const std::vector<std::string>& recipients) {
     for (const auto& r : recipients) out += (out.empty() ? "" : "、") + r;
     return out;
 }
+
+// The user finishes the composer on screen; not yet while none is shown, so a script waits for
+// the app to open it.
+[[maybe_unused]] const bool kMessageComposerDriverHooks = platform::registerBootHook("MFMessageCompose.driverHooks", 0, [] {
+    platform::registerDriverCommand("sms.finish", "sms.finish sent|cancelled|failed", [](const std::vector<std::string>& args) {
+        auto result = args.size() == 1 ? platform::messageui::resultNamed(args[0]) : std::nullopt;
+        if (!result) return platform::DriverCommandResult::failed("sms.finish expects sent, cancelled or failed");
+        auto composer = platform::messageui::activeComposer();
+        if (!composer) return platform::DriverCommandResult::notYet("sms.finish: no message composer on screen");
+        const std::string to = messageComposerJoined(composer->recipients());
+        const std::string body = composer->body();
+        composer->finishWithResult(*result);
+        return platform::DriverCommandResult::done(args[0] + " to " + to + ": " + body);
+    });
+});
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/base/DriverHooks.h"
 #include "platform/services/messageui/MFMessageComposeViewController.h"
 #include "platform/uikit/controllers/UIBarButtonItem.h"
 #include "platform/uikit/controllers/UINavigationBar.h"
@@ -107,6 +108,26 @@ TEST_F(MessageComposerTest, TheTextsStartBelowTheBarAndASentMessageGoesToTheCarr
     EXPECT_EQ(carried[0].body, "KL4821");
     EXPECT_EQ(carried[0].recipients, std::vector<std::string>{"10690000"});
     EXPECT_EQ(delegate->results.back(), MessageComposeResultSent);
+}
+
+// A script plays the user with "sms.finish": it waits for a composer to be on screen.
+TEST_F(MessageComposerTest, TheDriverCommandFinishesTheComposerOnScreen) {
+    EXPECT_TRUE(platform::runDriverCommand("sms.finish", {"sent"}).pending);
+    EXPECT_TRUE(platform::runDriverCommand("sms.finish", {"delivered"}).error);
+    EXPECT_TRUE(platform::runDriverCommand("sms.finish", {}).error);
+    const std::pair<const char*, MessageComposeResult> results[] = {
+        {"sent", MessageComposeResultSent}, {"cancelled", MessageComposeResultCancelled}, {"failed", MessageComposeResultFailed}};
+    for (const auto& [name, result] : results) {
+        present();
+        auto answer = platform::runDriverCommand("sms.finish", {name});
+        EXPECT_FALSE(answer.error) << name;
+        EXPECT_EQ(answer.output, std::string(name) + " to 10690000: KL4821");
+        ASSERT_FALSE(delegate->results.empty());
+        EXPECT_EQ(delegate->results.back(), result) << name;
+        commit();
+    }
+    EXPECT_EQ(delegate->results.size(), 3u);
+    EXPECT_TRUE(platform::runDriverCommand("sms.finish", {"sent"}).pending) << "none on screen any more";
 }
 
 }  // namespace

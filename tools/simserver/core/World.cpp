@@ -431,6 +431,20 @@ const char* const kWorldMigrations[] = {
     );
     CREATE INDEX friend_requests_by_target ON friend_requests (target_id, created);
     )sql",
+    // 11: address-book numbers uploaded by a user ("u:<id>") or from a device ("d:<idfa>"), and
+    // the invitations sent by text message.
+    R"sql(
+    CREATE TABLE contact_uploads (owner TEXT NOT NULL, phone TEXT NOT NULL, PRIMARY KEY (owner, phone));
+    CREATE INDEX contact_uploads_by_phone ON contact_uploads (phone);
+    CREATE TABLE invitations (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        user_id INTEGER NOT NULL,
+        phone TEXT NOT NULL,
+        name TEXT NOT NULL DEFAULT '',
+        day TEXT NOT NULL,
+        created REAL NOT NULL
+    );
+    )sql",
 };
 
 const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",    "devices", "pushes", "uploads",
@@ -440,7 +454,8 @@ const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",   
                                     "ledger", "pay_orders", "coupon_sets", "coupons", "coupon_codes",
                                     "withdraw_accounts", "reviews", "user_tags", "ride_complaints",
                                     "service_feedback", "notices", "post_categories", "posts", "post_photos",
-                                    "post_likes", "post_replies", "post_complaints", "friend_requests"};
+                                    "post_likes", "post_replies", "post_complaints", "friend_requests",
+                                    "contact_uploads", "invitations"};
 
 Json parseObject(const std::string& text) {
     Json j = Json::parse(text, nullptr, false);

@@ -6,6 +6,7 @@
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/matching/MatchingRules.h"
+#include "tools/simserver/social/FriendPaths.h"
 
 namespace simserver::social {
 
@@ -485,6 +486,7 @@ std::optional<std::string> loadScenarioParts(World& world, const Json& scenario)
     if (scenario.contains("posts")) {
         if (auto e = loadPosts(world, scenario["posts"])) return e;
     }
+    if (auto e = loadFriendScenario(world, scenario)) return e;
     return std::nullopt;
 }
 

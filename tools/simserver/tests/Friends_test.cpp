@@ -1,5 +1,6 @@
 // Friends and friend requests: the refusal table, the stamp rule, who sees a phone, and the
-// 701 and 702 custom messages reaching only their user.
+// 701 and 702 custom messages reaching only their user. The address book: uploads per user and
+// per device, the contact pages and the invitations.
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,99 @@ TEST_F(FriendsTest, PartnersAreThoseWhoSharedARideNeverAFriendOrABlockedUser) {
     // The stranger sees the passenger the same way.
     EXPECT_EQ(stranger.post("/User/getRecommendedFriends", {{"page", "1"}, {"page_size", "15"}})["friends"][0]["user_info"]["cid"],
               passengerCid);
+}
+
+std::string cipherOf(const std::string& plain) { return *simserver::desEncryptBase64(plain, "vivo_tx_"); }
+std::optional<std::string> plainOf(const Json& cipher) {
+    return cipher.is_string() ? simserver::desDecryptBase64(cipher.get<std::string>(), "vivo_tx_") : std::nullopt;
+}
+
+TEST_F(FriendsTest, RefusalsOfTheAddressBookPaths) {
+    std::string tooMany;
+    for (int i = 0; i < 5001; ++i) tooMany += (i ? "," : "") + std::to_string(1000000 + i);
+    std::string most = tooMany.substr(0, tooMany.rfind(','));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(passenger.post("/User/inviteFriend", {{"friend_phone", "13912345678"}, {"friend_name", "李四"}})["code"], 0) << i;
+    }
+    std::string fiftyOne(51, 'a');
+    struct Case {
+        const char* what;
+        OperatorClient* who;
+        const char* path;
+        Params params;
+        int code;
+    } const cases[] = {
+        {"5,000 numbers", &passenger, "/User/uploadContacts", {{"phones_data", cipherOf(most)}}, 0},
+        {"5,001 numbers", &passenger, "/User/uploadContacts", {{"phones_data", cipherOf(tooMany)}}, 215},
+        {"a number of 4 digits", &passenger, "/User/uploadContacts", {{"phones_data", cipherOf("13800000002,1234")}}, 215},
+        {"a number of 21 digits", &passenger, "/User/uploadContacts", {{"phones_data", cipherOf(std::string(21, '1'))}}, 215},
+        {"a number with a dash", &passenger, "/User/uploadContacts", {{"phones_data", cipherOf("139-1234-5678")}}, 215},
+        {"an empty entry", &passenger, "/User/uploadContacts", {{"phones_data", cipherOf("13800000002,,13800000003")}}, 215},
+        {"plain numbers", &passenger, "/User/uploadContacts", {{"phones_data", "13800000002"}}, 215},
+        {"no numbers at all", &passenger, "/User/uploadContacts", {}, 215},
+        {"another user's cid", &passenger, "/User/uploadContacts", {{"user_cid", strangerCid}, {"phones_data", cipherOf("13800000002")}}, 216},
+        {"count 500", &passenger, "/User/getContactList", {{"count", "500"}}, 0},
+        {"count 501", &passenger, "/User/getContactList", {{"count", "501"}}, 215},
+        {"count 0", &passenger, "/User/getContactList", {{"count", "0"}}, 215},
+        {"no count", &passenger, "/User/getContactList", {}, 215},
+        {"a plain last", &passenger, "/User/getContactList", {{"count", "20"}, {"last", "13800000002"}}, 215},
+        {"another user's list", &passenger, "/User/getContactList", {{"user_cid", driverCid}, {"count", "20"}}, 216},
+        {"the 21st invitation", &passenger, "/User/inviteFriend", {{"friend_phone", "13912345678"}, {"friend_name", "李四"}}, 215},
+        {"a 4-digit invitee", &stranger, "/User/inviteFriend", {{"friend_phone", "1234"}}, 215},
+        {"a 51-character name", &stranger, "/User/inviteFriend", {{"friend_phone", "13912345678"}, {"friend_name", fiftyOne}}, 215},
+        {"another user's invitation", &stranger, "/User/inviteFriend", {{"user_cid", driverCid}, {"friend_phone", "13912345678"}}, 216},
+    };
+    for (const Case& c : cases) {
+        const Json reply = c.who->post(c.path, c.params);
+        ASSERT_TRUE(reply.is_object()) << c.what;
+        EXPECT_EQ(reply["code"], c.code) << c.what << ": " << reply.dump().substr(0, 200);
+    }
+    // The next day the count starts again.
+    server().clock().advance(86400);
+    EXPECT_EQ(passenger.post("/User/inviteFriend", {{"friend_phone", "13912345678"}})["code"], 0);
+}
+
+TEST_F(FriendsTest, AnInvitationNamesTheInviterAndTheDownloadPage) {
+    const Json reply = passenger.post("/User/inviteFriend", {{"friend_phone", "13912345678"}, {"friend_name", "李四"}});
+    ASSERT_EQ(reply["code"], 0) << reply.dump();
+    const std::string text = reply["sms_msg"];
+    EXPECT_NE(text.find("李四"), std::string::npos) << text;
+    EXPECT_NE(text.find("乘客小王"), std::string::npos) << text;
+    EXPECT_NE(text.find(server().webBase() + "/app/download/"), std::string::npos) << text;
+    int status = 0;
+    EXPECT_NE(getText(webPort(), "/app/download/", &status).find("可洛拼车"), std::string::npos);
+    EXPECT_EQ(status, 200);
+}
+
+TEST_F(FriendsTest, ContactPagesListUploadedUsersByNumberAfterLast) {
+    // The driver is a friend already, the caller's own number and an unknown one are skipped.
+    const std::string numbers = "13800000009,13800000001,13800000003,13800000002,13912345678,13800000004";
+    ASSERT_EQ(passenger.post("/User/uploadContacts", {{"phones_data", cipherOf(numbers)}})["code"], 0);
+    const Json first = passenger.post("/User/getContactList", {{"count", "2"}});
+    ASSERT_EQ(first["code"], 0) << first.dump();
+    ASSERT_EQ(first["list"].size(), 2u);
+    EXPECT_EQ(plainOf(first["list"][0]["phone"]), "13800000002");
+    EXPECT_EQ(plainOf(first["list"][1]["phone"]), "13800000003");
+    EXPECT_EQ(first["list"][1]["user_info"]["cid"], strangerCid) << "a stranger whose number was uploaded shows its phone";
+    const Json next = passenger.post("/User/getContactList", {{"count", "2"}, {"last", first["list"][1]["phone"]}});
+    ASSERT_EQ(next["list"].size(), 2u) << next.dump();
+    EXPECT_EQ(plainOf(next["list"][0]["phone"]), "13800000004");
+    EXPECT_EQ(plainOf(next["list"][1]["phone"]), "13800000009");
+    EXPECT_TRUE(passenger.post("/User/getContactList", {{"count", "2"}, {"last", next["list"][1]["phone"]}})["list"].empty());
+
+    // Another account on the same device finds the device's numbers; on another device it
+    // finds nothing.
+    OperatorClient sameDevice = logIn("13800000007", "abc123");
+    EXPECT_EQ(sameDevice.post("/User/getContactList", {{"count", "500"}})["list"].size(), 5u);
+    OperatorClient otherDevice = logIn("13800000008", "abc123");
+    otherDevice.idfa = "1111-OTHER";
+    EXPECT_TRUE(otherDevice.post("/User/getContactList", {{"count", "500"}})["list"].empty());
+
+    // A new upload replaces the last one, for the user and for the device.
+    ASSERT_EQ(passenger.post("/User/uploadContacts", {{"phones_data", cipherOf("13800000009")}})["code"], 0);
+    EXPECT_EQ(passenger.post("/User/getContactList", {{"count", "500"}})["list"].size(), 1u);
+    ASSERT_EQ(passenger.post("/User/uploadContacts", {{"phones_data", cipherOf("")}})["code"], 0);
+    EXPECT_TRUE(passenger.post("/User/getContactList", {{"count", "500"}})["list"].empty());
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ std::pair<Params, std::string> OperatorClient::sign(const Params& params, const 
     });
 
     Json info = {{"version", keys_.version}, {"mobiletype", "1"}, {"model", "iPhone7,2"},     {"os", "iPhone OS 9.1"},
-                 {"screen", "375x667"},      {"idfa", "0000-TEST"}, {"longitude", ""},          {"latitude", ""},
+                 {"screen", "375x667"},      {"idfa", idfa}, {"longitude", ""},          {"latitude", ""},
                  {"location_time", ""},      {"role", "1"},        {"net", "wifi"},            {"identifier", "com.kelorusomi.kelo"}};
     if (!deviceToken.empty()) info["deviceToken"] = deviceToken;
     const std::string plain = tamper.infoJson.value_or(info.dump());

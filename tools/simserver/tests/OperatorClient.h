@@ -55,6 +55,8 @@ public:
     std::string token;
     // The push device token in the client information, when set.
     std::string deviceToken;
+    // The advertising id in the client information: the device across accounts.
+    std::string idfa = "0000-TEST";
 
     nlohmann::json post(const std::string& path, const Params& params, const Tamper& tamper = {});
     nlohmann::json upload(const std::string& path, const Params& params, const Upload& file, const Tamper& tamper = {});

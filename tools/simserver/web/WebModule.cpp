@@ -152,6 +152,8 @@ void serveWeb(ServerContext& ctx, httplib::Server& server) {
                [](const httplib::Request&, httplib::Response& res) { sendPage(res, "tazuli_rzqa.html"); });
     server.Get("/static/h5/zhuanche/invitcode.html",
                [](const httplib::Request&, httplib::Response& res) { sendPage(res, "invitcode.html"); });
+    // Where an invitation by text message leads.
+    server.Get("/app/download/?", [](const httplib::Request&, httplib::Response& res) { sendPage(res, "download.html"); });
     // A ride's match page (the chat's fate ball): its share link to the pseudo-host "n" and the
     // picture its "appGetImg" gives for the shared image.
     server.Get(R"(/fate/([0-9]{1,12}))", [&ctx](const httplib::Request& req, httplib::Response& res) {
