@@ -12,6 +12,7 @@
 #include "platform/uikit/controllers/UIToolbar.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
@@ -33,6 +34,15 @@ bool showsImage(const UIView& view) {
     return view.layer() && view.layer()->contents() && !visibleTextOf(view);
 }
 
+// A spinner turns without end: it shows that content is on its way, not content.
+bool turnsWithoutEnd(const UIView& view) {
+    if (!view.layer()) return false;
+    for (const auto& animation : view.layer()->runningAnimations()) {
+        if (!animation->stopped && !std::isfinite(animation->end)) return true;
+    }
+    return false;
+}
+
 bool hasText(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\t' && c != '\n' && c != '\r'; });
 }
@@ -41,12 +51,17 @@ struct Walk {
     CGFloat barsBottom = 0;
     std::vector<std::pair<CGRect, std::string>> texts;
     std::size_t images = 0;
+    std::size_t spinners = 0;
 
     // insideImage: an image already counted holds this view (a button's own image view).
     void visit(const UIViewRef& view, bool insideImage = false) {
         // Bars and what they hold are the frame around the screen, not its content.
         if (isBar(*view)) return;
         if (view->isHidden()) return;
+        if (turnsWithoutEnd(*view)) {
+            if (UIDriver::isVisible(*view)) ++spinners;
+            return;
+        }
         const CGRect shown = UIDriver::visibleScreenRect(*view);
         bool image = false;
         if (!CGRectIsNull(shown) && CGRectGetMaxY(shown) > barsBottom && UIDriver::isVisible(*view)) {
@@ -95,6 +110,7 @@ ScreenContent screenContentBelowBars() {
     content.barsBottom = walk.barsBottom;
     for (auto& [rect, text] : walk.texts) content.texts.push_back(std::move(text));
     content.images = walk.images;
+    content.spinners = walk.spinners;
     return content;
 }
 

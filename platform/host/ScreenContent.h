@@ -6,8 +6,9 @@
 // below its bars: a blank page, which a tool walking every screen reports as a fault.
 //
 // Images are image views holding an image, buttons showing an image or a background image,
-// and what views without text draw (their layer's contents). Visibility is the driver's
-// (UIDriver::isVisible). Main thread.
+// and what views without text draw (their layer's contents). A view turning without end (a
+// spinner) is counted apart: it says content is on its way, and is none itself. Visibility is
+// the driver's (UIDriver::isVisible). Main thread.
 
 #include <cstddef>
 #include <string>
@@ -23,6 +24,7 @@ struct ScreenContent {
     // The texts below the bars, in screen order.
     std::vector<std::string> texts;
     std::size_t images = 0;
+    std::size_t spinners = 0;
 
     bool isBlank() const { return texts.empty() && images == 0; }
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/view/CAAnimation.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace {
@@ -83,6 +85,17 @@ TEST_F(ScreenContentTest, OnlyTextsAndImagesBelowTheTopBarsCount) {
              label("缺少订单ID", {100, 300, 175, 40}, toast);
          },
          {}, 0},
+        {"a spinner",
+         [this] {
+             auto ring = addView<UIImageView>({160, 300, 40, 40}, page);
+             ring->setImage(picture());
+             auto turn = CABasicAnimation::animationWithKeyPath("transform.rotation.z");
+             turn->setToValue(Value(6.283));
+             turn->setDuration(1);
+             turn->setRepeatCount(HUGE_VALF);
+             ring->layer()->addAnimation(turn, "turn");
+         },
+         {}, 0},
         {"a label off the screen",
          [this] { label("外面", {400, 300, 100, 20}, page); }, {}, 0},
     };
@@ -96,6 +109,7 @@ TEST_F(ScreenContentTest, OnlyTextsAndImagesBelowTheTopBarsCount) {
         EXPECT_EQ(content.texts, c.texts);
         EXPECT_EQ(content.images, c.images);
         EXPECT_EQ(content.isBlank(), c.texts.empty() && c.images == 0);
+        EXPECT_EQ(content.spinners, std::string(c.name) == "a spinner" ? 1u : 0u);
     }
 }
 

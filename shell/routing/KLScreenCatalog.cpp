@@ -1,7 +1,10 @@
 #include "shell/routing/KLScreenCatalog.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/base/DriverHooks.h"
@@ -26,12 +29,16 @@ namespace {
 
 using Kind = KLURLHandler::QueryKind;
 
-// The kind the router's allow-lists give a key (the first route naming it); a key no route
-// names is short text.
-Kind kindOfKey(std::string_view name) {
-    for (const auto& route : KLURLHandler::routes()) {
-        for (const auto& key : route.keys) {
-            if (key.name == name) return key.kind;
+// The kind the router's allow-lists give a key: a route to this screen first (one name means
+// different things on different screens: "type"), then the first route naming it; a key no
+// route names is short text.
+Kind kindOfKey(std::string_view name, std::string_view screenKey) {
+    for (bool ownRoutes : {true, false}) {
+        for (const auto& route : KLURLHandler::routes()) {
+            if (ownRoutes && route.screenKey != screenKey) continue;
+            for (const auto& key : route.keys) {
+                if (key.name == name) return key.kind;
+            }
         }
     }
     return Kind::ShortText;
@@ -79,13 +86,13 @@ std::vector<Screen> screens() {
     return out;
 }
 
-std::string applyArguments(UIViewController& screen, const std::vector<std::string>& keyValues) {
+std::string applyArguments(UIViewController& screen, const std::string& screenKey, const std::vector<std::string>& keyValues) {
     for (const std::string& pair : keyValues) {
         const auto equals = pair.find('=');
         if (equals == std::string::npos || equals == 0) return pair + " is no KEY=VALUE";
         const std::string key = pair.substr(0, equals);
         if (!platform::hasProperty(screen, key)) return screen.className() + " declares no " + key;
-        auto value = KLURLHandler::checkedValue(kindOfKey(key), Value(pair.substr(equals + 1)));
+        auto value = KLURLHandler::checkedValue(kindOfKey(key, screenKey), Value(pair.substr(equals + 1)));
         if (!value) return key + " refuses \"" + pair.substr(equals + 1) + "\"";
         screen.setValueForKey(*value, key);
     }
@@ -102,6 +109,13 @@ std::shared_ptr<platform::log::CaptureLogger> shownProblems() {
         return made;
     }();
     return logger;
+}
+
+// When the screen first came up blank after the last "app.show" (real time: its replies come
+// over real I/O while the virtual clock stands).
+std::optional<std::chrono::steady_clock::time_point>& blankSince() {
+    static std::optional<std::chrono::steady_clock::time_point> since;
+    return since;
 }
 
 // Back to the root screen: nothing presented, nothing pushed, no keyboard, no toast.
@@ -133,11 +147,12 @@ platform::DriverCommandResult showHook(const std::vector<std::string>& args) {
     if (!root) return platform::DriverCommandResult::failed("no navigation to show on");
     resetToRoot(root);
     shownProblems()->clear();
+    blankSince().reset();
     const auto* home = homeRoute();
     if (home && args[0] == home->screenKey) return platform::DriverCommandResult::done(args[0] + " (the root)");
     auto screen = KLURLHandler::sharedHandler()->controllerForKey(args[0]);
     if (!screen) return platform::DriverCommandResult::failed("no screen for " + args[0]);
-    const std::string refused = applyArguments(*screen, {args.begin() + 1, args.end()});
+    const std::string refused = applyArguments(*screen, args[0], {args.begin() + 1, args.end()});
     if (!refused.empty()) return platform::DriverCommandResult::failed("app.show: " + refused);
     // A container cannot go on a navigation stack: it comes up as it would from a link.
     if (std::dynamic_pointer_cast<UINavigationController>(screen) || std::dynamic_pointer_cast<UITabBarController>(screen)) {
@@ -165,14 +180,28 @@ std::string titleOf(UIViewController& screen) {
     return {};
 }
 
-platform::DriverCommandResult shownHook(const std::vector<std::string>&) {
+platform::DriverCommandResult shownHook(const std::vector<std::string>& args) {
+    double wait = 0;
+    if (!args.empty()) {
+        char* end = nullptr;
+        wait = std::strtod(args[0].c_str(), &end);
+        if (args[0].empty() || *end || !(wait >= 0)) return platform::DriverCommandResult::failed("app.shown expects seconds, not " + args[0]);
+    }
     auto top = platform::controllerPath().top;
     const platform::ScreenContent content = platform::screenContentBelowBars();
+    // A page that fills from its first reply: asked again while the reply may still come.
+    if (content.isBlank() && wait > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!blankSince()) blankSince() = now;
+        if (now - *blankSince() < std::chrono::duration<double>(wait))
+            return platform::DriverCommandResult::notYet("app.shown: nothing below the bars yet");
+    }
     nlohmann::json shown = {
         {"class", top ? top->className() : std::string()},
         {"title", top ? titleOf(*top) : std::string()},
         {"texts", content.texts},
         {"images", content.images},
+        {"spinners", content.spinners},
         {"problems", shownProblems()->lines()},
     };
     return platform::DriverCommandResult::done("shown " + shown.dump());

@@ -12,9 +12,11 @@
 //                               navigation or tab bar container is presented); the home
 //                               route's key shows the root itself; errors logged from here
 //                               on are kept;
-//   "app.shown"                 one JSON line on the screen on top: its class, its title,
-//                               the texts and image count below its bars, and the errors
-//                               logged since "app.show".
+//   "app.shown [WAIT]"          one JSON line on the screen on top: its class, its title,
+//                               the texts, images and spinners below its bars, the errors
+//                               logged since "app.show"; while nothing shows below the bars
+//                               it answers "not yet" for up to WAIT real seconds (a page
+//                               filled by a reply).
 // Main thread only.
 
 #include <string>
@@ -35,9 +37,10 @@ struct Screen {
 // Scenes by storyboard name and registration order, then the routes' screens of their own.
 std::vector<Screen> screens();
 
-// Sets each KEY=VALUE on the screen: KEY must be a property the screen declares, and VALUE
-// pass the router's rule for a key of that name (short text for a key no route names).
-// Empty when all were set, else what was refused.
-std::string applyArguments(UIViewController& screen, const std::vector<std::string>& keyValues);
+// Sets each KEY=VALUE on the screen of that key: KEY must be a property the screen declares,
+// and VALUE pass the router's rule for a key of that name (a route to this screen first, then
+// any route; short text for a key no route names). Empty when all were set, else what was
+// refused.
+std::string applyArguments(UIViewController& screen, const std::string& screenKey, const std::vector<std::string>& keyValues);
 
 }  // namespace KLScreenCatalog

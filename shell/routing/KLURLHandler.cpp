@@ -383,7 +383,7 @@ platform::DriverCommandResult urlHandlerOpenHook(const std::vector<std::string>&
     if (!root) return platform::DriverCommandResult::failed("no navigation to push on");
     auto screen = KLURLHandler::sharedHandler()->controllerForKey(args[0]);
     if (!screen) return platform::DriverCommandResult::failed("no screen for " + args[0]);
-    const std::string refused = KLScreenCatalog::applyArguments(*screen, {args.begin() + 1, args.end()});
+    const std::string refused = KLScreenCatalog::applyArguments(*screen, args[0], {args.begin() + 1, args.end()});
     if (!refused.empty()) return platform::DriverCommandResult::failed("app.open: " + refused);
     root->pushViewController(screen, true);
     return platform::DriverCommandResult::done(args[0]);
