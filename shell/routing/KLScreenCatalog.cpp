@@ -154,7 +154,8 @@ platform::DriverCommandResult showHook(const std::vector<std::string>& args) {
     if (!screen) return platform::DriverCommandResult::failed("no screen for " + args[0]);
     const std::string refused = applyArguments(*screen, args[0], {args.begin() + 1, args.end()});
     if (!refused.empty()) return platform::DriverCommandResult::failed("app.show: " + refused);
-    // A container cannot go on a navigation stack: it comes up as it would from a link.
+    // A container cannot go on a navigation stack: it is presented, as the app presents its
+    // wrapped flows (the login).
     if (std::dynamic_pointer_cast<UINavigationController>(screen) || std::dynamic_pointer_cast<UITabBarController>(screen)) {
         root->presentViewController(screen, false);
     } else {
