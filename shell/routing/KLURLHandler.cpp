@@ -18,6 +18,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/view/UIWindow.h"
+#include "shell/routing/KLScreenCatalog.h"
 #include "shell/routing/KLWebViewController.h"
 #include "shell/session/KLAuth.h"
 
@@ -376,33 +377,14 @@ platform::DriverCommandResult urlHandlerWebPageHook(const std::vector<std::strin
 
 // Scripts reach screens no link opens: the screen of a key as routes name them
 // ("Storyboard.identifier", "Storyboard" or ".ClassStem"), pushed on the app's navigation.
-// The kind the router's allow-lists give a key (the first route naming it); a key no route
-// names is short text.
-KLURLHandler::QueryKind urlHandlerKindOfKey(std::string_view name) {
-    for (const auto& route : urlHandlerRoutes()) {
-        if (const auto* key = urlHandlerQueryKey(name, route)) return key->kind;
-    }
-    return Kind::ShortText;
-}
-
 platform::DriverCommandResult urlHandlerOpenHook(const std::vector<std::string>& args) {
     if (args.empty()) return platform::DriverCommandResult::failed("app.open expects a screen key");
     auto root = KLURLHandler::rootNavigationController();
     if (!root) return platform::DriverCommandResult::failed("no navigation to push on");
     auto screen = KLURLHandler::sharedHandler()->controllerForKey(args[0]);
     if (!screen) return platform::DriverCommandResult::failed("no screen for " + args[0]);
-    // Each KEY=VALUE names a declared property and passes the router's rule for its kind.
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const auto equals = args[i].find('=');
-        if (equals == std::string::npos || equals == 0)
-            return platform::DriverCommandResult::failed("app.open: " + args[i] + " is no KEY=VALUE");
-        const std::string key = args[i].substr(0, equals);
-        if (!platform::hasProperty(*screen, key))
-            return platform::DriverCommandResult::failed("app.open: " + screen->className() + " declares no " + key);
-        auto value = KLURLHandler::checkedValue(urlHandlerKindOfKey(key), Value(args[i].substr(equals + 1)));
-        if (!value) return platform::DriverCommandResult::failed("app.open: " + key + " refuses \"" + args[i].substr(equals + 1) + "\"");
-        screen->setValueForKey(*value, key);
-    }
+    const std::string refused = KLScreenCatalog::applyArguments(*screen, args[0], {args.begin() + 1, args.end()});
+    if (!refused.empty()) return platform::DriverCommandResult::failed("app.open: " + refused);
     root->pushViewController(screen, true);
     return platform::DriverCommandResult::done(args[0]);
 }

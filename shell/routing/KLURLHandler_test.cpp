@@ -397,9 +397,13 @@ TEST_F(URLHandlerTest, AppOpenSetsDeclaredKeysByTheirKinds) {
         {{"CoreBusiness.SPrivateChatViewController", "otherCid"}, false},
         {{".KLUserProfileCheck", "checkid=C1", "checkrole=2"}, true},
         {{".KLUserProfileCheck", "checkrole=3"}, false},
+        // A name means what the routes to the screen make of it: a topic list's kind, a list's number.
+        {{".KLPostListChoose", "type=cat"}, true},
+        {{".KLBookOrderWraper", "type=cat"}, false},
+        {{".KLBookOrderWraper", "type=7"}, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[1]);
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         navigation->popToRootViewControllerAnimated(false);
         ui.settle();
         const auto result = ui.command("app.open", c.args);

@@ -1,6 +1,9 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 
+#include <algorithm>
 #include <map>
+
+#include "platform/uikit/controllers/StoryboardCatalog.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/logging/Log.h"
@@ -60,6 +63,13 @@ public:
 std::map<std::string, std::shared_ptr<platform::StoryboardDefinition>, std::less<>>& definitions() {
     static std::map<std::string, std::shared_ptr<platform::StoryboardDefinition>, std::less<>> defs;
     return defs;
+}
+
+// Identifiers of each storyboard's scenes with factories, in first registration order (the
+// definitions keep their scenes private).
+std::map<std::string, std::vector<std::string>, std::less<>>& sceneOrder() {
+    static std::map<std::string, std::vector<std::string>, std::less<>> order;
+    return order;
 }
 
 std::shared_ptr<platform::StoryboardDefinition> definitionNamed(const std::string& name) {
@@ -158,6 +168,8 @@ StoryboardDefinition& StoryboardDefinition::scene(const std::string& identifier,
     Scene& scene = sceneNamed(identifier);
     scene = Scene{};
     scene.factory = std::move(factory);
+    auto& order = sceneOrder()[name_];
+    if (std::find(order.begin(), order.end(), identifier) == order.end()) order.push_back(identifier);
     return *this;
 }
 
@@ -235,7 +247,24 @@ StoryboardDefinition& registerStoryboard(const std::string& name) {
     return *slot;
 }
 
-void unregisterStoryboard(const std::string& name) { definitions().erase(name); }
+void unregisterStoryboard(const std::string& name) {
+    definitions().erase(name);
+    sceneOrder().erase(name);
+}
+
+std::vector<StoryboardScene> storyboardScenes() {
+    std::vector<StoryboardScene> scenes;
+    for (const auto& [name, def] : definitions()) {
+        auto order = sceneOrder().find(name);
+        if (order == sceneOrder().end()) continue;
+        for (const auto& identifier : order->second) {
+            const auto* scene = def->findScene(identifier);
+            if (!scene || !scene->factory) continue;
+            scenes.push_back({name, identifier, identifier == def->initialIdentifier()});
+        }
+    }
+    return scenes;
+}
 
 bool storyboardExists(const std::string& name) { return definitionNamed(name) != nullptr; }
 

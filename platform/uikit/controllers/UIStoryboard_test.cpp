@@ -3,6 +3,7 @@
 // embedded children, nib top-level objects with their owner and awakeFromNib.
 
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controllers/StoryboardCatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,29 @@ TEST_F(StoryboardTest, LookupByNameAndIdentifier) {
     logs->clear();
     EXPECT_EQ(board->instantiateViewControllerWithIdentifier("carInfoEdi"), nullptr);
     EXPECT_TRUE(logs->contains("carInfoEdi"));
+}
+
+// The catalog lists what each storyboard can make: scenes in registration order, the initial
+// one marked, a scene registered again once, and nothing for names only segues mention.
+TEST_F(StoryboardTest, CatalogListsTheScenesThatCanBeMade) {
+    auto listed = [](const std::string& storyboard) {
+        std::vector<std::string> out;
+        for (const auto& s : platform::storyboardScenes()) {
+            if (s.storyboard == storyboard) out.push_back(s.identifier + (s.initial ? "*" : ""));
+        }
+        return out;
+    };
+    EXPECT_EQ(listed("CarInfo"), (std::vector<std::string>{"list*", "carInfoEdit", "detail", "panel"}));
+
+    platform::registerStoryboard("Extra")
+        .segue("ghost", "go", platform::SegueKind::Push, "second")
+        .scene("second", scene("second"))
+        .scene("first", scene("first"))
+        .scene("second", scene("second again"))
+        .initialScene("first");
+    EXPECT_EQ(listed("Extra"), (std::vector<std::string>{"second", "first*"}));
+    platform::unregisterStoryboard("Extra");
+    EXPECT_TRUE(listed("Extra").empty());
 }
 
 // A navigation or tab bar controller scene comes holding its scenes, made from the storyboard

@@ -1,0 +1,46 @@
+#pragma once
+// Every screen the app registers, read from the registries when asked (so screens added by
+// any subsystem, or by a later merge, are there without a list to keep): each storyboard
+// scene that can be made, and each screen key of the router's routes. A route naming a
+// storyboard alone, or a storyboard and scene, is the same screen as that scene; a route of
+// a class stem (".KLOrderInfoGK") is a screen of its own; the home route is the root screen.
+//
+// Scripts reach them by three driver commands, for walking every screen in one run:
+//   "app.screens"               one line per screen: KEY, a tab, where it is registered;
+//   "app.show KEY [K=V...]"     the stack reset (presented screens dismissed, back to the
+//                               root, no editing, no toast), then the screen pushed (a
+//                               navigation or tab bar container is presented); the home
+//                               route's key shows the root itself; errors logged from here
+//                               on are kept;
+//   "app.shown [WAIT]"          one JSON line on the screen on top: its class, its title,
+//                               the texts, images and spinners below its bars, the errors
+//                               logged since "app.show"; while nothing shows below the bars
+//                               it answers "not yet" for up to WAIT real seconds (a page
+//                               filled by a reply).
+// Main thread only.
+
+#include <string>
+#include <vector>
+
+class UIViewController;
+
+namespace KLScreenCatalog {
+
+struct Screen {
+    // "Storyboard.scene" or the route's ".ClassStem"; the home route's own key.
+    std::string key;
+    // "initial scene", "scene", "route HOST" (as many as name the screen).
+    std::vector<std::string> sources;
+    bool root = false;  // the home route: the app's root screen
+};
+
+// Scenes by storyboard name and registration order, then the routes' screens of their own.
+std::vector<Screen> screens();
+
+// Sets each KEY=VALUE on the screen of that key: KEY must be a property the screen declares,
+// and VALUE pass the router's rule for a key of that name (a route to this screen first, then
+// any route; short text for a key no route names). Empty when all were set, else what was
+// refused.
+std::string applyArguments(UIViewController& screen, const std::string& screenKey, const std::vector<std::string>& keyValues);
+
+}  // namespace KLScreenCatalog

@@ -1,0 +1,170 @@
+// The screen catalog: every storyboard scene and every route's screen, listed from the
+// registries; showing one screen after another from a reset stack; and what a shown screen
+// reports (title, content below the bars, errors logged while it was up).
+
+#include "shell/routing/KLScreenCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/logging/Log.h"
+#include "platform/uikit/controllers/StoryboardCatalog.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "shell/routing/KLURLHandler.h"
+#include "shell/screens/KLBaseController.h"
+#include "shell/screens/KLBaseNavigationController.h"
+#include "tests/support/PlainNavigation.h"
+#include "tests/support/UIDriverTest.h"
+
+namespace {
+
+// A screen with one label in the middle, or nothing at all.
+class CatalogProbeController : public KLBaseController {
+public:
+    bool blank = false;
+    void viewDidLoad() override {
+        KLBaseController::viewDidLoad();
+        setTitle(blank ? "空白" : "样本");
+        if (blank) return;
+        auto label = alloc<UILabel>();
+        label->initWithFrame({20, 200, 200, 30});
+        label->setText("一行字");
+        view()->addSubview(label);
+    }
+};
+
+class ScreenCatalogTest : public kelotest::UIDriverTest {
+protected:
+    void SetUp() override {
+        UIDriverTest::SetUp();
+        platform::registerStoryboard("CatalogProbe")
+            .scene("filled", [] { return alloc<CatalogProbeController>(); })
+            .scene("blank",
+                   [] {
+                       auto c = alloc<CatalogProbeController>();
+                       c->blank = true;
+                       return c;
+                   })
+            .scene("wrapper", [] { return alloc<KLBaseNavigationController>(); })
+            .relationship("wrapper", {"filled"})
+            .initialScene("filled");
+        navigation = kelotest::makePlainNavigation();
+        navigation->topViewController()->setTitle("首页");
+        window->setRootViewController(navigation);
+        ui.settle();
+    }
+    void TearDown() override {
+        platform::unregisterStoryboard("CatalogProbe");
+        navigation.reset();
+        UIDriverTest::TearDown();
+    }
+
+    const KLScreenCatalog::Screen* find(const std::vector<KLScreenCatalog::Screen>& all, const std::string& key) {
+        auto it = std::find_if(all.begin(), all.end(), [&](const auto& s) { return s.key == key; });
+        return it == all.end() ? nullptr : &*it;
+    }
+    nlohmann::json shown() {
+        auto result = ui.command("app.shown");
+        EXPECT_FALSE(result.error);
+        EXPECT_EQ(result.output.rfind("shown ", 0), 0u) << result.output;
+        return nlohmann::json::parse(result.output.substr(6));
+    }
+
+    std::shared_ptr<KLBaseNavigationController> navigation;
+};
+
+TEST_F(ScreenCatalogTest, ListsEverySceneAndEveryRouteOnce) {
+    const auto all = KLScreenCatalog::screens();
+    // Each key once.
+    for (const auto& screen : all) {
+        EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](const auto& s) { return s.key == screen.key; }), 1) << screen.key;
+    }
+    // Every scene the registry can make, including one registered just now.
+    for (const auto& scene : platform::storyboardScenes()) {
+        EXPECT_NE(find(all, scene.storyboard + "." + scene.identifier), nullptr) << scene.storyboard << "." << scene.identifier;
+    }
+    ASSERT_NE(find(all, "CatalogProbe.filled"), nullptr);
+    EXPECT_EQ(find(all, "CatalogProbe.filled")->sources, std::vector<std::string>{"initial scene"});
+    // Every route names its screen exactly once.
+    for (const auto& route : KLURLHandler::routes()) {
+        int named = 0;
+        for (const auto& screen : all) named += static_cast<int>(std::count(screen.sources.begin(), screen.sources.end(), "route " + route.host));
+        EXPECT_EQ(named, 1) << route.host;
+    }
+    // A route naming a storyboard alone is its initial scene; one of a class stem stands alone;
+    // the home route is the root.
+    auto routed = [&](const std::string& host) -> const KLScreenCatalog::Screen* {
+        for (const auto& screen : all) {
+            if (std::count(screen.sources.begin(), screen.sources.end(), "route " + host)) return &screen;
+        }
+        return nullptr;
+    };
+    const auto* material = routed("userinfoedit");
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->key.rfind("KLMyMaterial.", 0), 0u) << material->key;
+    EXPECT_EQ(material->sources.front(), "initial scene");
+    const auto* order = find(all, ".KLOrderInfoGK");
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->sources, (std::vector<std::string>{"route order", "route waiting"}));
+    const auto* home = find(all, "Root");
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->root);
+}
+
+TEST_F(ScreenCatalogTest, ShowResetsTheStackThenOpensTheScreen) {
+    ASSERT_FALSE(ui.command("app.open", {"CatalogProbe.blank"}).error);
+    ASSERT_FALSE(ui.command("app.open", {"CatalogProbe.blank"}).error);
+    ui.settle();
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+
+    // A container comes up presented, holding its scene.
+    ASSERT_FALSE(ui.command("app.show", {"CatalogProbe.wrapper"}).error);
+    ui.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    ASSERT_NE(navigation->presentedViewController(), nullptr);
+    EXPECT_EQ(shown()["title"], "样本");
+
+    // The next one starts from the root again: the presented container is gone.
+    ASSERT_FALSE(ui.command("app.show", {"CatalogProbe.blank"}).error);
+    ui.settle();
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(navigation->topViewController()->className(), "CatalogProbeController");
+
+    // The home route's key is the root itself.
+    ASSERT_FALSE(ui.command("app.show", {"Root"}).error);
+    ui.settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+
+    EXPECT_TRUE(ui.command("app.show", {"CatalogProbe.nowhere"}).error);
+    EXPECT_TRUE(ui.command("app.show", {"CatalogProbe.filled", "nosuchkey=1"}).error);
+}
+
+TEST_F(ScreenCatalogTest, ShownReportsTitleContentAndErrorsSinceTheShow) {
+    platform::log::error("left over from the screen before");
+    ASSERT_FALSE(ui.command("app.show", {"CatalogProbe.filled"}).error);
+    ui.settle();
+    platform::log::warn("only a warning");
+    platform::log::error("the reply could not be read");
+    auto filled = shown();
+    EXPECT_EQ(filled["class"], "CatalogProbeController");
+    EXPECT_EQ(filled["title"], "样本");
+    EXPECT_EQ(filled["texts"], nlohmann::json::array({"一行字"}));
+    ASSERT_EQ(filled["problems"].size(), 1u);
+    EXPECT_NE(filled["problems"][0].get<std::string>().find("the reply could not be read"), std::string::npos);
+
+    ASSERT_FALSE(ui.command("app.show", {"CatalogProbe.blank"}).error);
+    ui.settle();
+    auto blank = shown();
+    EXPECT_EQ(blank["title"], "空白");
+    EXPECT_TRUE(blank["texts"].empty());
+    EXPECT_EQ(blank["images"], 0);
+    EXPECT_TRUE(blank["problems"].empty());
+}
+
+}  // namespace
