@@ -30,7 +30,7 @@
 namespace socialtest {
 namespace {
 
-Json person(const std::string& cid, const std::string& name, int gender, int driverState = 0, const std::string& lastRide = {},
+Json friendRecord(const std::string& cid, const std::string& name, int gender, int driverState = 0, const std::string& lastRide = {},
             const std::string& phone = {}) {
     Json entry = {{"user_info",
                    {{"cid", cid},
@@ -62,10 +62,10 @@ protected:
         login("u-7");
         nav = showNavigation();
         recorder = alloc<ChoiceRecorder>();
-        answer("/User/getFriends", {{"code", 0}, {"timestamp", "T1"}, {"friends", Json::array({person("c-51", "王五", 1, 3), person("c-52", "赵六", 2)})}});
+        answer("/User/getFriends", {{"code", 0}, {"timestamp", "T1"}, {"friends", Json::array({friendRecord("c-51", "王五", 1, 3), friendRecord("c-52", "赵六", 2)})}});
         answer("/User/getRecommendedFriends",
                {{"code", 0},
-                {"friends", Json::array({person("c-61", "车主老李", 1, 3, "20161010101010", "ENCIPHERED=="), person("c-62", "小美", 2)})}});
+                {"friends", Json::array({friendRecord("c-61", "车主老李", 1, 3, "20161010101010", "ENCIPHERED=="), friendRecord("c-62", "小美", 2)})}});
     }
 
     std::shared_ptr<KLSelectFriendSegmentController> present(const std::optional<ValueDictionary>& before = std::nullopt) {
@@ -292,7 +292,7 @@ TEST_F(FriendPickerTest, AFriendListChangeReloadsTheFriendsButLeavesThePartnersA
     auto friends = picker->tab(KLSelectFriendController::kMyFriends);
     ASSERT_EQ(friends->friends().size(), 2u);
     // A new list while the friends tab shows: it is read again.
-    KLFriendManger::updateLocalMyFriends(Json::array({person("c-53", "钱七", 1)}));
+    KLFriendManger::updateLocalMyFriends(Json::array({friendRecord("c-53", "钱七", 1)}));
     settle();
     EXPECT_EQ(friends->friends().size(), 3u);
 
@@ -302,7 +302,7 @@ TEST_F(FriendPickerTest, AFriendListChangeReloadsTheFriendsButLeavesThePartnersA
     ASSERT_EQ(partners->partners().size(), 2u);
     const auto asked = sent("/User/getRecommendedFriends").size();
     answer("/User/getRecommendedFriends", {{"code", 0}, {"friends", Json::array()}});
-    KLFriendManger::updateLocalMyFriends(Json::array({person("c-54", "孙八", 2)}));
+    KLFriendManger::updateLocalMyFriends(Json::array({friendRecord("c-54", "孙八", 2)}));
     settle();
     EXPECT_EQ(partners->partners().size(), 2u);
     EXPECT_EQ(sent("/User/getRecommendedFriends").size(), asked);
@@ -345,9 +345,9 @@ TEST(KLConnectedCellTest, AReusedRowShowsOnlyThePersonItHolds) {
         }
     }
     // A partner row after one with a ride time shows no old date.
-    cell->setChatUser(ChatUserEntity::fromJson(person("c-1", "丙", 1, 0, "20161010101010")));
+    cell->setChatUser(ChatUserEntity::fromJson(friendRecord("c-1", "丙", 1, 0, "20161010101010")));
     EXPECT_EQ(cell->descLabel()->text(), "最近拼车:10月10日");
-    cell->setChatUser(ChatUserEntity::fromJson(person("c-2", "丁", 1)));
+    cell->setChatUser(ChatUserEntity::fromJson(friendRecord("c-2", "丁", 1)));
     EXPECT_EQ(cell->descLabel()->text(), "");
 }
 

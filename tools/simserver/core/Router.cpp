@@ -276,7 +276,10 @@ Reply Router::handlePairs(const std::string& path, const std::vector<std::pair<s
         }
     }
     // A held reply counts as answered when it goes out.
-    if (hold > 0) std::this_thread::sleep_for(std::chrono::duration<double>(hold));
+    if (hold > 0) {
+        std::unique_lock lock(nextRepliesMutex_);
+        holdsReleased_.wait_for(lock, std::chrono::duration<double>(hold), [&] { return holdsOff_; });
+    }
     record(canonical, reply.code, request.user ? request.user->cid : std::string());
     return reply;
 }
@@ -284,6 +287,14 @@ Reply Router::handlePairs(const std::string& path, const std::vector<std::pair<s
 void Router::holdNextReply(const std::string& path, double seconds) {
     std::lock_guard lock(nextRepliesMutex_);
     nextReplies_[canonicalPath(path)].holdSeconds = seconds;
+}
+
+void Router::releaseHolds() {
+    {
+        std::lock_guard lock(nextRepliesMutex_);
+        holdsOff_ = true;
+    }
+    holdsReleased_.notify_all();
 }
 
 void Router::answerNextReplies(const std::string& path, int code, const std::string& message, int count) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -105,6 +106,9 @@ public:
     // an earlier one for the same path.
     void holdNextReply(const std::string& path, double seconds);
     void answerNextReplies(const std::string& path, int code, const std::string& message, int count);
+    // Lets every held reply go out at once and holds no more: a stopping server does not wait
+    // out a hold that outlived the client it was set for.
+    void releaseHolds();
 
 private:
     struct Route {
@@ -140,6 +144,8 @@ private:
     // The overrides of the next replies, by canonical path.
     std::map<std::string, NextReplies> nextReplies_;
     mutable std::mutex nextRepliesMutex_;
+    std::condition_variable holdsReleased_;
+    bool holdsOff_ = false;
 };
 
 // Form-encoded pairs of a body or query ("+" and %XX decoded), in order.

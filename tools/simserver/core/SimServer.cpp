@@ -194,6 +194,7 @@ std::optional<std::string> SimServer::start() {
 
 void SimServer::stop() {
     if (pushSignal_) pushSignal_->stop();
+    if (router_) router_->releaseHolds();
     if (api_) api_->stop();
     if (web_) web_->stop();
     for (auto& t : threads_) {
