@@ -515,6 +515,9 @@ TEST_F(FriendsAddListTest, TheEmptyFooterAndItsLink) {
     refresh(screen, Json::array(), Json::array());
     ASSERT_TRUE(screen->watermarkView());
     EXPECT_FALSE(screen->watermarkView()->linkBtn()->isHidden());
+    screen->watermarkView()->linkBtn()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ui.settle();
+    EXPECT_EQ(topClass(), "KLShakeDriverViewController");
 }
 
 TEST_F(FriendsAddListTest, AFailedLoadKeepsTheListsAndAPullAsksAgain) {
