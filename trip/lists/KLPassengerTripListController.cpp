@@ -76,32 +76,41 @@ void KLPassengerTripListController::sendRequset(bool refresh) {
 }
 
 void KLPassengerTripListController::loadRideListRequestWithPageAndStatus(long page, const std::string& status) {
-    if (!isfresh_) UIView_Loading::showLoading(contentView());
+    // Which loading view this request shows is its own: a pull started meanwhile must not leave
+    // the overlay up.
+    const bool overlay = !isfresh_;
+    if (overlay) UIView_Loading::showLoading(contentView());
     if (waterView_) waterView_->setHidden(true);
+    if (page == 1) ++listGeneration_;
+    const long generation = listGeneration_;
     ValueDictionary params;
     if (auto cid = KLAuth::userCid()) params.set("user_cid", *cid);
     params.set("filter_by", status);
     params.set("page", std::to_string(page));
     params.set("page_size", std::to_string(page_size_));
     std::weak_ptr<KLPassengerTripListController> weak = weakSelf<KLPassengerTripListController>();
-    auto endLoading = [weak] {
+    auto endLoading = [weak, overlay] {
         auto me = weak.lock();
         if (!me) return;
-        if (me->isfresh_) {
-            if (me->mainTableView_) me->mainTableView_->hideLoadingView();
-        } else {
+        if (overlay) {
             UIView_Loading::hideLoading(me->contentView());
+        } else if (me->mainTableView_) {
+            me->mainTableView_->hideLoadingView();
         }
     };
     HttpManager::sharedHttpManager()->httpRequestWithURL(
         "V3/BookingPassenger/getBookingRideList", params,
-        [weak, endLoading](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& reply) {
+        [weak, endLoading, page, generation](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model,
+                                             const ErrorEntityPtr& reply) {
             auto me = weak.lock();
             if (!me) return;
             if (reply && reply->code() != 0) {
                 KLNotifyView::showMessage(reply->message().value_or(""));
-            } else {
-                me->reloadDatawithlist(std::dynamic_pointer_cast<BookingRideList>(model));
+            } else if (generation == me->listGeneration_ && (page == 1 || page == me->loadedPage_ + 1)) {
+                me->reloadDatawithlist(std::dynamic_pointer_cast<BookingRideList>(model), page);
+            } else if (page > 1 && me->mainTableView_) {
+                // Dropped: the footer goes back to what the rows have.
+                me->mainTableView_->doAfterRequestSuccessAndHavaMore(false, me->mainTableView_->havaNextPage());
             }
             endLoading();
         },
@@ -113,8 +122,7 @@ void KLPassengerTripListController::loadRideListRequestWithPageAndStatus(long pa
         HttpModelClass::of<BookingRideList>());
 }
 
-void KLPassengerTripListController::reloadDatawithlist(const std::shared_ptr<BookingRideList>& list) {
-    const long page = currentPage_;
+void KLPassengerTripListController::reloadDatawithlist(const std::shared_ptr<BookingRideList>& list, long page) {
     const long total = list ? list->total_count : 0;
     if (page == 1) dataArray_.clear();
     if (list) dataArray_.insert(dataArray_.end(), list->list.begin(), list->list.end());
@@ -123,7 +131,8 @@ void KLPassengerTripListController::reloadDatawithlist(const std::shared_ptr<Boo
         mainTableView_->doAfterRequestSuccessAndHavaMore(page == 1, more);
         if (auto table = mainTableView_->table()) table->reloadData();
     }
-    if (more) ++currentPage_;
+    loadedPage_ = page;
+    currentPage_ = more ? page + 1 : page;
     auto table = mainTableView_ ? mainTableView_->table() : nullptr;
     if (total == 0 && table) {
         if (!waterView_) {

@@ -9,6 +9,11 @@
 // time the list comes on screen again currentPage goes back to 1 while the rows stay, so the
 // next load-more asks for page 1 and replaces them. An empty list (total_count 0) shows
 // "暂无待处理订单" or "暂无完成订单" until the next request.
+//
+// A reply counts as the page its request asked for, whenever it arrives. A first-page request
+// starts the list over: replies to requests sent before it are dropped, and so is a later
+// page that does not follow the rows' last one (a load-more sent twice), so crossing replies
+// never mix or repeat pages.
 
 #include <memory>
 #include <string>
@@ -37,7 +42,8 @@ public:
 
     void sendRequset(bool refresh) override;
     void loadRideListRequestWithPageAndStatus(long page, const std::string& status);
-    void reloadDatawithlist(const std::shared_ptr<BookingRideList>& list);
+    // Applies one reply as PAGE (1 replaces the rows, a later page is appended).
+    void reloadDatawithlist(const std::shared_ptr<BookingRideList>& list, long page);
     void back();
 
     // ---- The table ----
@@ -64,5 +70,9 @@ private:
     long currentPage_ = 1;
     long page_size_ = kPageSize;
     bool isfresh_ = false;
+    // Bumped by every first-page request: older replies are stale.
+    long listGeneration_ = 0;
+    // The last page the rows hold (0: none yet).
+    long loadedPage_ = 0;
     UIViewRef waterView_;
 };

@@ -26,6 +26,7 @@
 #include "trip/lists/KLPassengerTripListController.h"
 #include "ui/KLPalette.h"
 #include "ui/KLSegementControl.h"
+#include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace triptest {
@@ -344,6 +345,74 @@ TEST_F(TripListsTest, PassengerListStartsAgainFromPageOneWhenItReappears) {
     EXPECT_EQ(pagesAsked(kPassengerListPath).back(), "1");
     EXPECT_EQ(list->dataArray().size(), 20u);
     EXPECT_EQ(list->dataArray().front()->_id, 100);
+}
+
+// Replies that cross: each counts as the page it asked for; a refresh drops older replies, a
+// page asked twice lands once, and the overlay of a request goes with its own reply. Held
+// replies: time moves by small steps only.
+TEST_F(TripListsTest, PassengerListAppliesEachReplyAsThePageItAskedFor) {
+    answerPage(kPassengerListPath, 1, listPage(100, 20, 45));
+    auto list = showList<KLPassengerTripListController>(KLPassengerTripListController::kListTypeHistory);
+    ASSERT_EQ(list->dataArray().size(), 20u);
+    const auto ids = [&] {
+        std::vector<std::int64_t> out;
+        for (const auto& order : list->dataArray()) out.push_back(order->_id);
+        return out;
+    };
+    const auto waitForAsks = [&](std::size_t count) {
+        ASSERT_TRUE(runUntil([&] { return sent(kPassengerListPath).size() == count; }));
+    };
+    const auto land = [&] {
+        for (int i = 0; i < 5; ++i) ui.advance(0.2);
+    };
+
+    // Page 2 asked twice, and the list back on screen before the replies: page 2 lands once,
+    // after page 1, although the list would ask for page 1 next.
+    auto& second = answerPage(kPassengerListPath, 2, listPage(200, 20, 45)).hold();
+    list->sendRequset(false);
+    list->sendRequset(false);
+    waitForAsks(3);
+    list->viewWillAppear(false);
+    ASSERT_EQ(list->currentPage(), 1);
+    second.release();
+    land();
+    const auto rows = ids();
+    ASSERT_EQ(rows.size(), 40u);
+    EXPECT_EQ(rows.front(), 100);
+    EXPECT_EQ(rows[20], 200);
+    EXPECT_EQ(rows.back(), 219);
+    EXPECT_EQ(list->currentPage(), 3);
+
+    // A load-more overtaken by a refresh: the refresh's page stays alone.
+    auto& third = answerPage(kPassengerListPath, 3, listPage(300, 5, 45)).hold();
+    list->sendRequset(false);
+    waitForAsks(4);
+    answerPage(kPassengerListPath, 1, listPage(600, 20, 45));
+    list->sendRequset(true);
+    land();
+    ASSERT_EQ(list->dataArray().size(), 20u);
+    third.release();
+    land();
+    EXPECT_EQ(list->dataArray().size(), 20u);
+    EXPECT_EQ(list->dataArray().front()->_id, 600);
+    EXPECT_EQ(list->dataArray().back()->_id, 619);
+    EXPECT_EQ(list->currentPage(), 2);
+    EXPECT_TRUE(list->mainTableView()->havaNextPage());
+
+    // A load with the overlay, then a pull while it is out: the overlay goes with its reply,
+    // and only the newer first page counts.
+    list->viewWillAppear(false);
+    auto& first = answerPage(kPassengerListPath, 1, listPage(700, 20, 45)).hold();
+    list->loadRideListRequestWithPageAndStatus(1, list->currentStatus());
+    ASSERT_TRUE(UIView_Loading::loadingView(list->contentView()));
+    list->sendRequset(true);
+    waitForAsks(7);
+    first.release();
+    land();
+    EXPECT_FALSE(UIView_Loading::loadingView(list->contentView()));
+    EXPECT_EQ(list->dataArray().size(), 20u);
+    EXPECT_EQ(list->dataArray().front()->_id, 700);
+    EXPECT_EQ(list->currentPage(), 2);
 }
 
 TEST_F(TripListsTest, PassengerListMarksAnEmptyListUntilTheNextRequest) {
