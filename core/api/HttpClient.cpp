@@ -1,11 +1,15 @@
 #include "core/api/HttpClient.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
 #include "core/api/KLBundleSettings.h"
 #include "core/api/NSDictionary+URLEncoding.h"
+#include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/net/NSURLSession.h"
 #include "platform/foundation/net/URLError.h"
 #include "platform/foundation/runloop/Dispatch.h"
@@ -24,6 +28,33 @@ public:
 // static initialiser runs and survives the singletons' resets.
 constinit std::atomic<HttpClient::ApiServerTest> httpClientApiServerTest{nullptr};
 
+constinit std::atomic<std::size_t> httpClientInFlight{0};
+
+// One request's place in the count: given back once its completion ran, or when the loader
+// drops the request without answering.
+class InFlightRequest {
+public:
+    InFlightRequest() { ++httpClientInFlight; }
+    ~InFlightRequest() { close(); }
+    InFlightRequest(const InFlightRequest&) = delete;
+    InFlightRequest& operator=(const InFlightRequest&) = delete;
+    void close() {
+        if (open_.exchange(false)) --httpClientInFlight;
+    }
+
+private:
+    std::atomic<bool> open_{true};
+};
+
+[[maybe_unused]] const bool kHttpClientDriverHooks = platform::registerBootHook("HttpClient.driverHooks", 0, [] {
+    platform::registerDriverCommand("api.idle", "api.idle", [](const std::vector<std::string>&) {
+        // Both API roads: this client's requests and the request manager's operations.
+        const std::size_t open = HttpClient::requestsInFlight() + static_cast<std::size_t>(std::max(0, platform::NetworkActivity::count()));
+        if (open > 0) return platform::DriverCommandResult::notYet("api.idle: " + std::to_string(open) + " request(s) in flight");
+        return platform::DriverCommandResult::done("idle");
+    });
+});
+
 std::shared_ptr<CommonHeaderTable> table() {
     return platform::Singleton<CommonHeaderTable>::shared();
 }
@@ -41,6 +72,8 @@ void sendWithBody(const std::string& url, const char* method, const std::optiona
 }
 
 }  // namespace
+
+std::size_t HttpClient::requestsInFlight() { return httpClientInFlight.load(); }
 
 void HttpClient::setApiServerTest(ApiServerTest test) {
     httpClientApiServerTest.store(test);
@@ -114,11 +147,13 @@ void HttpClient::send(const NSURLRequestPtr& request, const std::string& url, Co
         });
         return;
     }
+    auto inFlight = std::make_shared<InFlightRequest>();
     auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
-        request, [completion = std::move(completion)](const std::optional<NSData>& data, const NSHTTPURLResponsePtr&,
-                                                      const NSErrorPtr& error) {
+        request, [completion = std::move(completion), inFlight](const std::optional<NSData>& data, const NSHTTPURLResponsePtr&,
+                                                                const NSErrorPtr& error) {
             auto deliver = [&] {
                 if (completion) completion(error, error ? std::nullopt : data);
+                inFlight->close();
             };
             if (NSThread::isMainThread()) deliver();
             else dispatch_sync(dispatch_get_main_queue(), deliver);

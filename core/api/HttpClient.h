@@ -9,6 +9,7 @@
 // server's is told by the API layer above (setApiServerTest); until it does, no request
 // carries "klcinfo".
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,4 +52,9 @@ public:
     // Starts a prepared request on the shared session; the completion runs on the main thread
     // (synchronously handed over from the loader's thread).
     static void send(const NSURLRequestPtr& request, const std::string& url, Completion completion);
+
+    // Requests sent and not yet handed back (a request counts until its completion has run).
+    // Scripts wait on these and the request manager's operations with the driver command
+    // "api.idle".
+    static std::size_t requestsInFlight();
 };

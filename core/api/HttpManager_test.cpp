@@ -1,9 +1,11 @@
 #include "core/api/ApiTestFixture_test.h"
 
+#include "core/api/HttpClient.h"
 #include "core/api/HttpManager.h"
 #include "core/api/JsonUtils.h"
 #include "core/api/KLCahedPhpClient.h"
 #include "core/api/ToolHelper.h"
+#include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/storage/NSFileManager.h"
@@ -171,6 +173,65 @@ TEST_F(HttpManagerTest, TimeOutOfTwentySeconds) {
     advance(20.5);
     ASSERT_TRUE(r.done);
     EXPECT_EQ(r.error->code(), 103);
+}
+
+// Scripts wait on "api.idle" for the replies of the requests they caused, on both API roads: a
+// request counts until its completion has run, whether it was answered, failed or timed out.
+TEST_F(HttpManagerTest, RequestsCountInFlightUntilTheirCompletionRan) {
+    const auto idle = [] { return platform::runDriverCommand("api.idle", {}); };
+    const auto said = [](const platform::DriverCommandResult& result) {
+        return result.error ? result.error->localizedDescription() : result.output;
+    };
+    const auto inFlight = [&](const char* count) {
+        const auto busy = idle();
+        EXPECT_TRUE(busy.pending) << said(busy);
+        EXPECT_NE(said(busy).find(std::string(count) + " request(s) in flight"), std::string::npos) << said(busy);
+    };
+    EXPECT_FALSE(idle().pending);
+
+    auto& held = scripted().on("POST", "/V3/Held").replyJson(200, Json{{"code", 0}, {"message", "ok"}, {"price", 3}}).header("Content-Type", "text/html").hold();
+    scripted().on("POST", "/V3/Broken").fail(NSURLErrorNetworkConnectionLost);
+    scripted().on("POST", "/V3/Slow").replyJson(200, Json{{"price", 1}}).after(25);
+    auto& plainHeld = scripted().on("POST", "/V3/Plain").reply(200, "{}").hold();
+    std::string seenInCompletion;
+    Result answered, broken, slow;
+    HttpManager::sharedHttpManager()->httpRequestWithURL(
+        "V3/Held", {},
+        [&](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>&, const ErrorEntityPtr&) {
+            seenInCompletion = said(idle());
+            answered.done = true;
+        },
+        [&](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
+            seenInCompletion = "failed: " + (error ? error->localizedDescription() : std::string());
+            answered.done = true;
+        },
+        priceClass());
+    HttpManager::sharedHttpManager()->httpRequestWithURL("V3/Broken", {}, succeed(broken), fail(broken), priceClass());
+    HttpManager::sharedHttpManager()->httpRequestWithURL("V3/Slow", {}, succeed(slow), fail(slow), priceClass());
+    bool plainDone = false;
+    std::size_t plainSeenInCompletion = 99;
+    HttpClient::post("http://" + peer.hostAndPort() + "/V3/Plain", std::nullopt, [&](const NSErrorPtr&, const std::optional<NSData>&) {
+        plainSeenInCompletion = HttpClient::requestsInFlight();
+        plainDone = true;
+    });
+    EXPECT_EQ(HttpClient::requestsInFlight(), 1u);
+    ASSERT_TRUE(waitFor([&] { return broken.done; }));
+    EXPECT_FALSE(broken.succeeded);
+    inFlight("3");
+
+    plainHeld.release();
+    ASSERT_TRUE(waitFor([&] { return plainDone; }));
+    EXPECT_EQ(plainSeenInCompletion, 1u) << "still counted while its completion runs";
+    EXPECT_EQ(HttpClient::requestsInFlight(), 0u);
+    held.release();
+    ASSERT_TRUE(waitFor([&] { return answered.done; }));
+    EXPECT_NE(seenInCompletion.find("2 request(s) in flight"), std::string::npos) << seenInCompletion;
+    inFlight("1");
+
+    advance(20.5);  // the slow one times out
+    ASSERT_TRUE(slow.done);
+    EXPECT_FALSE(slow.succeeded);
+    EXPECT_FALSE(idle().pending);
 }
 
 TEST_F(HttpManagerTest, ForcedLogoutShowsTheMessageAndCallsNoBlock) {
