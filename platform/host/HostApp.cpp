@@ -17,6 +17,7 @@
 #include "platform/host/ScriptRunner.h"
 #include "platform/host/SdlHost.h"
 #include "platform/host/UIDriver.h"
+#include "platform/uikit/view/UIScreen.h"
 
 namespace platform {
 
@@ -32,28 +33,86 @@ StopState& stopState() {
     return s;
 }
 
-// Headless and scripted: the driver runs the steps, then the screenshot is taken.
-int runHeadless(const HostOptions& options, std::ostream& out, std::ostream& err) {
-    UIDriver driver;
-    driver.setStopCheck([] { return stopState().requested; });
+// How a scripted run shows and records the screen: headless, nothing is shown and the
+// screenshots are drawn on their own; in the window, each is the frame the window presented.
+struct ScreenOutput {
+    std::function<void()> showFirstFrame;
+    std::function<void()> afterStep;
+    std::function<NSErrorRef(const std::string& path)> writeScreenshot;
+};
+
+// Scripted (or a screenshot only): the driver runs the steps, then the screenshot is taken.
+int runSteps(const HostOptions& options, UIDriver& driver, const ScreenOutput& screen, std::ostream& out,
+             std::ostream& err) {
     int code = kScriptPassed;
     if (!options.script.empty()) {
         // The launch's first pass composes the first frame; the script's steps follow it.
         driver.advance(0);
+        if (screen.showFirstFrame) screen.showFirstFrame();
         releaseURLLoads();
         ScriptRunner runner(driver, out, err);
         runner.setScreenshotFolder(options.screenshotsFolder);
+        if (screen.writeScreenshot) runner.setScreenshotWriter(screen.writeScreenshot);
+        if (screen.afterStep) runner.setStepHandler(screen.afterStep);
         runner.setStopCheck([] { return stopState().requested; });
         code = runner.runFile(options.script);
     } else {
         driver.settle();
     }
     if (!options.screenshot.empty() && code != kScriptUnusable && !stopState().requested) {
-        if (auto error = driver.screenshot(options.screenshot)) {
+        auto error = screen.writeScreenshot ? screen.writeScreenshot(options.screenshot) : driver.screenshot(options.screenshot);
+        if (error) {
             err << "kelo: " << error->localizedDescription() << '\n';
             if (code == kScriptPassed) code = kScriptFailed;
         }
     }
+    return code;
+}
+
+int runHeadless(const HostOptions& options, std::ostream& out, std::ostream& err) {
+    UIDriver driver;
+    driver.setStopCheck([] { return stopState().requested; });
+    return runSteps(options, driver, {}, out, err);
+}
+
+void reportNoWindow(const std::string& problem, std::ostream& err) {
+    err << "kelo: no window can be shown (" << problem << ").\n"
+        << "kelo: run it without a display with --headless, e.g. kelo --headless --script FILE "
+           "or kelo --headless --screenshot out.png\n";
+}
+
+// A script in the window: the steps as headless, a frame shown after each.
+int runScriptInWindow(const HostOptions& options, std::ostream& out, std::ostream& err) {
+    SdlHost window;
+    // The screen's own scale, as headless screenshots have it, when the window can show it.
+    const int screenScale = static_cast<int>(UIScreen::mainScreen()->scale());
+    const int scale = options.windowScale ? options.windowScale : (screenScale == 1 || screenScale == 2 ? screenScale : 0);
+    std::string problem;
+    if (!window.open({scale, "可洛拼车"}, problem)) {
+        reportNoWindow(problem, err);
+        return kHostNoDisplay;
+    }
+    out.flush();
+    stopState().window = &window;
+    UIDriver driver;
+    // Waits in steps keep the window served; closing it stops the script.
+    driver.setStopCheck([&window] {
+        if (!window.serveEvents()) requestHostStop();
+        return stopState().requested;
+    });
+    ScreenOutput screen;
+    screen.showFirstFrame = [&window] { window.drawFrame(); };
+    // Each step's frame: the step's screenshot is it when there is one.
+    if (options.screenshotsFolder.empty()) screen.afterStep = [&window] { window.drawFrame(); };
+    screen.writeScreenshot = [&window, twins = options.twinShots](const std::string& path) -> NSErrorRef {
+        // The same tree at the same moment: any difference is the window's own.
+        if (twins) {
+            if (auto error = writePNGFile(Renderer::screenImage(), twinShotPath(path))) return error;
+        }
+        return writePNGFile(window.presentFrame(), path);
+    };
+    const int code = runSteps(options, driver, screen, out, err);
+    stopState().window = nullptr;
     return code;
 }
 
@@ -91,6 +150,12 @@ HostOptionsResult parseHostOptions(const std::vector<std::string>& arguments) {
         if (name == "--headless") {
             if (hasValue) result.errors.push_back("--headless takes no value");
             o.headless = true;
+        } else if (name == "--window") {
+            if (hasValue) result.errors.push_back("--window takes no value");
+            o.window = true;
+        } else if (name == "--twin-shots") {
+            if (hasValue) result.errors.push_back("--twin-shots takes no value");
+            o.twinShots = true;
         } else if (name == "--script") {
             if (takeValue()) o.script = value;
         } else if (name == "--screenshot") {
@@ -130,9 +195,13 @@ HostOptionsResult parseHostOptions(const std::vector<std::string>& arguments) {
             result.remaining.push_back(arg);
         }
     }
-    if (!o.script.empty()) o.headless = true;
-    if (o.clockStart && !o.usesVirtualClock()) result.errors.push_back("--clock-start is for headless runs on the virtual clock");
+    if (o.window && o.headless) result.errors.push_back("--window and --headless exclude each other");
+    if (o.window && o.script.empty()) result.errors.push_back("--window is for a --script run");
+    if (o.twinShots && !o.window) result.errors.push_back("--twin-shots is for a --window run");
+    if (!o.script.empty() && !o.window) o.headless = true;
+    if (o.clockStart && !o.usesVirtualClock()) result.errors.push_back("--clock-start is for runs on the virtual clock (a script, or a headless screenshot)");
     if (o.frameLimit > 0 && o.headless) result.errors.push_back("--frames is for the window, not --headless");
+    if (o.frameLimit > 0 && o.window) result.errors.push_back("--frames is not for a script: its steps end the run");
     if (!o.screenshotsFolder.empty() && o.script.empty()) result.errors.push_back("--screenshots needs --script");
     return result;
 }
@@ -140,6 +209,8 @@ HostOptionsResult parseHostOptions(const std::vector<std::string>& arguments) {
 std::string hostUsage() {
     return "  --headless            no window (with --script or --screenshot: on the virtual clock)\n"
            "  --script FILE         run the driver steps of FILE and exit with their result\n"
+           "  --window              with --script: run the steps in the window (virtual clock)\n"
+           "  --twin-shots          with --window: each screenshot X.png has a headless twin X.drawn.png\n"
            "  --screenshot PATH     save the screen as a PNG at the end\n"
            "  --screenshots DIR     save a PNG after every script step\n"
            "  --scale 1|2           window pixels per point (default 2 when the display has room)\n"
@@ -165,7 +236,7 @@ int runHost(const HostOptions& options, const std::function<void()>& launch, std
 
     if (options.usesVirtualClock()) {
         out.flush();
-        int code = runHeadless(options, out, err);
+        int code = options.window ? runScriptInWindow(options, out, err) : runHeadless(options, out, err);
         hostTerminateApp();
         // A run that was only its first frame ends with it: what the launch and the end held
         // is dropped, as the end of the process would cancel it.
@@ -186,9 +257,7 @@ int runHost(const HostOptions& options, const std::function<void()>& launch, std
     std::string problem;
     if (!window.open({options.windowScale, "可洛拼车"}, problem)) {
         releaseURLLoads();
-        err << "kelo: no window can be shown (" << problem << ").\n"
-            << "kelo: run it without a display with --headless, e.g. kelo --headless --script FILE "
-               "or kelo --headless --screenshot out.png\n";
+        reportNoWindow(problem, err);
         return kHostNoDisplay;
     }
     out.flush();
@@ -203,6 +272,12 @@ int runHost(const HostOptions& options, const std::function<void()>& launch, std
         }
     }
     return stopState().requested ? kHostInterrupted : 0;
+}
+
+std::string twinShotPath(const std::string& path) {
+    const std::string png = ".png";
+    const bool named = path.size() > png.size() && path.compare(path.size() - png.size(), png.size(), png) == 0;
+    return (named ? path.substr(0, path.size() - png.size()) : path) + ".drawn.png";
 }
 
 void stopHostOnTerminationSignals() {

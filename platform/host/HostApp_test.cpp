@@ -22,6 +22,8 @@
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/view/CAAnimation.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "platform/graphics/text/UIFont.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/UIKitTest.h"
 
@@ -48,6 +50,16 @@ TEST(HostOptionsTest, ReadsTheHostsOptionsAndLeavesTheRest) {
     ASSERT_TRUE(window.ok());
     EXPECT_FALSE(window.options.headless) << "a window's screenshot is its last frame";
     EXPECT_EQ(window.options.frameLimit, 3);
+
+    auto scripted = parseHostOptions({"--script", "a.kelo", "--window", "--clock-start", "1800000000"});
+    ASSERT_TRUE(scripted.ok()) << scripted.errors[0];
+    EXPECT_FALSE(scripted.options.headless) << "--window keeps the script in the window";
+    EXPECT_TRUE(scripted.options.window);
+    EXPECT_TRUE(scripted.options.usesVirtualClock()) << "the window's script waits on the virtual clock too";
+
+    EXPECT_EQ(platform::twinShotPath("out/a.png"), "out/a.drawn.png");
+    EXPECT_EQ(platform::twinShotPath("out/a"), "out/a.drawn.png");
+    EXPECT_EQ(platform::twinShotPath(".png"), ".png.drawn.png");
 }
 
 TEST(HostOptionsTest, BadOptionsAreReported) {
@@ -72,7 +84,13 @@ TEST(HostOptionsTest, BadOptionsAreReported) {
         {{"--script", "a.kelo", "--clock-start", "soon"}, "--clock-start expects seconds since 1970, not \"soon\""},
         {{"--script", "a.kelo", "--clock-start=-5"}, "--clock-start expects seconds since 1970, not \"-5\""},
         {{"--script", "a.kelo", "--clock-start", "1e30"}, "--clock-start expects seconds since 1970, not \"1e30\""},
-        {{"--clock-start", "1796090400"}, "--clock-start is for headless runs on the virtual clock"},
+        {{"--script", "a.kelo", "--window=yes"}, "--window takes no value"},
+        {{"--window"}, "--window is for a --script run"},
+        {{"--script", "a.kelo", "--twin-shots"}, "--twin-shots is for a --window run"},
+        {{"--script", "a.kelo", "--window", "--twin-shots=1"}, "--twin-shots takes no value"},
+        {{"--script", "a.kelo", "--window", "--headless"}, "--window and --headless exclude each other"},
+        {{"--script", "a.kelo", "--window", "--frames", "2"}, "--frames is not for a script: its steps end the run"},
+        {{"--clock-start", "1796090400"}, "--clock-start is for runs on the virtual clock (a script, or a headless screenshot)"},
     };
     for (const Case& c : cases) {
         auto r = parseHostOptions(c.args);
@@ -318,6 +336,85 @@ TEST_F(WindowRunTest, AClickInTheWindowIsATapThroughHitTesting) {
     o.frameLimit = 30;
     ASSERT_EQ(platform::runHost(o, launch, out, err), 0) << err.str();
     EXPECT_EQ(taps, 1);
+}
+
+// A script in the window runs on the virtual clock as headless does, and the window presents
+// the same pictures: a view halfway through a move, a text, the status bar's time.
+TEST_F(WindowRunTest, AScriptInTheWindowPresentsWhatAHeadlessRunDraws) {
+    ScopedEnvironment offscreen({{"SDL_VIDEODRIVER", "offscreen"}});
+    auto launch = [this] {
+        auto root = addView({0, 0, 375, 667});
+        root->setBackgroundColor(UIColor::whiteColor());
+        auto label = addView<UILabel>({20, 100, 300, 40}, root);
+        label->setText("可洛拼车 window");
+        label->setFont(UIFont::systemFontOfSize(17));
+        auto box = addView({0, 300, 60, 60}, root);
+        box->setBackgroundColor(UIColor::colorWithRed(0.9, 0.3, 0.1, 1));
+        UIView::animateWithDuration(4, [box] { box->setFrame({300, 300, 60, 60}); });
+    };
+    auto runIn = [&](bool inWindow) {
+        platform::launchApplication("", "");
+        HostOptions o;
+        o.window = inWindow;
+        o.twinShots = inWindow;
+        o.headless = !inWindow;
+        o.clockStart = 1800000000;
+        const std::string folder = dir.file(inWindow ? "window" : "headless");
+        o.script = script("wait 1\nshot " + folder + "-moving.png\nwait 4\n");
+        o.screenshotsFolder = folder;
+        EXPECT_EQ(platform::runHost(o, launch, out, err), platform::kScriptPassed) << err.str();
+        return folder;
+    };
+    // Pixels that differ between two pictures of the same size; -1 for any other pair.
+    auto differing = [](const std::string& a, const std::string& b) -> long {
+        auto first = UIImage::imageWithContentsOfFile(a);
+        auto second = UIImage::imageWithContentsOfFile(b);
+        if (!first || !second || first->CGImage()->width() != second->CGImage()->width() ||
+            first->CGImage()->height() != second->CGImage()->height()) {
+            return -1;
+        }
+        const auto& p = first->CGImage()->pixels();
+        const auto& q = second->CGImage()->pixels();
+        long count = 0;
+        for (std::size_t i = 0; i < p.size(); ++i) count += (p[i] | 0xff000000u) != (q[i] | 0xff000000u);
+        return count;
+    };
+    const std::string headless = runIn(false);
+    const std::string window = runIn(true);
+    for (const std::string name : {"-moving", "/002-shot", "/003-wait"}) {
+        SCOPED_TRACE(name);
+        auto shown = UIImage::imageWithContentsOfFile(window + name + ".png");
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->CGImage()->width(), 750) << "at the screen's scale, as headless";
+        EXPECT_EQ(differing(headless + name + ".png", window + name + ".png"), 0) << "the headless run's picture";
+        EXPECT_EQ(differing(window + name + ".drawn.png", window + name + ".png"), 0) << "its twin drawn off the window";
+    }
+    EXPECT_FALSE(std::filesystem::exists(headless + "-moving.drawn.png")) << "twins only in the window";
+    // The box is where a quarter of its move puts it, in both.
+    auto moving = UIImage::imageWithContentsOfFile(window + "-moving.png");
+    ASSERT_TRUE(moving);
+    EXPECT_EQ(platform::pixelAt(moving->CGImage(), 2 * 80, 2 * 330), (platform::PixelRGBA{230, 76, 25, 255}));
+    EXPECT_EQ(platform::pixelAt(moving->CGImage(), 2 * 20, 2 * 330), (platform::PixelRGBA{255, 255, 255, 255}));
+}
+
+TEST_F(WindowRunTest, ClosingTheWindowStopsItsScript) {
+    ScopedEnvironment offscreen({{"SDL_VIDEODRIVER", "offscreen"}});
+    platform::launchApplication("", "");
+    HostOptions o;
+    o.window = true;
+    o.script = script("wait 100000000\nshot " + dir.file("never.png") + "\n");
+    const double start = platform::VirtualClock::elapsed();
+    const int code = platform::runHost(o, [] {
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(5 * NSEC_PER_SEC)), dispatch_get_main_queue(), [] {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+            SDL_PushEvent(&e);
+        });
+    }, out, err);
+    EXPECT_EQ(code, platform::kHostInterrupted) << err.str();
+    EXPECT_LT(platform::VirtualClock::elapsed() - start, 10) << "the clock stopped at the close";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("never.png")));
 }
 
 }  // namespace

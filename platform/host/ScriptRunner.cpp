@@ -469,7 +469,7 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
             for (const auto& t : driver_.visibleTexts()) out_ << t << '\n';
             return {};
         case Verb::Tree: out_ << driver_.tree(); return {};
-        case Verb::Shot: return failed(driver_.screenshot(step.text));
+        case Verb::Shot: return failed(screenshot(step.text));
         case Verb::Back:
             if (!driver_.back()) return "nothing to go back to";
             return {};
@@ -572,10 +572,11 @@ int ScriptRunner::run(const Script& script) {
             report(script.name + ":" + std::to_string(step.line) + ": interrupted\n");
             return kScriptInterrupted;
         }
+        if (stepHandler_) stepHandler_();
         if (!screenshotFolder_.empty()) {
             char name[64];
             std::snprintf(name, sizeof name, "%03d-%s.png", number, step.verbName.c_str());
-            if (auto error = driver_.screenshot((std::filesystem::path(screenshotFolder_) / name).string())) {
+            if (auto error = screenshot((std::filesystem::path(screenshotFolder_) / name).string())) {
                 report(script.name + ":" + std::to_string(step.line) + ": " + error->localizedDescription() + "\n");
             }
         }
@@ -587,6 +588,10 @@ int ScriptRunner::run(const Script& script) {
         }
     }
     return kScriptPassed;
+}
+
+NSErrorRef ScriptRunner::screenshot(const std::string& path) const {
+    return screenshotWriter_ ? screenshotWriter_(path) : driver_.screenshot(path);
 }
 
 void ScriptRunner::report(const std::string& text) {

@@ -121,6 +121,12 @@ public:
 
     // A PNG of the screen after every step, named by the step's number and verb.
     void setScreenshotFolder(std::string folder) { screenshotFolder_ = std::move(folder); }
+    // Writes every screenshot of the run (`shot` and the folder's) as PNG files: the driver's
+    // picture of the screen by default; a window gives the frame it presented instead.
+    using ScreenshotWriter = std::function<NSErrorRef(const std::string& path)>;
+    void setScreenshotWriter(ScreenshotWriter writer) { screenshotWriter_ = std::move(writer); }
+    // Called after every step that ran (a window shows the frame it left).
+    void setStepHandler(std::function<void()> handler) { stepHandler_ = std::move(handler); }
 
     // Asked before and after every step; true stops the run (kScriptInterrupted). The driver's
     // own stop check ends a step that waits or moves the clock.
@@ -138,6 +144,7 @@ private:
     // The step with ${NAME} replaced in its texts; an error text for an unknown variable.
     std::string expand(const ScriptStep& step, ScriptStep& out) const;
     std::string runCommand(const ScriptStep& step);
+    NSErrorRef screenshot(const std::string& path) const;
     // Writes a report to err in one piece: log lines of other threads go to the same stream
     // and must not split it.
     void report(const std::string& text);
@@ -146,6 +153,8 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::string screenshotFolder_;
+    ScreenshotWriter screenshotWriter_;
+    std::function<void()> stepHandler_;
     std::function<bool()> stopCheck_;
     std::map<std::string, std::string> variables_;
 };

@@ -235,6 +235,27 @@ TEST_F(ScriptRunTest, ScreenshotsAfterEveryStep) {
     EXPECT_NEAR(elapsed(), 0.5, 1e-6);
 }
 
+// A window takes the pictures itself: every screenshot of the run goes to its writer, and what
+// the writer fails with fails the step.
+TEST_F(ScriptRunTest, AScreenshotWriterTakesEveryPictureOfTheRun) {
+    std::ofstream(dir.file("s.kelo")) << "tap \"登录\"\nshot good.png\nshot bad.png\ntap \"登录\"\n";
+    platform::ScriptRunner runner(ui, out, err);
+    runner.setScreenshotFolder(dir.file("shots"));
+    std::vector<std::string> written;
+    runner.setScreenshotWriter([&](const std::string& path) -> NSErrorRef {
+        written.push_back(std::filesystem::path(path).filename().string());
+        if (path == "bad.png") return NSError::errorWithDomain("KeloHost", 3, "could not write bad.png");
+        return nullptr;
+    });
+    int steps = 0;
+    runner.setStepHandler([&] { ++steps; });
+    EXPECT_EQ(runner.runFile(dir.file("s.kelo")), platform::kScriptFailed);
+    EXPECT_EQ(written, (std::vector<std::string>{"001-tap.png", "good.png", "002-shot.png", "bad.png", "003-shot.png"}));
+    EXPECT_EQ(steps, 3) << "the failing step too, not the one after it";
+    EXPECT_NE(err.str().find(":3: shot failed: could not write bad.png"), std::string::npos) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("shots") + "/001-tap.png")) << "the driver wrote none";
+}
+
 TEST_F(ScriptRunTest, AScreenshotsFolderThatCannotBeMadeRunsNothing) {
     std::ofstream(dir.file("plain")) << "a file, not a folder";
     shots = dir.file("plain") + "/shots";

@@ -104,13 +104,23 @@ void SdlHost::ensureCanvas(int width, int height) {
     if (canvas_ && canvasWidth_ == width && canvasHeight_ == height) return;
     if (canvas_) cairo_surface_destroy(canvas_);
     if (texture_) SDL_DestroyTexture(texture_);
-    canvas_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    // Opaque, as the screen's pictures are (Renderer::screenImage): the same surface kind
+    // draws the same pixels, so the window shows what a headless screenshot holds.
+    canvas_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     canvasWidth_ = width;
     canvasHeight_ = height;
 }
 
-void SdlHost::drawFrame() {
+void SdlHost::drawFrame() { drawFrame(nullptr); }
+
+CGImageRef SdlHost::presentFrame() {
+    CGImageRef picture;
+    drawFrame(&picture);
+    return picture;
+}
+
+void SdlHost::drawFrame(CGImageRef* readBack) {
     if (!renderer_) return;
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
@@ -123,8 +133,28 @@ void SdlHost::drawFrame() {
     SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(canvas_), cairo_image_surface_get_stride(canvas_));
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (readBack) {
+        // What the renderer composed, before it goes to the screen (the buffer is undefined after).
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0) {
+            // The window has no alpha of its own: what it shows is opaque.
+            for (auto& p : pixels) p |= 0xff000000u;
+            *readBack = std::make_shared<CGImage>(w, h, std::move(pixels), true);
+        }
+    }
     SDL_RenderPresent(renderer_);
     if (++frames_ == 1 && firstFrame_) firstFrame_();
+}
+
+bool SdlHost::serveEvents() {
+    if (!window_) return false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            stopRequested_ = true;
+        }
+    }
+    return !stopRequested_;
 }
 
 CGImageRef SdlHost::lastFrame() const {

@@ -45,6 +45,12 @@ public:
 
     // Draws a frame now.
     void drawFrame();
+    // Draws a frame now and gives the picture the window presented, read back from it
+    // (nullptr when it cannot be read).
+    CGImageRef presentFrame();
+    // For a run the window does not drive (a script's): handles the window's pending events
+    // without acting on input; false once the window was asked to close (or stop() was called).
+    bool serveEvents();
     // Closes the window after this many frames (0: never).
     void setFrameLimit(int frames) { frameLimit_ = frames; }
     // Called once, when the first frame has been shown.
@@ -55,6 +61,8 @@ public:
 private:
     void ensureCanvas(int width, int height);
     void updateTextInput();
+    // Draws the frame; with `readBack`, the picture about to be presented goes there.
+    void drawFrame(CGImageRef* readBack);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

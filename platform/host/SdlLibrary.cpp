@@ -56,6 +56,9 @@ KELO_SDL_FORWARD(int, SDL_RenderClear, (SDL_Renderer * renderer), (renderer), -1
 KELO_SDL_FORWARD(int, SDL_RenderCopy,
                  (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect* destination),
                  (renderer, texture, source, destination), -1)
+KELO_SDL_FORWARD(int, SDL_RenderReadPixels,
+                 (SDL_Renderer * renderer, const SDL_Rect* rect, Uint32 format, void* pixels, int pitch),
+                 (renderer, rect, format, pixels, pitch), -1)
 KELO_SDL_FORWARD(void, SDL_RenderPresent, (SDL_Renderer * renderer), (renderer), void())
 KELO_SDL_FORWARD(Uint32, SDL_RegisterEvents, (int count), (count), static_cast<Uint32>(-1))
 KELO_SDL_FORWARD(int, SDL_PushEvent, (SDL_Event * event), (event), -1)

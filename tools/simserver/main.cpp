@@ -36,6 +36,7 @@ constexpr const char* kUsage =
     "  --resources DIR     the app's resources (Info.plist holds the shared keys)\n"
     "  --hotpatch DIR      hot-patch bundles (default <data-dir>/jspatch)\n"
     "  --ready-file PATH   once serving, write {\"api\":PORT,\"web\":PORT} to PATH\n"
+    "  --clock-start S     the clock starts at S seconds since 1970 (scenario times count from it)\n"
     "  --outbox            print the SMS outbox (check codes) of the world file and exit\n"
     "  --help              this text\n";
 
@@ -91,6 +92,14 @@ std::optional<std::string> parse(int argc, char** argv, Options& o) {
             auto port = v ? parsePort(*v) : std::nullopt;
             if (!port) return arg + " expects a port number from 0 to 65535";
             (arg == "--port" ? o.server.apiPort : o.server.webPort) = *port;
+        } else if (arg == "--clock-start") {
+            auto v = take();
+            char* end = nullptr;
+            const double seconds = v ? std::strtod(v->c_str(), &end) : -1;
+            // 1970 up to the year 2200, as the app takes it.
+            if (!v || *end != '\0' || !(seconds >= 0 && seconds < 7258118400.0))
+                return std::string("--clock-start expects seconds since 1970");
+            o.server.clockStart = seconds;
         } else if (arg == "--data-dir" || arg == "--db" || arg == "--scenario" || arg == "--resources" ||
                    arg == "--hotpatch" || arg == "--ready-file") {
             auto v = take();

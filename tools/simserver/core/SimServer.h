@@ -34,6 +34,9 @@ struct ServerOptions {
     std::vector<std::string> scenarios;
     bool control = false;
     bool logRequests = false;
+    // The clock's time at start, before the scenarios load (seconds since 1970); the real
+    // time when unset. Runs that compare their pictures start from the same moment.
+    std::optional<double> clockStart;
     std::function<void(const std::string&)> log;  // one line per call; stdout when empty
 };
 

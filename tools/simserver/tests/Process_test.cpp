@@ -64,7 +64,9 @@ TEST(ExecutableTest, HelpBadOptionsAndABusyPort) {
                {"--port", "--port expects a port number"},
                {"--port 70000", "--port expects a port number"},
                {"--port 9100 --web-port 9100", "must differ"},
-               {"--fresh=yes", "takes no value"}};
+               {"--fresh=yes", "takes no value"},
+               {"--clock-start soon", "--clock-start expects seconds since 1970"},
+               {"--clock-start -1", "--clock-start expects seconds since 1970"}};
     for (const auto& b : bad) {
         auto run = runServer(b.arguments);
         EXPECT_EQ(run.exitCode, 2) << b.arguments;
@@ -87,6 +89,26 @@ TEST(ExecutableTest, HelpBadOptionsAndABusyPort) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.output.find("cannot be read"), std::string::npos) << missing.output;
     first.stop();
+    std::filesystem::remove_all(folder);
+}
+
+// Two runs that start from one moment see the same times.
+TEST(ExecutableTest, TheClockStartsWhereTheCommandLineSays) {
+    const std::string folder = makeTempFolder("simserver-clock-");
+    simserver::ServerOptions options;
+    options.apiPort = 0;
+    options.webPort = 0;
+    options.dataFolder = folder;
+    options.fresh = true;
+    options.control = true;
+    options.clockStart = 1800000000;
+    options.log = [](const std::string&) {};
+    simserver::SimServer server(options);
+    ASSERT_FALSE(server.start());
+    const double now = getJson(server.apiPort(), "/__sim/status")["now"].get<double>();
+    EXPECT_GE(now, 1800000000);
+    EXPECT_LT(now, 1800000000 + 60) << "the real time runs on from the start";
+    server.stop();
     std::filesystem::remove_all(folder);
 }
 
