@@ -109,7 +109,17 @@ void KLInputViewController::presentInController(const UIViewControllerRef& host)
             UIKeyboardWillChangeFrameNotification, nullptr);
         observingKeyboard_ = true;
     }
+    // Focus moving from another input of the screen keeps the keyboard up and posts nothing:
+    // the bar then takes its place on the keyboard at once.
+    auto keyboard = platform::KeyboardController::shared();
+    const bool keyboardUp = keyboard->isVisible();
     inputTextView_->becomeFirstResponder();
+    if (keyboardUp && keyboard->isVisible() && inputTextView_->isFirstResponder()) {
+        const CGRect shown = navigation->view()->convertRectFromView(keyboard->frame(), nullptr);
+        CGRect frame = view()->frame();
+        frame.origin.y = CGRectGetMinY(shown) - frame.size.height;
+        view()->setFrame(frame);
+    }
 }
 
 void KLInputViewController::dismiss() {

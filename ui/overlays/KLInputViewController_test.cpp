@@ -81,6 +81,33 @@ TEST_F(KLInputViewControllerTest, TheBarRidesOnTheKeyboardAndLeavesWithIt) {
     EXPECT_TRUE(shows("回复 小王"));
 }
 
+TEST_F(KLInputViewControllerTest, FocusTakenFromAnotherInputPutsTheBarOnTheKeyboardAtOnce) {
+    // The screen's own text box holds the keyboard (adding a tag while writing a review).
+    auto box = alloc<UITextView>();
+    box->initWithFrame(CGRectMake(15, 100, 345, 100));
+    host->contentView()->addSubview(box);
+    box->becomeFirstResponder();
+    ui.settle();
+    const CGRect keyboard = ui.keyboardFrame();
+    ASSERT_GT(keyboard.size.height, 0);
+
+    bar->presentInController(host);
+    EXPECT_TRUE(bar->inputTextView()->isFirstResponder());
+    EXPECT_EQ(barFrame(), CGRectMake(0, CGRectGetMinY(keyboard) - 45, 375, 45));
+    ui.settle();
+    EXPECT_EQ(barFrame(), CGRectMake(0, CGRectGetMinY(keyboard) - 45, 375, 45)) << "and stays there";
+    type("准时");
+
+    // Its button is reachable on the keyboard; accepted, it leaves with the keyboard.
+    auto delegate = alloc<ReplyDelegate>();
+    bar->setInputDelegate(delegate);
+    check(ui.tap(bar->sendButton()));
+    EXPECT_EQ(delegate->texts, std::vector<std::string>{"准时"});
+    advance(0.25);
+    ui.settle();
+    EXPECT_EQ(bar->view()->superview(), nullptr);
+}
+
 TEST_F(KLInputViewControllerTest, ARefusedTextKeepsTheBarUpAndTheSameHostTwiceDoesNothing) {
     auto delegate = alloc<ReplyDelegate>();
     delegate->accept = false;
