@@ -114,6 +114,7 @@ constexpr VerbName kVerbs[] = {
     {"openurl", Verb::OpenURL},
     {"hook", Verb::Hook},
     {"sim", Verb::Sim},
+    {"step", Verb::Step},
 };
 
 // Reads the arguments of one line after its verb.
@@ -308,6 +309,7 @@ bool parseArguments(LineParser& p, Verb verb) {
         case Verb::WaitFor:
         case Verb::WaitGone: return p.target(false) && p.numbers(0, 1, "seconds") && p.end();
         case Verb::Shot: return p.word("a file name") && p.end();
+        case Verb::Step: return p.text("the step's name") && p.end();
         case Verb::Fling: return p.target(false) && p.numbers(2, 2, "vx and vy", -1e6, 1e6) && p.end();
         case Verb::Proximity: return p.choice("near", "far") && p.end();
         case Verb::OpenURL: return p.text("the URL") && p.optionalText() && p.end();
@@ -489,6 +491,10 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
             return {};
         case Verb::Hook:
         case Verb::Sim: return runCommand(step);
+        case Verb::Step:
+            stepName_ = step.text;
+            out_ << "step: " << step.text << '\n';
+            return {};
     }
     return "unknown step";
 }
@@ -558,6 +564,7 @@ std::string checkScriptHooks(const Script& script) {
 
 int ScriptRunner::run(const Script& script) {
     int number = 0;
+    stepName_.clear();
     for (const ScriptStep& step : script.steps) {
         ++number;
         if (stopCheck_ && stopCheck_()) {
@@ -572,7 +579,8 @@ int ScriptRunner::run(const Script& script) {
             report(script.name + ":" + std::to_string(step.line) + ": interrupted\n");
             return kScriptInterrupted;
         }
-        if (!screenshotFolder_.empty()) {
+        // A marker changes nothing on the screen.
+        if (!screenshotFolder_.empty() && step.verb != Verb::Step) {
             char name[64];
             std::snprintf(name, sizeof name, "%03d-%s.png", number, step.verbName.c_str());
             if (auto error = driver_.screenshot((std::filesystem::path(screenshotFolder_) / name).string())) {
@@ -580,7 +588,8 @@ int ScriptRunner::run(const Script& script) {
             }
         }
         if (!problem.empty()) {
-            report(script.name + ":" + std::to_string(step.line) + ": " + step.verbName +
+            report(script.name + ":" + std::to_string(step.line) + ": " +
+                   (stepName_.empty() ? "" : "in step \"" + stepName_ + "\": ") + step.verbName +
                    (describe(step).empty() ? "" : " " + describe(step)) + " failed: " + problem + "\n" +
                    "visible texts:\n" + joined(driver_.visibleTexts()));
             return kScriptFailed;

@@ -35,6 +35,7 @@
 //     statusbar                  a tap on the status bar
 //     proximity near             the proximity sensor sees something (far: nothing)
 //     openurl "kelo://x" "com.tencent.xin"   another app opens a URL (its name optional)
+//     step "02 driver signs up"  names the steps that follow: a failure says which step it was in
 //     hook push.receive "{...}"  a command a service registered (DriverHooks.h), with its
 //                                arguments (quoted texts or words); what it answers is printed
 //     sim code 13800000000 -> CODE
@@ -49,8 +50,8 @@
 // kScriptCommandWait seconds of real time.
 //
 // A line that cannot be read, or a hook no service registered, stops the run before any step,
-// with "FILE:LINE: message"; a step that fails stops it with the message and the screen's
-// visible texts.
+// with "FILE:LINE: message"; a step that fails stops it with the message, the name of the last
+// `step` marker before it and the screen's visible texts.
 
 #include <functional>
 #include <iosfwd>
@@ -68,7 +69,7 @@ struct ScriptStep {
     enum class Verb {
         Tap, DoubleTap, LongPress, Type, Paste, Compose, Commit, Delete, Return, Menu, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
         WaitGone, Expect, ExpectNot, Texts, Tree, Shot, Back, Background, Foreground, MemoryWarning, Shake, Fling, StatusBar,
-        Proximity, OpenURL, Hook, Sim, Spin,
+        Proximity, OpenURL, Hook, Sim, Spin, Step,
     };
     int line = 0;
     Verb verb = Verb::Tap;
@@ -76,7 +77,8 @@ struct ScriptStep {
     // The view (or point) acted on.
     std::optional<ViewQuery> query;
     std::optional<CGPoint> point;
-    // Text of type/compose/commit; the file of shot; the URL of openurl; the name of a hook.
+    // Text of type/compose/commit; the file of shot; the URL of openurl; the name of a hook or
+    // of a step.
     std::string text;
     // A hook's arguments; the source application of openurl.
     std::vector<std::string> arguments;
@@ -148,6 +150,8 @@ private:
     std::string screenshotFolder_;
     std::function<bool()> stopCheck_;
     std::map<std::string, std::string> variables_;
+    // The last `step` marker passed, named in a failure's report.
+    std::string stepName_;
 };
 
 }  // namespace platform
