@@ -115,6 +115,7 @@ constexpr VerbName kVerbs[] = {
     {"hook", Verb::Hook},
     {"sim", Verb::Sim},
     {"step", Verb::Step},
+    {"read", Verb::Read},
 };
 
 // Reads the arguments of one line after its verb.
@@ -234,6 +235,17 @@ public:
         return true;
     }
 
+    // `-> NAME`, required.
+    bool variable() {
+        if (atEnd() || tokens_[pos_].quoted || tokens_[pos_].text != "->") return fail("expects -> and a variable name");
+        ++pos_;
+        if (atEnd() || tokens_[pos_].quoted || !isVariableName(tokens_[pos_].text)) {
+            return fail("-> expects a variable name (letters, digits, _)" + (atEnd() ? std::string() : ", not " + tokens_[pos_].text));
+        }
+        step_.variable = tokens_[pos_++].text;
+        return true;
+    }
+
     // The rest of the line, quoted or not.
     bool rest() {
         while (!atEnd()) step_.arguments.push_back(tokens_[pos_++].text);
@@ -310,6 +322,7 @@ bool parseArguments(LineParser& p, Verb verb) {
         case Verb::WaitGone: return p.target(false) && p.numbers(0, 1, "seconds") && p.end();
         case Verb::Shot: return p.word("a file name") && p.end();
         case Verb::Step: return p.text("the step's name") && p.end();
+        case Verb::Read: return p.text("the start of a text") && p.variable() && p.end();
         case Verb::Fling: return p.target(false) && p.numbers(2, 2, "vx and vy", -1e6, 1e6) && p.end();
         case Verb::Proximity: return p.choice("near", "far") && p.end();
         case Verb::OpenURL: return p.text("the URL") && p.optionalText() && p.end();
@@ -491,6 +504,14 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
             return {};
         case Verb::Hook:
         case Verb::Sim: return runCommand(step);
+        case Verb::Read:
+            for (const auto& text : driver_.visibleTexts()) {
+                if (text.compare(0, step.text.size(), step.text) != 0) continue;
+                variables_[step.variable] = text;
+                out_ << text << '\n';
+                return {};
+            }
+            return "no visible text starts with \"" + step.text + "\"";
         case Verb::Step:
             stepName_ = step.text;
             out_ << "step: " << step.text << '\n';

@@ -28,6 +28,8 @@
 //     expect "提示"               fails unless a visible view matches
 //     expectnot "加载中"          fails if one does
 //     texts                      prints the visible texts
+//     read "剩余时间" -> LEFT      the first visible text starting so becomes the variable LEFT
+//                                (a figure that changes: expectnot "${LEFT}" after a wait)
 //     tree                       prints the view tree
 //     shot home.png              saves a screenshot
 //     back                       the back button of the navigation stack on top
@@ -69,7 +71,7 @@ struct ScriptStep {
     enum class Verb {
         Tap, DoubleTap, LongPress, Type, Paste, Compose, Commit, Delete, Return, Menu, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
         WaitGone, Expect, ExpectNot, Texts, Tree, Shot, Back, Background, Foreground, MemoryWarning, Shake, Fling, StatusBar,
-        Proximity, OpenURL, Hook, Sim, Spin, Step,
+        Proximity, OpenURL, Hook, Sim, Spin, Step, Read,
     };
     int line = 0;
     Verb verb = Verb::Tap;
@@ -84,7 +86,7 @@ struct ScriptStep {
     std::vector<std::string> arguments;
     std::vector<double> numbers;
     SwipeDirection direction = SwipeDirection::Up;
-    // The variable a hook or sim step's answer goes to, if any.
+    // The variable a hook, sim or read step's answer goes to, if any.
     std::string variable;
 };
 

@@ -122,6 +122,11 @@ TEST(ScriptParseTest, BadLinesSayWhereAndWhy) {
         {"step", "step expects the step's name in quotes"},
         {"step signup", "step expects the step's name in quotes"},
         {"step \"a\" \"b\"", "step has more than it takes: b"},
+        {"read 剩余", "read expects the start of a text in quotes"},
+        {"read \"剩余\"", "read expects -> and a variable name"},
+        {"read \"剩余\" -> 9x", "read -> expects a variable name (letters, digits, _), not 9x"},
+        {"read \"剩余\" ->", "read -> expects a variable name (letters, digits, _)"},
+        {"read \"剩余\" -> LEFT more", "read has more than it takes: more"},
         // Numbers past what a run can act out are refused, not wrapped or left to overflow.
         {"delete 1e10", "delete expects a count of at most 10000"},
         {"wait 1e300", "wait expects seconds of at most 100000000"},
@@ -226,6 +231,19 @@ TEST_F(ScriptRunTest, AFailureNamesTheLastStepMarkerBeforeIt) {
     err.str("");
     EXPECT_EQ(run("expect \"提示\"\nstep \"01 sign up\"\n"), platform::kScriptFailed);
     EXPECT_EQ(err.str().rfind(dir.file("s.kelo") + ":1: expect \"提示\" failed:", 0), 0u) << err.str();
+}
+
+// A figure that changes on screen (a countdown): read once, then shown gone after a wait.
+TEST_F(ScriptRunTest, ReadKeepsTheFirstVisibleTextStartingSo) {
+    EXPECT_EQ(run("tap \"登录\"\nread \"欢\" -> SEEN\nexpect \"${SEEN}\"\nread \"登\" -> SEEN\nexpectnot \"${SEEN}\"\n"),
+              platform::kScriptFailed);
+    EXPECT_EQ(out.str(), "欢迎\n登录\n");
+    EXPECT_EQ(err.str().rfind(dir.file("s.kelo") + ":5: expectnot \"${SEEN}\" failed: expected no visible view matching \"登录\"", 0), 0u)
+        << err.str();
+
+    err.str("");
+    EXPECT_EQ(run("read \"提示\" -> SEEN\n"), platform::kScriptFailed);
+    EXPECT_EQ(err.str().rfind(dir.file("s.kelo") + ":1: read failed: no visible text starts with \"提示\"", 0), 0u) << err.str();
 }
 
 TEST_F(ScriptRunTest, AStepThatCannotActFails) {
