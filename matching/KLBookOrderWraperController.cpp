@@ -227,17 +227,26 @@ UICollectionViewCellRef KLBookOrderWraperController::collectionViewCellForItemAt
     for (const auto& other : headers_) {
         if (other && other != header && other->superview() == cell->contentView()) other->removeFromSuperview();
     }
-    const CGRect bounds = cell->bounds();
+    header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    cell->contentView()->addSubview(header);
+    layoutPage(cell, page);
+    return cell;
+}
+
+void KLBookOrderWraperController::layoutPage(const UICollectionViewCellRef& cell, long page) {
+    const CGRect bounds = cell ? cell->bounds() : CGRectZero;
+    // A page made before the collection has its size gets it later: fitting the header to no
+    // width would squeeze its texts past their left edge for good.
+    if (bounds.size.width <= 0 || bounds.size.height <= 0 || page < 0 || page >= static_cast<long>(headers_.size())) return;
+    const auto& header = headers_[static_cast<std::size_t>(page)];
+    if (!header) return;
     CGRect headerFrame = header->frame();
     headerFrame.origin = CGPointMake(0, 0);
     headerFrame.size.width = bounds.size.width;
     header->setFrame(headerFrame);
-    header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    cell->contentView()->addSubview(header);
     const CGFloat top = headerFrame.size.height;
     const CGFloat bottom = page == kNearbyPage ? kMenuHeight : 0;
     if (auto list = listAt(page)) list->view()->setFrame(CGRectMake(0, top, bounds.size.width, bounds.size.height - top - bottom));
-    return cell;
 }
 
 // ---- Pages
@@ -286,6 +295,12 @@ void KLBookOrderWraperController::scrollViewChanged(double index) {
 
 void KLBookOrderWraperController::viewDidLayoutSubviews() {
     KLSegementController::viewDidLayoutSubviews();
+    if (auto collection = controllerCollection()) {
+        for (long page = 0; page < static_cast<long>(headers_.size()); ++page) {
+            if (!headers_[static_cast<std::size_t>(page)]) continue;
+            layoutPage(collection->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(page, 0)), page);
+        }
+    }
     if (selectedIndex() == kNearbyPage) return;
     KLHoleGuideManager::defaultManager()->showGuide_OnOffWorkPublishRoute_FocusFrame(
         CGRectMake(0, 65, UIScreen::mainScreen()->bounds().size.width, 110));

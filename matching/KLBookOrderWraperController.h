@@ -110,6 +110,8 @@ private:
     void editCommuteAddresses();
     void publishCommuteRoute();
     UIViewRef makeHeader(long page);
+    // The page's header over its list, at the size the page's cell has now.
+    void layoutPage(const UICollectionViewCellRef& cell, long page);
 
     std::shared_ptr<KLOptionMenu> nearbyMenu_;
     KLOptionMenuItemRef distance_, filter_, mapItem_;

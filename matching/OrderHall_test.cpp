@@ -153,6 +153,28 @@ TEST_F(OrderHallTest, TheNearbyPageCarriesItsTipAndTheMenuRisesWithIt) {
     }
 }
 
+// A commute page: its header (the commute's time and places) over its list, both the page's
+// width, whatever size the page had when it was first made.
+TEST_F(OrderHallTest, TheCommutePagesHeaderSitsOverItsListWithItsTextsOnScreen) {
+    driver(3);
+    auto screen = hall(1);
+    ASSERT_EQ(screen->selectedIndex(), 0);
+    auto header = screen->headerOfPage(0);
+    ASSERT_TRUE(header);
+    auto list = screen->listAt(0);
+    const CGRect page = list->view()->superview()->bounds();
+    EXPECT_EQ(header->frame(), CGRectMake(0, 0, page.size.width, 100));
+    EXPECT_EQ(list->view()->frame(), CGRectMake(0, 100, page.size.width, page.size.height - 100));
+    for (const auto& text : {"上班时间：08:30", "家", "公司"}) {
+        SCOPED_TRACE(text);
+        auto label = ui.find(platform::ViewQuery::text(text));
+        ASSERT_TRUE(label);
+        const CGRect frame = label->frame();
+        EXPECT_EQ(frame.origin.x, 15);
+        EXPECT_EQ(frame.size.width, page.size.width - 130);
+    }
+}
+
 TEST_F(OrderHallTest, SortAndFilterChoicesGoWithTheNearbyRequests) {
     driver(3);
     // Every row of the two lists: its title, its value and what the request carries.

@@ -114,6 +114,8 @@ constexpr VerbName kVerbs[] = {
     {"openurl", Verb::OpenURL},
     {"hook", Verb::Hook},
     {"sim", Verb::Sim},
+    {"step", Verb::Step},
+    {"read", Verb::Read},
 };
 
 // Reads the arguments of one line after its verb.
@@ -233,6 +235,17 @@ public:
         return true;
     }
 
+    // `-> NAME`, required.
+    bool variable() {
+        if (atEnd() || tokens_[pos_].quoted || tokens_[pos_].text != "->") return fail("expects -> and a variable name");
+        ++pos_;
+        if (atEnd() || tokens_[pos_].quoted || !isVariableName(tokens_[pos_].text)) {
+            return fail("-> expects a variable name (letters, digits, _)" + (atEnd() ? std::string() : ", not " + tokens_[pos_].text));
+        }
+        step_.variable = tokens_[pos_++].text;
+        return true;
+    }
+
     // The rest of the line, quoted or not.
     bool rest() {
         while (!atEnd()) step_.arguments.push_back(tokens_[pos_++].text);
@@ -308,6 +321,8 @@ bool parseArguments(LineParser& p, Verb verb) {
         case Verb::WaitFor:
         case Verb::WaitGone: return p.target(false) && p.numbers(0, 1, "seconds") && p.end();
         case Verb::Shot: return p.word("a file name") && p.end();
+        case Verb::Step: return p.text("the step's name") && p.end();
+        case Verb::Read: return p.text("the start of a text") && p.variable() && p.end();
         case Verb::Fling: return p.target(false) && p.numbers(2, 2, "vx and vy", -1e6, 1e6) && p.end();
         case Verb::Proximity: return p.choice("near", "far") && p.end();
         case Verb::OpenURL: return p.text("the URL") && p.optionalText() && p.end();
@@ -489,6 +504,18 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
             return {};
         case Verb::Hook:
         case Verb::Sim: return runCommand(step);
+        case Verb::Read:
+            for (const auto& text : driver_.visibleTexts()) {
+                if (text.compare(0, step.text.size(), step.text) != 0) continue;
+                variables_[step.variable] = text;
+                out_ << text << '\n';
+                return {};
+            }
+            return "no visible text starts with \"" + step.text + "\"";
+        case Verb::Step:
+            stepName_ = step.text;
+            out_ << "step: " << step.text << '\n';
+            return {};
     }
     return "unknown step";
 }
@@ -558,6 +585,7 @@ std::string checkScriptHooks(const Script& script) {
 
 int ScriptRunner::run(const Script& script) {
     int number = 0;
+    stepName_.clear();
     for (const ScriptStep& step : script.steps) {
         ++number;
         if (stopCheck_ && stopCheck_()) {
@@ -572,8 +600,10 @@ int ScriptRunner::run(const Script& script) {
             report(script.name + ":" + std::to_string(step.line) + ": interrupted\n");
             return kScriptInterrupted;
         }
-        if (stepHandler_) stepHandler_();
-        if (!screenshotFolder_.empty()) {
+        // A marker changes nothing on the screen.
+        const bool marker = step.verb == Verb::Step;
+        if (stepHandler_ && !marker) stepHandler_();
+        if (!screenshotFolder_.empty() && !marker) {
             char name[64];
             std::snprintf(name, sizeof name, "%03d-%s.png", number, step.verbName.c_str());
             if (auto error = screenshot((std::filesystem::path(screenshotFolder_) / name).string())) {
@@ -581,7 +611,8 @@ int ScriptRunner::run(const Script& script) {
             }
         }
         if (!problem.empty()) {
-            report(script.name + ":" + std::to_string(step.line) + ": " + step.verbName +
+            report(script.name + ":" + std::to_string(step.line) + ": " +
+                   (stepName_.empty() ? "" : "in step \"" + stepName_ + "\": ") + step.verbName +
                    (describe(step).empty() ? "" : " " + describe(step)) + " failed: " + problem + "\n" +
                    "visible texts:\n" + joined(driver_.visibleTexts()));
             return kScriptFailed;

@@ -28,6 +28,8 @@
 //     expect "提示"               fails unless a visible view matches
 //     expectnot "加载中"          fails if one does
 //     texts                      prints the visible texts
+//     read "剩余时间" -> LEFT      the first visible text starting so becomes the variable LEFT
+//                                (a figure that changes: expectnot "${LEFT}" after a wait)
 //     tree                       prints the view tree
 //     shot home.png              saves a screenshot
 //     back                       the back button of the navigation stack on top
@@ -35,6 +37,7 @@
 //     statusbar                  a tap on the status bar
 //     proximity near             the proximity sensor sees something (far: nothing)
 //     openurl "kelo://x" "com.tencent.xin"   another app opens a URL (its name optional)
+//     step "02 driver signs up"  names the steps that follow: a failure says which step it was in
 //     hook push.receive "{...}"  a command a service registered (DriverHooks.h), with its
 //                                arguments (quoted texts or words); what it answers is printed
 //     sim code 13800000000 -> CODE
@@ -49,8 +52,8 @@
 // kScriptCommandWait seconds of real time.
 //
 // A line that cannot be read, or a hook no service registered, stops the run before any step,
-// with "FILE:LINE: message"; a step that fails stops it with the message and the screen's
-// visible texts.
+// with "FILE:LINE: message"; a step that fails stops it with the message, the name of the last
+// `step` marker before it and the screen's visible texts.
 
 #include <functional>
 #include <iosfwd>
@@ -68,7 +71,7 @@ struct ScriptStep {
     enum class Verb {
         Tap, DoubleTap, LongPress, Type, Paste, Compose, Commit, Delete, Return, Menu, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
         WaitGone, Expect, ExpectNot, Texts, Tree, Shot, Back, Background, Foreground, MemoryWarning, Shake, Fling, StatusBar,
-        Proximity, OpenURL, Hook, Sim, Spin,
+        Proximity, OpenURL, Hook, Sim, Spin, Step, Read,
     };
     int line = 0;
     Verb verb = Verb::Tap;
@@ -76,13 +79,14 @@ struct ScriptStep {
     // The view (or point) acted on.
     std::optional<ViewQuery> query;
     std::optional<CGPoint> point;
-    // Text of type/compose/commit; the file of shot; the URL of openurl; the name of a hook.
+    // Text of type/compose/commit; the file of shot; the URL of openurl; the name of a hook or
+    // of a step.
     std::string text;
     // A hook's arguments; the source application of openurl.
     std::vector<std::string> arguments;
     std::vector<double> numbers;
     SwipeDirection direction = SwipeDirection::Up;
-    // The variable a hook or sim step's answer goes to, if any.
+    // The variable a hook, sim or read step's answer goes to, if any.
     std::string variable;
 };
 
@@ -157,6 +161,8 @@ private:
     std::function<void()> stepHandler_;
     std::function<bool()> stopCheck_;
     std::map<std::string, std::string> variables_;
+    // The last `step` marker passed, named in a failure's report.
+    std::string stepName_;
 };
 
 }  // namespace platform

@@ -119,6 +119,14 @@ TEST(ScriptParseTest, BadLinesSayWhereAndWhy) {
         {"sim code 138 -> 9x", "sim -> expects a variable name (letters, digits, _), not 9x"},
         {"hook a -> b c", "hook -> comes last, before one variable name"},
         {"statusbar 2", "statusbar has more than it takes: 2"},
+        {"step", "step expects the step's name in quotes"},
+        {"step signup", "step expects the step's name in quotes"},
+        {"step \"a\" \"b\"", "step has more than it takes: b"},
+        {"read 剩余", "read expects the start of a text in quotes"},
+        {"read \"剩余\"", "read expects -> and a variable name"},
+        {"read \"剩余\" -> 9x", "read -> expects a variable name (letters, digits, _), not 9x"},
+        {"read \"剩余\" ->", "read -> expects a variable name (letters, digits, _)"},
+        {"read \"剩余\" -> LEFT more", "read has more than it takes: more"},
         // Numbers past what a run can act out are refused, not wrapped or left to overflow.
         {"delete 1e10", "delete expects a count of at most 10000"},
         {"wait 1e300", "wait expects seconds of at most 100000000"},
@@ -203,6 +211,39 @@ TEST_F(ScriptRunTest, AReportIsWrittenInOnePiece) {
     ASSERT_EQ(pieces.writes.size(), 1u) << ::testing::PrintToString(pieces.writes);
     EXPECT_EQ(pieces.writes[0], dir.file("s.kelo") + ":1: expect \"提示\" failed: expected a visible view matching \"提示\"\n"
                                                        "visible texts:\n  登录\n");
+}
+
+// A long run of two apps: the report names the last marked step, so a failure deep in it says
+// which part of the road broke; markers print as they pass and take no screenshot.
+TEST_F(ScriptRunTest, AFailureNamesTheLastStepMarkerBeforeIt) {
+    shots = dir.file("shots");
+    const int code = run("step \"01 sign up\"\ntap \"登录\"\nstep \"02 book\"\nexpect \"提示\"\n");
+    EXPECT_EQ(code, platform::kScriptFailed);
+    EXPECT_EQ(out.str(), "step: 01 sign up\nstep: 02 book\n");
+    EXPECT_EQ(err.str(), dir.file("s.kelo") + ":4: in step \"02 book\": expect \"提示\" failed: expected a visible view "
+                                                "matching \"提示\"\nvisible texts:\n  登录\n  欢迎\n");
+    EXPECT_TRUE(std::filesystem::exists(shots + "/002-tap.png"));
+    EXPECT_FALSE(std::filesystem::exists(shots + "/001-step.png"));
+    EXPECT_FALSE(std::filesystem::exists(shots + "/003-step.png"));
+
+    // A failure before any marker names none.
+    out.str("");
+    err.str("");
+    EXPECT_EQ(run("expect \"提示\"\nstep \"01 sign up\"\n"), platform::kScriptFailed);
+    EXPECT_EQ(err.str().rfind(dir.file("s.kelo") + ":1: expect \"提示\" failed:", 0), 0u) << err.str();
+}
+
+// A figure that changes on screen (a countdown): read once, then shown gone after a wait.
+TEST_F(ScriptRunTest, ReadKeepsTheFirstVisibleTextStartingSo) {
+    EXPECT_EQ(run("tap \"登录\"\nread \"欢\" -> SEEN\nexpect \"${SEEN}\"\nread \"登\" -> SEEN\nexpectnot \"${SEEN}\"\n"),
+              platform::kScriptFailed);
+    EXPECT_EQ(out.str(), "欢迎\n登录\n");
+    EXPECT_EQ(err.str().rfind(dir.file("s.kelo") + ":5: expectnot \"${SEEN}\" failed: expected no visible view matching \"登录\"", 0), 0u)
+        << err.str();
+
+    err.str("");
+    EXPECT_EQ(run("read \"提示\" -> SEEN\n"), platform::kScriptFailed);
+    EXPECT_EQ(err.str().rfind(dir.file("s.kelo") + ":1: read failed: no visible text starts with \"提示\"", 0), 0u) << err.str();
 }
 
 TEST_F(ScriptRunTest, AStepThatCannotActFails) {
