@@ -124,19 +124,30 @@ DriverCommandResult simStepPush(const Arguments& args, const char* kind) {
 }
 
 DriverCommandResult simStepSeen(const Arguments& args) {
-    if (auto usage = simStepNeeds(args, 1, "seen PATH [CODE [USER_CID]]"); usage.error) return usage;
+    if (auto usage = simStepNeeds(args, 1, "seen PATH [CODE [USER_CID [COUNT]]]"); usage.error) return usage;
+    long wanted = 1;
+    if (args.size() > 3) {
+        char* end = nullptr;
+        wanted = std::strtol(args[3].c_str(), &end, 10);
+        if (args[3].empty() || *end || wanted < 1) return DriverCommandResult::failed("sim seen expects a count of at least 1, not " + args[3]);
+    }
     std::string error;
     auto reply = simStepCall("/__sim/requests?path=" + simulatorStepsEscape(args[0]), std::nullopt, error);
     if (!reply) return DriverCommandResult::failed(error);
     std::string codes;
+    long matched = 0;
     for (const auto& r : reply->value("requests", Json::array())) {
-        if (args.size() > 2 && r.value("cid", "") != args[2]) continue;
+        if (args.size() > 2 && !args[2].empty() && r.value("cid", "") != args[2]) continue;
         const std::string code = std::to_string(r.value("code", -1));
-        if (args.size() < 2 || code == args[1]) return DriverCommandResult::done(code);
+        if (args.size() < 2 || code == args[1]) {
+            if (++matched == wanted) return DriverCommandResult::done(code);
+            continue;
+        }
         codes += (codes.empty() ? "" : ", ") + code;
     }
-    return DriverCommandResult::notYet("the server has not answered " + args[0] + (args.size() > 1 ? " with " + args[1] : "") + (args.size() > 2 ? " for " + args[2] : "") +
-                                       (codes.empty() ? "" : " (only with " + codes + ")"));
+    return DriverCommandResult::notYet("the server has " + (matched > 0 ? "answered only " + std::to_string(matched) + " of " + std::to_string(wanted) + " " : std::string("not answered ")) +
+                                       args[0] + (args.size() > 1 ? " with " + args[1] : "") + (args.size() > 2 ? " for " + args[2] : "") +
+                                       (codes.empty() ? "" : " (otherwise with " + codes + ")"));
 }
 
 DriverCommandResult simStepLogin(const Arguments& args) {
@@ -309,17 +320,24 @@ void SimulatorSteps::registerAll() {
         if (auto usage = simStepNeeds(a, 1, "revoke PHONE"); usage.error) return usage;
         return simStepPlainCall("/__sim/revoke", Json{{"phone", a[0]}}, "");
     });
-    registerDriverCommand("sim.clock", "sim clock SECONDS|follow", [](const Arguments& a) {
-        if (auto usage = simStepNeeds(a, 1, "clock SECONDS|follow"); usage.error) return usage;
-        if (a[0] == "follow") {
-            // Another app moved the server's clock: this app's catches up (never goes back).
+    registerDriverCommand("sim.clock", "sim clock SECONDS|follow|lead", [](const Arguments& a) {
+        if (auto usage = simStepNeeds(a, 1, "clock SECONDS|follow|lead"); usage.error) return usage;
+        if (a[0] == "follow" || a[0] == "lead") {
             std::string error;
             auto status = simStepCall("/__sim/status", std::nullopt, error);
             if (!status) return DriverCommandResult::failed(error);
             const Json now = status->value("now", Json());
             if (!now.is_number()) return DriverCommandResult::failed("the simulation server gave no time");
-            if (platform::VirtualClock::isInstalled()) platform::VirtualClock::advanceTo(NSDate::dateWithTimeIntervalSince1970(now.get<double>()));
-            return DriverCommandResult::done();
+            if (a[0] == "follow") {
+                // Another app moved the server's clock: this app's catches up (never goes back).
+                if (platform::VirtualClock::isInstalled()) platform::VirtualClock::advanceTo(NSDate::dateWithTimeIntervalSince1970(now.get<double>()));
+                return DriverCommandResult::done();
+            }
+            // This app's own waits moved its clock alone: the server's catches up (never goes back),
+            // so what the server stamps now is as old as the app sees it.
+            const double ahead = NSDate::date().timeIntervalSince1970() - now.get<double>();
+            if (ahead <= 0) return DriverCommandResult::done();
+            return simStepPlainCall("/__sim/clock", Json{{"advance", ahead}}, "");
         }
         char* end = nullptr;
         const double seconds = std::strtod(a[0].c_str(), &end);

@@ -213,6 +213,44 @@ TEST_F(SimulatorStepsPeerTest, DriverAndRouteSteps) {
     EXPECT_NE(peer.requestsTo("/__sim/routes").back().target.find("phone=13800000002"), std::string::npos);
 }
 
+// "sim seen": the server's answers to a path, by code, user and how many.
+TEST_F(SimulatorStepsPeerTest, SeenWaitsForTheServersAnswersByCodeUserAndCount) {
+    peer.answer("/__sim/requests", 200,
+                R"({"code":0,"requests":[{"cid":"p1","code":0},{"cid":"d2","code":0},{"cid":"p1","code":215},{"cid":"p1","code":0}]})");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* output;  // done with this output, else waits with `error`
+        const char* error;
+    } cases[] = {
+        {{"/Chat/sendChatMsg"}, "0", nullptr},
+        {{"/Chat/sendChatMsg", "215"}, "215", nullptr},
+        {{"/Chat/sendChatMsg", "0", "p1"}, "0", nullptr},
+        {{"/Chat/sendChatMsg", "0", "p1", "2"}, "0", nullptr},
+        {{"/Chat/sendChatMsg", "0", "p1", "3"}, nullptr, "answered only 2 of 3"},
+        {{"/Chat/sendChatMsg", "0", "", "3"}, "0", nullptr},
+        {{"/Chat/sendChatMsg", "0", "", "4"}, nullptr, "answered only 3 of 4"},
+        {{"/Chat/sendChatMsg", "216", "p1"}, nullptr, "not answered /Chat/sendChatMsg with 216 for p1 (otherwise with 0, 215, 0)"},
+        {{"/Chat/sendChatMsg", "0", "x9"}, nullptr, "not answered"},
+    };
+    for (const auto& c : cases) {
+        auto result = platform::runDriverCommand("sim.seen", c.arguments);
+        const std::string said = result.error ? result.error->localizedDescription() : result.output;
+        SCOPED_TRACE(said);
+        if (c.output) {
+            EXPECT_FALSE(result.error);
+            EXPECT_EQ(result.output, c.output);
+        } else {
+            EXPECT_TRUE(result.pending);
+            EXPECT_NE(said.find(c.error), std::string::npos);
+        }
+    }
+    for (const char* bad : {"0", "-1", "two", ""}) {
+        auto result = platform::runDriverCommand("sim.seen", {"/Chat/sendChatMsg", "0", "p1", bad});
+        EXPECT_TRUE(result.error && !result.pending) << bad;
+    }
+    EXPECT_NE(peer.requestsTo("/__sim/requests").back().target.find("path="), std::string::npos);
+}
+
 TEST_F(SimulatorStepsPeerTest, TheAppsClockMovesWithTheServers) {
     const double before = NSDate::date().timeIntervalSince1970();
     bool fired = false;
@@ -234,6 +272,19 @@ TEST_F(SimulatorStepsPeerTest, TheAppsClockMovesWithTheServers) {
     EXPECT_DOUBLE_EQ(NSDate::date().timeIntervalSince1970(), before + 7390);
     peer.answer("/__sim/status", 200, R"({"code":0})");
     EXPECT_TRUE(platform::runDriverCommand("sim.clock", {"follow"}).error);
+    // "lead": a server behind this app's clock catches up with it; one ahead is left alone, and
+    // the app's clock moves in neither case.
+    peer.answer("/__sim/clock", 200, R"({"code":0,"message":"ok"})");
+    const auto clockCalls = peer.requestsTo("/__sim/clock").size();
+    peer.answer("/__sim/status", 200, (Json{{"code", 0}, {"now", before + 7390 - 75}}).dump());
+    ASSERT_FALSE(platform::runDriverCommand("sim.clock", {"lead"}).error);
+    ASSERT_EQ(peer.requestsTo("/__sim/clock").size(), clockCalls + 1);
+    EXPECT_DOUBLE_EQ(Json::parse(peer.requestsTo("/__sim/clock").back().body).value("advance", 0.0), 75.0);
+    EXPECT_DOUBLE_EQ(NSDate::date().timeIntervalSince1970(), before + 7390);
+    peer.answer("/__sim/status", 200, (Json{{"code", 0}, {"now", before + 8000}}).dump());
+    ASSERT_FALSE(platform::runDriverCommand("sim.clock", {"lead"}).error);
+    EXPECT_EQ(peer.requestsTo("/__sim/clock").size(), clockCalls + 1);
+    EXPECT_DOUBLE_EQ(NSDate::date().timeIntervalSince1970(), before + 7390);
 }
 
 }  // namespace
