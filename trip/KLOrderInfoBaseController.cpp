@@ -123,14 +123,22 @@ void KLOrderInfoBaseController::viewDidLayoutSubviews() {
     placeAreas();
 }
 
+bool KLOrderInfoBaseController::isTopOfStack() const {
+    auto navigation = navigationController();
+    return navigation && navigation->topViewController().get() == this;
+}
+
 void KLOrderInfoBaseController::setNeedsUpdate() {
     needsUpdate_ = true;
-    auto navigation = navigationController();
-    if (navigation && navigation->topViewController().get() == this) reloadInfos();
+    if (isTopOfStack()) reloadInfos();
 }
 
 void KLOrderInfoBaseController::viewWillAppear(bool animated) {
     KLBaseController::viewWillAppear(animated);
+    if (rebuildOnAppear_) {
+        rebuildOnAppear_ = false;
+        resetSubControllers();
+    }
     if (needsUpdate_) reloadInfos();
     listening_ = orderRideId();
     if (!listening_.empty()) {
@@ -156,13 +164,22 @@ void KLOrderInfoBaseController::reloadInfos() {
     needsUpdate_ = false;
     ++reloadCount_;
     std::weak_ptr<KLOrderInfoBaseController> weak = weakSelf<KLOrderInfoBaseController>();
+    // Replies may cross: an older reload read the order before a newer one and must not
+    // replace what the newer one showed.
+    const int generation = reloadCount_;
     KLPhpClient::request(
         kOrderDetailPath, params,
-        [weak](const NSErrorPtr&, const std::optional<Json>& reply) {
+        [weak, generation](const NSErrorPtr&, const std::optional<Json>& reply) {
             auto me = weak.lock();
-            if (!me || !reply) return;
+            if (!me || !reply || me->reloadCount_ != generation) return;
             me->setOrderInfos(*reply);
-            me->resetSubControllers();
+            // A screen a child pushed (the rating, a chat) still reports to that child: rebuild
+            // once the page shows again.
+            if (!me->navigationController() || me->isTopOfStack()) {
+                me->resetSubControllers();
+            } else {
+                me->rebuildOnAppear_ = true;
+            }
         },
         nullptr);
 }

@@ -11,9 +11,11 @@
 // event named by the ride id (heard from will-appear to will-disappear only, so a push that
 // comes while the screen is covered is lost), the notification "Notification_setNeedsUpdate"
 // (heard from view load to release: a voice note was attached to some order) and the children,
-// after their own actions changed the order. A reload clears the mark as it is sent; a
-// successful one replaces the order information and rebuilds factory, header and content; a
-// failed one shows the API client's toast and keeps what is shown. There is no polling.
+// after their own actions changed the order. A reload clears the mark as it is sent; only the
+// reply of the latest reload sent is used, so an older reply landing late is dropped; a
+// successful one replaces the order information and rebuilds factory, header and content (when
+// the screen is covered, on its next appearance, so a screen a child pushed still reports to
+// that child); a failed one shows the API client's toast and keeps what is shown. There is no polling.
 //
 // The context a driver's screen carries from the entry (insert, from-type, from-ride, the
 // viewer's line) is read and written through the virtual accessors below: the base keeps none
@@ -82,12 +84,14 @@ public:
 private:
     void placeAreas();
     void dropSubControllers();
+    bool isTopOfStack() const;
 
     std::shared_ptr<Json> orderInfos_;
     std::shared_ptr<KLOrderInfoFactory> factory_;
     UIViewRef headerView_;
     UIViewRef mainView_;
     bool needsUpdate_ = false;
+    bool rebuildOnAppear_ = false;
     bool observing_ = false;
     int reloadCount_ = 0;
     std::string listening_;

@@ -492,6 +492,41 @@ TEST_F(OrderDetailTest, AReloadRebuildsForTheNewStatusAndAFailedOneKeepsWhatIsSh
     EXPECT_EQ(rightItem(s), "menu");
 }
 
+TEST_F(OrderDetailTest, AReplyOfAnOlderReloadThatLandsLastIsDropped) {
+    open(detail(ride()), 1);
+    auto s = screen();
+    const Json grabbed = detail(ride({{"status", "replied"}, {"driver_user_info", {{"cid", kOther}}}}));
+    const Json paid = detail(ride({{"status", "paid"}, {"driver_user_info", {{"cid", kOther}}}}));
+    struct Row {
+        const char* label;
+        bool newerFails;
+    };
+    for (const Row& row : {Row{"the newer reply came first", false}, Row{"the newer reload failed", true}}) {
+        SCOPED_TRACE(row.label);
+        net().reset();
+        net().install();
+        // The first reload (a push) is answered late, with the order as it was when it was read.
+        if (row.newerFails) {
+            refuse("BookingDriver/getRideOrderDetail", 215, "服务繁忙");
+        } else {
+            answer("BookingDriver/getRideOrderDetail", paid);
+        }
+        auto& late = answer("BookingDriver/getRideOrderDetail", grabbed).hold().times(1);
+        KLOrderHandler::standarHandler()->emit("8812");
+        // The second (a child changed the order) is answered at once.
+        s->setNeedsUpdate();
+        settle();
+        const std::string shown = s->orderStatus();
+        late.release();
+        settle();
+        EXPECT_EQ(s->reloadCount(), row.newerFails ? 4 : 2);
+        EXPECT_EQ(s->orderStatus(), shown);
+        if (!row.newerFails) {
+            EXPECT_EQ(shown, "paid");
+        }
+    }
+}
+
 TEST_F(OrderDetailTest, AScreenWithoutOrderInformationStaysEmpty) {
     auto bare = alloc<KLPassengerOrderController>();
     bare->init();

@@ -367,6 +367,35 @@ TEST_F(FinishedPagesTest, TheReviewButtonRatesTheOtherPartyAndARatingReloadsTheO
     }
 }
 
+TEST_F(FinishedPagesTest, ARatingReloadsTheOrderEvenWhenAReplyLandedWhileTheRatingScreenWasUp) {
+    auto page = open<KLDriverFinishedMainController>(driven(), 2);
+    ASSERT_TRUE(page);
+    auto order = top<KLOrderInfoBaseController>();
+    // A push's reload is on its way when the driver opens the rating screen; it lands under it.
+    auto& late = answer("BookingDriver/getRideOrderDetail", detail(driven())).hold().times(1);
+    order->setNeedsUpdate();
+    tap("评价对方有积分");
+    settle();
+    auto judge = top<KLJudgeViewController>();
+    ASSERT_TRUE(judge);
+    late.release();
+    settle();
+    // The page that opened the rating screen still hears it.
+    auto observer = std::dynamic_pointer_cast<KLJudgeObserver>(judge->judgeObserver());
+    ASSERT_TRUE(observer);
+    answer("BookingDriver/getRideOrderDetail", detail(driven({{"passenger_review_list", {kReviewOfPassenger}}})));
+    const int before = detailLoads();
+    observer->judgeSuccess();
+    nav->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(detailLoads(), before + 1);
+    auto shown = std::dynamic_pointer_cast<KLDriverFinishedMainController>(order->factory()->contentController());
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown, page);
+    EXPECT_TRUE(seen(shown->toTaReviewView()));
+    EXPECT_FALSE(seen(shown->reviewButton()));
+}
+
 class FreeRideTest : public FinishedPagesTest {
 protected:
     std::shared_ptr<KLDriverFinishedMainController> page;
