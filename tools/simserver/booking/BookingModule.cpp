@@ -383,7 +383,10 @@ std::optional<Reply> ownRide(ServerContext& ctx, ApiRequest& r, Json& ride, std:
     return std::nullopt;
 }
 
+// A voice note rewrites the whole ride record: the read and the write hold the database, or a
+// change made between them (the message the client sends beside the note) would be undone.
 Reply setRideVoiceMessage(ServerContext& ctx, ApiRequest& r) {
+    auto guard = ctx.world.database().lock();
     Json ride;
     std::int64_t id = 0, passenger = 0, driver = 0;
     if (auto refusal = ownRide(ctx, r, ride, id, passenger, driver, false)) return *refusal;
@@ -399,6 +402,7 @@ Reply setRideVoiceMessage(ServerContext& ctx, ApiRequest& r) {
 }
 
 Reply removeRideVoiceMessage(ServerContext& ctx, ApiRequest& r) {
+    auto guard = ctx.world.database().lock();
     Json ride;
     std::int64_t id = 0, passenger = 0, driver = 0;
     if (auto refusal = ownRide(ctx, r, ride, id, passenger, driver, false)) return *refusal;

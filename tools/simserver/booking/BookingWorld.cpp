@@ -378,6 +378,7 @@ Json bookRide(World& world, const RideDraft& draft) {
 }
 
 bool cancelRide(World& world, std::int64_t rideId) {
+    auto guard = world.database().lock();
     std::int64_t passenger = 0, driver = 0;
     auto ride = world.ride(rideId, &passenger, &driver);
     if (!ride) return false;

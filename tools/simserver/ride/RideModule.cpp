@@ -78,6 +78,7 @@ Reply hideBookingRide(ServerContext& ctx, ApiRequest& r) {
     if (auto refused = refuseOtherUser(r)) return *refused;
     auto id = parseInteger(r.param("ride_id"));
     if (!id) return Reply::fail(kCodeMissingParameter, "缺少参数ride_id");
+    auto guard = ctx.world.database().lock();
     auto ride = loadRide(ctx.world, *id);
     if (!ride) return Reply::fail(kCodeBadValue, "订单不存在");
     if (ride->driverId != r.user->id) return Reply::fail(kCodeForbidden, "无权操作该订单");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "tools/simserver/core/Clock.h"
 #include "tools/simserver/tests/SimFixture.h"
@@ -328,6 +329,25 @@ TEST_F(BookingTest, ABookingWritesTheWholeRideAndItsVoiceNote) {
     auto notYet = postJson(apiPort(), "/__sim/ride", {{"phone", "13800000001"}, {"match", {{"type", "3"}}}});
     EXPECT_TRUE(notYet["ride"].is_null());
     EXPECT_NE(notYet["message"].get<std::string>().find("type"), std::string::npos);
+}
+
+TEST_F(BookingTest, AVoiceNoteChangeDoesNotUndoAMessageSentBesideIt) {
+    // The client sends the message and the voice note's removal at once; whichever the
+    // server takes first, both stay.
+    OperatorClient c = logIn("13800000001", "abc123");
+    auto booked = c.post("V3/BookingPassenger/requestBookingRide",
+                         with(booking(3, kTiananmen, kGuomao), {{"plan_start_time", departure(6 * 3600)}}));
+    ASSERT_EQ(booked["code"], 0) << booked.dump();
+    const std::string id = std::to_string(rideOf(booked)["id"].get<std::int64_t>());
+    for (int round = 0; round < 60; ++round) {
+        const std::string message = "有行李" + std::to_string(round);
+        OperatorClient voice = c;
+        std::thread removal([&] { EXPECT_EQ(voice.post("/BookingPassenger/removeRideVoiceMessage", {{"ride_id", id}})["code"], 0); });
+        EXPECT_EQ(c.post("/BookingPassenger/updateBookingRide", {{"ride_id", id}, {"initiator_comment", message}})["code"], 0);
+        removal.join();
+        const Json ride = c.post("/BookingDriver/getRideOrderDetail", {{"ride_id", id}})["ride"];
+        ASSERT_EQ(ride["initiator_comment"], message) << "round " << round;
+    }
 }
 
 TEST_F(BookingTest, ScenesArePagedInAStableOrderWithTheirPictures) {
