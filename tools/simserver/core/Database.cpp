@@ -55,8 +55,10 @@ std::optional<std::string> Database::open(const std::string& path) {
         return message;
     }
     sqlite3_busy_timeout(db_, 5000);
-    // A file that is not a database fails here, not at the first request.
-    if (!exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;")) {
+    // A file that is not a database fails here, not at the first request. In WAL mode NORMAL
+    // keeps every commit through a crash of the server; only a power cut may lose the last
+    // ones, and a commit no longer waits for the disk.
+    if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;")) {
         std::string message = lastError_;
         close();
         return message;

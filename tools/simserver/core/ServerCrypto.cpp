@@ -6,6 +6,8 @@
 #include <openssl/sha.h>
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -81,6 +83,15 @@ std::string hashPassword(std::string_view password) {
     return "pbkdf2-sha256$" + std::to_string(kServerCryptoPbkdf2Iterations) + "$" +
            platform::base64Encode(NSData(salt.data(), salt.size())) + "$" +
            platform::base64Encode(NSData(hash.data(), hash.size()));
+}
+
+std::string scenarioPasswordHash(std::string_view password) {
+    static std::mutex lock;
+    static std::map<std::string, std::string, std::less<>> made;
+    std::lock_guard guard(lock);
+    auto it = made.find(password);
+    if (it == made.end()) it = made.emplace(std::string(password), hashPassword(password)).first;
+    return it->second;
 }
 
 bool verifyPassword(std::string_view password, std::string_view stored) {

@@ -21,6 +21,10 @@ std::string sha256Hex(std::string_view text);
 
 // "pbkdf2-sha256$ITERATIONS$SALT$HASH" (salt and hash in Base64); the salt is random.
 std::string hashPassword(std::string_view password);
+// hashPassword for the users a scenario seeds: a password seen before in this process gets the
+// hash made for it then. Seeding dozens of users, and a test program seeding many worlds, would
+// otherwise spend most of its start in PBKDF2.
+std::string scenarioPasswordHash(std::string_view password);
 // Constant-time comparison against a stored hash; false for any malformed record.
 bool verifyPassword(std::string_view password, std::string_view stored);
 
