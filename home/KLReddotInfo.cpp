@@ -4,6 +4,7 @@
 
 #include "chat/notices/KLRealmMessage.h"
 #include "chat/store/KLRecentChat.h"
+#include "core/api/ReceivedTexts.h"
 #include "core/store/KLLocalCache.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -217,8 +218,9 @@ void KLReddotInfo::setChatMessage(const ValueDictionary& payload) {
     if (text.empty() || !extras.dictionary()) return;
     static const std::string kColon = "：";
     if (const std::size_t colon = text.find(kColon); colon != std::string::npos) {
-        name = text.substr(0, colon);
-        text = text.substr(colon + kColon.size());
+        // Two fields now: each closes what it opens.
+        name = platform::sanitizedText(text.substr(0, colon), ReceivedTexts::policyForKey("name"));
+        text = platform::sanitizedText(text.substr(colon + kColon.size()), ReceivedTexts::policyForKey("content"));
     }
     const std::string sender = reddotText(extras["sender"]);
     if (sender.empty()) return;

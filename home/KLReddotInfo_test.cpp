@@ -249,6 +249,8 @@ TEST_F(ReddotInfoTest, ChatPushesGoToTheSendersRecentChat) {
         {R"({"content":"好的：到了说","extras":{"sender":"C7"}})", true, "C7", "好的", "到了说", "http://a/7.png", 1},
         {R"({"content":"到了","extras":{"sender":"C7"}})", true, "C7", "好的", "到了", "http://a/7.png", 2},
         {R"({"content":"新朋友","extras":{"sender":9}})", true, "9", "", "新朋友", "", 1},
+        // The name and the text are two fields: an override in the name ends with the name.
+        {R"({"content":"乘客\u202e：gnp.exe","extras":{"sender":"C6"}})", true, "C6", "乘客\u202e\u202c", "gnp.exe", "", 1},
         {R"({"content":"没有附加信息"})", false, nullptr, nullptr, nullptr, nullptr, 0},
         {R"({"content":"","extras":{"sender":"C8"}})", false, "C8", "李四", "明早七点走吗", "", 1},
         {R"({"extras":{"sender":"C8"}})", false, "C8", "李四", "明早七点走吗", "", 1},
@@ -270,7 +272,7 @@ TEST_F(ReddotInfoTest, ChatPushesGoToTheSendersRecentChat) {
         EXPECT_EQ(chat->unreadMsgsCount(), row.unread);
         EXPECT_EQ(chat->keyPath(), std::string("C1_") + row.cid);
     }
-    EXPECT_EQ(info->unreadChatMessagesCount(), 4);
+    EXPECT_EQ(info->unreadChatMessagesCount(), 5);
     EXPECT_TRUE(info->hasMessage());
 
     // Deleting a chat tells the listeners once the row is gone; clearing keeps the rows.
@@ -278,7 +280,7 @@ TEST_F(ReddotInfoTest, ChatPushesGoToTheSendersRecentChat) {
     KLRecentChatManager::deleteRecentChat(KLRecentChatManager::recentChatWithFriend("9"));
     EXPECT_EQ(c->count, 1);
     EXPECT_FALSE(KLRecentChatManager::recentChatWithFriend("9"));
-    EXPECT_EQ(info->unreadChatMessagesCount(), 3);
+    EXPECT_EQ(info->unreadChatMessagesCount(), 4);
     info->cleanAllUnreadChatMessages();
     EXPECT_EQ(c->count, 1) << "clearing tells nobody";
     EXPECT_EQ(info->unreadChatMessagesCount(), 0);

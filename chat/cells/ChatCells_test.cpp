@@ -16,6 +16,7 @@
 #include "chat/cells/XWeakTextMessageCell.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "core/api/KLServerConfig.h"
+#include "map/KLMapPoint.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -481,6 +482,43 @@ TEST_F(ChatCellsTest, CardsShowTheirBodiesAndPlaceThemselves) {
     EXPECT_EQ(RichMsgViewForPOI::staticImageAddress(39.915, 116.404),
               KLServerConfig::StaticMapHost() + "/staticimage?width=421&height=240&center=116.404,39.915&zoom=15&markers=116.404,39.915"
                                                 "&markerStyles=-1," + KLServerConfig::StaticFileHost() + "/static/app/images/marker.png,,,");
+}
+
+TEST_F(ChatCellsTest, APlaceOffTheEarthShowsItsAddressWithoutAMap) {
+    struct Row {
+        const char* label;
+        std::string body;
+        bool map;
+    };
+    const auto body = [](const std::string& latitude, const std::string& longitude) {
+        return R"({"long_address":"北京市东城区北门","short_address":"北门","longitude":)" + longitude + R"(,"latitude":)" +
+               latitude + "}";
+    };
+    const std::vector<Row> rows = {
+        {"on the earth", body("\"39.915\"", "\"116.404\""), true},
+        {"at the edges", body("\"-90\"", "\"180\""), true},
+        {"a huge longitude", body("\"0\"", "\"1e308\""), false},
+        {"a huge number", body("1e308", "0"), false},
+        {"south of the pole", body("\"-91\"", "\"100\""), false},
+        {"west of the date line", body("\"10\"", "\"-181\""), false},
+        {"infinite", body("\"1e400\"", "\"116.4\""), false},
+        {"infinite the other way", body("\"39.9\"", "\"-1e999\""), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        net().clearLog();
+        auto cell = card(message(row.body, 0, 0, KLChatMessageStylePlace), 3, false);
+        auto place = std::dynamic_pointer_cast<RichMsgViewForPOI>(cell->baseView()->richMsgView());
+        ASSERT_TRUE(place);
+        ui.settle();
+        // The address always, the map only for a place on the earth.
+        EXPECT_EQ(place->addressLabel()->text(), "  北门");
+        EXPECT_EQ(!place->poiImageView()->isHidden(), row.map);
+        bool asked = false;
+        for (const auto& request : net().requestLog()) asked = asked || request.url.find("/staticimage") != std::string::npos;
+        EXPECT_EQ(asked, row.map);
+        EXPECT_EQ(CLLocationCoordinate2DIsValid(session->poiPointFromJson(row.body)->coordinate()), row.map);
+    }
 }
 
 TEST_F(ChatCellsTest, CardTaps) {

@@ -124,6 +124,9 @@ void RichMsgViewForPOI::updateViewWithMsgChatSessionDirection(const MessageInfoE
     const std::string& place = point->short_address().empty() ? point->address() : point->short_address();
     addressLabel_->setText((direction == 1 ? " " : "  ") + place);
     const auto coordinate = point->coordinate();
+    // A refused place shows its address without a map.
+    poiImageView_->setHidden(!CLLocationCoordinate2DIsValid(coordinate));
+    if (poiImageView_->isHidden()) return;
     UIImageView_WebCache::setImageWithURL(poiImageView_, staticImageAddress(coordinate.latitude, coordinate.longitude),
                               poiImageView_->image());
 }

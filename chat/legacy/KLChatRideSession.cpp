@@ -72,7 +72,7 @@ std::shared_ptr<KLMapPoint> KLChatRideSession::poiPointFromJson(const std::strin
     auto point = std::make_shared<KLMapPoint>();
     point->setCoordinate(CLLocationCoordinate2D{0, 0});
     if (auto body = ChatBodies::bodyObject(json)) {
-        point->setCoordinate(CLLocationCoordinate2D{ChatBodies::bodyNumber(*body, "lat"), ChatBodies::bodyNumber(*body, "lon")});
+        point->setCoordinate(ChatBodies::bodyCoordinate(*body, "lat", "lon"));
         point->setAddress(ChatBodies::bodyText(*body, "address"), ChatBodies::bodyText(*body, "shortaddress"));
     }
     return point;

@@ -1064,7 +1064,7 @@ void SPrivateChatViewController::messageCellResponse(const MessageInfoEntityRef&
     switch (message->messageStyle) {
         case KLChatMessageStylePlace: {
             auto point = chatSession_->poiPointFromJson(message->mediaInfo.empty() ? message->content : message->mediaInfo);
-            if (!point || !navigation) return;
+            if (!point || !navigation || !CLLocationCoordinate2DIsValid(point->coordinate())) return;
             point->setBackImage(UIImage::imageNamed("icon_position_green"));
             point->setPaopaoView(KLMapNavigationPaopaoView::initWithMapPoint(point));
             auto map = alloc<KLMapController>();

@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/api/ReceivedTexts.h"
 #include "core/api/RequestUtils.h"
 #include "platform/foundation/text/NSString.h"
+#include "platform/foundation/values/JsonValue.h"
 #include "shell/session/KLAuth.h"
 #include "ui/overlays/KLNotifyView.h"
 
@@ -13,8 +15,10 @@ std::string jsonText(const std::optional<std::string>& text) { return nlohmann::
 
 std::optional<Json> bodyObject(const std::string& json) {
     if (json.empty()) return std::nullopt;
-    Json parsed = Json::parse(json, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    auto parsed = platform::parseJson(json);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    // The body's texts come from the sender as much as the message's own text does.
+    ReceivedTexts::clean(*parsed);
     return parsed;
 }
 
@@ -32,6 +36,11 @@ double bodyNumber(const Json& body, const char* key) {
     if (it->is_number()) return it->get<double>();
     if (it->is_string()) return NSString::doubleValue(it->get<std::string>());
     return 0;
+}
+
+CLLocationCoordinate2D bodyCoordinate(const Json& body, const char* latitudeKey, const char* longitudeKey) {
+    const CLLocationCoordinate2D place{bodyNumber(body, latitudeKey), bodyNumber(body, longitudeKey)};
+    return CLLocationCoordinate2DIsValid(place) ? place : kCLLocationCoordinate2DInvalid;
 }
 
 ValueDictionary requestParams(const ValueDictionary& info) {

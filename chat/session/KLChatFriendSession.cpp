@@ -93,7 +93,7 @@ std::shared_ptr<KLMapPoint> KLChatFriendSession::poiPointFromJson(const std::str
     auto point = std::make_shared<KLMapPoint>();
     point->setCoordinate(CLLocationCoordinate2D{0, 0});
     if (auto body = ChatBodies::bodyObject(json)) {
-        point->setCoordinate(CLLocationCoordinate2D{ChatBodies::bodyNumber(*body, "latitude"), ChatBodies::bodyNumber(*body, "longitude")});
+        point->setCoordinate(ChatBodies::bodyCoordinate(*body, "latitude", "longitude"));
         point->setAddress(ChatBodies::bodyText(*body, "long_address"), ChatBodies::bodyText(*body, "short_address"));
     }
     return point;

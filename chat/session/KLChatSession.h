@@ -105,6 +105,8 @@ public:
     std::optional<ValueDictionary> chatRequestSendingDataByMessage(const MessageInfoEntity& message) const {
         return chatRequestSendingDataByMessageRideId(message, std::nullopt);
     }
+    // The place of a place message's body; a coordinate out of the WGS-84 ranges or not finite
+    // is refused (kCLLocationCoordinate2DInvalid): the place keeps its address, without a map.
     virtual std::shared_ptr<KLMapPoint> poiPointFromJson(const std::string& json) const;
     virtual std::string poiJsonFromShortAddressLongAddressLatitudeLongitude(const std::string& shortAddress,
                                                                             const std::string& longAddress, double latitude,

@@ -151,6 +151,36 @@ TEST_F(ChatSessionTest, AFetchThatBringsMessagesStartsTheIntervalAgain) {
     EXPECT_TRUE(net().requestLog().empty());
 }
 
+TEST_F(ChatSessionTest, AFetchedTextIsCleanedAndBoundedBeforeItIsKept) {
+    logIn();
+    auto s = session();
+    // A text of 4 MiB: the server keeps no more than 4,000 bytes of one, nor does the app.
+    std::string huge;
+    while (huge.size() < 4 * 1024 * 1024) huge += "长消息";
+    const std::string spoof = std::string("乘客\u202egnp.exe\x07\x1B[0m") + std::string(1, '\0') + "!";
+    answer(kReceiveChatMsgPath, {{"msg_list",
+                                  {{{"message", spoof}, {"msg_type", 1}, {"timestamp", "20160727103700"}},
+                                   {{"message", huge}, {"msg_type", 1}, {"timestamp", "20160727103701"}},
+                                   {{"message", "第一行\n第二行"}, {"msg_type", 1}, {"timestamp", "20160727103702"}}}}});
+    std::shared_ptr<ChatMessageEntityInfo> fetched;
+    s->loadChatMessageSuccessFailure(
+        [&](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>& info, const ErrorEntityPtr&) { fetched = info; },
+        [&](const HTTPRequestOperationPtr&, const NSErrorPtr&) { ADD_FAILURE(); });
+    ASSERT_TRUE(runUntil([&] { return fetched != nullptr; }));
+    s->stopPollingMessage();
+    ASSERT_EQ(fetched->msg_list.size(), 3u);
+    std::vector<std::string> kept;
+    for (const auto& item : fetched->msg_list) {
+        auto row = item->getMessageInfoEntityWithContextSession(sharedChatContext(), *s);
+        ASSERT_TRUE(row);
+        kept.push_back(row->content());
+    }
+    EXPECT_EQ(kept[0], "乘客\u202egnp.exe[0m!\u202c");
+    EXPECT_EQ(kept[1].size(), 3999u) << "whole characters within 4,000 bytes";
+    EXPECT_EQ(kept[1], huge.substr(0, 3999));
+    EXPECT_EQ(kept[2], "第一行\n第二行") << "a chat text keeps its lines";
+}
+
 TEST_F(ChatSessionTest, AReceivedMessageBecomesAnUnreadRow) {
     logIn();
     auto s = session();

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/api/ReceivedTexts.h"
 #include "core/api/RequestUtils.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/Singleton.h"
@@ -53,7 +54,10 @@ std::optional<Json> freshCachedReply(const std::string& file, std::int32_t maxAg
     auto now = static_cast<std::int64_t>(NSDate::date().timeIntervalSince1970());
     auto then = static_cast<std::int64_t>(modified->timeIntervalSince1970());
     if (now - then >= maxAge) return std::nullopt;
-    return stored.toJson();
+    // Kept as it came; a reply kept by an older version is cleaned here.
+    Json reply = stored.toJson();
+    ReceivedTexts::clean(reply);
+    return reply;
 }
 
 void storeReply(const std::string& file, const Json& reply) {
@@ -137,8 +141,7 @@ HTTPRequestOperationPtr HttpManager::send(const std::string& path, ValueDictiona
                                                                    const Json& responseObject) {
             auto self = weak.lock();
             if (!self) return;
-            std::optional<Json> reply;
-            if (!responseObject.is_null()) reply = responseObject;
+            const std::optional<Json> reply = ReceivedTexts::receivedReply(responseObject);
             const ServerReply::Reading reading = ServerReply::read(reply, road);
             std::shared_ptr<NSObject> model;
             if (reading.kind == ServerReplyKind::Success && cls) {

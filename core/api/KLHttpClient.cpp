@@ -4,6 +4,7 @@
 
 #include "core/api/DeviceUtils.h"
 #include "core/api/KLServerConfig.h"
+#include "core/api/ReceivedTexts.h"
 #include "core/api/RequestUtils.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/bundle/NSBundle.h"
@@ -130,6 +131,7 @@ std::optional<Json> KLHttpClient::decodeReply(const std::optional<NSData>& data)
     if (!data || data->empty()) return std::nullopt;
     auto json = platform::parseJson(*data);
     if (!json || !json->is_structured()) return std::nullopt;
+    ReceivedTexts::clean(*json);
     return json;
 }
 

@@ -35,7 +35,8 @@ public:
     static void del(const std::string& path, const std::optional<ValueDictionary>& query, ReplyCompletion completion);
     static void put(const std::string& path, const std::optional<NSData>& body, ReplyCompletion completion);
 
-    // The JSON reading of a reply body (objects and lists; anything else is no reply).
+    // The JSON reading of a reply body (objects and lists; anything else is no reply), its
+    // texts cleaned (ReceivedTexts).
     static std::optional<Json> decodeReply(const std::optional<NSData>& data);
 
     // Whether a URL goes to the API server: the configured API host or the host of the

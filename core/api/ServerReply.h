@@ -15,7 +15,8 @@
 // HttpManager (model mapping and a reply cache) and the data-control layer (BaseRemoteDao,
 // request descriptors posted as notifications) are older roads kept for the screens that use
 // them. All of them sign, read replies and end sessions with what this header defines; every
-// way in which they differ is one field of their ServerRoad at the end of this header.
+// way in which they differ is one field of their ServerRoad at the end of this header. Each
+// cleans the texts of a reply as it receives it (ReceivedTexts.h), before anything reads it.
 
 #include <cstdint>
 #include <memory>

@@ -95,7 +95,9 @@ protected:
         };
         auto httpSuccess = [this, id](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>&,
                                       const ErrorEntityPtr& entity) {
-            answer(id, "success: entity " + std::to_string(entity->code()), nullptr);
+            std::string got = "success: entity " + std::to_string(entity->code());
+            if (entity->code() != 0 && entity->message()) got += " " + *entity->message();
+            answer(id, got, nullptr);
         };
         auto httpFailure = [this, id](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
             answer(id, "failed: error " + error->domain() + " " + std::to_string(error->code()), error);
@@ -235,9 +237,19 @@ TEST_F(ServerRoadTest, EachClientTakesItsRoadForEachKindOfReply) {
           {"failed: reply 3", "", ""},
           {"none", "座位已满", ""},
           {"completion: reply 3", "", ""},
-          {"success: entity 3", "", ""},
-          {"success: entity 3", "", ""},
+          {"success: entity 3 座位已满", "", ""},
+          {"success: entity 3 座位已满", "", ""},
           {"posted failure: 3 座位已满", "", ""}}},
+        // Every road cleans a reply's texts as it receives it: the bell goes, the override is
+        // closed.
+        {"a message with a control and an open override", 200, "{\"code\":3,\"message\":\"座位\\u0007已满\\u202e\"}",
+         {{"completion: reply 3", "", ""},
+          {"failed: reply 3", "", ""},
+          {"none", "座位已满\u202e\u202c", ""},
+          {"completion: reply 3", "", ""},
+          {"success: entity 3 座位已满\u202e\u202c", "", ""},
+          {"success: entity 3 座位已满\u202e\u202c", "", ""},
+          {"posted failure: 3 座位已满\u202e\u202c", "", ""}}},
         {"no code", 200, R"({"message":"没有代码","price":1})",
          {{"completion: reply without code", "", ""},
           {"failed: reply without code", "", ""},

@@ -6,6 +6,7 @@
 
 #include "core/api/ErrorEntity.h"
 #include "core/api/HttpManager.h"
+#include "core/api/ReceivedTexts.h"
 #include "core/api/RequestUtils.h"
 #include "core/api/ServerReply.h"
 #include "core/store/DataControlCenter.h"
@@ -28,8 +29,7 @@ void BaseRemoteDao::getRemoteData(const std::shared_ptr<DataControlRender>& rend
     manager->POST(
         render->requestName(), Value(*render->requestParameters()).toJson(),
         [self, manager](const HTTPRequestOperationPtr&, const Json& responseObject) {
-            std::optional<Json> reply;
-            if (!responseObject.is_null()) reply = responseObject;
+            const std::optional<Json> reply = ReceivedTexts::receivedReply(responseObject);
             const ServerReply::Reading reading = ServerReply::read(reply, kDataControlRoad);
             std::shared_ptr<NSObject> result = ServerReply::errorEntity(reading);
             if (reading.kind == ServerReplyKind::Success) {

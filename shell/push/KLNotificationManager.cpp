@@ -1,17 +1,23 @@
 #include "shell/push/KLNotificationManager.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "core/api/ReceivedTexts.h"
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Hooks.h"
+#include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/base/Singleton.h"
-#include "platform/uikit/app/UIApplication.h"
+#include "platform/foundation/logging/Log.h"
+#include "platform/foundation/values/NSDate.h"
 #include "platform/services/analytics/UsageAnalytics.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "shell/push/KLCommentHandler.h"
 #include "shell/push/KLMessageHandler.h"
 #include "shell/push/KLOrderHandler.h"
 #include "shell/push/KLVerifyHandler.h"
 #include "shell/push/PushPayload.h"
+#include "shell/routing/KLURLHandler.h"
 #include "social/publish/KLPostUtil.h"
 #include "ui/NSDictionary+Nullable.h"
 
@@ -38,6 +44,14 @@ platform::DriverCommandResult notificationManagerPushesHook(const std::vector<st
 [[maybe_unused]] const bool kNotificationManagerHooks = platform::registerBootHook("KLNotificationManager.hooks", 0, [] {
     platform::registerDriverCommand("app.pushes", "app.pushes [KIND,KIND...]", notificationManagerPushesHook);
 });
+
+// An id of the kind, or none at all (absent, null, empty).
+bool notificationManagerIdFits(const Value& value, KLURLHandler::QueryKind kind) {
+    if (value.isNothing() || (value.isString() && value.string()->empty())) return true;
+    const auto text = KLPushPayload::text(value);
+    if (!text || value.dictionary() || value.array()) return false;
+    return KLURLHandler::checkedValue(kind, Value(*text)).has_value();
+}
 
 }  // namespace
 
@@ -87,24 +101,84 @@ void KLNotificationManager::note(const char* kind, const ValueDictionary& payloa
     handled_.push_back({kind, payload});
 }
 
-void KLNotificationManager::handleRemote(const ValueDictionary& payload) {
-    note("receive", payload);
+std::optional<std::string> KLNotificationManager::malformedReceivedId(const ValueDictionary& payload) {
+    const Value& extras = payload["extras"];
+    if (!extras.dictionary()) return std::nullopt;
+    for (const char* key : {"pushId", "i", "r"}) {
+        if (!notificationManagerIdFits(extras[key], KLURLHandler::QueryKind::Id)) return std::string("extras.") + key;
+    }
+    if (!notificationManagerIdFits(extras["sender"], KLURLHandler::QueryKind::Cid)) return std::string("extras.sender");
+    return std::nullopt;
+}
+
+std::optional<std::string> KLNotificationManager::malformedOpenedId(const ValueDictionary& payload) {
+    const auto parts = KLPushPayload::splitE(payload["e"]);
+    if (parts.size() >= 2 && !notificationManagerIdFits(Value(parts[0]), KLURLHandler::QueryKind::Id)) return std::string("e");
+    for (const char* key : {"i", "r"}) {
+        if (!notificationManagerIdFits(payload[key], KLURLHandler::QueryKind::Id)) return std::string(key);
+    }
+    if (!notificationManagerIdFits(payload["sender"], KLURLHandler::QueryKind::Cid)) return std::string("sender");
+    return std::nullopt;
+}
+
+bool KLNotificationManager::isRepeat(const ValueDictionary& payload, const std::string& type) {
+    const Value& extras = payload["extras"];
+    std::vector<const char*> keys;
+    switch (KLPushPayload::typeValue(type)) {
+        case 109: case 114: case 321: case 322: case 323: case 324: case 325: keys = {"pushId", "i", "r"}; break;
+        case 701: case 702: keys = {"sender"}; break;
+        default: return false;
+    }
+    // The first key names the event; without it nothing tells a repeat.
+    if (!KLPushPayload::text(extras[keys.front()])) return false;
+    std::string identity = type;
+    for (const char* key : keys) {
+        identity += '\x1F';
+        identity += KLPushPayload::text(extras[key]).value_or("");
+    }
+    const double now = NSDate::date().timeIntervalSince1970();
+    std::erase_if(recent_, [now](const Received& r) { return now - r.time >= kRepeatWindow || now < r.time; });
+    for (const auto& r : recent_) {
+        if (r.identity == identity) return true;
+    }
+    platform::appendToRecentRecord(recent_, Received{std::move(identity), now}, kRecentKept);
+    return false;
+}
+
+void KLNotificationManager::handleRemote(const ValueDictionary& raw) {
+    note("receive", raw);
+    ValueDictionary payload = raw;
+    ReceivedTexts::clean(payload);
     const auto type = receivedType(payload);
     if (!type) return;
     auto it = handlerDic_.find(*type);
     if (it == handlerDic_.end()) return;
+    if (auto bad = malformedReceivedId(payload)) {
+        platform::log::warn("push: a message of type {} with a malformed {}; dropped", *type, *bad);
+        return;
+    }
+    if (isRepeat(payload, *type)) {
+        platform::log::info("push: a message of type {} repeats one just received; dropped", *type);
+        return;
+    }
     // A handler may change the table; the walk keeps the list as it was.
     const HandlerList handlers = it->second;
     for (const auto& handler : handlers) handler->receiveNotification(payload, *type);
 }
 
-void KLNotificationManager::opneRemote(const ValueDictionary& payload) {
-    note("open", payload);
+void KLNotificationManager::opneRemote(const ValueDictionary& raw) {
+    note("open", raw);
     UsageAnalytics::primary()->event("all_push_click");
+    ValueDictionary payload = raw;
+    ReceivedTexts::clean(payload);
     const auto type = openedType(payload);
     if (!type) return;
     auto it = handlerDic_.find(*type);
     if (it == handlerDic_.end()) return;
+    if (auto bad = malformedOpenedId(payload)) {
+        platform::log::warn("push: a tapped notification of type {} with a malformed {}; dropped", *type, *bad);
+        return;
+    }
     const HandlerList handlers = it->second;
     for (const auto& handler : handlers) handler->openNotification(payload, *type);
 }

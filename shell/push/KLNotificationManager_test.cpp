@@ -35,7 +35,7 @@ protected:
         PushTest::SetUp();
         router = alloc<KLNotificationManager>();  // a bare table: no handlers of the app
         handler = alloc<RouterRecordingHandler>();
-        for (const char* type : {"102", "109"}) router->registerHandler(handler, type);
+        for (const char* type : {"102", "109", "115", "703"}) router->registerHandler(handler, type);
     }
     std::shared_ptr<KLNotificationManager> router;
     std::shared_ptr<RouterRecordingHandler> handler;
@@ -101,6 +101,92 @@ TEST_F(NotificationManagerTest, TheTypeOfATappedNotification) {
         // Every tap is counted, whatever it opens.
         EXPECT_EQ(UsageAnalytics::primary()->events(), std::vector<std::string>(opened, "all_push_click"));
     }
+}
+
+TEST_F(NotificationManagerTest, HandlersGetThePayloadWithItsTextsCleaned) {
+    router->handleRemote(pushtest::payload(
+        R"({"content":"乘客\u202egnp.exe\u0007\u001b[0m","extras":{"pushInfoType":102,"pushId":"8812","n":"a\u0000b"}})"));
+    router->opneRemote(pushtest::payload(R"({"e":"8812;102","alert":"\u202e好\u0085"})"));
+    ASSERT_EQ(handler->payloads.size(), 2u);
+    EXPECT_EQ(Value(handler->payloads[0]),
+              Value(pushtest::payload(R"({"content":"乘客\u202egnp.exe[0m\u202c","extras":{"pushInfoType":102,"pushId":"8812","n":"ab"}})")));
+    EXPECT_EQ(Value(handler->payloads[1]), Value(pushtest::payload(R"({"e":"8812;102","alert":"\u202e好\u202c"})")));
+}
+
+TEST_F(NotificationManagerTest, IdsOfAnotherFormDropThePush) {
+    struct Case {
+        const char* payload;
+        bool handled;
+    };
+    const Case received[] = {
+        {R"({"extras":{"pushInfoType":102,"pushId":"8801","i":"9900","r":"57","sender":"C-1_a"}})", true},
+        {R"({"extras":{"pushInfoType":102,"pushId":8802}})", true},
+        {R"({"extras":{"pushInfoType":102,"pushId":""}})", true},  // no id at all
+        {R"({"extras":{"pushInfoType":102,"pushId":"9223372036854775807"}})", true},
+        {R"({"extras":{"pushInfoType":102,"pushId":"../../../etc/passwd"}})", false},
+        {R"({"extras":{"pushInfoType":102,"pushId":"9223372036854775808"}})", false},
+        {R"({"extras":{"pushInfoType":102,"pushId":"-1"}})", false},
+        {R"({"extras":{"pushInfoType":102,"pushId":"8812","i":"1;2"}})", false},
+        {R"({"extras":{"pushInfoType":102,"pushId":"8812","r":"5 7"}})", false},
+        {R"({"extras":{"pushInfoType":102,"pushId":{"id":1}}})", false},
+        {R"({"extras":{"pushInfoType":703,"sender":"C1/../x"}})", false},
+    };
+    for (const auto& c : received) {
+        SCOPED_TRACE(c.payload);
+        handler->calls.clear();
+        router->handleRemote(pushtest::payload(c.payload));
+        EXPECT_EQ(handler->calls.size(), c.handled ? 1u : 0u);
+    }
+    const Case opened[] = {
+        {R"({"e":"8812;115"})", true},
+        {R"({"e":";115"})", true},
+        {R"({"e":"8812;115","i":"9900","r":"57","sender":"C1"})", true},
+        {R"({"e":"../../../etc/passwd;115"})", false},
+        {R"({"e":"8812 ;115"})", false},
+        {R"({"e":"99999999999999999999;115"})", false},
+        {R"({"e":"8812;115","i":"x"})", false},
+        {R"({"e":"8812;115","r":"1e3"})", false},
+        {R"({"e":"8812;115","sender":"a b"})", false},
+    };
+    for (const auto& c : opened) {
+        SCOPED_TRACE(c.payload);
+        handler->calls.clear();
+        router->opneRemote(pushtest::payload(c.payload));
+        EXPECT_EQ(handler->calls.size(), c.handled ? 1u : 0u);
+    }
+}
+
+TEST_F(NotificationManagerTest, APushDeliveredTwiceActsOnce) {
+    const auto count = [&](const std::string& json) {
+        handler->calls.clear();
+        router->handleRemote(pushtest::payload(json));
+        return handler->calls.size();
+    };
+    const std::string order = R"({"content":"您有新的上班顺路订单","extras":{"pushInfoType":109,"pushId":"8812"}})";
+    EXPECT_EQ(count(order), 1u);
+    EXPECT_EQ(count(order), 0u) << "the same new order again";
+    EXPECT_EQ(count(R"({"extras":{"pushInfoType":109,"pushId":"8813"}})"), 1u) << "another order";
+    EXPECT_EQ(count(R"({"extras":{"pushInfoType":109,"pushId":"8812","i":"7"}})"), 1u) << "other ids";
+    // A push that reloads what it names acts each time.
+    EXPECT_EQ(count(R"({"extras":{"pushInfoType":102,"pushId":"8812"}})"), 1u) << "another type";
+    EXPECT_EQ(count(R"({"extras":{"pushInfoType":102,"pushId":"8812"}})"), 1u);
+    // Without the id that names the order nothing tells a repeat.
+    EXPECT_EQ(count(R"({"extras":{"pushInfoType":109}})"), 1u);
+    EXPECT_EQ(count(R"({"extras":{"pushInfoType":109}})"), 1u);
+    // A chat message names no message: two alike may be two.
+    const std::string chat = R"({"content":"王五：好的","extras":{"pushInfoType":703,"sender":"C777"}})";
+    EXPECT_EQ(count(chat), 1u);
+    EXPECT_EQ(count(chat), 1u);
+    // The window: just inside it still a repeat, at its end a new push.
+    advance(KLNotificationManager::kRepeatWindow - 1);
+    EXPECT_EQ(count(order), 0u);
+    advance(1);
+    EXPECT_EQ(count(order), 1u);
+    // Tapped notifications are the user's own taps: each opens.
+    handler->calls.clear();
+    router->opneRemote(pushtest::payload(R"({"e":"8812;109"})"));
+    router->opneRemote(pushtest::payload(R"({"e":"8812;109"})"));
+    EXPECT_EQ(handler->calls.size(), 2u);
 }
 
 TEST_F(NotificationManagerTest, HandlerLists) {

@@ -339,6 +339,31 @@ TEST_F(OrderHandlerTest, BannerTaps) {
     EXPECT_TRUE(released.expired());
 }
 
+TEST_F(OrderHandlerTest, ANewOrderPushedTwiceCountsOnce) {
+    auto counters = KLDriverPushInfo::sharedInfo();
+    const auto work = counters->workCount();
+    receive(R"({"content":"c","extras":{"pushInfoType":109,"pushId":"8812"}})");
+    handler->notification()->dismiss(false);
+    receive(R"({"content":"c","extras":{"pushInfoType":109,"pushId":"8812"}})");
+    EXPECT_EQ(counters->workCount(), work + 1) << "one order, one count";
+    EXPECT_FALSE(handler->notification()->isShowing()) << "and one banner";
+    receive(R"({"content":"c","extras":{"pushInfoType":109,"pushId":"8813"}})");
+    EXPECT_EQ(counters->workCount(), work + 2);
+}
+
+TEST_F(OrderHandlerTest, ATappedPushWithAHostileRideIdOpensNothing) {
+    open(R"({"e":"../../../etc/passwd;115"})");
+    open(R"({"e":"8812;324","i":"../9900"})");
+    EXPECT_EQ(stack().size(), 1u);
+    ASSERT_TRUE(kelotest::runUntilLoadsLanded());
+    EXPECT_TRUE(peer.requestsTo("/V3/BookingDriver/getRideOrderDetail").empty());
+    // Nor does a received one reach the order's screens or the server.
+    receive(R"({"extras":{"pushInfoType":102,"pushId":"8812;rm"}})");
+    EXPECT_EQ(listener->reloads, 0);
+    ASSERT_TRUE(kelotest::runUntilLoadsLanded());
+    EXPECT_TRUE(peer.requestsTo("/V3/BookingPassenger/getSimpeRideInfo").empty());
+}
+
 TEST_F(OrderHandlerTest, AnOpenOrderPageReloadsOnItsRide) {
     // The entry loads the order and gives its place to the order page, which listens.
     peer.answer("/V3/BookingDriver/getRideOrderDetail", 200,

@@ -13,6 +13,7 @@
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/text/NSString.h"
+#include "platform/foundation/text/TextSanitizer.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UINavigationController.h"
@@ -28,7 +29,6 @@ namespace {
 
 using Kind = KLURLHandler::QueryKind;
 
-constexpr std::size_t kURLHandlerMaxIdDigits = 20;
 constexpr std::size_t kURLHandlerMaxCidLength = 64;
 constexpr long kURLHandlerMaxIndex = 50;
 constexpr long kURLHandlerMaxType = 999;
@@ -113,19 +113,6 @@ std::optional<double> urlHandlerCoordinate(std::string_view text, double limit) 
     return value;
 }
 
-bool urlHandlerHasControlCharacter(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) return true;
-        // C1 controls, U+0080 ... U+009F.
-        if (c == 0xC2 && i + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) return true;
-        }
-    }
-    return false;
-}
-
 // The route's key of that exact name (keys are case-sensitive, as properties are).
 const KLURLHandler::QueryKey* urlHandlerQueryKey(std::string_view name, const KLURLHandler::Route& route) {
     for (const auto& key : route.keys) {
@@ -174,7 +161,7 @@ std::optional<Value> KLURLHandler::checkedValue(QueryKind kind, const Value& raw
     const std::string text = raw.stringValue().value_or("");
     switch (kind) {
         case Kind::Id:
-            if (text.size() > kURLHandlerMaxIdDigits || !urlHandlerAllDigits(text)) return std::nullopt;
+            if (!isIdText(text)) return std::nullopt;
             return Value(text);
         case Kind::Cid:
             if (!urlHandlerCidText(text)) return std::nullopt;
@@ -201,7 +188,7 @@ std::optional<Value> KLURLHandler::checkedValue(QueryKind kind, const Value& raw
             if (!urlHandlerCoordinate(text, kind == Kind::Latitude ? 90.0 : 180.0)) return std::nullopt;
             return Value(text);
         case Kind::ShortText:
-            if (text.empty() || NSString::length(text) > kURLHandlerMaxTextLength || urlHandlerHasControlCharacter(text))
+            if (text.empty() || NSString::length(text) > kURLHandlerMaxTextLength || platform::hasControlCharacter(text))
                 return std::nullopt;
             return Value(text);
         case Kind::PostListKind:
@@ -214,6 +201,13 @@ std::optional<Value> KLURLHandler::checkedValue(QueryKind kind, const Value& raw
         }
     }
     return std::nullopt;
+}
+
+bool KLURLHandler::isIdText(std::string_view text) {
+    if (!urlHandlerAllDigits(text)) return false;
+    std::int64_t value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
 ValueDictionary KLURLHandler::allowedQuery(std::string_view host, std::string_view query) {

@@ -29,7 +29,7 @@ class KLURLHandler : public NSObject {
 public:
     // What a query key may hold.
     enum class QueryKind {
-        Id,             // 1 to 20 decimal digits, kept as text (rides, routes, posts)
+        Id,             // decimal digits of a signed 64-bit value, kept as text (rides, routes, posts)
         Cid,            // a user's id: 1 to 64 of A-Z, a-z, 0-9, "_" and "-", kept as text
         Role,           // 1 (passenger) or 2 (driver)
         Flag,           // 0 or 1
@@ -74,6 +74,9 @@ public:
     static ValueDictionary allowedQuery(std::string_view host, std::string_view query);
     // One value checked against its kind: the value to set, or nullopt when it does not pass.
     static std::optional<Value> checkedValue(QueryKind kind, const Value& raw);
+    // An id as links and pushes carry it (QueryKind::Id): only decimal digits, at least one,
+    // whose value fits a signed 64-bit integer.
+    static bool isIdText(std::string_view text);
 
     // The analytics event logged for exactly this URL text, if any.
     static std::optional<std::string> analyticsEventForURL(std::string_view absoluteString);

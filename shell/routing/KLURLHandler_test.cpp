@@ -162,7 +162,10 @@ TEST_F(URLHandlerTest, QueryKeysPassOnlyTheirRoutesAllowList) {
         {"ORDER", "rid=8812", "rid=8812;"},
         {"order", "rid=12a&role=3&fromType=-1", ""},
         {"order", "rid=" + std::string(21, '9') + "&role=0&fromType=1000", ""},
-        {"order", "rid=" + std::string(20, '9'), "rid=99999999999999999999;"},
+        // Ids are 64-bit: the largest passes, one more does not.
+        {"order", "rid=9223372036854775807", "rid=9223372036854775807;"},
+        {"order", "rid=9223372036854775808", ""},
+        {"order", "rid=" + std::string(20, '9'), ""},
         {"order", "Rid=1&ROLE=1&insert=77", ""},
         {"order", "rid=&role=", ""},
         {"order", "rid=1&rid=2", ""},

@@ -358,6 +358,24 @@ TEST_F(FriendsAddListTest, TheThreeListsTheirRowsAndHeights) {
     }
 }
 
+TEST_F(FriendsAddListTest, ANameAndACommentFromOthersReachTheRowCleanedAndBounded) {
+    login("u-7");
+    using namespace std::string_literals;
+    // Controls go, an open override is closed at the end of its own field, a name keeps to one
+    // line, and a comment longer than the server takes is cut to its 200 characters.
+    const std::string spoof = "乘客\u202egnp.exe\x07"s;
+    const std::string comment = "你好\x1B[31m\0吗\u202e"s;
+    std::string endless;
+    for (int i = 0; i < 5000; ++i) endless += "很";
+    auto screen = open(Json::array({requestOf("r-1", spoof, comment), requestOf("r-2", "第一行\n第二行", endless)}), Json::array());
+    const Shown first = shown(screen, 0, 0);
+    EXPECT_EQ(first.name, "乘客\u202egnp.exe\u202c");
+    EXPECT_EQ(first.line2, "你好[31m吗\u202e\u202c");
+    const Shown second = shown(screen, 1, 0);
+    EXPECT_EQ(second.name, "第一行 第二行");
+    EXPECT_EQ(second.line2, endless.substr(0, 200 * 3));
+}
+
 TEST_F(FriendsAddListTest, AnAcceptActsOnTheRequesterTakenAtTheTap) {
     login("u-7");
     auto screen = open(Json::array({requestOf("r-1", "甲", "你好"), requestOf("r-2", "乙", "一起走")}), Json::array());

@@ -2,12 +2,24 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/foundation/values/JsonValue.h"
+#include <algorithm>
+#include <vector>
+
 #include "core/model/RideEntity.h"
+#include "platform/foundation/base/RecentRecord.h"
+#include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/base/Diagnostics.h"
+#include "platform/foundation/values/JsonValue.h"
 
 namespace KLOrderRoles {
 
 namespace {
+
+// The rides whose unknown status was logged.
+class KLUnknownStatusLog : public NSObject {
+public:
+    std::vector<std::string> seen;
+};
 
 bool ownedBy(const Json& ride, const char* key, const std::optional<std::string>& userCid) {
     if (!userCid || userCid->empty() || !platform::hasKey(ride, key)) return false;
@@ -24,6 +36,23 @@ std::string status(const Json& ride) {
 bool hasStatus(const Json& ride, std::string_view word) {
     const Json* value = platform::jsonMember(ride, "status");
     return value && value->is_string() && value->get<std::string>() == word;
+}
+
+bool hasActionsForStatus(const Json& ride) {
+    const Json* value = platform::jsonMember(ride, "status");
+    const std::string word = value && value->is_string() ? value->get<std::string>() : std::string();
+    const KLRideStatus known = rideStatusOfWord(word);
+    if (known == KLRideStatus::Unknown) {
+        // Once per ride and word, however often its screens are built.
+        auto& logged = platform::Singleton<KLUnknownStatusLog>::shared()->seen;
+        const std::string seen = rideIdText(ride) + "\x1F" + word;
+        if (std::find(logged.begin(), logged.end(), seen) == logged.end()) {
+            platform::appendToRecentRecord(logged, seen);
+            platform::logProblem("order " + rideIdText(ride) + ": status " + (value ? value->dump() : std::string("(none)")) +
+                                 " is unknown; shown without actions");
+        }
+    }
+    return known != KLRideStatus::Unknown && known != KLRideStatus::OffRide;
 }
 
 bool isPassengerOwn(const Json& ride, const std::optional<std::string>& userCid) {

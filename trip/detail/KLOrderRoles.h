@@ -13,6 +13,11 @@
 // Statuses compare by exact text: "new", "replied", "paid", "onride", "cancelled"; any other
 // word ("offride" included) takes the default branch of each choice. A ride is read in its
 // dictionary form ("ride" of the order detail reply).
+//
+// A status word with no actions of its own ("offride", a word the app does not know: a status
+// added later, a broken reply, none) keeps those screens, but their actions give way to the
+// status notice (KLOrderStatusNotice): what the order holds is shown, never another status's
+// pay, boarding, grab or 1+1 actions.
 
 #include <optional>
 #include <string>
@@ -29,6 +34,9 @@ inline constexpr const char* kToPassengerOrderScreen = "KLToPassengerOrderContro
 // The status word, empty when the ride has none.
 std::string status(const Json& ride);
 bool hasStatus(const Json& ride, std::string_view word);
+// Whether the ride's status is one the screens act on: "new", "replied", "paid", "onride" or
+// "cancelled". A word the app does not know at all is logged the first time a ride shows it.
+bool hasActionsForStatus(const Json& ride);
 
 // The ride's passenger (driver) is the user: "passenger_user_info" ("driver_user_info") has a
 // "cid" equal to it. Never true for a user that is not there.

@@ -16,6 +16,7 @@
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
 #include "trip/riding/KLDriverRidingMainController.h"
+#include "tests/support/ExpectProblem.h"
 #include "trip/TripTest_test.h"
 #include "trip/detail/KLPassengerOrderController.h"
 #include "trip/riding/KLDriverInfoActionController.h"
@@ -131,6 +132,8 @@ TEST_F(OrderDetailTest, EachStatusAndRelationGetsItsScreenFactoryHeaderAndConten
          "KLToPassengerOrderController", "KLToPassengerFactory", "KLPassengerInfoActionController",
          "KLToPassengerMainController", 156, ""},
     };
+    // The word not listed is logged once, however often its screens are built.
+    kelotest::ExpectProblem unknownStatus("status \"Paid\" is unknown", 1);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         net().reset();

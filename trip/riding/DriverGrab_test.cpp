@@ -14,12 +14,14 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
+#include "tests/support/ExpectProblem.h"
 #include "trip/TripTest_test.h"
 #include "trip/detail/KLDriverOrderController.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/riding/KLDriverConfirmView.h"
 #include "trip/riding/KLDriverRidingActionController.h"
 #include "trip/riding/KLDriverRidingMainController.h"
+#include "trip/riding/KLOrderStatusNotice.h"
 #include "trip/riding/KLFloatingAdsController.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "ui/KLAlertManager.h"
@@ -158,6 +160,43 @@ TEST_F(DriverGrabTest, TheBottomPartFollowsStatusHolderAndWatching) {
         }
         // The floating panel lies over everything.
         EXPECT_EQ(content->contentView()->subviews().back(), content->adsController()->view());
+        closeAll();
+    }
+}
+
+TEST_F(DriverGrabTest, AStatusWithoutActionsShowsItsStateAndARefreshOnly) {
+    const Json me = {{"cid", kMe}};
+    const Json someone = {{"cid", "4004"}};
+    const Json price = {{"mride_price", 24}};
+    struct Row {
+        const char* label;
+        Json changes;
+        const char* shown;
+        bool unknown;
+    };
+    const std::vector<Row> rows = {
+        {"mine, a status added later", {{"id", 9201}, {"status", "refunding"}, {"driver_user_info", me}, {"mride_price_info", price}},
+         "订单状态未知", true},
+        {"another's, a status added later", {{"id", 9202}, {"status", "refunding"}, {"driver_user_info", someone}}, "订单状态未知", true},
+        {"mine, off the car", {{"id", 9203}, {"status", "offride"}, {"driver_user_info", me}, {"mride_price_info", price}}, "已下车", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        kelotest::ExpectProblem unknown("is unknown", row.unknown ? 1 : kelotest::ExpectProblem::kAnyNumber);
+        auto content = open(grabRide(row.changes));
+        ASSERT_TRUE(content);
+        EXPECT_FALSE(content->actionController()) << "no pay state, no 1+1";
+        auto notice = std::dynamic_pointer_cast<KLOrderStatusNotice>(content->bidContainer());
+        ASSERT_TRUE(notice) << "no grab, no follow";
+        EXPECT_EQ(content->routeController()->bottomView(), notice);
+        EXPECT_EQ(notice->stateLabel()->text(), row.shown);
+        const std::size_t loads = sent("BookingDriver/getRideOrderDetail").size();
+        notice->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        settle();
+        EXPECT_EQ(sent("BookingDriver/getRideOrderDetail").size(), loads + 1) << "刷新 reloads the order";
+        if (!row.unknown) {
+            EXPECT_TRUE(unknown.seen().empty());
+        }
         closeAll();
     }
 }

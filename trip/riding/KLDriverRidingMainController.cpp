@@ -20,6 +20,7 @@
 #include "trip/riding/KLDriverRidingActionController.h"
 #include "trip/riding/KLFloatingAdsController.h"
 #include "trip/riding/KLOrderRouteController.h"
+#include "trip/riding/KLOrderStatusNotice.h"
 #include "ui/KLPalette.h"
 #include "ui/NSDate+Stringfied.h"
 #include "ui/media/UIImage+Size.h"
@@ -152,12 +153,24 @@ void KLDriverRidingMainController::buildTakenNotice(const Json& ride) {
     routeController_->setBottomView(bidContainer_);
 }
 
+void KLDriverRidingMainController::buildStatusNotice(const Json& ride) {
+    auto notice = alloc<KLOrderStatusNotice>();
+    notice->initWithFrame(CGRectMake(0, 0, contentView()->bounds().size.width, 60));
+    notice->showStatusOfRide(ride);
+    notice->refreshButton()->addTarget(self<NSObject>(), SEL("reloadOrderScreen", &KLDriverRidingMainController::reloadOrderScreen),
+                                       UIControlEventTouchUpInside);
+    bidContainer_ = notice;
+    routeController_->setBottomView(bidContainer_);
+}
+
 void KLDriverRidingMainController::reloadSubControllers() {
     cleanSubControllers();
     const Json* ride = rideRecord();
     if (ride) {
         if (KLOrderRoles::hasStatus(*ride, "new")) {
             buildBidButton(*ride);
+        } else if (!KLOrderRoles::hasActionsForStatus(*ride)) {
+            buildStatusNotice(*ride);
         } else if (KLOrderRoles::isDriverOwn(*ride, KLAuth::userCid())) {
             actionController_ = alloc<KLDriverRidingActionController>();
             actionController_->init();

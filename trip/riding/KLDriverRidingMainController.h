@@ -7,6 +7,8 @@
 //   the viewer's own order     the driver's riding actions (80 points under the map); a paid
 //                              order starting in under 30 minutes (or past) shows the map's
 //                              position button
+//   a status with no actions   the status notice ("offride", a word the app does not know):
+//                              its state and "刷新", which reloads the order screen
 //   anything else              a disabled notice "他人已抢，下次要快哦" ("订单已取消，下次要快哦"
 //                              when cancelled) beside "关注Ta" or "已关注" (light grey)
 //
@@ -90,6 +92,7 @@ private:
     std::optional<ValueDictionary> watchParams() const;
     void buildBidButton(const Json& ride);
     void buildTakenNotice(const Json& ride);
+    void buildStatusNotice(const Json& ride);
 
     std::shared_ptr<Json> orderInfos_;
     std::string insert_;

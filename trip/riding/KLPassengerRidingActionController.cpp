@@ -13,6 +13,7 @@
 #include "shell/session/KLAuth.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/detail/KLOrderRoles.h"
+#include "trip/riding/KLOrderStatusNotice.h"
 #include "trip/riding/KLPayPageLink.h"
 #include "trip/riding/PayView.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -33,6 +34,17 @@ void KLPassengerRidingActionController::viewDidLoad() {
     KLBaseController::viewDidLoad();
     if (!ride_->is_object()) return;
     auto content = contentView();
+    if (!KLOrderRoles::hasActionsForStatus(*ride_)) {
+        // Neither pay nor boarding: the order's state and a reload.
+        statusNotice_ = alloc<KLOrderStatusNotice>();
+        statusNotice_->initWithFrame(content->bounds());
+        statusNotice_->showStatusOfRide(*ride_);
+        statusNotice_->refreshButton()->addTarget(self<NSObject>(), SEL("refresh", &KLPassengerRidingActionController::refresh),
+                                                  UIControlEventTouchUpInside);
+        content->addSubview(statusNotice_);
+        cb::make(statusNotice_, [&](cb::Maker& m) { m.edges().equalTo(content); });
+        return;
+    }
     payView_ = PayView::payView();
     if (!payView_) return;
     payView_->setFrame(content->bounds());
@@ -99,6 +111,10 @@ void KLPassengerRidingActionController::goPay() {
                 KLNotifyView::showMessage(platform::stringValue(*reply, "pay_message").value_or(""));
             }
         });
+}
+
+void KLPassengerRidingActionController::refresh() {
+    if (auto delegate = actionDelegate()) delegate->orderInfoNeedsUpdate();
 }
 
 void KLPassengerRidingActionController::PayFinished() {

@@ -6,10 +6,12 @@
 // the order reloaded when it is 0 (nothing to pay any more); a refusal shows only its
 // "pay_message" (a transport failure shows nothing, and the button can be tapped again). Each
 // appearance of a "replied" order whose window has passed (negative seconds) shows "支付已超时";
-// closing it leaves the order screen. Any other status gets the boarding section; "确认搭乘"
+// closing it leaves the order screen. A "paid" order gets the boarding section; "确认搭乘"
 // asks "确认搭乘?" and then sends "/BookingPassenger/confirmGettingOn" ("user_cid", "ride_id"),
-// after which the order screen gives its place to a new entry for the ride. Every change is
-// reported to the action delegate, which reloads the order screen.
+// after which the order screen gives its place to a new entry for the ride. A status with no
+// actions ("offride", a word the app does not know) gets neither: the status notice, whose
+// "刷新" asks for a reload. Every change is reported to the action delegate, which reloads the
+// order screen.
 
 #include <memory>
 
@@ -17,6 +19,7 @@
 #include "shell/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 
+class KLOrderStatusNotice;
 class PayView;
 
 class RidingActionDelegate {
@@ -36,6 +39,8 @@ public:
     std::shared_ptr<RidingActionDelegate> actionDelegate() const { return actionDelegate_.lock(); }
     void setActionDelegate(const std::shared_ptr<RidingActionDelegate>& delegate) { actionDelegate_ = delegate; }
     const std::shared_ptr<PayView>& payView() const { return payView_; }
+    // Only for a status with no actions (then there is no pay view).
+    const std::shared_ptr<KLOrderStatusNotice>& statusNotice() const { return statusNotice_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -47,6 +52,8 @@ public:
     void alertDissmissedBy(const std::shared_ptr<KLAlertView>& alert, long index) override;
     // Told by the payment page once the payment is confirmed.
     void PayFinished();
+    // The status notice's "刷新".
+    void refresh();
 
 private:
     bool isReplied() const;
@@ -54,6 +61,7 @@ private:
     std::shared_ptr<Json> ride_;
     std::weak_ptr<RidingActionDelegate> actionDelegate_;
     std::shared_ptr<PayView> payView_;
+    std::shared_ptr<KLOrderStatusNotice> statusNotice_;
     // The payment page holds its delegate weakly; this is it.
     std::shared_ptr<NSObject> payPageDelegate_;
 };

@@ -19,7 +19,7 @@ KLPassengerRidingMainController::KLPassengerRidingMainController() : orderInfos_
 void KLPassengerRidingMainController::setOrderInfos(const Json& orderInfos) { orderInfos_ = std::make_shared<Json>(orderInfos); }
 
 bool KLPassengerRidingMainController::offersMultiRide(const Json& ride) {
-    return !platform::hasKey(ride, "mride_price_info") && platform::intValue(ride, "person_num") <= 3 &&
+    return KLOrderRoles::hasActionsForStatus(ride) && !platform::hasKey(ride, "mride_price_info") && platform::intValue(ride, "person_num") <= 3 &&
            platform::intValue(ride, "type") <= 6 && !platform::hasKey(ride, "pkg_info");
 }
 

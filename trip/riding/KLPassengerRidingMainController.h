@@ -1,8 +1,8 @@
 #pragma once
 // The content of a passenger's taken or paid order: the order route map over the pay and
 // boarding bar (80 points), the floating notice, voice and ad panel over both and, while the
-// order qualifies (no "mride_price_info", at most 3 persons, type 6 or lower, no "pkg_info"),
-// the 1+1 switch at the foot of the map. Flipping it on asks first; "确认" accepts the offer
+// order qualifies (a status with actions, no "mride_price_info", at most 3 persons, type 6 or
+// lower, no "pkg_info"), the 1+1 switch at the foot of the map. Flipping it on asks first; "确认" accepts the offer
 // and reloads the order screen, anything else turns it off again; flipping it off does
 // nothing. A paid order whose planned start is less than 30 minutes ahead (or past) shows the
 // map's position button. The bar's reload requests go to the order screen.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/model/RideEntity.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -13,6 +15,7 @@
 #include "tests/support/ExpectProblem.h"
 #include "trip/TripTest_test.h"
 #include "trip/detail/KLTripText.h"
+#include "trip/riding/KLOrderStatusNotice.h"
 #include "trip/riding/KLPassengerRidingActionController.h"
 #include "trip/riding/KLPayPageLink.h"
 #include "trip/riding/PayView.h"
@@ -320,6 +323,51 @@ TEST_F(PayBarTest, BoardingOpensAtThePlannedDeparture) {
     EXPECT_EQ(bar->payView()->getCarBtn()->titleForState(UIControlStateNormal), "确认搭乘");
     // The re-check goes on after boarding opened.
     EXPECT_TRUE(bar->payView()->boardingTimerRunning());
+}
+
+TEST_F(PayBarTest, AStatusWithoutActionsShowsItsStateAndARefreshOnly) {
+    struct Row {
+        const char* label;
+        Json status;  // null: no status at all
+        const char* shown;
+        int logged;  // times the unknown status is logged
+    };
+    const std::vector<Row> rows = {
+        {"a status added later", "refunding", "订单状态未知", 1},
+        {"no status", nullptr, "订单状态未知", 1},
+        {"a number", 3, "订单状态未知", 1},
+        {"another case", "Paid", "订单状态未知", 1},
+        {"off the car", "offride", "已下车", 0},
+    };
+    std::int64_t id = 9100;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        kelotest::ExpectProblem unknown("is unknown", row.logged ? row.logged : kelotest::ExpectProblem::kAnyNumber);
+        Json ride = triptest::ride({{"id", ++id}, {"plan_start_time", inSeconds(-60)}, {"driver_user_info", {{"cid", kOther}}},
+                                    {"mride_price_info", {{"mride_save_price", 5}}}});
+        if (row.status.is_null()) ride.erase("status");
+        else ride["status"] = row.status;
+        // Built again (as every reload builds it), it is logged only once.
+        for (int build = 0; build < 2; ++build) {
+            nav->popToRootViewControllerAnimated(false);
+            settleNow();
+            auto bar = show(ride);
+            EXPECT_FALSE(bar->payView()) << "neither pay nor boarding";
+            ASSERT_TRUE(bar->statusNotice());
+            EXPECT_EQ(bar->statusNotice()->stateLabel()->text(), row.shown);
+            EXPECT_EQ(bar->statusNotice()->frame(), bar->contentView()->bounds());
+            const auto texts = ui.visibleTexts();
+            for (const char* action : {"确认搭乘", "预订成功，等待搭乘", "立即支付"}) {
+                EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(action)), 0) << action;
+            }
+            const int before = recorder->updates;
+            EXPECT_FALSE(ui.tap(bar->statusNotice()->refreshButton()));
+            EXPECT_EQ(recorder->updates, before + 1) << "刷新 reloads the order";
+        }
+        if (!row.logged) {
+            EXPECT_TRUE(unknown.seen().empty());
+        }
+    }
 }
 
 TEST_F(PayBarTest, APricedSharedRideNotesTheExtraRefund) {

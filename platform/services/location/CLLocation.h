@@ -21,6 +21,8 @@ inline CLLocationCoordinate2D CLLocationCoordinate2DMake(CLLocationDegrees latit
 }
 // Finite, latitude within -90...90 and longitude within -180...180.
 bool CLLocationCoordinate2DIsValid(CLLocationCoordinate2D coordinate);
+// No place: what a reader gives for a coordinate it refused (never valid).
+inline constexpr CLLocationCoordinate2D kCLLocationCoordinate2DInvalid{-180, -180};
 
 inline constexpr CLLocationAccuracy kCLLocationAccuracyBestForNavigation = -2;
 inline constexpr CLLocationAccuracy kCLLocationAccuracyBest = -1;

@@ -1,0 +1,28 @@
+#include "core/api/ReceivedTexts.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/net/HTTPHeaderFields.h"
+
+namespace ReceivedTexts {
+
+platform::TextPolicy policyForKey(std::string_view key) {
+    if (key == "message") return {true, kChatTextBytes, 0};
+    if (key == "content" || key == "text") return {true, kLongTextBytes, 0};
+    if (key == "comment" || key == "initiator_comment" || key == "origin_initiator_comment") return {true, 0, kCommentLength};
+    if (key.size() >= 4 && platform::equalsIgnoringASCIICase(key.substr(key.size() - 4), "name")) return {false, 0, kNameLength};
+    return {};
+}
+
+void clean(Json& reply) { platform::sanitizeTexts(reply, policyForKey); }
+
+void clean(ValueDictionary& payload) { platform::sanitizeTexts(payload, policyForKey); }
+
+std::optional<Json> receivedReply(const Json& responseObject) {
+    if (responseObject.is_null()) return std::nullopt;
+    Json reply = responseObject;
+    clean(reply);
+    return reply;
+}
+
+}  // namespace ReceivedTexts
