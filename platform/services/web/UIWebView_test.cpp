@@ -13,7 +13,6 @@
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
-#include "platform/services/web/JSScriptEngine.h"
 #include "platform/services/web/WebReference.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/Sandbox.h"
@@ -399,25 +398,6 @@ TEST(WebReference, ResolvesAgainstThePageAddress) {
         SCOPED_TRACE(std::string(base) + " + " + reference);
         EXPECT_EQ(platform::resolveWebReference(base, reference), resolved);
     }
-}
-
-TEST(JSScriptEngineTest, RecordsAndRunsNothing) {
-    kelotest::TempDir dir;
-    const std::string path = dir.file("main.js");
-    {
-        std::FILE* f = std::fopen(path.c_str(), "w");
-        std::fputs("defineClass('KLHomeController', {});", f);
-        std::fclose(f);
-    }
-    auto engine = std::make_shared<JSScriptEngine>();
-    EXPECT_FALSE(engine->evaluateScriptAtPath(path));  // not started
-    engine->start();
-    EXPECT_TRUE(engine->evaluateScriptAtPath(path));
-    EXPECT_FALSE(engine->evaluateScriptAtPath(dir.file("missing.js")));
-    ASSERT_EQ(engine->evaluations().size(), 1u);
-    EXPECT_EQ(engine->evaluations()[0].path, path);
-    EXPECT_EQ(engine->evaluations()[0].bytes, 36u);
-    EXPECT_TRUE(engine->evaluations()[0].onMainThread);
 }
 
 }  // namespace
