@@ -503,8 +503,13 @@ std::optional<std::vector<WebNode*>> WebDOM::select(const WebNode* scope, std::s
 }
 
 std::string WebDOM::title() const {
-    for (WebNode* element : elementsByTagName(nullptr, "title")) return domCollapsed(textContent(*element));
-    return {};
+    std::string title;
+    domWalkElements(*document_, [&](const WebNode& element) {
+        if (element.name != "title") return true;
+        title = domCollapsed(textContent(element));
+        return false;
+    });
+    return title;
 }
 
 std::string WebDOM::textContent(const WebNode& node) {
