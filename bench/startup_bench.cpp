@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -108,15 +109,22 @@ void StartUpWithHotPatch(benchmark::State& state) {
         std::filesystem::remove_all(folder);
         return;
     }
-    double without = 0, with = 0;
+    // Each pair in alternating order, and medians: on a busy machine the second launch of a
+    // pair is often the slower one, whichever it is.
+    std::vector<double> without, with;
     for (auto _ : state) {
-        without += runSeconds({kelo, "--headless", "--data-dir", plain, "--screenshot", shot});
-        with += runSeconds({kelo, "--headless", "--data-dir", patched, "--screenshot", shot});
+        const bool first = without.size() % 2 == 0;
+        if (first) without.push_back(runSeconds({kelo, "--headless", "--data-dir", plain, "--screenshot", shot}));
+        with.push_back(runSeconds({kelo, "--headless", "--data-dir", patched, "--screenshot", shot}));
+        if (!first) without.push_back(runSeconds({kelo, "--headless", "--data-dir", plain, "--screenshot", shot}));
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["without_ms"] = 1000 * without / n;
-    state.counters["with_ms"] = 1000 * with / n;
-    state.counters["ratio"] = with / without;
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    state.counters["without_ms"] = 1000 * median(without);
+    state.counters["with_ms"] = 1000 * median(with);
+    state.counters["ratio"] = median(with) / median(without);
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(StartUpWithHotPatch)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
