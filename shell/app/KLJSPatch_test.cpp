@@ -336,7 +336,7 @@ TEST_F(KLJSPatchTest, TheScriptRunsWithItsHostObjectAndAFailingOneIsStoppedAndLo
         {"logs", "console.log('patched', app.version, app.environment);\nconsole.log(typeof require, typeof Duktape);",
          {"patched 4.4.0 simulator", "undefined undefined"}, "", 0},
         {"throws", "console.log('first');\n\nnoSuchFunction();\nconsole.log('never');", {"first"}, "ReferenceError", 3},
-        {"loops", "console.log('spin');\nvar n = 0;\nwhile (true) { n++; }", {"spin"}, "script took too long", 3},
+        {"loops", "console.log('spin');\nvar n = 0; while (true) { n++; }", {"spin"}, "script took too long", 2},
         {"allocates", "var all = [];\nfor (;;) all.push(new Array(5000).join('x') + all.length);", {}, "script ran out of memory", 2},
         {"cannot change the app", "app.version = '9'; console.log(app.version);", {"4.4.0"}, "", 0},
     };

@@ -35,21 +35,6 @@ std::string domTrim(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
-std::string domCollapsed(std::string_view text) {
-    std::string out;
-    bool space = false;
-    for (char c : text) {
-        if (domIsSpace(c)) {
-            space = true;
-            continue;
-        }
-        if (space && !out.empty()) out += ' ';
-        space = false;
-        out += c;
-    }
-    return out;
-}
-
 // The tag name of a parsed element: the parser's own name, or the name as written.
 std::string domTagName(const GumboElement& element) {
     if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
@@ -370,6 +355,21 @@ std::string domDeclarationName(const std::string& declaration) {
 
 }  // namespace
 
+std::string collapseWebWhiteSpace(std::string_view text) {
+    std::string out;
+    bool space = false;
+    for (char c : text) {
+        if (domIsSpace(c)) {
+            space = true;
+            continue;
+        }
+        if (space && !out.empty()) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
 const std::string* WebNode::attribute(std::string_view attributeName) const {
     for (const auto& [key, value] : attributes) {
         if (domSameName(key, attributeName)) return &value;
@@ -506,7 +506,7 @@ std::string WebDOM::title() const {
     std::string title;
     domWalkElements(*document_, [&](const WebNode& element) {
         if (element.name != "title") return true;
-        title = domCollapsed(textContent(element));
+        title = collapseWebWhiteSpace(textContent(element));
         return false;
     });
     return title;
@@ -520,10 +520,10 @@ std::string WebDOM::textContent(const WebNode& node) {
 }
 
 std::string WebDOM::innerText(const WebNode& node) {
-    if (!node.isElement()) return domCollapsed(node.data);
+    if (!node.isElement()) return collapseWebWhiteSpace(node.data);
     std::string out;
     domCollectText(node, out, true);
-    return domCollapsed(out);
+    return collapseWebWhiteSpace(out);
 }
 
 // ---- Changes ----

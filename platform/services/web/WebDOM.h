@@ -30,6 +30,9 @@ namespace platform {
 
 inline constexpr const char* kWebNodeAttribute = "data-kelo-node";
 
+// Runs of HTML white space as one space, none at the ends (texts as a reader sees them).
+std::string collapseWebWhiteSpace(std::string_view text);
+
 struct WebNode {
     enum class Kind { Element, Text, Comment };
     Kind kind = Kind::Element;

@@ -78,7 +78,9 @@ TEST(WebDOM, SelectorsItReadsAndThoseItRefuses) {
         SCOPED_TRACE(c.selector);
         auto found = dom.select(nullptr, c.selector, false);
         ASSERT_EQ(found.has_value(), c.matched != nullptr);
-        if (found) EXPECT_EQ(ids(*found), c.matched);
+        if (found) {
+            EXPECT_EQ(ids(*found), c.matched);
+        }
     }
     // Within an element, and the first only.
     WebNode* page = dom.elementById("page");

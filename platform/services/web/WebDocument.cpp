@@ -78,26 +78,10 @@ litehtml::context& webDefaultContext() {
     return *context;
 }
 
-// Runs of white space as one space, without ends.
-std::string webCollapsed(const std::string& text) {
-    std::string out;
-    bool space = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
-            space = true;
-            continue;
-        }
-        if (space && !out.empty()) out += ' ';
-        space = false;
-        out += c;
-    }
-    return out;
-}
-
 std::string webTextOf(const litehtml::element::ptr& el) {
     litehtml::tstring text;
     el->get_text(text);
-    return webCollapsed(text);
+    return collapseWebWhiteSpace(text);
 }
 
 bool webIsInline(const litehtml::element::ptr& el) {
@@ -199,7 +183,7 @@ void WebDocument::draw(cairo_t* cr, CGRect rect) const {
     cairo_restore(cr);
 }
 
-std::string WebDocument::title() const { return webCollapsed(engine_->container.caption()); }
+std::string WebDocument::title() const { return collapseWebWhiteSpace(engine_->container.caption()); }
 
 std::vector<WebLink> WebDocument::links() const {
     std::vector<WebLink> out;
@@ -254,7 +238,7 @@ std::vector<WebText> WebDocument::texts() const {
                 child->get_text(part);
                 text += part;
             }
-            text = webCollapsed(text);
+            text = collapseWebWhiteSpace(text);
             if (!text.empty()) out.push_back({text, webFrameOf(el)});
         }
         for (std::size_t i = 0; i < el->get_children_count(); ++i) visit(el->get_child(static_cast<int>(i)));
