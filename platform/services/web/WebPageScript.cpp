@@ -382,7 +382,12 @@ struct WebPageScript::Bindings {
     // The listeners' list of `this` (an element's, or the document's or window's in the stash),
     // made when `create`; false (nothing pushed) when there is none.
     static bool pushListeners(duk_context* ctx, bool create) {
+        // addEventListener(...) called bare is the window's.
         duk_push_this(ctx);
+        if (!duk_is_object(ctx, -1)) {
+            duk_pop(ctx);
+            duk_push_global_object(ctx);
+        }
         if (duk_get_prop_string(ctx, -1, kPageListenersKey)) {
             duk_remove(ctx, -2);
             return true;
@@ -424,6 +429,10 @@ struct WebPageScript::Bindings {
                 duk_put_prop_index(ctx, -2, kept++);
             }
             duk_push_this(ctx);
+            if (!duk_is_object(ctx, -1)) {
+                duk_pop(ctx);
+                duk_push_global_object(ctx);
+            }
             duk_swap_top(ctx, -2);
             duk_put_prop_string(ctx, -2, kPageListenersKey);
             return 0;
