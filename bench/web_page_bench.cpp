@@ -9,10 +9,17 @@
 // the same through the web view (its content offset moved, the tree committed and the whole
 // screen rendered); the target of both is 8 ms. Each runs ten times and reports the median
 // (and mean, spread) of the milliseconds per iteration.
+//
+// Scripts: the same page with a script of about 20 KB (it reads every link's parts, the cards'
+// headings and the pictures, and changes one text), loaded through the web view against the
+// page without it, each iteration loading both: the target is a load with scripts within 1.5
+// times the load without (counter "ratio"). ScriptEntry: one evaluation of "document.title" in
+// the loaded page, what each of the app's questions costs; the target is 50 microseconds.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -65,6 +72,42 @@ table { width: 100%; border-collapse: collapse; } td { border-bottom: 1px solid 
     return html + "</body></html>";
 }
 
+// About 20 KB of script: reads of the page (links and their URL parts, headings by selector,
+// picture addresses), work on a table of rules the page carries, and one text changed.
+std::string operatorScript() {
+    std::string script = R"(
+(function () {
+  var links = document.getElementsByTagName('a'), hosts = {}, paths = [];
+  for (var i = 0; i < links.length; i++) {
+    var link = links[i];
+    hosts[link.hostname] = (hosts[link.hostname] || 0) + 1;
+    paths.push(link.pathname + link.search);
+  }
+  var headings = document.querySelectorAll('div.card h3'), titles = [];
+  for (var h = 0; h < headings.length; h++) titles.push(headings[h].textContent.substring(0, 8));
+  var pictures = document.getElementsByTagName('img'), used = {};
+  for (var p = 0; p < pictures.length; p++) used[pictures[p].src] = true;
+  var rules = [
+)";
+    int n = 0;
+    while (script.size() < 19 * 1024) {
+        const std::string id = std::to_string(++n);
+        script += "    {id: " + id + ", points: " + std::to_string(n * 10) + ", text: '第" + id +
+                  "条：完成一次拼车行程得积分，邀请好友注册得积分，评价一次行程得积分。', limit: " + std::to_string(n % 7 + 1) + "},\n";
+    }
+    script += R"(    {id: 0, points: 0, text: '', limit: 0}
+  ];
+  var total = 0, longest = '';
+  for (var r = 0; r < rules.length; r++) {
+    total += rules[r].points * rules[r].limit;
+    if (rules[r].text.length > longest.length) longest = rules[r].text;
+  }
+  document.querySelector('.header').textContent = '我的积分 ' + total + ' · ' + titles.length + ' 项活动 · ' + paths.length + ' 个链接';
+})();
+)";
+    return script;
+}
+
 class BenchResources : public platform::WebResources {
 public:
     std::shared_ptr<CGImage> picture =
@@ -75,6 +118,11 @@ public:
 
 struct Fixture {
     std::string html = operatorPage();
+    std::string scripted = [this] {
+        std::string page = html;
+        page.insert(page.rfind("</body>"), "<script>" + operatorScript() + "</script>");
+        return page;
+    }();
     BenchResources resources;
     platform::WebViewport viewport;
     cairo_surface_t* surface = nullptr;
@@ -154,6 +202,61 @@ void WebViewScroll(benchmark::State& state) {
     platform::VirtualClock::uninstall();
 }
 BENCHMARK(WebViewScroll)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// A web view in a window, as the app shows a page, on the virtual clock.
+struct BenchWebView {
+    std::shared_ptr<UIWindow> window = alloc<UIWindow>();
+    std::shared_ptr<UIWebView> web = alloc<UIWebView>();
+    BenchWebView() {
+        platform::VirtualClock::install();
+        const CGRect screen = UIScreen::mainScreen()->bounds();
+        window->initWithFrame(screen);
+        web->initWithFrame(screen);
+        window->addSubview(web);
+        window->makeKeyAndVisible();
+    }
+    ~BenchWebView() {
+        window->setHidden(true);
+        platform::VirtualClock::uninstall();
+    }
+    void load(const std::string& html) {
+        web->loadHTMLStringBaseURL(html, NSURL::URLWithString("http://m.kelo.example/app/jifen"));
+        platform::VirtualClock::runUntilIdle();
+    }
+};
+
+void LoadWithScripts(benchmark::State& state) {
+    auto& f = fixture();
+    BenchWebView view;
+    double plain = 0, scripted = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        view.load(f.html);
+        auto middle = std::chrono::steady_clock::now();
+        view.load(f.scripted);
+        auto end = std::chrono::steady_clock::now();
+        plain += std::chrono::duration<double, std::milli>(middle - start).count();
+        scripted += std::chrono::duration<double, std::milli>(end - middle).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["without_ms"] = plain / n;
+    state.counters["with_ms"] = scripted / n;
+    state.counters["ratio"] = scripted / plain;
+    state.counters["ScriptKB"] = operatorScript().size() / 1024.0;
+    if (view.web->stringByEvaluatingJavaScriptFromString("document.querySelector('.header').textContent").rfind("我的积分 ", 0) != 0) {
+        state.SkipWithError("the page's script did not run");
+    }
+}
+BENCHMARK(LoadWithScripts)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void ScriptEntry(benchmark::State& state) {
+    auto& f = fixture();
+    BenchWebView view;
+    view.load(f.scripted);
+    for (auto _ : state) benchmark::DoNotOptimize(view.web->stringByEvaluatingJavaScriptFromString("document.title"));
+    if (view.web->stringByEvaluatingJavaScriptFromString("document.title") != "积分商城") state.SkipWithError("no title");
+}
+BENCHMARK(ScriptEntry)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -64,3 +64,67 @@ kelo_dependency(sqlite SHARED SQLite::SQLite3 ARCHIVES sqlite3 WITH ${CMAKE_DL_L
 kelo_dependency(minizip SHARED PkgConfig::MINIZIP ARCHIVES minizip WITH ZLIB::ZLIB)
 kelo_dependency(jpeg SHARED PkgConfig::TURBOJPEG JPEG::JPEG ARCHIVES turbojpeg jpeg)
 kelo_dependency(amrnb SHARED PkgConfig::AMRNB ARCHIVES opencore-amrnb WITH m)
+
+# Scripts (hot-patch bundles and the web pages' scripts): Duktape, compiled from the amalgamated
+# source that Debian's duktape-dev installs beside its duk_config.h. Debian's own library is
+# built without the interrupt counter, and a runaway script can only be stopped with it: the
+# build generates its config from the package's duk_config.h with the interrupt counter and the
+# execution time-out check on, and the date provider reading the process clock (virtual in
+# tests). It is compiled as C++ with the engine's errors thrown as C++ exceptions, so an error
+# raised inside a native function of ours unwinds its C++ objects (a longjmp would skip their
+# destructors). The source is compiled where it is installed, never copied.
+pkg_check_modules(DUKTAPE REQUIRED duktape)
+find_file(KELO_DUKTAPE_SOURCE duktape.c HINTS ${DUKTAPE_PREFIX} PATH_SUFFIXES share/duktape duktape)
+if(NOT KELO_DUKTAPE_SOURCE)
+  message(FATAL_ERROR "Duktape's amalgamated source (duktape.c) was not found: install duktape-dev (scripts/setup)")
+endif()
+get_filename_component(kelo_duktape_dir "${KELO_DUKTAPE_SOURCE}" DIRECTORY)
+if(NOT EXISTS "${kelo_duktape_dir}/duk_config.h")
+  message(FATAL_ERROR "${kelo_duktape_dir} has duktape.c but no duk_config.h")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${kelo_duktape_dir}/duk_config.h")
+file(READ "${kelo_duktape_dir}/duk_config.h" kelo_duk_config)
+foreach(option INTERRUPT_COUNTER EXEC_TIMEOUT_CHECK DATE_GET_NOW CPP_EXCEPTIONS)
+  string(FIND "${kelo_duk_config}" "#undef DUK_USE_${option}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${kelo_duktape_dir}/duk_config.h: no \"#undef DUK_USE_${option}\" to turn on")
+  endif()
+endforeach()
+string(REPLACE "#undef DUK_USE_INTERRUPT_COUNTER\n" "#define DUK_USE_INTERRUPT_COUNTER\n"
+       kelo_duk_config "${kelo_duk_config}")
+string(REPLACE "#undef DUK_USE_EXEC_TIMEOUT_CHECK\n"
+       "#define DUK_USE_EXEC_TIMEOUT_CHECK(udata) kelo_script_timed_out(udata)\n" kelo_duk_config "${kelo_duk_config}")
+string(REPLACE "#undef DUK_USE_CPP_EXCEPTIONS\n" "#define DUK_USE_CPP_EXCEPTIONS\n" kelo_duk_config "${kelo_duk_config}")
+string(REPLACE "#undef DUK_USE_DATE_GET_NOW\n" "#define DUK_USE_DATE_GET_NOW(ctx) kelo_script_now()\n"
+       kelo_duk_config "${kelo_duk_config}")
+string(FIND "${kelo_duk_config}" "#endif  /* DUK_CONFIG_H_INCLUDED */" at REVERSE)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${kelo_duktape_dir}/duk_config.h: its include guard's end was not found")
+endif()
+string(SUBSTRING "${kelo_duk_config}" 0 ${at} kelo_duk_head)
+string(SUBSTRING "${kelo_duk_config}" ${at} -1 kelo_duk_tail)
+set(kelo_duk_hooks [=[
+/* kelo: what the options turned on above call (platform/services/web/ScriptContext.cpp). */
+#if defined(__cplusplus)
+extern "C" {
+#endif
+duk_bool_t kelo_script_timed_out(void *udata);
+duk_double_t kelo_script_now(void);
+#if defined(__cplusplus)
+}
+#endif
+
+]=])
+set(kelo_duk_generated "${CMAKE_BINARY_DIR}/generated/duktape")
+file(WRITE "${kelo_duk_generated}/kelo_duk_config.h.in" "${kelo_duk_head}${kelo_duk_hooks}${kelo_duk_tail}")
+# Written again only when it changes, so a new configure does not rebuild the engine.
+configure_file("${kelo_duk_generated}/kelo_duk_config.h.in" "${kelo_duk_generated}/kelo_duk_config.h" COPYONLY)
+set_source_files_properties("${KELO_DUKTAPE_SOURCE}" PROPERTIES LANGUAGE CXX)
+add_library(kelo_duktape STATIC "${KELO_DUKTAPE_SOURCE}")
+# The generated config comes first, read as the engine's own sources read it; the source's own
+# duk_config.h (found beside it) is then skipped by its include guard.
+target_compile_definitions(kelo_duktape PRIVATE "DUK_COMPILING_DUKTAPE=")
+target_compile_options(kelo_duktape PRIVATE -include "${kelo_duk_generated}/kelo_duk_config.h" -Wno-volatile -Wno-attributes)
+target_include_directories(kelo_duktape SYSTEM PUBLIC "${kelo_duk_generated}" ${DUKTAPE_INCLUDE_DIRS})
+set_target_properties(kelo_duktape PROPERTIES UNITY_BUILD OFF POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(kelo_duktape PUBLIC m)

@@ -64,8 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)doc.title();
     (void)doc.imageSources();
-    (void)doc.afterLoadTargets();
-    (void)doc.scriptAnswer("appGetImg();");
+    (void)doc.nodeAt(CGPointMake(40, 10));
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     return 0;

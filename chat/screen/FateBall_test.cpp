@@ -50,7 +50,7 @@ protected:
         home->contentView()->addSubview(host);
         trusted = KLServerConfig::WebHost() + "/fate/8812";
         platform::scriptWebPage(trusted, platform::ScriptedWebPage::loading(fatePage(
-            "缘分", R"(<meta name="kelo-script-answer" data-script='appGetImg("http://img.example/a.png");' content="aGVsbG8=">)")));
+            "缘分", R"(<script>function appGetImg(address) { return address === "http://img.example/a.png" ? "aGVsbG8=" : ""; }</script>)")));
         platform::scriptWebPage("http://other.example/*", platform::ScriptedWebPage::loading(fatePage("别处")));
     }
     void TearDown() override {
@@ -257,7 +257,10 @@ TEST_F(FateBallTest, TheShareBridgeActsForTheOperatorsPagesOnly) {
 }
 
 TEST_F(FateBallTest, AnEmptyPictureStillShares) {
-    platform::scriptWebPage(KLServerConfig::WebHost() + "/fate/blank", platform::ScriptedWebPage::loading(fatePage("空图")));
+    // The page's script would tell if the address given to appGetImg ran as code.
+    platform::scriptWebPage(KLServerConfig::WebHost() + "/fate/blank",
+                            platform::ScriptedWebPage::loading(fatePage("空图", R"(<script>var ran = "nothing";
+        function evil() { ran = "evil"; } function appGetImg(address) { return ""; }</script>)")));
     auto manager = ball("9004", 50, KLServerConfig::WebHost() + "/fate/blank");
     manager->chickGifBtn();
     ui.settle();
@@ -268,6 +271,7 @@ TEST_F(FateBallTest, AnEmptyPictureStillShares) {
     ASSERT_TRUE(share);
     ASSERT_TRUE(share->shareObject()->imgData());
     EXPECT_EQ(share->shareObject()->imgData()->length(), 0u);
+    EXPECT_EQ(manager->alertView()->webView()->stringByEvaluatingJavaScriptFromString("ran"), "nothing");
 }
 
 TEST_F(FateBallTest, TheChatScreenPlacesTheBallAboveItsInputBar) {

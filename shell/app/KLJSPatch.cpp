@@ -24,7 +24,7 @@
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/text/Base64.h"
 #include "platform/foundation/text/NSString.h"
-#include "platform/services/web/JSScriptEngine.h"
+#include "platform/services/web/ScriptContext.h"
 
 namespace {
 
@@ -66,6 +66,10 @@ std::string jsPatchTrim(std::string text) {
 }
 
 }  // namespace
+
+KLJSPatch::KLJSPatch() = default;
+
+KLJSPatch::~KLJSPatch() = default;
 
 std::shared_ptr<KLJSPatch> KLJSPatch::shareInstance() { return platform::Singleton<KLJSPatch>::shared(); }
 
@@ -236,19 +240,60 @@ void KLJSPatch::loadScript() {
         platform::log::warn("hot patch: the bundle on disk does not match its signed zip; it does not run");
         return;
     }
-    auto run = [script] {
-        auto engine = JSScriptEngine::shared();
-        engine->start();
-        engine->evaluateScriptAtPath(script);
-    };
     if (NSThread::isMainThread()) {
-        run();
-    } else {
-        dispatch_async(dispatch_get_main_queue(), run);
+        runScript(script);
+        return;
     }
+    std::weak_ptr<KLJSPatch> weak = weakSelf<KLJSPatch>();
+    dispatch_async(dispatch_get_main_queue(), [weak, script] {
+        if (auto me = weak.lock()) me->runScript(script);
+    });
+}
+
+void KLJSPatch::runScript(const std::string& path) {
+    auto source = NSData::dataWithContentsOfFile(path);
+    if (!source) return;
+    ScriptRun started;
+    started.path = path;
+    started.onMainThread = NSThread::isMainThread();
+    runs_.push_back(std::move(started));
+    // A new engine for each run: nothing of an earlier script stays.
+    engine_.reset();
+    auto engine = std::make_unique<platform::ScriptContext>(
+        "hot patch", platform::ScriptLimits{platform::kScriptHotPatchMemory, platform::kScriptTimeBudget});
+    std::weak_ptr<KLJSPatch> weak = weakSelf<KLJSPatch>();
+    const std::size_t run = runs_.size() - 1;
+    engine->installConsole([weak, run](const std::string& line) {
+        auto me = weak.lock();
+        if (me && run < me->runs_.size()) me->runs_[run].logged.push_back(line);
+    });
+    engine->setGlobalValues("app", {{"version", RequestUtils::getVersion()}, {"environment", KLServerConfig::Enviroment()}});
+    const platform::ScriptOutcome outcome = engine->evaluate(source->string(), std::string(kJSPatchFolderName) + "/main.js");
+    runs_[run].ok = outcome.ok;
+    runs_[run].error = outcome.error;
+    runs_[run].line = outcome.line;
+    engine_ = std::move(engine);
 }
 
 namespace {
+
+// "hotpatch.runs [TEXT]": the scripts run so far, each with how it ended and what it logged;
+// with a text, "not yet" until a script on the main thread logged it or stopped with it.
+platform::DriverCommandResult jsPatchRunsHook(const std::vector<std::string>& args) {
+    std::string listed;
+    bool found = false;
+    for (const auto& run : KLJSPatch::shareInstance()->runs()) {
+        listed += (listed.empty() ? "" : "\n") + run.path + (run.onMainThread ? "" : " (off the main thread)") +
+                  (run.ok ? std::string(": ran") : ": stopped at line " + std::to_string(run.line) + ": " + run.error);
+        for (const auto& line : run.logged) {
+            listed += "\n  " + line;
+            if (!args.empty() && run.onMainThread && line.find(args[0]) != std::string::npos) found = true;
+        }
+        if (!args.empty() && run.onMainThread && !run.ok && run.error.find(args[0]) != std::string::npos) found = true;
+    }
+    if (!args.empty() && !found) return platform::DriverCommandResult::notYet("hotpatch.runs: no script logged " + args[0]);
+    return platform::DriverCommandResult::done(listed.empty() ? "none" : listed);
+}
 
 // "app.hotpatch": the launch's hot-patch check again (scripts, after the server got a bundle).
 [[maybe_unused]] const bool kJSPatchDriverHooks = platform::registerBootHook("KLJSPatch.hooks", 0, [] {
@@ -256,6 +301,7 @@ namespace {
         KLJSPatch::shareInstance()->appLaunch();
         return platform::DriverCommandResult::done();
     });
+    platform::registerDriverCommand("hotpatch.runs", "hotpatch.runs [TEXT]", jsPatchRunsHook);
 });
 
 }  // namespace

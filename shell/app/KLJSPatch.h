@@ -3,6 +3,14 @@
 // newest script bundle of this app version; when the device's copy is older it downloads the
 // bundle, and then it starts the script engine with the bundle's "main.js".
 //
+// The engine (platform/services/web/ScriptContext.h) runs the script on the main thread in a
+// context of its own (16 MiB heap, 200 ms of the main thread per entry) that holds only the
+// language's own objects, `console` (log, info, warn, error, debug: to the app's log as "hot
+// patch: ...") and `app` (read-only texts: "version", the app's short version, and
+// "environment", the server environment's name). A script that throws is logged with its
+// message and line, one that loops or allocates without end is stopped at its bound and
+// logged; either way the launch goes on. The context is kept until the next run.
+//
 // Nothing downloaded runs unchecked: the zip must carry a valid Ed25519 signature (Base64 at
 // "<zip>.sig", public key "KeloHotPatchPublicKey" in Info.plist) before it is unpacked, its
 // entries must all lie under "jspatch.bundle/" (no absolute names, "..", links), and it is
@@ -18,12 +26,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/NSData.h"
 
+namespace platform {
+class ScriptContext;
+}
+
 class KLJSPatch : public NSObject {
 public:
+    KLJSPatch();
+    ~KLJSPatch() override;
+
     static std::shared_ptr<KLJSPatch> shareInstance();
 
     // checkVersion with the local bundle's folder.
@@ -49,10 +65,24 @@ public:
     // temporary file it writes is always removed.
     Outcome install(const NSData& zip, const std::string& signatureBase64);
 
+    // The scripts run in this process, in order (for tests and the driver's "hotpatch.runs").
+    struct ScriptRun {
+        std::string path;
+        bool onMainThread = false;
+        bool ok = false;
+        std::string error;  // why it stopped, when it did not end well
+        int line = 0;       // where
+        std::vector<std::string> logged;  // what it wrote to the console
+    };
+    const std::vector<ScriptRun>& runs() const { return runs_; }
+
 private:
     std::string versionFolder() const;
     std::string webFileURL(const std::string& file) const;
     bool bundleMatchesSignedZip(const std::string& bundlePath) const;
+    void runScript(const std::string& path);
 
     Outcome lastOutcome_ = Outcome::None;
+    std::vector<ScriptRun> runs_;
+    std::unique_ptr<platform::ScriptContext> engine_;
 };

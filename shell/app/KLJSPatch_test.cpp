@@ -1,5 +1,7 @@
 // The hot-patch loader: version answers, signed bundles only, checked unpacking into a staging
-// folder, the bundle on disk checked again before each run, the engine on the main thread.
+// folder, the bundle on disk checked again before each run, the script run by the engine on the
+// main thread with its small host object, and scripts that throw, loop or allocate without end
+// stopped and logged while the app goes on.
 
 #include "shell/app/KLJSPatch.h"
 
@@ -19,7 +21,7 @@
 #include "platform/foundation/storage/Sandbox.h"
 #include "platform/foundation/text/Base64.h"
 #include "platform/foundation/values/NSData.h"
-#include "platform/services/web/JSScriptEngine.h"
+#include "platform/foundation/logging/CaptureLogger.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/PlatformTest.h"
 #include "tests/support/Sandbox.h"
@@ -140,7 +142,7 @@ protected:
         peer.answer("/static/h5/mobile/jspatch/4.4.0/jspatch.bundle.zip.sig", 200, signature, "text/plain");
     }
     std::size_t zipRequests() { return peer.requestsTo("/static/h5/mobile/jspatch/4.4.0/jspatch.bundle.zip").size(); }
-    static std::vector<JSScriptEngine::Evaluation> runs() { return JSScriptEngine::shared()->evaluations(); }
+    static std::vector<KLJSPatch::ScriptRun> runs() { return KLJSPatch::shareInstance()->runs(); }
     bool settleLaunch() {
         const std::size_t before = versionRequests_;
         const bool asked = runUntil([&] { return peer.requestsTo("/static/h5/mobile/jspatch/4.4.0/version").size() > before; });
@@ -199,9 +201,8 @@ TEST_F(KLJSPatchTest, TheVersionAnswerDecidesBetweenDownloadAndTheLocalScript) {
         std::error_code ec;
         fs::remove_all(platform::documentsDirectory() + "/4.4.0", ec);
         const std::size_t zipsBefore = zipRequests();
-        platform::Singleton<JSScriptEngine>::reset();
-        if (c.local) install(*c.local, "local()");
-        const NSData zip = bundleZip("3", "served()");
+        if (c.local) install(*c.local, "console.log('local')");
+        const NSData zip = bundleZip("3", "console.log('served')");
         serve(c.answer, zip, jsPatchSign(zip, c.signedByOperator ? jsPatchOperatorKey() : jsPatchOtherKey()));
         if (c.status != 200) peer.answer("/static/h5/mobile/jspatch/4.4.0/version", c.status, "not found", "text/plain");
         KLJSPatch::shareInstance()->appLaunch();
@@ -215,7 +216,8 @@ TEST_F(KLJSPatchTest, TheVersionAnswerDecidesBetweenDownloadAndTheLocalScript) {
         if (c.runs) {
             EXPECT_EQ(runs()[0].path, folder() + "/main.js");
             EXPECT_TRUE(runs()[0].onMainThread);
-            EXPECT_EQ(readFile(folder() + "/main.js"), c.downloads ? "served()" : "local()");
+            EXPECT_TRUE(runs()[0].ok) << runs()[0].error;
+            EXPECT_EQ(runs()[0].logged, std::vector<std::string>{c.downloads ? "served" : "local"});
         }
         EXPECT_EQ(temporaryFiles(), 0u);
         EXPECT_EQ(strayFolders(), 0u);
@@ -310,16 +312,59 @@ TEST_F(KLJSPatchTest, ABundleChangedOnDiskDoesNotRun) {
         SCOPED_TRACE(c.name);
         install("1", "good()");
         c.change();
-        platform::Singleton<JSScriptEngine>::reset();
+        platform::Singleton<KLJSPatch>::reset();
         KLJSPatch::shareInstance()->loadScript();
         EXPECT_TRUE(runs().empty());
     }
     // A bundle without main.js runs nothing either.
     const NSData noScript = zipOf({{"jspatch.bundle/version", "5"}});
     ASSERT_EQ(KLJSPatch::shareInstance()->install(noScript, jsPatchSign(noScript, jsPatchOperatorKey())), KLJSPatch::Outcome::Installed);
-    platform::Singleton<JSScriptEngine>::reset();
+    platform::Singleton<KLJSPatch>::reset();
     KLJSPatch::shareInstance()->loadScript();
     EXPECT_TRUE(runs().empty());
+}
+
+TEST_F(KLJSPatchTest, TheScriptRunsWithItsHostObjectAndAFailingOneIsStoppedAndLogged) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> logged;
+        const char* error;  // "" when it ends well; else the start of what stopped it
+        int line;
+    };
+    const Case cases[] = {
+        {"logs", "console.log('patched', app.version, app.environment);\nconsole.log(typeof require, typeof Duktape);",
+         {"patched 4.4.0 simulator", "undefined undefined"}, "", 0},
+        {"throws", "console.log('first');\n\nnoSuchFunction();\nconsole.log('never');", {"first"}, "ReferenceError", 3},
+        {"loops", "console.log('spin');\nvar n = 0; while (true) { n++; }", {"spin"}, "script took too long", 2},
+        {"allocates", "var all = [];\nfor (;;) all.push(new Array(5000).join('x') + all.length);", {}, "script ran out of memory", 2},
+        {"cannot change the app", "app.version = '9'; console.log(app.version);", {"4.4.0"}, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Singleton<KLJSPatch>::reset();
+        platform::log::ScopedLogCapture logs;
+        install("1", c.script);
+        KLJSPatch::shareInstance()->loadScript();
+        ASSERT_EQ(runs().size(), 1u);
+        const auto run = runs()[0];
+        EXPECT_TRUE(run.onMainThread);
+        EXPECT_EQ(run.logged, c.logged);
+        EXPECT_EQ(run.ok, std::string(c.error).empty());
+        EXPECT_EQ(run.error.rfind(c.error, 0), 0u) << run.error;
+        EXPECT_EQ(run.line, c.line);
+        if (!run.ok) {
+            EXPECT_TRUE(logs->contains("hot patch: jspatch.bundle/main.js:" + std::to_string(c.line) + ": " + run.error))
+                << ::testing::PrintToString(logs->lines());
+        }
+        for (const auto& line : c.logged) EXPECT_TRUE(logs->contains("hot patch: " + line));
+        // The app goes on: the main loop turns and the next launch's script runs.
+        runUntilIdle();
+        install("2", "console.log('next launch')");
+        KLJSPatch::shareInstance()->loadScript();
+        ASSERT_EQ(runs().size(), 2u);
+        EXPECT_EQ(runs()[1].logged, std::vector<std::string>{"next launch"});
+    }
 }
 
 }  // namespace

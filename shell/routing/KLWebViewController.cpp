@@ -44,6 +44,12 @@ namespace {
     return true;
 }();
 
+// The scripts the screen evaluates in its page, as the app writes them.
+constexpr const char* kWebScriptFirstImageSource = "var img = document.getElementsByTagName('img')[0];img.src";
+constexpr const char* kWebScriptFirstLinkToHostN =
+    "var alllink=document.getElementsByTagName('a');var herf;for(var i=0;i < alllink.length;i ++){ var lk = "
+    "alllink[i];if(lk.hostname=='n'){herf = lk.pathname;break;}}herf";
+
 std::string webHostOf(const std::string& address) {
     auto url = NSURL::URLWithString(address);
     return url ? NSString::lowercaseString(url->host().value_or("")) : std::string();

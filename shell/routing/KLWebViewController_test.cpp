@@ -248,6 +248,62 @@ TEST_F(WebViewControllerTest, APageIsTitledLoadingUntilItHasLoaded) {
     EXPECT_EQ(page->title(), "加载中...");
 }
 
+// What pages' own scripts do goes through the same bridge as their links: the bridge decides
+// for the page's host, never the script.
+TEST_F(WebViewControllerTest, PageScriptsReachTheAppOnlyThroughTheBridge) {
+    KLAuth::saveSession("1001", "tok-1001");
+    const std::string trusted = KLServerConfig::WebHost() + "/page";
+    const std::string other = "http://other.example/page";
+    const std::string payload = platform::base64Encode(R"({"t":"拼车","d":"一起走","u":"http://m.kelo.example/s","i":""})");
+    // Shows the share item once loaded; removes it when its link is tapped; shares through the
+    // host n with its own picture.
+    const std::string body = R"(<a id="hide" href="#">不要分享</a><a id="share" href="#">分享它</a>
+        <script>
+          window.onload = function () { location.href = 'kelorusomi://menu?hide=0'; };
+          document.getElementById('hide').onclick = function () { location.href = 'kelorusomi://menu?hide=1'; return false; };
+          document.getElementById('share').addEventListener('click', function (e) {
+            e.preventDefault();
+            location.assign('http://n/' + 'PAYLOAD');
+          });
+          function appGetImg() { return 'aGVsbG8='; }
+        </script>)";
+    std::string html = body;
+    html.replace(html.find("PAYLOAD"), 7, payload);
+    for (const auto& address : {trusted, other}) {
+        platform::scriptWebPage(address + "*", platform::ScriptedWebPage::loading(webTestPage("脚本页", html)));
+    }
+    auto page = openPage(trusted);
+    EXPECT_EQ(rightTitle(page), "分享");
+    ASSERT_TRUE(page->webview()->clickLink("分享它"));
+    ui.settle();
+    auto object = page->lastShareObject();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->title(), "拼车");
+    ASSERT_TRUE(object->imgData()) << "the picture the page's appGetImg() gives";
+    EXPECT_EQ(object->imgData()->string(), "hello");
+    tap("取消");
+    ui.settle();
+    ASSERT_TRUE(page->webview()->clickLink("不要分享"));
+    ui.settle();
+    EXPECT_EQ(rightTitle(page), "<none>");
+    EXPECT_EQ(page->webview()->pageURL(), trusted + "?" + kWebTestSuffix) << "the page stays";
+    navigation->popToRootViewControllerAnimated(false);
+    ui.settle();
+
+    // Another host's page runs its scripts, but the bridge does nothing for them, and its
+    // address never carried the user's signature for a script to read.
+    page = openPage(other);
+    EXPECT_EQ(page->webview()->stringByEvaluatingJavaScriptFromString("location.href + ' ' + document.URL"), other + " " + other);
+    EXPECT_EQ(rightTitle(page), "<none>");
+    ASSERT_TRUE(page->webview()->clickLink("分享它"));
+    ui.settle();
+    EXPECT_EQ(page->lastShareObject(), nullptr);
+    page->webview()->stringByEvaluatingJavaScriptFromString("location.href = 'kelorusomi://coupon'");
+    ui.settle();
+    EXPECT_EQ(navigation->topViewController(), page);
+    EXPECT_EQ(page->webview()->pageURL(), other);
+}
+
 TEST_F(WebViewControllerTest, BackWalksThePagesHistoryAndCloseLeaves) {
     platform::scriptWebPage("http://pages.test/a", platform::ScriptedWebPage::loading(webTestPage("甲", "<a href=\"/b\">去乙</a>")));
     platform::scriptWebPage("http://pages.test/b", platform::ScriptedWebPage::loading(webTestPage("乙")));

@@ -93,17 +93,7 @@ std::string webLowerScheme(const NSURLPtr& url) {
     return scheme ? NSString::lowercaseString(*scheme) : std::string();
 }
 
-std::string webHostOf(const std::string& address) {
-    auto url = NSURL::URLWithString(address);
-    auto host = url ? url->host() : std::nullopt;
-    return host ? NSString::lowercaseString(*host) : std::string();
-}
-
-std::string webTrim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return {};
-    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
-}
+std::string webWithoutQuery(const std::string& address) { return address.substr(0, address.find_first_of("?#")); }
 
 std::string webEscape(const std::string& text) {
     std::string out;
@@ -133,6 +123,14 @@ a { display: inline-block; padding: 10px 32px; border: 1px solid #ccc; border-ra
     color: #333; font-size: 15px; text-decoration: none; }
 </style></head><body><h1>)" + kWebErrorTitle + "</h1><p>" + webEscape(reason) + R"(</p><p class="address">)" +
            webEscape(host) + R"(</p><a href="#retry">)" + kWebErrorRetry + "</a></body></html>";
+}
+
+// Whether markup may hold a script element: pages without one are laid out as they came.
+bool webMayHaveScripts(const std::string& html) {
+    for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+        if (html.size() - at > 7 && NSString::lowercaseString(html.substr(at + 1, 6)) == "script") return true;
+    }
+    return false;
 }
 
 bool webIsHTML(const NSHTTPURLResponsePtr& response) {
@@ -219,6 +217,19 @@ struct UIWebView::PendingLoad {
     std::shared_ptr<platform::URLLoad> load;
     bool counted = false;
     bool onNetwork = false;
+    // The page has arrived; its scripts' texts are still loading.
+    std::unique_ptr<platform::WebPageScript> script;
+    std::string arrivedURL;
+    std::string arrivedHTML;
+    std::vector<std::shared_ptr<NSURLSessionDataTask>> scriptLoads;
+    std::size_t scriptsWaiting = 0;
+
+    void cancelScriptLoads() {
+        for (const auto& task : scriptLoads) {
+            if (task) task->cancel();
+        }
+        scriptLoads.clear();
+    }
 
     // Leaves the loads under way (once).
     void uncount() {
@@ -241,7 +252,10 @@ UIWebView::UIWebView() = default;
 
 UIWebView::~UIWebView() {
     if (pending_ && pending_->load) pending_->load->cancel();
-    if (pending_) pending_->uncount();
+    if (pending_) {
+        pending_->uncount();
+        pending_->cancelScriptLoads();
+    }
     for (auto* resources : {&images_, &stylesheets_}) {
         for (auto& [address, resource] : *resources) {
             if (resource.state != Resource::State::Loading) continue;
@@ -329,18 +343,20 @@ void UIWebView::stopLoading() {
     if (!pending_) return;
     if (pending_->load) pending_->load->cancel();
     pending_->uncount();
+    pending_->cancelScriptLoads();
     pending_.reset();
     ++generation_;
     loading_ = false;
 }
 
-void UIWebView::navigate(const NSURLRequestPtr& request, UIWebViewNavigationType type, long historyTarget) {
+void UIWebView::navigate(const NSURLRequestPtr& request, UIWebViewNavigationType type, long historyTarget,
+                         std::optional<UIWebViewNavigationType> historyKind) {
     if (!request || !request->URL()) return;
     auto me = self<UIWebView>();
     if (auto d = delegate()) {
         if (!d->webViewShouldStartLoadWithRequestNavigationType(me, request, type).value_or(true)) return;
     }
-    start(request, type, historyTarget, std::nullopt);
+    start(request, type, historyTarget, std::nullopt, historyKind);
 }
 
 void UIWebView::start(const NSURLRequestPtr& request, UIWebViewNavigationType type, long historyTarget,
@@ -439,13 +455,71 @@ void UIWebView::start(const NSURLRequestPtr& request, UIWebViewNavigationType ty
 void UIWebView::finish(std::uint64_t generation, const std::string& url, const std::string& html, bool errorStatus,
                        const std::string& statusText) {
     if (generation != generation_ || !pending_) return;
+    std::unique_ptr<platform::WebPageScript> script;
+    if (!errorStatus && webMayHaveScripts(html)) {
+        script = std::make_unique<platform::WebPageScript>(html, url, scriptHost());
+        if (script->sources().empty()) script.reset();
+    }
+    if (script && std::any_of(script->sources().begin(), script->sources().end(), [](const auto& s) { return !s.loaded; })) {
+        pending_->script = std::move(script);
+        pending_->arrivedURL = url;
+        pending_->arrivedHTML = html;
+        if (loadPageScripts(generation)) return;
+        script = std::move(pending_->script);
+    }
+    complete(url, html, errorStatus, statusText, std::move(script));
+}
+
+// The arrived page's scripts of its own host, through the media loader; the page completes when
+// the last has landed (one that fails is left out).
+bool UIWebView::loadPageScripts(std::uint64_t generation) {
+    auto& sources = pending_->script->sources();
+    std::weak_ptr<UIWebView> weak = weakSelf<UIWebView>();
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        if (sources[index].loaded) continue;
+        ++pending_->scriptsWaiting;
+        webResourceStarted();
+        const std::string address = sources[index].address;
+        pending_->scriptLoads.push_back(platform::MediaLoader::load(
+            address, platform::kWebPageMaximumScriptLength,
+            [weak, generation, index, address](const std::optional<NSData>& data, const NSErrorPtr& error) {
+                webResourceLanded();
+                auto me = weak.lock();
+                if (!me || me->generation_ != generation || !me->pending_ || !me->pending_->script) return;
+                auto& pending = *me->pending_;
+                auto& source = pending.script->sources()[index];
+                if (!error && data) {
+                    source.text = data->string();
+                    source.loaded = true;
+                } else {
+                    platform::log::info("web page: the script {} did not load ({}); it does not run",
+                                        webWithoutQuery(address), error ? error->code() : 0);
+                }
+                if (--pending.scriptsWaiting > 0) return;
+                pending.scriptLoads.clear();
+                me->complete(pending.arrivedURL, pending.arrivedHTML, false, {}, std::move(pending.script));
+            }));
+    }
+    return pending_->scriptsWaiting > 0;
+}
+
+void UIWebView::complete(const std::string& url, const std::string& html, bool errorStatus, const std::string& statusText,
+                         std::unique_ptr<platform::WebPageScript> script) {
     auto pending = std::move(pending_);
     loading_ = false;
     pageURL_ = url;
     pageHTML_ = html;
     errorPage_.reset();
     failedRequest_.reset();
-    page_ = std::make_unique<platform::WebDocument>(pageHTML_, pageURL_, resources(), viewport());
+    // The page's scripts run before it is laid out: the first layout has what they changed.
+    // The last page's context, and every timer it set, ends here.
+    replacePageScript(std::move(script));
+    if (script_) {
+        script_->run();
+        renderedHTML_ = script_->html();
+        renderedVersion_ = script_->version();
+    }
+    page_ = std::make_unique<platform::WebDocument>(script_ ? renderedHTML_ : pageHTML_, pageURL_, resources(), viewport());
     laidOutWidth_ = viewport().width;
     shownRequest_ = pending->request;
     if (url != pending->request->URL()->absoluteString()) {
@@ -472,16 +546,6 @@ void UIWebView::finish(std::uint64_t generation, const std::string& url, const s
     showPage();
     auto me = self<UIWebView>();
     if (auto d = delegate()) d->webViewDidFinishLoad(me);
-    // What the page's own script would do once loaded.
-    if (generation_ != generation || !page_) return;
-    std::weak_ptr<UIWebView> weak = me;
-    for (const std::string& target : page_->afterLoadTargets()) {
-        const std::string resolved = platform::resolveWebReference(pageURL_, target);
-        dispatch_async(dispatch_get_main_queue(), [weak, generation, resolved] {
-            auto view = weak.lock();
-            if (view && view->generation_ == generation) view->navigateFromPage(resolved);
-        });
-    }
 }
 
 void UIWebView::fail(std::uint64_t generation, const NSErrorPtr& error) {
@@ -523,30 +587,72 @@ std::vector<platform::WebLink> UIWebView::links() const {
 }
 
 std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
-    if (!page_) {
-        const std::string code = webTrim(script);
-        if (code == "navigator.userAgent") return platform::webUserAgent();
-        return {};
+    return ensurePageScript().evaluate(script);
+}
+
+// The context of the page last loaded, made for a page without scripts when the app first
+// evaluates something in it (an empty page before any has loaded).
+platform::WebPageScript& UIWebView::ensurePageScript() {
+    if (!script_) {
+        replacePageScript(std::make_unique<platform::WebPageScript>(page_ ? pageHTML_ : std::string(),
+                                                                    page_ ? pageURL_ : std::string("about:blank"), scriptHost()));
+        renderedVersion_ = script_->version();
     }
-    if (auto answer = page_->scriptAnswer(script)) return *answer;
-    const std::string code = webTrim(script);
-    if (auto answer = page_->scriptAnswer(code)) return *answer;
-    if (code == "document.title" || code == "document.title;") return page_->title();
-    if (code == "window.location.href" || code == "location.href" || code == "document.URL") return pageURL_;
-    if (code == "navigator.userAgent") return platform::webUserAgent();
-    if (code == kWebScriptFirstImageSource) {
-        auto images = page_->imageSources();
-        return images.empty() ? std::string() : platform::resolveWebReference(pageURL_, images.front());
-    }
-    if (code == kWebScriptFirstLinkToHostN) {
-        for (const auto& link : page_->links()) {
-            if (webHostOf(link.address) != "n") continue;
-            auto url = NSURL::URLWithString(link.address);
-            return url ? url->percentEncodedPath() : std::string();
-        }
-        return {};
-    }
-    return {};
+    return *script_;
+}
+
+void UIWebView::replacePageScript(std::unique_ptr<platform::WebPageScript> script) {
+    script_ = std::move(script);
+    ++scriptEpoch_;
+    renderedHTML_.clear();
+    renderedVersion_ = 0;
+}
+
+// ---- What the page's scripts ask ----
+
+void UIWebView::pageScriptNavigates(const std::string& address, bool replace) {
+    std::weak_ptr<UIWebView> weak = weakSelf<UIWebView>();
+    dispatch_async(dispatch_get_main_queue(), [weak, epoch = scriptEpoch_, address, replace] {
+        auto me = weak.lock();
+        if (!me || me->scriptEpoch_ != epoch) return;
+        auto url = NSURL::URLWithString(address);
+        if (!url) return;
+        // location.replace takes the place of the page's history entry.
+        me->navigate(NSURLRequest::requestWithURL(url), UIWebViewNavigationTypeOther, me->index_,
+                     replace && me->index_ >= 0 ? std::optional(UIWebViewNavigationTypeReload) : std::nullopt);
+    });
+}
+
+void UIWebView::pageScriptReloads() {
+    std::weak_ptr<UIWebView> weak = weakSelf<UIWebView>();
+    dispatch_async(dispatch_get_main_queue(), [weak, epoch = scriptEpoch_] {
+        auto me = weak.lock();
+        if (me && me->scriptEpoch_ == epoch) me->reload();
+    });
+}
+
+void UIWebView::pageScriptChanged() {
+    if (relayoutScheduled_) return;
+    relayoutScheduled_ = true;
+    std::weak_ptr<UIWebView> weak = weakSelf<UIWebView>();
+    dispatch_async(dispatch_get_main_queue(), [weak] {
+        auto me = weak.lock();
+        if (!me) return;
+        me->relayoutScheduled_ = false;
+        me->relayoutScriptedPage();
+    });
+}
+
+std::string UIWebView::pageScriptUserAgent() { return platform::webUserAgent(); }
+
+// The page built again from its script tree when the tree moved on since the last layout.
+void UIWebView::relayoutScriptedPage() {
+    if (!script_ || !page_ || script_->version() == renderedVersion_) return;
+    renderedHTML_ = script_->html();
+    renderedVersion_ = script_->version();
+    page_ = std::make_unique<platform::WebDocument>(renderedHTML_, pageURL_, resources(), viewport());
+    laidOutWidth_ = viewport().width;
+    showPage();
 }
 
 bool UIWebView::clickLink(const std::string& textOrHref) {
@@ -556,6 +662,8 @@ bool UIWebView::clickLink(const std::string& textOrHref) {
             retryFailedLoad();
             return true;
         }
+        // The page's handlers first; one of them may keep the link from navigating.
+        if (link.node && script_ && !script_->click(link.node)) return true;
         auto url = NSURL::URLWithString(link.address);
         if (!url) return true;  // a link to nowhere: a click that goes nowhere
         navigate(NSURLRequest::requestWithURL(url), UIWebViewNavigationTypeLinkClicked, -1);
@@ -573,11 +681,14 @@ void UIWebView::tapAt(CGPoint point) {
     const platform::WebDocument* shown = shownDocument();
     if (!shown || loading_) return;
     auto link = shown->linkAt(point);
-    if (!link) return;
     if (errorPage_) {
-        retryFailedLoad();
+        if (link) retryFailedLoad();
         return;
     }
+    // An element with handlers hears the tap first; a handler may keep a link from navigating.
+    const std::uint32_t node = script_ ? shown->nodeAt(point) : 0;
+    if (node && !script_->click(node)) return;
+    if (!link) return;
     if (auto url = NSURL::URLWithString(link->address)) {
         navigate(NSURLRequest::requestWithURL(url), UIWebViewNavigationTypeLinkClicked, -1);
     }
@@ -725,7 +836,8 @@ void UIWebView::resourcesArrived() {
         });
         if (me->page_->waitsForStylesheets()) {
             if (sheetsLoading) return;
-            me->page_ = std::make_unique<platform::WebDocument>(me->pageHTML_, me->pageURL_, me->resources(), me->viewport());
+            me->page_ = std::make_unique<platform::WebDocument>(me->script_ && !me->renderedHTML_.empty() ? me->renderedHTML_ : me->pageHTML_,
+                                                                me->pageURL_, me->resources(), me->viewport());
         } else {
             me->page_->relayout();
         }

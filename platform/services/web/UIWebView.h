@@ -1,16 +1,17 @@
 #pragma once
 // The system web view, as the app uses it: it loads pages, lays them out and draws them as a
-// phone's browser engine would (WebDocument.h: litehtml over this layer's graphics), tells its
-// delegate, keeps a back and forward history and answers the few scripts the app evaluates in
-// a page. No JavaScript engine is shipped: a page's scripts do not run.
+// phone's browser engine would (WebDocument.h: litehtml over this layer's graphics), runs their
+// scripts (WebPageScript.h: a JavaScript context of its own per loaded page), tells its
+// delegate, keeps a back and forward history and evaluates the scripts the app gives it.
 //
 // Loading. Every navigation asks the delegate first (webViewShouldStartLoadWithRequest...,
 // no answer meaning yes): loadRequest and loadHTMLString with "Other", a link tapped or
 // clicked with "LinkClicked", goBack/goForward with "BackForward", reload with "Reload", a
-// navigation the page makes itself (its after-load declarations, navigateFromPage) with
-// "Other". A refused navigation loads nothing and changes no history. An allowed one ends any
-// load under way (silently), then reports webViewDidStartLoad on the next turn of the main run
-// loop, and later webViewDidFinishLoad or webView:didFailLoadWithError:. Pages come from the
+// navigation the page makes itself (its scripts setting the location, navigateFromPage) with
+// "Other", and a script's location.reload() with "Reload". A refused navigation loads nothing
+// and changes no history. An allowed one ends any load under way (silently), then reports
+// webViewDidStartLoad on the next turn of the main run loop, and later webViewDidFinishLoad or
+// webView:didFailLoadWithError:. Pages come from the
 // scripted pages of tests (scriptWebPage) or over HTTP through the URL layer, certificate and
 // host checked (a page whose server fails the check fails with -1202); other schemes (file:,
 // data:, javascript:, the app's own) fail with -1002 (unsupported URL). A page of more than
@@ -32,11 +33,19 @@
 // History. A finished load of a new navigation drops the forward entries and adds one; back
 // and forward move in the list; a reload replaces the current entry.
 //
-// Scripts (stringByEvaluatingJavaScriptFromString) are answered from the page last loaded:
-// "document.title", "window.location.href" (and "location.href", "document.URL"),
-// "navigator.userAgent", the first image's src (kWebScriptFirstImageSource), the path of the
-// first link to the host "n" (kWebScriptFirstLinkToHostN), and whatever the page declares for
-// a script text (kelo-script-answer, WebDocument.h); anything else answers "".
+// Scripts. A page's scripts (inline, and src= on the page's own host, loaded through the media
+// loader within kWebPageMaximumScriptLength) run in order once the page and they have arrived,
+// before it is laid out and before webViewDidFinishLoad; a page without a script element is
+// laid out from its markup as it came, and its taps never reach a script. What a script
+// changes in the tree (texts, attributes, style.display) lays the page out again and draws it,
+// on the next turn of the main run loop; a navigation it asks for goes through the delegate on
+// the next turn, like any other. Each loaded page has a context of its own: it ends, with
+// every timer it set, when another page has loaded in its place or the view goes; a page that
+// failed to load leaves the last loaded one's context (and its answers) in place.
+// stringByEvaluatingJavaScriptFromString evaluates a text in the context of the page last
+// loaded (an empty page before any) and answers its result as text: "" for undefined, null or
+// an error. A tap on an element with click handlers runs them; one that prevents the default
+// keeps a link from navigating. javascript: addresses are never run, as links or as locations.
 //
 // The driver reaches the web view on top of the screen with the hooks "web.click TEXT|HREF"
 // (a link clicked) and "web.go URL" (the page navigates), and settle() waits while a page or
@@ -52,6 +61,7 @@
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/net/NSURLRequest.h"
 #include "platform/services/web/WebDocument.h"
+#include "platform/services/web/WebPageScript.h"
 #include "platform/uikit/view/UIView.h"
 
 class UIWebView;
@@ -67,12 +77,6 @@ enum UIWebViewNavigationType : long {
     UIWebViewNavigationTypeFormResubmitted = 4,
     UIWebViewNavigationTypeOther = 5,
 };
-
-// The scripts the app evaluates, as it writes them.
-inline constexpr const char* kWebScriptFirstImageSource = "var img = document.getElementsByTagName('img')[0];img.src";
-inline constexpr const char* kWebScriptFirstLinkToHostN =
-    "var alllink=document.getElementsByTagName('a');var herf;for(var i=0;i < alllink.length;i ++){ var lk = "
-    "alllink[i];if(lk.hostname=='n'){herf = lk.pathname;break;}}herf";
 
 class UIWebViewDelegate {
 public:
@@ -90,7 +94,7 @@ public:
     }
 };
 
-class UIWebView : public UIView, private platform::WebResources {
+class UIWebView : public UIView, private platform::WebResources, private platform::WebPageScriptHost {
 public:
     UIWebView();
     ~UIWebView() override;
@@ -126,8 +130,11 @@ public:
     void navigateFromPage(const std::string& url);
     // The page shown: the page last loaded, or the error page; nullptr before any.
     const platform::WebDocument* shownDocument() const;
-    // The page last loaded (scripts are answered from it) and its address ("" before any).
+    // The page last loaded (scripts run in it) and its address ("" before any).
     const platform::WebDocument* document() const { return page_.get(); }
+    // The scripts of the page last loaded; nullptr for a page without scripts until the app
+    // evaluates one in it.
+    platform::WebPageScript* pageScript() const { return script_.get(); }
     const std::string& pageURL() const { return pageURL_; }
     // Whether the error page is shown.
     bool showsErrorPage() const { return errorPage_ != nullptr; }
@@ -149,11 +156,18 @@ public:
 private:
     struct PendingLoad;
     struct Resource;
-    void navigate(const NSURLRequestPtr& request, UIWebViewNavigationType type, long historyTarget);
+    void navigate(const NSURLRequestPtr& request, UIWebViewNavigationType type, long historyTarget,
+                  std::optional<UIWebViewNavigationType> historyKind = std::nullopt);
     void start(const NSURLRequestPtr& request, UIWebViewNavigationType type, long historyTarget,
                std::optional<std::string> html, std::optional<UIWebViewNavigationType> historyKind = std::nullopt);
     void finish(std::uint64_t generation, const std::string& url, const std::string& html, bool errorStatus,
                 const std::string& statusText);
+    bool loadPageScripts(std::uint64_t generation);
+    void complete(const std::string& url, const std::string& html, bool errorStatus, const std::string& statusText,
+                  std::unique_ptr<platform::WebPageScript> script);
+    platform::WebPageScript& ensurePageScript();
+    void replacePageScript(std::unique_ptr<platform::WebPageScript> script);
+    void relayoutScriptedPage();
     void fail(std::uint64_t generation, const NSErrorPtr& error);
     void showErrorPage(const std::string& reason, const std::string& address);
     void retryFailedLoad();
@@ -163,9 +177,15 @@ private:
     void resourcesArrived();
 
     platform::WebResources& resources() { return *this; }
+    platform::WebPageScriptHost& scriptHost() { return *this; }
     // platform::WebResources
     std::shared_ptr<CGImage> webImage(const std::string& address) override;
     std::optional<std::string> webStylesheet(const std::string& address) override;
+    // platform::WebPageScriptHost
+    void pageScriptNavigates(const std::string& address, bool replace) override;
+    void pageScriptReloads() override;
+    void pageScriptChanged() override;
+    std::string pageScriptUserAgent() override;
 
     std::weak_ptr<UIWebViewDelegate> delegate_;
     std::shared_ptr<UIScrollView> scrollView_;
@@ -177,6 +197,11 @@ private:
     std::shared_ptr<PendingLoad> pending_;
     NSURLRequestPtr shownRequest_;
     std::string pageHTML_;
+    std::unique_ptr<platform::WebPageScript> script_;
+    std::uint64_t scriptEpoch_ = 0;  // counts the contexts replaced: a late request of an old one is dropped
+    std::string renderedHTML_;       // the script tree's markup the page was laid out from
+    std::uint64_t renderedVersion_ = 0;
+    bool relayoutScheduled_ = false;
     std::unique_ptr<platform::WebDocument> page_;
     std::unique_ptr<platform::WebDocument> errorPage_;
     NSURLRequestPtr failedRequest_;

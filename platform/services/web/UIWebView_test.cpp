@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -10,10 +13,10 @@
 #include <vector>
 
 #include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
-#include "platform/services/web/JSScriptEngine.h"
 #include "platform/services/web/WebReference.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/Sandbox.h"
@@ -155,42 +158,334 @@ TEST_F(WebViewTest, BackAndForwardWalkTheHistory) {
     EXPECT_FALSE(web->canGoForward());
 }
 
-TEST_F(WebViewTest, ScriptsAreAnsweredFromThePage) {
-    const std::string html = R"(<html><head><title>分享 &amp; 活动</title>
-        <meta name="kelo-script-answer" data-script="appGetImg();" content="aGVsbG8=">
-        </head><body><img src="/img/first.png"><img src="second.png">
-        <a href="http://example.test/x">other</a><a href="http://n/eyJ0IjoiYSJ9">share</a></body></html>)";
-    platform::scriptWebPage("http://pages.test/p/share?x=1", platform::ScriptedWebPage::loading(html));
-    NSUserDefaults::standardUserDefaults()->setObject(Value("KeloTestAgent/1"), "UserAgent");
-    load("http://pages.test/p/share?x=1");
-    const std::pair<std::string, std::string> cases[] = {
-        {"document.title", "分享 & 活动"},
-        {"window.location.href", "http://pages.test/p/share?x=1"},
-        {"navigator.userAgent", "KeloTestAgent/1"},
-        {kWebScriptFirstImageSource, "http://pages.test/img/first.png"},
-        {kWebScriptFirstLinkToHostN, "/eyJ0IjoiYSJ9"},
-        {"appGetImg();", "aGVsbG8="},
-        {"appGetImg('7');", ""},
-        {"alert(1)", ""},
-    };
-    for (const auto& [script, answer] : cases) {
-        SCOPED_TRACE(script);
-        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(script), answer);
-    }
+// The scripts the app evaluates in its pages, as it writes them.
+constexpr const char* kFirstLinkToHostN =
+    "var alllink=document.getElementsByTagName('a');var herf;for(var i=0;i < alllink.length;i ++){ var lk = "
+    "alllink[i];if(lk.hostname=='n'){herf = lk.pathname;break;}}herf";
+constexpr const char* kFirstImageSource = "var img = document.getElementsByTagName('img')[0];img.src";
+
+TEST_F(WebViewTest, TheAppsScriptTextsAreEvaluatedInThePage) {
+    // A page as the operator writes them: share link, pictures, and its own appGetImg.
+    const std::string sharePage = R"(<html><head><title>分享 &amp; 活动</title></head><body>
+        <img src="/img/first.png"><img src="second.png">
+        <a href="http://example.test/x">other</a><a href="http://n/eyJ0IjoiYSJ9">share</a>
+        <script>function appGetImg() { return 'aGVsbG8='; }</script></body></html>)";
+    // A page whose script builds its answers: the share link's path comes from a variable.
+    const std::string builtPage = R"(<html><head><title>动态</title><script>
+        var payload = 'eyJ0IjoiYiJ9';
+        function appGetImg() { return payload.split('').reverse().join(''); }
+        </script></head><body><a id="s" href="/local">本站</a><a href="HTTP://N/eyJ0IjoiYiJ9?x=1">分享</a></body></html>)";
+    platform::scriptWebPage("http://pages.test/p/share?x=1", platform::ScriptedWebPage::loading(sharePage));
+    platform::scriptWebPage("http://pages.test/built", platform::ScriptedWebPage::loading(builtPage));
     platform::scriptWebPage("http://pages.test/plain", platform::ScriptedWebPage::loading(pageWithTitle("无图")));
-    load("http://pages.test/plain");
-    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(kWebScriptFirstImageSource), "");
-    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(kWebScriptFirstLinkToHostN), "");
+    NSUserDefaults::standardUserDefaults()->setObject(Value("KeloTestAgent/1"), "UserAgent");
+    struct Case {
+        const char* page;
+        std::string script;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"http://pages.test/p/share?x=1", "document.title", "分享 & 活动"},
+        {"http://pages.test/p/share?x=1", "window.location.href", "http://pages.test/p/share?x=1"},
+        {"http://pages.test/p/share?x=1", "navigator.userAgent", "KeloTestAgent/1"},
+        {"http://pages.test/p/share?x=1", kFirstImageSource, "http://pages.test/img/first.png"},
+        {"http://pages.test/p/share?x=1", kFirstLinkToHostN, "/eyJ0IjoiYSJ9"},
+        {"http://pages.test/p/share?x=1", "appGetImg();", "aGVsbG8="},
+        {"http://pages.test/p/share?x=1", "alert(1)", ""},
+        {"http://pages.test/p/share?x=1", "document.title = 'x'; missing.field", ""},
+        {"http://pages.test/built", kFirstLinkToHostN, "/eyJ0IjoiYiJ9"},
+        {"http://pages.test/built", "appGetImg();", "9JiYiojI0Jye"},
+        {"http://pages.test/built", kFirstImageSource, ""},
+        {"http://pages.test/built", "document.getElementById('s').href", "http://pages.test/local"},
+        {"http://pages.test/plain", kFirstImageSource, ""},
+        {"http://pages.test/plain", kFirstLinkToHostN, ""},
+        {"http://pages.test/plain", "appGetImg();", ""},
+        {"http://pages.test/plain", "document.title", "无图"},
+    };
+    std::string loaded;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.script);
+        if (loaded != c.page) load(loaded = c.page);
+        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(c.script), c.answer);
+    }
+    // Before any page: an empty one, with the agent.
+    auto fresh = addView<UIWebView>(window->bounds());
+    EXPECT_EQ(fresh->stringByEvaluatingJavaScriptFromString("navigator.userAgent"), "KeloTestAgent/1");
+    EXPECT_EQ(fresh->stringByEvaluatingJavaScriptFromString("document.title + document.URL"), "about:blank");
 }
 
-TEST_F(WebViewTest, DeclaredAfterLoadNavigationsAskTheDelegate) {
-    const std::string html = pageWithTitle("发现") + R"(<meta name="kelo-after-load" content="kelorusomi://menu?hide=0">)";
+TEST_F(WebViewTest, NavigationsAPageScriptMakesAskTheDelegate) {
+    const std::string html = pageWithTitle("发现", R"(<script>window.location.href = "kelorusomi://menu?hide=0";</script>)");
     platform::scriptWebPage("http://pages.test/discovery/", platform::ScriptedWebPage::loading(html));
+    platform::scriptWebPage("http://pages.test/*", platform::ScriptedWebPage::loading(pageWithTitle("其他")));
     recorder->allow = [](const std::string& url, UIWebViewNavigationType) { return url.rfind("http", 0) == 0; };
     load("http://pages.test/discovery/");
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"should 5 http://pages.test/discovery/", "start", "finish 发现",
                                                           "should 5 kelorusomi://menu?hide=0"}));
     EXPECT_EQ(web->pageURL(), "http://pages.test/discovery/");
+
+    // Each way a script goes somewhere, and what the history keeps.
+    struct Case {
+        const char* script;
+        std::string asked;  // what the delegate hears
+        std::vector<std::string> history;
+    };
+    const std::string start = "http://pages.test/start";
+    const Case cases[] = {
+        {"location.href = 'a'", "should 5 http://pages.test/a", {start, "http://pages.test/a"}},
+        {"window.location = '/b?q=1'", "should 5 http://pages.test/b?q=1", {start, "http://pages.test/b?q=1"}},
+        {"document.location = 'c'", "should 5 http://pages.test/c", {start, "http://pages.test/c"}},
+        {"location.assign('d')", "should 5 http://pages.test/d", {start, "http://pages.test/d"}},
+        {"location.replace('e')", "should 5 http://pages.test/e", {"http://pages.test/e"}},
+        {"location.reload()", "should 3 http://pages.test/start", {start}},
+        {"location.href = 'javascript:document.title=1'", "should 5 javascript:document.title=1", {start}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        web.reset();
+        web = addView<UIWebView>(window->bounds());
+        web->setDelegate(recorder);
+        load(start);
+        recorder->events.clear();
+        web->stringByEvaluatingJavaScriptFromString(c.script);
+        EXPECT_TRUE(recorder->events.empty()) << "the navigation comes on the next turn";
+        runUntilIdle();
+        ASSERT_FALSE(recorder->events.empty());
+        EXPECT_EQ(recorder->events.front(), c.asked);
+        EXPECT_EQ(web->history(), c.history);
+    }
+    // A javascript: location the delegate lets through still runs nothing.
+    recorder->allow = nullptr;
+    web->stringByEvaluatingJavaScriptFromString("location.href = \"javascript:document.getElementsByTagName('title')[0].textContent='x'\"");
+    runUntilIdle();
+    EXPECT_EQ(recorder->lastErrorCode, NSURLErrorUnsupportedURL);
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "其他");
+}
+
+TEST_F(WebViewTest, ClickHandlersRunAndCanKeepALinkFromNavigating) {
+    platform::scriptWebPage("http://pages.test/next", platform::ScriptedWebPage::loading(pageWithTitle("下一页")));
+    struct Case {
+        const char* name;
+        std::string body;
+        bool navigates;
+        std::string clicked;  // what the handlers recorded, in order
+    };
+    const Case cases[] = {
+        {"no handler", R"x(<a href="/next">去</a>)x", true, ""},
+        {"onclick attribute returns false", R"x(<a href="/next" onclick="clicked.push('attr'); return false;">去</a>)x", false, "attr"},
+        {"onclick attribute returns nothing", R"x(<a href="/next" onclick="clicked.push('attr')">去</a>)x", true, "attr"},
+        {"onclick property returns false",
+         R"x(<a id="l" href="/next">去</a><script>document.getElementById('l').onclick = function (e) { clicked.push(e.type + ' ' + this.id); return false; };</script>)x",
+         false, "click l"},
+        {"listener prevents the default",
+         R"x(<a id="l" href="/next">去</a><script>document.getElementById('l').addEventListener('click', function (e) { clicked.push(e.target.tagName); e.preventDefault(); });</script>)x",
+         false, "A"},
+        {"a parent's listener prevents it",
+         R"x(<div id="box"><a href="/next">去</a></div><script>document.querySelector('#box').addEventListener('click', function (e) { clicked.push('box ' + e.target.tagName + ' ' + e.currentTarget.id); e.preventDefault(); });</script>)x",
+         false, "box A box"},
+        {"propagation stopped below the parent",
+         R"x(<div onclick="clicked.push('div'); return false;"><a id="l" href="/next">去</a></div><script>document.getElementById('l').addEventListener('click', function (e) { clicked.push('a'); e.stopPropagation(); });</script>)x",
+         true, "a"},
+        {"the window hears it after the document",
+         R"x(<a id="l" href="/next">去</a><script>addEventListener('click', function (e) { clicked.push('window ' + e.currentTarget.document.title); e.preventDefault(); }); document.addEventListener('click', function () { clicked.push('doc'); });</script>)x",
+         false, "doc|window 链接"},
+        {"document hears it last",
+         R"x(<a id="l" href="/next" onclick="clicked.push('a')">去</a><script>document.addEventListener('click', function (e) { clicked.push('doc ' + e.target.id); e.preventDefault(); });</script>)x",
+         false, "a|doc l"},
+        {"a listener removed again",
+         R"x(<a id="l" href="/next">去</a><script>function stop(e) { clicked.push('stop'); e.preventDefault(); } var l = document.getElementById('l'); l.addEventListener('click', stop); l.removeEventListener('click', stop);</script>)x",
+         true, ""},
+        {"a throwing handler does not stop the others",
+         R"x(<a id="l" href="/next" onclick="clicked.push('second'); return false;">去</a><script>document.getElementById('l').addEventListener('click', function () { clicked.push('first'); throw new Error('x'); });</script>)x",
+         false, "first|second"},
+    };
+    for (const bool tapped : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (tapped ? " (tapped)" : " (clicked)"));
+            const std::string page = pageWithTitle("链接", "<script>var clicked = [];</script>" + c.body);
+            platform::scriptWebPage("http://pages.test/links", platform::ScriptedWebPage::loading(page));
+            load("http://pages.test/links");
+            if (tapped) {
+                commit();
+                auto links = web->links();
+                ASSERT_EQ(links.size(), 1u);
+                fingers.tap(web->scrollView()->convertPointToView(CGPointMake(CGRectGetMidX(links[0].frame), CGRectGetMidY(links[0].frame)),
+                                                                  static_cast<const UIView*>(nullptr)));
+            } else {
+                ASSERT_TRUE(web->clickLink("去"));
+            }
+            EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("clicked.join('|')"), c.clicked);
+            runUntilIdle();
+            EXPECT_EQ(web->pageURL(), c.navigates ? "http://pages.test/next" : "http://pages.test/links");
+        }
+    }
+}
+
+TEST_F(WebViewTest, WhatAScriptChangesIsLaidOutAndDrawnAgain) {
+    const std::string html = pageWithTitle("积分", R"(<p><span id="points" style="font-size:40px">0</span></p><p id="after">下文</p>
+        <p id="gone">会隐藏</p><a id="go" href="/a">去</a>
+        <script>
+          var shown = 0;
+          var counter = setInterval(function () {
+            shown += 25;
+            document.getElementById('points').textContent = shown + ' 积分';
+            if (shown >= 100) clearInterval(counter);
+          }, 100);
+        </script>)");
+    platform::scriptWebPage("http://pages.test/points", platform::ScriptedWebPage::loading(html));
+    load("http://pages.test/points");
+    commit();
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const auto& t : web->document()->texts()) out.push_back(t.text);
+        return out;
+    };
+    auto drawn = [&] {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 375, 300);
+        cairo_t* cr = cairo_create(surface);
+        web->drawPage(cr, CGRectMake(0, 0, 375, 300));
+        cairo_surface_flush(surface);
+        const auto* data = cairo_image_surface_get_data(surface);
+        std::string pixels(reinterpret_cast<const char*>(data), static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * 300);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        return pixels;
+    };
+    // The body's own line (the link) comes first, then its blocks.
+    EXPECT_EQ(texts(), (std::vector<std::string>{"去", "0", "下文", "会隐藏"}));
+    const std::string before = drawn();
+    const CGFloat narrow = web->document()->boxes("#points").front().size.width;
+    advance(0.1);
+    runUntilIdle();
+    EXPECT_EQ(texts()[1], "25 积分");
+    EXPECT_NE(drawn(), before) << "the next drawing shows the new text";
+    EXPECT_GT(web->document()->boxes("#points").front().size.width, narrow);
+    advance(0.3);
+    runUntilIdle();
+    EXPECT_EQ(texts()[1], "100 积分");
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.getElementById('points').innerText"), "100 积分");
+
+    // style.display and attributes: the layout follows.
+    const CGFloat afterY = web->document()->boxes("#after").front().origin.y;
+    web->stringByEvaluatingJavaScriptFromString(
+        "document.getElementById('gone').style.display = 'none'; document.getElementById('points').style.display = 'none';"
+        "var go = document.getElementById('go'); go.setAttribute('href', '/b'); go.className = 'big'; go.innerText = '前往';");
+    runUntilIdle();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"前往", "下文"}));
+    EXPECT_LT(web->document()->boxes("#after").front().origin.y, afterY);
+    ASSERT_EQ(web->links().size(), 1u);
+    EXPECT_EQ(web->links()[0].address, "http://pages.test/b");
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.getElementById('gone').style.display + ' ' + go.className"), "none big");
+    EXPECT_EQ(web->scrollView()->contentSize().height, web->document()->size().height);
+}
+
+TEST_F(WebViewTest, APagesTimersDieWithIt) {
+    platform::log::ScopedLogCapture logs;
+    const std::string ticking = pageWithTitle("走", R"(<script>
+        setInterval(function () { console.log('tick ' + document.title); }, 1000);
+        setTimeout(function () { console.log('late ' + document.title); }, 5000);</script>)");
+    platform::scriptWebPage("http://pages.test/ticking", platform::ScriptedWebPage::loading(ticking));
+    platform::scriptWebPage("http://pages.test/quiet", platform::ScriptedWebPage::loading(pageWithTitle("静")));
+    auto ticks = [&] {
+        std::size_t n = 0;
+        for (const auto& m : logs->messages()) n += m.message.find("web page: tick") == 0 || m.message.find("web page: late") == 0;
+        return n;
+    };
+    load("http://pages.test/ticking");
+    advance(2);
+    EXPECT_EQ(ticks(), 2u);
+    EXPECT_TRUE(logs->contains("web page: tick 走"));
+    // Another page in its place: the first one's timers are gone with its context.
+    load("http://pages.test/quiet");
+    advance(10);
+    EXPECT_EQ(ticks(), 2u);
+    // The view goes away: so do its page's timers.
+    load("http://pages.test/ticking");
+    advance(1);
+    EXPECT_EQ(ticks(), 3u);
+    web->removeFromSuperview();
+    web.reset();
+    advance(10);
+    EXPECT_EQ(ticks(), 3u);
+}
+
+TEST_F(WebViewTest, AScriptThatRunsAwayIsStoppedAndThePageStillLoads) {
+    platform::log::ScopedLogCapture logs;
+    const std::string html = pageWithTitle("卡住", R"(<p id="p">原文</p>
+        <script>for (;;) {}</script>
+        <script>(function () { var all = []; for (;;) all.push(new Array(10000).join('x') + all.length); })();</script>
+        <script>document.getElementById('p').textContent = '之后的脚本照常运行';</script>)");
+    platform::scriptWebPage("http://pages.test/stuck", platform::ScriptedWebPage::loading(html));
+    load("http://pages.test/stuck");
+    EXPECT_EQ(recorder->events.back(), "finish 卡住");
+    EXPECT_TRUE(logs->contains("http://pages.test/stuck script 1:1: script took too long"));
+    EXPECT_TRUE(logs->contains("http://pages.test/stuck script 2:1: script ran out of memory"));
+    EXPECT_EQ(web->document()->texts().front().text, "之后的脚本照常运行");
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("eval('for (;;) {}'); 1"), "");
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "卡住");
+}
+
+TEST_F(WebViewTest, ScriptsOfThePagesOwnHostLoadAndRunInOrder) {
+    kelotest::HttpPeer peer;
+    std::string page = pageWithTitle("脚本", R"(<script>var ran = ['inline 1'];</script>
+        <script src="/js/app.js?v=2"></script>
+        <script type="text/template">ran.push('template');</script>
+        <script src="/js/missing.js"></script>
+        <script src="http://localhost:PORT/js/other-host.js"></script>
+        <script src="/js/huge.js"></script>
+        <script>ran.push('inline 2');</script>)");
+    peer.route("GET", "/js/app.js", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("ran.push('app ' + typeof document.getElementById);", "application/javascript");
+    });
+    peer.route("GET", "/js/other-host.js", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("ran.push('other host');", "application/javascript");
+    });
+    peer.route("GET", "/js/huge.js", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("ran.push('huge');//" + std::string(platform::kWebPageMaximumScriptLength, 'x'), "application/javascript");
+    });
+    peer.route("GET", "/js/missing.js", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("no", "text/plain");
+    });
+    peer.route("GET", "/page", [&page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html; charset=utf-8"); });
+    peer.start();
+    page.replace(page.find("PORT"), 4, std::to_string(peer.port()));
+    web->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(peer.url("/page"))));
+    ASSERT_TRUE(runUntil([&] { return !recorder->events.empty() && recorder->events.back().rfind("finish", 0) == 0; }));
+    EXPECT_EQ(recorder->events.back(), "finish 脚本");
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("ran.join('|')"), "inline 1|app function|inline 2");
+    std::vector<std::string> asked;
+    for (const auto& request : peer.requests()) asked.push_back(request.path);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/js/app.js"), 1);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/js/other-host.js"), 0) << "another host's script is never asked for";
+    EXPECT_TRUE(platform::busyServices().empty());
+}
+
+TEST_F(WebViewTest, APageWithAScriptLooksTheSameAsWithout) {
+    const std::string body = R"(<style>.card{margin:10px;padding:8px;border:1px solid #eee} .card p{color:#666}</style>
+        <div class="card"><h3>标题 &amp; 规则</h3><p>第一段<br>第二行 <b>粗体</b>&nbsp;空格</p>
+        <table><tr><td>积分</td><td>10</td></tr></table><pre>
+保留  空白</pre><a href="/x" title="a &quot;q&quot;">链接</a></div><textarea>
+文本</textarea><ul><li>一</li><li>二</li></ul>)";
+    platform::scriptWebPage("http://pages.test/without", platform::ScriptedWebPage::loading(pageWithTitle("页", body)));
+    platform::scriptWebPage("http://pages.test/with",
+                            platform::ScriptedWebPage::loading(pageWithTitle("页", body + "<script>var nothing = 1;</script>")));
+    auto layout = [&](const std::string& url) {
+        load(url);
+        std::vector<std::string> out;
+        for (const auto& t : web->document()->texts()) {
+            out.push_back(t.text + " @" + std::to_string(t.frame.origin.x) + "," + std::to_string(t.frame.origin.y) + " " +
+                          std::to_string(t.frame.size.width) + "x" + std::to_string(t.frame.size.height));
+        }
+        out.push_back("height " + std::to_string(web->document()->size().height));
+        return out;
+    };
+    const auto without = layout("http://pages.test/without");
+    ASSERT_EQ(web->links().size(), 1u);
+    EXPECT_EQ(web->links()[0].node, 0u) << "laid out from its markup as it came";
+    EXPECT_EQ(layout("http://pages.test/with"), without);
+    ASSERT_EQ(web->links().size(), 1u);
+    EXPECT_NE(web->links()[0].node, 0u) << "laid out from its script tree";
 }
 
 TEST_F(WebViewTest, PagesComeOverHttpAndABadCertificateFails) {
@@ -399,25 +694,6 @@ TEST(WebReference, ResolvesAgainstThePageAddress) {
         SCOPED_TRACE(std::string(base) + " + " + reference);
         EXPECT_EQ(platform::resolveWebReference(base, reference), resolved);
     }
-}
-
-TEST(JSScriptEngineTest, RecordsAndRunsNothing) {
-    kelotest::TempDir dir;
-    const std::string path = dir.file("main.js");
-    {
-        std::FILE* f = std::fopen(path.c_str(), "w");
-        std::fputs("defineClass('KLHomeController', {});", f);
-        std::fclose(f);
-    }
-    auto engine = std::make_shared<JSScriptEngine>();
-    EXPECT_FALSE(engine->evaluateScriptAtPath(path));  // not started
-    engine->start();
-    EXPECT_TRUE(engine->evaluateScriptAtPath(path));
-    EXPECT_FALSE(engine->evaluateScriptAtPath(dir.file("missing.js")));
-    ASSERT_EQ(engine->evaluations().size(), 1u);
-    EXPECT_EQ(engine->evaluations()[0].path, path);
-    EXPECT_EQ(engine->evaluations()[0].bytes, 36u);
-    EXPECT_TRUE(engine->evaluations()[0].onMainThread);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
+#include "platform/services/web/WebDOM.h"
 #include "platform/services/web/WebNesting.h"
 #include "platform/services/web/WebPageContainer.h"
 
@@ -76,26 +78,10 @@ litehtml::context& webDefaultContext() {
     return *context;
 }
 
-// Runs of white space as one space, without ends.
-std::string webCollapsed(const std::string& text) {
-    std::string out;
-    bool space = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
-            space = true;
-            continue;
-        }
-        if (space && !out.empty()) out += ' ';
-        space = false;
-        out += c;
-    }
-    return out;
-}
-
 std::string webTextOf(const litehtml::element::ptr& el) {
     litehtml::tstring text;
     el->get_text(text);
-    return webCollapsed(text);
+    return collapseWebWhiteSpace(text);
 }
 
 bool webIsInline(const litehtml::element::ptr& el) {
@@ -124,6 +110,11 @@ CGRect webFrameOf(const litehtml::element::ptr& el) {
 bool webIsTag(const litehtml::element::ptr& el, std::string_view tag) {
     const char* name = el ? el->get_tagName() : nullptr;
     return name && tag == name;
+}
+
+std::uint32_t webNodeOf(const litehtml::element::ptr& el) {
+    const char* node = el ? el->get_attr(kWebNodeAttribute) : nullptr;
+    return node ? static_cast<std::uint32_t>(std::strtoul(node, nullptr, 10)) : 0;
 }
 
 litehtml::web_color webCanvasColor(const litehtml::element::ptr& root) {
@@ -192,7 +183,7 @@ void WebDocument::draw(cairo_t* cr, CGRect rect) const {
     cairo_restore(cr);
 }
 
-std::string WebDocument::title() const { return webCollapsed(engine_->container.caption()); }
+std::string WebDocument::title() const { return collapseWebWhiteSpace(engine_->container.caption()); }
 
 std::vector<WebLink> WebDocument::links() const {
     std::vector<WebLink> out;
@@ -200,7 +191,7 @@ std::vector<WebLink> WebDocument::links() const {
     for (const auto& el : engine_->document->root()->select_all("a")) {
         const char* href = el->get_attr("href");
         if (!href) continue;
-        out.push_back({webTextOf(el), href, engine_->container.resolve(href), webFrameOf(el)});
+        out.push_back({webTextOf(el), href, engine_->container.resolve(href), webFrameOf(el), webNodeOf(el)});
     }
     return out;
 }
@@ -210,7 +201,7 @@ std::optional<WebLink> WebDocument::linkAt(CGPoint point) const {
     const int x = static_cast<int>(std::floor(point.x)), y = static_cast<int>(std::floor(point.y));
     for (auto el = engine_->document->root()->get_element_by_point(x, y, x, y); el; el = el->parent()) {
         const char* href = webIsTag(el, "a") ? el->get_attr("href") : nullptr;
-        if (href) return WebLink{webTextOf(el), href, engine_->container.resolve(href), webFrameOf(el)};
+        if (href) return WebLink{webTextOf(el), href, engine_->container.resolve(href), webFrameOf(el), webNodeOf(el)};
     }
     return std::nullopt;
 }
@@ -224,27 +215,13 @@ std::vector<std::string> WebDocument::imageSources() const {
     return out;
 }
 
-std::vector<std::string> WebDocument::afterLoadTargets() const {
-    std::vector<std::string> out;
-    if (!engine_->document) return out;
-    for (const auto& el : engine_->document->root()->select_all("meta")) {
-        const char* name = el->get_attr("name");
-        const char* content = el->get_attr("content");
-        if (name && std::string_view(name) == "kelo-after-load" && content && *content) out.emplace_back(content);
+std::uint32_t WebDocument::nodeAt(CGPoint point) const {
+    if (!engine_->document) return 0;
+    const int x = static_cast<int>(std::floor(point.x)), y = static_cast<int>(std::floor(point.y));
+    for (auto el = engine_->document->root()->get_element_by_point(x, y, x, y); el; el = el->parent()) {
+        if (const std::uint32_t node = webNodeOf(el)) return node;
     }
-    return out;
-}
-
-std::optional<std::string> WebDocument::scriptAnswer(const std::string& script) const {
-    if (!engine_->document) return std::nullopt;
-    for (const auto& el : engine_->document->root()->select_all("meta")) {
-        const char* name = el->get_attr("name");
-        const char* declared = el->get_attr("data-script");
-        if (name && std::string_view(name) == "kelo-script-answer" && declared && script == declared) {
-            return std::string(el->get_attr("content", ""));
-        }
-    }
-    return std::nullopt;
+    return 0;
 }
 
 std::vector<WebText> WebDocument::texts() const {
@@ -261,7 +238,7 @@ std::vector<WebText> WebDocument::texts() const {
                 child->get_text(part);
                 text += part;
             }
-            text = webCollapsed(text);
+            text = collapseWebWhiteSpace(text);
             if (!text.empty()) out.push_back({text, webFrameOf(el)});
         }
         for (std::size_t i = 0; i < el->get_children_count(); ++i) visit(el->get_child(static_cast<int>(i)));

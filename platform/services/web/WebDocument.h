@@ -22,13 +22,9 @@
 // lays the page out again (relayout). A style sheet not there yet is asked for and the host
 // builds the document again once it arrives (waitsForStylesheets).
 //
-// Answers for the app's scripts come from the document: the title, the images' and links'
-// addresses, and the page's declarations in place of its script, which a browser would run:
-//
-//     <meta name="kelo-after-load" content="kelorusomi://menu?hide=0">
-//         the page navigates there once it has loaded;
-//     <meta name="kelo-script-answer" data-script="appGetImg();" content="iVBORw0...">
-//         what evaluating exactly that script text in the page answers.
+// Pages with scripts (WebPageScript.h) are laid out from the markup of their script tree, where
+// every element carries its node (kWebNodeAttribute, WebDOM.h): links and hits name the node, so
+// that a tap reaches the scripts' handlers.
 
 #include <cstdint>
 #include <memory>
@@ -75,6 +71,7 @@ struct WebLink {
     std::string href;     // as written
     std::string address;  // resolved against the page's address
     CGRect frame;         // the union of its boxes, in page coordinates
+    std::uint32_t node = 0;  // its node in the page's script tree (0: the page has none)
 };
 
 // A block of the page with text of its own, as a reader of the screen finds it.
@@ -109,8 +106,8 @@ public:
     std::optional<WebLink> linkAt(CGPoint point) const;
     // The src of every img, as written, in page order.
     std::vector<std::string> imageSources() const;
-    std::vector<std::string> afterLoadTargets() const;
-    std::optional<std::string> scriptAnswer(const std::string& script) const;
+    // The node of the innermost element at a point (page coordinates) that names one; 0 for none.
+    std::uint32_t nodeAt(CGPoint point) const;
     std::vector<WebText> texts() const;
     // The border boxes of the elements a CSS selector matches, in page coordinates (inline
     // elements: the union of their boxes).

@@ -138,20 +138,15 @@ TEST_F(WebDocumentTest, StyleSheetsColourTheTextAndChineseWrapsAtTheViewWidth) {
     }
 }
 
-TEST_F(WebDocumentTest, ThePageTellsItsTitleLinksTextsAndDeclarations) {
+TEST_F(WebDocumentTest, ThePageTellsItsTitleLinksAndTexts) {
     auto doc = page(R"(<h3 id="heading">活动 &amp; 规则</h3>
         <p>第一段 <a href="/item?id=1"><b>查看</b>详情</a></p>
         <script>document.write("<p>不是文字</p>");</script><!-- <p>注释</p> -->
         <img src="a.png"><img src="//cdn.test/b.png">)",
                     375,
-                    R"(<title> 发现 &lt;新&gt; </title>
-        <meta name="kelo-after-load" content="kelorusomi://menu?hide=0">
-        <meta name="kelo-script-answer" data-script="appGetImg();" content="aGVsbG8=">)");
+                    R"(<title> 发现 &lt;新&gt; </title>)");
     EXPECT_EQ(doc->title(), "发现 <新>");
     EXPECT_EQ(doc->imageSources(), (std::vector<std::string>{"a.png", "//cdn.test/b.png"}));
-    EXPECT_EQ(doc->afterLoadTargets(), std::vector<std::string>{"kelorusomi://menu?hide=0"});
-    EXPECT_EQ(doc->scriptAnswer("appGetImg();"), std::optional<std::string>("aGVsbG8="));
-    EXPECT_EQ(doc->scriptAnswer("appGetImg('7');"), std::nullopt);
 
     std::vector<std::string> texts;
     for (const auto& t : doc->texts()) texts.push_back(t.text);

@@ -1,5 +1,5 @@
 #pragma once
-// Addresses a page refers to (links, images, stylesheets, its after-load declarations),
+// Addresses a page refers to (links, images, style sheets, scripts, and where its scripts go),
 // resolved against the page's own address.
 
 #include <string>

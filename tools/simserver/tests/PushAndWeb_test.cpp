@@ -143,7 +143,8 @@ TEST_F(WebTest, PagesAndTheirSignature) {
     EXPECT_NE(getText(webPort(), "/app/discovery/").find("kelorusomi://menu?hide=0"), std::string::npos);
     // Titles and links the app's page reader shows and scripts follow.
     const std::vector<std::pair<const char*, const char*>> marks = {
-        {"/app/discovery/", "<meta name=\"kelo-after-load\" content=\"kelorusomi://menu?hide=0\">"},
+        {"/app/discovery/", "window.location.href = \"kelorusomi://menu?hide=0\";"},
+        {"/app/jifen", "location.href = 'kelorusomi://menu?hide=0';"},
         {"/app/discovery/", "/static/h5/zhuanche/contract.html\">用户协议</a>"},
         {"/static/h5/zhuanche/contract.html", "<title>用户协议</title>"},
         {"/static/h5/zhuanche/tazuli/html/rzqa.html", "<title>认证常见问题</title>"},
@@ -171,6 +172,12 @@ TEST_F(WebTest, PagesAndTheirSignature) {
     const std::string signedPage = getText(webPort(), "/app/discovery/?cid=" + cid + "&key_sign=" + sign, &status);
     EXPECT_EQ(status, 200);
     EXPECT_NE(signedPage.find("乘客小王"), std::string::npos);
+    // The share picture the page's appGetImg() gives, and the points its counter counts up to:
+    // 10 for each of the passenger's 12 paid bookings.
+    const std::string picture = platform::base64Encode(getText(webPort(), "/images/share.png"));
+    EXPECT_NE(signedPage.find("function appGetImg() { return \"" + picture + "\"; }"), std::string::npos);
+    EXPECT_NE(getText(webPort(), "/app/jifen?cid=" + cid + "&key_sign=" + sign).find("data-points=\"120\">120</p>"), std::string::npos);
+    EXPECT_NE(getText(webPort(), "/app/jifen").find("data-points=\"--\">--</p>"), std::string::npos);
     getText(webPort(), "/app/discovery/?cid=" + cid + "&key_sign=" + platform::md5Hex("forged"), &status);
     EXPECT_EQ(status, 403);
     postJson(apiPort(), "/__sim/revoke", {{"phone", "13800000001"}});
@@ -193,8 +200,11 @@ TEST_F(WebTest, TheFatePageLinksItsSharePayloadAndAnswersForItsPicture) {
     EXPECT_EQ(share["t"], "我们的拼车缘分");
     const std::string image = share["i"].get<std::string>();
     EXPECT_TRUE(image.ends_with("/images/share.png")) << image;
-    EXPECT_NE(html.find("name=\"kelo-script-answer\""), std::string::npos);
-    EXPECT_NE(html.find("appGetImg(&quot;" + image + "&quot;);"), std::string::npos) << html;
+    // The page's script gives the picture for exactly that address.
+    const std::string picture = platform::base64Encode(getText(webPort(), "/images/share.png"));
+    EXPECT_NE(html.find("<script>function appGetImg(address) { return address == \"" + image + "\" ? \"" + picture + "\" : \"\"; }</script>"),
+              std::string::npos)
+        << html;
     getText(webPort(), "/fate/x", &status);
     EXPECT_EQ(status, 404);
 }

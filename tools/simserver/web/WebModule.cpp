@@ -37,6 +37,19 @@ Signer signerOf(ServerContext& ctx, const httplib::Request& req, std::optional<U
     return user ? Signer::Valid : Signer::Invalid;
 }
 
+// The share picture the pages hand the app through their appGetImg(), as Base64.
+std::string sharePicture() {
+    const WebImage* image = findWebImage("share.png");
+    return image ? platform::base64Encode(std::string_view(reinterpret_cast<const char*>(image->bytes), image->size)) : "";
+}
+
+// A user's points: the wallet's figure when the world sets one, else 10 for each paid booking
+// (the points page's own rule).
+long userPoints(const User& user) {
+    if (user.wallet.contains("points")) return user.wallet.value("points", 0L);
+    return 10L * user.stats.value("booking_pay_num", 0L);
+}
+
 void sendPage(httplib::Response& res, const char* name, int status = 200) {
     const WebPage* page = findWebPage(name);
     res.status = page ? status : 404;
@@ -54,14 +67,14 @@ void servePersonal(ServerContext& ctx, httplib::Server& server, const std::strin
         std::string html = page->html;
         const std::string who = user ? (user->name.empty() ? std::string("可洛用户") : user->name) : std::string();
         replaceAll(html, "{{GREETING}}", user ? "你好，" + escapeHtml(who) : std::string("登录后查看更多内容"));
-        replaceAll(html, "{{POINTS}}", user ? std::to_string(user->wallet.value("points", 0)) : std::string("--"));
+        replaceAll(html, "{{POINTS}}", user ? std::to_string(userPoints(*user)) : std::string("--"));
         replaceAll(html, "{{WEB_BASE}}", escapeHtml(ctx.webBase));
         const Json share = {{"t", "可洛拼车"},
                             {"d", "上下班顺路拼车，就用可洛拼车"},
                             {"u", ctx.webBase + "/app/discovery/"},
                             {"i", ctx.webBase + "/images/logo.png"}};
         replaceAll(html, "{{SHARE_PAYLOAD}}", platform::base64Encode(share.dump()));
-        replaceAll(html, "{{SHARE_IMAGE}}", "");
+        replaceAll(html, "{{SHARE_IMAGE}}", sharePicture());
         res.set_content(html, "text/html; charset=utf-8");
     });
 }
@@ -154,19 +167,17 @@ void serveWeb(ServerContext& ctx, httplib::Server& server) {
                [](const httplib::Request&, httplib::Response& res) { sendPage(res, "invitcode.html"); });
     // Where an invitation by text message leads.
     server.Get("/app/download/?", [](const httplib::Request&, httplib::Response& res) { sendPage(res, "download.html"); });
-    // A ride's match page (the chat's fate ball): its share link to the pseudo-host "n" and the
-    // picture its "appGetImg" gives for the shared image.
+    // A ride's match page (the chat's fate ball): its share link to the pseudo-host "n", and its
+    // script's appGetImg(address), which gives the picture for the shared image's address.
     server.Get(R"(/fate/([0-9]{1,12}))", [&ctx](const httplib::Request& req, httplib::Response& res) {
         const std::string ride = req.matches[1].str();
         const std::string imageAddress = ctx.webBase + "/images/share.png";
         const Json share = {{"t", "我们的拼车缘分"}, {"d", "缘分指数高达86分"}, {"u", ctx.webBase + "/fate/" + ride}, {"i", imageAddress}};
-        const WebImage* image = findWebImage("share.png");
-        const std::string picture =
-            image ? platform::base64Encode(std::string_view(reinterpret_cast<const char*>(image->bytes), image->size)) : "";
-        const std::string script = "appGetImg(" + Json(imageAddress).dump() + ");";
+        const std::string script = "function appGetImg(address) { return address == " + Json(imageAddress).dump() + " ? \"" +
+                                   sharePicture() + "\" : \"\"; }";
         std::string html =
             "<html><head><meta charset=\"utf-8\"><title>拼车缘分</title>"
-            "<meta name=\"kelo-script-answer\" data-script='" + escapeHtml(script) + "' content=\"" + picture + "\">"
+            "<script>" + script + "</script>"
             "</head><body style=\"text-align:center;font-family:sans-serif\">"
             "<h2 style=\"color:#ff698c\">拼车缘分</h2><p>行程 " + escapeHtml(ride) + " 的缘分指数</p>"
             "<p style=\"font-size:40px;color:#ff698c\">86分</p>"

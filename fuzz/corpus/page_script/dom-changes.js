@@ -1,0 +1,11 @@
+var card = document.getElementById('card');
+card.style.display = 'none';
+card.className = 'small';
+card.setAttribute('data-x', '<"&>');
+document.querySelector('#card > p a[href^="detail"]').textContent = '改';
+document.querySelectorAll('div.card a, img').forEach ? 0 : document.querySelectorAll('a').length;
+card.innerText = card.textContent + location.search + location.hash;
+card.addEventListener('click', function (e) { e.preventDefault(); location.assign('kelorusomi://menu?hide=1'); });
+document.body.onclick = function () { return false; };
+setTimeout(function () { document.title; location.reload(); }, 0);
+var t = setInterval("document.getElementsByTagName('p')[0].textContent += '.'", 4);

@@ -1,0 +1,1 @@
+var img = document.getElementsByTagName('img')[0];img.src

@@ -1,0 +1,551 @@
+#include "platform/services/web/ScriptContext.h"
+
+#include <time.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "platform/foundation/logging/Log.h"
+#include "platform/foundation/runloop/NSTimer.h"
+#include "platform/foundation/values/NSDate.h"
+#include "platform/services/web/DuktapeAPI.h"
+
+namespace {
+
+// Every block of a context's heap carries its size before it, so the heap's use is known.
+constexpr std::size_t kScriptBlockHeader = alignof(std::max_align_t);
+// Nesting of timers set from timer callbacks beyond which a delay is at least kScriptMinimumDelay.
+constexpr int kScriptTimerNestingClamp = 5;
+constexpr double kScriptMinimumDelay = 4;  // milliseconds
+
+double scriptThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+namespace platform {
+
+struct ScriptContext::Impl {
+    ScriptContext* owner = nullptr;
+    std::string name;
+    ScriptLimits limits;
+    duk_context* ctx = nullptr;
+    void* hostData = nullptr;
+
+    // The heap's bytes in use, and whether the cap refused a block during this entry.
+    std::size_t used = 0;
+    bool refused = false;
+
+    // The entry under way: depth of nesting, whether its budget runs and has run out.
+    int depth = 0;
+    bool armed = false;
+    bool expired = false;
+    bool timeoutLogged = false;
+    double deadline = 0;
+
+    ConsoleObserver consoleObserver;
+
+    struct Timer {
+        std::shared_ptr<NSTimer> timer;
+        int nesting = 0;
+        bool repeats = false;
+    };
+    std::map<double, Timer> timers;
+    double nextTimer = 1;
+    int firingNesting = 0;
+    // Held by the context; timers hold it weakly and fire nothing once it is gone.
+    std::shared_ptr<Impl*> alive;
+
+    static Impl& of(duk_context* ctx) { return *ScriptContext::of(ctx)->impl_; }
+
+    // ---- The heap's allocator ----
+    static void* allocate(void* udata, duk_size_t size);
+    static void* reallocate(void* udata, void* pointer, duk_size_t size);
+    static void release(void* udata, void* pointer);
+    [[noreturn]] static void fatal(void* udata, const char* message);
+
+    // ---- Host functions ----
+    static duk_ret_t consoleWrite(duk_context* ctx);
+    static duk_ret_t setTimer(duk_context* ctx);
+    static duk_ret_t clearTimer(duk_context* ctx);
+    void fireTimer(double id);
+    void stopTimers();
+
+    ScriptOutcome describe(const std::string& what);
+    void log(const ScriptOutcome& outcome);
+};
+
+}  // namespace platform
+
+using ScriptImpl = platform::ScriptContext::Impl;
+
+extern "C" duk_bool_t kelo_script_timed_out(void* udata) {
+    auto* impl = static_cast<ScriptImpl*>(udata);
+    if (!impl || !impl->armed) return 0;
+    if (impl->expired) return 1;
+    if (scriptThreadSeconds() < impl->deadline) return 0;
+    impl->expired = true;
+    return 1;
+}
+
+extern "C" duk_double_t kelo_script_now(void) { return NSDate::date().timeIntervalSince1970() * 1000.0; }
+
+namespace platform {
+
+namespace {
+
+// An entry into script: the outermost one starts the budget.
+class ScriptEntry {
+public:
+    explicit ScriptEntry(ScriptImpl& impl) : impl_(impl), outer_(impl.depth == 0) {
+        if (outer_) {
+            impl_.refused = false;
+            impl_.expired = false;
+            impl_.timeoutLogged = false;
+            impl_.deadline = scriptThreadSeconds() + impl_.limits.timeBudgetSeconds;
+            impl_.armed = true;
+        }
+        ++impl_.depth;
+    }
+    ~ScriptEntry() {
+        --impl_.depth;
+        if (outer_) impl_.armed = false;
+    }
+    ScriptEntry(const ScriptEntry&) = delete;
+    ScriptEntry& operator=(const ScriptEntry&) = delete;
+
+private:
+    ScriptImpl& impl_;
+    bool outer_;
+};
+
+std::string scriptStringAt(duk_context* ctx, duk_idx_t index) {
+    duk_size_t length = 0;
+    const char* text = duk_get_lstring(ctx, index, &length);
+    return text ? std::string(text, length) : std::string();
+}
+
+// The script's file and line of the function that called the native function running now.
+std::pair<std::string, int> scriptCallerPlace(duk_context* ctx) {
+    std::pair<std::string, int> place{std::string(), 0};
+    duk_inspect_callstack_entry(ctx, -2);
+    if (duk_is_object(ctx, -1)) {
+        duk_get_prop_string(ctx, -1, "lineNumber");
+        place.second = static_cast<int>(duk_get_int(ctx, -1));
+        duk_pop(ctx);
+        duk_get_prop_string(ctx, -1, "function");
+        if (duk_is_object(ctx, -1)) {
+            duk_get_prop_string(ctx, -1, "fileName");
+            place.first = scriptStringAt(ctx, -1);
+            duk_pop(ctx);
+        }
+        duk_pop(ctx);
+    }
+    duk_pop(ctx);
+    return place;
+}
+
+// The error at index 0 as name, message, file and line. Reading them may run the script's own
+// getters; the call is protected and a stopped script keeps failing, so this ends.
+struct ScriptErrorParts {
+    std::string text;
+    std::string file;
+    int line = 0;
+};
+
+duk_ret_t scriptDescribeError(duk_context* ctx, void* udata) {
+    auto* parts = static_cast<ScriptErrorParts*>(udata);
+    if (duk_is_error(ctx, 0)) {
+        duk_get_prop_string(ctx, 0, "lineNumber");
+        parts->line = duk_is_number(ctx, -1) ? static_cast<int>(duk_get_int(ctx, -1)) : 0;
+        duk_pop(ctx);
+        duk_get_prop_string(ctx, 0, "fileName");
+        if (duk_is_string(ctx, -1)) parts->file = scriptStringAt(ctx, -1);
+        duk_pop(ctx);
+    }
+    duk_dup(ctx, 0);
+    duk_to_string(ctx, -1);
+    parts->text = scriptStringAt(ctx, -1);
+    return 0;
+}
+
+// "SyntaxError: ... (line 3)": the compiler names the line in the message.
+int scriptLineInMessage(const std::string& text) {
+    const std::size_t at = text.rfind("(line ");
+    if (at == std::string::npos) return 0;
+    return std::atoi(text.c_str() + at + 6);
+}
+
+}  // namespace
+
+// ---- The heap's allocator ----
+
+void* ScriptContext::Impl::allocate(void* udata, duk_size_t size) {
+    auto* impl = static_cast<Impl*>(udata);
+    if (size > impl->limits.memoryBytes || impl->used > impl->limits.memoryBytes - size) {
+        impl->refused = true;
+        return nullptr;
+    }
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kScriptBlockHeader));
+    if (!block) {
+        impl->refused = true;
+        return nullptr;
+    }
+    std::memcpy(block, &size, sizeof size);
+    impl->used += size;
+    return block + kScriptBlockHeader;
+}
+
+void* ScriptContext::Impl::reallocate(void* udata, void* pointer, duk_size_t size) {
+    auto* impl = static_cast<Impl*>(udata);
+    if (!pointer) return allocate(udata, size);
+    auto* block = static_cast<unsigned char*>(pointer) - kScriptBlockHeader;
+    std::size_t old = 0;
+    std::memcpy(&old, block, sizeof old);
+    if (size == 0) {
+        impl->used -= old;
+        std::free(block);
+        return nullptr;
+    }
+    if (size > old && (size - old > impl->limits.memoryBytes || impl->used > impl->limits.memoryBytes - (size - old))) {
+        impl->refused = true;
+        return nullptr;
+    }
+    auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kScriptBlockHeader));
+    if (!grown) {
+        impl->refused = true;
+        return nullptr;
+    }
+    std::memcpy(grown, &size, sizeof size);
+    impl->used = impl->used - old + size;
+    return grown + kScriptBlockHeader;
+}
+
+void ScriptContext::Impl::release(void* udata, void* pointer) {
+    if (!pointer) return;
+    auto* impl = static_cast<Impl*>(udata);
+    auto* block = static_cast<unsigned char*>(pointer) - kScriptBlockHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    impl->used -= size;
+    std::free(block);
+}
+
+void ScriptContext::Impl::fatal(void* udata, const char* message) {
+    auto* impl = static_cast<Impl*>(udata);
+    log::error("script engine of {} failed for good: {}", impl ? impl->name : std::string(), message ? message : "");
+    log::flush();
+    std::abort();
+}
+
+// ---- The context ----
+
+ScriptContext::ScriptContext(std::string name, ScriptLimits limits) : impl_(std::make_unique<Impl>()) {
+    impl_->owner = this;
+    impl_->name = std::move(name);
+    impl_->limits = limits;
+    impl_->alive = std::make_shared<Impl*>(impl_.get());
+    impl_->ctx = duk_create_heap(&Impl::allocate, &Impl::reallocate, &Impl::release, impl_.get(), &Impl::fatal);
+    if (!impl_->ctx) {
+        log::error("script engine: no heap for {} within {} bytes", impl_->name, limits.memoryBytes);
+        std::abort();
+    }
+    // The engine's own object reaches finalizers, threads and buffers of the heap: not handed in.
+    duk_push_global_object(impl_->ctx);
+    duk_del_prop_string(impl_->ctx, -1, "Duktape");
+    duk_pop(impl_->ctx);
+}
+
+ScriptContext::~ScriptContext() {
+    impl_->stopTimers();
+    impl_->alive.reset();
+    duk_destroy_heap(impl_->ctx);
+}
+
+const std::string& ScriptContext::name() const { return impl_->name; }
+
+const ScriptLimits& ScriptContext::limits() const { return impl_->limits; }
+
+duk_context* ScriptContext::duktape() const { return impl_->ctx; }
+
+ScriptContext* ScriptContext::of(duk_context* ctx) {
+    duk_memory_functions functions{};
+    duk_get_memory_functions(ctx, &functions);
+    return static_cast<Impl*>(functions.udata)->owner;
+}
+
+void ScriptContext::setHostData(void* data) { impl_->hostData = data; }
+
+void* ScriptContext::hostData() const { return impl_->hostData; }
+
+std::size_t ScriptContext::memoryInUse() const { return impl_->used; }
+
+std::size_t ScriptContext::pendingTimers() const { return impl_->timers.size(); }
+
+ScriptOutcome ScriptContext::enter(const std::function<void(duk_context*)>& work, const std::string& what) {
+    duk_context* ctx = impl_->ctx;
+    ScriptEntry entry(*impl_);
+    const duk_int_t rc = duk_safe_call(
+        ctx,
+        [](duk_context* c, void* udata) -> duk_ret_t {
+            (*static_cast<const std::function<void(duk_context*)>*>(udata))(c);
+            // As text inside the protected call: ToString may run the script's own code.
+            if (duk_is_null_or_undefined(c, -1)) {
+                duk_pop(c);
+                duk_push_string(c, "");
+            } else {
+                duk_to_string(c, -1);
+            }
+            return 1;
+        },
+        const_cast<std::function<void(duk_context*)>*>(&work), 0, 1);
+    if (rc == DUK_EXEC_SUCCESS) {
+        ScriptOutcome outcome;
+        outcome.ok = true;
+        outcome.text = scriptStringAt(ctx, -1);
+        duk_pop(ctx);
+        return outcome;
+    }
+    ScriptOutcome outcome = reportError(what);
+    duk_pop(ctx);
+    return outcome;
+}
+
+ScriptOutcome ScriptContext::evaluate(std::string_view source, const std::string& fileName) {
+    return enter(
+        [&](duk_context* ctx) {
+            duk_push_lstring(ctx, fileName.data(), fileName.size());
+            duk_compile_lstring_filename(ctx, 0, source.data(), source.size());
+            duk_call(ctx, 0);
+        },
+        fileName);
+}
+
+bool ScriptContext::callProtected(int argc, const std::string& what) {
+    duk_context* ctx = impl_->ctx;
+    ScriptEntry entry(*impl_);
+    if (duk_pcall_method(ctx, argc) == DUK_EXEC_SUCCESS) return true;
+    reportError(what);
+    duk_pop(ctx);
+    duk_push_undefined(ctx);
+    return false;
+}
+
+bool ScriptContext::overBudget() const { return kelo_script_timed_out(impl_.get()) != 0; }
+
+ScriptOutcome ScriptContext::reportError(const std::string& what) {
+    ScriptOutcome outcome = impl_->describe(what);
+    impl_->log(outcome);
+    return outcome;
+}
+
+ScriptOutcome ScriptContext::Impl::describe(const std::string& what) {
+    ScriptOutcome outcome;
+    ScriptErrorParts parts;
+    duk_dup(ctx, -1);
+    if (duk_safe_call(ctx, scriptDescribeError, &parts, 1, 1) != DUK_EXEC_SUCCESS) parts.text = "Error";
+    duk_pop(ctx);
+    outcome.file = parts.file.empty() ? what : parts.file;
+    outcome.line = parts.line > 0 ? parts.line : scriptLineInMessage(parts.text);
+    outcome.error = parts.text;
+    if (expired) {
+        outcome.timedOut = true;
+        outcome.error = kScriptTimedOutMessage;
+    } else if (refused) {
+        outcome.outOfMemory = true;
+        outcome.error = kScriptOutOfMemoryMessage;
+    }
+    return outcome;
+}
+
+void ScriptContext::Impl::log(const ScriptOutcome& outcome) {
+    // One line for a stopped script, however many handlers it stopped in.
+    if (outcome.timedOut) {
+        if (timeoutLogged) return;
+        timeoutLogged = true;
+    }
+    const std::string text = name + ": " + outcome.file + ":" + std::to_string(outcome.line) + ": " + outcome.error;
+    log::write(log::Level::Warn, text, log::SourceLocation::current(outcome.file.c_str(), static_cast<std::uint_least32_t>(outcome.line), "script"));
+}
+
+// ---- console ----
+
+duk_ret_t ScriptContext::Impl::consoleWrite(duk_context* ctx) {
+    Impl& impl = of(ctx);
+    const auto level = static_cast<log::Level>(duk_get_current_magic(ctx));
+    std::string line;
+    const duk_idx_t count = duk_get_top(ctx);
+    for (duk_idx_t i = 0; i < count; ++i) {
+        if (i > 0) line += ' ';
+        duk_dup(ctx, i);
+        duk_to_string(ctx, -1);
+        line += scriptStringAt(ctx, -1);
+        duk_pop(ctx);
+    }
+    const auto [file, number] = scriptCallerPlace(ctx);
+    log::write(level, impl.name + ": " + line,
+               log::SourceLocation::current(file.c_str(), static_cast<std::uint_least32_t>(number), "console"));
+    if (impl.consoleObserver) impl.consoleObserver(line);
+    return 0;
+}
+
+void ScriptContext::installConsole(ConsoleObserver observer) {
+    impl_->consoleObserver = std::move(observer);
+    duk_context* ctx = impl_->ctx;
+    duk_push_global_object(ctx);
+    duk_push_object(ctx);
+    const std::pair<const char*, log::Level> methods[] = {
+        {"log", log::Level::Info}, {"info", log::Level::Info}, {"debug", log::Level::Debug},
+        {"warn", log::Level::Warn}, {"error", log::Level::Error},
+    };
+    for (const auto& [method, level] : methods) {
+        duk_push_c_function(ctx, &Impl::consoleWrite, DUK_VARARGS);
+        duk_set_magic(ctx, -1, static_cast<duk_int_t>(level));
+        duk_put_prop_string(ctx, -2, method);
+    }
+    duk_put_prop_string(ctx, -2, "console");
+    duk_pop(ctx);
+}
+
+void ScriptContext::setGlobalValues(const std::string& objectName, const std::vector<std::pair<std::string, std::string>>& values) {
+    duk_context* ctx = impl_->ctx;
+    duk_push_global_object(ctx);
+    duk_push_object(ctx);
+    for (const auto& [key, value] : values) {
+        duk_push_lstring(ctx, value.data(), value.size());
+        duk_put_prop_lstring(ctx, -2, key.data(), key.size());
+    }
+    duk_freeze(ctx, -1);
+    duk_put_prop_lstring(ctx, -2, objectName.data(), objectName.size());
+    duk_pop(ctx);
+}
+
+// ---- Timers ----
+
+namespace {
+
+// The stash's table of timer callbacks: id -> [callback, argument...].
+void scriptPushTimerTable(duk_context* ctx) {
+    duk_push_heap_stash(ctx);
+    if (!duk_get_prop_string(ctx, -1, "timers")) {
+        duk_pop(ctx);
+        duk_push_bare_object(ctx);
+        duk_dup_top(ctx);
+        duk_put_prop_string(ctx, -3, "timers");
+    }
+    duk_remove(ctx, -2);
+}
+
+}  // namespace
+
+duk_ret_t ScriptContext::Impl::setTimer(duk_context* ctx) {
+    Impl& impl = of(ctx);
+    const bool repeats = duk_get_current_magic(ctx) == 1;
+    const duk_idx_t count = duk_get_top(ctx);
+    if (count == 0) return DUK_RET_TYPE_ERROR;
+    if (impl.timers.size() >= kScriptMaximumTimers) {
+        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "too many timers (at most %d)", static_cast<int>(kScriptMaximumTimers));
+    }
+    if (!duk_is_function(ctx, 0)) duk_to_string(ctx, 0);
+    double delay = count > 1 ? duk_to_number(ctx, 1) : 0;
+    if (!std::isfinite(delay) || delay < 0) delay = 0;
+    const int nesting = impl.firingNesting + 1;
+    if (repeats || nesting > kScriptTimerNestingClamp) delay = std::max(delay, kScriptMinimumDelay);
+
+    const double id = impl.nextTimer++;
+    scriptPushTimerTable(ctx);
+    duk_push_array(ctx);
+    duk_dup(ctx, 0);
+    duk_put_prop_index(ctx, -2, 0);
+    for (duk_idx_t i = 2; i < count; ++i) {
+        duk_dup(ctx, i);
+        duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i - 1));
+    }
+    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(id));
+    duk_pop(ctx);
+
+    std::weak_ptr<Impl*> alive = impl.alive;
+    Timer timer;
+    timer.nesting = nesting;
+    timer.repeats = repeats;
+    timer.timer = NSTimer::scheduledTimerWithTimeInterval(delay / 1000.0, repeats, [alive, id](const std::shared_ptr<NSTimer>&) {
+        if (auto owner = alive.lock()) (*owner)->fireTimer(id);
+    });
+    impl.timers[id] = std::move(timer);
+    duk_push_number(ctx, id);
+    return 1;
+}
+
+duk_ret_t ScriptContext::Impl::clearTimer(duk_context* ctx) {
+    Impl& impl = of(ctx);
+    const double id = duk_get_number_default(ctx, 0, 0);
+    auto it = impl.timers.find(id);
+    if (it == impl.timers.end()) return 0;
+    it->second.timer->invalidate();
+    impl.timers.erase(it);
+    scriptPushTimerTable(ctx);
+    duk_del_prop_index(ctx, -1, static_cast<duk_uarridx_t>(id));
+    return 0;
+}
+
+void ScriptContext::Impl::fireTimer(double id) {
+    auto it = timers.find(id);
+    if (it == timers.end()) return;
+    const bool repeats = it->second.repeats;
+    const int nesting = it->second.nesting;
+    if (!repeats) timers.erase(it);
+    const int outer = firingNesting;
+    firingNesting = repeats ? kScriptTimerNestingClamp + 1 : nesting;
+    owner->enter(
+        [&](duk_context* c) {
+            scriptPushTimerTable(c);
+            duk_get_prop_index(c, -1, static_cast<duk_uarridx_t>(id));
+            if (!repeats) duk_del_prop_index(c, -2, static_cast<duk_uarridx_t>(id));
+            duk_remove(c, -2);
+            if (!duk_is_array(c, -1)) return;  // cleared meanwhile: undefined stays
+            const duk_size_t length = duk_get_length(c, -1);
+            duk_get_prop_index(c, -1, 0);
+            if (duk_is_function(c, -1)) {
+                duk_push_global_object(c);
+                for (duk_size_t i = 1; i < length; ++i) duk_get_prop_index(c, -2 - static_cast<duk_idx_t>(i), static_cast<duk_uarridx_t>(i));
+                duk_call_method(c, static_cast<duk_idx_t>(length - 1));
+            } else {
+                duk_push_string(c, "timer");
+                duk_compile_lstring_filename(c, DUK_COMPILE_EVAL, duk_get_string(c, -2), duk_get_length(c, -2));
+                duk_call(c, 0);
+                duk_remove(c, -2);
+            }
+            duk_remove(c, -2);
+        },
+        "timer");
+    firingNesting = outer;
+}
+
+void ScriptContext::Impl::stopTimers() {
+    for (auto& [id, timer] : timers) timer.timer->invalidate();
+    timers.clear();
+}
+
+void ScriptContext::installTimers() {
+    duk_context* ctx = impl_->ctx;
+    duk_push_global_object(ctx);
+    const std::tuple<const char*, duk_c_function, int> functions[] = {
+        {"setTimeout", &Impl::setTimer, 0},
+        {"setInterval", &Impl::setTimer, 1},
+        {"clearTimeout", &Impl::clearTimer, 0},
+        {"clearInterval", &Impl::clearTimer, 0},
+    };
+    for (const auto& [name, function, magic] : functions) {
+        duk_push_c_function(ctx, function, DUK_VARARGS);
+        duk_set_magic(ctx, -1, magic);
+        duk_put_prop_string(ctx, -2, name);
+    }
+    duk_pop(ctx);
+}
+
+}  // namespace platform
