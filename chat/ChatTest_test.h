@@ -19,8 +19,13 @@
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/VirtualClock.h"
+#include "platform/foundation/storage/NSPath.h"
+#include "platform/foundation/storage/Sandbox.h"
+#include "platform/services/managedstore/NSEntityDescription.h"
 #include "platform/services/managedstore/NSFetchRequest.h"
 #include "platform/services/managedstore/NSManagedObjectContext.h"
+#include "platform/services/managedstore/NSManagedObjectModel.h"
+#include "platform/services/managedstore/NSPersistentStoreCoordinator.h"
 #include "platform/services/managedstore/NSSortDescriptor.h"
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
@@ -73,6 +78,36 @@ protected:
         for (const auto& row : rows.value_or(std::vector<std::shared_ptr<NSManagedObject>>{}))
             out.push_back(std::dynamic_pointer_cast<MessageInfo>(row));
         return out;
+    }
+    // Messages of "me" a previous run of the app left in the store file (texts with their send
+    // states, ids from 1), written on a connection of their own before this run opens the store.
+    static void leftByLastRun(const std::string& key, const std::vector<std::pair<std::string, std::int64_t>>& messages) {
+        MessageInfo::registerChatModel();
+        auto coordinator = alloc<NSPersistentStoreCoordinator>(NSManagedObjectModel::modelNamed(kChatModelName));
+        const ValueDictionary lightweight{{NSMigratePersistentStoresAutomaticallyOption, true},
+                                          {NSInferMappingModelAutomaticallyOption, true}};
+        ASSERT_TRUE(coordinator->addPersistentStoreWithType(
+            NSSQLiteStoreType, "", NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName),
+            lightweight));
+        auto context = alloc<NSManagedObjectContext>(NSMainQueueConcurrencyType);
+        context->setPersistentStoreCoordinator(coordinator);
+        std::int64_t id = 0;
+        for (const auto& [text, status] : messages) {
+            auto row = NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext(kMessageInfoEntityName, context);
+            ASSERT_TRUE(row);
+            ++id;
+            row->setValue("msgKey", key);
+            row->setValue("messageId", id);
+            row->setValue("createTime", std::to_string(1469586900000 + id * 1000));
+            row->setValue("content", text);
+            row->setValue("messageStyle", std::int64_t{1});
+            row->setValue("messageShowType", std::int64_t{1});
+            row->setValue("messageType", std::int64_t{1});
+            row->setValue("senderId", std::string("me"));
+            row->setValue("receiverId", key.substr(key.find('_') + 1));
+            row->setValue("sendStatus", status);
+        }
+        ASSERT_TRUE(context->save());
     }
     // The ids a request returns, in its order.
     static std::vector<std::int64_t> idsOf(const NSFetchRequest& request) {

@@ -211,6 +211,62 @@ TEST_F(FeedBackTest, ARefusedOrFailedSendKeepsTheFormForAnotherTry) {
     EXPECT_EQ(peer.requestsTo(kSendPath).size(), 1u);
 }
 
+// The app may be ended while it is in the background or while the complaint is on its way:
+// the ticked own text is kept then, and the next form of the ride opens with it ticked again.
+// An accepted complaint drops it; so does the back arrow, which discards the form.
+TEST_F(FeedBackTest, TheOwnTextOutlivesTheAppsEndUntilTheComplaintIsAccepted) {
+    peer.answer(kReasonsPath, 200, kReasonsReply);
+    // A form whose reasons have come (from the server, then from the cache).
+    auto openForm = [this](std::int64_t ride) {
+        open(1, false, ride);
+        EXPECT_TRUE(runUntil([&] { return screen->ownTextRow() != nullptr; }, 20));
+        ui.settle();
+    };
+    openForm(8821);
+    tickOwn("车里烟味特别重受不了");
+    ui.background();
+    ui.foreground();
+    // The app ended in the background: the next run's form of the same ride.
+    openForm(8821);
+    ASSERT_TRUE(screen->ownTextRow());
+    EXPECT_TRUE(screen->ownTextRow()->isTicked());
+    EXPECT_EQ(screen->ownTextRow()->editView->text(), "车里烟味特别重受不了");
+    EXPECT_EQ(screen->ownTextRow()->textNum->text(), "10");
+    EXPECT_TRUE(submitEnabled());
+    EXPECT_EQ(screen->feedWordGet(), "车里烟味特别重受不了;");
+
+    // Refused on its way: still kept; the form of another ride has nothing.
+    peer.answer(kSendPath, 200, R"({"code":215,"message":"稍后再试"})");
+    screen->submit();
+    ui.settle();
+    alert()->confirm();
+    waitForRequests(kSendPath, 1);
+    openForm(8822);
+    EXPECT_FALSE(screen->ownTextRow()->isTicked());
+    screen->goBack();
+    ui.settle();
+
+    openForm(8821);
+    ASSERT_TRUE(screen->ownTextRow()->isTicked());
+    peer.answer(kSendPath, 200, R"({"code":0,"message":""})");
+    screen->submit();
+    ui.settle();
+    alert()->confirm();
+    waitForRequests(kSendPath, 2);
+    ASSERT_TRUE(screen->successView());
+    ui.background();
+    ui.foreground();
+    openForm(8821);
+    EXPECT_FALSE(screen->ownTextRow()->isTicked()) << "accepted: nothing kept";
+
+    // The back arrow discards what was typed.
+    tickOwn("写了又不想投诉了");
+    screen->goBack();
+    ui.settle();
+    openForm(8821);
+    EXPECT_FALSE(screen->ownTextRow()->isTicked());
+}
+
 TEST_F(FeedBackTest, AFiledComplaintOpensOnItsQuotedTextWithoutSubmit) {
     peer.answer(kInfoPath, 200, R"({"code":0,"message":"","feedback_info":{"id":7,"user_cid":"1001","content":"司机迟到;","feedbacktime":"20261214100000"}})");
     open(1, true, 8823);

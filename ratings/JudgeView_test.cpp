@@ -425,6 +425,29 @@ TEST_F(JudgeScreenTest, TheDraftOfARideComesBackAndAnEmptyBoxRemovesIt) {
     EXPECT_FALSE(draft("8822"));
 }
 
+// The app may be ended while it is in the background or while the rating is on its way, not
+// only left by "back": the text is the ride's draft by then too; an accepted rating drops it.
+TEST_F(JudgeScreenTest, TheTextIsKeptWhenTheAppLeavesTheForegroundAndWhileTheRatingIsOnItsWay) {
+    open("8823");
+    screen->judgeInputView()->setText("司机很准时，车也干净");
+    ui.background();
+    EXPECT_EQ(draft("8823").value_or(""), "司机很准时，车也干净");
+    ui.foreground();
+
+    peer.answer(kJudgePassengerPath, 200, R"({"code":215,"message":"稍后再试"})");
+    rate(4, "改过的评价，一路顺利", kJudgePassengerPath, 1);
+    EXPECT_TRUE(onScreen());
+    EXPECT_EQ(draft("8823").value_or(""), "改过的评价，一路顺利") << "kept when it was sent";
+
+    peer.answer(kJudgePassengerPath, 200, R"({"code":0,"message":""})");
+    rate(4, "改过的评价，一路顺利", kJudgePassengerPath, 2);
+    ui.settle();
+    EXPECT_FALSE(draft("8823"));
+    ui.background();
+    EXPECT_FALSE(draft("8823")) << "an accepted rating leaves no draft behind";
+    ui.foreground();
+}
+
 TEST_F(JudgeScreenTest, TheKeyboardLengthensTheContentAndMovesTheTextToTheTop) {
     open();
     ui.settle();

@@ -29,6 +29,7 @@
 #include "ratings/KLFeedBackEntity.h"
 #include "ratings/KLFeedBackHeaderView.h"
 #include "ratings/KLFeedBackSuccessView.h"
+#include "shell/screens/KLTypedTextKeeper.h"
 #include "shell/screens/ZBNavigationController.h"
 #include "shell/session/GlobalObj.h"
 #include "ui/KLBarButtonItem.h"
@@ -116,6 +117,11 @@ void KLFeedBackViewController::viewDidLoad() {
     });
 
     if (!isFeedBack_) {
+        std::weak_ptr<KLFeedBackViewController> weak = weakSelf<KLFeedBackViewController>();
+        draftKeeper_ = KLTypedTextKeeper::keeperWithKey(draftKey(rideId_), [weak] {
+            auto me = weak.lock();
+            return me && me->ownText_ && me->ownText_->isTicked() && !me->successView_ ? me->ownText() : std::string();
+        });
         auto submitItem = alloc<KLBarButtonItem>();
         submitItem->initWithTitle("提交", KLBarButtonItem::kFilledStyle, self(), SEL("submit", &KLFeedBackViewController::submit));
         submitItem->setEnable(false);
@@ -124,6 +130,25 @@ void KLFeedBackViewController::viewDidLoad() {
     } else {
         loadFiledComplaint();
     }
+}
+
+std::string KLFeedBackViewController::draftKey(std::int64_t rideId) {
+    return "Complaint_" + std::to_string(rideId) + "_Input_Draft";
+}
+
+void KLFeedBackViewController::goBack() {
+    // Leaving by the arrow discards the form, as it always did.
+    if (draftKeeper_) draftKeeper_->drop();
+    KLBaseController::goBack();
+}
+
+void KLFeedBackViewController::restoreKeptText() {
+    auto kept = draftKeeper_ ? draftKeeper_->keptText() : std::nullopt;
+    if (!kept || !ownText_ || ownText_->isTicked()) return;
+    ownText_->showClicked(ownText_->showBtn);
+    showInputView();
+    ownText_->editView->setText(*kept);
+    textViewDidChange(ownText_->editView);
 }
 
 void KLFeedBackViewController::onlineService() {
@@ -247,6 +272,7 @@ void KLFeedBackViewController::buildForm() {
     endEditingTap_ = alloc<UITapGestureRecognizer>();
     endEditingTap_->initWithTarget(self<NSObject>(), SEL("endFormEditing", &KLFeedBackViewController::endFormEditing));
     showInputView();
+    restoreKeptText();
 }
 
 void KLFeedBackViewController::updateContentHeight() {
@@ -384,8 +410,11 @@ void KLFeedBackViewController::sendComplaint() {
     params.set("cid", feedbackUserCid());
     params.set("ride_id", std::to_string(rideId_));
     params.set("content", text);
+    // The app may be ended while it is on its way.
+    if (draftKeeper_) draftKeeper_->keep();
     auto [success, failure] = feedbackBlocks(weakSelf<KLFeedBackViewController>(), [text](KLFeedBackViewController& me,
                                                                                           const std::shared_ptr<NSObject>&) {
+        if (me.draftKeeper_) me.draftKeeper_->drop();
         me.loadSuccessViewWithTitleContent(kReceivedTitle, text);
     });
     HttpManager::sharedHttpManager()->httpRequestWithURL(kFeedbackSendPath, std::move(params), std::move(success),

@@ -9,6 +9,11 @@
 // shows the received view with the text in double quotes and offers no submit again; a ride
 // that already carries a complaint opens straight on its filed text. The operator's online
 // service ("在线客服", "/app/go/cs/" on the operator's site) opens in the system browser.
+//
+// A ticked own text is kept ("Complaint_<ride>_Input_Draft" in the user's file cache) while
+// the app leaves the foreground and while the complaint is on its way, since the app may be
+// ended then; the form of the same ride opens with it ticked again. An accepted complaint
+// drops it, and so does leaving the form by its back arrow, which discards the form.
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +25,7 @@
 #include "ui/KLAlertView.h"
 
 class InputView;
+class KLTypedTextKeeper;
 class KLFeedBackEntity;
 class KLFeedBackHeaderView;
 class KLFeedBackSuccessView;
@@ -47,6 +53,8 @@ public:
     static std::string onlineServiceAddress();
 
     void viewDidLoad() override;
+    void goBack() override;
+    static std::string draftKey(std::int64_t rideId);
 
     // Actions.
     void submit();
@@ -86,6 +94,8 @@ private:
     void loadSuccessViewWithTitleContent(const std::string& title, const std::string& content);
     void updateContentHeight();
     std::string ownText() const;
+    // The own text kept from an earlier run of this ride's form: ticked and filled in again.
+    void restoreKeptText();
 
     long role_ = 1;
     std::int64_t rideId_ = 0;
@@ -101,4 +111,5 @@ private:
     std::shared_ptr<KLFeedBackSuccessView> successView_;
     std::shared_ptr<UIScrollView> successScroll_;
     CGFloat shift_ = 0;
+    std::shared_ptr<KLTypedTextKeeper> draftKeeper_;
 };

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "core/api/KLPhpClient.h"
-#include "core/store/KLLocalCache.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/bundle/NSBundle.h"
@@ -13,7 +12,6 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/text/NSString.h"
-#include "platform/foundation/values/NSData.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -30,6 +28,7 @@
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLURLHandler.h"
 #include "shell/routing/KLWebViewController.h"
+#include "shell/screens/KLTypedTextKeeper.h"
 #include "shell/screens/ZBNavigationController.h"
 #include "shell/session/KLAuth.h"
 #include "ui/KLBarButtonItem.h"
@@ -208,9 +207,14 @@ void KLJudgeViewController::viewDidLoad() {
     submitItem->setEnable(false);
     setRightItem(submitItem);
 
-    if (auto draft = KLLocalCache::userCache(KLAuth::userCid())->cacheForKey(draftKey(rideId_))) {
-        inputView_->setText(draft->string());
-    }
+    // The draft is kept also while the app leaves the foreground and while the rating is on its
+    // way: the app may be ended then, not only left by "back".
+    std::weak_ptr<KLJudgeViewController> weak = weakSelf<KLJudgeViewController>();
+    draftKeeper_ = KLTypedTextKeeper::keeperWithKey(draftKey(rideId_), [weak] {
+        auto me = weak.lock();
+        return me && !me->accepted_ && me->inputView_ ? me->inputView_->text() : std::string();
+    });
+    if (auto draft = draftKeeper_->keptText()) inputView_->setText(*draft);
     layoutJudgeViews();
 }
 
@@ -389,6 +393,7 @@ void KLJudgeViewController::submit() {
     rating.dirty = cleanBtn_->isSelected();
     rating.tags = chosenTags();
     UsageAnalytics::primary()->event(userRole_ == 2 ? "taxi_driver_comment" : "taxi_passenger_comment");
+    if (draftKeeper_) draftKeeper_->keep();
     std::weak_ptr<KLJudgeViewController> weak = weakSelf<KLJudgeViewController>();
     KLPhpClient::request(pathForRole(userRole_), parametersFor(rating),
                          [weak, stars, text](const NSErrorPtr& error, const std::optional<Json>& reply) {
@@ -424,7 +429,7 @@ void KLJudgeViewController::handleReply(const NSErrorPtr& error, const std::opti
 
     if (KLPhpClient::replyHasCode(body, 0)) {
         accepted_ = true;
-        KLLocalCache::userCache(KLAuth::userCid())->removeCacheForKey(draftKey(rideId_));
+        if (draftKeeper_) draftKeeper_->drop();
         KLNotifyView::showMessage(userRole_ == 1 && stars <= 3 ? kJudgeApology : "评价成功");
         auto defaults = NSUserDefaults::standardUserDefaults();
         const std::string version = ApplicationUtils::getCurrentVersion();
@@ -484,9 +489,6 @@ void KLJudgeViewController::alertDissmissedBy(const std::shared_ptr<KLAlertView>
 }
 
 void KLJudgeViewController::back() {
-    auto cache = KLLocalCache::userCache(KLAuth::userCid());
-    const std::string text = inputView_ ? inputView_->text() : std::string();
-    if (!accepted_ && !text.empty()) cache->cache(NSData::fromString(text), draftKey(rideId_));
-    else cache->removeCacheForKey(draftKey(rideId_));
+    if (draftKeeper_) draftKeeper_->keep();  // the text, or none once accepted
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }

@@ -13,7 +13,9 @@
 // without a code, the error's description.
 //
 // The unsent text is the ride's draft in the user's file cache ("Judge_<ride>_Input_Draft"),
-// restored on the next visit; an accepted rating removes it whichever way the screen leaves.
+// restored on the next visit: written when the screen leaves, and also when the app leaves the
+// foreground and when the rating is sent (the app may be ended then); an accepted rating
+// removes it whichever way the screen leaves.
 
 #include <memory>
 #include <string>
@@ -29,6 +31,7 @@
 #include "ui/KLAlertView.h"
 
 class KLStarView;
+class KLTypedTextKeeper;
 class KLTextInputView;
 class NSNotification;
 class UIButton;
@@ -158,4 +161,5 @@ private:
     UIViewRef judgeBGView_;
     std::shared_ptr<UIScrollView> scrollView_;
     std::shared_ptr<KLImpressionTagsViewController> impressionTagsVC_;
+    std::shared_ptr<KLTypedTextKeeper> draftKeeper_;
 };

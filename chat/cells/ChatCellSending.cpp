@@ -17,10 +17,10 @@ constexpr std::int32_t kChatOverCode = 1726;
 constexpr std::int32_t kNotFriendsCode = 5042;
 
 void storeSent(const MessageInfoEntityRef& message) {
-    CoreDataManager_Chat::insertMessageCreateTime(message, message->createTime,
-                                                  [](const std::shared_ptr<MessageInfo>&, const NSErrorPtr& error) {
-                                                      if (error) platform::logProblem("访问数据库错误 " + error->description());
-                                                  });
+    CoreDataManager_Chat::finishOutgoingMessage(message, message->createTime,
+                                                [](const std::shared_ptr<MessageInfo>&, const NSErrorPtr& error) {
+                                                    if (error) platform::logProblem("访问数据库错误 " + error->description());
+                                                });
 }
 
 }  // namespace
@@ -48,6 +48,7 @@ void send(const std::shared_ptr<KLChatSession>& session, const MessageInfoEntity
             if (code != 0) {
                 if (!text.empty() && code != kNotFriendsCode) ChatBodies::toast(text);
                 if (code == kChatOverCode) {
+                    CoreDataManager_Chat::removeOutgoingMessage(message);
                     if (listener) listener->messageCellChatOverIndex(message, listener->rowOfMessage(message).value_or(row));
                     if (ended) ended(message);
                     return;

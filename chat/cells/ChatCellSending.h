@@ -8,14 +8,16 @@
 //   the reply's local time when that does not read;
 // - 1726: the server's message as a toast, the delegate's messageCellChatOver with the
 //   message's row in the list now (the cell's row when the delegate does not say); the
-//   message is neither changed nor stored;
+//   message is not changed, and the row the screen stored before sending goes;
 // - any other code: failed (3), the server's message as a toast except for 5042;
 // - a transport failure: failed (3).
-// Except after 1726 the message is written into the chat store; after every reply the
-// delegate hears the code and the server's message. A store that refuses the row logs
-// "访问数据库错误" with its description. `ended` then tells the cell, which redraws the send
-// state only if it still shows that message. A reply the API client handles by itself (the
-// forced logout) reaches none of this: the message stays sending and is not stored.
+// Except after 1726 the outcome is written into the chat store (the row stored before the
+// send takes it: CoreDataManager_Chat::finishOutgoingMessage); after every reply the delegate
+// hears the code and the server's message. A store that refuses the row logs "访问数据库错误"
+// with its description. `ended` then tells the cell, which redraws the send state only if it
+// still shows that message. A reply the API client handles by itself (the forced logout)
+// reaches none of this: the message stays sending, in the list and in the store, and the
+// next run shows it failed.
 
 #include <functional>
 #include <memory>

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 #include "chat/ChatTest_test.h"
 #include "chat/screen/KLChatForTripQuickSendView.h"
 #include "chat/screen/KLChatInputToolbar.h"
@@ -19,6 +21,7 @@
 #include "chat/store/KLRecentChat.h"
 #include "core/model/RideEntity.h"
 #include "platform/foundation/text/NSString.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controllers/UITabBarController.h"
 #include "platform/uikit/controls/UIButton.h"
@@ -39,6 +42,7 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/Sandbox.h"
+#include "platform/foundation/values/NSData.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "ui/overlays/KLNotifyView.h"
 
@@ -419,6 +423,86 @@ TEST_F(ChatScreenTest, DraftIsKeptTrimmedAndComesBack) {
     EXPECT_EQ(row->lastReadMsg(), "消息1");
 }
 
+// A text is in the store, sending, before its request leaves: a process ended while it is on
+// its way keeps it. Its reply then finishes that row, with the server's time.
+TEST_F(ChatScreenTest, ASentTextIsStoredBeforeItLeavesAndItsReplyFinishesTheRow) {
+    auto& held = answer("V3/Chat/sendChatMsg", {{"timestamp", "20160727103630"}}).hold();
+    open();
+    chat->sendTextMsgMessageStyle("我在北门等你", KLChatMessageStyleText);
+    ui.settle();
+    ASSERT_EQ(sent("V3/Chat/sendChatMsg").size(), 1u) << "on its way, its reply held";
+    auto rows = storedRows(kChatKey);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->content(), "我在北门等你");
+    EXPECT_EQ(rows[0]->sendStatus(), KLChatSendStatusSending);
+    EXPECT_EQ(rows[0]->messageId(), chat->messages()[0]->messageId);
+
+    held.release();
+    ui.settle();
+    rows = storedRows(kChatKey);
+    ASSERT_EQ(rows.size(), 1u) << "the reply finishes the row stored before, it adds none";
+    EXPECT_EQ(rows[0]->sendStatus(), KLChatSendStatusSent);
+    EXPECT_EQ(rows[0]->createTime(), *CoreDataManager_Chat::millisecondsFromServerTime("20160727103630"));
+    EXPECT_EQ(chat->messages()[0]->sendStatus, KLChatSendStatusSent);
+}
+
+// The last run ended while a text was on its way: the chat shows it failed, with its resend,
+// which sends it once (the request has no id the server could tell a repeat by, so nothing is
+// sent again by itself).
+TEST_F(ChatScreenTest, ATextTheLastRunLeftOnItsWayShowsFailedWithItsResend) {
+    leftByLastRun(kChatKey, {{"我在北门等你", KLChatSendStatusSending}});
+    open();
+    ASSERT_EQ(contents(), std::vector<std::string>{"我在北门等你"});
+    auto message = chat->messages()[0];
+    EXPECT_EQ(message->sendStatus, KLChatSendStatusFailed);
+    EXPECT_TRUE(sent("V3/Chat/sendChatMsg").empty());
+    EXPECT_TRUE(ui.find(platform::ViewQuery::any("发送失败"))) << "the failure mark";
+
+    chat->messageCellTouchFaileResponseIndex(message, 0);
+    ui.settle();
+    ASSERT_TRUE(shows("消息发送失败，是否重发？"));
+    tap("重发");
+    ui.settle();
+    ASSERT_EQ(sent("V3/Chat/sendChatMsg").size(), 1u);
+    EXPECT_EQ(sent("V3/Chat/sendChatMsg")[0].at("message"), "我在北门等你");
+    const auto rows = storedRows(kChatKey);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->sendStatus(), KLChatSendStatusSent);
+}
+
+// The system may end the app in the background without the chat screen ever going away: the
+// typed text is the chat's draft as soon as the app resigns active or enters the background.
+TEST_F(ChatScreenTest, TheDraftIsKeptWhenTheAppLeavesTheForeground) {
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"resigns active",
+         [] {
+             UIApplication::sharedApplication()->becomeActive();
+             UIApplication::sharedApplication()->resignActive();
+         }},
+        {"enters the background", [this] { ui.background(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        chat->inputToolBarView()->setTextInput(std::string("  明天见 ") + c.name);
+        c.leave();
+        ui.settle();
+        auto row = KLRecentChatManager::recentChatWithFriend("C900");
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->draft(), std::string("明天见 ") + c.name);
+        EXPECT_EQ(row->keyPath(), kChatKey);
+        ui.foreground();
+        UIApplication::sharedApplication()->becomeActive();
+        EXPECT_EQ(chat->inputToolBarView()->textInput(), std::string("  明天见 ") + c.name) << "the screen keeps its text";
+        nav->popViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
 TEST_F(ChatScreenTest, EmojiPanelMovesTheBarAndTypes) {
     open();
     auto bar = chat->inputToolBarView();
@@ -476,6 +560,21 @@ TEST_F(ChatScreenTest, AvatarTapsOpenTheProfileButNeverOnesOwn) {
     EXPECT_EQ(profile->checkid(), "C900");
     EXPECT_TRUE(profile->ignoreCheckRole());
     EXPECT_TRUE(profile->isProfileCheckFromChat());
+}
+
+// A damaged message store is set aside before the chat reads it: the messages the server hands
+// out (once only) are shown and kept in a fresh store, not lost.
+TEST_F(ChatScreenTest, ADamagedStoreIsSetAsideAndFetchedMessagesAreShownAndKept) {
+    const std::string file = NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName);
+    const std::string garbage(6000, '\x11');
+    ASSERT_TRUE(NSData::fromString(garbage).writeToFile(file, true));
+    answer("V3/Chat/receiveChatMsg", fetched(2)).times(1);
+    open();
+    advance(3.0);
+    ui.settle();
+    EXPECT_EQ(contents(), numbered("新", 1, 2));
+    EXPECT_EQ(storedRows(kChatKey).size(), 2u);
+    EXPECT_EQ(NSData::dataWithContentsOfFile(file + ".corrupt")->string(), garbage);
 }
 
 TEST_F(ChatScreenTest, ARefusedBatchIsKeptAndWrittenAtTheNextTick) {

@@ -46,6 +46,7 @@
 #include "platform/services/managedstore/NSManagedObjectContext.h"
 #include "platform/services/managedstore/NSSortDescriptor.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/app/UIApplication+Leaving.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controllers/UITabBarController.h"
@@ -154,6 +155,10 @@ void SPrivateChatViewController::viewDidLoad() {
                         UIKeyboardWillHideNotification, nullptr);
     center->addObserver(self(), SEL("msgGetForPrivateResponse:", &SPrivateChatViewController::msgGetForPrivateResponse),
                         kDataMessageReceiveNotification, nullptr);
+    std::weak_ptr<SPrivateChatViewController> weak = self<SPrivateChatViewController>();
+    leavingForeground_ = UIApplication_Leaving::observeLeavingForeground([weak] {
+        if (auto me = weak.lock()) me->saveDraftLeavingForeground();
+    });
 }
 
 void SPrivateChatViewController::buildViews() {
@@ -410,8 +415,7 @@ void SPrivateChatViewController::resumeDraft() {
 
 void SPrivateChatViewController::clearUnreadMsgs() { KLRecentChatManager::clearUnreadMsgsWithFriend(otherCid_); }
 
-void SPrivateChatViewController::saveDraftAndLastMsg() {
-    if (chatCurrentCid().empty() || otherCid_.empty()) return;
+KLRecentChatVisit SPrivateChatViewController::recentChatVisit() const {
     KLRecentChatVisit visit;
     visit.keyPath = sessionStoreKey();
     visit.rideId = rideEntity_ ? std::to_string(rideEntity_->_id) : std::string();
@@ -421,6 +425,18 @@ void SPrivateChatViewController::saveDraftAndLastMsg() {
     visit.friendPhone = otherPhone_;
     visit.friendGender = static_cast<std::int32_t>(otherGenderValue());
     visit.inputText = inputToolBarView_ && inputToolBarView_->hasInputText() ? inputToolBarView_->textInput() : std::string();
+    return visit;
+}
+
+void SPrivateChatViewController::saveDraftLeavingForeground() {
+    // The system may end the app in the background without the screen ever going away.
+    if (chatCurrentCid().empty() || otherCid_.empty()) return;
+    KLRecentChatManager::saveDraftOfChat(recentChatVisit());
+}
+
+void SPrivateChatViewController::saveDraftAndLastMsg() {
+    if (chatCurrentCid().empty() || otherCid_.empty()) return;
+    KLRecentChatVisit visit = recentChatVisit();
     auto request = CoreDataManager_Chat::fetchRequestBySessionKeyEntityName(visit.keyPath, kMessageInfoEntityName);
     request->setSortDescriptors({NSSortDescriptor::sortDescriptorWithKey("createTime", false)});
     auto session = chatSession_;
@@ -729,6 +745,9 @@ bool SPrivateChatViewController::sendMessageWithBody(const std::string& text, st
     // An unsent message still in the list holds its id too.
     for (const auto& shown : messages_)
         if (shown->msgKey == message->msgKey && shown->messageId >= message->messageId) message->messageId = shown->messageId + 1;
+    // Stored before it is sent: a process ended while it is on its way keeps it (failed, with
+    // its resend, at the next run). A store that refuses it does not hold the message back.
+    CoreDataManager_Chat::storeOutgoingMessage(message);
     messages_.push_back(message);
     if (chatContentTableView_) {
         chatContentTableView_->reloadData();
@@ -1177,6 +1196,8 @@ void SPrivateChatViewController::resendMessage(const MessageInfoEntityRef& messa
             auto it = std::find(me->messages_.begin(), me->messages_.end(), message);
             if (it != me->messages_.end()) me->messages_.erase(it);
             message->sendStatus = KLChatSendStatusQueued;
+            // Stored again before it leaves, as a new message is.
+            CoreDataManager_Chat::storeOutgoingMessage(message);
             me->messages_.push_back(message);
             if (me->chatContentTableView_) {
                 me->chatContentTableView_->reloadData();

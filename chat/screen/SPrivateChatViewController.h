@@ -45,6 +45,7 @@ class RideEntity;
 class UIActivityIndicatorView;
 class UIImageView;
 class UITapGestureRecognizer;
+struct KLRecentChatVisit;
 
 inline constexpr const char* kChatAppVersionKey = "CHAT_APP_VERSION_KEY";
 
@@ -125,6 +126,9 @@ public:
     void startPollingMessage();
     void stopPollingMessage();
     void saveDraftAndLastMsg();
+    // The app resigns active or enters the background: the typed text is kept as the chat's
+    // draft at once (KLRecentChatManager::saveDraftOfChat), as leaving the screen keeps it.
+    void saveDraftLeavingForeground();
     void resumeDraft();
     void clearUnreadMsgs();
     void scrollToBottomAnimated(bool animated);
@@ -199,6 +203,8 @@ public:
     void scrollViewDidEndDraggingWillDecelerate(const UIScrollViewRef& scrollView, bool decelerate) override;
 
 private:
+    // What the recent-chat row keeps of this chat now: the other user and the typed text.
+    KLRecentChatVisit recentChatVisit() const;
     void buildViews();
     void setUpSession();
     void addInputBar();
@@ -242,6 +248,7 @@ private:
     UIEdgeInsets tableInset_{};
     bool otherPanelShown_ = false;
     bool observing_ = false;
+    std::shared_ptr<NSObject> leavingForeground_;  // keeps the draft as the app leaves the foreground
 
     std::vector<MessageInfoEntityRef> messages_;
     std::vector<std::shared_ptr<ChatMessageEntity>> pendingReceived_;

@@ -154,6 +154,9 @@ void KLChatFriendSession::sendMessage(const std::string& content, std::int64_t m
     message->msgKey = sessionStoreKey();
     message->sendStatus = KLChatSendStatusQueued;
     if (messageStyle == KLChatMessageStylePlace || messageStyle == KLChatMessageStyleTripCard) message->mediaInfo = content;
+    // Stored before it leaves: a process ended while it is on its way keeps the text in the
+    // chat (failed, with its resend, at the next run).
+    CoreDataManager_Chat::storeOutgoingMessage(message);
     auto keep = self<KLChatFriendSession>();
     sendChatMessageSuccessFailure(
         message,
@@ -171,8 +174,9 @@ void KLChatFriendSession::sendMessage(const std::string& content, std::int64_t m
             message->sendStatus = KLChatSendStatusFailed;
             keep->insertMessageMessageImfo(nowMilliseconds(), message);
         },
-        [keep](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
+        [keep, message](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
             if (error) ChatBodies::toast(error->localizedDescription());
+            CoreDataManager_Chat::removeOutgoingMessage(message);
         });
 }
 
@@ -183,7 +187,7 @@ void KLChatFriendSession::insertMessageMessageImfo(const std::string& createTime
     if (message->messageStyle == KLChatMessageStylePlace || message->messageStyle == KLChatMessageStyleTripCard)
         message->mediaInfo = message->content;
     auto keep = self<KLChatFriendSession>();
-    CoreDataManager_Chat::insertMessageCreateTime(
+    CoreDataManager_Chat::finishOutgoingMessage(
         message, createTime, [keep, done](const std::shared_ptr<MessageInfo>& row, const NSErrorPtr& error) {
             if (row) keep->saveDraftAndLastMsg(*row);
             if (done) done(error);

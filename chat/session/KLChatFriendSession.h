@@ -8,10 +8,12 @@
 // poll interval back to 3 s. Send ("V3/Chat/sendChatMsg"): the ride id is rideOrRouteId when
 // set, else the attached order's id, else none.
 //
-// sendMessage, without the chat screen: a code-0 reply stores the message as sent at the
+// sendMessage, without the chat screen: the message is stored as sending before it leaves
+// (CoreDataManager_Chat::storeOutgoingMessage); a code-0 reply stores it as sent at the
 // server's time and shows the success text; another code shows the server's message and
 // stores it as failed at the time of the reply; a transport failure shows the error's text
-// and stores nothing. Each stored message then writes the conversation's recent-chat row.
+// and removes the stored row, leaving nothing. Each outcome stored then writes the
+// conversation's recent-chat row.
 // Toasts only for non-empty texts. The session keeps itself alive until its work has ended.
 //
 // Bodies are JSON objects of string members written in a fixed order and spacing, texts

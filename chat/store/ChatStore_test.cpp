@@ -1,6 +1,6 @@
 // The chat message store: the model as declared, next ids, the page requests (history bounded
-// by id alone, the unread page), the sent-message writer, deleting a conversation, the
-// thumbnails per style and the server record's keys.
+// by id alone, the unread page), the sent-message writer, outgoing messages stored before they
+// leave, deleting a conversation, the thumbnails per style and the server record's keys.
 
 #include <gtest/gtest.h>
 
@@ -177,6 +177,59 @@ TEST_F(ChatStoreTest, TheSentMessageWriterSetsItsFieldsAndAFreshId) {
     EXPECT_EQ(back->msgKey, "me_u1");
     EXPECT_EQ(back->sendStatus, KLChatSendStatusFailed);
     EXPECT_EQ(back->isVisible, 1);
+}
+
+// A message the user sends is stored before it leaves: its outcome finishes that row (no
+// second row), a chat that is over takes it away, and a send the last run did not see end
+// (queued or sending when the process ended) is failed when the store opens, with its resend.
+TEST_F(ChatStoreTest, OutgoingMessagesAreStoredFirstAndACutOffSendIsFailedAtTheNextRun) {
+    leftByLastRun("me_u1", {{"已送达", KLChatSendStatusSent},
+                            {"路上被截断", KLChatSendStatusSending},
+                            {"排队时结束", KLChatSendStatusQueued},
+                            {"已失败", KLChatSendStatusFailed}});
+    auto statuses = [] {
+        std::vector<std::int64_t> out;
+        for (const auto& r : storedRows("me_u1")) out.push_back(r->sendStatus());
+        return out;
+    };
+    EXPECT_EQ(statuses(), (std::vector<std::int64_t>{0, 3, 3, 3}));
+
+    auto outgoing = [](const std::string& text) {
+        auto m = std::make_shared<MessageInfoEntity>();
+        m->msgKey = "me_u1";
+        m->content = text;
+        m->messageStyle = KLChatMessageStyleText;
+        m->receiverId = "u1";
+        m->senderId = "me";
+        m->createTime = "1469586960000";
+        m->sendStatus = KLChatSendStatusQueued;
+        return m;
+    };
+    auto sent = outgoing("我在北门等你");
+    ASSERT_TRUE(storeOutgoingMessage(sent));
+    EXPECT_EQ(sent->messageId, 5) << "the message holds its row's id";
+    EXPECT_EQ(sent->sendStatus, KLChatSendStatusQueued) << "its cell still sends it";
+    ASSERT_EQ(storedRows("me_u1").size(), 5u) << "stored at once, not queued";
+    EXPECT_EQ(storedRows("me_u1")[4]->sendStatus(), KLChatSendStatusSending);
+    EXPECT_EQ(storedRows("me_u1")[4]->content(), "我在北门等你");
+
+    sent->sendStatus = KLChatSendStatusSent;
+    finishOutgoingMessage(sent, "1469586990000");
+    auto over = outgoing("对方已拒收");
+    ASSERT_TRUE(storeOutgoingMessage(over));
+    removeOutgoingMessage(over);
+    auto unstored = outgoing("没存上");  // the store refused it before it left
+    unstored->sendStatus = KLChatSendStatusFailed;
+    finishOutgoingMessage(unstored, "1469587000000");
+    runUntilIdle();
+    const auto rows = storedRows("me_u1");
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[4]->content(), "我在北门等你");
+    EXPECT_EQ(rows[4]->sendStatus(), KLChatSendStatusSent);
+    EXPECT_EQ(rows[4]->createTime(), "1469586990000");
+    EXPECT_EQ(rows[5]->content(), "没存上");
+    EXPECT_EQ(rows[5]->sendStatus(), KLChatSendStatusFailed);
+    EXPECT_EQ(rows[5]->messageId(), 6);
 }
 
 TEST_F(ChatStoreTest, DeletingAConversationLeavesTheOthers) {

@@ -1,12 +1,17 @@
 #include "chat/store/CoreDataManager+Chat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
 #include "chat/store/MessageInfo.h"
 #include "chat/store/MessageInfoEntity.h"
 #include "core/store/CoreDataManager.h"
+#include "platform/foundation/base/Diagnostics.h"
+#include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/runloop/NSThread.h"
 #include "platform/foundation/time/DateFormatterCache.h"
+#include "platform/services/managedstore/NSEntityDescription.h"
 #include "platform/services/managedstore/NSFetchRequest.h"
 #include "platform/services/managedstore/NSManagedObject.h"
 #include "platform/services/managedstore/NSManagedObjectContext.h"
@@ -22,18 +27,96 @@ std::optional<std::int64_t> chatMessageIdOf(std::string_view text) {
     return value;
 }
 
+// Whether this process has looked for sends the last run left unfinished; forgotten with
+// the singletons (a relaunch).
+class ChatStoreOpening : public NSObject {
+public:
+    bool checked = false;
+};
+
+void logChatStoreProblem(const NSErrorPtr& error) {
+    platform::logProblem("访问数据库错误 " + (error ? error->description() : std::string()));
+}
+
+// Rows still queued or sending when the store opens were cut off by the end of the last run:
+// nothing will finish them now.
+void failInterruptedSends() {
+    auto opening = platform::Singleton<ChatStoreOpening>::shared();
+    if (opening->checked || !NSThread::isMainThread()) return;
+    opening->checked = true;
+    auto context = CoreDataManager::shareContrextWithFileName(kChatStoreFileName, kChatModelName);
+    auto request = NSFetchRequest::fetchRequestWithEntityName(kMessageInfoEntityName);
+    request->setPredicateWithFormatArgumentArray("sendStatus = %@ or sendStatus = %@",
+                                                 {Value(std::int64_t{KLChatSendStatusQueued}),
+                                                  Value(std::int64_t{KLChatSendStatusSending})});
+    NSErrorPtr error;
+    auto rows = context->executeFetchRequest(*request, &error);
+    if (!rows) return;
+    for (const auto& row : *rows) row->setValue("sendStatus", std::int64_t{KLChatSendStatusFailed});
+    if (!rows->empty() && !context->save(&error)) {
+        context->rollback();
+        logChatStoreProblem(error);
+    }
+}
+
+// The fields every writer of a sent message sets, from the message.
+void fillSentRow(const std::shared_ptr<NSManagedObject>& row, const MessageInfoEntity& message) {
+    row->setValue("createTime", message.createTime);
+    row->setValue("receiverId", message.receiverId);
+    row->setValue("messageShowType", message.messageShowType);
+    row->setValue("messageStyle", message.messageStyle);
+    row->setValue("messageType", message.messageType);
+    row->setValue("senderId", message.senderId);
+    row->setValue("senderName", message.senderName);
+    row->setValue("senderLogo", message.senderLogo);
+    row->setValue("senderRole", message.senderRole);
+    row->setValue("senderGender", message.senderGender);
+    row->setValue("msgKey", message.msgKey);
+    row->setValue("content", message.content);
+    row->setValue("mediaInfo", message.mediaInfo);
+    row->setValue("unread", false);
+    row->setValue("sendStatus", message.sendStatus);
+}
+
+using RowDone = std::function<void(const std::shared_ptr<MessageInfo>& row, const NSErrorPtr& error)>;
+
+// The outcome blocks of a writer: `done` hears the row it wrote, or nullptr and the error.
+CoreDataManager::SuccessBlock rowWritten(RowDone done, std::shared_ptr<std::shared_ptr<NSManagedObject>> stored) {
+    return [done, stored] {
+        if (done) done(std::dynamic_pointer_cast<MessageInfo>(*stored), nullptr);
+    };
+}
+CoreDataManager::FailureBlock rowRefused(RowDone done) {
+    return [done](const NSErrorPtr& error) {
+        if (done) done(nullptr, error);
+    };
+}
+
+// The stored row of a message still on its way.
+std::shared_ptr<NSFetchRequest> outgoingRowRequest(const MessageInfoEntity& message) {
+    auto request = NSFetchRequest::fetchRequestWithEntityName(kMessageInfoEntityName);
+    request->setPredicateWithFormatArgumentArray("msgKey = %@ and messageId = %@ and sendStatus = %@",
+                                                 {Value(message.msgKey), Value(message.messageId),
+                                                  Value(std::int64_t{KLChatSendStatusSending})});
+    return request;
+}
+
 }  // namespace
 
 namespace CoreDataManager_Chat {
 
 std::shared_ptr<CoreDataManager> sharedChatManager() {
     MessageInfo::registerChatModel();
-    return CoreDataManager::shareInstanceWithFileName(kChatStoreFileName, kChatModelName);
+    auto manager = CoreDataManager::shareInstanceWithFileName(kChatStoreFileName, kChatModelName);
+    failInterruptedSends();
+    return manager;
 }
 
 std::shared_ptr<NSManagedObjectContext> sharedChatContext() {
     MessageInfo::registerChatModel();
-    return CoreDataManager::shareContrextWithFileName(kChatStoreFileName, kChatModelName);
+    auto context = CoreDataManager::shareContrextWithFileName(kChatStoreFileName, kChatModelName);
+    failInterruptedSends();
+    return context;
 }
 
 std::shared_ptr<NSFetchRequest> fetchRequestByEntityNamePredicate(const std::string& entityName, std::string_view format,
@@ -101,30 +184,62 @@ void insertMessageCreateTime(const std::shared_ptr<MessageInfoEntity>& message, 
     sharedChatManager()->insertObject(
         [message, stored](const std::shared_ptr<NSManagedObject>& row) {
             *stored = row;
-            row->setValue("createTime", message->createTime);
             row->setValue("messageId", nextMessageIdBySessionKey(message->msgKey));
-            row->setValue("receiverId", message->receiverId);
-            row->setValue("messageShowType", message->messageShowType);
-            row->setValue("messageStyle", message->messageStyle);
-            row->setValue("messageType", message->messageType);
-            row->setValue("senderId", message->senderId);
-            row->setValue("senderName", message->senderName);
-            row->setValue("senderLogo", message->senderLogo);
-            row->setValue("senderRole", message->senderRole);
-            row->setValue("senderGender", message->senderGender);
-            row->setValue("msgKey", message->msgKey);
-            row->setValue("content", message->content);
-            row->setValue("mediaInfo", message->mediaInfo);
-            row->setValue("unread", false);
-            row->setValue("sendStatus", message->sendStatus);
+            fillSentRow(row, *message);
         },
-        kMessageInfoEntityName,
-        [done, stored] {
-            if (done) done(std::dynamic_pointer_cast<MessageInfo>(*stored), nullptr);
+        kMessageInfoEntityName, rowWritten(done, stored), rowRefused(done));
+}
+
+bool storeOutgoingMessage(const std::shared_ptr<MessageInfoEntity>& message, NSErrorPtr* error) {
+    if (!message) return false;
+    auto context = sharedChatContext();
+    NSErrorPtr failure;
+    auto row = NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext(kMessageInfoEntityName, context,
+                                                                                         &failure);
+    if (row) {
+        // Fresh, and never below an id the message already holds in a list.
+        const std::int64_t id = std::max(nextMessageIdBySessionKey(message->msgKey), message->messageId);
+        fillSentRow(row, *message);
+        row->setValue("messageId", id);
+        row->setValue("sendStatus", std::int64_t{KLChatSendStatusSending});
+        if (context->save(&failure)) {
+            message->messageId = id;
+            return true;
+        }
+        context->rollback();
+    }
+    logChatStoreProblem(failure);
+    if (error) *error = failure;
+    return false;
+}
+
+void finishOutgoingMessage(const std::shared_ptr<MessageInfoEntity>& message, const std::string& createTime,
+                           std::function<void(const std::shared_ptr<MessageInfo>& row, const NSErrorPtr& error)> done) {
+    if (!message) return;
+    message->createTime = createTime;
+    auto stored = std::make_shared<std::shared_ptr<NSManagedObject>>();
+    sharedChatManager()->insertBatchObjects(
+        [message, stored](const std::shared_ptr<NSManagedObjectContext>& context) {
+            auto rows = context->executeFetchRequest(*outgoingRowRequest(*message));
+            if (rows && !rows->empty()) {
+                *stored = rows->front();
+                (*stored)->setValue("createTime", message->createTime);
+                (*stored)->setValue("sendStatus", message->sendStatus);
+                return;
+            }
+            // Not stored before it left (the store refused it then): written now.
+            *stored = NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext(kMessageInfoEntityName,
+                                                                                                 context);
+            if (!*stored) return;
+            (*stored)->setValue("messageId", nextMessageIdBySessionKey(message->msgKey));
+            fillSentRow(*stored, *message);
         },
-        [done](const NSErrorPtr& error) {
-            if (done) done(nullptr, error);
-        });
+        rowWritten(done, stored), rowRefused(done));
+}
+
+void removeOutgoingMessage(const std::shared_ptr<MessageInfoEntity>& message) {
+    if (!message) return;
+    sharedChatManager()->deleteObject(outgoingRowRequest(*message), nullptr, logChatStoreProblem);
 }
 
 void deleteLocalMsgWithSessionKey(const std::string& key, std::function<void()> success,

@@ -34,6 +34,9 @@ inline constexpr std::size_t kChatPageSize = 25;
 // The store of "ZizIzuzudeMessages.sqlite" with the model "ZizIzuzudeMessage", made on first use.
 std::shared_ptr<CoreDataManager> sharedChatManager();
 // Its one context (main thread).
+//
+// The first of these two calls of a process on the main thread also marks failed (3) every
+// row still queued or sending (1, 2): a send the last run did not see end.
 std::shared_ptr<NSManagedObjectContext> sharedChatContext();
 
 // A request of the entity with the predicate format and its arguments.
@@ -58,6 +61,28 @@ std::shared_ptr<NSFetchRequest> fetchRequestBySessionKeyLastMsgIDIsHistoryBefore
 // send status. done (optional) gets the stored row, or nullptr and the store's error.
 void insertMessageCreateTime(const std::shared_ptr<MessageInfoEntity>& message, const std::string& createTime,
                              std::function<void(const std::shared_ptr<MessageInfo>& row, const NSErrorPtr& error)> done = nullptr);
+
+// A message the user sends is stored before its request leaves, so that a process ended while
+// it is on its way leaves it in the history; the Parts' writers then finish that row instead
+// of writing a new one. The send request carries no id the server could recognise a repeat
+// by, so a send cut off this way is never sent again by itself: the next run shows it failed,
+// with its resend.
+//
+// Writes the message at once, on the calling (main) thread, as sending (2) with the fields
+// insertMessageCreateTime writes and a fresh messageId (not below the one the message holds),
+// which the message takes too. False
+// (with the store's error, logged as "访问数据库错误") when the store refuses it; the caller
+// sends the message all the same, as before storing first.
+bool storeOutgoingMessage(const std::shared_ptr<MessageInfoEntity>& message, NSErrorPtr* error = nullptr);
+// The outcome of a send: its stored row (the conversation's row of the message's messageId
+// that is still sending) takes createTime (set on the message too) and the message's status;
+// with no such row the message is written as insertMessageCreateTime writes it. Queued as
+// every writer is; done (optional) as for insertMessageCreateTime.
+void finishOutgoingMessage(const std::shared_ptr<MessageInfoEntity>& message, const std::string& createTime,
+                           std::function<void(const std::shared_ptr<MessageInfo>& row, const NSErrorPtr& error)> done = nullptr);
+// A send that must leave no trace (the chat is over, a transport failure of a send without
+// the chat screen): its stored row goes. Queued.
+void removeOutgoingMessage(const std::shared_ptr<MessageInfoEntity>& message);
 // Deletes every row of the conversation; a missing handler is skipped.
 void deleteLocalMsgWithSessionKey(const std::string& key, std::function<void()> success,
                                   std::function<void(const NSErrorPtr& error)> failed);

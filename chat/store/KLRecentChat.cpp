@@ -151,17 +151,33 @@ void KLRecentChatManager::setLastUnreadMsg(const std::string& text, const std::s
     });
 }
 
+namespace {
+
+// The row of the visit's key (made when missing) with the user's details and the trimmed draft.
+KLRecentChatRef recentChatVisitedRow(RLMRealm& realm, const KLRecentChatVisit& visit) {
+    auto row = recentChatOfKey(realm, visit.keyPath, visit.rideId, visit.friendCid);
+    row->setValue("friendAvatarUrl", visit.friendAvatarUrl);
+    row->setValue("friendNickName", visit.friendNickName);
+    row->setValue("friendPhone", visit.friendPhone);
+    row->setValue("friendGender", visit.friendGender);
+    row->setValue("draft", NSString::stringByTrimmingCharactersInSet(visit.inputText, NSCharacterSet::whitespaceCharacterSet()));
+    return row;
+}
+
+}  // namespace
+
+bool KLRecentChatManager::saveDraftOfChat(const KLRecentChatVisit& visit) {
+    auto realm = recentChatRealm();
+    if (!realm || visit.keyPath.empty()) return false;
+    return realm->transactionWithBlock([&] { realm->addOrUpdateObject(recentChatVisitedRow(*realm, visit)); });
+}
+
 void KLRecentChatManager::saveLeavingChat(const KLRecentChatVisit& visit) {
     auto realm = recentChatRealm();
     if (!realm || visit.keyPath.empty()) return;
     realm->transactionWithBlock([&] {
-        auto row = recentChatOfKey(*realm, visit.keyPath, visit.rideId, visit.friendCid);
-        row->setValue("friendAvatarUrl", visit.friendAvatarUrl);
-        row->setValue("friendNickName", visit.friendNickName);
-        row->setValue("friendPhone", visit.friendPhone);
-        row->setValue("friendGender", visit.friendGender);
+        auto row = recentChatVisitedRow(*realm, visit);
         row->setValue("lastChattingDate", Value(NSDate::date()));
-        row->setValue("draft", NSString::stringByTrimmingCharactersInSet(visit.inputText, NSCharacterSet::whitespaceCharacterSet()));
         row->setValue("unreadMsgsCount", 0);
         if (visit.lastCreateTime) {
             row->setValue("lastReadMsg", visit.lastReadMsg.value_or(""));

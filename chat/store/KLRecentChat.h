@@ -6,8 +6,9 @@
 // write is one transaction; without a logged-in user's database nothing is read or written.
 //
 // Rows are written when a chat push arrives (setLastUnreadMsg), when the chat screen is left
-// (saveLeavingChat), and after a session's own send (saveLastMessageOfSession); the last two
-// post "recent_chat_did_save".
+// (saveLeavingChat), when the app leaves the foreground with a chat open (saveDraftOfChat), and
+// after a session's own send (saveLastMessageOfSession); saveLeavingChat and
+// saveLastMessageOfSession post "recent_chat_did_save".
 
 #include <cstdint>
 #include <memory>
@@ -88,6 +89,11 @@ public:
     // missing) takes the user's details, now, the trimmed draft and count 0; with a stored
     // message its thumbnail and time. The unread text stays.
     static void saveLeavingChat(const KLRecentChatVisit& visit);
+    // The app leaves the foreground with the chat screen open: the row of the key (made when
+    // missing) takes the user's details and the trimmed draft, nothing else, at once, so a
+    // process the system ends in the background keeps what was typed. False when it could
+    // not be written. Posts nothing.
+    static bool saveDraftOfChat(const KLRecentChatVisit& visit);
     // After a session's send: the row of the key (made when missing) takes the avatar and the
     // name, the stored message's thumbnail and its time. Draft, count and gender stay.
     static void saveLastMessageOfSession(const std::string& keyPath, const std::string& rideId,

@@ -31,11 +31,14 @@ constexpr const char* kInsertRow = "INSERT OR REPLACE INTO LOCALDATA (KEY, VALUE
 constexpr const char* kSelectRow = "SELECT KEY, VALUE, TIMESTAMP FROM LOCALDATA WHERE KEY = ?;";
 constexpr const char* kDeleteOlder = "DELETE FROM LOCALDATA WHERE TIMESTAMP < ?;";
 
-// The path fixed by the first call, forgotten with the singletons.
+// The path fixed by the first call, and whether the file was checked in this process;
+// forgotten with the singletons.
 class DatabasePath : public NSObject {
 public:
     std::mutex mutex;
     std::string path;
+    std::mutex checkMutex;
+    bool checked = false;
 };
 
 // Writers of this process take turns rather than wait on each other's locks.
@@ -54,7 +57,18 @@ std::shared_ptr<SQLiteDatabase> openDatabase(const std::string& dbName, CacheDat
         setDaoError(error, NSError::errorWithDomain(platform::SQLiteErrorDomain, 14, "No usable database name"));
         return nullptr;
     }
-    auto db = SQLiteDatabase::open(path, SQLiteDatabase::kDefaultFlags, SQLiteDatabase::kDefaultBusyTimeout, error);
+    // The first connection of the process checks the file (a damaged one is set aside for a
+    // fresh one) before anything reads it; the others open it as it is.
+    auto state = platform::Singleton<DatabasePath>::shared();
+    std::unique_lock check(state->checkMutex);
+    std::shared_ptr<SQLiteDatabase> db;
+    if (!state->checked) {
+        db = SQLiteDatabase::openStore(path, "request cache", error);
+        state->checked = db != nullptr;
+    } else {
+        check.unlock();
+        db = SQLiteDatabase::open(path, SQLiteDatabase::kDefaultFlags, SQLiteDatabase::kDefaultBusyTimeout, error);
+    }
     if (!db) platform::log::error("request cache: cannot open {}", path);
     return db;
 }

@@ -5,7 +5,9 @@
 // Every operation opens its own connection and closes it before returning, so any thread may
 // call. Writers of this process take turns, and a connection waits up to five seconds for a
 // writer of another connection; an operation that still cannot run reports false or nil
-// with the SQLite error. Values are always bound, never written into the SQL text.
+// with the SQLite error. Values are always bound, never written into the SQL text. The
+// process's first connection checks the file first: a damaged one is moved aside as
+// "<name>.corrupt" and the cache starts empty.
 
 #include <cstdint>
 #include <memory>

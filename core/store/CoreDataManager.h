@@ -8,8 +8,10 @@
 // the next operation starts. A fetch that fails calls the failure block and nothing else
 // happens; otherwise the changes are made and saved, and the save's outcome picks the block.
 //
-// A store that cannot be opened (a damaged file, a change of model that cannot be inferred)
-// is logged; the context then has no store and every operation ends in its failure block.
+// A damaged store file is moved aside as "<file>.corrupt" and a fresh store takes its place
+// before anything reads it (the platform's store road does it). A store that still cannot be
+// opened (a change of model that cannot be inferred, a folder that cannot be written) is
+// logged; the context then has no store and every operation ends in its failure block.
 
 #include <functional>
 #include <memory>

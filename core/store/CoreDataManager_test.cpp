@@ -216,8 +216,9 @@ TEST_F(CoreDataManagerTest, SavedMessagesAreThereAfterARelaunchWithDefaults) {
 
 TEST_F(CoreDataManagerTest, AStoreThatCannotOpenMakesEveryOperationFail) {
     kelotest::ExpectProblem noStore("the context has no store", 3);
-    ASSERT_TRUE(NSData::fromString("not a store").writeToFile(
-        NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kFile), true));
+    // A folder where the file should be: no store can be made there (a damaged file would be
+    // set aside for a fresh one instead).
+    fs::create_directories(NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kFile));
     auto m = manager();
     m->insertObject(fill(1, "x"), "Note", success("insert"), failure("insert"));
     m->retriveObject(request(), texts("read"), failure("read"));

@@ -4,8 +4,10 @@
 // Features that run their own queries and transactions take the open database from realm().
 //
 // The cid becomes a folder name by KLStorePaths::folderName, so a cid can never point
-// outside the Documents folder. A database that cannot be opened is logged and leaves the
-// service without one: reads give nothing, writes do nothing. Main thread only.
+// outside the Documents folder. A damaged file is moved aside as "realmdb.realm.corrupt" and
+// the user starts on a fresh database (what the server holds is fetched again). A database
+// that still cannot be opened is logged and leaves the service without one: reads give
+// nothing, and every write reports false. Main thread only.
 //
 // Migration steps are kept in a table by schema version (registerPatch); when a file of an
 // older version opens, the steps from its version through the current one run in order.

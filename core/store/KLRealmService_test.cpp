@@ -269,8 +269,8 @@ TEST_F(KLRealmServiceTest, MigrationRunsTheStepsOfTheTableFromTheStoredVersionTh
 }
 
 TEST_F(KLRealmServiceTest, AFileThatCannotBeOpenedLeavesTheServiceWithoutADatabase) {
-    fs::create_directories(documents("9"));
-    ASSERT_TRUE(NSData::fromString("this is not a database file at all").writeToFile(documents("9/realmdb.realm"), true));
+    // A folder where the file should be (a damaged file would be set aside for a fresh one).
+    fs::create_directories(documents("9/realmdb.realm"));
     login("9");
     auto service = KLRealmService::userService();
     EXPECT_FALSE(service->realm());
@@ -279,8 +279,7 @@ TEST_F(KLRealmServiceTest, AFileThatCannotBeOpenedLeavesTheServiceWithoutADataba
     EXPECT_FALSE(service->createOrUpdateWithClass("StoreTestNote", ValueDictionary{{"ID", 1}}));
     EXPECT_TRUE(service->objects(0, 0, "StoreTestNote").empty());
     EXPECT_FALSE(service->clean());
-    // The damaged file is left for inspection, not overwritten.
-    EXPECT_EQ(NSData::dataWithContentsOfFile(documents("9/realmdb.realm"))->string(), "this is not a database file at all");
+    EXPECT_TRUE(fs::is_directory(documents("9/realmdb.realm"))) << "left as it is";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "platform/host/ScriptRunner.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -108,6 +111,7 @@ constexpr VerbName kVerbs[] = {
     {"foreground", Verb::Foreground},
     {"memorywarning", Verb::MemoryWarning},
     {"shake", Verb::Shake},
+    {"kill", Verb::Kill},
     {"fling", Verb::Fling},
     {"statusbar", Verb::StatusBar},
     {"proximity", Verb::Proximity},
@@ -336,6 +340,7 @@ bool parseArguments(LineParser& p, Verb verb) {
         case Verb::Background:
         case Verb::Foreground:
         case Verb::MemoryWarning:
+        case Verb::Kill:
         case Verb::Shake: return p.end();
     }
     return false;
@@ -492,6 +497,12 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
         case Verb::Foreground: driver_.foreground(); return {};
         case Verb::MemoryWarning: driver_.memoryWarning(); return {};
         case Verb::Shake: driver_.shake(); return {};
+        case Verb::Kill:
+            out_ << kScriptKilledLine << std::endl;
+            std::fflush(nullptr);
+            if (killHandler_) killHandler_();
+            else ::kill(::getpid(), SIGKILL);
+            return {};
         case Verb::Fling: return failed(driver_.fling(*step.query, {step.numbers[0], step.numbers[1]}));
         case Verb::StatusBar:
             if (!driver_.tapStatusBar()) return "no scroll view scrolled to its top";

@@ -34,6 +34,10 @@
 //     shot home.png              saves a screenshot
 //     back                       the back button of the navigation stack on top
 //     background | foreground | memorywarning | shake
+//     kill                       the process ends at once, as the system ends an app
+//                                (SIGKILL): nothing more runs or is written. It first prints
+//                                kScriptKilledLine, by which the e2e runner tells this end
+//                                from a crash
 //     statusbar                  a tap on the status bar
 //     proximity near             the proximity sensor sees something (far: nothing)
 //     openurl "kelo://x" "com.tencent.xin"   another app opens a URL (its name optional)
@@ -71,7 +75,7 @@ struct ScriptStep {
     enum class Verb {
         Tap, DoubleTap, LongPress, Type, Paste, Compose, Commit, Delete, Return, Menu, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
         WaitGone, Expect, ExpectNot, Texts, Tree, Shot, Back, Background, Foreground, MemoryWarning, Shake, Fling, StatusBar,
-        Proximity, OpenURL, Hook, Sim, Spin, Step, Read,
+        Proximity, OpenURL, Hook, Sim, Spin, Step, Read, Kill,
     };
     int line = 0;
     Verb verb = Verb::Tap;
@@ -110,6 +114,8 @@ inline constexpr int kScriptPassed = 0;
 inline constexpr int kScriptFailed = 1;
 inline constexpr int kScriptUnusable = 2;
 inline constexpr int kScriptInterrupted = 130;
+// The last line a run ended by its `kill` step prints.
+inline constexpr const char* kScriptKilledLine = "kelo: the script kills the app (SIGKILL)";
 
 // How long (real seconds) waitfor and waitgone wait when the script names no bound: a reply
 // on a loaded machine (tests side by side on two cores) can take many seconds.
@@ -131,6 +137,9 @@ public:
     void setScreenshotWriter(ScreenshotWriter writer) { screenshotWriter_ = std::move(writer); }
     // Called after every step that ran (a window shows the frame it left).
     void setStepHandler(std::function<void()> handler) { stepHandler_ = std::move(handler); }
+    // What `kill` does after its line is printed (tests record it instead of dying); by
+    // default the process sends itself SIGKILL.
+    void setKillHandler(std::function<void()> handler) { killHandler_ = std::move(handler); }
 
     // Asked before and after every step; true stops the run (kScriptInterrupted). The driver's
     // own stop check ends a step that waits or moves the clock.
@@ -159,6 +168,7 @@ private:
     std::string screenshotFolder_;
     ScreenshotWriter screenshotWriter_;
     std::function<void()> stepHandler_;
+    std::function<void()> killHandler_;
     std::function<bool()> stopCheck_;
     std::map<std::string, std::string> variables_;
     // The last `step` marker passed, named in a failure's report.

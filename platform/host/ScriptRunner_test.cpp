@@ -391,6 +391,22 @@ TEST_F(ScriptRunTest, AStopRequestEndsTheRunBeforeTheNextStep) {
     EXPECT_NEAR(elapsed(), 1, 1e-6);
 }
 
+// `kill` prints its line (the e2e runner reads it) and ends the process: here the recorded
+// handler stands for the SIGKILL, after which nothing would run.
+TEST_F(ScriptRunTest, KillPrintsItsLineThenEndsTheProcess) {
+    std::ofstream(dir.file("s.kelo")) << "tap \"登录\"\nkill\n";
+    platform::ScriptRunner runner(ui, out, err);
+    int killed = 0;
+    std::string printedBefore;
+    runner.setKillHandler([&] {
+        ++killed;
+        printedBefore = out.str();
+    });
+    EXPECT_EQ(runner.runFile(dir.file("s.kelo")), platform::kScriptPassed) << err.str();
+    EXPECT_EQ(killed, 1);
+    EXPECT_EQ(printedBefore, std::string(platform::kScriptKilledLine) + "\n");
+    EXPECT_FALSE(platform::parseScript("kill now\n", "k.kelo").script) << "kill takes no argument";
+}
 
 // Two wheels: the years and the decades' names.
 class SpinWheels : public NSObject, public UIPickerViewDataSource, public UIPickerViewDelegate {

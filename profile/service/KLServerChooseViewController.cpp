@@ -61,6 +61,10 @@ void KLServerChooseViewController::viewDidLoad() {
     loadScenes();
     auto defaults = NSUserDefaults::standardUserDefaults();
     defaults->removeObjectForKey(kDraftKey);
+    if (auto kept = defaults->stringForKey(kKeptDraftKey)) {
+        defaults->setObject(Value(*kept), kDraftKey);
+        defaults->removeObjectForKey(kKeptDraftKey);
+    }
     defaults->synchronize();
 }
 

@@ -31,6 +31,10 @@ public:
     static constexpr const char* kQuestionCell = "question_cell";
     // The feedback draft of the answer screen (user defaults).
     static constexpr const char* kDraftKey = "serviceCenterFeedbackDraft";
+    // The text an answer screen held when the app left the foreground or sent it, kept until
+    // the screen goes its normal way: a run the app's end cut off. The next chooser made takes
+    // it as the draft (where it would otherwise start without one).
+    static constexpr const char* kKeptDraftKey = "serviceCenterFeedbackKept";
 
     const std::shared_ptr<UITableView>& mainTableView() const { return mainTableView_; }
     const std::vector<std::shared_ptr<KLFeedBackTypeEntity>>& dataArray() const { return dataArray_; }

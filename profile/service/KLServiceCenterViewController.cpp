@@ -15,6 +15,7 @@
 #include "platform/graphics/text/UIFont.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/app/UIApplication+Leaving.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -70,6 +71,10 @@ void KLServiceCenterViewController::viewDidLoad() {
     loadFootView();
     inputBackView_->setHidden(true);
     updateScrollerHeight();
+    std::weak_ptr<KLServiceCenterViewController> weak = weakSelf<KLServiceCenterViewController>();
+    leavingForeground_ = UIApplication_Leaving::observeLeavingForeground([weak] {
+        if (auto me = weak.lock()) me->keepUnsentText();
+    });
 }
 
 void KLServiceCenterViewController::viewWillAppear(bool animated) {
@@ -301,6 +306,7 @@ void KLServiceCenterViewController::loadFeedBackRequest(const std::string& text)
     params.set("token", KLAuth::token().value_or(""));
     params.set("content", text);
     if (feedBackEntity_) params.set("feedback_qa_id", std::to_string(feedBackEntity_->_id));
+    keepUnsentText();  // the app may be ended while it is on its way
     std::weak_ptr<KLServiceCenterViewController> weak = weakSelf<KLServiceCenterViewController>();
     HttpManager::sharedHttpManager()->httpRequestWithURL(
         kFeedbackPath, std::move(params),
@@ -312,6 +318,9 @@ void KLServiceCenterViewController::loadFeedBackRequest(const std::string& text)
                 KLNotifyView::showMessage(status->message().value_or(""));
                 return;
             }
+            auto defaults = NSUserDefaults::standardUserDefaults();
+            defaults->removeObjectForKey(KLServerChooseViewController::kKeptDraftKey);
+            defaults->synchronize();
             KLNotifyView::showMessage("感谢您的反馈，我们会尽快处理!");
             if (auto navigation = me->navigationController()) {
                 auto screens = navigation->viewControllers();
@@ -354,5 +363,15 @@ void KLServiceCenterViewController::saveDraft() {
     const std::string text = feedbackText();
     if (text.empty()) defaults->removeObjectForKey(KLServerChooseViewController::kDraftKey);
     else defaults->setObject(Value(text), KLServerChooseViewController::kDraftKey);
+    // Gone its normal way: the draft above is all there is.
+    defaults->removeObjectForKey(KLServerChooseViewController::kKeptDraftKey);
+    defaults->synchronize();
+}
+
+void KLServiceCenterViewController::keepUnsentText() {
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    const std::string text = feedbackText();
+    if (text.empty()) defaults->removeObjectForKey(KLServerChooseViewController::kKeptDraftKey);
+    else defaults->setObject(Value(text), KLServerChooseViewController::kKeptDraftKey);
     defaults->synchronize();
 }

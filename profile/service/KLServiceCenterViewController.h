@@ -8,7 +8,10 @@
 // "提交": too short, too long, emoji, each with its toast; an accepted feedback replaces this
 // screen by the history "我的问题". An unsent text becomes the draft
 // "serviceCenterFeedbackDraft" on every pop (an empty one removes it); leaving with a text asks
-// first. While the screen shows, the form is kept above the keyboard.
+// first. The app may also be ended while it is in the background or while the feedback is on
+// its way: the text is kept then too ("serviceCenterFeedbackKept", taken as the draft by the
+// next chooser), until the screen pops or the feedback is accepted. While the screen shows, the
+// form is kept above the keyboard.
 
 #include <memory>
 #include <string>
@@ -82,6 +85,9 @@ private:
     void updateScrollerHeight();
     void loadFeedBackRequest(const std::string& text);
     void saveDraft();
+    // The text as the kept draft of a run the app's end may cut off (none when empty).
+    void keepUnsentText();
+    std::shared_ptr<NSObject> leavingForeground_;
     void endEditing();
 
     std::shared_ptr<KLFeedBackQAEntity> feedBackEntity_;

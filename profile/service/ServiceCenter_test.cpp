@@ -458,6 +458,60 @@ TEST_F(ServiceCenterTest, ADraftLivesBetweenTheAnswerAndTheChooser) {
     EXPECT_EQ(nav->topViewController(), root);
 }
 
+// The app may be ended while it is in the background or while the feedback is on its way:
+// the next run's chooser then starts with that text as the draft, and the answer screen shows
+// it. A screen gone its normal way, or an accepted feedback, leaves the drafts as they were.
+TEST_F(ServiceCenterTest, ATextCutOffByTheAppsEndIsTheNextChoosersDraft) {
+    answer("getFeedbackTypeList", kScenes);
+    // The app's end: its screens are gone without a pop.
+    auto endTheRun = [this] {
+        nav->setViewControllers({root}, false);
+        settle();
+    };
+    auto chooser = openChooser();
+    auto answerScreen = openAnswer(chooser);
+    write(answerScreen, "写到一半手机没电了");
+    ui.background();
+    ui.foreground();
+    // The app ended in the background: the next run starts from the chooser again.
+    endTheRun();
+    answerScreen.reset();
+    chooser = openChooser();
+    EXPECT_EQ(draft(), "写到一半手机没电了");
+    EXPECT_EQ(openAnswer(chooser)->feedbackText(), "写到一半手机没电了");
+    // A chooser made after that starts without it, as always.
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    chooser = openChooser();
+    EXPECT_FALSE(draft());
+
+    // Cut off on its way (the reply never comes before the end).
+    net().on("POST", "*V3/Common/feedBack*").hold();
+    answerScreen = openAnswer(chooser);
+    write(answerScreen, repeat("司机迟到", 5));
+    answerScreen->submit();
+    settle();
+    endTheRun();
+    answerScreen.reset();
+    net().reset();
+    net().install();
+    answer("getFeedbackTypeList", kScenes);
+    chooser = openChooser();
+    EXPECT_EQ(draft(), repeat("司机迟到", 5));
+
+    // Accepted: nothing is carried to the next chooser.
+    answer("V3/Common/feedBack", Json{{"code", 0}, {"message", "提交成功"}});
+    answer("getFeedbackHistory", Json{{"code", 0}, {"feedbacks", Json::array()}});
+    answerScreen = openAnswer(chooser);
+    answerScreen->submit();
+    settle();
+    EXPECT_EQ(lastToast(), "感谢您的反馈，我们会尽快处理!");
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    openChooser();
+    EXPECT_FALSE(draft());
+}
+
 TEST_F(ServiceCenterTest, TheFormIsKeptAboveTheKeyboard) {
     auto qa = alloc<KLFeedBackQAEntity>();
     qa->question = "问";

@@ -25,6 +25,7 @@
 #include "social/friends/KLFriendsHeaderView.h"
 #include "social/friends/KLFriendsListTableController.h"
 #include "social/friends/KLRealmUserInfo.h"
+#include "shell/screens/KLTypedTextKeeper.h"
 #include "social/friends/KLRequestFriendController.h"
 #include "ui/UIView+Loading.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
@@ -510,6 +511,61 @@ TEST_F(FriendsAddListTest, FormResultsMarkTheirPersonWhereverTheRowGoes) {
     EXPECT_FALSE(screen->addedMarks().count("p-1"));
     refresh(screen, Json::array(), three);
     EXPECT_EQ(shown(screen, 0, 0).button, "加好友") << "甲, back in the list";
+}
+
+// The app may be ended while it is in the background or while the request is on its way: the
+// next form for the same person opens with the text. An answer or "取消" drops it.
+TEST_F(FriendsAddListTest, TheRequestTextOutlivesTheAppsEndUntilItIsAnswered) {
+    login("u-7");
+    auto screen = open(Json::array(), Json::array({partnerOf("p-1", "甲"), partnerOf("p-2", "乙")}));
+    auto formFor = [&](NSInteger row) {
+        tapButton(screen, row, 0);
+        auto shownForm = form();
+        EXPECT_TRUE(shownForm);
+        return shownForm;
+    };
+    auto closeForm = [&](const std::shared_ptr<KLRequestFriendController>& shownForm) {
+        shownForm->clickCancelBtn();
+        advance(1);
+        ui.settle();
+    };
+    auto first = formFor(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->textInput()->text(), "我们很顺路，加个好友一起拼车吧！");
+    first->textInput()->setText("上周一起拼过车的小王");
+    ui.background();
+    ui.foreground();
+    // The app ended there: its presented form is gone without a cancel.
+    nav->dismissViewControllerAnimated(false, nullptr);
+    ui.settle();
+    first.reset();
+    auto again = formFor(0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->textInput()->text(), "上周一起拼过车的小王");
+    closeForm(again);
+    again = formFor(0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->textInput()->text(), "我们很顺路，加个好友一起拼车吧！") << "cancelled: dropped";
+
+    // Refused on its way: kept for this person only; answered: dropped.
+    again->textInput()->setText("一起拼车吧");
+    answer("/User/requestFriend", Json{{"code", 215}, {"message", "稍后再试"}}).times(1);
+    again->clickSendBtn();
+    land();
+    nav->dismissViewControllerAnimated(false, nullptr);
+    ui.settle();
+    again.reset();
+    auto other = formFor(1);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->textInput()->text(), "我们很顺路，加个好友一起拼车吧！");
+    closeForm(other);
+    again = formFor(0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->textInput()->text(), "一起拼车吧");
+    sendForm(Json{{"code", 0}});
+    EXPECT_EQ(KLTypedTextKeeper::keeperWithKey(KLRequestFriendController::draftKey("p-1"), nullptr)->keptText(),
+              std::nullopt)
+        << "sent: dropped";
 }
 
 TEST_F(FriendsAddListTest, TheEmptyFooterAndItsLink) {

@@ -8,6 +8,7 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "shell/screens/KLTypedTextKeeper.h"
 #include "shell/screens/ZBNavigationController.h"
 #include "shell/session/KLAuth.h"
 #include "social/friends/ChatUserEntity.h"
@@ -54,12 +55,19 @@ void KLRequestFriendController::viewDidLoad() {
     textInput_->initWithFrame(background->bounds());
     textInput_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     textInput_->setMaxTextNumber(kMaxRequestLength);
-    textInput_->setText(descriptionStr_.value_or(kRequestFriendDefaultText));
+    std::weak_ptr<KLRequestFriendController> weak = self<KLRequestFriendController>();
+    draftKeeper_ = KLTypedTextKeeper::keeperWithKey(draftKey(userInfo_ ? userInfo_->cid : std::string()), [weak] {
+        auto me = weak.lock();
+        return me && me->textInput_ ? me->textInput_->text() : std::string();
+    });
+    textInput_->setText(draftKeeper_->keptText().value_or(descriptionStr_.value_or(kRequestFriendDefaultText)));
     textInput_->setInputDelegate(std::dynamic_pointer_cast<UITextViewDelegate>(self<NSObject>()));
     background->addSubview(textInput_);
     updateSendButton();
     textInput_->becomeFirstResponder();
 }
+
+std::string KLRequestFriendController::draftKey(const std::string& cid) { return "FriendRequest_" + cid + "_Input_Draft"; }
 
 void KLRequestFriendController::updateSendButton() {
     const std::size_t length = NSString::length(textInput_ ? textInput_->text() : std::string());
@@ -81,6 +89,7 @@ void KLRequestFriendController::clickSendBtn() {
     if (auto cid = KLAuth::userCid()) params.set("user_cid", *cid);
     params.set("friend_cid", userInfo_ ? userInfo_->cid : std::string());
     params.set("comment", textInput_->text());
+    if (draftKeeper_) draftKeeper_->keep();  // the app may be ended while it is on its way
     std::weak_ptr<KLRequestFriendController> weak = self<KLRequestFriendController>();
     KLPhpClient::request(
         "/User/requestFriend", params,
@@ -89,6 +98,9 @@ void KLRequestFriendController::clickSendBtn() {
             if (!me) return;
             me->sendButton_->setEnable(true);
             me->resultType_ = 2;
+            // Answered: nothing is kept from here on, whatever happens to the closing form.
+            if (me->draftKeeper_) me->draftKeeper_->drop();
+            me->draftKeeper_.reset();
             // The person is kept as asked, with the phone and last ride the form was given.
             auto entry = std::make_shared<ChatUserEntity>();
             entry->user_info = me->userInfo_;
@@ -104,6 +116,8 @@ void KLRequestFriendController::clickSendBtn() {
             if (KLPhpClient::replyHasCode(reply, kRequestFriendAlreadyFriends)) {
                 KLFriendManger::getServerMyFriendsListToLocal();
                 me->resultType_ = 1;
+                if (me->draftKeeper_) me->draftKeeper_->drop();
+                me->draftKeeper_.reset();
                 me->close();
                 return;
             }
@@ -112,7 +126,11 @@ void KLRequestFriendController::clickSendBtn() {
         });
 }
 
-void KLRequestFriendController::clickCancelBtn() { close(); }
+void KLRequestFriendController::clickCancelBtn() {
+    if (draftKeeper_) draftKeeper_->drop();
+    draftKeeper_.reset();
+    close();
+}
 
 void KLRequestFriendController::touchesBegan(const UITouchSet& touches, const UIEventRef& event) {
     if (textInput_) textInput_->resignFirstResponder();

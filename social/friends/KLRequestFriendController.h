@@ -7,6 +7,11 @@
 // 0 cancelled or nothing sent, 1 the two are friends already (the server's 212; the friend
 // list is synced), 2 the request went out ("好友申请已发送"; the person is stored as asked). Any
 // other failure shows the server's message and keeps the form open with its text.
+//
+// The text is kept ("FriendRequest_<cid>_Input_Draft" in the user's file cache) while the app
+// leaves the foreground and while the request is on its way, since the app may be ended then;
+// the next form for the same person opens with it. An answered request (sent, or friends
+// already) and "取消" drop it.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +22,7 @@
 #include "shell/screens/KLBaseController.h"
 
 class KLBarButtonItem;
+class KLTypedTextKeeper;
 class KLTextInputView;
 class SimpleUserEntity;
 
@@ -29,6 +35,7 @@ public:
 class KLRequestFriendController : public KLBaseController, public UITextViewDelegate {
 public:
     static constexpr std::int64_t kMaxRequestLength = 200;
+    static std::string draftKey(const std::string& cid);
 
     const std::shared_ptr<SimpleUserEntity>& userInfo() const { return userInfo_; }
     void setUserInfo(std::shared_ptr<SimpleUserEntity> user) { userInfo_ = std::move(user); }
@@ -66,4 +73,5 @@ private:
     long resultType_ = 0;
     std::shared_ptr<KLTextInputView> textInput_;
     std::shared_ptr<KLBarButtonItem> sendButton_;
+    std::shared_ptr<KLTypedTextKeeper> draftKeeper_;
 };

@@ -230,11 +230,18 @@ void KLPostPublishController::submit() {
     if (!model_->check()) return;
     UsageAnalytics::primary()->event("together_news_submit");
     view()->endEditing(true);
+    auto submitItem = rightItem();
     setRightItem(nullptr);
     auto app = UIApplication::sharedApplication();
     app->setNetworkActivityIndicatorVisible(true);
     auto indicatorOff = [] { UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(false); };
-    KLPostUtil::addPostSuccessFailure(model_, indicatorOff, indicatorOff);
+    if (!KLPostUtil::addPostSuccessFailure(model_, indicatorOff, indicatorOff)) {
+        // Not kept anywhere (the failed notification tells so): the form stays, with all the
+        // user wrote, to be submitted again.
+        setRightItem(submitItem);
+        reloadWithModel();
+        return;
+    }
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 

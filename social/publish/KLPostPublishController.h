@@ -3,8 +3,9 @@
 // ("还没想好" allowed), a text of up to 500 characters, one to six photos and, optionally, the
 // user's own position (preset to the current location, "不显示位置" to hide it). "提交" is enabled
 // exactly while the model's check passes; it hands the model to KLPostUtil and closes the form
-// at once (the outcome arrives as the publishing notifications). The rule button opens the
-// companion rules page of the operator's web host.
+// at once (the outcome arrives as the publishing notifications). A post KLPostUtil could not
+// keep (its database refused the write) leaves the form open with everything typed and chosen,
+// and "提交" back. The rule button opens the companion rules page of the operator's web host.
 
 #include <cstdint>
 #include <memory>

@@ -154,16 +154,17 @@ std::vector<std::shared_ptr<KLRealmPostCache>> KLPostUtil::cachedPosts() {
 
 // ---- Sending ----
 
-void KLPostUtil::addPostSuccessFailure(const std::shared_ptr<KLPostPublishModel>& model, Callback success, Callback failure) {
-    if (!model) return;
+bool KLPostUtil::addPostSuccessFailure(const std::shared_ptr<KLPostPublishModel>& model, Callback success, Callback failure) {
+    if (!model) return false;
     const ValueDictionary params = paramsWithModel(*model);
     if (!cachePostWithModelParams(*model, params)) {
         // Nowhere to keep it: say so rather than let the post vanish.
         sendPostFailureNotificationErrorCode(std::nullopt, 0);
         if (failure) failure();
-        return;
+        return false;
     }
     sendLastCachedPostWithSuccessFailure(std::move(success), std::move(failure));
+    return true;
 }
 
 void KLPostUtil::sendLastCachedPostWithSuccessFailure(Callback success, Callback failure) {

@@ -12,7 +12,8 @@
 // post of the user is sent again, newest first, side by side.
 //
 // A post that cannot be cached (no database, a failed write) is not lost silently: the failed
-// notification is scheduled and the failure callback runs. Main thread only.
+// notification is scheduled, the failure callback runs and addPostSuccessFailure answers false,
+// so the form that handed it over keeps it. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -51,7 +52,9 @@ public:
     static constexpr int kRetries = 2;
     static constexpr double kBannerSeconds = 2.5;
 
-    static void addPostSuccessFailure(const std::shared_ptr<KLPostPublishModel>& model, Callback success, Callback failure);
+    // True when the post is kept (cached) and on its way; false when it could not be cached
+    // (and nothing is sent).
+    static bool addPostSuccessFailure(const std::shared_ptr<KLPostPublishModel>& model, Callback success, Callback failure);
     // The "/Post/addPost" parameters of the model (without the photo ids).
     static ValueDictionary paramsWithModel(const KLPostPublishModel& model);
     static std::shared_ptr<KLRealmPostCache> cachePostWithModelParams(const KLPostPublishModel& model,

@@ -1,6 +1,7 @@
 // The publish form: the submit item follows the model's check (topic, destination text
 // including "还没想好", a text that is not blank, a photo), the address rows' texts, the topic
-// frame, the own position preset, and a submit that closes the form and leaves the post cached.
+// frame, the own position preset, a submit that closes the form and leaves the post cached, and
+// a post the database refuses, which leaves the form with its text.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "map/KLLocationService.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -17,6 +19,8 @@
 #include "social/publish/KLPostPublishController.h"
 #include "social/publish/KLPostPublishModel.h"
 #include "social/publish/KLPostUtil.h"
+#include "core/store/KLRealmService.h"
+#include "tests/support/ExpectProblem.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/UIDriverTest.h"
@@ -119,6 +123,46 @@ TEST_F(PublishFormTest, SubmitClosesTheFormAndCachesThePost) {
     ASSERT_TRUE(runUntil([] { return !UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible(); }, 30));
     EXPECT_TRUE(KLPostUtil::cachedPosts().empty());
     EXPECT_EQ(peer.requestsTo("/V3/System/uploadPhoto").size(), 6u);
+}
+
+// The object database refuses the post (a full disk): the publish fails with its notification,
+// and the form stays with everything the user wrote and chose, "提交" back for another try.
+TEST_F(PublishFormTest, APostTheDatabaseRefusesLeavesTheFormWithItsText) {
+    kelotest::ExpectProblem refused("", kelotest::ExpectProblem::kAnyNumber);
+    form->setCategoryChangable(2, "上下班拼车", false);
+    // The address page the choice comes from (its choice pops it).
+    auto page = alloc<UIViewController>();
+    page->init();
+    navigation->pushViewController(page, false);
+    choose(KLPostPublishController::kUndecidedDestination, nullptr);
+    ASSERT_EQ(navigation->topViewController(), form);
+    type("每天国贸上班，求拼车");
+    photos(2);
+    ASSERT_TRUE(enabled());
+    // The user's database is open (the app opened it at launch); then the disk fills up.
+    ASSERT_TRUE(KLRealmService::userService()->realm());
+    platform::setSQLiteDiskFullForTesting(true);
+    form->submit();
+    platform::setSQLiteDiskFullForTesting(false);
+    ui.settle();
+    EXPECT_EQ(navigation->topViewController(), form) << "the form stays";
+    EXPECT_EQ(form->textField()->text(), "每天国贸上班，求拼车");
+    EXPECT_EQ(form->model()->selectedImages.size(), 2u);
+    ASSERT_TRUE(form->rightItem());
+    EXPECT_TRUE(enabled());
+    EXPECT_EQ(form->submitText(), "提交");
+    EXPECT_FALSE(UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible());
+    const auto delivered = UIApplication::sharedApplication()->deliveredLocalNotifications();
+    ASSERT_FALSE(delivered.empty());
+    EXPECT_EQ(delivered.back()->alertBody(), KLPostUtil::kFailedText);
+    EXPECT_TRUE(KLPostUtil::cachedPosts().empty());
+    EXPECT_TRUE(peer.requestsTo("/V3/System/uploadPhoto").empty());
+
+    // With room again the same form publishes.
+    form->submit();
+    EXPECT_EQ(KLPostUtil::cachedPosts().size(), 1u);
+    ui.settle();
+    EXPECT_NE(navigation->topViewController(), form);
 }
 
 }  // namespace

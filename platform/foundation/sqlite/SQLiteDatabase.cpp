@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include "platform/foundation/base/NSError.h"
+#include "platform/foundation/sqlite/SQLiteFaultVfs.h"
 #include "platform/foundation/sqlite/SQLiteStatement.h"
+#include "platform/foundation/storage/FileIO.h"
 
 static_assert(platform::SQLiteOpenReadOnly == SQLITE_OPEN_READONLY);
 static_assert(platform::SQLiteOpenReadWrite == SQLITE_OPEN_READWRITE);
@@ -28,6 +30,30 @@ void setError(SQLiteDatabase::ErrorOut out, std::shared_ptr<NSError> error) {
     if (out) *out = std::move(error);
 }
 
+// SQLite's word that the file's content is no (sound) database, rather than that it cannot
+// be reached now.
+bool isDamage(const std::shared_ptr<NSError>& error) {
+    return error && (error->code() == SQLITE_NOTADB || error->code() == SQLITE_CORRUPT);
+}
+
+// Why the file is damaged, or nullopt when it is sound. A failure that says nothing about the
+// file (busy, I/O) reads as sound: the store's own work will meet it and report it.
+std::optional<std::string> damageOf(SQLiteDatabase& db) {
+    std::shared_ptr<NSError> e;
+    // The first problem is enough; quick_check skips only the index-to-table cross checks.
+    auto rows = db.query("PRAGMA quick_check(1)", {}, &e);
+    if (!rows) {
+        if (isDamage(e)) return e->localizedDescription();
+        return std::nullopt;
+    }
+    if (rows->empty()) return std::string("no answer to the check");
+    const Value& answer = rows->front()["quick_check"];
+    if (answer.stringValue() == "ok") return std::nullopt;
+    return answer.stringValue().value_or("the check failed");
+}
+
+constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
+
 }  // namespace
 
 SQLiteDatabase::SQLiteDatabase(std::string path, sqlite3* db)
@@ -45,7 +71,7 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::string& path, in
                                                      ErrorOut error) {
     sqlite3* db = nullptr;
     // The connection is used by one thread at a time, so SQLite's own locking is not needed.
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, sqlite_detail::faultVfsName());
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         int code = db ? sqlite3_extended_errcode(db) : rc;
@@ -61,6 +87,32 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::string& path, in
     double ms = std::isfinite(busyTimeoutSeconds) ? std::max(0.0, busyTimeoutSeconds) * 1000.0 : 0.0;
     sqlite3_busy_timeout(db, static_cast<int>(std::min(ms, 2147483647.0)));
     return std::shared_ptr<SQLiteDatabase>(new SQLiteDatabase(path, db));
+}
+
+std::shared_ptr<SQLiteDatabase> SQLiteDatabase::openStore(const std::string& path, std::string_view what,
+                                                          ErrorOut error, bool* setAside) {
+    if (setAside) *setAside = false;
+    if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return open(path, error);
+    std::shared_ptr<NSError> e;
+    auto db = open(path, kDefaultFlags, kDefaultBusyTimeout, &e);
+    std::optional<std::string> damage;
+    if (db) {
+        damage = damageOf(*db);
+    } else if (isDamage(e)) {
+        damage = e->localizedDescription();
+    } else {
+        setError(error, e);
+        return nullptr;
+    }
+    if (!damage) return db;
+    db.reset();
+    std::vector<std::string> companions(std::begin(kJournalSuffixes), std::end(kJournalSuffixes));
+    if (!setAsideDamagedFile(path, what, companions, *damage)) {
+        setError(error, makeError(SQLITE_CORRUPT, "The database is damaged and cannot be moved aside: " + *damage));
+        return nullptr;
+    }
+    if (setAside) *setAside = true;
+    return open(path, error);
 }
 
 void SQLiteDatabase::close() {

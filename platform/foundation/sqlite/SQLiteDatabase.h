@@ -51,6 +51,16 @@ public:
     static std::shared_ptr<SQLiteDatabase> open(const std::string& path, int flags, double busyTimeoutSeconds,
                                                 ErrorOut error = nullptr);
 
+    // The file of a store the app keeps, opened as open() does and checked (PRAGMA
+    // quick_check) before anything reads it. A file SQLite finds damaged (not a database,
+    // malformed, a failed check) is moved aside with its journals to "<path>.corrupt"
+    // (setAsideDamagedFile: one set kept, an older one replaced), logged once under `what`,
+    // and a fresh empty file is opened in its place; setAside (optional) tells whether that
+    // happened. Any other failure (no folder, no permission, a busy or unreadable disk) fails
+    // as open() does and leaves the file as it is. ":memory:" is opened as it is.
+    static std::shared_ptr<SQLiteDatabase> openStore(const std::string& path, std::string_view what,
+                                                     ErrorOut error = nullptr, bool* setAside = nullptr);
+
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase&) = delete;
     SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
@@ -103,6 +113,10 @@ private:
     std::thread::id owner_;
     std::uint64_t savepoints_ = 0;
 };
+
+// Test hook: while set, every write of a database file opened by this wrapper fails as on a
+// full disk (SQLITE_FULL); reads go on. Connections opened before the call are covered too.
+void setSQLiteDiskFullForTesting(bool full);
 
 // Begins on construction (a savepoint inside an open transaction); rolls back on
 // destruction unless committed.

@@ -199,13 +199,23 @@ bool createFolders(const std::string& path, std::error_code& error) {
     return true;
 }
 
-bool setAsideDamagedFile(const std::string& path, std::string_view what) {
+bool setAsideDamagedFile(const std::string& path, std::string_view what,
+                         const std::vector<std::string>& companionSuffixes, std::string_view why) {
     const std::string aside = path + ".corrupt";
+    const std::string reason = why.empty() ? std::string("unreadable") : "damaged (" + std::string(why) + ")";
     if (::rename(path.c_str(), aside.c_str()) != 0) {
-        platform::log::error("{}: {} is unreadable and cannot be moved aside: {}", what, path, std::strerror(errno));
+        platform::log::error("{}: {} is {} and cannot be moved aside: {}", what, path, reason, std::strerror(errno));
         return false;
     }
-    platform::log::warn("{}: {} is unreadable; moved aside to {}", what, path, aside);
+    for (const std::string& suffix : companionSuffixes) {
+        const std::string companion = path + suffix, companionAside = aside + suffix;
+        // A companion left beside a fresh file would be read as the fresh file's own.
+        if (::rename(companion.c_str(), companionAside.c_str()) != 0) {
+            if (errno != ENOENT) ::unlink(companion.c_str());
+            ::unlink(companionAside.c_str());
+        }
+    }
+    platform::log::warn("{}: {} is {}; moved aside to {}", what, path, reason, aside);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 class NSData;
 class NSError;
@@ -58,9 +59,13 @@ bool writeFile(const std::string& path, const NSData& data, bool atomically,
 bool createFolders(const std::string& path, std::error_code& error);
 
 // Moves a file that cannot be read as what it should hold to "<path>.corrupt" (replacing an
-// older one there), so that the next write starts afresh without losing it. Logs what it did
-// under `what` (the store's name); false when the file could not be moved.
-bool setAsideDamagedFile(const std::string& path, std::string_view what);
+// older one there), so that the next write starts afresh without losing it. Files that belong
+// to it ("<path><suffix>", e.g. a database's "-wal") go along as "<path>.corrupt<suffix>"; an
+// older set's companion this set has not is removed, so the set aside stays one set. Logs what
+// it did, once, under `what` (the store's name) with `why` when given; false when the file
+// could not be moved.
+bool setAsideDamagedFile(const std::string& path, std::string_view what,
+                         const std::vector<std::string>& companionSuffixes = {}, std::string_view why = {});
 
 // Whether a file name is one of the temporary files atomic writes make beside their target
 // (".<name>.tmp-XXXXXX").

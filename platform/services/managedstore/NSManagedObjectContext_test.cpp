@@ -6,6 +6,8 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Diagnostics.h"
+#include "platform/foundation/storage/FileIO.h"
+#include "platform/foundation/values/NSData.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/text/NSPredicate.h"
 #include "platform/services/managedstore/NSEntityDescription.h"
@@ -381,7 +383,6 @@ TEST_F(ManagedStoreTest, StoresThatCannotBeAddedGiveErrors) {
         long code;
     };
     const Case cases[] = {
-        {NSSQLiteStoreType, dataRoot() + "/corrupt.sqlite", NSFileReadCorruptFileError},
         {NSSQLiteStoreType, dataRoot() + "/no/folder/x.sqlite", NSPersistentStoreOpenError},
         {"Binary", dataRoot() + "/x.sqlite", NSPersistentStoreInvalidTypeError},
     };
@@ -394,6 +395,10 @@ TEST_F(ManagedStoreTest, StoresThatCannotBeAddedGiveErrors) {
         EXPECT_EQ(error->domain(), NSCocoaErrorDomain);
         EXPECT_EQ(error->code(), c.code);
     }
+    // A damaged file is no error: it is set aside and a fresh store made in its place.
+    auto coordinator = std::make_shared<NSPersistentStoreCoordinator>(messageModel());
+    EXPECT_TRUE(coordinator->addPersistentStoreWithType(NSSQLiteStoreType, "", dataRoot() + "/corrupt.sqlite", kLightweight));
+    EXPECT_EQ(platform::readFile(dataRoot() + "/corrupt.sqlite.corrupt")->string(), std::string(4096, 'x'));
     // A context without a store refuses work instead of failing later.
     auto lonely = std::make_shared<NSManagedObjectContext>();
     NSErrorPtr error;

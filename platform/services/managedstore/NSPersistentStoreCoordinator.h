@@ -71,9 +71,11 @@ public:
     const std::shared_ptr<NSManagedObjectModel>& managedObjectModel() const { return model_; }
 
     // Opens (or creates) the store file at the path (a "file://" address is taken as its
-    // path; ignored for the in-memory type). nullptr and the error when the type is unknown,
-    // the file cannot be opened or is not a store, a store is already added, or the file
-    // does not fit the model and cannot be migrated.
+    // path; ignored for the in-memory type). A damaged file (SQLite cannot read it as a sound
+    // database) is moved aside to "<path>.corrupt" and a fresh store made in its place
+    // (SQLiteDatabase::openStore). nullptr and the error when the type is unknown, the file
+    // cannot be opened or is no store of this kind, a store is already added, or the file does
+    // not fit the model and cannot be migrated.
     std::shared_ptr<NSPersistentStore> addPersistentStoreWithType(std::string_view type, std::string_view configuration,
                                                                   std::string_view path, const ValueDictionary& options,
                                                                   NSErrorPtr* error = nullptr);

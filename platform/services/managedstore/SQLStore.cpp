@@ -82,7 +82,8 @@ std::unique_ptr<SQLStore> SQLStore::open(const NSManagedObjectModel& model, cons
     }
     std::unique_ptr<SQLStore> store(new SQLStore());
     NSErrorPtr e;
-    store->db_ = SQLiteDatabase::open(path, &e);
+    // A damaged file is set aside for a fresh one before anything reads it.
+    store->db_ = SQLiteDatabase::openStore(path, "managed store", &e);
     if (!store->db_)
         return fail(cocoaError(NSPersistentStoreOpenError, "The store at '" + path + "' cannot be opened", e));
     store->owner_ = std::this_thread::get_id();

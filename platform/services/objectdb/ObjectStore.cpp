@@ -135,7 +135,8 @@ std::shared_ptr<RLMRealm> Store::open(const RLMRealmConfiguration& configuration
     store.key_ = key;
 
     NSErrorPtr underlying;
-    store.db_ = SQLiteDatabase::open(inMemory ? ":memory:" : configuration.path, &underlying);
+    // A damaged file is set aside for a fresh one before anything reads it.
+    store.db_ = SQLiteDatabase::openStore(inMemory ? ":memory:" : configuration.path, "object database", &underlying);
     if (!store.db_)
         return failWith(RLMErrorFileAccess, "Unable to open a database at '" + key + "'", underlying);
     store.statements_ = std::make_unique<StatementCache>(store.db_);
@@ -150,6 +151,11 @@ std::shared_ptr<RLMRealm> Store::open(const RLMRealmConfiguration& configuration
     if (ok) {
         store.buildTables(schemas);
         if (!isNew && storedVersion < configuration.schemaVersion) ok = store.runMigration(storedVersion, &openError);
+        if (ok && store.writeFailure_) {
+            openError = store.writeFailure_;
+            ok = false;
+        }
+        store.writeFailure_.reset();
     }
     if (ok && (isNew || storedVersion != configuration.schemaVersion)) {
         NSErrorPtr e;
@@ -368,8 +374,19 @@ bool Store::runMigration(std::uint64_t storedVersion, NSErrorPtr* error) {
 // ---- Transactions ----------------------------------------------------------------------------
 
 bool Store::requireWrite(std::string_view operation, NSErrorPtr* error) const {
-    if (inWrite_) return true;
-    return fail(error, RLMErrorNotInWriteTransaction, std::string(operation) + " outside a write transaction");
+    if (!inWrite_)
+        return fail(error, RLMErrorNotInWriteTransaction, std::string(operation) + " outside a write transaction");
+    // After a failed statement SQLite may have rolled the whole transaction back; a later
+    // write would then stand alone, committed at once.
+    if (writeFailure_)
+        return fail(error, RLMErrorFail, std::string(operation) + " after a failed write of the same transaction");
+    return true;
+}
+
+bool Store::writeFailed(const std::string& message, const NSErrorPtr& cause) {
+    const std::string text = cause ? message + ": " + describeRealmError(cause) : message;
+    if (!writeFailure_) writeFailure_ = makeError(RLMErrorFail, text, cause);
+    return fail(nullptr, RLMErrorFail, text);
 }
 
 bool Store::begin(NSErrorPtr* error) {
@@ -377,11 +394,20 @@ bool Store::begin(NSErrorPtr* error) {
     NSErrorPtr e;
     if (!db_->exec("BEGIN IMMEDIATE", &e)) return fail(error, RLMErrorFail, "cannot begin writing: " + describeRealmError(e));
     inWrite_ = true;
+    writeFailure_.reset();
     return true;
 }
 
 bool Store::commit(NSErrorPtr* error) {
     if (!inWrite_) return fail(error, RLMErrorNotInWriteTransaction, "commit without a write transaction");
+    if (writeFailure_) {
+        // A transaction whose write failed is not half kept.
+        NSErrorPtr why = writeFailure_;
+        cancel();
+        if (error) *error = makeError(RLMErrorFail, "The write transaction was rolled back: " + describeRealmError(why), why);
+        logProblem("RLMRealm: a transaction with a failed write was rolled back");
+        return false;
+    }
     NSErrorPtr e;
     if (db_->exec("COMMIT", &e)) {
         inWrite_ = false;
@@ -400,6 +426,7 @@ void Store::cancel() {
     }
     db_->exec("ROLLBACK");
     inWrite_ = false;
+    writeFailure_.reset();
     revalidateRows();
 }
 
@@ -536,7 +563,7 @@ bool Store::add(RLMObject& object) {
     if (!writeRow(*t, values, rowid, &e)) {
         object.values_ = std::move(values);
         object.valuesReady_ = true;
-        return fail(nullptr, RLMErrorFail, "adding a " + t->name + " failed: " + describeRealmError(e));
+        return writeFailed("adding a " + t->name + " failed", e);
     }
     t->rowsTick = nextTick();
     std::vector<std::pair<int, std::vector<std::shared_ptr<RLMObject>>>> lists;
@@ -635,7 +662,7 @@ std::shared_ptr<RLMObject> Store::createOrUpdate(Table& table, const ValueDictio
         std::int64_t rowid = 0;
         NSErrorPtr e;
         if (!writeRow(table, values, rowid, &e)) {
-            fail(nullptr, RLMErrorFail, "creating a " + table.name + " failed: " + describeRealmError(e));
+            writeFailed("creating a " + table.name + " failed", e);
             return nullptr;
         }
         table.rowsTick = nextTick();
@@ -675,7 +702,7 @@ bool Store::setProperty(Row& row, int property, const Value& value) {
     NSErrorPtr e;
     if (!statements_->run("UPDATE " + table.quotedName + " SET " + quotedSQLName(p.name) + " = ? WHERE rowid = ?",
                           {*coerced, Value(row.rowid)}, &e))
-        return fail(nullptr, RLMErrorFail, "changing " + table.name + "." + p.name + " failed: " + describeRealmError(e));
+        return writeFailed("changing " + table.name + "." + p.name + " failed", e);
     if (row.loadedEpoch == epoch_) row.values[static_cast<std::size_t>(property)] = std::move(*coerced);
     table.columnTicks[static_cast<std::size_t>(property)] = nextTick();
     return true;
@@ -701,12 +728,13 @@ bool Store::remove(Row& row) {
     if (!row.valid) return fail(nullptr, RLMErrorInvalidArgument, "deleting an invalidated " + table.name);
     NSErrorPtr e;
     if (!statements_->run("DELETE FROM " + table.quotedName + " WHERE rowid = ?", {Value(row.rowid)}, &e))
-        return fail(nullptr, RLMErrorFail, "deleting a " + table.name + " failed: " + describeRealmError(e));
+        return writeFailed("deleting a " + table.name + " failed", e);
     for (auto& link : table.lists) {
-        statements_->run("DELETE FROM " + link.quotedTable + " WHERE owner = ?", {Value(row.rowid)});
+        if (!statements_->run("DELETE FROM " + link.quotedTable + " WHERE owner = ?", {Value(row.rowid)}, &e))
+            return writeFailed("deleting the lists of a " + table.name + " failed", e);
         link.tick = nextTick();
     }
-    unlinkTarget(table, row.rowid);
+    if (!unlinkTarget(table, row.rowid)) return writeFailed("unlinking a " + table.name + " failed", nullptr);
     row.valid = false;
     table.rows.erase(row.rowid);
     table.rowsTick = nextTick();
@@ -717,12 +745,13 @@ bool Store::removeAll(Table& table) {
     if (!requireWrite("deleting every " + table.name)) return false;
     NSErrorPtr e;
     if (!statements_->run("DELETE FROM " + table.quotedName, {}, &e))
-        return fail(nullptr, RLMErrorFail, "deleting every " + table.name + " failed: " + describeRealmError(e));
+        return writeFailed("deleting every " + table.name + " failed", e);
     for (auto& link : table.lists) {
-        statements_->run("DELETE FROM " + link.quotedTable);
+        if (!statements_->run("DELETE FROM " + link.quotedTable, {}, &e))
+            return writeFailed("deleting the lists of every " + table.name + " failed", e);
         link.tick = nextTick();
     }
-    unlinkTarget(table, std::nullopt);
+    if (!unlinkTarget(table, std::nullopt)) return writeFailed("unlinking every " + table.name + " failed", nullptr);
     for (auto& [rowid, row] : table.rows) row->valid = false;
     table.rows.clear();
     table.rowsTick = nextTick();
@@ -766,7 +795,7 @@ bool Store::assignList(Row& owner, int property, const std::vector<std::shared_p
     for (std::size_t i = 0; ok && i < targets.size(); ++i)
         ok = statements_->run(insert, {Value(owner.rowid), Value(i), Value(targets[i])}, &e);
     link.tick = nextTick();
-    if (!ok) return fail(nullptr, RLMErrorFail, "changing the list " + table.name + "." + p.name + " failed: " + describeRealmError(e));
+    if (!ok) return writeFailed("changing the list " + table.name + "." + p.name + " failed", e);
     return true;
 }
 
@@ -967,7 +996,7 @@ bool Store::copyColumn(Table& table, std::string_view from, std::string_view to)
     NSErrorPtr e;
     if (!statements_->run("UPDATE " + table.quotedName + " SET " + quotedSQLName(to) + " = " + quotedSQLName(from), {},
                           &e))
-        return fail(nullptr, RLMErrorFail, "renaming in " + table.name + " failed: " + describeRealmError(e));
+        return writeFailed("renaming in " + table.name + " failed", e);
     epoch_++;
     table.rowsTick = nextTick();
     return true;

@@ -161,6 +161,9 @@ private:
     bool runMigration(std::uint64_t storedVersion, NSErrorPtr* error);
     void revalidateRows();
     bool fail(NSErrorPtr* error, long code, const std::string& message) const;
+    // A statement of the open write transaction failed: logged, and the transaction can no
+    // longer be committed (later writes in it fail too).
+    bool writeFailed(const std::string& message, const NSErrorPtr& cause);
     bool writeRow(Table& table, const std::vector<Value>& values, std::int64_t& rowid, NSErrorPtr* error);
     bool unlinkTarget(Table& target, std::optional<std::int64_t> rowid);
 
@@ -177,6 +180,7 @@ private:
     std::uint64_t resetTick_ = 1;
     std::uint64_t epoch_ = 1;
     bool inWrite_ = false;
+    NSErrorPtr writeFailure_;  // the first failed write of the open transaction
 };
 
 }  // namespace platform::objectdb

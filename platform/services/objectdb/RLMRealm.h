@@ -42,8 +42,10 @@ enum : long {
 
 class RLMRealm : public NSObject {
 public:
-    // Opens (or creates) the database; nullptr and the error when the file cannot be opened,
-    // is not a database, was written with a higher schema version, or cannot be migrated.
+    // Opens (or creates) the database. A damaged file (SQLite cannot read it as a sound
+    // database) is moved aside to "<path>.corrupt" and a fresh database made in its place
+    // (SQLiteDatabase::openStore). nullptr and the error when the file cannot be opened, was
+    // written with a higher schema version, or cannot be migrated.
     static std::shared_ptr<RLMRealm> realmWithConfiguration(const RLMRealmConfiguration& configuration,
                                                             NSErrorPtr* error = nullptr);
     static std::shared_ptr<RLMRealm> defaultRealm(NSErrorPtr* error = nullptr);

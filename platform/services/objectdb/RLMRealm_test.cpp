@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "platform/foundation/runloop/VirtualClock.h"
+#include "platform/foundation/sqlite/SQLiteDatabase.h"
+#include "platform/foundation/storage/FileIO.h"
+#include "platform/foundation/values/NSData.h"
 #include "platform/services/objectdb/ObjectDbTestSupport.h"
 #include "tests/support/ExpectProblem.h"
 
@@ -286,7 +289,6 @@ TEST_F(RLMRealmTest, FilesThatCannotBeOpenedGiveAnError) {
     RLMRealmConfiguration unknownClass = configuration("u.realm");
     unknownClass.objectClasses = {"NoSuchClass"};
     const Case cases[] = {
-        {configuration("corrupt.realm"), RLMErrorFileAccess},
         {missingFolder, RLMErrorFileAccess},
         {noPath, RLMErrorFileAccess},
         {unknownClass, RLMErrorFail},
@@ -299,6 +301,42 @@ TEST_F(RLMRealmTest, FilesThatCannotBeOpenedGiveAnError) {
         EXPECT_EQ(error->domain(), RLMErrorDomain);
         EXPECT_EQ(error->code(), c.code);
     }
+    // A damaged file is no error: it is set aside and a fresh database made in its place.
+    auto fresh = RLMRealm::realmWithConfiguration(configuration("corrupt.realm"));
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->allObjects<TestPerson>()->count(), 0u);
+    EXPECT_EQ(platform::readFile(dataRoot() + "/corrupt.realm.corrupt")->string(), std::string(4096, 'x'));
+}
+
+// A write the disk refuses fails its transaction as a whole: the writes after it in the same
+// transaction are refused (SQLite may already have rolled the transaction back, and they would
+// stand alone), the commit reports the failure, and nothing of it is kept.
+TEST_F(RLMRealmTest, AFailedWriteFailsItsWholeTransaction) {
+    kelotest::ExpectProblem failed("", kelotest::ExpectProblem::kAnyNumber);
+    auto realm = open();
+    ASSERT_TRUE(realm->transactionWithBlock([&] { realm->addObject(person(1, "kept")); }));
+
+    platform::setSQLiteDiskFullForTesting(true);
+    auto post = std::make_shared<TestPost>();
+    post->setID(7);
+    post->setValue("paramsData", Value(NSData::fromString(std::string(8 << 20, 'p'))));  // more than the page cache holds
+    NSErrorPtr error;
+    bool later = true;
+    const bool committed = realm->transactionWithBlock(
+        [&] {
+            EXPECT_FALSE(realm->addObject(post));
+            later = realm->addObject(person(2, "after the failure"));
+        },
+        &error);
+    platform::setSQLiteDiskFullForTesting(false);
+    EXPECT_FALSE(committed);
+    EXPECT_FALSE(later);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(realm->allObjects<TestPerson>()->count(), 1u);
+    EXPECT_EQ(realm->allObjects<TestPost>()->count(), 0u);
+
+    ASSERT_TRUE(realm->transactionWithBlock([&] { realm->addObject(person(3, "room again")); }));
+    EXPECT_EQ(realm->allObjects<TestPerson>()->count(), 2u);
 }
 
 TEST_F(RLMRealmTest, DefaultConfigurationIsInDocumentsAndReplaceable) {

@@ -4,6 +4,7 @@
 // notifications, shortcuts, the status bar and the network activity indicator.
 
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/app/UIApplication+Leaving.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,24 @@ TEST_F(ApplicationTest, BackgroundAndForegroundInOrderAndTheDefaultsAreWritten) 
     events().clear();
     app->terminate();
     EXPECT_EQ(events(), Strings{"willTerminate"});
+}
+
+// A screen keeps what it must as the app leaves the foreground: on resigning active (an
+// interruption) and on entering the background, while its token lives.
+TEST_F(ApplicationTest, LeavingTheForegroundCallsTheKeeperWhileItsTokenLives) {
+    auto app = launch();
+    int calls = 0;
+    auto token = UIApplication_Leaving::observeLeavingForeground([&] { ++calls; });
+    app->resignActive();
+    EXPECT_EQ(calls, 1);
+    app->becomeActive();
+    app->enterBackground();
+    EXPECT_EQ(calls, 3) << "resigns active, then enters the background";
+    app->enterForeground();
+    EXPECT_EQ(calls, 3);
+    token.reset();
+    app->enterBackground();
+    EXPECT_EQ(calls, 3) << "gone with its token";
 }
 
 TEST_F(ApplicationTest, OpenURLIsRecordedThroughTheApplicationClass) {
