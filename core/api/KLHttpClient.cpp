@@ -16,7 +16,7 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/services/device/DeviceInfo.h"
-#include "platform/services/device/WebViewUserAgent.h"
+#include "platform/services/web/UIWebView.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ HttpClient::Completion decoding(KLHttpClient::ReplyCompletion completion) {
 }  // namespace
 
 void KLHttpClient::load() {
-    std::string webAgent = platform::webViewUserAgent();
+    // The system web view's own agent, as a page's script reads it.
+    std::string webAgent = alloc<UIWebView>()->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
     auto defaults = NSUserDefaults::standardUserDefaults();
     defaults->setObject(Value(webAgent), "defaultAgent");
     std::string apiAgent = NSString::stringWithFormat("KeloRusomi/%@(%@ %@;%@) %@", RequestUtils::getVersion(),
