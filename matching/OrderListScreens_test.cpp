@@ -9,6 +9,7 @@
 #include "core/model/MultiRideEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/model/RideItemInfoEntity.h"
+#include "home/KLRoutePublishView.h"
 #include "matching/KLAttentionOrderListController.h"
 #include "matching/KLBookOrderTableViewCell.h"
 #include "matching/KLDriverRouteCell.h"
@@ -378,6 +379,43 @@ TEST_F(OrderListScreensTest, SceneOrdersAndTheContainers) {
     ASSERT_EQ(nearby->controllers().size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<KLNearbyDriverRouteListController>(nearby->controllers()[0]));
     EXPECT_TRUE(std::dynamic_pointer_cast<KLNearbyPassengerOrderListController>(nearby->controllers()[1]));
+}
+
+TEST_F(OrderListScreensTest, TheNearbyPagesCarryTheirBookingBars) {
+    login();
+    answer("/Route/searchRouteList", listReply({}));
+    answer("/BookingPassenger/getNearbyRideList", listReply({}));
+    auto nearby = alloc<KLPassengerNearbyOrderController>();
+    nearby->init();
+    show(nearby);
+    loaded();
+    struct Page {
+        long index;
+        const char* text;
+    } const pages[] = {{0, "马上下单，推送给更多车主"}, {1, "马上下单，邀请更多车主接单"}};
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.text);
+        nearby->setSelectedIndex(page.index);
+        ui.settle();
+        auto bar = std::dynamic_pointer_cast<KLRoutePublishForTipView>(nearby->headerOfPage(page.index));
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->tipLabel()->text(), page.text);
+        EXPECT_TRUE(shows(page.text)) << screenTexts();
+        // Across the page's top, the list under it to the page's bottom.
+        const CGRect cell = bar->superview()->bounds();
+        EXPECT_EQ(bar->frame(), CGRectMake(0, 0, cell.size.width, bar->frame().size.height));
+        const CGRect list = nearby->controllers()[static_cast<std::size_t>(page.index)]->view()->frame();
+        EXPECT_EQ(list, CGRectMake(0, bar->frame().size.height, cell.size.width, cell.size.height - bar->frame().size.height));
+        // Its button opens the booking form of an other same-city trip.
+        bar->publishBtn()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        ui.settle();
+        auto form = nav->topViewController();
+        ASSERT_NE(form, nearby);
+        EXPECT_EQ(form->className(), "KLProxyChooseController");
+        EXPECT_EQ(form->valueForKey("type"), Value(std::int64_t{3}));
+        nav->popViewControllerAnimated(false);
+        ui.settle();
+    }
 }
 
 }  // namespace

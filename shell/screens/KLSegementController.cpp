@@ -1,5 +1,6 @@
 #include "shell/screens/KLSegementController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/base/ClassRegistry.h"
@@ -35,6 +36,11 @@ void KLSegementController::initWithControlles(const std::vector<UIViewController
 
 void KLSegementController::setControllers(const std::vector<UIViewControllerRef>& controllers) {
     controllers_ = controllers;
+    for (const auto& header : headers_) {
+        if (header) header->removeFromSuperview();
+    }
+    headers_.clear();
+    headerAsked_.clear();
     if (controllerCollection_) controllerCollection_->reloadData();
     initSegements();
 }
@@ -126,6 +132,36 @@ void KLSegementController::setAutoLayouts() {
 void KLSegementController::viewDidLayoutSubviews() {
     KLBaseController::viewDidLayoutSubviews();
     if (!isdraging_) scrollToSelected(false, false);
+    if (!controllerCollection_) return;
+    for (long page = 0; page < static_cast<long>(headers_.size()); ++page) {
+        layoutPage(controllerCollection_->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(page, 0)), page);
+    }
+}
+
+UIViewRef KLSegementController::headerOfPage(long page) const {
+    if (page < 0 || page >= static_cast<long>(headers_.size())) return nullptr;
+    return headers_[static_cast<std::size_t>(page)];
+}
+
+void KLSegementController::layoutPage(const UICollectionViewCellRef& cell, long page) {
+    const CGRect bounds = cell ? cell->bounds() : CGRectZero;
+    // Fitting a header to no width would squeeze its texts past their left edge for good.
+    if (bounds.size.width <= 0 || bounds.size.height <= 0 || page < 0 || page >= static_cast<long>(controllers_.size())) return;
+    const auto& header = headerOfPage(page);
+    const CGFloat bottom = pageBottomInset(page);
+    if (!header && bottom <= 0) return;
+    CGFloat top = 0;
+    if (header) {
+        CGRect frame = header->frame();
+        frame.origin = CGPointMake(0, 0);
+        frame.size.width = bounds.size.width;
+        header->setFrame(frame);
+        top = frame.size.height;
+    }
+    auto child = controllers_[static_cast<std::size_t>(page)]->viewIfLoaded();
+    if (child && child->superview() == cell->contentView()) {
+        child->setFrame(CGRectMake(0, top, bounds.size.width, std::max<CGFloat>(0, bounds.size.height - top - bottom)));
+    }
 }
 
 NSInteger KLSegementController::collectionViewNumberOfItemsInSection(const UICollectionViewRef&, NSInteger) {
@@ -149,6 +185,25 @@ UICollectionViewCellRef KLSegementController::collectionViewCellForItemAtIndexPa
     child->view()->setFrame(cell->bounds());
     child->didMoveToParentViewController(self<UIViewController>());
     child->endAppearanceTransition();
+
+    if (headers_.size() < controllers_.size()) {
+        headers_.resize(controllers_.size());
+        headerAsked_.resize(controllers_.size(), false);
+    }
+    if (!headerAsked_[index]) {
+        headerAsked_[index] = true;
+        headers_[index] = makePageHeader(static_cast<long>(index));
+    }
+    // A reused cell may still hold another page's header.
+    const auto& header = headers_[index];
+    for (const auto& other : headers_) {
+        if (other && other != header && other->superview() == cell->contentView()) other->removeFromSuperview();
+    }
+    if (header) {
+        header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        cell->contentView()->addSubview(header);
+    }
+    layoutPage(cell, static_cast<long>(index));
     return cell;
 }
 

@@ -3,6 +3,11 @@
 // scrolls to its page; swiping moves the bar's indicator with the finger and selects the page
 // where the swipe comes to rest. A child is a child controller only while its page is on
 // screen; the container keeps every child in `controllers` for its whole life.
+//
+// A subclass may give a page a header (makePageHeader, asked once per page with its first cell)
+// laid across the page's top at the page's width, and keep room at the page's bottom
+// (pageBottomInset) for a bar of its own; the child's view takes the rest. A page made before
+// the collection has its size gets its layout on the next layout pass.
 
 #include <memory>
 #include <vector>
@@ -42,6 +47,18 @@ public:
     virtual void setAutoLayouts();
     // Called on every scroll of the pages with the fractional page index; empty here.
     virtual void scrollViewChanged(double index) { (void)index; }
+    // The header of a page, or nullptr (here: none).
+    virtual UIViewRef makePageHeader(long page) {
+        (void)page;
+        return nullptr;
+    }
+    // Points left free under a page's child; 0 here.
+    virtual CGFloat pageBottomInset(long page) const {
+        (void)page;
+        return 0;
+    }
+    // The header a page was given (made with the page's first cell), or nullptr.
+    UIViewRef headerOfPage(long page) const;
 
     const std::shared_ptr<KLSegementControl>& segementControl() const { return segementControl_; }
     const std::shared_ptr<UICollectionView>& controllerCollection() const { return controllerCollection_; }
@@ -68,8 +85,13 @@ protected:
 private:
     double pageWidth() const;
     void settleOnPage();
+    // The page's header over its child, at the size the page's cell has now.
+    void layoutPage(const UICollectionViewCellRef& cell, long page);
 
     std::vector<UIViewControllerRef> controllers_;
+    // Per page: asked for a header yet, and the header (nullptr for none).
+    std::vector<bool> headerAsked_;
+    std::vector<UIViewRef> headers_;
     UIViewRef topLine_;
     bool isdraging_ = false;
     long selectedIndex_ = 0;
