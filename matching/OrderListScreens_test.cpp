@@ -395,17 +395,24 @@ TEST_F(OrderListScreensTest, TheNearbyPagesCarryTheirBookingBars) {
     } const pages[] = {{0, "马上下单，推送给更多车主"}, {1, "马上下单，邀请更多车主接单"}};
     for (const Page& page : pages) {
         SCOPED_TRACE(page.text);
-        nearby->setSelectedIndex(page.index);
+        // The page chosen as a user does, by its title: the second page's cell is made as the
+        // pages scroll.
+        check(ui.tap(ViewQuery::text(page.index == 0 ? "车主" : "乘客")));
         ui.settle();
         auto bar = std::dynamic_pointer_cast<KLRoutePublishForTipView>(nearby->headerOfPage(page.index));
         ASSERT_TRUE(bar);
         EXPECT_EQ(bar->tipLabel()->text(), page.text);
         EXPECT_TRUE(shows(page.text)) << screenTexts();
-        // Across the page's top, the list under it to the page's bottom.
+        // Across the page's top with its button inside it, the list under it to the page's bottom.
         const CGRect cell = bar->superview()->bounds();
         EXPECT_EQ(bar->frame(), CGRectMake(0, 0, cell.size.width, bar->frame().size.height));
-        const CGRect list = nearby->controllers()[static_cast<std::size_t>(page.index)]->view()->frame();
+        EXPECT_LE(CGRectGetMaxX(bar->publishBtn()->frame()), cell.size.width);
+        EXPECT_GT(bar->publishBtn()->frame().origin.x, cell.size.width / 2);
+        auto screen = std::dynamic_pointer_cast<KLOrderListController>(nearby->controllers()[static_cast<std::size_t>(page.index)]);
+        ASSERT_TRUE(screen);
+        const CGRect list = screen->view()->frame();
         EXPECT_EQ(list, CGRectMake(0, bar->frame().size.height, cell.size.width, cell.size.height - bar->frame().size.height));
+        EXPECT_EQ(screen->tableView()->frame().size.width, cell.size.width) << "the list's own table has its size";
         // Its button opens the booking form of an other same-city trip.
         bar->publishBtn()->sendActionsForControlEvents(UIControlEventTouchUpInside);
         ui.settle();

@@ -11,10 +11,40 @@
 
 KELO_CLASS(KLSegementController) {}
 KELO_CLASS(UISegementControllerLayout) {}
+KELO_CLASS(KLSegementPageCell) {}
 
 namespace {
 
 constexpr const char* kSegementPageIdentifier = "container";
+
+}  // namespace
+
+void KLSegementPageCell::setPage(const UIViewRef& header, const UIViewRef& page, CGFloat bottomInset) {
+    header_ = header;
+    page_ = page;
+    bottomInset_ = bottomInset;
+    // Laid out with the next pass: a page's view laid out before the cell has its size would
+    // keep its screen's content at no size.
+    setNeedsLayout();
+}
+
+void KLSegementPageCell::layoutSubviews() {
+    UICollectionViewCell::layoutSubviews();
+    auto header = header_.lock();
+    auto page = page_.lock();
+    const CGRect bounds = contentView()->bounds();
+    if ((!header && !page) || bounds.size.width <= 0 || bounds.size.height <= 0) return;
+    CGFloat top = 0;
+    if (header && header->superview() == contentView()) {
+        header->setFrame(CGRectMake(0, 0, bounds.size.width, header->frame().size.height));
+        top = header->frame().size.height;
+    }
+    if (page && page->superview() == contentView()) {
+        page->setFrame(CGRectMake(0, top, bounds.size.width, std::max<CGFloat>(0, bounds.size.height - top - bottomInset_)));
+    }
+}
+
+namespace {
 
 UIColorRef segementPageColour() { return UIColor::colorWithRed(245 / 255.0, 245 / 255.0, 245 / 255.0, 1); }
 
@@ -96,7 +126,7 @@ void KLSegementController::viewDidLoad() {
     controllerCollection_->setDelegate(std::static_pointer_cast<UICollectionViewDelegate>(self<KLSegementController>()));
     controllerCollection_->setDataSource(std::static_pointer_cast<UICollectionViewDataSource>(self<KLSegementController>()));
     controllerCollection_->setCanCancelContentTouches(false);
-    controllerCollection_->registerClassForCellWithReuseIdentifier<UICollectionViewCell>(kSegementPageIdentifier);
+    controllerCollection_->registerClassForCellWithReuseIdentifier<KLSegementPageCell>(kSegementPageIdentifier);
     content->addSubview(controllerCollection_);
     layout->setItemSize(CGSizeMake(size.width, controllerCollection_->bounds().size.height));
     controllerCollection_->setBackgroundColor(segementPageColour());
@@ -132,36 +162,11 @@ void KLSegementController::setAutoLayouts() {
 void KLSegementController::viewDidLayoutSubviews() {
     KLBaseController::viewDidLayoutSubviews();
     if (!isdraging_) scrollToSelected(false, false);
-    if (!controllerCollection_) return;
-    for (long page = 0; page < static_cast<long>(headers_.size()); ++page) {
-        layoutPage(controllerCollection_->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(page, 0)), page);
-    }
 }
 
 UIViewRef KLSegementController::headerOfPage(long page) const {
     if (page < 0 || page >= static_cast<long>(headers_.size())) return nullptr;
     return headers_[static_cast<std::size_t>(page)];
-}
-
-void KLSegementController::layoutPage(const UICollectionViewCellRef& cell, long page) {
-    const CGRect bounds = cell ? cell->bounds() : CGRectZero;
-    // Fitting a header to no width would squeeze its texts past their left edge for good.
-    if (bounds.size.width <= 0 || bounds.size.height <= 0 || page < 0 || page >= static_cast<long>(controllers_.size())) return;
-    const auto& header = headerOfPage(page);
-    const CGFloat bottom = pageBottomInset(page);
-    if (!header && bottom <= 0) return;
-    CGFloat top = 0;
-    if (header) {
-        CGRect frame = header->frame();
-        frame.origin = CGPointMake(0, 0);
-        frame.size.width = bounds.size.width;
-        header->setFrame(frame);
-        top = frame.size.height;
-    }
-    auto child = controllers_[static_cast<std::size_t>(page)]->viewIfLoaded();
-    if (child && child->superview() == cell->contentView()) {
-        child->setFrame(CGRectMake(0, top, bounds.size.width, std::max<CGFloat>(0, bounds.size.height - top - bottom)));
-    }
 }
 
 NSInteger KLSegementController::collectionViewNumberOfItemsInSection(const UICollectionViewRef&, NSInteger) {
@@ -200,10 +205,15 @@ UICollectionViewCellRef KLSegementController::collectionViewCellForItemAtIndexPa
         if (other && other != header && other->superview() == cell->contentView()) other->removeFromSuperview();
     }
     if (header) {
-        header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        // The cell places it at each of its sizes; stretched along with a cell made at no size,
+        // its parts would not come back.
+        header->setAutoresizingMask(UIViewAutoresizingNone);
         cell->contentView()->addSubview(header);
     }
-    layoutPage(cell, static_cast<long>(index));
+    if (auto page = std::dynamic_pointer_cast<KLSegementPageCell>(cell)) {
+        page->setPage(header, header || pageBottomInset(static_cast<long>(index)) > 0 ? child->view() : nullptr,
+                      pageBottomInset(static_cast<long>(index)));
+    }
     return cell;
 }
 

@@ -6,17 +6,32 @@
 //
 // A subclass may give a page a header (makePageHeader, asked once per page with its first cell)
 // laid across the page's top at the page's width, and keep room at the page's bottom
-// (pageBottomInset) for a bar of its own; the child's view takes the rest. A page made before
-// the collection has its size gets its layout on the next layout pass.
+// (pageBottomInset) for a bar of its own; the child's view takes the rest, at every size the
+// page's cell takes.
 
 #include <memory>
 #include <vector>
 
 #include "platform/uikit/collection/UICollectionView.h"
+#include "platform/uikit/collection/UICollectionViewCell.h"
 #include "platform/uikit/collection/UICollectionViewFlowLayout.h"
 #include "shell/screens/KLBaseController.h"
 
 class KLSegementControl;
+
+// A page's cell: lays the page's header across its top and the page's view under it, down to
+// the bottom inset, at every size the cell takes (a cell made at no size gets its size later).
+// A page without header and inset is left as its view is.
+class KLSegementPageCell : public UICollectionViewCell {
+public:
+    void setPage(const UIViewRef& header, const UIViewRef& page, CGFloat bottomInset);
+    void layoutSubviews() override;
+
+private:
+    std::weak_ptr<UIView> header_;
+    std::weak_ptr<UIView> page_;
+    CGFloat bottomInset_ = 0;
+};
 
 // The pages' layout: one page the size of the collection view, no gaps, sideways.
 class UISegementControllerLayout : public UICollectionViewFlowLayout {
@@ -85,8 +100,6 @@ protected:
 private:
     double pageWidth() const;
     void settleOnPage();
-    // The page's header over its child, at the size the page's cell has now.
-    void layoutPage(const UICollectionViewCellRef& cell, long page);
 
     std::vector<UIViewControllerRef> controllers_;
     // Per page: asked for a header yet, and the header (nullptr for none).
