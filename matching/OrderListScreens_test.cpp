@@ -104,23 +104,28 @@ TEST_F(OrderListScreensTest, AnEmptyNearbyListLinksAnUncertifiedDriverToCertific
         int verified;
         std::string tip;
         bool link;
+        Json reply = listReply({});
     };
     const std::vector<Case> cases = {
         {3, 1, "订单被抢光了，下次要快哦", true},
         {3, 3, "订单被抢光了，下次要快哦", false},
         {1, 1, "马上公开行程，让乘客也能找到你", false},
+        // A successful reply with nothing in it is an empty list too, not a failure to report.
+        {1, 1, "马上公开行程，让乘客也能找到你", false, Json{{"code", 0}, {"message", ""}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.verified));
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.verified) + " " + c.reply.dump());
         net().clearLog();
         login("d-1", "tok", ValueDictionary{{"driverinfo", ValueDictionary{{"allVerified", c.verified}}}});
-        answer(c.type == 3 ? "/BookingDriver/getNearbyBookingRideList" : "/BookingDriver/getBookingRideList", listReply({})).times(1);
+        answer(c.type == 3 ? "/BookingDriver/getNearbyBookingRideList" : "/BookingDriver/getBookingRideList", c.reply).times(1);
+        const std::size_t toasts = KLNotifyViewManager::defaultManager()->shownMessages().size();
         auto list = show(plainList(c.type));
         loaded();
         ASSERT_TRUE(list->emptyView());
         EXPECT_FALSE(list->emptyView()->isHidden());
         EXPECT_EQ(list->emptyView()->tipLabel()->text(), c.tip);
         EXPECT_EQ(!list->emptyView()->linkBtn()->isHidden(), c.link);
+        EXPECT_EQ(KLNotifyViewManager::defaultManager()->shownMessages().size(), toasts) << "no toast";
     }
 }
 
