@@ -8,6 +8,7 @@
 
 #include "core/api/KLHttpClient.h"
 #include "core/model/RideEntity.h"
+#include "payment/PaymentPeerTest_test.h"
 #include "payment/coupon/KLDiscountCell.h"
 #include "payment/coupon/KLDiscountHeadView.h"
 #include "payment/coupon/KLDiscountViewController.h"
@@ -51,27 +52,16 @@ public:
     std::vector<int> chosen;
 };
 
-class CouponScreenTest : public kelotest::UIDriverTest {
+class CouponScreenTest : public paymenttest::PaymentPeerTest {
 protected:
-    void SetUp() override {
-        UIDriverTest::SetUp();
-        platform::resetURLLoading();
-        KLHttpClient::setHostRecord(peer.hostAndPort(), platform::Clock::wallTime() + 1e8);
-        KLAuth::saveSession("1001", "tok-1001");
-    }
     void TearDown() override {
         screen.reset();
         navigation.reset();
-        platform::resetURLLoading();
-        UIDriverTest::TearDown();
+        PaymentPeerTest::TearDown();
     }
     void open(bool menu, const std::string& firstPage) {
         peer.answer(kListPath, 200, firstPage);
-        navigation = alloc<UINavigationController>();
-        auto root = alloc<UIViewController>();
-        root->init();
-        navigation->initWithRootViewController(root);
-        window->setRootViewController(navigation);
+        navigation = freshNavigation();
         screen = alloc<KLDiscountViewController>();
         screen->initWithIsFromMenu(menu);
         if (!menu) {
@@ -98,7 +88,6 @@ protected:
         ui.settle();
     }
 
-    kelotest::ScriptedPeer peer;
     std::shared_ptr<UINavigationController> navigation;
     std::shared_ptr<KLDiscountViewController> screen;
     std::shared_ptr<Chooser> chooser = alloc<Chooser>();
