@@ -100,6 +100,10 @@ TEST_F(CertificationScreenTest, SlotsHeaderAndButtonFromTheRecord) {
         {"nothing yet", {0, "0", "0", "0", false}, "未认证", 0, 0, 0, false, false, true, false, true, true, false},
         {"all uploaded", {0}, "未认证", 0, 0, 0, false, false, true, true, true, true, false},
         {"under review locks both licences", {1, "1", "2", "1"}, "审核中", 1, 2, 1, true, true, true, false, true, true, false},
+        // Only the overall state differs between these two: under review it alone locks both
+        // licence slots, though neither photo is certified or waiting.
+        {"under review alone locks", {1, "0", "2", "0"}, "审核中", 0, 2, 0, true, true, true, false, true, true, false},
+        {"rejected leaves them open", {2, "0", "2", "0"}, "未通过", 0, 2, 0, false, false, true, false, true, true, false},
         {"rejected car", {2, "3", "3", "2"}, "未通过", 3, 3, 2, true, true, true, false, true, true, false},
         {"reviewing car without URL shows A", {2, "0", "0", "1", false}, "未通过", 0, 0, 2, false, false, true, false, true, true, false},
         {"certified", {3, "3", "3", "3"}, "已认证", 3, 3, 3, true, true, false, false, false, false, false},

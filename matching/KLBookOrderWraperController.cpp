@@ -24,7 +24,6 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "platform/uikit/collection/UICollectionViewCell.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
@@ -115,10 +114,6 @@ std::shared_ptr<KLOrderListController> KLBookOrderWraperController::listAt(long 
     return std::dynamic_pointer_cast<KLOrderListController>(controllers()[static_cast<std::size_t>(page)]);
 }
 
-UIViewRef KLBookOrderWraperController::headerOfPage(long page) const {
-    if (page < 0 || page >= static_cast<long>(headers_.size())) return nullptr;
-    return headers_[static_cast<std::size_t>(page)];
-}
 
 // ---- Building
 
@@ -192,7 +187,7 @@ void KLBookOrderWraperController::buildNearbyMenu() {
     }
 }
 
-UIViewRef KLBookOrderWraperController::makeHeader(long page) {
+UIViewRef KLBookOrderWraperController::makePageHeader(long page) {
     std::weak_ptr<KLBookOrderWraperController> weak = self<KLBookOrderWraperController>();
     if (page == kNearbyPage) {
         auto tip = KLRoutePublishForTipView::publishView();
@@ -216,38 +211,7 @@ UIViewRef KLBookOrderWraperController::makeHeader(long page) {
     return header;
 }
 
-UICollectionViewCellRef KLBookOrderWraperController::collectionViewCellForItemAtIndexPath(const UICollectionViewRef& collectionView,
-                                                                                        const NSIndexPath& indexPath) {
-    auto cell = KLSegementController::collectionViewCellForItemAtIndexPath(collectionView, indexPath);
-    const long page = indexPath.item();
-    if (!cell || page < 0 || page >= static_cast<long>(headers_.size())) return cell;
-    auto& header = headers_[static_cast<std::size_t>(page)];
-    if (!header) header = makeHeader(page);
-    // A reused cell may still hold another page's header.
-    for (const auto& other : headers_) {
-        if (other && other != header && other->superview() == cell->contentView()) other->removeFromSuperview();
-    }
-    header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    cell->contentView()->addSubview(header);
-    layoutPage(cell, page);
-    return cell;
-}
-
-void KLBookOrderWraperController::layoutPage(const UICollectionViewCellRef& cell, long page) {
-    const CGRect bounds = cell ? cell->bounds() : CGRectZero;
-    // A page made before the collection has its size gets it later: fitting the header to no
-    // width would squeeze its texts past their left edge for good.
-    if (bounds.size.width <= 0 || bounds.size.height <= 0 || page < 0 || page >= static_cast<long>(headers_.size())) return;
-    const auto& header = headers_[static_cast<std::size_t>(page)];
-    if (!header) return;
-    CGRect headerFrame = header->frame();
-    headerFrame.origin = CGPointMake(0, 0);
-    headerFrame.size.width = bounds.size.width;
-    header->setFrame(headerFrame);
-    const CGFloat top = headerFrame.size.height;
-    const CGFloat bottom = page == kNearbyPage ? kMenuHeight : 0;
-    if (auto list = listAt(page)) list->view()->setFrame(CGRectMake(0, top, bounds.size.width, bounds.size.height - top - bottom));
-}
+CGFloat KLBookOrderWraperController::pageBottomInset(long page) const { return page == kNearbyPage ? kMenuHeight : 0; }
 
 // ---- Pages
 
@@ -295,12 +259,6 @@ void KLBookOrderWraperController::scrollViewChanged(double index) {
 
 void KLBookOrderWraperController::viewDidLayoutSubviews() {
     KLSegementController::viewDidLayoutSubviews();
-    if (auto collection = controllerCollection()) {
-        for (long page = 0; page < static_cast<long>(headers_.size()); ++page) {
-            if (!headers_[static_cast<std::size_t>(page)]) continue;
-            layoutPage(collection->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(page, 0)), page);
-        }
-    }
     if (selectedIndex() == kNearbyPage) return;
     KLHoleGuideManager::defaultManager()->showGuide_OnOffWorkPublishRoute_FocusFrame(
         CGRectMake(0, 65, UIScreen::mainScreen()->bounds().size.width, 110));

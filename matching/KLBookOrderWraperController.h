@@ -77,9 +77,6 @@ public:
     const KLOptionMenuItemRef& mapItem() const { return mapItem_; }
     const std::shared_ptr<UITextField>& hiddenTextField() const { return hiddenTextField_; }
     const std::shared_ptr<KLDatePicker>& datePicker() const { return datePicker_; }
-    // The header of a page (made with the page's first cell), or nullptr.
-    UIViewRef headerOfPage(long page) const;
-
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
     void viewWillDisappear(bool animated) override;
@@ -88,8 +85,9 @@ public:
     void segementChanged(const std::shared_ptr<KLSegementControl>& control) override;
     void scrollViewChanged(double index) override;
     void scrollViewWillBeginDragging(const UIScrollViewRef& scrollView) override;
-    UICollectionViewCellRef collectionViewCellForItemAtIndexPath(const UICollectionViewRef& collectionView,
-                                                                 const NSIndexPath& indexPath) override;
+    UIViewRef makePageHeader(long page) override;
+    // The nearby page keeps room for its menu.
+    CGFloat pageBottomInset(long page) const override;
 
     void pushAddressSettingViewController();
     void showDatePickerViewByType(std::int64_t rideType);
@@ -109,13 +107,9 @@ private:
     void showNearbyPage();
     void editCommuteAddresses();
     void publishCommuteRoute();
-    UIViewRef makeHeader(long page);
-    // The page's header over its list, at the size the page's cell has now.
-    void layoutPage(const UICollectionViewCellRef& cell, long page);
 
     std::shared_ptr<KLOptionMenu> nearbyMenu_;
     KLOptionMenuItemRef distance_, filter_, mapItem_;
     std::shared_ptr<UITextField> hiddenTextField_;
     std::shared_ptr<KLDatePicker> datePicker_;
-    std::vector<UIViewRef> headers_ = std::vector<UIViewRef>(3);
 };

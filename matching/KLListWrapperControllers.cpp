@@ -1,7 +1,9 @@
 #include "matching/KLListWrapperControllers.h"
 
+#include "home/KLRoutePublishView.h"
 #include "matching/KLPassengerOrderListControllers.h"
 #include "matching/KLRouteListController.h"
+#include "matching/MatchingScreens.h"
 #include "matching/MatchingViewParts.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
@@ -74,4 +76,20 @@ void KLPassengerNearbyOrderController::init() {
 void KLPassengerNearbyOrderController::viewDidLoad() {
     KLSegementController::viewDidLoad();
     listWrapperWhiteBars(*this);
+}
+
+UIViewRef KLPassengerNearbyOrderController::makePageHeader(long page) {
+    auto bar = KLRoutePublishForTipView::publishView();
+    bar->setText(page == 0 ? "马上下单，推送给更多车主" : "马上下单，邀请更多车主接单");
+    std::weak_ptr<KLPassengerNearbyOrderController> weak = weakSelf<KLPassengerNearbyOrderController>();
+    bar->setPublishBlock([weak] {
+        if (auto me = weak.lock()) me->openBooking();
+    });
+    return bar;
+}
+
+void KLPassengerNearbyOrderController::openBooking() {
+    auto form = MatchingScreens::bookingPage(kBookingRideType);
+    auto navigation = navigationController();
+    if (form && navigation) navigation->pushViewController(form, true);
 }

@@ -7,7 +7,9 @@
 // prompt covers the pages (showLoginViewIfNeeded).
 //
 // KLPassengerNearbyOrderController ("附近出发的拼友", from the passenger home): "车主" (nearby
-// drivers' routes) and "乘客" (nearby passengers' orders) under a white bar.
+// drivers' routes) and "乘客" (nearby passengers' orders) under a white bar. Each page has a
+// booking bar across its top ("马上下单，推送给更多车主" / "马上下单，邀请更多车主接单") whose
+// button pushes the booking form for an other same-city trip (type 3).
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +36,11 @@ private:
 
 class KLPassengerNearbyOrderController : public KLSegementController {
 public:
+    static constexpr std::int64_t kBookingRideType = 3;
+
     void init() override;
     void viewDidLoad() override;
+    UIViewRef makePageHeader(long page) override;
+    // The booking form of an other same-city trip, pushed.
+    void openBooking();
 };

@@ -79,7 +79,10 @@ void KLOrderListAdapter::finish(const NSErrorPtr& error, const std::optional<Jso
         hasNext_ = false;
         std::optional<std::string> message = reply ? ServerReply::message(*reply) : std::nullopt;
         if ((!message || message->empty()) && error) message = error->localizedDescription();
-        if (!message || message->empty()) message = std::string(kReplyMessageServiceFailure);
+        // A successful code with nothing to show is no failure to report: the empty list's
+        // tip says enough. Any other code without a text still reads as a failure.
+        const bool quietSuccess = reply && KLPhpClient::replyHasCode(*reply, 0);
+        if (!message || message->empty()) message = quietSuccess ? std::nullopt : std::optional<std::string>(kReplyMessageServiceFailure);
         if (callback) callback(message);
     }
     startPendingReload();

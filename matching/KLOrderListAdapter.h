@@ -11,7 +11,8 @@
 // its "code": a reload's list replaces the items, a next page's is appended, and another page
 // may follow exactly when the list was not empty (a list ends only after an empty page). Any
 // other reply fails: no next page, the callback gets the reply's "message", else the error's
-// description, else "服务异常，请稍后重试" — a failure never reads as a success. The items
+// description; with neither, a reply of code 0 gets nullopt (the list shows its empty tip), any
+// other "服务异常，请稍后重试" — a failed code never reads as a success. The items
 // held stay until a reply with a list replaces them, so rows never lose their item.
 //
 // One request is in flight at a time. A reload or a filter change while loading is kept as

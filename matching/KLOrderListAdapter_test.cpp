@@ -175,9 +175,12 @@ TEST_F(OrderListAdapterTest, AReplyWithAListSucceedsWhateverItsCodeAndEveryOther
         {"a list under a failing code", R"({"code":1,"list":[{"id":1}]})", std::nullopt, 1},
         {"an empty first page", R"({"code":0,"list":[]})", std::nullopt, 0},
         {"a message without a list", R"({"code":1,"message":"请稍后再试","list":null})", "请稍后再试", 0},
-        {"a list that is no array", R"({"code":0,"list":{"id":1}})", "服务异常，请稍后重试", 0},
-        {"an empty list text", R"({"code":0,"list":""})", "服务异常，请稍后重试", 0},
+        {"a list that is no array", R"({"code":0,"list":{"id":1}})", std::nullopt, 0},
+        {"an empty list text", R"({"code":0,"list":""})", std::nullopt, 0},
+        {"success with neither list nor message", R"({"code":0})", std::nullopt, 0},
+        {"success as text with an empty message", R"({"code":"0","message":""})", std::nullopt, 0},
         {"neither list nor message", R"({"code":1})", "服务异常，请稍后重试", 0},
+        {"no code at all", R"({"message":""})", "服务异常，请稍后重试", 0},
         {"no connection", std::nullopt, "<error>", 0},
     };
     for (const auto& c : cases) {

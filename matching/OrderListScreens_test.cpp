@@ -9,6 +9,7 @@
 #include "core/model/MultiRideEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/model/RideItemInfoEntity.h"
+#include "home/KLRoutePublishView.h"
 #include "matching/KLAttentionOrderListController.h"
 #include "matching/KLBookOrderTableViewCell.h"
 #include "matching/KLDriverRouteCell.h"
@@ -103,23 +104,28 @@ TEST_F(OrderListScreensTest, AnEmptyNearbyListLinksAnUncertifiedDriverToCertific
         int verified;
         std::string tip;
         bool link;
+        Json reply = listReply({});
     };
     const std::vector<Case> cases = {
         {3, 1, "订单被抢光了，下次要快哦", true},
         {3, 3, "订单被抢光了，下次要快哦", false},
         {1, 1, "马上公开行程，让乘客也能找到你", false},
+        // A successful reply with nothing in it is an empty list too, not a failure to report.
+        {1, 1, "马上公开行程，让乘客也能找到你", false, Json{{"code", 0}, {"message", ""}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.verified));
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.verified) + " " + c.reply.dump());
         net().clearLog();
         login("d-1", "tok", ValueDictionary{{"driverinfo", ValueDictionary{{"allVerified", c.verified}}}});
-        answer(c.type == 3 ? "/BookingDriver/getNearbyBookingRideList" : "/BookingDriver/getBookingRideList", listReply({})).times(1);
+        answer(c.type == 3 ? "/BookingDriver/getNearbyBookingRideList" : "/BookingDriver/getBookingRideList", c.reply).times(1);
+        const std::size_t toasts = KLNotifyViewManager::defaultManager()->shownMessages().size();
         auto list = show(plainList(c.type));
         loaded();
         ASSERT_TRUE(list->emptyView());
         EXPECT_FALSE(list->emptyView()->isHidden());
         EXPECT_EQ(list->emptyView()->tipLabel()->text(), c.tip);
         EXPECT_EQ(!list->emptyView()->linkBtn()->isHidden(), c.link);
+        EXPECT_EQ(KLNotifyViewManager::defaultManager()->shownMessages().size(), toasts) << "no toast";
     }
 }
 
@@ -378,6 +384,50 @@ TEST_F(OrderListScreensTest, SceneOrdersAndTheContainers) {
     ASSERT_EQ(nearby->controllers().size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<KLNearbyDriverRouteListController>(nearby->controllers()[0]));
     EXPECT_TRUE(std::dynamic_pointer_cast<KLNearbyPassengerOrderListController>(nearby->controllers()[1]));
+}
+
+TEST_F(OrderListScreensTest, TheNearbyPagesCarryTheirBookingBars) {
+    login();
+    answer("/Route/searchRouteList", listReply({}));
+    answer("/BookingPassenger/getNearbyRideList", listReply({}));
+    auto nearby = alloc<KLPassengerNearbyOrderController>();
+    nearby->init();
+    show(nearby);
+    loaded();
+    struct Page {
+        long index;
+        const char* text;
+    } const pages[] = {{0, "马上下单，推送给更多车主"}, {1, "马上下单，邀请更多车主接单"}};
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.text);
+        // The page chosen as a user does, by its title: the second page's cell is made as the
+        // pages scroll.
+        check(ui.tap(ViewQuery::text(page.index == 0 ? "车主" : "乘客")));
+        ui.settle();
+        auto bar = std::dynamic_pointer_cast<KLRoutePublishForTipView>(nearby->headerOfPage(page.index));
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->tipLabel()->text(), page.text);
+        EXPECT_TRUE(shows(page.text)) << screenTexts();
+        // Across the page's top with its button inside it, the list under it to the page's bottom.
+        const CGRect cell = bar->superview()->bounds();
+        EXPECT_EQ(bar->frame(), CGRectMake(0, 0, cell.size.width, bar->frame().size.height));
+        EXPECT_LE(CGRectGetMaxX(bar->publishBtn()->frame()), cell.size.width);
+        EXPECT_GT(bar->publishBtn()->frame().origin.x, cell.size.width / 2);
+        auto screen = std::dynamic_pointer_cast<KLOrderListController>(nearby->controllers()[static_cast<std::size_t>(page.index)]);
+        ASSERT_TRUE(screen);
+        const CGRect list = screen->view()->frame();
+        EXPECT_EQ(list, CGRectMake(0, bar->frame().size.height, cell.size.width, cell.size.height - bar->frame().size.height));
+        EXPECT_EQ(screen->tableView()->frame().size.width, cell.size.width) << "the list's own table has its size";
+        // Its button opens the booking form of an other same-city trip.
+        bar->publishBtn()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        ui.settle();
+        auto form = nav->topViewController();
+        ASSERT_NE(form, nearby);
+        EXPECT_EQ(form->className(), "KLProxyChooseController");
+        EXPECT_EQ(form->valueForKey("type"), Value(std::int64_t{3}));
+        nav->popViewControllerAnimated(false);
+        ui.settle();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 //   sim wallet PHONE [FIELD AMOUNT]        sets a wallet figure (total_balance, billing_income,
 //                                          todayIncome) by an adjusting entry; without one,
 //                                          answers the wallet
+//   sim ledger PHONE KIND AMOUNT [BALANCE] asked again until the user's ledger holds an entry
+//                                          of that kind and amount ("withdraw" "-20.00") and,
+//                                          when given, the balance reads BALANCE; answers the
+//                                          balance
 //   sim paystate RIDE [STATE [PAYMENTS]]   the ride's pay state ("paid", "open", "cancelled",
 //                                          ... or "none"); with STATE asked again until it
 //                                          holds, with PAYMENTS also the number of payments
@@ -43,6 +47,21 @@ DriverCommandResult simStepWallet(const PaymentStepArguments& a) {
     return DriverCommandResult::done(reply->value("wallet", Json::object()).dump());
 }
 
+DriverCommandResult simStepLedger(const PaymentStepArguments& a) {
+    if (a.size() != 3 && a.size() != 4) return DriverCommandResult::failed("usage: sim ledger PHONE KIND AMOUNT [BALANCE]");
+    std::string error;
+    auto reply = SimulatorSteps::call("/__sim/wallet", Json{{"phone", a[0]}}, error);
+    if (!reply) return DriverCommandResult::failed(error);
+    const std::string balance = reply->value("wallet", Json::object()).value("total_balance", std::string());
+    bool found = false;
+    for (const Json& entry : reply->value("entries", Json::array())) {
+        found = found || (entry.value("kind", std::string()) == a[1] && entry.value("amount", std::string()) == a[2]);
+    }
+    const std::string said = "balance " + balance + (found ? "" : ", no " + a[1] + " entry of " + a[2]);
+    if (!found || (a.size() == 4 && balance != a[3])) return DriverCommandResult::notYet(said);
+    return DriverCommandResult::done(balance);
+}
+
 DriverCommandResult simStepPayState(const PaymentStepArguments& a) {
     auto ride = a.empty() ? std::nullopt : paymentStepInteger(a[0]);
     std::optional<long long> payments;
@@ -64,6 +83,7 @@ DriverCommandResult simStepPayState(const PaymentStepArguments& a) {
 void registerPaymentSimulatorSteps() {
     using platform::registerDriverCommand;
     registerDriverCommand("sim.wallet", "sim wallet PHONE [FIELD AMOUNT]", simStepWallet);
+    registerDriverCommand("sim.ledger", "sim ledger PHONE KIND AMOUNT [BALANCE]", simStepLedger);
     registerDriverCommand("sim.paystate", "sim paystate RIDE [STATE [PAYMENTS]]", simStepPayState);
     registerDriverCommand("sim.coupon", "sim coupon PHONE SET", [](const PaymentStepArguments& a) {
         auto set = a.size() == 2 ? paymentStepInteger(a[1]) : std::nullopt;

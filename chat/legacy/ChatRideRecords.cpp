@@ -1,5 +1,6 @@
 #include "chat/legacy/ChatRideRecords.h"
 
+#include "chat/legacy/MessageGetControl.h"
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/MessageInfo.h"
 #include "chat/store/MessageInfoEntity.h"
@@ -14,6 +15,7 @@ KL_MODEL_DEFINE(BMsgEntity, KL_FIELD(_id).key("id"), KL_FIELD(session_id), KL_FI
                 KL_FIELD(suserlogo), KL_FIELD(susername), KL_FIELD(sgender), KL_FIELD(senderrole))
 KL_MODEL_DEFINE(ChatMessageInfo, KL_FIELD(userSession), KL_FIELD(bmsMessages))
 KL_MODEL_DEFINE(MsgSend, KL_FIELD(msg_id), KL_FIELD(createdTiem).key("create_time"))
+KL_MODEL_DEFINE(GroupInfo, KL_FIELD(groupSimpleEntity))
 
 std::shared_ptr<MessageInfo> BMsgEntity::getMessageInfoEntityWithContextSessionStoreKeyLastMsgId(
     const std::shared_ptr<NSManagedObjectContext>& context, const std::string& sessionStoreKey, std::int64_t lastMsgId) const {

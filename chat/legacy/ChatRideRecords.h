@@ -1,6 +1,7 @@
 #pragma once
 // The records of the ride-bound chat's replies: the fetch (the user's conversation counters
-// and the messages) and the send (the server's id and time of the sent message).
+// and the messages) and the send (the server's id and time of the sent message); and the
+// wrapper of a carpool group record that came with them (GroupInfo), which no reply fills.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "platform/foundation/model/JSONModel.h"
 
+class GroupSimpleEntity;
 class MessageInfo;
 class NSManagedObjectContext;
 
@@ -69,4 +71,10 @@ public:
     std::string msg_id;
     std::string createdTiem;  // "create_time", "yyyyMMddHHmmss"
     KL_MODEL_DECLARE(MsgSend)
+};
+
+class GroupInfo : public JSONModel {
+public:
+    std::shared_ptr<GroupSimpleEntity> groupSimpleEntity;
+    KL_MODEL_DECLARE(GroupInfo)
 };

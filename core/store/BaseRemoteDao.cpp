@@ -24,6 +24,9 @@ void BaseRemoteDao::getRemoteData(const std::shared_ptr<DataControlRender>& rend
     auto manager = HTTPRequestManager::manager();
     manager->requestSerializer()->setTimeoutInterval(render->timeout());
     manager->responseSerializer()->setAcceptableContentTypes(std::set<std::string>{"text/html"});
+    // Like every API request it describes the device and the user; without it the server
+    // refuses the request before reading it.
+    manager->requestSerializer()->setValueForHTTPHeaderField(RequestUtils::clientInfoHeader(), "klcinfo");
     // The completions hold the dao and its manager until the request has finished.
     auto self = this->self<BaseRemoteDao>();
     manager->POST(

@@ -1,8 +1,9 @@
 #pragma once
 // The server step of one data-control request: signs the descriptor's parameters as they stand
-// (reserved keys included), posts them to its address, turns the reply (or the failure) into a
-// result and hands the descriptor back to the dispatcher. It takes kDataControlRoad of
-// core/api/ServerReply.h. It lives until its request has finished.
+// (reserved keys included), posts them to its address with the "klcinfo" client information,
+// turns the reply (or the failure) into a result and hands the descriptor back to the
+// dispatcher. It takes kDataControlRoad of core/api/ServerReply.h. It lives until its request
+// has finished.
 
 #include <cstdint>
 #include <memory>

@@ -130,6 +130,9 @@ TEST_F(DataControlTest, ServerOnlyRequestIsSignedAndAnsweredOnceWithTheParsedRec
     EXPECT_EQ(sent["page"].stringValue(), "1");
     EXPECT_EQ(sent["note"], Value("a b&c"));
     for (const char* key : {"sig", "ts", "vkey", "actid", "version", "mobiletype"}) EXPECT_TRUE(sent.contains(key)) << key;
+    // The client information goes with it, as with every API request.
+    ASSERT_TRUE(requests[0].header("klcinfo"));
+    EXPECT_FALSE(requests[0].header("klcinfo")->empty());
     EXPECT_EQ(sent["ts"], (*r->requestParameters())["ts"]);  // the layer completed the caller's dictionary
     // Server-only without a cache update stores nothing.
     EXPECT_TRUE(cached(*r->requestURLType()).isNil());

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLHttpClient.h"
+#include "payment/PaymentPeerTest_test.h"
 #include "payment/bills/KLOrderCostBreakdownController.h"
 #include "payment/bills/KLOrderCostBreakdownGroupView.h"
 #include "payment/bills/KLOrderCostBreakdownItemView.h"
@@ -40,27 +41,16 @@ std::string shownGroups(const KLOrderCostBreakdownController& page) {
     return out;
 }
 
-class CostBreakdownTest : public kelotest::UIDriverTest {
+class CostBreakdownTest : public paymenttest::PaymentPeerTest {
 protected:
-    void SetUp() override {
-        UIDriverTest::SetUp();
-        platform::resetURLLoading();
-        KLHttpClient::setHostRecord(peer.hostAndPort(), platform::Clock::wallTime() + 1e8);
-        KLAuth::saveSession("1001", "tok-1001");
-    }
     void TearDown() override {
         page.reset();
-        platform::resetURLLoading();
-        UIDriverTest::TearDown();
+        PaymentPeerTest::TearDown();
     }
     void open(int role, const Json& bills, bool multi = false, int code = 0) {
         const char* path = role == 2 ? kDriverPath : kPassengerPath;
         peer.answer(path, 200, Json{{"code", code}, {"message", code ? "该订单还没有账单" : "成功"}, {"ride_bills", bills}}.dump());
-        auto navigation = alloc<UINavigationController>();
-        auto root = alloc<UIViewController>();
-        root->init();
-        navigation->initWithRootViewController(root);
-        window->setRootViewController(navigation);
+        auto navigation = freshNavigation();
         page = alloc<KLOrderCostBreakdownController>();
         page->init();
         page->setRideId("8812");
@@ -73,7 +63,6 @@ protected:
         ui.settle();
     }
 
-    kelotest::ScriptedPeer peer;
     std::shared_ptr<KLOrderCostBreakdownController> page;
 };
 

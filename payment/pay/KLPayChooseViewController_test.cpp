@@ -9,6 +9,7 @@
 
 #include "core/api/KLHttpClient.h"
 #include "core/model/RideEntity.h"
+#include "payment/PaymentPeerTest_test.h"
 #include "payment/pay/KLPayChooseViewController.h"
 #include "payment/pay/KLPayListView.h"
 #include "payment/pay/KLTripPayChooseView.h"
@@ -55,13 +56,10 @@ const Json kHandOver = {{"code", 0},
                          {{"partnerid", "1000001"}, {"prepayid", "KLP0000000001"}, {"noncestr", "n"}, {"timestamp", "1480000000"},
                           {"wxpackage", "Sign=WXPay"}, {"sign", "s"}}}};
 
-class PayPageTest : public kelotest::UIDriverTest {
+class PayPageTest : public paymenttest::PaymentPeerTest {
 protected:
     void SetUp() override {
-        UIDriverTest::SetUp();
-        platform::resetURLLoading();
-        KLHttpClient::setHostRecord(peer.hostAndPort(), platform::Clock::wallTime() + 1e8);
-        KLAuth::saveSession("1001", "tok-1001");
+        PaymentPeerTest::SetUp();
         peer.answer(kPayInfoPath, 200, payInfo("10.00").dump());
         peer.answer(kSubmitPath, 200, kHandOver.dump());
         peer.answer(kStatePath, 200, R"({"code":0,"pay_state":0})");
@@ -70,17 +68,12 @@ protected:
     void TearDown() override {
         page.reset();
         navigation.reset();
-        platform::resetURLLoading();
-        UIDriverTest::TearDown();
+        PaymentPeerTest::TearDown();
     }
 
     // The page pushed over a root screen, its pay information in.
     void open() {
-        navigation = alloc<UINavigationController>();
-        auto root = alloc<UIViewController>();
-        root->init();
-        navigation->initWithRootViewController(root);
-        window->setRootViewController(navigation);
+        navigation = freshNavigation();
         page = alloc<KLPayChooseViewController>();
         page->init();
         page->setRideEntity(RideEntity::fromDictionary(Json{
@@ -113,7 +106,6 @@ protected:
         return v && v->stringValue() ? *v->stringValue() : std::string("<none>");
     }
 
-    kelotest::ScriptedPeer peer;
     std::shared_ptr<UINavigationController> navigation;
     std::shared_ptr<KLPayChooseViewController> page;
     std::shared_ptr<PayDelegateProbe> delegate = alloc<PayDelegateProbe>();

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLHttpClient.h"
+#include "payment/PaymentPeerTest_test.h"
 #include "payment/wallet/KLAccountDetailCell.h"
 #include "payment/wallet/KLAccountDetailViewController.h"
 #include "payment/wallet/KLUserPayaccountHisEntity.h"
@@ -48,26 +49,15 @@ std::string formField(const std::string& body, const std::string& key) {
     return body.substr(at + tag.size(), end == std::string::npos ? std::string::npos : end - at - tag.size());
 }
 
-class AccountHistoryTest : public kelotest::UIDriverTest {
+class AccountHistoryTest : public paymenttest::PaymentPeerTest {
 protected:
-    void SetUp() override {
-        UIDriverTest::SetUp();
-        platform::resetURLLoading();
-        KLHttpClient::setHostRecord(peer.hostAndPort(), platform::Clock::wallTime() + 1e8);
-        KLAuth::saveSession("1001", "tok-1001");
-    }
     void TearDown() override {
         screen.reset();
-        platform::resetURLLoading();
-        UIDriverTest::TearDown();
+        PaymentPeerTest::TearDown();
     }
     void open(std::int32_t sortState, const Json& reply) {
         peer.answer(kHistoryPath, 200, reply.dump());
-        navigation = alloc<UINavigationController>();
-        auto root = alloc<UIViewController>();
-        root->init();
-        navigation->initWithRootViewController(root);
-        window->setRootViewController(navigation);
+        navigation = freshNavigation();
         screen = alloc<KLAccountDetailViewController>();
         screen->init();
         screen->setSortState(sortState);
@@ -81,7 +71,6 @@ protected:
     }
     std::string sent(std::size_t index, const char* key) const { return formField(peer.requestsTo(kHistoryPath).at(index).body, key); }
 
-    kelotest::ScriptedPeer peer;
     std::shared_ptr<UINavigationController> navigation;
     std::shared_ptr<KLAccountDetailViewController> screen;
 };

@@ -11,6 +11,7 @@
 #include "core/model/DriverEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserPayaccountEntity.h"
+#include "payment/PaymentPeerTest_test.h"
 #include "payment/wallet/AliapydrawEntity.h"
 #include "payment/wallet/BankEntity.h"
 #include "payment/wallet/KLBankSelectionViewController.h"
@@ -67,20 +68,16 @@ std::string sentFields(const kelotest::RecordedRequest& request, std::initialize
     return out;
 }
 
-class DrawAccountTest : public kelotest::UIDriverTest {
+class DrawAccountTest : public paymenttest::PaymentPeerTest {
 protected:
     void SetUp() override {
-        UIDriverTest::SetUp();
-        platform::resetURLLoading();
-        KLHttpClient::setHostRecord(peer.hostAndPort(), platform::Clock::wallTime() + 1e8);
-        KLAuth::saveSession("1001", "tok-1001");
+        PaymentPeerTest::SetUp();
         peer.answer(kBankListPath, 200, bankList());
         setUser(86.5f, 3);
     }
     void TearDown() override {
         screen.reset();
-        platform::resetURLLoading();
-        UIDriverTest::TearDown();
+        PaymentPeerTest::TearDown();
     }
     static void setUser(float balance, int certification) {
         auto user = alloc<UserInfoEntity>();
@@ -110,11 +107,7 @@ protected:
         return alipay;
     }
     void open(const std::shared_ptr<WithdrawEntity>& card, const std::shared_ptr<AliapydrawEntity>& alipay) {
-        auto navigation = alloc<UINavigationController>();
-        auto root = alloc<UIViewController>();
-        root->init();
-        navigation->initWithRootViewController(root);
-        window->setRootViewController(navigation);
+        auto navigation = freshNavigation();
         screen = alloc<KLDrawAccountController>();
         screen->init();
         screen->setDrawEntity(card);
@@ -139,7 +132,6 @@ protected:
         ui.settle();
     }
 
-    kelotest::ScriptedPeer peer;
     std::shared_ptr<KLDrawAccountController> screen;
 };
 
@@ -319,11 +311,7 @@ TEST_F(DrawAccountTest, TheAlipayWay) {
 }
 
 TEST_F(DrawAccountTest, TheBankListIsCachedForThirtyDays) {
-    auto navigation = alloc<UINavigationController>();
-    auto root = alloc<UIViewController>();
-    root->init();
-    navigation->initWithRootViewController(root);
-    window->setRootViewController(navigation);
+    auto navigation = freshNavigation();
     auto openList = [&] {
         auto list = alloc<KLBankSelectionViewController>();
         list->init();
@@ -346,11 +334,7 @@ TEST_F(DrawAccountTest, TheBankListIsCachedForThirtyDays) {
 
 TEST_F(DrawAccountTest, ABankListReplyWithoutItsFieldsIsAnEmptyList) {
     peer.answer(kBankListPath, 200, R"({"code":0,"list":[{"cid":"1","bank_name":"中国工商银行"}]})");
-    auto navigation = alloc<UINavigationController>();
-    auto root = alloc<UIViewController>();
-    root->init();
-    navigation->initWithRootViewController(root);
-    window->setRootViewController(navigation);
+    auto navigation = freshNavigation();
     auto list = alloc<KLBankSelectionViewController>();
     list->init();
     navigation->pushViewController(list, false);

@@ -6,6 +6,7 @@
 
 #include "core/api/KLHttpClient.h"
 #include "home/BookRedNoticeEntity.h"
+#include "payment/PaymentPeerTest_test.h"
 #include "payment/coupon/KLDiscountViewController.h"
 #include "payment/wallet/KLMyAccountInfoViewController.h"
 #include "payment/wallet/KLPurseViewController.h"
@@ -20,28 +21,20 @@
 
 namespace {
 
-class AccountTabsTest : public kelotest::UIDriverTest {
+class AccountTabsTest : public paymenttest::PaymentPeerTest {
 protected:
     void SetUp() override {
-        UIDriverTest::SetUp();
-        platform::resetURLLoading();
-        KLHttpClient::setHostRecord(peer.hostAndPort(), platform::Clock::wallTime() + 1e8);
-        KLAuth::saveSession("1001", "tok-1001");
+        PaymentPeerTest::SetUp();
         peer.answer("/V3/User/getUserPayaccountInfo", 200, R"({"code":0,"info":{"total_balance":"0"}})");
         peer.answer("/V3/Menu/getMyCouponsInfo", 200, R"({"code":0,"total_count":0,"list":[]})");
     }
     void TearDown() override {
         tabs.reset();
-        platform::resetURLLoading();
-        UIDriverTest::TearDown();
+        PaymentPeerTest::TearDown();
     }
     void open(long page, bool account, bool coupon) {
-        auto navigation = alloc<UINavigationController>();
-        auto root = alloc<UIViewController>();
-        root->init();
-        navigation->initWithRootViewController(root);
         // The screen of the case before goes first: it would still hear the flags change.
-        window->setRootViewController(navigation);
+        auto navigation = freshNavigation();
         tabs.reset();
         auto flags = BookRedNoticeEntity::sharedInstance();
         flags->setAccount(account);
@@ -60,7 +53,6 @@ protected:
         return std::string(dot(0)) + dot(1) + (flags->account() ? "1" : "0") + (flags->coupon() ? "1" : "0");
     }
 
-    kelotest::ScriptedPeer peer;
     std::shared_ptr<KLMyAccountInfoViewController> tabs;
 };
 

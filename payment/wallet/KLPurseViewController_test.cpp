@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLHttpClient.h"
+#include "payment/PaymentPeerTest_test.h"
 #include "payment/wallet/KLPurseViewController.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
@@ -57,27 +58,16 @@ TEST(PurseCountUp, StepsFollowTheBalance) {
     EXPECT_EQ(KLPurseViewController::cappedAmount(12.5f), "12.50");
 }
 
-class PurseTest : public kelotest::UIDriverTest {
+class PurseTest : public paymenttest::PaymentPeerTest {
 protected:
-    void SetUp() override {
-        UIDriverTest::SetUp();
-        platform::resetURLLoading();
-        KLHttpClient::setHostRecord(peer.hostAndPort(), platform::Clock::wallTime() + 1e8);
-        KLAuth::saveSession("1001", "tok-1001");
-    }
     void TearDown() override {
         purse.reset();
-        platform::resetURLLoading();
-        UIDriverTest::TearDown();
+        PaymentPeerTest::TearDown();
     }
     // `settle` lets every animation run to its end (the coin drop included).
     void open(const Json& reply, bool settle = true) {
         peer.answer(kWalletPath, 200, reply.dump());
-        auto navigation = alloc<UINavigationController>();
-        auto root = alloc<UIViewController>();
-        root->init();
-        navigation->initWithRootViewController(root);
-        window->setRootViewController(navigation);
+        auto navigation = freshNavigation();
         purse = std::dynamic_pointer_cast<KLPurseViewController>(
             UIStoryboard::storyboardWithName("KLPurse", nullptr)->instantiateViewControllerWithIdentifier("KLPurseVC"));
         ASSERT_TRUE(purse);
@@ -88,7 +78,6 @@ protected:
     }
     std::string balanceText() const { return purse->accountNumLabel()->text(); }
 
-    kelotest::ScriptedPeer peer;
     std::shared_ptr<KLPurseViewController> purse;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/screens/KLSegementController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/base/ClassRegistry.h"
@@ -10,10 +11,40 @@
 
 KELO_CLASS(KLSegementController) {}
 KELO_CLASS(UISegementControllerLayout) {}
+KELO_CLASS(KLSegementPageCell) {}
 
 namespace {
 
 constexpr const char* kSegementPageIdentifier = "container";
+
+}  // namespace
+
+void KLSegementPageCell::setPage(const UIViewRef& header, const UIViewRef& page, CGFloat bottomInset) {
+    header_ = header;
+    page_ = page;
+    bottomInset_ = bottomInset;
+    // Laid out with the next pass: a page's view laid out before the cell has its size would
+    // keep its screen's content at no size.
+    setNeedsLayout();
+}
+
+void KLSegementPageCell::layoutSubviews() {
+    UICollectionViewCell::layoutSubviews();
+    auto header = header_.lock();
+    auto page = page_.lock();
+    const CGRect bounds = contentView()->bounds();
+    if ((!header && !page) || bounds.size.width <= 0 || bounds.size.height <= 0) return;
+    CGFloat top = 0;
+    if (header && header->superview() == contentView()) {
+        header->setFrame(CGRectMake(0, 0, bounds.size.width, header->frame().size.height));
+        top = header->frame().size.height;
+    }
+    if (page && page->superview() == contentView()) {
+        page->setFrame(CGRectMake(0, top, bounds.size.width, std::max<CGFloat>(0, bounds.size.height - top - bottomInset_)));
+    }
+}
+
+namespace {
 
 UIColorRef segementPageColour() { return UIColor::colorWithRed(245 / 255.0, 245 / 255.0, 245 / 255.0, 1); }
 
@@ -35,6 +66,11 @@ void KLSegementController::initWithControlles(const std::vector<UIViewController
 
 void KLSegementController::setControllers(const std::vector<UIViewControllerRef>& controllers) {
     controllers_ = controllers;
+    for (const auto& header : headers_) {
+        if (header) header->removeFromSuperview();
+    }
+    headers_.clear();
+    headerAsked_.clear();
     if (controllerCollection_) controllerCollection_->reloadData();
     initSegements();
 }
@@ -90,7 +126,7 @@ void KLSegementController::viewDidLoad() {
     controllerCollection_->setDelegate(std::static_pointer_cast<UICollectionViewDelegate>(self<KLSegementController>()));
     controllerCollection_->setDataSource(std::static_pointer_cast<UICollectionViewDataSource>(self<KLSegementController>()));
     controllerCollection_->setCanCancelContentTouches(false);
-    controllerCollection_->registerClassForCellWithReuseIdentifier<UICollectionViewCell>(kSegementPageIdentifier);
+    controllerCollection_->registerClassForCellWithReuseIdentifier<KLSegementPageCell>(kSegementPageIdentifier);
     content->addSubview(controllerCollection_);
     layout->setItemSize(CGSizeMake(size.width, controllerCollection_->bounds().size.height));
     controllerCollection_->setBackgroundColor(segementPageColour());
@@ -128,6 +164,11 @@ void KLSegementController::viewDidLayoutSubviews() {
     if (!isdraging_) scrollToSelected(false, false);
 }
 
+UIViewRef KLSegementController::headerOfPage(long page) const {
+    if (page < 0 || page >= static_cast<long>(headers_.size())) return nullptr;
+    return headers_[static_cast<std::size_t>(page)];
+}
+
 NSInteger KLSegementController::collectionViewNumberOfItemsInSection(const UICollectionViewRef&, NSInteger) {
     return static_cast<NSInteger>(controllers_.size());
 }
@@ -149,6 +190,30 @@ UICollectionViewCellRef KLSegementController::collectionViewCellForItemAtIndexPa
     child->view()->setFrame(cell->bounds());
     child->didMoveToParentViewController(self<UIViewController>());
     child->endAppearanceTransition();
+
+    if (headers_.size() < controllers_.size()) {
+        headers_.resize(controllers_.size());
+        headerAsked_.resize(controllers_.size(), false);
+    }
+    if (!headerAsked_[index]) {
+        headerAsked_[index] = true;
+        headers_[index] = makePageHeader(static_cast<long>(index));
+    }
+    // A reused cell may still hold another page's header.
+    const auto& header = headers_[index];
+    for (const auto& other : headers_) {
+        if (other && other != header && other->superview() == cell->contentView()) other->removeFromSuperview();
+    }
+    if (header) {
+        // The cell places it at each of its sizes; stretched along with a cell made at no size,
+        // its parts would not come back.
+        header->setAutoresizingMask(UIViewAutoresizingNone);
+        cell->contentView()->addSubview(header);
+    }
+    if (auto page = std::dynamic_pointer_cast<KLSegementPageCell>(cell)) {
+        page->setPage(header, header || pageBottomInset(static_cast<long>(index)) > 0 ? child->view() : nullptr,
+                      pageBottomInset(static_cast<long>(index)));
+    }
     return cell;
 }
 

@@ -3,15 +3,35 @@
 // scrolls to its page; swiping moves the bar's indicator with the finger and selects the page
 // where the swipe comes to rest. A child is a child controller only while its page is on
 // screen; the container keeps every child in `controllers` for its whole life.
+//
+// A subclass may give a page a header (makePageHeader, asked once per page with its first cell)
+// laid across the page's top at the page's width, and keep room at the page's bottom
+// (pageBottomInset) for a bar of its own; the child's view takes the rest, at every size the
+// page's cell takes.
 
 #include <memory>
 #include <vector>
 
 #include "platform/uikit/collection/UICollectionView.h"
+#include "platform/uikit/collection/UICollectionViewCell.h"
 #include "platform/uikit/collection/UICollectionViewFlowLayout.h"
 #include "shell/screens/KLBaseController.h"
 
 class KLSegementControl;
+
+// A page's cell: lays the page's header across its top and the page's view under it, down to
+// the bottom inset, at every size the cell takes (a cell made at no size gets its size later).
+// A page without header and inset is left as its view is.
+class KLSegementPageCell : public UICollectionViewCell {
+public:
+    void setPage(const UIViewRef& header, const UIViewRef& page, CGFloat bottomInset);
+    void layoutSubviews() override;
+
+private:
+    std::weak_ptr<UIView> header_;
+    std::weak_ptr<UIView> page_;
+    CGFloat bottomInset_ = 0;
+};
 
 // The pages' layout: one page the size of the collection view, no gaps, sideways.
 class UISegementControllerLayout : public UICollectionViewFlowLayout {
@@ -42,6 +62,18 @@ public:
     virtual void setAutoLayouts();
     // Called on every scroll of the pages with the fractional page index; empty here.
     virtual void scrollViewChanged(double index) { (void)index; }
+    // The header of a page, or nullptr (here: none).
+    virtual UIViewRef makePageHeader(long page) {
+        (void)page;
+        return nullptr;
+    }
+    // Points left free under a page's child; 0 here.
+    virtual CGFloat pageBottomInset(long page) const {
+        (void)page;
+        return 0;
+    }
+    // The header a page was given (made with the page's first cell), or nullptr.
+    UIViewRef headerOfPage(long page) const;
 
     const std::shared_ptr<KLSegementControl>& segementControl() const { return segementControl_; }
     const std::shared_ptr<UICollectionView>& controllerCollection() const { return controllerCollection_; }
@@ -70,6 +102,9 @@ private:
     void settleOnPage();
 
     std::vector<UIViewControllerRef> controllers_;
+    // Per page: asked for a header yet, and the header (nullptr for none).
+    std::vector<bool> headerAsked_;
+    std::vector<UIViewRef> headers_;
     UIViewRef topLine_;
     bool isdraging_ = false;
     long selectedIndex_ = 0;

@@ -8,9 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/SimpleUserEntity.h"
+#include "core/util/ApplicationUtils.h"
 #include "home/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -375,6 +377,32 @@ TEST_F(FriendsAddListTest, ANameAndACommentFromOthersReachTheRowCleanedAndBounde
     const Shown second = shown(screen, 1, 0);
     EXPECT_EQ(second.name, "第一行 第二行");
     EXPECT_EQ(second.line2, endless.substr(0, 200 * 3));
+}
+
+TEST_F(FriendsAddListTest, ARequestTallerThanEighteenPointsGetsTheTallRow) {
+    login("u-7");
+    // The longest comment that stays within 18 points at the row label's width and size, and
+    // the same with one character more: measured, not assumed from a font.
+    auto probe = open(Json::array({requestOf("r-0", "甲", "你好")}), Json::array());
+    auto label = row(probe, 0, 0)->descLabel2();
+    const auto height = [&](const std::string& text) {
+        return ApplicationUtils::CGSizeWithSize(CGSizeMake(label->frame().size.width, 0), text,
+                                                static_cast<int>(label->font()->pointSize()))
+            .height;
+    };
+    std::string fits;
+    while (height(fits + "很") <= 18) fits += "很";
+    ASSERT_FALSE(fits.empty());
+    const std::string over = fits + "很";
+    ASSERT_GT(height(over), 18);
+    nav->popToRootViewControllerAnimated(false);
+    ui.settle();
+
+    auto screen = open(Json::array({requestOf("r-1", "甲", fits), requestOf("r-2", "乙", over)}), Json::array());
+    auto table = screen->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(screen->tableViewHeightForRowAtIndexPath(table, NSIndexPath::indexPathForRowInSection(0, 0)), 94);
+    EXPECT_EQ(screen->tableViewHeightForRowAtIndexPath(table, NSIndexPath::indexPathForRowInSection(1, 0)), 114);
 }
 
 TEST_F(FriendsAddListTest, AnAcceptActsOnTheRequesterTakenAtTheTap) {

@@ -127,6 +127,10 @@ TEST_F(CancelTripTest, TheScreenListsTheServersReasonsForTheOrdersStateAndStores
         for (long r = 0; r < 3; ++r) EXPECT_EQ(icon(screen, r), "b14_checkbox");
         EXPECT_FALSE(screen->submitButton()->isEnabled());
         EXPECT_EQ(screen->selectRow(), -1);
+        // The table ends 64 points above the content's bottom, at the content's size on screen.
+        const CGRect content = screen->contentView()->bounds();
+        EXPECT_EQ(screen->tableView()->frame(), CGRectMake(0, 0, content.size.width, content.size.height - 64));
+        EXPECT_EQ(CGRectGetMaxY(screen->contentView()->frame()), CGRectGetMaxY(screen->view()->bounds()));
         nav->popToRootViewControllerAnimated(false);
         settleNow();
     }

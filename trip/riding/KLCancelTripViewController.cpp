@@ -1,5 +1,6 @@
 #include "trip/riding/KLCancelTripViewController.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/api/HttpManager.h"
@@ -51,9 +52,12 @@ void KLCancelTripViewController::viewDidLoad() {
     auto content = contentView();
     content->setBackgroundColor(KLPalette::pageBackground());
 
-    // The screen's own bar sits above the content view, so the table takes all of it.
+    // The table ends 64 points above the content's bottom, and keeps that margin as the content
+    // view takes its size under the bar.
     auto table = alloc<UITableView>();
-    table->initWithFrameStyle(content->bounds(), UITableViewStylePlain);
+    const CGRect bounds = content->bounds();
+    table->initWithFrameStyle(CGRectMake(0, 0, bounds.size.width, std::max<CGFloat>(0, bounds.size.height - kTableBottomMargin)),
+                              UITableViewStylePlain);
     table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     table->setSeparatorStyle(UITableViewCellSeparatorStyleNone);
     table->setBackgroundColor(UIColor::clearColor());

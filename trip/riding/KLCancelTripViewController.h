@@ -27,6 +27,8 @@ class KLCancelTripViewController : public KLBaseController,
                                    public KLAlertDelegate {
 public:
     static constexpr const char* kCellIdentifier = "cancelIdentify";
+    // The reasons table is as high as the content view less this.
+    static constexpr CGFloat kTableBottomMargin = 64;
     static constexpr const char* kReasonListPath = "V3/BookingPassenger/getCancelReasonList";
     static constexpr const char* kCancelPath = "V3/BookingPassenger/cancelBookingRideOrder";
     static constexpr const char* kCancelInterCityPath = "V3/BookingPassenger/cancelBookingInterCityRideOrder";

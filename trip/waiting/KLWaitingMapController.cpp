@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/model/MapPointEntity.h"
 #include "core/model/SimpleDriverEntity.h"
 #include "map/KLMapObject.h"
 #include "map/KLMapPoint.h"
@@ -13,6 +14,7 @@
 #include "shell/session/GlobalObj.h"
 #include "shell/session/KLAuth.h"
 #include "trip/detail/KLOrderRoles.h"
+#include "trip/waiting/RideDriversEntityInfo.h"
 
 KELO_CLASS(KLWaitingMapController) {}
 
@@ -53,7 +55,8 @@ void KLWaitingMapController::viewWillAppear(bool animated) {
                 // No list: nothing is kept, and the next appearance asks again.
                 const Json* list = platform::jsonMember(*reply, "drivers");
                 if (!list || !list->is_array()) return;
-                me->nearbyDrivers_ = std::vector<Json>(list->begin(), list->end());
+                auto drivers = RideDriversEntityInfo::fromDictionary(*reply);
+                me->nearbyDrivers_ = drivers ? drivers->drivers : std::vector<std::shared_ptr<SimpleDriverEntity>>{};
                 me->showDrivers();
             },
             nullptr);
@@ -68,13 +71,11 @@ void KLWaitingMapController::showDrivers() {
     if (!mapView || mapView->superview() != mapContainer()) return;
     driverPoints_.clear();
     std::vector<BMKAnnotationRef> points;
-    for (const auto& record : *nearbyDrivers_) {
-        if (!record.is_object() || !platform::hasKey(record, "driver_start_point")) continue;
-        auto driver = SimpleDriverEntity::fromDictionary(record);
-        if (!driver) continue;
-        const Json& start = record["driver_start_point"];
+    for (const auto& driver : *nearbyDrivers_) {
+        const auto& start = driver ? driver->driver_start_point : nullptr;
+        if (!start) continue;
         auto point = alloc<KLDriverInfoAnnotation>();
-        point->setCoordinate({platform::doubleValue(start, "latitude"), platform::doubleValue(start, "longitude")});
+        point->setCoordinate({Value(start->latitude).doubleValue(), Value(start->longitude).doubleValue()});
         point->loadDriverInfo(driver);
         driverPoints_.push_back(point);
         points.push_back(point);
