@@ -1102,6 +1102,25 @@ MgLightCity buildLightCity(MgWorld& world, const MgInput& input, const CityRow& 
 }
 
 // ---------------------------------------------------------------------------------------------
+// A road of one edge from its first point to its last (expressways, outer roads).
+
+void mgAddSingleEdgeRoad(MgWorld& world, RoadRow road, long fromNode, long toNode) {
+    double length = 0;
+    for (std::size_t k = 0; k + 1 < road.points.size(); ++k)
+        length += mgMicroDistance(road.points[k].lat, road.points[k].lon, road.points[k + 1].lat, road.points[k + 1].lon);
+    EdgeRow e;
+    e.id = static_cast<long>(world.edges.size()) + 1;
+    e.roadId = road.id;
+    e.fromNode = fromNode;
+    e.toNode = toNode;
+    e.firstPoint = 0;
+    e.lastPoint = static_cast<int>(road.points.size()) - 1;
+    e.lengthDm = std::llround(length * 10);
+    world.edges.push_back(e);
+    world.roads.push_back(std::move(road));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Expressways: each city to its two nearest, plus the links that make the network one.
 
 struct MgCityAttach {
@@ -1186,19 +1205,7 @@ void buildExpressways(MgWorld& world, const MgInput& input, const std::vector<Mg
                                    static_cast<std::int32_t>(std::llround(A.lon + t * (static_cast<double>(B.lon) - A.lon) + wobble * perpLon))});
         }
         road.points.push_back({B.lat, B.lon});
-        double length = 0;
-        for (std::size_t k = 0; k + 1 < road.points.size(); ++k)
-            length += mgMicroDistance(road.points[k].lat, road.points[k].lon, road.points[k + 1].lat, road.points[k + 1].lon);
-        EdgeRow e;
-        e.id = static_cast<long>(world.edges.size()) + 1;
-        e.roadId = road.id;
-        e.fromNode = na;
-        e.toNode = nb;
-        e.firstPoint = 0;
-        e.lastPoint = static_cast<int>(road.points.size()) - 1;
-        e.lengthDm = std::llround(length * 10);
-        world.edges.push_back(e);
-        world.roads.push_back(std::move(road));
+        mgAddSingleEdgeRoad(world, std::move(road), na, nb);
     }
 }
 
@@ -1241,19 +1248,8 @@ void buildOuterRoads(MgWorld& world, const CityRow& city, const Json& config) {
         const auto& from = world.nodes[static_cast<std::size_t>(start - 1)];
         road.points.push_back({from.lat, from.lon});
         for (const auto& p : local) road.points.push_back({frame.lat(p.x, p.y), frame.lon(p.x, p.y)});
-        double length = 0;
-        for (std::size_t k = 0; k + 1 < road.points.size(); ++k)
-            length += mgMicroDistance(road.points[k].lat, road.points[k].lon, road.points[k + 1].lat, road.points[k + 1].lon);
-        EdgeRow e;
-        e.id = static_cast<long>(world.edges.size()) + 1;
-        e.roadId = road.id;
-        e.fromNode = start;
-        e.toNode = world.addNode(city.id, road.points.back().lat, road.points.back().lon);
-        e.firstPoint = 0;
-        e.lastPoint = static_cast<int>(road.points.size()) - 1;
-        e.lengthDm = std::llround(length * 10);
-        world.edges.push_back(e);
-        world.roads.push_back(std::move(road));
+        const long end = world.addNode(city.id, road.points.back().lat, road.points.back().lon);
+        mgAddSingleEdgeRoad(world, std::move(road), start, end);
     }
 }
 
