@@ -176,8 +176,9 @@ TEST_F(PostListControllerTest, ThePublishButtonLivesInItsOwnWindowWhileTheListSh
 // button: the city feed and the pushed lists, whose list reaches further under the button.
 TEST_F(PostListControllerTest, TheEndOfEachListScrollsClearOfThePublishButton) {
     login();
-    answer("/Post/searchPosts", postPage(3));
-    answer("/Post/getUserPosts", postPage(3));
+    // Enough cards to fill more than a screen, so that the list's end lies under the button.
+    answer("/Post/searchPosts", postPage(8));
+    answer("/Post/getUserPosts", postPage(8));
     auto feed = showFeed();
     auto topic = alloc<KLTopicListController>();
     topic->init();
@@ -196,15 +197,16 @@ TEST_F(PostListControllerTest, TheEndOfEachListScrollsClearOfThePublishButton) {
         }
         ASSERT_TRUE(list->window());
         auto table = list->tableView();
-        ASSERT_EQ(table->numberOfSections(), 3);
+        ASSERT_EQ(table->numberOfSections(), 8);
         table->setContentOffset(table->maximumContentOffset());
         ui.settle();
-        auto last = std::dynamic_pointer_cast<KLPostListCell>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 2)));
+        auto last = std::dynamic_pointer_cast<KLPostListCell>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 7)));
         ASSERT_TRUE(last);
         const auto& count = last->postListView()->commentBtn;
         ASSERT_TRUE(count);
         const CGRect onScreen = count->convertRectToView(count->bounds(), nullptr);
-        EXPECT_FALSE(CGRectIntersectsRect(onScreen, list->window()->frame()))
+        // Its row of counts ends above the button's top, wherever along the row the counts sit.
+        EXPECT_LE(CGRectGetMaxY(onScreen), CGRectGetMinY(list->window()->frame()))
             << "the count ends at " << CGRectGetMaxY(onScreen) << ", the button starts at " << list->window()->frame().origin.y;
     }
 }
