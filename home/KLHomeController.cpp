@@ -162,6 +162,9 @@ void KLHomeController::switchToController(const UIViewControllerRef& home) {
     CGRect frame = content->bounds();
     frame.size.height -= kChildShortening;
     home->view()->setFrame(frame);
+    // The first child comes before the first layout pass gives the content view its final
+    // frame (the bar hidden, the whole height): it follows the content view's size from here.
+    home->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     content->addSubview(home->view());
     home->didMoveToParentViewController(self<UIViewController>());
     if (children.empty()) return;

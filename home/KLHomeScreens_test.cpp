@@ -18,6 +18,8 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/time/DateFormatterCache.h"
 #include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controllers/UITabBar.h"
+#include "platform/uikit/controllers/UITabBarController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
@@ -236,6 +238,38 @@ TEST_F(HomeScreensTest, TheContainersRoleAndItsSettingIcon) {
         {R"({})", true},
     };
     for (const Icon& icon : icons) EXPECT_EQ(KLHomeController::isCustomSetting(Value::fromJson(Json::parse(icon.profile))), icon.custom);
+}
+
+// The shown home reaches down to the tab bar: the first child, laid out before the first
+// layout pass, as well as the one a role switch brings.
+TEST_F(HomeScreensTest, TheShownHomeReachesTheTabBar) {
+    KLAuth::saveSession("1001", "t");
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey(kHomeRoleTypeKey);
+    auto home = alloc<KLHomeController>();
+    auto other = alloc<UIViewController>();
+    auto tabs = alloc<UITabBarController>();
+    tabs->setViewControllers({home, other});
+    auto navigation = alloc<UINavigationController>();
+    navigation->initWithRootViewController(tabs);
+    navigation->setNavigationBarHidden(true);
+    window->setRootViewController(navigation);
+    ui.settle();
+    auto expectFilled = [&](const char* role) {
+        SCOPED_TRACE(role);
+        ASSERT_EQ(home->childViewControllers().size(), 1u);
+        const UIViewRef child = home->childViewControllers().front()->view();
+        const CGRect content = home->contentView()->bounds();
+        EXPECT_EQ(child->frame(), CGRectMake(0, 0, content.size.width, content.size.height - KLHomeController::kChildShortening));
+        // No band between the home and the tab bar.
+        const CGRect inWindow = child->convertRectToView(child->bounds(), nullptr);
+        const CGRect bar = tabs->tabBar()->convertRectToView(tabs->tabBar()->bounds(), nullptr);
+        EXPECT_GE(CGRectGetMaxY(inWindow), CGRectGetMinY(bar));
+        EXPECT_EQ(CGRectGetMinY(inWindow), 0);
+    };
+    expectFilled("passenger, the first child");
+    home->switchControl()->setSelectedIndex(0);
+    ui.settle();
+    expectFilled("driver, after the switch");
 }
 
 TEST_F(HomeScreensTest, TheBootAdFingerprint) {

@@ -1,6 +1,8 @@
 #include "map/KLMapPaopaoView.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "core/model/PersonalityEntity.h"
 #include "core/model/SimpleDriverEntity.h"
@@ -61,9 +63,29 @@ std::shared_ptr<UIImageView> paopaoArrow(CGFloat right, CGFloat centreY) {
     return arrow;
 }
 
+// The three lines of a person callout, top to bottom, centred in the panel's height.
+constexpr CGFloat kPersonFontSizes[3] = {14, 11, 9};
+constexpr CGFloat kPersonLineGap = 1;
+constexpr CGFloat kPersonMargin = 5;
+
+CGFloat personLineHeight(int line) { return std::ceil(UIFont::systemFontOfSize(kPersonFontSizes[line])->lineHeight()); }
+
+CGFloat personLinesHeight() {
+    return personLineHeight(0) + personLineHeight(1) + personLineHeight(2) + 2 * kPersonLineGap;
+}
+
+// The line's top and height in a panel of that height.
+std::pair<CGFloat, CGFloat> personLine(int line, CGFloat panelHeight) {
+    CGFloat y = std::floor((panelHeight - personLinesHeight()) / 2);
+    for (int i = 0; i < line; ++i) y += personLineHeight(i) + kPersonLineGap;
+    return {y, personLineHeight(line)};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+CGFloat KLMapPaopaoView::personCalloutHeight() { return std::max<CGFloat>(58, personLinesHeight() + 2 * kPersonMargin); }
 
 void KLMapPaopaoView::initWithFrame(const CGRect& frame) {
     UIView::initWithFrame(frame);
@@ -178,12 +200,14 @@ void KLUserPaopaoView::initWithFrame(const CGRect& frame) {
     avatarView_ = paopaoAvatar(b.size.height);
     panelContainerView()->addSubview(avatarView_);
     const CGFloat x = CGRectGetMaxX(avatarView_->frame()) + 5;
-    nameLabel_ = paopaoLabel(CGRectMake(x, 8, 100, 14), UIFont::systemFontOfSize(14), UIColor::colorWithWhite(0.2, 1));
+    const auto [nameY, nameHeight] = personLine(0, b.size.height);
+    nameLabel_ = paopaoLabel(CGRectMake(x, nameY, 100, nameHeight), UIFont::systemFontOfSize(14), UIColor::colorWithWhite(0.2, 1));
     panelContainerView()->addSubview(nameLabel_);
-    fullLevelLabel_ = paopaoLabel(CGRectMake(x, CGRectGetMaxY(nameLabel_->frame()) + 4, 100, 11), UIFont::systemFontOfSize(11),
-                                  UIColor::colorWithWhite(0.4, 1));
+    const auto [levelY, levelHeight] = personLine(1, b.size.height);
+    fullLevelLabel_ = paopaoLabel(CGRectMake(x, levelY, 100, levelHeight), UIFont::systemFontOfSize(11), UIColor::colorWithWhite(0.4, 1));
     panelContainerView()->addSubview(fullLevelLabel_);
-    tipLabel_ = paopaoLabel(CGRectMake(x, b.size.height - 17, b.size.width - x, 9), UIFont::systemFontOfSize(9),
+    const auto [tipY, tipHeight] = personLine(2, b.size.height);
+    tipLabel_ = paopaoLabel(CGRectMake(x, tipY, b.size.width - x, tipHeight), UIFont::systemFontOfSize(9),
                             UIColor::colorWithWhite(0.6, 1));
     panelContainerView()->addSubview(tipLabel_);
     naviArrowView_ = paopaoArrow(b.size.width, b.size.height / 2);
@@ -248,7 +272,9 @@ void KLDriversNearbyPaopaoView::build() {
     vipView_->setFrame(CGRectMake(CGRectGetMaxX(a) - v.width, CGRectGetMaxY(a) - v.height, v.width, v.height));
     panel->addSubview(vipView_);
     const CGFloat x = CGRectGetMaxX(a) + 5;
-    nameLabel_ = paopaoLabel(CGRectMake(x, 8, kNameMaxWidth, 14), UIFont::systemFontOfSize(14), UIColor::colorWithWhite(0.2, 1));
+    const auto [nameY, nameHeight] = personLine(0, b.size.height);
+    nameLabel_ = paopaoLabel(CGRectMake(x, nameY, kNameMaxWidth, nameHeight), UIFont::systemFontOfSize(14),
+                             UIColor::colorWithWhite(0.2, 1));
     panel->addSubview(nameLabel_);
     ageLabel_ = alloc<KLLabel>();
     ageLabel_->initWithFrame(CGRectZero);
@@ -260,9 +286,11 @@ void KLDriversNearbyPaopaoView::build() {
     ageLabel_->layer()->setCornerRadius(4);
     ageLabel_->setClipsToBounds(true);
     panel->addSubview(ageLabel_);
-    jobLabel_ = paopaoLabel(CGRectMake(x, 8 + 14 + 4, 105, 11), UIFont::systemFontOfSize(11), UIColor::colorWithWhite(0.4, 1));
+    const auto [jobY, jobHeight] = personLine(1, b.size.height);
+    jobLabel_ = paopaoLabel(CGRectMake(x, jobY, 105, jobHeight), UIFont::systemFontOfSize(11), UIColor::colorWithWhite(0.4, 1));
     panel->addSubview(jobLabel_);
-    carLabel_ = paopaoLabel(CGRectMake(x, b.size.height - 17, 100, 9), UIFont::systemFontOfSize(9), UIColor::colorWithWhite(0.6, 1));
+    const auto [carY, carHeight] = personLine(2, b.size.height);
+    carLabel_ = paopaoLabel(CGRectMake(x, carY, 100, carHeight), UIFont::systemFontOfSize(9), UIColor::colorWithWhite(0.6, 1));
     panel->addSubview(carLabel_);
     arrowView_ = paopaoArrow(b.size.width, CGRectGetMidY(a));
     panel->addSubview(arrowView_);
@@ -280,7 +308,7 @@ void KLDriversNearbyPaopaoView::fill() {
     paopaoLoadAvatar(avatarView_, d.logurl, d.gender == 1);
     nameLabel_->setText(d.name);
     CGRect name = nameLabel_->frame();
-    name.size.width = std::min(kNameMaxWidth, std::ceil(nameLabel_->sizeThatFits(CGSizeMake(1000, 14)).width));
+    name.size.width = std::min(kNameMaxWidth, std::ceil(nameLabel_->sizeThatFits(CGSizeMake(1000, name.size.height)).width));
     nameLabel_->setFrame(name);
     const std::string age = d.personality ? d.personality->ageSection : std::string();
     ageLabel_->setText(age);

@@ -26,6 +26,12 @@ class SimpleDriverEntity;
 
 class KLMapPaopaoView : public UIView {
 public:
+    // The person callouts (the user's own start, a nearby driver): 185 wide, as high as their
+    // three lines of 14, 11 and 9 points need (each label a line of its font, 1 point apart,
+    // at least 5 points from the panel's edges), and never below 58.
+    static constexpr CGFloat kPersonCalloutWidth = 185;
+    static CGFloat personCalloutHeight();
+
     void initWithFrame(const CGRect& frame) override;
     const UIViewRef& panelContainerView() const { return panel_; }
     const std::shared_ptr<UIImageView>& arrowDownImageView() const { return arrow_; }

@@ -107,7 +107,8 @@ void KLDriverInfoAnnotation::loadDriverInfo(const std::shared_ptr<SimpleDriverEn
     setBackImage(UIImage::imageNamed(driver->gender == 2 ? "icon_radar_female" : "icon_radar_male"));
     if (!driver->item_img_url.empty()) setBack_url(driver->item_img_url);
     auto callout = alloc<KLDriversNearbyPaopaoView>();
-    callout->initWithFrameDriverEntity(CGRectMake(0, 0, 185, 58), driver);
+    callout->initWithFrameDriverEntity(
+        CGRectMake(0, 0, KLMapPaopaoView::kPersonCalloutWidth, KLMapPaopaoView::personCalloutHeight()), driver);
     callout->setDriverEntity(driver);
     callout->setDriverPaopaoTapBlock([](const std::string& userCid) { mapPointOpenDriverProfile(userCid); });
     setPaopaoView(callout);
@@ -116,7 +117,7 @@ void KLDriverInfoAnnotation::loadDriverInfo(const std::shared_ptr<SimpleDriverEn
 void KLUserStartAnnotation::loadUserInfo(const std::shared_ptr<UserInfoEntity>& user) {
     setBackImage(UIImage::imageNamed("icon_start"));
     auto callout = alloc<KLUserPaopaoView>();
-    callout->initWithFrame(CGRectMake(0, 0, 185, 58));
+    callout->initWithFrame(CGRectMake(0, 0, KLMapPaopaoView::kPersonCalloutWidth, KLMapPaopaoView::personCalloutHeight()));
     callout->updateViewByUser(user);
     setPaopaoView(callout);
 }

@@ -3,6 +3,7 @@
 // callout views, and the search history kept per user.
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/model/PersonalityEntity.h"
 #include "core/model/SimpleDriverEntity.h"
@@ -211,6 +212,48 @@ TEST_F(MapPartsObjectTest, TheUserCalloutShowsNameCompletenessAndTip) {
             auto colour = colourAt(i);
             ASSERT_NE(colour, nullptr) << i;
             EXPECT_TRUE(colour->isEqual(orange.get())) << i;
+        }
+    }
+}
+
+// The person callouts as their annotations make them: every line as tall as its text needs,
+// inside the panel, none over another.
+TEST_F(MapPartsObjectTest, ThePersonCalloutsHoldTheirThreeLines) {
+    auto user = std::make_shared<UserInfoEntity>();
+    user->name = "乘客小王";
+    auto start = alloc<KLUserStartAnnotation>();
+    start->loadUserInfo(user);
+    auto driver = std::make_shared<SimpleDriverEntity>();
+    driver->name = "车主老李";
+    driver->industry = "IT";
+    driver->cartypename = "大众 朗逸";
+    auto nearby = alloc<KLDriverInfoAnnotation>();
+    nearby->loadDriverInfo(driver);
+    struct Callout {
+        const char* name;
+        UIViewRef view;
+        std::vector<std::shared_ptr<UILabel>> lines;
+    };
+    auto userView = std::dynamic_pointer_cast<KLUserPaopaoView>(start->paopaoView());
+    auto driverView = std::dynamic_pointer_cast<KLDriversNearbyPaopaoView>(nearby->paopaoView());
+    ASSERT_NE(userView, nullptr);
+    ASSERT_NE(driverView, nullptr);
+    const Callout callouts[] = {
+        {"user", userView, {userView->nameLabel(), userView->fullLevelLabel(), userView->tipLabel()}},
+        {"driver", driverView, {driverView->nameLabel(), driverView->jobLabel(), driverView->carInfoLabel()}},
+    };
+    for (const Callout& callout : callouts) {
+        SCOPED_TRACE(callout.name);
+        EXPECT_EQ(callout.view->frame().size.width, 185);
+        const CGRect panel = callout.view->bounds();
+        for (std::size_t i = 0; i < callout.lines.size(); ++i) {
+            const auto& line = callout.lines[i];
+            SCOPED_TRACE(line->text());
+            ASSERT_FALSE(line->text().empty());
+            const CGRect f = line->frame();
+            EXPECT_GE(f.size.height, std::ceil(line->sizeThatFits(CGSizeMake(f.size.width, 1000)).height));
+            EXPECT_TRUE(CGRectContainsRect(panel, f));
+            if (i > 0) EXPECT_LE(CGRectGetMaxY(callout.lines[i - 1]->frame()), f.origin.y);
         }
     }
 }

@@ -181,10 +181,8 @@ void KLBookOrderWraperController::buildNearbyMenu() {
     nearbyMenu_->setItems({distance_, filter_, mapItem_});
     // The picture-only item is named after the screen it opens.
     if (mapItem_->content()) mapItem_->content()->setAccessibilityLabel("终点地图");
-    // The triangle after the title.
-    for (const auto& item : {distance_, filter_}) {
-        item->setTitleUIEdgeInsetsImageUIEdgeInsets(UIEdgeInsetsMake(0, -10, 0, 10), UIEdgeInsetsMake(0, 60, 0, -10));
-    }
+    // The triangle after the title, for every title a choice gives it.
+    for (const auto& item : {distance_, filter_}) item->setImageAfterTitle(kMenuTriangleGap);
 }
 
 UIViewRef KLBookOrderWraperController::makePageHeader(long page) {

@@ -38,6 +38,8 @@ class KLBookOrderWraperController : public KLSegementController,
                                     public KLOrderSortControllerDelegate {
 public:
     static constexpr CGFloat kMenuHeight = 50;
+    // Between a sort or filter title and its triangle.
+    static constexpr CGFloat kMenuTriangleGap = 4;
     static constexpr long kNearbyPage = 2;
     static constexpr long kNotCertifiedAlertTag = 1;
 

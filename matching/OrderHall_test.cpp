@@ -4,6 +4,8 @@
 
 #include "matching/KLBookOrderWraperController.h"
 
+#include <cmath>
+
 #include "booking/KLDatePickerModel.h"
 #include "home/KLHomeInfo.h"
 #include "home/KLRoutePublishView.h"
@@ -15,8 +17,12 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/text/UITextField.h"
 #include "ui/KLSegementControl.h"
+#include "ui/overlays/KLOptionMenu.h"
 
 namespace {
 
@@ -84,6 +90,25 @@ protected:
     std::shared_ptr<UINavigationController> nav;
 };
 
+// A sort or filter item shows its whole title, then its triangle, both inside its button and
+// the button inside the menu.
+void expectTriangleAfterTitle(const KLOptionMenuItemRef& item) {
+    SCOPED_TRACE(item->title());
+    const auto& button = item->content();
+    ASSERT_TRUE(button);
+    button->layoutIfNeeded();
+    const CGRect title = button->titleLabel()->frame();
+    const CGRect image = button->imageView()->frame();
+    EXPECT_GE(title.size.width, std::floor(button->titleLabel()->sizeThatFits(CGSizeZero).width));
+    EXPECT_LE(CGRectGetMaxX(title), CGRectGetMinX(image));
+    EXPECT_GE(title.origin.x, 0);
+    EXPECT_LE(CGRectGetMaxX(image), button->bounds().size.width);
+    auto menu = button->superview();
+    ASSERT_TRUE(menu);
+    menu->layoutIfNeeded();
+    EXPECT_TRUE(CGRectContainsRect(menu->bounds(), button->frame()));
+}
+
 TEST_F(OrderHallTest, PagesTypesAndTheRoutersIndex) {
     driver(3);
     auto screen = hall();
@@ -139,6 +164,8 @@ TEST_F(OrderHallTest, TheNearbyPageCarriesItsTipAndTheMenuRisesWithIt) {
     EXPECT_EQ(menu->items().size(), 3u);
     EXPECT_EQ(screen->distance()->title(), "离我最近");
     EXPECT_EQ(screen->filter()->title(), "顺路的人");
+    expectTriangleAfterTitle(screen->distance());
+    expectTriangleAfterTitle(screen->filter());
 
     // Half way to "下班" the menu is half faded and half sunk; on the commute pages it is gone.
     const struct {
@@ -212,6 +239,7 @@ TEST_F(OrderHallTest, SortAndFilterChoicesGoWithTheNearbyRequests) {
         EXPECT_EQ(text(forms.back()[row.key]), row.sent);
         EXPECT_EQ(text(forms.back()["page"]), "1");
         EXPECT_EQ((row.tag == 1 ? screen->distance() : screen->filter())->title(), row.title);
+        expectTriangleAfterTitle(row.tag == 1 ? screen->distance() : screen->filter());
     }
     // The last sort stays with the filters chosen after it.
     EXPECT_EQ(text(sent("/BookingDriver/getNearbyBookingRideList").back()["order_by"]), "tip_desc");

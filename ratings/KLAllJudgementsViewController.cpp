@@ -91,8 +91,9 @@ void KLAllJudgementsViewController::viewDidLoad() {
     ZBNavigationController::setNavigationBarLeftItem(0, self<UIViewController>(), SEL("goBack", &KLAllJudgementsViewController::goBack));
     if (auto bar = navigationBar()) bar->setClipsToBounds(true);
     if (isJudgingMe_) {
+        // The form that keeps the frame: the round button is 22 by 22, not stretched to 40 by 22.
         ZBNavigationController::setNavigationBarRightItemWithNormalImage(
-            "icon_menu_circle", "icon_menu_circle_press", CGRectMake(0, 0, 22, 22), self<UIViewController>(),
+            "icon_menu_circle", "icon_menu_circle_press", CGRectMake(0, 0, 22, 22), self<UIViewController>(), self<NSObject>(),
             SEL("viewMore:", &KLAllJudgementsViewController::viewMore));
     }
     setTitle("全部评价");

@@ -8,7 +8,11 @@
 #include "platform/foundation/values/Json.h"
 
 #include "platform/services/analytics/UsageAnalytics.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/uikit/controllers/UIBarButtonItem.h"
+#include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/KLAllJudgementsViewController.h"
 #include "ratings/KLJudgeShareController.h"
@@ -89,6 +93,19 @@ TEST_F(AllJudgementsTest, PagesLoadWhileFewerAreHeldThanTheTotal) {
     settleRequests(kDriverList, 3);
     EXPECT_EQ(table()->numberOfRowsInSection(0), 26);
     EXPECT_FALSE(screen->canLoadMore());
+}
+
+// The bar's menu button is the round 22-point picture, not stretched into an oval.
+TEST_F(AllJudgementsTest, TheMenuButtonIsRound) {
+    open(2, reviewsPage(1, 1, 1));
+    const auto items = screen->navigationItem()->rightBarButtonItems();
+    ASSERT_EQ(items.size(), 1u);
+    auto button = std::dynamic_pointer_cast<UIButton>(items.front()->customView());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->frame().size, CGSizeMake(22, 22));
+    auto image = button->backgroundImageForState(UIControlStateNormal);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), button->frame().size);
 }
 
 TEST_F(AllJudgementsTest, TheSwitchLoadsARoleOnceAndALateReplyStaysWithItsRole) {

@@ -31,7 +31,10 @@ std::shared_ptr<KLJudgeTimesAndScoreView> buildTimesAndScore() {
     auto view = alloc<KLJudgeTimesAndScoreView>();
     view->initFromNib(CGRectMake(0, 0, kScoreStripWidth, KLJudgeTimesAndScoreView::kHeight));
     view->setBackgroundColor(UIColor::whiteColor());
+    // The count ends 30 points before the stars at every width; the stars and the score keep
+    // to the right edge.
     auto judge = scoreStripLabel(CGRectMake(15, 10, 180, 21), 15, KLPalette::rgb(61, 61, 61));
+    judge->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     view->addSubview(judge);
     auto score = scoreStripLabel(CGRectMake(kScoreStripWidth - 65, 10, 50, 21), 14, KLPalette::accent());
     score->setTextAlignment(NSTextAlignmentRight);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UIImageView.h"
@@ -57,6 +60,29 @@ TEST_F(ScoreViewsTest, TheStripShowsCountAndScoreOrTheBareEntrance) {
     EXPECT_FALSE(strip->rightArrowImageView.lock()->isHidden());
     EXPECT_TRUE(strip->starsView.lock()->isHidden());
     EXPECT_TRUE(strip->totalScore.lock()->isHidden());
+}
+
+// At both screen widths the strip's count, stars and score lie side by side, none over
+// another, all inside the strip.
+TEST_F(ScoreViewsTest, TheStripsCountStarsAndScoreStayApartAtEveryWidth) {
+    for (CGFloat width : {375.0, 320.0}) {
+        SCOPED_TRACE(width);
+        auto strip = KLJudgeTimesAndScoreView::fromNib();
+        ASSERT_TRUE(strip);
+        strip->setFrame(CGRectMake(0, 0, width, KLJudgeTimesAndScoreView::kHeight));
+        strip->updateViewWithJudgeTimesScore(1000, 4.5);
+        strip->layoutIfNeeded();
+        auto judge = strip->judgeLabel.lock();
+        auto stars = strip->starsView.lock();
+        auto score = strip->totalScore.lock();
+        ASSERT_TRUE(judge && stars && score);
+        EXPECT_LE(CGRectGetMaxX(judge->frame()), CGRectGetMinX(stars->frame()));
+        EXPECT_LE(CGRectGetMaxX(stars->frame()), CGRectGetMinX(score->frame()));
+        EXPECT_GE(judge->frame().size.width, std::ceil(judge->sizeThatFits(CGSizeMake(1000, 100)).width));
+        for (const UIViewRef& part : std::vector<UIViewRef>{judge, stars, score}) {
+            EXPECT_TRUE(CGRectContainsRect(strip->bounds(), part->frame()));
+        }
+    }
 }
 
 TEST_F(ScoreViewsTest, TheServiceViewFillsItsSharesAndItsStrip) {

@@ -8,6 +8,7 @@
 #include "platform/graphics/CGContextImpl.h"
 #include "platform/graphics/CGGradient.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/graphics/GaussianBlur.h"
 
 using platform::PaintSource;
 using platform::detail::PathAfter;
@@ -106,49 +107,6 @@ struct Scratch {
     void flush() { cairo_surface_flush(surface.get()); }
     void dirty() { cairo_surface_mark_dirty(surface.get()); }
 };
-
-// Box sizes of three passes approximating a Gaussian.
-std::vector<int> boxRadii(double sigma) {
-    if (!(sigma >= 0.5)) return {};
-    double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
-    int wl = static_cast<int>(std::floor(ideal));
-    if (wl % 2 == 0) --wl;
-    int wu = wl + 2;
-    double mIdeal = (12 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4);
-    int m = static_cast<int>(std::lround(mIdeal));
-    std::vector<int> radii;
-    for (int i = 0; i < 3; ++i) radii.push_back(((i < m ? wl : wu) - 1) / 2);
-    return radii;
-}
-
-void boxBlur(std::vector<std::uint32_t>& a, int w, int h, int radius) {
-    if (radius <= 0) return;
-    std::vector<std::uint32_t> tmp(a.size());
-    int size = 2 * radius + 1;
-    // Horizontal, then vertical; outside the buffer counts as 0.
-    for (int y = 0; y < h; ++y) {
-        std::uint32_t* in = &a[static_cast<std::size_t>(y) * w];
-        std::uint32_t* out = &tmp[static_cast<std::size_t>(y) * w];
-        std::uint32_t sum = 0;
-        for (int x = -radius; x <= radius; ++x) sum += (x >= 0 && x < w) ? in[x] : 0;
-        for (int x = 0; x < w; ++x) {
-            out[x] = (sum + size / 2) / size;
-            int add = x + radius + 1, sub = x - radius;
-            sum += (add < w ? in[add] : 0);
-            sum -= (sub >= 0 ? in[sub] : 0);
-        }
-    }
-    for (int x = 0; x < w; ++x) {
-        std::uint32_t sum = 0;
-        for (int y = -radius; y <= radius; ++y) sum += (y >= 0 && y < h) ? tmp[static_cast<std::size_t>(y) * w + x] : 0;
-        for (int y = 0; y < h; ++y) {
-            a[static_cast<std::size_t>(y) * w + x] = (sum + size / 2) / size;
-            int add = y + radius + 1, sub = y - radius;
-            sum += (add < h ? tmp[static_cast<std::size_t>(add) * w + x] : 0);
-            sum -= (sub >= 0 ? tmp[static_cast<std::size_t>(sub) * w + x] : 0);
-        }
-    }
-}
 
 Region unite(const Region& a, const Region& b) {
     if (a.empty()) return b;
@@ -359,7 +317,7 @@ void CGContext::Impl::general(PaintSource source, const std::function<void(cairo
 
     // Shadow offset and blur in device pixels (offsets in the starting user space).
     double offX = 0, offY = 0, blurPx = 0;
-    std::vector<int> radii;
+    int reach = 0;
     Region work = clip;
     if (shadow) {
         double vx = base.a * st.shadowOffset.width + base.c * st.shadowOffset.height;
@@ -373,9 +331,8 @@ void CGContext::Impl::general(PaintSource source, const std::function<void(cairo
         if (!(std::fabs(offX) <= kMaxOffsetPx && std::fabs(offY) <= kMaxOffsetPx)) shadow = false;
     }
     if (shadow) {
-        radii = boxRadii(blurPx / 2);
-        int extent = 1;
-        for (int r : radii) extent += r;
+        reach = platform::gaussianKernelRadius(blurPx / 2);
+        const int extent = 1 + reach;
         Region shifted{clip.x - static_cast<int>(std::ceil(offX)) - 1, clip.y - static_cast<int>(std::ceil(offY)) - 1,
                        clip.w + 2, clip.h + 2};
         work = unite(clip, shifted);
@@ -401,29 +358,29 @@ void CGContext::Impl::general(PaintSource source, const std::function<void(cairo
 
     if (shadow) {
         // Coverage = source alpha inside the shape, blurred, then tinted.
-        std::vector<std::uint32_t> a(static_cast<std::size_t>(work.w) * work.h);
+        const int stride = (work.w + 3) / 4 * 4;
+        std::vector<std::uint8_t> a(static_cast<std::size_t>(stride) * work.h);
         for (int y = 0; y < work.h; ++y) {
             std::uint32_t* sr = S.row(y);
             std::uint32_t* mr = M.row(y);
             for (int x = 0; x < work.w; ++x) {
-                a[static_cast<std::size_t>(y) * work.w + x] = (px::alphaOf(sr[x]) * px::alphaOf(mr[x]) + 127) / 255;
+                a[static_cast<std::size_t>(y) * stride + x] =
+                    static_cast<std::uint8_t>((px::alphaOf(sr[x]) * px::alphaOf(mr[x]) + 127) / 255);
             }
         }
-        for (int r : radii) boxBlur(a, work.w, work.h, r);
+        if (reach > 0) platform::gaussianBlur(a.data(), work.w, work.h, stride, platform::BlurFormat::A8, blurPx / 2,
+                                              platform::BlurEdges::Transparent);
+        // The shadow colour through the blurred coverage (the coverage once: as the mask, not
+        // also in the colour's alpha).
         Scratch SH(work, nullptr);
-        SH.flush();
         const platform::RGBA& sc = st.shadowColor;
-        for (int y = 0; y < work.h; ++y) {
-            std::uint32_t* out = SH.row(y);
-            for (int x = 0; x < work.w; ++x) {
-                std::uint32_t cov = a[static_cast<std::size_t>(y) * work.w + x];
-                double alpha = cov / 255.0 * sc.a;
-                auto ch = [alpha](double v) { return static_cast<std::uint32_t>(std::lround(v * alpha * 255)); };
-                out[x] = px::pack(static_cast<std::uint32_t>(std::lround(alpha * 255)), ch(sc.r), ch(sc.g), ch(sc.b));
-            }
-        }
-        SH.dirty();
-        composite(SH.surface.get(), offX, offY, SH.surface.get(), offX, offY, work);
+        cairo_set_operator(SH.cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(SH.cr.get(), sc.r, sc.g, sc.b, sc.a);
+        cairo_paint(SH.cr.get());
+        SH.flush();
+        pc::SurfacePtr coverage(cairo_image_surface_create_for_data(a.data(), CAIRO_FORMAT_A8, work.w, work.h, stride));
+        cairo_surface_set_device_offset(coverage.get(), -work.x, -work.y);
+        composite(SH.surface.get(), offX, offY, coverage.get(), offX, offY, work);
     }
     composite(S.surface.get(), 0, 0, M.surface.get(), 0, 0, work);
 }
@@ -640,6 +597,66 @@ void drawWithCairo(const CGContextRef& c, PaintSource source, const std::functio
     if (c) c->impl().render(source, paint, shape, PathAfter::Keep);
 }
 
+void drawBlurredBackdrop(const CGContextRef& context, const CGRect& rect, CGFloat blur) {
+    if (!context || !pc::finite(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height, blur)) return;
+    auto& i = context->impl();
+    if (i.degenerate || rect.size.width <= 0 || rect.size.height <= 0) return;
+    cairo_t* c = i.cr.get();
+    const double blurPx = std::max(0.0, blur) * std::sqrt(std::fabs(platform::determinant(i.base)));
+    const double sigma = blurPx / 2;
+    const int reach = gaussianKernelRadius(sigma);
+    if (reach == 0) return;
+    // The rect on the canvas, widened by the blur's reach (the canvas's edge repeats).
+    double xs[4] = {CGRectGetMinX(rect), CGRectGetMaxX(rect), CGRectGetMinX(rect), CGRectGetMaxX(rect)};
+    double ys[4] = {CGRectGetMinY(rect), CGRectGetMinY(rect), CGRectGetMaxY(rect), CGRectGetMaxY(rect)};
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int k = 0; k < 4; ++k) {
+        cairo_user_to_device(c, &xs[k], &ys[k]);
+        x0 = std::min(x0, xs[k]);
+        y0 = std::min(y0, ys[k]);
+        x1 = std::max(x1, xs[k]);
+        y1 = std::max(y1, ys[k]);
+    }
+    const int left = std::max(0, static_cast<int>(std::floor(x0)) - reach);
+    const int top = std::max(0, static_cast<int>(std::floor(y0)) - reach);
+    const int right = std::min(i.width, static_cast<int>(std::ceil(x1)) + reach);
+    const int bottom = std::min(i.height, static_cast<int>(std::ceil(y1)) + reach);
+    if (right <= left || bottom <= top) return;
+    const Region region{left, top, right - left, bottom - top};
+    i.pull();
+    // What the context shows there now: the canvas, then every open transparency layer over it
+    // with the alpha it will be composited with.
+    Scratch backdrop(region, nullptr);
+    cairo_t* b = backdrop.cr.get();
+    cairo_set_operator(b, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(b, cairo_get_target(c), 0, 0);
+    cairo_paint(b);
+    cairo_set_operator(b, CAIRO_OPERATOR_OVER);
+    for (const auto& saved : i.stack) {
+        if (!saved.layer || !saved.group) continue;
+        cairo_set_source_surface(b, saved.group.get(), 0, 0);
+        cairo_paint_with_alpha(b, saved.state.alpha);
+    }
+    backdrop.flush();
+    gaussianBlur(cairo_image_surface_get_data(backdrop.surface.get()), region.w, region.h,
+                 cairo_image_surface_get_stride(backdrop.surface.get()), BlurFormat::ARGB32, sigma, BlurEdges::Extend);
+    backdrop.dirty();
+    // It takes the rect's place (within the clip); the current path stays.
+    pc::PathPtr savedPath(cairo_copy_path(c));
+    cairo_save(c);
+    cairo_new_path(c);
+    cairo_rectangle(c, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(c);
+    cairo_identity_matrix(c);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(c, backdrop.surface.get(), 0, 0);
+    cairo_paint(c);
+    cairo_restore(c);
+    cairo_new_path(c);
+    if (savedPath && savedPath->status == CAIRO_STATUS_SUCCESS) cairo_append_path(c, savedPath.get());
+    i.push();
+}
+
 }  // namespace platform
 
 void* CGBitmapContextGetData(const CGContextRef& c) {
@@ -688,7 +705,7 @@ CGImageRef CGBitmapContextCreateImage(const CGContextRef& c) { return platform::
 void CGContextSaveGState(const CGContextRef& c) {
     if (!c) return;
     auto& i = c->impl();
-    i.stack.push_back({i.st, false});
+    i.stack.push_back({i.st, false, nullptr});
     cairo_save(i.cr.get());
 }
 
@@ -1423,8 +1440,10 @@ CGRect CGContextGetClipBoundingBox(const CGContextRef& c) {
 void CGContextBeginTransparencyLayer(const CGContextRef& c, const void*) {
     if (!c) return;
     auto& i = c->impl();
-    i.stack.push_back({i.st, true});
+    i.stack.push_back({i.st, true, nullptr});
     cairo_push_group(i.cr.get());
+    // Kept for the backdrop of blurs drawn inside the layer.
+    i.stack.back().group.reset(cairo_surface_reference(cairo_get_group_target(i.cr.get())), cairo_surface_destroy);
     i.st.alpha = 1;
     i.st.shadowOn = false;
     i.st.blend = kCGBlendModeNormal;

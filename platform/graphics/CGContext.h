@@ -22,9 +22,9 @@
 // in software per pixel: alpha = min(1, Sa + Da), colour = max(0, alpha - (Da - D) - (Sa - S))
 // on premultiplied values.
 //
-// Shadows. The shadow is the alpha of what a call draws, blurred by a deterministic three-pass
-// box blur approximating a Gaussian of sigma = blur / 2, tinted with the shadow colour and
-// drawn under it, shifted by the offset. Offset and blur are in the context's starting user
+// Shadows. The shadow is the alpha of what a call draws, blurred by a Gaussian of sigma =
+// blur / 2 (GaussianBlur.h), tinted with the shadow colour and drawn under it, shifted by the
+// offset. Offset and blur are in the context's starting user
 // space (points, y down, in a view-layer context; pixels, y up, in a raw bitmap context).
 //
 // Stroked paths. Cairo cannot turn a stroke into a path, so CGContextReplacePathWithStrokedPath
@@ -367,5 +367,11 @@ enum class PaintSource {
 // (defaults to the callback itself).
 void drawWithCairo(const CGContextRef& c, PaintSource source, const std::function<void(cairo_t*)>& paint,
                    const std::function<void(cairo_t*)>& shape = {});
+
+// Replaces the rect (user space, within the clip) by what the context shows under it so far
+// (the canvas with every open transparency layer over it), blurred by a Gaussian of sigma =
+// blur / 2, blur in the context's starting user space as for shadows (GaussianBlur.h). What
+// lies beyond the canvas repeats its edge. The current path stays.
+void drawBlurredBackdrop(const CGContextRef& c, const CGRect& rect, CGFloat blur);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,8 @@ struct CGContext::Impl {
     struct Saved {
         GState state;
         bool layer;
+        // A transparency layer's drawing so far.
+        std::shared_ptr<cairo_surface_t> group;
     };
     std::vector<Saved> stack;
     bool degenerate = false;  // the CTM cannot be inverted: nothing is drawn

@@ -347,6 +347,17 @@ void applyMask(const CGContextRef& c, const std::shared_ptr<CALayer>& mask, doub
 
 void drawBody(const CGContextRef& c, const CALayer& look, const CALayer& model, double now) {
     const CGRect& bounds = look.bounds();
+    if (auto backdrop = dynamic_cast<const CABackdropLayer*>(&look); backdrop && backdrop->blurRadius() > 0) {
+        CGContextSaveGState(c);
+        if (look.cornerRadius() > 0) {
+            CGContextBeginPath(c);
+            CGContextAddPath(c, boundsPath(bounds, look.cornerRadius()));
+            CGContextClip(c);
+        }
+        // The radius is the Gaussian's deviation, as a shadow's: a context blur of twice it.
+        drawBlurredBackdrop(c, bounds, 2 * backdrop->blurRadius());
+        CGContextRestoreGState(c);
+    }
     if (const auto& bg = look.backgroundColor(); bg && CGColorGetAlpha(bg) > 0) {
         CGContextSetFillColorWithColor(c, bg);
         if (look.cornerRadius() > 0) {

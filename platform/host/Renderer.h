@@ -3,7 +3,8 @@
 // one view or layer on its own, or a layer into any context (renderInContext:).
 //
 // What a layer shows, in this order: its shadow (from shadowPath, else from everything the
-// layer draws), background colour (rounded by cornerRadius), contents (CGImage or UIImage placed
+// layer draws), a backdrop layer's blur of what lies behind it (CABackdropLayer, rounded by
+// cornerRadius), background colour (rounded by cornerRadius), contents (CGImage or UIImage placed
 // by contentsGravity, cut by contentsRect, sliced by contentsCenter or the image's cap insets;
 // drawRect: results arrive this way), a shape layer's path, its sublayers (by zPosition, then
 // order), then its border. masksToBounds clips contents and sublayers to the rounded bounds;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/controls/UISegmentedControl.h"
 #include "platform/uikit/controls/UISwitch.h"
+#include "platform/uikit/controls/UIVisualEffectView.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/table/UITableViewCell.h"
 #include "platform/uikit/text/KeyboardController.h"
@@ -252,6 +254,44 @@ TEST_F(RendererTest, ShadowsFallUnderTheLayerAtTheirOffset) {
     card->setBackgroundColor(nullptr);
     card->layer()->setShadowPath(CGPathCreateWithRect({0, 0, 40, 40}, nullptr));
     EXPECT_TRUE(near(at(stageImage(), 40, 65), kBlack));
+}
+
+// A light blur view shows the black and white halves behind it blurred by its Gaussian, under
+// its tint, inside a layer drawn alone or within a group (a shadowed parent) alike.
+TEST_F(RendererTest, ALightBlurViewShowsWhatLiesBehindItBlurred) {
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "in a shadowed parent" : "on the stage");
+        stage->setFrame({0, 0, 100, 100});
+        const auto previous = stage->subviews();
+        for (const auto& sub : previous) sub->removeFromSuperview();
+        UIViewRef parent = stage;
+        if (grouped) {
+            parent = addView({0, 0, 100, 100}, stage);
+            parent->layer()->setShadowColor(UIColor::blackColor()->CGColor());
+            parent->layer()->setShadowOpacity(0.3);
+            parent->layer()->setShadowOffset({0, 200});
+        }
+        colored({0, 0, 50, 100}, UIColor::blackColor(), parent);
+        auto blur = alloc<UIVisualEffectView>();
+        blur->initWithEffect(UIBlurEffect::effectWithStyle(UIBlurEffectStyleLight));
+        blur->setFrame(CGRectMake(0, 30, 100, 40));
+        parent->addSubview(blur);
+        auto image = stageImage();
+        ASSERT_TRUE(image);
+        // One pixel per point: the deviation is the effect's radius in pixels.
+        const double sigma = platform::kBlurEffectRadius;
+        const double tint = 0.97 * 255, tintAlpha = 0.6;
+        int worst = 0;
+        for (int x = 15; x < 85; ++x) {
+            const double white = 0.5 * std::erfc((50 - (x + 0.5)) / (sigma * std::sqrt(2.0)));
+            const double expected = tint * tintAlpha + (1 - tintAlpha) * 255 * white;
+            worst = std::max(worst, std::abs(at(image, x, 50).r - static_cast<int>(std::lround(expected))));
+        }
+        EXPECT_LE(worst, 4);
+        // Outside the view the halves stay sharp.
+        EXPECT_TRUE(near(at(image, 49, 10), kBlack));
+        EXPECT_TRUE(near(at(image, 50, 10), kWhite));
+    }
 }
 
 // A shadow spread or moved absurdly far (server-sized numbers) leaves the drawing intact.
@@ -648,7 +688,8 @@ TEST_F(RendererTest, ControlsDrawTheirOwnChrome) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& sub : stage->subviews()) sub->removeFromSuperview();
+        const auto previous = stage->subviews();
+        for (const auto& sub : previous) sub->removeFromSuperview();
         const CGRect box = c.build(stage);
         commit();
         auto image = stageImage();

@@ -1,5 +1,7 @@
 #include "social/feed/KLPostListController.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/model/SysAdEventEntity.h"
@@ -33,6 +35,8 @@ namespace {
 
 constexpr CGFloat kPostListSectionGap = 10;
 constexpr CGFloat kPostListFooterHeight = 60;
+// How far above the floating publish button the end of the list can be brought.
+constexpr CGFloat kPublishButtonClearance = 10;
 
 UIColorRef postListGrey() { return KLPalette::rgb(245, 245, 245); }
 
@@ -292,8 +296,7 @@ void KLPostListController::viewWillAppear(bool animated) {
     if (window_) window_->setHidden(true);
     const auto previousKey = UIWindow::keyWindow();
     window_ = alloc<UIWindow>();
-    window_->initWithFrame(
-        CGRectMake(postListScreenWidth() - 59, postListScreenHeight() - 105, kPublishButtonSide, kPublishButtonSide));
+    window_->initWithFrame(publishButtonFrame());
     window_->setWindowLevel(UIWindowLevelNormal);
     window_->addSubview(button);
     window_->makeKeyAndVisible();
@@ -341,6 +344,28 @@ void KLPostListController::viewWillLayoutSubviews() {
         frame.size.height = height;
         content->setFrame(frame);
     }
+}
+
+CGRect KLPostListController::publishButtonFrame() {
+    return CGRectMake(postListScreenWidth() - 59, postListScreenHeight() - 105, kPublishButtonSide, kPublishButtonSide);
+}
+
+void KLPostListController::viewDidLayoutSubviews() {
+    KLRefreshTableController::viewDidLayoutSubviews();
+    auto table = tableView();
+    auto footer = table ? table->tableFooterView() : nullptr;
+    auto holder = table ? table->superview() : nullptr;
+    if (!footer || !holder || !table->window()) return;
+    CGFloat height = kPostListFooterHeight;
+    if (showsPublishButton()) {
+        const CGFloat listBottom = CGRectGetMaxY(holder->convertRectToView(table->frame(), nullptr));
+        height = std::max(height, listBottom - CGRectGetMinY(publishButtonFrame()) + kPublishButtonClearance);
+    }
+    if (footer->frame().size.height == height) return;
+    CGRect frame = footer->frame();
+    frame.size.height = height;
+    footer->setFrame(frame);
+    table->setTableFooterView(footer);
 }
 
 // ---- The pushed lists

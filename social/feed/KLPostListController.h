@@ -56,6 +56,11 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
+    // The list's grey tail (60 points, or more where the floating publish button reaches
+    // further into the list) lets its last card scroll clear of the button.
+    void viewDidLayoutSubviews() override;
+    // Where the floating publish button shows on the screen.
+    static CGRect publishButtonFrame();
 
     std::optional<NSInteger> numberOfSectionsInTableView(const UITableViewRef& tableView) override;
     NSInteger tableViewNumberOfRowsInSection(const UITableViewRef& tableView, NSInteger section) override;
@@ -67,6 +72,9 @@ public:
     void scrollViewDidScroll(const UIScrollViewRef& scrollView) override;
 
 protected:
+    // Whether the screen shows the floating publish button (while a user is logged in).
+    virtual bool showsPublishButton() const { return true; }
+
     // The pushed lists' fixed content height (screen height − 65), set once when they load.
     bool pushedList_ = false;
     std::shared_ptr<KLPostListAdapter> adapter_;
@@ -117,6 +125,9 @@ public:
     std::shared_ptr<KLPostListAdapter> dataAdapter() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+
+protected:
+    bool showsPublishButton() const override { return false; }
 
 private:
     std::string post_user_cid_;

@@ -9,7 +9,9 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/app/AppDelegate.h"
+#include "social/feed/KLPostListCell.h"
 #include "social/feed/KLPostListChooseController.h"
+#include "social/feed/KLPostListView.h"
 #include "social/feed/SocialFeedTest_test.h"
 #include "ui/text/NQSelectableLabel.h"
 
@@ -168,6 +170,45 @@ TEST_F(PostListControllerTest, ThePublishButtonLivesInItsOwnWindowWhileTheListSh
     ui.settle();
     EXPECT_FALSE(user->window());
     EXPECT_EQ(user->title(), "个人动态");
+}
+
+// Scrolled to its end, a list shows its last card's reply count clear of the floating publish
+// button: the city feed and the pushed lists, whose list reaches further under the button.
+TEST_F(PostListControllerTest, TheEndOfEachListScrollsClearOfThePublishButton) {
+    login();
+    // Enough cards to fill more than a screen, so that the list's end lies under the button.
+    answer("/Post/searchPosts", postPage(8));
+    answer("/Post/getUserPosts", postPage(8));
+    auto feed = showFeed();
+    auto topic = alloc<KLTopicListController>();
+    topic->init();
+    topic->setTopicString("周末出游");
+    topic->setCategory_id(1);
+    auto mine = alloc<KLMyPostListController>();
+    mine->init();
+    const std::pair<const char*, std::shared_ptr<KLPostListController>> lists[] = {{"city feed", feed}, {"topic", topic}, {"mine", mine}};
+    for (const auto& [name, list] : lists) {
+        SCOPED_TRACE(name);
+        if (list != feed) {
+            nav->pushViewController(list, false);
+            ui.settle();
+            settle();
+            ui.settle();
+        }
+        ASSERT_TRUE(list->window());
+        auto table = list->tableView();
+        ASSERT_EQ(table->numberOfSections(), 8);
+        table->setContentOffset(table->maximumContentOffset());
+        ui.settle();
+        auto last = std::dynamic_pointer_cast<KLPostListCell>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 7)));
+        ASSERT_TRUE(last);
+        const auto& count = last->postListView()->commentBtn;
+        ASSERT_TRUE(count);
+        const CGRect onScreen = count->convertRectToView(count->bounds(), nullptr);
+        // Its row of counts ends above the button's top, wherever along the row the counts sit.
+        EXPECT_LE(CGRectGetMaxY(onScreen), CGRectGetMinY(list->window()->frame()))
+            << "the count ends at " << CGRectGetMaxY(onScreen) << ", the button starts at " << list->window()->frame().origin.y;
+    }
 }
 
 TEST_F(PostListControllerTest, AStatusBarTouchJumpsToTheTopWhileTheListShows) {

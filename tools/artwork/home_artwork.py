@@ -219,6 +219,7 @@ def web_images(folder):
     car(c, 120, 55, 120, ORANGE)
     c.rect(240, 40, 700, 60, ORANGE)
     c.save(out("route_ad"))
+    booking_banners(out)
     for w, h in ((640, 1136), (750, 1334)):
         c = Canvas(w, h, (255, 139, 15))
         c.rect(0, h * 0.62, w, h, (255, 170, 80))
@@ -226,6 +227,42 @@ def web_images(folder):
         car(c, w / 2, h * 0.38, w * 0.4, (255, 139, 15))
         c.rounded(w * 0.2, h * 0.74, w * 0.8, h * 0.8, 20, WHITE)
         c.save(out(f"startup_{w}x{h}"))
+
+
+def booking_banners(out):
+    """The booking forms' ad banners, as wide as the screen and 50 points high (750 x 100): the
+    commute one (a car on a road with two riders) and the intercity one (a car on the road
+    between two skylines)."""
+    def road(c, colour):
+        c.rect(0, 76, 750, 92, colour)
+        for x in range(20, 750, 60):
+            c.rect(x, 83, x + 30, 85, WHITE)
+
+    c = Canvas(750, 100, (255, 240, 224))
+    c.circle(430, 28, 16, (255, 200, 140))
+    road(c, (230, 200, 170))
+    car(c, 190, 60, 150, ORANGE)
+    person(c, 330, 52, 40, (255, 170, 80))
+    person(c, 380, 52, 40, (255, 170, 80))
+    c.rounded(470, 30, 700, 62, 16, ORANGE)
+    c.line([(560, 46), (610, 46)], 6, WHITE)
+    c.polygon([(604, 36), (624, 46), (604, 56)], WHITE)
+    c.save(out("booking_banner_commute"))
+
+    blue, light = (74, 144, 226), (160, 200, 245)
+    c = Canvas(750, 100, (228, 240, 252))
+    for x, h in ((20, 40), (52, 58), (84, 34), (650, 52), (682, 36), (714, 60)):
+        c.rect(x, 76 - h, x + 26, 76, light)
+        for wy in range(int(76 - h) + 8, 70, 12):
+            c.rect(x + 7, wy, x + 12, wy + 5, WHITE)
+            c.rect(x + 15, wy, x + 20, wy + 5, WHITE)
+    road(c, (170, 190, 215))
+    car(c, 375, 60, 150, blue)
+    c.line([(150, 40), (250, 40)], 6, blue)
+    c.polygon([(244, 30), (264, 40), (244, 50)], blue)
+    c.line([(500, 40), (600, 40)], 6, blue)
+    c.polygon([(594, 30), (614, 40), (594, 50)], blue)
+    c.save(out("booking_banner_intercity"))
 
 
 if __name__ == "__main__":

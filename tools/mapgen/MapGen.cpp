@@ -1102,6 +1102,25 @@ MgLightCity buildLightCity(MgWorld& world, const MgInput& input, const CityRow& 
 }
 
 // ---------------------------------------------------------------------------------------------
+// A road of one edge from its first point to its last (expressways, outer roads).
+
+void mgAddSingleEdgeRoad(MgWorld& world, RoadRow road, long fromNode, long toNode) {
+    double length = 0;
+    for (std::size_t k = 0; k + 1 < road.points.size(); ++k)
+        length += mgMicroDistance(road.points[k].lat, road.points[k].lon, road.points[k + 1].lat, road.points[k + 1].lon);
+    EdgeRow e;
+    e.id = static_cast<long>(world.edges.size()) + 1;
+    e.roadId = road.id;
+    e.fromNode = fromNode;
+    e.toNode = toNode;
+    e.firstPoint = 0;
+    e.lastPoint = static_cast<int>(road.points.size()) - 1;
+    e.lengthDm = std::llround(length * 10);
+    world.edges.push_back(e);
+    world.roads.push_back(std::move(road));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Expressways: each city to its two nearest, plus the links that make the network one.
 
 struct MgCityAttach {
@@ -1186,19 +1205,51 @@ void buildExpressways(MgWorld& world, const MgInput& input, const std::vector<Mg
                                    static_cast<std::int32_t>(std::llround(A.lon + t * (static_cast<double>(B.lon) - A.lon) + wobble * perpLon))});
         }
         road.points.push_back({B.lat, B.lon});
-        double length = 0;
-        for (std::size_t k = 0; k + 1 < road.points.size(); ++k)
-            length += mgMicroDistance(road.points[k].lat, road.points[k].lon, road.points[k + 1].lat, road.points[k + 1].lon);
-        EdgeRow e;
-        e.id = static_cast<long>(world.edges.size()) + 1;
-        e.roadId = road.id;
-        e.fromNode = na;
-        e.toNode = nb;
-        e.firstPoint = 0;
-        e.lastPoint = static_cast<int>(road.points.size()) - 1;
-        e.lengthDm = std::llround(length * 10);
-        world.edges.push_back(e);
-        world.roads.push_back(std::move(road));
+        mgAddSingleEdgeRoad(world, std::move(road), na, nb);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outer roads: a detailed city's named roads from its streets out to the places beyond them
+// ("outer_roads" of its mapgen block: a name and points in metres east and north of the
+// centre). Each starts at the street crossing nearest its first point and ends at its last in a
+// node of its own, one edge along all its points. Made after everything else, so that the
+// rest of the world keeps its rows.
+
+void buildOuterRoads(MgWorld& world, const CityRow& city, const Json& config) {
+    if (!config.contains("outer_roads")) return;
+    const MgFrame frame(city.lat * 1e-6, city.lon * 1e-6);
+    std::set<long> crossings;  // nodes on the city's own streets
+    for (const auto& e : world.edges) {
+        if (world.roads[static_cast<std::size_t>(e.roadId - 1)].cityId != city.id) continue;
+        crossings.insert(e.fromNode);
+        crossings.insert(e.toNode);
+    }
+    for (const auto& r : config.at("outer_roads")) {
+        std::vector<MgPoint> local;
+        for (const auto& p : r.at("points")) local.push_back({p.at(0).get<double>(), p.at(1).get<double>()});
+        if (local.empty() || crossings.empty()) throw std::runtime_error("mapgen.json: an outer road of " + city.shortName + " has no points");
+        const MgLatLon first{frame.lat(local.front().x, local.front().y), frame.lon(local.front().x, local.front().y)};
+        long start = 0;
+        double nearest = 1e300;
+        for (long id : crossings) {
+            const auto& n = world.nodes[static_cast<std::size_t>(id - 1)];
+            const double d = mgMicroDistance(n.lat, n.lon, first.lat, first.lon);
+            if (d < nearest) {
+                nearest = d;
+                start = id;
+            }
+        }
+        RoadRow road;
+        road.id = static_cast<long>(world.roads.size()) + 1;
+        road.cityId = city.id;
+        road.cls = 2;
+        road.name = r.at("name").get<std::string>();
+        const auto& from = world.nodes[static_cast<std::size_t>(start - 1)];
+        road.points.push_back({from.lat, from.lon});
+        for (const auto& p : local) road.points.push_back({frame.lat(p.x, p.y), frame.lon(p.x, p.y)});
+        const long end = world.addNode(city.id, road.points.back().lat, road.points.back().lon);
+        mgAddSingleEdgeRoad(world, std::move(road), start, end);
     }
 }
 
@@ -1424,6 +1475,9 @@ GenerateResult generate(const std::string& citiesPath, const std::string& inputP
             attach.push_back(std::move(a));
         }
         buildExpressways(world, input, attach);
+        for (const auto& c : world.cities) {
+            if (c.detailed) buildOuterRoads(world, c, input.detailed.at(c.shortName));
+        }
         mgWrite(world, outputPath);
         result.ok = true;
         result.cities = static_cast<long>(world.cities.size());

@@ -90,6 +90,7 @@ void KLBookMyOrderListViewController::sendRequset(bool refresh) {
 void KLBookMyOrderListViewController::getRideOrderListCurrentTableIsFirst(const std::string& status,
                                                                          const std::shared_ptr<CustomTableViewController>& table,
                                                                          bool isFirst, std::int32_t page) {
+    failureMark_.hide();
     ValueDictionary params = driverOrderListOwner();
     params.set("order_by", "time_desc");
     params.set("filter_by", status);
@@ -104,16 +105,27 @@ void KLBookMyOrderListViewController::getRideOrderListCurrentTableIsFirst(const 
             auto me = weak.lock();
             if (!me) return;
             if (auto table = weakTable.lock()) table->hideLoadingView();
-            if (reply && reply->code() != 0) return KLNotifyView::showMessage(reply->message().value_or(""));
+            if (reply && reply->code() != 0) return me->requestFailed(isFirst, reply->message().value_or(""));
             me->page_ = page;
             me->updateTableViewSearchOrderTypeIsFirst(std::dynamic_pointer_cast<BookingRideList>(model), status, isFirst);
         },
-        [weak, weakTable](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
-            if (!weak.lock()) return;
+        [weak, weakTable, isFirst](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
+            auto me = weak.lock();
+            if (!me) return;
             if (auto table = weakTable.lock()) table->hideLoadingView();
-            KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
+            me->requestFailed(isFirst, error ? error->localizedDescription() : std::string());
         },
         HttpModelClass::of<BookingRideList>());
+}
+
+void KLBookMyOrderListViewController::requestFailed(bool isFirst, const std::string& message) {
+    KLNotifyView::showMessage(message);
+    auto table = tableViewController_ ? tableViewController_->table() : nullptr;
+    if (!isFirst || !dataSource_.empty() || !table) return;
+    std::weak_ptr<KLBookMyOrderListViewController> weak = weakSelf<KLBookMyOrderListViewController>();
+    failureMark_.show(table, message, [weak] {
+        if (auto me = weak.lock()) me->sendRequset(true);
+    });
 }
 
 UIViewRef KLBookMyOrderListViewController::waterMark() const {

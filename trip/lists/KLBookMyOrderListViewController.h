@@ -11,6 +11,9 @@
 // "/BookingDriver/hideBookingRide" for the order's id, kept when the swipe was committed, and
 // the reply removes the order with that id, wherever a reload has put it meanwhile. A refused
 // removal is silent and leaves the row.
+//
+// A first page that fails while no rows are shown leaves the failure's mark with "重新加载"
+// (TripListFailureMark.h).
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "shell/screens/KLBaseController.h"
+#include "trip/lists/TripListFailureMark.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/KLAlertView.h"
 
@@ -71,8 +75,13 @@ public:
     // The order whose removal is being confirmed.
     const std::optional<std::int64_t>& removingRideId() const { return removingRideId_; }
     UIViewRef waterMark() const;
+    const TripListFailureMark& failureMark() const { return failureMark_; }
 
 private:
+    // A failed request: the toast, and the failure's mark when the first page failed on an
+    // empty list.
+    void requestFailed(bool isFirst, const std::string& message);
+
     long listType_ = kListTypeInProgress;
     std::shared_ptr<CustomTableViewController> tableViewController_;
     std::vector<std::shared_ptr<RideItemInfoEntity>> dataSource_;
@@ -80,4 +89,5 @@ private:
     std::int32_t page_size_ = kPageSize;
     std::shared_ptr<KLMyTripCell> orderCell_;
     std::optional<std::int64_t> removingRideId_;
+    TripListFailureMark failureMark_;
 };

@@ -81,6 +81,7 @@ void KLPassengerTripListController::loadRideListRequestWithPageAndStatus(long pa
     const bool overlay = !isfresh_;
     if (overlay) UIView_Loading::showLoading(contentView());
     if (waterView_) waterView_->setHidden(true);
+    failureMark_.hide();
     if (page == 1) ++listGeneration_;
     const long generation = listGeneration_;
     ValueDictionary params;
@@ -105,7 +106,7 @@ void KLPassengerTripListController::loadRideListRequestWithPageAndStatus(long pa
             auto me = weak.lock();
             if (!me) return;
             if (reply && reply->code() != 0) {
-                KLNotifyView::showMessage(reply->message().value_or(""));
+                me->requestFailed(page, reply->message().value_or(""));
             } else if (generation == me->listGeneration_ && (page == 1 || page == me->loadedPage_ + 1)) {
                 me->reloadDatawithlist(std::dynamic_pointer_cast<BookingRideList>(model), page);
             } else if (page > 1 && me->mainTableView_) {
@@ -114,9 +115,10 @@ void KLPassengerTripListController::loadRideListRequestWithPageAndStatus(long pa
             }
             endLoading();
         },
-        [weak, endLoading](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
-            if (!weak.lock()) return;
-            KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
+        [weak, endLoading, page](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
+            auto me = weak.lock();
+            if (!me) return;
+            me->requestFailed(page, error ? error->localizedDescription() : std::string());
             endLoading();
         },
         HttpModelClass::of<BookingRideList>());
@@ -143,6 +145,20 @@ void KLPassengerTripListController::reloadDatawithlist(const std::shared_ptr<Boo
         waterView_->setHidden(false);
         table->setTableHeaderView(nullptr);
     }
+}
+
+void KLPassengerTripListController::requestFailed(long page, const std::string& message) {
+    KLNotifyView::showMessage(message);
+    auto table = mainTableView_ ? mainTableView_->table() : nullptr;
+    if (page != 1 || !dataArray_.empty() || !table) return;
+    std::weak_ptr<KLPassengerTripListController> weak = weakSelf<KLPassengerTripListController>();
+    failureMark_.show(table, message, [weak] {
+        auto me = weak.lock();
+        if (!me) return;
+        me->isfresh_ = false;
+        me->currentPage_ = 1;
+        me->loadRideListRequestWithPageAndStatus(1, me->currentStatus());
+    });
 }
 
 std::shared_ptr<RideItemInfoEntity> KLPassengerTripListController::orderAt(const NSIndexPath& indexPath) const {

@@ -8,7 +8,8 @@
 // (page × 20 < total_count) moves it on; a failed one leaves rows and page as they were. Each
 // time the list comes on screen again currentPage goes back to 1 while the rows stay, so the
 // next load-more asks for page 1 and replaces them. An empty list (total_count 0) shows
-// "暂无待处理订单" or "暂无完成订单" until the next request.
+// "暂无待处理订单" or "暂无完成订单" until the next request. A first page that fails while no
+// rows are shown leaves the failure's mark with "重新加载" (TripListFailureMark.h).
 //
 // A reply counts as the page its request asked for, whenever it arrives. A first-page request
 // starts the list over: replies to requests sent before it are dropped, and so is a later
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "shell/screens/KLBaseController.h"
+#include "trip/lists/TripListFailureMark.h"
 #include "ui/CustomTableViewController.h"
 
 class BookingRideList;
@@ -60,9 +62,13 @@ public:
     long currentPage() const { return currentPage_; }
     bool isfresh() const { return isfresh_; }
     const UIViewRef& waterView() const { return waterView_; }
+    const TripListFailureMark& failureMark() const { return failureMark_; }
 
 private:
     std::shared_ptr<RideItemInfoEntity> orderAt(const NSIndexPath& indexPath) const;
+    // A failed request: the toast, and the failure's mark when the first page failed on an
+    // empty list.
+    void requestFailed(long page, const std::string& message);
 
     long listType_ = kListTypeTodo;
     std::shared_ptr<CustomTableViewController> mainTableView_;
@@ -75,4 +81,5 @@ private:
     // The last page the rows hold (0: none yet).
     long loadedPage_ = 0;
     UIViewRef waterView_;
+    TripListFailureMark failureMark_;
 };

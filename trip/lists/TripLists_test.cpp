@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/model/MapPointEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/model/RideItemInfoEntity.h"
@@ -475,6 +477,59 @@ TEST_F(TripListsTest, PassengerListFailuresToastAndKeepRowsAndPage) {
     EXPECT_EQ(list->dataArray().size(), 20u);
     EXPECT_EQ(list->currentPage(), 2);
     EXPECT_FALSE(list->mainTableView()->refreshing());
+}
+
+// Both lists: a first page that fails on an empty list leaves, with the toast, the failure's
+// message and "重新加载", which asks for the first page again; its rows hide the mark. A
+// failure while rows are shown leaves them and shows no mark.
+TEST_F(TripListsTest, AFirstPageFailingOnAnEmptyListOffersToLoadAgain) {
+    struct List {
+        const char* name;
+        const char* path;
+        std::function<UIViewControllerRef()> show;
+        std::function<void(const UIViewControllerRef&)> refresh;
+        std::function<std::size_t(const UIViewControllerRef&)> rows;
+    };
+    auto passenger = [](const UIViewControllerRef& c) { return std::dynamic_pointer_cast<KLPassengerTripListController>(c); };
+    auto driver = [](const UIViewControllerRef& c) { return std::dynamic_pointer_cast<KLBookMyOrderListViewController>(c); };
+    const List lists[] = {
+        {"passenger", kPassengerListPath,
+         [this] { return UIViewControllerRef(showList<KLPassengerTripListController>(KLPassengerTripListController::kListTypeTodo)); },
+         [passenger](const UIViewControllerRef& c) { passenger(c)->sendRequset(true); },
+         [passenger](const UIViewControllerRef& c) { return passenger(c)->dataArray().size(); }},
+        {"driver", kDriverListPath,
+         [this] { return UIViewControllerRef(showList<KLBookMyOrderListViewController>(KLBookMyOrderListViewController::kListTypeHistory)); },
+         [driver](const UIViewControllerRef& c) { driver(c)->sendRequset(true); },
+         [driver](const UIViewControllerRef& c) { return driver(c)->dataSource().size(); }},
+    };
+    for (const List& l : lists) {
+        SCOPED_TRACE(l.name);
+        refuse(l.path, 215, "服务器忙");
+        auto list = l.show();
+        EXPECT_EQ(toasts().back(), "服务器忙");
+        EXPECT_EQ(l.rows(list), 0u);
+        EXPECT_TRUE(ui.find(platform::ViewQuery::text("服务器忙")));
+        ASSERT_TRUE(ui.find(platform::ViewQuery::text("重新加载")));
+        answer(l.path, listPage(1, 2, 2));
+        // The toast holds the touches while it shows.
+        ui.advance(3);
+        settle();
+        tap("重新加载");
+        settle();
+        EXPECT_EQ(sent(l.path).size(), 2u);
+        EXPECT_EQ(l.rows(list), 2u);
+        EXPECT_FALSE(ui.find(platform::ViewQuery::text("重新加载")));
+        // With rows: the toast only.
+        net().on("POST", std::string("*") + l.path + "*").fail(-1009);
+        l.refresh(list);
+        settle();
+        EXPECT_EQ(l.rows(list), 2u);
+        EXPECT_FALSE(ui.find(platform::ViewQuery::text("重新加载")));
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        net().reset();
+        net().install();
+    }
 }
 
 TEST_F(TripListsTest, ARowOpensItsOrderByItsFullId) {

@@ -1,6 +1,7 @@
 #include "trip/riding/KLMultiSwitchView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/api/KLPhpClient.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -41,14 +42,30 @@ void KLMultiSwitchView::initViews() {
     setNeedsLayout();
 }
 
+namespace {
+constexpr CGFloat kMultiSwitchHeight = 50;
+constexpr CGFloat kMultiSwitchTop = 10, kMultiSwitchGap = 5, kMultiSwitchBottom = 5;
+CGFloat multiSwitchTextWidth(CGFloat width) { return std::max<CGFloat>(0, width - 20 - 40); }
+}  // namespace
+
+std::pair<CGFloat, CGFloat> KLMultiSwitchView::lineHeights(CGFloat width) const {
+    const CGFloat textWidth = multiSwitchTextWidth(width);
+    return {std::ceil(titleLabel_->sizeThatFits(CGSizeMake(textWidth, 1000)).height),
+            std::ceil(subtitleLabel_->sizeThatFits(CGSizeMake(textWidth, 1000)).height)};
+}
+
+CGSize KLMultiSwitchView::sizeThatFits(CGSize size) const {
+    const auto [title, subtitle] = lineHeights(size.width);
+    return CGSizeMake(size.width, std::max(kMultiSwitchHeight, kMultiSwitchTop + title + kMultiSwitchGap + subtitle + kMultiSwitchBottom));
+}
+
 void KLMultiSwitchView::layoutSubviews() {
     UIView::layoutSubviews();
     const CGRect b = bounds();
-    const CGFloat textWidth = std::max<CGFloat>(0, b.size.width - 20 - 40);
-    const CGFloat titleHeight = titleLabel_->sizeThatFits(CGSizeMake(textWidth, 1000)).height;
-    titleLabel_->setFrame(CGRectMake(20, 10, textWidth, titleHeight));
-    const CGFloat subtitleHeight = subtitleLabel_->sizeThatFits(CGSizeMake(textWidth, 1000)).height;
-    subtitleLabel_->setFrame(CGRectMake(20, 10 + titleHeight + 5, textWidth, subtitleHeight));
+    const CGFloat textWidth = multiSwitchTextWidth(b.size.width);
+    const auto [titleHeight, subtitleHeight] = lineHeights(b.size.width);
+    titleLabel_->setFrame(CGRectMake(20, kMultiSwitchTop, textWidth, titleHeight));
+    subtitleLabel_->setFrame(CGRectMake(20, kMultiSwitchTop + titleHeight + kMultiSwitchGap, textWidth, subtitleHeight));
     const CGSize s = switch_->frame().size;
     switch_->setFrame(CGRectMake(b.size.width - 15 - s.width, (b.size.height - s.height) / 2, s.width, s.height));
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/uikit/view/UIView.h"
 
@@ -43,9 +44,14 @@ public:
     const std::shared_ptr<UILabel>& subtitleLabel() const { return subtitleLabel_; }
 
     void layoutSubviews() override;
+    // The offer's 50 points, or more where its two lines need it: 10 above the title, 5 between
+    // the lines and 5 under the subtitle.
+    CGSize sizeThatFits(CGSize size) const override;
 
 private:
     void initViews();
+    // The heights of the two lines at the view's width.
+    std::pair<CGFloat, CGFloat> lineHeights(CGFloat width) const;
 
     std::weak_ptr<MultiSwithDelegate> valueObserver_;
     std::shared_ptr<UISwitch> switch_;

@@ -54,7 +54,9 @@ void KLPassengerRidingMainController::viewDidLoad() {
         if (offersMultiRide(ride)) {
             if (!switchView_) {
                 switchView_ = alloc<KLMultiSwitchView>();
-                switchView_->initWithFrame(CGRectMake(0, 0, view()->bounds().size.width, 50));
+                const CGFloat width = view()->bounds().size.width;
+                switchView_->initWithFrame(CGRectMake(0, 0, width, 50));
+                switchView_->setFrame(CGRectMake(0, 0, width, switchView_->sizeThatFits(CGSizeMake(width, 0)).height));
                 switchView_->setValueObserver(self<KLPassengerRidingMainController>());
                 routeController_->setBottomView(switchView_);
             }

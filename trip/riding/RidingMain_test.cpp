@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -83,8 +84,17 @@ TEST_F(RidingMainTest, TheSwitchIsOfferedOnlyToOrdersThatQualify) {
         if (row.offered) {
             EXPECT_EQ(content->routeController()->bottomView(), content->switchView());
             EXPECT_FALSE(content->switchView()->swithInOn());
-            EXPECT_EQ(content->switchView()->frame().size.height, 50);
-            EXPECT_EQ(content->switchView()->frame().size.width, content->view()->bounds().size.width);
+            // 50 high, or as much more as its two lines need: the subtitle ends above the
+            // action bar, whole.
+            const auto& offer = content->switchView();
+            EXPECT_GE(offer->frame().size.height, 50);
+            EXPECT_EQ(offer->frame().size.width, content->view()->bounds().size.width);
+            const auto& subtitle = offer->subtitleLabel();
+            EXPECT_GE(subtitle->frame().size.height, std::ceil(subtitle->sizeThatFits(CGSizeMake(1000, 1000)).height));
+            const UIViewRef bar = content->actionController()->view();
+            EXPECT_LE(CGRectGetMaxY(subtitle->convertRectToView(subtitle->bounds(), nullptr)),
+                      CGRectGetMinY(bar->convertRectToView(bar->bounds(), nullptr)));
+            EXPECT_LE(CGRectGetMaxY(subtitle->frame()), offer->bounds().size.height);
             EXPECT_EQ(content->switchView()->titleLabel()->text(), "拼车1+1");
             EXPECT_EQ(content->switchView()->subtitleLabel()->text(), "拼成可返20%");
         } else {

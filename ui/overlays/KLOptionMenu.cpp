@@ -1,6 +1,7 @@
 #include "ui/overlays/KLOptionMenu.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/UIFont.h"
@@ -50,11 +51,13 @@ void KLOptionMenuItem::initWithMenuController(const std::shared_ptr<UIViewContro
 void KLOptionMenuItem::setTitle(const std::string& title) {
     title_ = title;
     if (content_) content_->setTitle(title_, UIControlStateNormal);
+    placeImageAfterTitle();
 }
 
 void KLOptionMenuItem::setImage(const UIImageRef& image) {
     image_ = image;
     if (content_) content_->setImage(image_, UIControlStateNormal);
+    placeImageAfterTitle();
 }
 
 void KLOptionMenuItem::setSelectedImage(const UIImageRef& image) {
@@ -112,6 +115,26 @@ void KLOptionMenuItem::setTitleUIEdgeInsetsImageUIEdgeInsets(const UIEdgeInsets&
     content_->setTitleEdgeInsets(titleInsets);
     content_->setImageEdgeInsets(imageInsets);
     content_->sizeToFit();
+}
+
+void KLOptionMenuItem::setImageAfterTitle(CGFloat gap) {
+    imageAfterTitleGap_ = gap;
+    barButtonItem();
+    placeImageAfterTitle();
+}
+
+void KLOptionMenuItem::placeImageAfterTitle() {
+    if (!imageAfterTitleGap_ || !content_) return;
+    const CGFloat gap = *imageAfterTitleGap_;
+    const CGFloat imageWidth = image_ ? image_->size().width : 0;
+    const CGFloat titleWidth = std::ceil(content_->titleLabel()->sizeThatFits(CGSizeZero).width);
+    // The title moves left by the image's width, the image right by the title's and the gap;
+    // the gap is room of the button's own, so the image stays inside it.
+    content_->setTitleEdgeInsets(UIEdgeInsetsMake(0, -imageWidth, 0, imageWidth));
+    content_->setImageEdgeInsets(UIEdgeInsetsMake(0, titleWidth + gap, 0, -(titleWidth + gap)));
+    content_->setContentEdgeInsets(UIEdgeInsetsMake(5, 0, 5, gap));
+    content_->sizeToFit();
+    if (auto bar = content_->superview()) bar->setNeedsLayout();
 }
 
 void KLOptionMenuItem::contentClick() {

@@ -56,16 +56,22 @@ public:
     // Bold 17-point title, no orange when selected, the image behind the title.
     void setNavigationStyle();
     void setTitleUIEdgeInsetsImageUIEdgeInsets(const UIEdgeInsets& titleInsets, const UIEdgeInsets& imageInsets);
+    // The image after the whole title, `gap` points apart, whatever title and image the item
+    // shows: the insets and the button's size follow every later change of either.
+    void setImageAfterTitle(CGFloat gap);
     // The button's action: the bar item's action to its target, with this item.
     void contentClick();
 
 private:
+    void placeImageAfterTitle();
+
     std::shared_ptr<UIViewController> menuController_;
     std::string title_;
     UIImageRef image_;
     UIImageRef selectedImage_;
     UIImageRef highlightedImage_;
     bool selected_ = false;
+    std::optional<CGFloat> imageAfterTitleGap_;
     std::shared_ptr<UIBarButtonItem> barButtonItem_;
     std::shared_ptr<UIButton> content_;
 };

@@ -77,6 +77,13 @@ ValueDictionary UITabBarItem::titleTextAttributesForState(UIControlState state) 
 
 namespace {
 
+ValueDictionary badgeTextAttributes() {
+    ValueDictionary attributes;
+    attributes.set(NSFontAttributeName, UIFont::systemFontOfSize(13));
+    attributes.set(NSForegroundColorAttributeName, UIColor::whiteColor());
+    return attributes;
+}
+
 // One tab: image above, title below, badge at the image's top right.
 class TabBarButton : public UIControl {
 public:
@@ -106,17 +113,12 @@ public:
             title.drawAtPoint(CGPointMake(std::round((b.size.width - s.width) / 2), b.size.height - s.height - 2));
         }
         if (tabItem->badgeValue()) {
-            ValueDictionary badgeAttributes;
-            badgeAttributes.set(NSFontAttributeName, UIFont::systemFontOfSize(13));
-            badgeAttributes.set(NSForegroundColorAttributeName, UIColor::whiteColor());
-            NSAttributedString badge(*tabItem->badgeValue(), badgeAttributes);
+            NSAttributedString badge(*tabItem->badgeValue(), badgeTextAttributes());
             const CGSize s = badge.size();
-            const CGFloat h = 18;
-            const CGFloat w = std::max(h, std::ceil(s.width) + 10);
-            const CGRect r = CGRectMake(CGRectGetMaxX(imageRect) - 6, 2, w, h);
+            const CGRect r = UITabBar::badgeFrame(b, imageRect, *tabItem->badgeValue());
             UIColor::colorWithRed(1, 0.23, 0.19, 1)->setFill();
-            UIBezierPath::bezierPathWithRoundedRect(r, h / 2)->fill();
-            badge.drawAtPoint(CGPointMake(r.origin.x + (w - s.width) / 2, r.origin.y + (h - s.height) / 2));
+            UIBezierPath::bezierPathWithRoundedRect(r, r.size.height / 2)->fill();
+            badge.drawAtPoint(CGPointMake(r.origin.x + (r.size.width - s.width) / 2, r.origin.y + (r.size.height - s.height) / 2));
         }
     }
     void stateDidChange() override { setNeedsDisplay(); }
@@ -125,6 +127,13 @@ public:
 }  // namespace
 
 // ---- Bar ----------------------------------------------------------------------------------------
+
+CGRect UITabBar::badgeFrame(const CGRect& buttonBounds, const CGRect& imageRect, const std::string& value) {
+    const CGFloat h = 18;
+    const CGFloat w = std::max(h, std::ceil(NSAttributedString(value, badgeTextAttributes()).size().width) + 10);
+    const CGFloat x = std::min(CGRectGetMaxX(imageRect) - 6, CGRectGetMaxX(buttonBounds) - platform::kTabBarBadgeMargin - w);
+    return CGRectMake(std::max(CGRectGetMinX(buttonBounds), x), 2, w, h);
+}
 
 UITabBar::UITabBar() = default;
 

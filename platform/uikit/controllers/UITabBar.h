@@ -5,6 +5,7 @@
 // a bar without a delegate selects the item itself.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/UIColor.h"
@@ -22,6 +23,8 @@ public:
 
 namespace platform {
 inline constexpr double kTabBarHeight = 49;
+// The least room between a badge and its button's right edge.
+inline constexpr double kTabBarBadgeMargin = 2;
 }
 
 class UITabBar : public UIView {
@@ -52,6 +55,11 @@ public:
 
     // The button shown for an item (tests tap it), or nullptr.
     UIViewRef viewForItem(const std::shared_ptr<UITabBarItem>& item) const;
+    // Where a badge of that text is drawn in an item's button of the given bounds whose image
+    // lies at imageRect: 18 points high, at the image's top right (6 points over its right
+    // edge), moved left as far as needed to stay kTabBarBadgeMargin inside the button, whose
+    // drawing it cannot leave (the last button ends at the screen's edge).
+    static CGRect badgeFrame(const CGRect& buttonBounds, const CGRect& imageRect, const std::string& value);
     // What a tap on the item's button does.
     void itemTapped(const std::shared_ptr<UITabBarItem>& item);
 

@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/graphics/CGImage.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/text/NSAttributedString.h"
+#include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/controllers/UITabBar.h"
 #include "platform/uikit/controllers/UITabBarItem.h"
 #include "tests/support/RecordingViewController.h"
 #include "tests/support/UIKitTest.h"
@@ -104,6 +111,56 @@ TEST_F(TabBarTest, BadgesAreKeptOnTheItems) {
     EXPECT_EQ(tabs->tabBar()->items()[1]->badgeValue(), std::optional<std::string>("3"));
     item->setBadgeValue(std::nullopt);
     EXPECT_FALSE(tabs->tabBar()->items()[1]->badgeValue());
+}
+
+// A badge on the last of five tabs (the "new" of a me tab) is drawn whole, clear of the
+// screen's right edge, which ends the last button's drawing.
+TEST_F(TabBarTest, ABadgeStaysWholeInsideItsTab) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(26, 26), false, 2);
+    UIColor::grayColor()->setFill();
+    UIRectFill(CGRectMake(0, 0, 26, 26));
+    auto icon = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    std::vector<UIViewControllerRef> five;
+    for (const char* title : {"一", "二", "三", "四", "五"}) {
+        auto screen = RecordingViewController::make(title, log);
+        screen->tabBarItem()->setImage(icon);
+        five.push_back(screen);
+    }
+    tabs->setViewControllers(five);
+    ASSERT_EQ(window->bounds().size.width, 375);
+    // A count on the second tab, the "new" of a me tab on the last.
+    const std::pair<std::size_t, const char*> badges[] = {{1, "3"}, {4, "new"}};
+    for (const auto& [index, value] : badges) {
+        SCOPED_TRACE(value);
+        five[index]->tabBarItem()->setBadgeValue(value);
+        commit();
+        auto button = tabs->tabBar()->viewForItem(five[index]->tabBarItem());
+        ASSERT_NE(button, nullptr);
+        auto image = std::dynamic_pointer_cast<CGImage>(button->layer()->contents());
+        ASSERT_NE(image, nullptr);
+        const CGFloat scale = image->width() / button->bounds().size.width;
+        int left = image->width(), right = -1;
+        for (int y = 0; y < image->height(); ++y) {
+            for (int x = 0; x < image->width(); ++x) {
+                const std::uint32_t p = image->pixel(x, y);
+                const int a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff;
+                if (a > 200 && r > 200 && g < 120) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_GE(right, 0);
+        // Whole: as wide as its text needs and its rounded ends; inside: the margin kept.
+        const CGFloat width = (right - left + 1) / scale;
+        ValueDictionary font;
+        font.set(NSFontAttributeName, UIFont::systemFontOfSize(13));
+        EXPECT_GE(width, std::max<CGFloat>(18, std::ceil(NSAttributedString(value, font).size().width) + 10) - 1);
+        EXPECT_LE((right + 1) / scale, button->bounds().size.width - platform::kTabBarBadgeMargin + 0.5);
+        // Where there is room it keeps to the image's top right.
+        if (index == 1) EXPECT_NEAR(left / scale, (button->bounds().size.width + 26) / 2 - 6, 1);
+    }
 }
 
 TEST_F(TabBarTest, TabBarHidesUnderAScreenPushedWithHidesBottomBar) {

@@ -1,6 +1,7 @@
 #include "platform/uikit/controls/UIVisualEffectView.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/uikit/view/CALayer.h"
 
 KELO_CLASS(UIVisualEffectView) {}
 
@@ -50,9 +51,14 @@ void UIVisualEffectView::setEffect(const std::shared_ptr<UIVisualEffect>& effect
     applyEffect();
 }
 
+std::shared_ptr<CALayer> UIVisualEffectView::makeBackingLayer() const { return CABackdropLayer::layer(); }
+
 void UIVisualEffectView::applyEffect() {
-    if (!tint_) return;
     auto blur = std::dynamic_pointer_cast<UIBlurEffect>(effect_);
+    if (auto backdrop = std::dynamic_pointer_cast<CABackdropLayer>(layer())) {
+        backdrop->setBlurRadius(blur ? platform::kBlurEffectRadius : 0);
+    }
+    if (!tint_) return;
     tint_->setBackgroundColor(blur ? blur->tintColor() : UIColor::clearColor());
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Effect views. There is no real blur here: a blur effect shows as a translucent tinted layer
-// (white for Light and ExtraLight, dark grey for Dark) under the content view, which callers
-// add their subviews to.
+// Effect views. A blur effect shows what lies behind the view blurred (its backing layer is a
+// CABackdropLayer with a Gaussian of kBlurEffectRadius points), under a translucent tint
+// (white for Light and ExtraLight, dark grey for Dark), under the content view, which callers
+// add their subviews to. Without an effect nothing is blurred or tinted.
 
 #include <memory>
 
@@ -16,6 +17,11 @@ enum UIBlurEffectStyle {
 };
 
 class UIVisualEffect : public NSObject {};
+
+namespace platform {
+// The standard deviation (points) of the blur behind a blur effect view.
+inline constexpr CGFloat kBlurEffectRadius = 10;
+}
 
 class UIBlurEffect : public UIVisualEffect {
 public:
@@ -37,6 +43,7 @@ public:
     // Fills the effect view; subviews go here.
     const UIViewRef& contentView();
     void layoutSubviews() override;
+    std::shared_ptr<CALayer> makeBackingLayer() const override;
 
 private:
     void applyEffect();

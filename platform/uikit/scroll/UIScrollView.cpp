@@ -284,12 +284,11 @@ bool UIScrollView::touchesShouldCancelInContentView(const UIViewRef& view) {
 bool UIScrollView::gestureRecognizerShouldBegin(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
     if (recognizer == pan_) {
         if (!scrollEnabled_) return false;
-        // A view that scrolls along one axis only leaves a drag along the other to its
-        // ancestors (a vertical list inside horizontal pages).
+        // A drag along an axis the view cannot scroll is left to its ancestors: a vertical
+        // list inside horizontal pages, a pager (of one page or more) inside a list.
         const CGPoint t = pan_->translationInView(self<UIView>());
-        const bool h = scrollsHorizontally(), v = scrollsVertically();
-        if (h && !v && std::fabs(t.y) > std::fabs(t.x)) return false;
-        if (v && !h && std::fabs(t.x) > std::fabs(t.y)) return false;
+        const bool vertical = std::fabs(t.y) > std::fabs(t.x);
+        if (vertical ? !scrollsVertically() : !scrollsHorizontally()) return false;
         UIViewRef touched;
         if (!pan_->trackedTouches().empty()) touched = pan_->trackedTouches().front()->view();
         if (touched && touched.get() != this) {

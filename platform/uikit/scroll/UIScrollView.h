@@ -4,7 +4,9 @@
 //   x in [-inset.left, max(-inset.left, contentWidth + inset.right - boundsWidth)], y likewise.
 //
 // Touches: a pan recogniser drags the content so that the content point under the finger at
-// touch-down stays under it. The content hears its touches at once; a drag that starts within
+// touch-down stays under it. A drag mostly along an axis the view cannot scroll (its content
+// no longer than the bounds that way, without alwaysBounce) does not begin: the scroll views
+// around it take it. The content hears its touches at once; a drag that starts within
 // kContentTouchDelay of the touch-down (with delaysContentTouches) takes them from it, as if it
 // had never heard them. Later, once the content counts as tracking, the drag takes them only
 // when canCancelContentTouches and touchesShouldCancelInContentView allow (NO for controls);

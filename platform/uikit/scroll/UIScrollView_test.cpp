@@ -18,6 +18,7 @@
 #include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/events/UIPanGestureRecognizer.h"
 #include "platform/uikit/events/UITouch.h"
+#include "platform/uikit/table/UITableView.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/UIKitTest.h"
 
@@ -357,6 +358,43 @@ TEST_F(ScrollViewTest, AHorizontalDragOnAVerticalListIsLeftToItsAncestors) {
     drag({300, 300}, {100, 310}, 4, 0.3);
     EXPECT_TRUE(log->events.empty());
     EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));
+}
+
+// A list around a horizontal pager (a home's entrance grid in its table): a vertical drag that
+// starts on the pager scrolls the list, a horizontal one pages, whether the pager holds one
+// page (nothing to scroll) or three.
+TEST_F(ScrollViewTest, APagerInsideAListLeavesVerticalDragsToTheList) {
+    struct Case {
+        const char* what;
+        int pages;
+        CGPoint to;
+        bool listScrolls;
+        CGFloat pagerOffset;
+    };
+    const Case cases[] = {
+        {"three pages, up", 3, {200, 60}, true, 0},
+        {"three pages, left", 3, {40, 200}, false, 375},
+        {"one page, up", 1, {200, 60}, true, 0},
+        {"one page, left", 1, {40, 200}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = addView<UITableView>(CGRectMake(0, 0, 375, 600));
+        auto pager = alloc<UIScrollView>();
+        pager->initWithFrame(CGRectMake(0, 0, 375, 246));
+        pager->setPagingEnabled(true);
+        pager->setContentSize({375.0 * c.pages, 246});
+        list->setTableHeaderView(pager);
+        auto tail = alloc<UIView>();
+        tail->initWithFrame(CGRectMake(0, 0, 375, 2000));
+        list->setTableFooterView(tail);
+        commit();
+        drag({200, 200}, c.to, 6, 0.05);
+        advance(2);
+        EXPECT_EQ(list->contentOffset().y > 0, c.listScrolls) << list->contentOffset().y;
+        EXPECT_EQ(pager->contentOffset(), CGPointMake(c.pagerOffset, 0));
+        list->removeFromSuperview();
+    }
 }
 
 class Field : public UIView {

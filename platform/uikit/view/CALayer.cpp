@@ -18,6 +18,7 @@
 // Layers take any key-value coding key (apps tag layers and animations with their own keys).
 KELO_CLASS(CALayer) { cls.storeUndefinedKeys(); }
 KELO_CLASS(CAShapeLayer) { cls.storeUndefinedKeys(); }
+KELO_CLASS(CABackdropLayer) {}
 
 using platform::AnimValue;
 
@@ -780,6 +781,17 @@ bool CAShapeLayer::setAnimatableValue(std::string_view k, const AnimValue& v) {
     else if (k == "miterLimit") miterLimit_ = v.number(miterLimit_);
     else return CALayer::setAnimatableValue(k, v);
     return true;
+}
+
+void CABackdropLayer::setBlurRadius(CGFloat radius) {
+    changeProperty("blurRadius", [&] { blurRadius_ = radius > 0 && std::isfinite(radius) ? radius : 0; });
+}
+
+std::shared_ptr<CALayer> CABackdropLayer::makeCopy() const {
+    auto copy = alloc<CABackdropLayer>();
+    copyPropertiesInto(*copy);
+    copy->blurRadius_ = blurRadius_;
+    return copy;
 }
 
 std::shared_ptr<CALayer> CAShapeLayer::makeCopy() const {

@@ -355,3 +355,18 @@ private:
     CGFloat strokeStart_ = 0;
     CGFloat strokeEnd_ = 1;
 };
+
+// A layer that shows what lies behind it blurred (the backing of effect views): before its
+// background the renderer draws, inside its bounds, what was drawn under them so far, blurred
+// by a Gaussian whose standard deviation is blurRadius points (as shadowRadius is for a
+// shadow). 0 (the start, and what a value that is not a positive number gives) draws nothing.
+class CABackdropLayer : public CALayer {
+public:
+    static std::shared_ptr<CABackdropLayer> layer() { return alloc<CABackdropLayer>(); }
+    CGFloat blurRadius() const { return blurRadius_; }
+    void setBlurRadius(CGFloat radius);
+    std::shared_ptr<CALayer> makeCopy() const override;
+
+private:
+    CGFloat blurRadius_ = 0;
+};

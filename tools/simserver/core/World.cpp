@@ -637,6 +637,15 @@ std::optional<User> World::createUser(const std::string& phone, const std::strin
     return userById(db_.lastInsertId());
 }
 
+bool World::countInStats(std::int64_t userId, const std::string& key) {
+    auto guard = db_.lock();
+    auto user = userById(userId);
+    if (!user) return false;
+    const nlohmann::json& stored = user->stats.contains(key) ? user->stats[key] : nlohmann::json(0);
+    user->stats[key] = (stored.is_number_integer() ? stored.get<std::int64_t>() : 0) + 1;
+    return saveUser(*user);
+}
+
 bool World::saveUser(const User& u) {
     return db_.run(
         "UPDATE users SET phone = ?, password_hash = ?, name = ?, gender = ?, role = ?, current_role = ?, logo_url = ?, "

@@ -131,6 +131,9 @@ public:
     std::optional<User> createUser(const std::string& phone, const std::string& passwordHash, const std::string& name,
                                    const std::string& gender, int role);
     bool saveUser(const User& user);
+    // Adds one to a figure of the user's stored statistics ("stat_info"), from 0 when the
+    // figure is not stored yet; false when the user is unknown or cannot be saved.
+    bool countInStats(std::int64_t userId, const std::string& key);
     std::int64_t userCount();
 
     // The payment module's view of a wallet ("payaccount_info"); without one, the user's

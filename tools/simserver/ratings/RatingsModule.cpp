@@ -170,6 +170,19 @@ Json userStat(ServerContext& ctx, const User& user) {
     return stat;
 }
 
+// The review figures of userStat become the user's stored statistics, so that every record
+// of the user (order pages, lists) shows the score its ratings give.
+void keepReviewStats(ServerContext& ctx, std::int64_t userId) {
+    auto user = ctx.world.userById(userId);
+    if (!user) return;
+    const Json stat = userStat(ctx, *user);
+    for (const char* key : {"as_driver_reviews_num", "as_driver_average_score", "as_driver_one2one", "as_driver_ontime", "as_driver_clean",
+                            "as_passenger_reviews_num", "as_passenger_average_score"}) {
+        if (stat.contains(key)) user->stats[key] = stat[key];
+    }
+    ctx.world.saveUser(*user);
+}
+
 struct Paging {
     long long page = 1;
     long long size = 20;
@@ -277,6 +290,7 @@ Reply addReview(ServerContext& ctx, ApiRequest& r, bool byPassenger) {
             return refusal("您已经评价过了");
         }
         db.exec("RELEASE review");
+        keepReviewStats(ctx, other);
     }
     auto author = ctx.world.userById(self);
     // The order push first: the rated party's order screen reloads, then the rating's notice.

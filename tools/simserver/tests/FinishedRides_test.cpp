@@ -184,6 +184,46 @@ TEST_F(FinishedRidesTest, TheDetailCarriesTheReviewsBothWaysAndTheFixedKeys) {
     }
 }
 
+// The parties' stored statistics follow the ride: boarding counts a finished ride for both, and
+// each rating gives the rated side the count and average its received ratings make, so that
+// the order pages' headers read them, as the review lists compute them.
+TEST_F(FinishedRidesTest, BoardingAndRatingsKeepTheStoredStatistics) {
+    auto stat = [&](OperatorClient& viewer, const char* party) { return detailFor(viewer)[party]["stat_info"]; };
+    auto number = [](const Json& stats, const char* key) { return stats.value(key, Json(0)).get<double>(); };
+    server().world().putRide(kTrip, passengerId, driverId, {{"id", kTrip}, {"status", "paid"}, {"price", 30.0}, {"plan_start_time", at(600)}});
+    const Json passengerBefore = stat(driver, "passenger_user_info");
+    const Json driverBefore = stat(passenger, "driver_user_info");
+    server().clock().advance(700);
+    ASSERT_EQ(passenger.post("/BookingPassenger/confirmGettingOn", ids(passenger))["code"], 0);
+    EXPECT_EQ(number(stat(driver, "passenger_user_info"), "booking_pay_num"), number(passengerBefore, "booking_pay_num") + 1);
+    EXPECT_EQ(number(stat(passenger, "driver_user_info"), "booking_serve_num"), number(driverBefore, "booking_serve_num") + 1);
+
+    ASSERT_EQ(review(driver, kTrip, "4", "乘客很守时，下次再约")["code"], 0);
+    ASSERT_EQ(review(passenger, kTrip, "5", "车主很准时，车内干净")["code"], 0);
+    const Json passengerStat = stat(driver, "passenger_user_info");
+    const Json driverStat = stat(passenger, "driver_user_info");
+    const Json passengerList = driver.post("/BookingDriver/getPassengerAllReviewList", {{"user_cid", server().world().userById(driverId)->cid},
+                                                                                       {"passenger_cid", server().world().userById(passengerId)->cid},
+                                                                                       {"page", "1"},
+                                                                                       {"page_size", "20"}});
+    const Json driverList = passenger.post("/BookingPassenger/getDriverAllReviewList", {{"user_cid", server().world().userById(passengerId)->cid},
+                                                                                       {"driver_cid", server().world().userById(driverId)->cid},
+                                                                                       {"page", "1"},
+                                                                                       {"page_size", "20"}});
+    ASSERT_EQ(passengerList["code"], 0);
+    ASSERT_EQ(driverList["code"], 0);
+    for (const char* key : {"as_passenger_reviews_num", "as_passenger_average_score"}) {
+        EXPECT_EQ(number(passengerStat, key), number(passengerList["userStat"], key)) << key;
+    }
+    for (const char* key : {"as_driver_reviews_num", "as_driver_average_score", "as_driver_one2one"}) {
+        EXPECT_EQ(number(driverStat, key), number(driverList["userStat"], key)) << key;
+    }
+    EXPECT_GT(number(passengerStat, "as_passenger_average_score"), 0);
+    EXPECT_GE(number(passengerStat, "as_passenger_reviews_num"), 1);
+    // Other figures stay as the world stored them.
+    EXPECT_EQ(number(passengerStat, "as_passenger_sum_meters"), number(passengerBefore, "as_passenger_sum_meters"));
+}
+
 TEST_F(FinishedRidesTest, RatingClosesSevenDaysAfterBoarding) {
     // Held: boarding is stored to the second, and the second may turn before a request.
     server().clock().hold();

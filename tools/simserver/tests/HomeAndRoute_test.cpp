@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "tools/simserver/core/Clock.h"
 #include "tools/simserver/tests/SimFixture.h"
+#include "tools/simserver/web/WebModule.h"
 
 namespace simtest {
 namespace {
@@ -220,6 +225,39 @@ TEST_F(HomeRouteTest, LoggedOutHomeEventsAndStartupPages) {
     EXPECT_TRUE(anonymous.post("/Menu/getSysEventList", {{"role", "1"}})["list"].empty());
     EXPECT_TRUE(anonymous.post("/User/getStartupPageUrl", {})["startupPages"].empty());
     EXPECT_FALSE(anonymous.post("/User/getUserHomeInfo", {})["info"].contains("boot_ad"));
+}
+
+// The booking forms' banners: in every scenario, the same-city and intercity request ads name
+// a drawn picture of the banner's proportions (the screen's width by 50 points), not a
+// picture that the banner would show small in the middle of its band.
+TEST(ScenarioAds, TheBookingBannersHaveTheBannersProportions) {
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(KELO_SIMSERVER_SOURCE_DIR) + "/scenarios")) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const nlohmann::json scenario = nlohmann::json::parse(text.str());
+        for (const auto& ad : scenario.value("ads", nlohmann::json::array())) {
+            const std::string type = ad.value("ad_type", "");
+            if (type != "passenger_request" && type != "passenger_intercity_request") continue;
+            SCOPED_TRACE(entry.path().filename().string() + " " + type);
+            ++checked;
+            const std::string url = ad.value("image_url", "");
+            const std::string prefix = "{{WEB}}/images/";
+            ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+            const simserver::WebImage* image = simserver::findWebImage(url.substr(prefix.size()));
+            ASSERT_TRUE(image) << url;
+            ASSERT_GE(image->size, 24u);
+            auto word = [&](std::size_t at) {
+                return (std::uint32_t{image->bytes[at]} << 24) | (std::uint32_t{image->bytes[at + 1]} << 16) |
+                       (std::uint32_t{image->bytes[at + 2]} << 8) | image->bytes[at + 3];
+            };
+            const std::uint32_t width = word(16), height = word(20);
+            EXPECT_EQ(width * 50, height * 375) << width << " x " << height;
+        }
+    }
+    EXPECT_GE(checked, 2);
 }
 
 TEST(ServerClockTimes, CompactAndRelativeTexts) {
