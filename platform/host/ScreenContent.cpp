@@ -20,11 +20,6 @@
 namespace platform {
 namespace {
 
-bool isBar(const UIView& view) {
-    return dynamic_cast<const UINavigationBar*>(&view) || dynamic_cast<const UITabBar*>(&view) ||
-           dynamic_cast<const UIToolbar*>(&view);
-}
-
 bool showsImage(const UIView& view) {
     if (auto imageView = dynamic_cast<const UIImageView*>(&view); imageView && imageView->image()) return true;
     if (auto button = dynamic_cast<const UIButton*>(&view);
@@ -56,7 +51,7 @@ struct Walk {
     // insideImage: an image already counted holds this view (a button's own image view).
     void visit(const UIViewRef& view, bool insideImage = false) {
         // Bars and what they hold are the frame around the screen, not its content.
-        if (isBar(*view)) return;
+        if (isScreenBar(*view)) return;
         if (view->isHidden()) return;
         if (turnsWithoutEnd(*view)) {
             if (UIDriver::isVisible(*view)) ++spinners;
@@ -92,6 +87,11 @@ CGFloat topBarsBottom(const std::vector<std::shared_ptr<UIWindow>>& windows) {
 }
 
 }  // namespace
+
+bool isScreenBar(const UIView& view) {
+    return dynamic_cast<const UINavigationBar*>(&view) || dynamic_cast<const UITabBar*>(&view) ||
+           dynamic_cast<const UIToolbar*>(&view);
+}
 
 ScreenContent screenContentBelowBars() {
     if (viewCommitRequested()) commitViewTree();

@@ -16,6 +16,8 @@
 
 #include "platform/graphics/CGGeometry.h"
 
+class UIView;
+
 namespace platform {
 
 struct ScreenContent {
@@ -30,5 +32,8 @@ struct ScreenContent {
 };
 
 ScreenContent screenContentBelowBars();
+
+// Navigation bars, tab bars and toolbars: the frame around a screen, not its content.
+bool isScreenBar(const UIView& view);
 
 }  // namespace platform

@@ -207,6 +207,8 @@ bool UIDriver::isVisible(const UIView& view) {
     return !CGRectIsNull(visibleScreenRect(view));
 }
 
+CGRect UIDriver::screenRect(const UIView& view, const CGRect& rect) { return screenRectOf(view, rect); }
+
 CGRect UIDriver::visibleScreenRect(const UIView& view) {
     auto window = view.window();
     if (!windowIsVisible(window)) return CGRectNull;

@@ -100,6 +100,9 @@ public:
     // (screen points; CGRectNull when none).
     static bool isVisible(const UIView& view);
     static CGRect visibleScreenRect(const UIView& view);
+    // A rectangle of the view's coordinates in screen points, unclipped (the box around it
+    // under transforms).
+    static CGRect screenRect(const UIView& view, const CGRect& rect);
 
     // ---- Actions ----
     NSErrorRef tap(const ViewQuery& query);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/base/ClassRegistry.h"
@@ -89,19 +90,33 @@ class TabBarButton : public UIControl {
 public:
     std::weak_ptr<UITabBarItem> item;
 
+    std::shared_ptr<UIImage> shownImage() const {
+        auto tabItem = item.lock();
+        if (!tabItem) return nullptr;
+        return isSelected() ? tabItem->selectedImage() : tabItem->image();
+    }
+
+    CGRect imageRect() const {
+        const CGRect b = bounds();
+        auto image = shownImage();
+        if (!image) return CGRectMake(b.size.width / 2, 7, 0, 0);
+        const CGSize s = image->size();
+        return CGRectMake(std::round((b.size.width - s.width) / 2), std::max<CGFloat>(2, 30 - s.height) - 1, s.width, s.height);
+    }
+
+    std::optional<CGRect> badgeRect() const {
+        auto tabItem = item.lock();
+        if (!tabItem || !tabItem->badgeValue()) return std::nullopt;
+        return UITabBar::badgeFrame(bounds(), imageRect(), *tabItem->badgeValue());
+    }
+
     void drawRect(const CGRect&) override {
         auto tabItem = item.lock();
         if (!tabItem) return;
         const CGRect b = bounds();
         const bool on = isSelected();
-        std::shared_ptr<UIImage> image = on ? tabItem->selectedImage() : tabItem->image();
-        CGRect imageRect = CGRectMake(b.size.width / 2, 7, 0, 0);
-        if (image) {
-            const CGSize s = image->size();
-            imageRect = CGRectMake(std::round((b.size.width - s.width) / 2), std::max<CGFloat>(2, 30 - s.height) - 1,
-                                   s.width, s.height);
-            image->drawInRect(imageRect);
-        }
+        const CGRect imageRect = this->imageRect();
+        if (auto image = shownImage()) image->drawInRect(imageRect);
         ValueDictionary attributes = tabItem->titleTextAttributesForState(on ? UIControlStateSelected : UIControlStateNormal);
         if (!attributes.contains(NSFontAttributeName)) attributes.set(NSFontAttributeName, UIFont::systemFontOfSize(10));
         if (!attributes.contains(NSForegroundColorAttributeName)) {
@@ -112,10 +127,10 @@ public:
             const CGSize s = title.size();
             title.drawAtPoint(CGPointMake(std::round((b.size.width - s.width) / 2), b.size.height - s.height - 2));
         }
-        if (tabItem->badgeValue()) {
+        if (auto badgeRect = this->badgeRect()) {
             NSAttributedString badge(*tabItem->badgeValue(), badgeTextAttributes());
             const CGSize s = badge.size();
-            const CGRect r = UITabBar::badgeFrame(b, imageRect, *tabItem->badgeValue());
+            const CGRect r = *badgeRect;
             UIColor::colorWithRed(1, 0.23, 0.19, 1)->setFill();
             UIBezierPath::bezierPathWithRoundedRect(r, r.size.height / 2)->fill();
             badge.drawAtPoint(CGPointMake(r.origin.x + (r.size.width - s.width) / 2, r.origin.y + (r.size.height - s.height) / 2));
@@ -205,6 +220,11 @@ UIViewRef UITabBar::viewForItem(const std::shared_ptr<UITabBarItem>& item) const
         if (items_[i] == item) return buttons_[i];
     }
     return nullptr;
+}
+
+std::optional<CGRect> UITabBar::badgeFrameForItem(const std::shared_ptr<UITabBarItem>& item) const {
+    auto button = std::dynamic_pointer_cast<TabBarButton>(viewForItem(item));
+    return button ? button->badgeRect() : std::nullopt;
 }
 
 void UITabBar::itemTapped(const std::shared_ptr<UITabBarItem>& item) {

@@ -5,6 +5,7 @@
 // a bar without a delegate selects the item itself.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ public:
     // edge), moved left as far as needed to stay kTabBarBadgeMargin inside the button, whose
     // drawing it cannot leave (the last button ends at the screen's edge).
     static CGRect badgeFrame(const CGRect& buttonBounds, const CGRect& imageRect, const std::string& value);
+    // The badge the item's button draws, in the button's coordinates; nullopt without one.
+    std::optional<CGRect> badgeFrameForItem(const std::shared_ptr<UITabBarItem>& item) const;
     // What a tap on the item's button does.
     void itemTapped(const std::shared_ptr<UITabBarItem>& item);
 

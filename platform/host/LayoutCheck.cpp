@@ -1,0 +1,548 @@
+#include "platform/host/LayoutCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/graphics/text/TextLayout.h"
+#include "platform/host/ScreenContent.h"
+#include "platform/host/UIDriver.h"
+#include "platform/uikit/controllers/UITabBar.h"
+#include "platform/uikit/controllers/UITabBarItem.h"
+#include "platform/uikit/controllers/UIViewController.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/events/UIControl.h"
+#include "platform/uikit/scroll/UIScrollView.h"
+#include "platform/uikit/view/CALayer.h"
+#include "platform/uikit/view/UIWindow.h"
+#include "platform/uikit/view/ViewCommit.h"
+
+namespace platform {
+// Its own namespace: the host's files are compiled together.
+namespace layoutcheck {
+namespace {
+
+// Half a point either way is rounding, not a fault.
+constexpr CGFloat kSlack = 0.5;
+// Below this alpha a view shows nothing; at or above it a background hides what lies under it.
+constexpr CGFloat kVisibleAlpha = 0.01;
+constexpr CGFloat kOpaqueAlpha = 0.5;
+
+enum class Role { None, Text, Mark, Cover };
+
+struct Node {
+    UIView* view = nullptr;
+    std::size_t order = 0;  // paint order, back to front over all windows
+    std::string path;
+    Role role = Role::None;
+    CGRect rect = CGRectNull;     // what it draws, on the screen, unclipped
+    CGRect visible = CGRectNull;  // the same, cut by the window and clipping ancestors
+    std::string text;
+    bool hidden = false;  // wholly under an opaque view
+};
+
+bool isAncestor(const UIView* ancestor, const UIView* view) {
+    for (auto up = view ? view->superview() : nullptr; up; up = up->superview()) {
+        if (up.get() == ancestor) return true;
+    }
+    return false;
+}
+
+bool related(const Node& a, const Node& b) { return a.view == b.view || isAncestor(a.view, b.view) || isAncestor(b.view, a.view); }
+
+CGFloat colorAlpha(const UIColorRef& color) {
+    if (!color) return 0;
+    CGFloat r = 0, g = 0, b = 0, a = 1;
+    if (color->getRed(&r, &g, &b, &a)) return a;
+    CGFloat w = 0;
+    if (color->getWhite(&w, &a)) return a;
+    return 1;  // a pattern: a picture fills the view
+}
+
+bool contains(const CGRect& outer, const CGRect& inner) {
+    return CGRectGetMinX(inner) >= CGRectGetMinX(outer) - kSlack && CGRectGetMinY(inner) >= CGRectGetMinY(outer) - kSlack &&
+           CGRectGetMaxX(inner) <= CGRectGetMaxX(outer) + kSlack && CGRectGetMaxY(inner) <= CGRectGetMaxY(outer) + kSlack;
+}
+
+// Overlap more than rounding on both axes.
+bool overlaps(const CGRect& a, const CGRect& b, CGFloat minimumHeight = 1) {
+    if (CGRectIsNull(a) || CGRectIsNull(b)) return false;
+    const CGRect i = CGRectIntersection(a, b);
+    return !CGRectIsNull(i) && i.size.width > 1 && i.size.height > minimumHeight;
+}
+
+std::string describe(CGFloat value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", std::round(value * 10) / 10);
+    return buffer;
+}
+
+// The label's text as drawn: its layout in the bounds, placed as drawTextInRect places it.
+struct DrawnLabel {
+    CGRect box;       // the label's coordinates
+    CGRect textRect;  // the label's coordinates
+    TextLayoutRef layout;
+};
+
+std::optional<DrawnLabel> drawnLabel(const UILabel& label) {
+    auto drawn = label.textLayoutInRect(label.bounds());
+    if (!drawn || !drawn->layout || drawn->layout->lines().empty()) return std::nullopt;
+    const UIEdgeInsets& insets = label.textEdgeInsets();
+    const CGRect box = UIEdgeInsetsInsetRect(label.bounds(), insets);
+    CGRect used = drawn->layout->usedRect();
+    used.origin.x += drawn->origin.x;
+    used.origin.y += drawn->origin.y;
+    return DrawnLabel{box, used, drawn->layout};
+}
+
+bool drawsSomething(const UIView& view) {
+    // A button's pictures are image views of its own; its background colour is its own.
+    if (auto button = dynamic_cast<const UIButton*>(&view)) return colorAlpha(button->backgroundColor()) >= kOpaqueAlpha;
+    if (dynamic_cast<const UIControl*>(&view)) {
+        // A control drawing in code, or a platform control (switch, field, slider) whose parts
+        // are subviews with their own roles.
+        return view.layer() && view.layer()->contents();
+    }
+    if (auto image = dynamic_cast<const UIImageView*>(&view)) return image->image() != nullptr;
+    if (dynamic_cast<const UILabel*>(&view)) return false;
+    return view.layer() && view.layer()->contents();
+}
+
+class Check {
+public:
+    std::vector<LayoutFinding> run() {
+        if (viewCommitRequested()) commitViewTree();
+        for (const auto& window : UIWindow::visibleWindows()) {
+            windowRects_[window.get()] = UIDriver::screenRect(*window, window->bounds());
+            visit(*window, window->className(), 1.0);
+        }
+        hideCovered();
+        checkTexts();
+        checkOverlaps();
+        checkEdges();
+        checkScrollViews();
+        checkBand();
+        return std::move(findings_);
+    }
+
+private:
+    void visit(UIView& view, const std::string& path, CGFloat alpha) {
+        if (view.isHidden()) return;
+        alpha *= view.alpha();
+        if (alpha < kVisibleAlpha) return;
+        const CGRect visible = UIDriver::visibleScreenRect(view);
+        Node node;
+        node.view = &view;
+        node.order = nodes_.size();
+        node.path = path;
+        if (!CGRectIsNull(visible)) {
+            if (auto label = dynamic_cast<UILabel*>(&view); label && !label->text().empty()) {
+                if (auto drawn = drawnLabel(*label)) {
+                    node.role = Role::Text;
+                    node.text = label->text();
+                    node.rect = UIDriver::screenRect(view, drawn->textRect);
+                    node.visible = CGRectIntersection(node.rect, visible);
+                    if (CGRectIsNull(node.visible) || node.visible.size.width <= 0 || node.visible.size.height <= 0)
+                        node.role = Role::None;
+                }
+            } else if (drawsSomething(view)) {
+                node.role = Role::Mark;
+                node.rect = UIDriver::screenRect(view, view.bounds());
+                node.visible = visible;
+            } else if (colorAlpha(view.backgroundColor()) * alpha >= kOpaqueAlpha) {
+                node.role = Role::Cover;
+                node.rect = UIDriver::screenRect(view, view.bounds());
+                node.visible = visible;
+            }
+        }
+        nodes_.push_back(node);
+        if (auto bar = dynamic_cast<UITabBar*>(&view)) addBadges(*bar, path);
+        const auto subviews = view.subviews();
+        for (std::size_t i = 0; i < subviews.size(); ++i) {
+            visit(*subviews[i], path + "/" + subviews[i]->className() + "[" + std::to_string(i) + "]", alpha);
+        }
+    }
+
+    // A badge is drawn by its tab's button: checked as a mark of the button.
+    void addBadges(UITabBar& bar, const std::string& path) {
+        for (const auto& item : bar.items()) {
+            auto button = bar.viewForItem(item);
+            auto badge = bar.badgeFrameForItem(item);
+            if (!button || !badge) continue;
+            badges_.push_back({UIDriver::screenRect(*button, *badge), UIDriver::screenRect(*button, button->bounds()),
+                               path + "/badge \"" + item->badgeValue().value_or("") + "\"", button.get()});
+        }
+    }
+
+    void add(LayoutFinding::Kind kind, const Node& node, const std::string& detail, const Node* other = nullptr) {
+        LayoutFinding f;
+        f.kind = kind;
+        f.path = node.path;
+        f.frame = node.rect;
+        f.detail = detail;
+        if (other) {
+            f.otherPath = other->path;
+            f.otherFrame = other->rect;
+        }
+        findings_.push_back(std::move(f));
+    }
+
+    // Texts and marks wholly under an opaque view painted over them are not seen.
+    void hideCovered() {
+        for (auto& node : nodes_) {
+            if (node.role != Role::Text && node.role != Role::Mark) continue;
+            for (std::size_t j = node.order + 1; j < nodes_.size(); ++j) {
+                const Node& cover = nodes_[j];
+                if (cover.role != Role::Cover || related(node, cover)) continue;
+                if (contains(cover.visible, node.visible)) {
+                    node.hidden = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    void checkTexts() {
+        for (const auto& node : nodes_) {
+            if (node.role != Role::Text || node.hidden) continue;
+            auto& label = static_cast<UILabel&>(*node.view);
+            auto drawn = drawnLabel(label);
+            if (!drawn) continue;
+            const auto& layout = *drawn->layout;
+            const CGFloat needed = layout.size().height;
+            if (needed > drawn->box.size.height + kSlack) {
+                add(LayoutFinding::Kind::TextCut, node,
+                    "\"" + node.text + "\" needs " + describe(needed) + " pt of height, its frame gives " + describe(drawn->box.size.height));
+                continue;
+            }
+            CGFloat widest = 0;
+            bool truncated = false;
+            for (const auto& line : layout.lines()) {
+                widest = std::max(widest, CGRectGetMaxX(line.used));
+                truncated = truncated || line.truncated;
+            }
+            if (widest > drawn->box.size.width + kSlack) {
+                add(LayoutFinding::Kind::TextCut, node,
+                    "\"" + node.text + "\" needs " + describe(widest) + " pt of width, its frame gives " + describe(drawn->box.size.width));
+                continue;
+            }
+            const NSRange shown = layout.visibleRange();
+            bool onlySpaceLeft = true;
+            const std::u16string& units = layout.attributedString().utf16String();
+            for (std::size_t i = shown.location + shown.length; i < units.size(); ++i) {
+                if (units[i] != u' ' && units[i] != u'\n' && units[i] != u'\r' && units[i] != u'\t') onlySpaceLeft = false;
+            }
+            // Lines its own limit allows left out for want of height: the frame is shorter than
+            // the lines the label is made for, "…" or not.
+            const long limit = label.numberOfLines();
+            if (!onlySpaceLeft && limit > 0 && static_cast<long>(layout.lines().size()) < limit) {
+                add(LayoutFinding::Kind::TextCut, node,
+                    "\"" + node.text + "\" shows " + std::to_string(layout.lines().size()) + " of the " + std::to_string(limit) +
+                        " lines it may take: its frame of " + describe(drawn->box.size.height) + " pt is too short for the next");
+                continue;
+            }
+            // What is left out beyond white space at the end, with no "…" to say so.
+            if (!truncated && !onlySpaceLeft) {
+                add(LayoutFinding::Kind::TextCut, node,
+                    "\"" + node.text + "\" shows " + std::to_string(shown.length) + " of its " + std::to_string(layout.length()) +
+                        " characters, with no \"…\"");
+            }
+        }
+    }
+
+    // The scroll views around the view, nearest first.
+    static std::vector<UIScrollView*> scrollAncestors(const UIView* view) {
+        std::vector<UIScrollView*> out;
+        for (auto up = view->superview(); up; up = up->superview()) {
+            if (auto scroll = dynamic_cast<UIScrollView*>(up.get())) out.push_back(scroll);
+        }
+        return out;
+    }
+
+    // Whether one of the text's scroll views, not holding the obstacle, can move the whole
+    // text into its own visible part clear of the obstacle.
+    static bool scrollsClear(const Node& text, const Node& obstacle) {
+        for (UIScrollView* scroll : scrollAncestors(text.view)) {
+            if (isAncestor(scroll, obstacle.view) || !scroll->isScrollEnabled()) continue;
+            const CGRect seen = UIDriver::visibleScreenRect(*scroll);
+            if (CGRectIsNull(seen)) continue;
+            const UIEdgeInsets inset = scroll->contentInset();
+            const CGSize content = scroll->contentSize();
+            const CGRect b = scroll->bounds();
+            const CGRect& t = text.rect;
+            const CGRect& o = obstacle.visible;
+            // Along y: the text moves up by d for d in [lo, hi].
+            auto clearAlong = [](CGFloat lo, CGFloat hi, CGFloat tMin, CGFloat tMax, CGFloat oMin, CGFloat oMax, CGFloat sMin,
+                                 CGFloat sMax) {
+                const CGFloat inLo = std::max(lo, tMax - sMax), inHi = std::min(hi, tMin - sMin);
+                // Past the obstacle's start, or back beyond its end.
+                if (std::max(inLo, tMax - oMin) <= inHi + kSlack) return true;
+                return inLo <= std::min(inHi, tMin - oMax) + kSlack;
+            };
+            const CGFloat minY = -inset.top, maxY = std::max(minY, content.height + inset.bottom - b.size.height);
+            if (clearAlong(minY - b.origin.y, maxY - b.origin.y, CGRectGetMinY(t), CGRectGetMaxY(t), CGRectGetMinY(o), CGRectGetMaxY(o),
+                           CGRectGetMinY(seen), CGRectGetMaxY(seen)))
+                return true;
+            const CGFloat minX = -inset.left, maxX = std::max(minX, content.width + inset.right - b.size.width);
+            if (maxX > minX &&
+                clearAlong(minX - b.origin.x, maxX - b.origin.x, CGRectGetMinX(t), CGRectGetMaxX(t), CGRectGetMinX(o), CGRectGetMaxX(o),
+                           CGRectGetMinX(seen), CGRectGetMaxX(seen)))
+                return true;
+        }
+        return false;
+    }
+
+    void checkOverlaps() {
+        for (const auto& text : nodes_) {
+            if (text.role != Role::Text || text.hidden) continue;
+            for (const auto& other : nodes_) {
+                if (&other == &text || other.hidden || other.role == Role::None || related(text, other)) continue;
+                if (other.role == Role::Text) {
+                    // Each pair once; lines of text touch in their leading, so a fifth of the
+                    // shorter line's height must be shared.
+                    if (other.order < text.order) continue;
+                    const CGFloat lineShare = std::min(text.visible.size.height, other.visible.size.height) / 5;
+                    if (!overlaps(text.visible, other.visible, lineShare)) continue;
+                    if (scrollsClear(text, other) || scrollsClear(other, text)) continue;
+                    add(LayoutFinding::Kind::Overlap, text, "\"" + text.text + "\" and \"" + other.text + "\" are drawn over each other",
+                        &other);
+                } else if (other.role == Role::Mark) {
+                    if (!overlaps(text.visible, other.visible)) continue;
+                    // A picture or control beneath that holds the whole text is its background.
+                    if (other.order < text.order && contains(other.visible, text.visible)) continue;
+                    if (scrollsClear(text, other)) continue;
+                    add(LayoutFinding::Kind::Overlap, text,
+                        "\"" + text.text + "\" and a " + other.view->className() + (other.order > text.order ? " over it" : " under it"),
+                        &other);
+                } else if (other.role == Role::Cover && other.order > text.order) {
+                    if (!overlaps(text.visible, other.visible)) continue;
+                    if (scrollsClear(text, other)) continue;
+                    add(LayoutFinding::Kind::Overlap, text, "\"" + text.text + "\" is partly covered by a " + other.view->className(), &other);
+                }
+            }
+        }
+    }
+
+    // Texts and marks partly outside their window, or cut by a clipping ancestor that is no
+    // scroll view; content of a scroll view is left alone.
+    void checkEdges() {
+        for (const auto& node : nodes_) {
+            if ((node.role != Role::Text && node.role != Role::Mark) || node.hidden) continue;
+            edge(node, node.rect, node.view->superview().get());
+        }
+        for (const auto& badge : badges_) {
+            Node node;
+            node.view = badge.button;
+            node.path = badge.path;
+            node.rect = badge.rect;
+            if (!contains(badge.buttonRect, badge.rect)) {
+                Node button;
+                button.path = badge.path.substr(0, badge.path.rfind('/'));
+                button.rect = badge.buttonRect;
+                add(LayoutFinding::Kind::ClippedByAncestor, node, "the badge runs past its tab's button, which ends its drawing", &button);
+                continue;
+            }
+            edge(node, node.rect, badge.button);
+        }
+    }
+
+    void edge(const Node& node, const CGRect& rect, UIView* from) {
+        for (UIView* up = from; up; up = up->superview().get()) {
+            if (dynamic_cast<UIScrollView*>(up)) return;
+            if (dynamic_cast<UIWindow*>(up)) break;
+            if (!up->clipsToBounds()) continue;
+            const CGRect clip = UIDriver::screenRect(*up, up->bounds());
+            if (!contains(clip, rect)) {
+                Node other;
+                other.path = pathOf(up);
+                other.rect = clip;
+                add(LayoutFinding::Kind::ClippedByAncestor, node, describeNode(node) + " is cut by a " + up->className() + " that clips", &other);
+                return;
+            }
+        }
+        auto window = node.view ? node.view->window() : nullptr;
+        auto it = windowRects_.find(window.get());
+        if (it == windowRects_.end()) return;
+        if (!contains(it->second, rect)) {
+            Node other;
+            other.path = window->className();
+            other.rect = it->second;
+            add(LayoutFinding::Kind::OutsideWindow, node, describeNode(node) + " is partly outside its window", &other);
+        }
+    }
+
+    static std::string describeNode(const Node& node) {
+        if (!node.text.empty()) return "\"" + node.text + "\"";
+        return node.view ? "a " + node.view->className() : "it";
+    }
+
+    std::string pathOf(const UIView* view) const {
+        for (const auto& node : nodes_) {
+            if (node.view == view) return node.path;
+        }
+        return view->className();
+    }
+
+    // The bottom (right) of what can be seen of a scroll view: the window, its clipping
+    // ancestors, and bars or opaque views painted over it across its whole width (height).
+    void checkScrollViews() {
+        for (const auto& node : nodes_) {
+            auto scroll = dynamic_cast<UIScrollView*>(node.view);
+            if (!scroll || !scroll->isScrollEnabled()) continue;
+            CGRect seen = UIDriver::visibleScreenRect(*scroll);
+            if (CGRectIsNull(seen)) continue;
+            CGFloat bottom = CGRectGetMaxY(seen), right = CGRectGetMaxX(seen);
+            for (std::size_t j = node.order + 1; j < nodes_.size(); ++j) {
+                const Node& over = nodes_[j];
+                if (isAncestor(scroll, over.view)) continue;
+                const bool opaque = over.role == Role::Cover || isScreenBar(*over.view);
+                if (!opaque) continue;
+                const CGRect r = UIDriver::visibleScreenRect(*over.view);
+                if (CGRectIsNull(r)) continue;
+                if (CGRectGetMinX(r) <= CGRectGetMinX(seen) + kSlack && CGRectGetMaxX(r) >= CGRectGetMaxX(seen) - kSlack &&
+                    CGRectGetMaxY(r) >= bottom - kSlack && CGRectGetMinY(r) > CGRectGetMinY(seen))
+                    bottom = std::min(bottom, CGRectGetMinY(r));
+                if (CGRectGetMinY(r) <= CGRectGetMinY(seen) + kSlack && CGRectGetMaxY(r) >= CGRectGetMaxY(seen) - kSlack &&
+                    CGRectGetMaxX(r) >= right - kSlack && CGRectGetMinX(r) > CGRectGetMinX(seen))
+                    right = std::min(right, CGRectGetMinX(r));
+            }
+            const UIEdgeInsets inset = scroll->contentInset();
+            const CGSize content = scroll->contentSize();
+            const CGRect b = scroll->bounds();
+            const CGRect onScreen = UIDriver::screenRect(*scroll, b);
+            if (content.height > 0) {
+                const CGFloat maxY = std::max(-inset.top, content.height + inset.bottom - b.size.height);
+                const CGFloat end = CGRectGetMinY(onScreen) + content.height - maxY;
+                if (end > bottom + 1) {
+                    Node n = node;
+                    n.rect = onScreen;
+                    add(LayoutFinding::Kind::ScrollEndUnreachable, n,
+                        "its content ends " + describe(end - bottom) + " pt below what can be seen of it, scrolled to its end");
+                    continue;
+                }
+            }
+            if (content.width > 0) {
+                const CGFloat maxX = std::max(-inset.left, content.width + inset.right - b.size.width);
+                const CGFloat end = CGRectGetMinX(onScreen) + content.width - maxX;
+                if (end > right + 1) {
+                    Node n = node;
+                    n.rect = onScreen;
+                    add(LayoutFinding::Kind::ScrollEndUnreachable, n,
+                        "its content ends " + describe(end - right) + " pt right of what can be seen of it, scrolled to its end");
+                }
+            }
+        }
+    }
+
+    // Strict ancestors of the views of every controller shown in the window: containers.
+    static void collectContainers(const std::shared_ptr<UIViewController>& controller, std::set<const UIView*>& containers,
+                                  std::set<const UIViewController*>& seen) {
+        if (!controller || !seen.insert(controller.get()).second) return;
+        if (auto view = controller->viewIfLoaded(); view && view->window()) {
+            for (auto up = view->superview(); up; up = up->superview()) containers.insert(up.get());
+        }
+        for (const auto& child : controller->childViewControllers()) collectContainers(child, containers, seen);
+        collectContainers(controller->presentedViewController(), containers, seen);
+    }
+
+    void checkBand() {
+        auto window = UIWindow::keyWindow();
+        if (!window || !UIDriver::isVisible(*window)) return;
+        const Node* tabBar = nullptr;
+        for (const auto& node : nodes_) {
+            if (dynamic_cast<UITabBar*>(node.view) && node.view->window() == window && !CGRectIsNull(UIDriver::visibleScreenRect(*node.view)))
+                tabBar = &node;
+        }
+        if (!tabBar) return;
+        std::set<const UIView*> containers{window.get()};
+        std::set<const UIViewController*> seen;
+        collectContainers(std::dynamic_pointer_cast<UIViewController>(window->rootViewController()), containers, seen);
+        const CGFloat top = screenContentBelowBars().barsBottom;
+        const CGFloat bottom = CGRectGetMinY(UIDriver::visibleScreenRect(*tabBar->view));
+        if (bottom - top < 1) return;
+        // The rows each covering view takes, merged.
+        std::vector<std::pair<CGFloat, CGFloat>> rows;
+        for (const auto& node : nodes_) {
+            if (node.view->window() != window || containers.count(node.view) || node.view == tabBar->view) continue;
+            const CGRect r = UIDriver::visibleScreenRect(*node.view);
+            if (CGRectIsNull(r)) continue;
+            rows.emplace_back(CGRectGetMinY(r), CGRectGetMaxY(r));
+        }
+        std::sort(rows.begin(), rows.end());
+        CGFloat y = top;
+        auto gap = [&](CGFloat from, CGFloat to) {
+            if (to - from < 1) return;
+            Node band;
+            band.path = window->className();
+            band.rect = CGRectMake(0, from, CGRectGetWidth(windowRects_[window.get()]), to - from);
+            add(LayoutFinding::Kind::UncoveredBand, band,
+                "a band " + describe(to - from) + " pt high above the tab bar that no view covers", tabBar);
+        };
+        for (const auto& [from, to] : rows) {
+            if (from >= bottom) break;
+            if (from > y) gap(y, std::min(from, bottom));
+            y = std::max(y, to);
+            if (y >= bottom) break;
+        }
+        if (y < bottom) gap(y, bottom);
+    }
+
+    struct Badge {
+        CGRect rect;
+        CGRect buttonRect;
+        std::string path;
+        UIView* button;
+    };
+
+    std::vector<Node> nodes_;
+    std::vector<Badge> badges_;
+    std::map<const UIView*, CGRect> windowRects_;
+    std::vector<LayoutFinding> findings_;
+};
+
+}  // namespace
+}  // namespace layoutcheck
+
+const char* layoutFindingKindName(LayoutFinding::Kind kind) {
+    switch (kind) {
+        case LayoutFinding::Kind::TextCut: return "text-cut";
+        case LayoutFinding::Kind::Overlap: return "overlap";
+        case LayoutFinding::Kind::OutsideWindow: return "outside-window";
+        case LayoutFinding::Kind::ClippedByAncestor: return "clipped";
+        case LayoutFinding::Kind::ScrollEndUnreachable: return "scroll-end";
+        case LayoutFinding::Kind::UncoveredBand: return "uncovered-band";
+    }
+    return "?";
+}
+
+std::vector<LayoutFinding> checkLayout() { return layoutcheck::Check().run(); }
+
+std::string layoutFindingsJson(const std::vector<LayoutFinding>& findings) {
+    auto rect = [](const CGRect& r) {
+        if (CGRectIsNull(r)) return nlohmann::json(nullptr);
+        auto round = [](CGFloat v) { return std::round(v * 10) / 10; };
+        return nlohmann::json::array({round(r.origin.x), round(r.origin.y), round(r.size.width), round(r.size.height)});
+    };
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& f : findings) {
+        out.push_back({{"kind", layoutFindingKindName(f.kind)},
+                       {"path", f.path},
+                       {"frame", rect(f.frame)},
+                       {"other", f.otherPath},
+                       {"otherFrame", rect(f.otherFrame)},
+                       {"detail", f.detail}});
+    }
+    return out.dump();
+}
+
+}  // namespace platform

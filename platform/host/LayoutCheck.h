@@ -1,0 +1,57 @@
+#pragma once
+// A check of the view tree as it is on the screen now, for layout faults a person would see:
+//
+// - TextCut: a label whose text needs more room than its frame gives. The text is laid out as
+//   the label draws it (line limit, break mode, insets, a shrinking font); it is cut when its
+//   lines are taller than the box (glyphs cut top and bottom), when a line runs past the box's
+//   width (clipping), when lines are left out with no "…" (wrapping modes just stop), or when
+//   the frame holds fewer lines than the label's own line limit and the text needs. Beyond
+//   that, a truncation that shows "…" (head, middle, tail) is the label's own: no finding.
+// - Overlap: two visible texts drawn over each other; a text and a mark (a control, a picture,
+//   drawn content) over each other, unless the mark lies beneath and holds the whole text (a
+//   background); a text partly covered by an opaque view painted over it. A text wholly
+//   under an opaque view is hidden and checked no further. A text in a scroll view that the
+//   scroll view can bring clear of a mark outside it (a floating button) is no finding.
+// - OutsideWindow / ClippedByAncestor: a visible text or mark partly outside its window, or
+//   partly cut by an ancestor that clips (other than a scroll view: scrolled content is cut
+//   by design). A tab bar's badges are marks of their tab's button.
+// - ScrollEndUnreachable: a scroll view whose content's end, scrolled as far as it goes, stays
+//   below (right of) what can be seen of it: the window, clipping ancestors, and bars or opaque
+//   views painted over its whole width at its bottom.
+// - UncoveredBand: rows of the key window between the top bars and a visible tab bar that no
+//   view covers but the containers of the controllers' views (a controller's view shorter
+//   than the room its container gives it).
+//
+// Texts are UILabels (a button's title included); marks are controls that draw something,
+// image views showing an image, and views drawing content of their own. Main thread.
+
+#include <string>
+#include <vector>
+
+#include "platform/graphics/CGGeometry.h"
+
+namespace platform {
+
+struct LayoutFinding {
+    enum class Kind { TextCut, Overlap, OutsideWindow, ClippedByAncestor, ScrollEndUnreachable, UncoveredBand };
+    Kind kind = Kind::TextCut;
+    // The view's path from its window ("UIWindow/UIView[0]/UILabel[2]": class and place among
+    // its siblings) and its rect on the screen (the drawn text of a label).
+    std::string path;
+    CGRect frame = CGRectZero;
+    // The other view of an overlap or a clipping (the ancestor, the covering view), if any.
+    std::string otherPath;
+    CGRect otherFrame = CGRectNull;
+    // What a person reads: the text, the sizes involved.
+    std::string detail;
+};
+
+const char* layoutFindingKindName(LayoutFinding::Kind kind);
+
+// The findings over every visible window (the band over the key window only).
+std::vector<LayoutFinding> checkLayout();
+
+// One JSON array of the findings: kind, path, frame [x, y, w, h], other, otherFrame, detail.
+std::string layoutFindingsJson(const std::vector<LayoutFinding>& findings);
+
+}  // namespace platform

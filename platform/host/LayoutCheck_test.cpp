@@ -1,0 +1,296 @@
+#include "platform/host/LayoutCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/CGImage.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/controllers/UITabBar.h"
+#include "platform/uikit/controllers/UITabBarController.h"
+#include "platform/uikit/controllers/UITabBarItem.h"
+#include "platform/uikit/controllers/UIViewController.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/scroll/UIScrollView.h"
+#include "tests/support/UIDriverTest.h"
+
+namespace {
+
+using Kind = platform::LayoutFinding::Kind;
+using Kinds = std::vector<std::string>;
+
+class LayoutCheckTest : public kelotest::UIDriverTest {
+protected:
+    void SetUp() override {
+        UIDriverTest::SetUp();
+        page = addView({0, 0, 375, 667});
+        page->setBackgroundColor(UIColor::whiteColor());
+    }
+    void TearDown() override {
+        if (floating) floating->setHidden(true);
+        UIDriverTest::TearDown();
+    }
+
+    std::shared_ptr<UILabel> label(const std::string& text, const CGRect& frame, const UIViewRef& parent, CGFloat size = 14) {
+        auto l = addView<UILabel>(frame, parent);
+        l->setFont(UIFont::systemFontOfSize(size));
+        l->setText(text);
+        return l;
+    }
+    static UIImageRef picture(CGFloat side) {
+        return UIImage::imageWithCGImage(platform::makeSolidImage(static_cast<int>(side), static_cast<int>(side), {255, 0, 0, 255}), 1,
+                                         UIImageOrientationUp);
+    }
+    // A height that one line of the font needs with room to spare.
+    static CGFloat roomy(CGFloat size) { return std::ceil(UIFont::systemFontOfSize(size)->lineHeight()) + 4; }
+
+    Kinds kinds() {
+        Kinds out;
+        for (const auto& finding : platform::checkLayout()) out.push_back(platform::layoutFindingKindName(finding.kind));
+        return out;
+    }
+    std::string report() {
+        std::string out;
+        for (const auto& f : platform::checkLayout()) out += "  " + std::string(platform::layoutFindingKindName(f.kind)) + " " + f.path + ": " + f.detail + "\n";
+        return out;
+    }
+
+    UIViewRef page;
+    std::shared_ptr<UIWindow> floating;
+};
+
+// Each kind of finding on the smallest tree that shows it, beside the same tree laid out
+// right; a label's own "…" is no finding.
+TEST_F(LayoutCheckTest, FindsEachKindAndLeavesTheRightLayoutAlone) {
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+        Kinds expected;
+    };
+    const CGFloat line14 = roomy(14);
+    const std::vector<Case> cases = {
+        {"a label with room", [&] { label("我(乘客小王)", {20, 100, 200, line14}, page); }, {}},
+        // Texts cut.
+        {"a line taller than its frame (a callout's 14-point name in 14 points)",
+         [&] { label("我(乘客小王)", {20, 100, 200, 14}, page); }, {"text-cut"}},
+        {"lines beyond its height left out with its own \"…\"",
+         [&] {
+             auto l = label("完善资料，车主更愿抢单，完善资料，车主更愿抢单", {20, 100, 120, line14 * 1.5}, page);
+             l->setNumberOfLines(0);
+         },
+         {}},
+        {"a second paragraph left out without \"…\" (a tip of two lines in a frame of one and a half)",
+         [&] {
+             auto l = label("暂无订单，系统会持续搜索至出发时间，\n乘客也有可能主动联系您哦", {20, 100, 335, line14 * 1.5}, page);
+             l->setNumberOfLines(2);
+         },
+         {"text-cut"}},
+        {"a clipping line wider than its frame",
+         [&] { label("完善资料，车主更愿抢单", {20, 100, 60, line14}, page)->setLineBreakMode(NSLineBreakByClipping); }, {"text-cut"}},
+        {"a wrapping label of one line that drops its end",
+         [&] { label("完善资料，车主更愿抢单", {20, 100, 60, line14}, page)->setLineBreakMode(NSLineBreakByWordWrapping); },
+         {"text-cut"}},
+        {"its own tail truncation", [&] { label("完善资料，车主更愿抢单", {20, 100, 60, line14}, page); }, {}},
+        {"its own middle truncation",
+         [&] { label("完善资料，车主更愿抢单", {20, 100, 60, line14}, page)->setLineBreakMode(NSLineBreakByTruncatingMiddle); }, {}},
+        {"two lines of its own with the rest cut by \"…\"",
+         [&] {
+             auto l = label("完善资料，车主更愿抢单，完善资料，车主更愿抢单，完善资料", {20, 100, 100, line14 * 2}, page);
+             l->setNumberOfLines(2);
+         },
+         {}},
+        // Overlaps.
+        {"two texts on one spot",
+         [&] {
+             label("离我最近", {20, 100, 100, line14}, page);
+             label("顺路的人", {40, 102, 100, line14}, page);
+         },
+         {"overlap"}},
+        {"two texts on lines one under the other", [&] {
+             label("离我最近", {20, 100, 100, line14}, page);
+             label("顺路的人", {20, 100 + line14, 100, line14}, page);
+         }, {}},
+        {"an arrow drawn over a title (an option menu's triangle)",
+         [&] {
+             auto button = addView<UIButton>({20, 100, 120, 30}, page);
+             button->setTitle("离我最近", UIControlStateNormal);
+             button->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
+             button->setImage(picture(8), UIControlStateNormal);
+             // The image pushed right by less than the title's width lands on it.
+             button->setTitleEdgeInsets(UIEdgeInsetsMake(0, -8, 0, 8));
+             button->setImageEdgeInsets(UIEdgeInsetsMake(0, 30, 0, -30));
+         },
+         {"overlap"}},
+        {"a title beside its arrow",
+         [&] {
+             auto button = addView<UIButton>({20, 100, 120, 30}, page);
+             button->setTitle("离我最近", UIControlStateNormal);
+             button->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
+             button->setImage(picture(8), UIControlStateNormal);
+         },
+         {}},
+        {"a text on a picture that holds it", [&] {
+             addView<UIImageView>({10, 90, 300, 60}, page)->setImage(picture(8));
+             label("拼成可返20%", {20, 100, 200, line14}, page);
+         }, {}},
+        {"a text half on a picture beside it", [&] {
+             addView<UIImageView>({10, 90, 60, 60}, page)->setImage(picture(8));
+             label("拼成可返20%", {40, 100, 200, line14}, page);
+         }, {"overlap"}},
+        {"a text cut by the opaque bar painted over it (the 1+1 line under the action bar)",
+         [&] {
+             label("拼成可返20%", {20, 600, 200, line14}, page);
+             addView({0, 610, 375, 57}, page)->setBackgroundColor(UIColor::whiteColor());
+         },
+         {"overlap"}},
+        {"a text wholly under an opaque panel is not seen",
+         [&] {
+             label("拼成可返20%", {20, 600, 200, line14}, page);
+             addView({0, 590, 375, 77}, page)->setBackgroundColor(UIColor::whiteColor());
+         },
+         {}},
+        // Edges.
+        {"a button's picture partly outside the window",
+         [&] { addView<UIButton>({360, 100, 30, 30}, page)->setBackgroundImage(picture(8), UIControlStateNormal); },
+         {"outside-window"}},
+        {"a picture cut by an ancestor that clips",
+         [&] {
+             auto box = addView({20, 100, 100, 40}, page);
+             box->setClipsToBounds(true);
+             addView<UIImageView>({80, 10, 40, 20}, box)->setImage(picture(8));
+         },
+         {"clipped"}},
+        {"a picture scrolled half out of its scroll view",
+         [&] {
+             auto scroll = addView<UIScrollView>({20, 100, 100, 40}, page);
+             scroll->setContentSize(CGSizeMake(200, 40));
+             addView<UIImageView>({80, 10, 40, 20}, scroll)->setImage(picture(8));
+         },
+         {}},
+        // Scroll views.
+        {"a list running under the bar at its bottom",
+         [&] {
+             auto scroll = addView<UIScrollView>({0, 64, 375, 603}, page);
+             scroll->setContentSize(CGSizeMake(375, 1200));
+             addView({0, 618, 375, 49}, page)->setBackgroundColor(UIColor::whiteColor());
+         },
+         {"scroll-end"}},
+        {"the same list inset by the bar's height",
+         [&] {
+             auto scroll = addView<UIScrollView>({0, 64, 375, 603}, page);
+             scroll->setContentSize(CGSizeMake(375, 1200));
+             scroll->setContentInset(UIEdgeInsetsMake(0, 0, 49, 0));
+             addView({0, 618, 375, 49}, page)->setBackgroundColor(UIColor::whiteColor());
+         },
+         {}},
+        {"a list reaching below the window",
+         [&] {
+             auto scroll = addView<UIScrollView>({0, 64, 375, 700}, page);
+             scroll->setContentSize(CGSizeMake(375, 1200));
+         },
+         {"scroll-end"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto old = page->subviews();
+        for (const auto& sub : old) sub->removeFromSuperview();
+        c.build();
+        commit();
+        EXPECT_EQ(kinds(), c.expected) << report();
+    }
+}
+
+// A floating button in a window of its own over a list's text: a fault while the list cannot
+// move the text clear of it, none once it can (a tall enough end of the list).
+TEST_F(LayoutCheckTest, AFloatingButtonOverAListIsAFaultOnlyWhereTheListCannotScrollClear) {
+    const CGFloat line = roomy(12);
+    auto list = addView<UIScrollView>({0, 64, 375, 554}, page);
+    // Under the button at rest (the list starts 64 points down).
+    label("留言 3", {300, 470, 60, line}, list, 12);
+    floating = alloc<UIWindow>();
+    floating->initWithFrame(CGRectMake(316, 562 - 44, 44, 44));
+    auto button = alloc<UIButton>();
+    button->initWithFrame(CGRectMake(0, 0, 44, 44));
+    button->setBackgroundImage(picture(8), UIControlStateNormal);
+    floating->addSubview(button);
+    floating->setHidden(false);
+    window->makeKeyAndVisible();
+    for (CGFloat contentHeight : {554.0, 554.0 + 120}) {
+        SCOPED_TRACE(contentHeight);
+        list->setContentSize(CGSizeMake(375, contentHeight));
+        commit();
+        EXPECT_EQ(kinds(), contentHeight > 554 ? Kinds{} : Kinds{"overlap"}) << report();
+    }
+}
+
+// A tab's child whose view stops short of the tab bar leaves a band no view covers; the
+// containers around it (the content view it was put in) do not count.
+TEST_F(LayoutCheckTest, ABandAboveTheTabBarThatNoViewCoversIsFound) {
+    page->removeFromSuperview();
+    auto home = alloc<UIViewController>();
+    home->init();
+    auto tabs = alloc<UITabBarController>();
+    tabs->init();
+    tabs->setViewControllers({home});
+    window->setRootViewController(tabs);
+    commit();
+    auto content = addView(home->view()->bounds(), home->view());
+    content->setBackgroundColor(UIColor::grayColor());
+    auto child = alloc<UIViewController>();
+    child->init();
+    home->addChildViewController(child);
+    content->addSubview(child->view());
+    child->didMoveToParentViewController(home);
+    const CGFloat tabTop = CGRectGetMinY(tabs->tabBar()->frame());
+    for (CGFloat shortBy : {60.0, 0.0}) {
+        SCOPED_TRACE(shortBy);
+        child->view()->setFrame(CGRectMake(0, 0, 375, tabTop - shortBy));
+        commit();
+        const auto findings = platform::checkLayout();
+        if (shortBy > 0) {
+            ASSERT_EQ(findings.size(), 1u) << report();
+            EXPECT_EQ(findings[0].kind, Kind::UncoveredBand);
+            EXPECT_DOUBLE_EQ(findings[0].frame.size.height, shortBy);
+        } else {
+            EXPECT_TRUE(findings.empty()) << report();
+        }
+    }
+}
+
+// A badge drawn by the last tab stays inside its button, and its findings name the badge.
+TEST_F(LayoutCheckTest, ABadgeOnTheLastTabStaysInsideTheWindow) {
+    page->removeFromSuperview();
+    std::vector<UIViewControllerRef> five;
+    for (int i = 0; i < 5; ++i) {
+        auto c = alloc<UIViewController>();
+        c->init();
+        c->tabBarItem()->setImage(picture(26));
+        five.push_back(c);
+    }
+    auto tabs = alloc<UITabBarController>();
+    tabs->init();
+    tabs->setViewControllers(five);
+    window->setRootViewController(tabs);
+    five[4]->tabBarItem()->setBadgeValue("new");
+    commit();
+    auto badge = tabs->tabBar()->badgeFrameForItem(five[4]->tabBarItem());
+    ASSERT_TRUE(badge.has_value());
+    EXPECT_TRUE(platform::checkLayout().empty()) << report();
+}
+
+TEST_F(LayoutCheckTest, FindingsAreWrittenAsJson) {
+    label("我(乘客小王)", {20, 100, 200, 14}, page);
+    commit();
+    const std::string json = platform::layoutFindingsJson(platform::checkLayout());
+    EXPECT_NE(json.find("\"kind\":\"text-cut\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"frame\":[20.0"), std::string::npos) << json;
+    EXPECT_NE(json.find("UILabel[0]"), std::string::npos) << json;
+}
+
+}  // namespace
