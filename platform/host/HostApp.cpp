@@ -4,13 +4,16 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
 #include <thread>
 
 #include "platform/foundation/base/Hooks.h"
+#include "platform/foundation/logging/Log.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/host/AppEvents.h"
+#include "platform/host/LayoutCheck.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/host/Renderer.h"
@@ -41,6 +44,16 @@ struct ScreenOutput {
     std::function<NSErrorRef(const std::string& path)> writeScreenshot;
 };
 
+// The layout check's findings of the screen a shot shows, beside it: X.png -> X.layout.json.
+void writeLayoutReport(const std::string& shotPath) {
+    std::string path = shotPath;
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) path.resize(path.size() - 4);
+    path += ".layout.json";
+    std::ofstream file(path, std::ios::trunc);
+    file << layoutFindingsJson(checkLayout()) << '\n';
+    if (!file) log::error("kelo: the layout report {} could not be written", path);
+}
+
 // Scripted (or a screenshot only): the driver runs the steps, then the screenshot is taken.
 int runSteps(const HostOptions& options, UIDriver& driver, const ScreenOutput& screen, std::ostream& out,
              std::ostream& err) {
@@ -54,6 +67,7 @@ int runSteps(const HostOptions& options, UIDriver& driver, const ScreenOutput& s
         runner.setScreenshotFolder(options.screenshotsFolder);
         if (screen.writeScreenshot) runner.setScreenshotWriter(screen.writeScreenshot);
         if (screen.afterStep) runner.setStepHandler(screen.afterStep);
+        if (options.layoutReports) runner.setShotHandler(writeLayoutReport);
         runner.setStopCheck([] { return stopState().requested; });
         code = runner.runFile(options.script);
     } else {
@@ -156,6 +170,9 @@ HostOptionsResult parseHostOptions(const std::vector<std::string>& arguments) {
         } else if (name == "--twin-shots") {
             if (hasValue) result.errors.push_back("--twin-shots takes no value");
             o.twinShots = true;
+        } else if (name == "--layout-report") {
+            if (hasValue) result.errors.push_back("--layout-report takes no value");
+            o.layoutReports = true;
         } else if (name == "--script") {
             if (takeValue()) o.script = value;
         } else if (name == "--screenshot") {
@@ -203,6 +220,7 @@ HostOptionsResult parseHostOptions(const std::vector<std::string>& arguments) {
     if (o.frameLimit > 0 && o.headless) result.errors.push_back("--frames is for the window, not --headless");
     if (o.frameLimit > 0 && o.window) result.errors.push_back("--frames is not for a script: its steps end the run");
     if (!o.screenshotsFolder.empty() && o.script.empty()) result.errors.push_back("--screenshots needs --script");
+    if (o.layoutReports && o.script.empty()) result.errors.push_back("--layout-report needs --script");
     return result;
 }
 
@@ -213,6 +231,7 @@ std::string hostUsage() {
            "  --twin-shots          with --window: each screenshot X.png has a headless twin X.drawn.png\n"
            "  --screenshot PATH     save the screen as a PNG at the end\n"
            "  --screenshots DIR     save a PNG after every script step\n"
+           "  --layout-report       with --script: the layout check's findings beside each shot (X.layout.json)\n"
            "  --scale 1|2           window pixels per point (default 2 when the display has room)\n"
            "  --frames N            close the window after N frames\n"
            "  --clock-start S       the virtual clock starts at S seconds since 1970\n"

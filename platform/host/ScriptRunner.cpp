@@ -489,7 +489,11 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
             for (const auto& t : driver_.visibleTexts()) out_ << t << '\n';
             return {};
         case Verb::Tree: out_ << driver_.tree(); return {};
-        case Verb::Shot: return failed(screenshot(step.text));
+        case Verb::Shot: {
+            if (auto error = screenshot(step.text)) return failed(error);
+            if (shotHandler_) shotHandler_(step.text);
+            return {};
+        }
         case Verb::Back:
             if (!driver_.back()) return "nothing to go back to";
             return {};

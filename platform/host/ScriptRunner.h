@@ -135,6 +135,8 @@ public:
     // picture of the screen by default; a window gives the frame it presented instead.
     using ScreenshotWriter = std::function<NSErrorRef(const std::string& path)>;
     void setScreenshotWriter(ScreenshotWriter writer) { screenshotWriter_ = std::move(writer); }
+    // Called with the file's path after each `shot` step that wrote its screenshot.
+    void setShotHandler(std::function<void(const std::string& path)> handler) { shotHandler_ = std::move(handler); }
     // Called after every step that ran (a window shows the frame it left).
     void setStepHandler(std::function<void()> handler) { stepHandler_ = std::move(handler); }
     // What `kill` does after its line is printed (tests record it instead of dying); by
@@ -168,6 +170,7 @@ private:
     std::string screenshotFolder_;
     ScreenshotWriter screenshotWriter_;
     std::function<void()> stepHandler_;
+    std::function<void(const std::string&)> shotHandler_;
     std::function<void()> killHandler_;
     std::function<bool()> stopCheck_;
     std::map<std::string, std::string> variables_;
