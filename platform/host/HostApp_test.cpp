@@ -78,6 +78,8 @@ TEST(HostOptionsTest, BadOptionsAreReported) {
         {{"--script", "a.kelo", "--screenshots", ""}, "--screenshots expects a value"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--screenshots", "d"}, "--screenshots needs --script"},
+        {{"--layout-report"}, "--layout-report needs --script"},
+        {{"--script", "a.kelo", "--layout-report=1"}, "--layout-report takes no value"},
         {{"--frames", "0"}, "--frames expects a positive count, not \"0\""},
         {{"--frames", "2x"}, "--frames expects a positive count, not \"2x\""},
         {{"--headless", "--frames", "2"}, "--frames is for the window, not --headless"},

@@ -290,8 +290,12 @@ TEST_F(ScriptRunTest, AScreenshotWriterTakesEveryPictureOfTheRun) {
     });
     int steps = 0;
     runner.setStepHandler([&] { ++steps; });
+    // The shot handler hears of the shots written by `shot` steps, not of the folder's.
+    std::vector<std::string> shots;
+    runner.setShotHandler([&](const std::string& path) { shots.push_back(path); });
     EXPECT_EQ(runner.runFile(dir.file("s.kelo")), platform::kScriptFailed);
     EXPECT_EQ(written, (std::vector<std::string>{"001-tap.png", "good.png", "002-shot.png", "bad.png", "003-shot.png"}));
+    EXPECT_EQ(shots, std::vector<std::string>{"good.png"});
     EXPECT_EQ(steps, 3) << "the failing step too, not the one after it";
     EXPECT_NE(err.str().find(":3: shot failed: could not write bad.png"), std::string::npos) << err.str();
     EXPECT_FALSE(std::filesystem::exists(dir.file("shots") + "/001-tap.png")) << "the driver wrote none";
