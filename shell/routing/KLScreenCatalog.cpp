@@ -13,7 +13,9 @@
 #include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/foundation/logging/Log.h"
 #include "platform/host/ControllerPath.h"
+#include "platform/host/LayoutCheck.h"
 #include "platform/host/ScreenContent.h"
+#include "platform/host/UIDriver.h"
 #include "platform/host/VisibleText.h"
 #include "platform/uikit/controllers/StoryboardCatalog.h"
 #include "platform/uikit/controllers/UINavigationController.h"
@@ -181,6 +183,18 @@ std::string titleOf(UIViewController& screen) {
     return {};
 }
 
+// The classes of the controllers whose views show now: the path to the top, the children
+// in their hosts, what is presented.
+void shownControllers(const std::shared_ptr<UIViewController>& controller, std::vector<std::string>& out) {
+    if (!controller) return;
+    auto view = controller->viewIfLoaded();
+    if (view && view->window() && platform::UIDriver::isVisible(*view) &&
+        std::find(out.begin(), out.end(), controller->className()) == out.end())
+        out.push_back(controller->className());
+    for (const auto& child : controller->childViewControllers()) shownControllers(child, out);
+    shownControllers(controller->presentedViewController(), out);
+}
+
 platform::DriverCommandResult shownHook(const std::vector<std::string>& args) {
     double wait = 0;
     if (!args.empty()) {
@@ -197,6 +211,9 @@ platform::DriverCommandResult shownHook(const std::vector<std::string>& args) {
         if (now - *blankSince() < std::chrono::duration<double>(wait))
             return platform::DriverCommandResult::notYet("app.shown: nothing below the bars yet");
     }
+    std::vector<std::string> controllers;
+    if (auto window = UIWindow::keyWindow())
+        shownControllers(std::dynamic_pointer_cast<UIViewController>(window->rootViewController()), controllers);
     nlohmann::json shown = {
         {"class", top ? top->className() : std::string()},
         {"title", top ? titleOf(*top) : std::string()},
@@ -204,6 +221,8 @@ platform::DriverCommandResult shownHook(const std::vector<std::string>& args) {
         {"images", content.images},
         {"spinners", content.spinners},
         {"problems", shownProblems()->lines()},
+        {"controllers", controllers},
+        {"layout", nlohmann::json::parse(platform::layoutFindingsJson(platform::checkLayout()))},
     };
     return platform::DriverCommandResult::done("shown " + shown.dump());
 }

@@ -14,9 +14,11 @@
 //                               on are kept;
 //   "app.shown [WAIT]"          one JSON line on the screen on top: its class, its title,
 //                               the texts, images and spinners below its bars, the errors
-//                               logged since "app.show"; while nothing shows below the bars
+//                               logged since "app.show", the classes of the controllers
+//                               shown (hosts and children); while nothing shows below the bars
 //                               it answers "not yet" for up to WAIT real seconds (a page
-//                               filled by a reply).
+//                               filled by a reply); and the layout check's findings
+//                               at that moment ("layout", LayoutCheck.h).
 // Main thread only.
 
 #include <string>
