@@ -1,5 +1,8 @@
 #include "ui/controls/KLBookOrderWatermarkView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
@@ -30,7 +33,10 @@ constexpr UIViewAutoresizing kWatermarkKeepsToTheMiddle =
         image->setImage(UIImage::imageNamed("default_waterMark"));
         image->setAutoresizingMask(kWatermarkKeepsToTheMiddle);
         auto tip = alloc<UILabel>();
-        tip->initFromNib(CGRectMake(30, 175, 315, 40));
+        // Two lines of the tip's font, whole (a tip of two paragraphs loses its second line
+        // in a frame shorter than that).
+        const CGFloat tipHeight = std::max<CGFloat>(40, std::ceil(2 * UIFont::systemFontOfSize(14)->lineHeight()));
+        tip->initFromNib(CGRectMake(30, 175, 315, tipHeight));
         tip->setNumberOfLines(2);
         tip->setTextAlignment(NSTextAlignmentCenter);
         tip->setFont(UIFont::systemFontOfSize(14));

@@ -6,6 +6,8 @@
 #include "platform/foundation/base/AssociatedObjects.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/graphics/text/TextLayout.h"
+#include "platform/host/LayoutCheck.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -223,6 +225,22 @@ TEST_F(SmallViewsTest, TheEmptyListViewAndItsLinkButton) {
     EXPECT_TRUE(shows("暂无订单，完成车主认证后可抢单"));
     EXPECT_TRUE(shows("去认证"));
     check(ui.screenshot(kelotest::testOutputPath("ui", "empty-list-watermark.png")));
+}
+
+// The route searching page's tip is two lines: both show, whole, in the tip's frame.
+TEST_F(SmallViewsTest, TheEmptyListTipShowsBothOfItsLines) {
+    auto watermark = KLBookOrderWatermarkView::loadFromNib();
+    ASSERT_TRUE(watermark && watermark->tipLabel());
+    const std::string tip = "暂无订单，系统会持续搜索至出发时间，\n乘客也有可能主动联系您哦";
+    watermark->tipLabel()->setText(tip);
+    watermark->setFrame(CGRectMake(0, 64, 375, 603));
+    window->addSubview(watermark);
+    commit();
+    auto drawn = watermark->tipLabel()->textLayoutInRect(watermark->tipLabel()->bounds());
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->layout->lines().size(), 2u);
+    EXPECT_LE(drawn->layout->size().height, watermark->tipLabel()->bounds().size.height);
+    for (const auto& finding : platform::checkLayout()) ADD_FAILURE() << finding.path << ": " << finding.detail;
 }
 
 TEST_F(SmallViewsTest, TheCheckCellShowsItsBoxBySelection) {
