@@ -23,6 +23,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/scroll/UIScrollView.h"
+#include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
@@ -37,6 +38,9 @@ constexpr CGFloat kSlack = 0.5;
 // Below this alpha a view shows nothing; at or above it a background hides what lies under it.
 constexpr CGFloat kVisibleAlpha = 0.01;
 constexpr CGFloat kOpaqueAlpha = 0.5;
+// A tinted view (a dimming layer) wholly over a text hides it from this check: what is over it
+// is what the screen is about.
+constexpr CGFloat kTintAlpha = 0.1;
 
 enum class Role { None, Text, Mark, Cover };
 
@@ -48,7 +52,8 @@ struct Node {
     CGRect rect = CGRectNull;     // what it draws, on the screen, unclipped
     CGRect visible = CGRectNull;  // the same, cut by the window and clipping ancestors
     std::string text;
-    bool hidden = false;  // wholly under an opaque view
+    CGFloat coverAlpha = 0;
+    bool hidden = false;  // wholly under a tinted or opaque view, or under the keyboard
 };
 
 bool isAncestor(const UIView* ancestor, const UIView* view) {
@@ -87,6 +92,14 @@ std::string describe(CGFloat value) {
     return buffer;
 }
 
+// The ink of a line around its baseline, in ems: an ideograph reaches 0.88 above and 0.12
+// below. A line's natural height is 1.448 ems of the system font.
+constexpr CGFloat kInkAscent = 0.88;
+constexpr CGFloat kInkDescent = 0.12;
+constexpr CGFloat kLineHeightInEms = 1.448;
+
+CGFloat fontSizeOf(const TextLine& line) { return (line.ascent + line.descent) / kLineHeightInEms; }
+
 // The label's text as drawn: its layout in the bounds, placed as drawTextInRect places it.
 struct DrawnLabel {
     CGRect box;       // the label's coordinates
@@ -122,6 +135,11 @@ class Check {
 public:
     std::vector<LayoutFinding> run() {
         if (viewCommitRequested()) commitViewTree();
+        if (auto keyboard = KeyboardController::shared()) {
+            // Its window stays up while it slides away.
+            keyboard_ = keyboard->keyboardWindow().get();
+            if (keyboard->isVisible()) keyboardFrame_ = keyboard->frame();
+        }
         for (const auto& window : UIWindow::visibleWindows()) {
             windowRects_[window.get()] = UIDriver::screenRect(*window, window->bounds());
             visit(*window, window->className(), 1.0);
@@ -138,6 +156,8 @@ public:
 private:
     void visit(UIView& view, const std::string& path, CGFloat alpha) {
         if (view.isHidden()) return;
+        // The keyboard is the system's: what it covers is not seen, and its keys are not checked.
+        if (keyboard_ && &view == keyboard_) return;
         alpha *= view.alpha();
         if (alpha < kVisibleAlpha) return;
         const CGRect visible = UIDriver::visibleScreenRect(view);
@@ -159,8 +179,9 @@ private:
                 node.role = Role::Mark;
                 node.rect = UIDriver::screenRect(view, view.bounds());
                 node.visible = visible;
-            } else if (colorAlpha(view.backgroundColor()) * alpha >= kOpaqueAlpha) {
+            } else if (colorAlpha(view.backgroundColor()) * alpha >= kTintAlpha) {
                 node.role = Role::Cover;
+                node.coverAlpha = colorAlpha(view.backgroundColor()) * alpha;
                 node.rect = UIDriver::screenRect(view, view.bounds());
                 node.visible = visible;
             }
@@ -197,10 +218,15 @@ private:
         findings_.push_back(std::move(f));
     }
 
-    // Texts and marks wholly under an opaque view painted over them are not seen.
+    // Texts and marks wholly under a tinted view painted over them, or partly under the
+    // keyboard, are not seen.
     void hideCovered() {
         for (auto& node : nodes_) {
             if (node.role != Role::Text && node.role != Role::Mark) continue;
+            if (!CGRectIsNull(keyboardFrame_) && overlaps(node.visible, keyboardFrame_)) {
+                node.hidden = true;
+                continue;
+            }
             for (std::size_t j = node.order + 1; j < nodes_.size(); ++j) {
                 const Node& cover = nodes_[j];
                 if (cover.role != Role::Cover || related(node, cover)) continue;
@@ -219,11 +245,21 @@ private:
             auto drawn = drawnLabel(label);
             if (!drawn) continue;
             const auto& layout = *drawn->layout;
-            const CGFloat needed = layout.size().height;
-            if (needed > drawn->box.size.height + kSlack) {
-                add(LayoutFinding::Kind::TextCut, node,
-                    "\"" + node.text + "\" needs " + describe(needed) + " pt of height, its frame gives " + describe(drawn->box.size.height));
-                continue;
+            // A line taller than the box is drawn from the box's top: the glyphs are cut when
+            // their ink (an ideograph's top and bottom, most of a line's ascent and a little of
+            // its descent) leaves the box, not when the line's leading does.
+            if (layout.size().height > drawn->box.size.height + kSlack) {
+                const TextLine& first = layout.lines().front();
+                const TextLine& last = layout.lines().back();
+                const CGFloat top = CGRectGetMinY(drawn->textRect);
+                const CGFloat inkTop = top + first.baseline - kInkAscent * fontSizeOf(first);
+                const CGFloat inkBottom = top + last.baseline + kInkDescent * fontSizeOf(last);
+                if (inkTop < CGRectGetMinY(drawn->box) - kSlack || inkBottom > CGRectGetMaxY(drawn->box) + kSlack) {
+                    add(LayoutFinding::Kind::TextCut, node,
+                        "\"" + node.text + "\" needs " + describe(inkBottom - top) + " pt of height for its glyphs, its frame gives " +
+                            describe(drawn->box.size.height));
+                    continue;
+                }
             }
             CGFloat widest = 0;
             bool truncated = false;
@@ -324,7 +360,7 @@ private:
                     add(LayoutFinding::Kind::Overlap, text,
                         "\"" + text.text + "\" and a " + other.view->className() + (other.order > text.order ? " over it" : " under it"),
                         &other);
-                } else if (other.role == Role::Cover && other.order > text.order) {
+                } else if (other.role == Role::Cover && other.order > text.order && other.coverAlpha >= kOpaqueAlpha) {
                     if (!overlaps(text.visible, other.visible)) continue;
                     if (scrollsClear(text, other)) continue;
                     add(LayoutFinding::Kind::Overlap, text, "\"" + text.text + "\" is partly covered by a " + other.view->className(), &other);
@@ -405,7 +441,7 @@ private:
             for (std::size_t j = node.order + 1; j < nodes_.size(); ++j) {
                 const Node& over = nodes_[j];
                 if (isAncestor(scroll, over.view)) continue;
-                const bool opaque = over.role == Role::Cover || isScreenBar(*over.view);
+                const bool opaque = (over.role == Role::Cover && over.coverAlpha >= kOpaqueAlpha) || isScreenBar(*over.view);
                 if (!opaque) continue;
                 const CGRect r = UIDriver::visibleScreenRect(*over.view);
                 if (CGRectIsNull(r)) continue;
@@ -481,7 +517,8 @@ private:
         std::sort(rows.begin(), rows.end());
         CGFloat y = top;
         auto gap = [&](CGFloat from, CGFloat to) {
-            if (to - from < 1) return;
+            // A point or so between views is a seam, not a band.
+            if (to - from < 2) return;
             Node band;
             band.path = window->className();
             band.rect = CGRectMake(0, from, CGRectGetWidth(windowRects_[window.get()]), to - from);
@@ -506,6 +543,8 @@ private:
 
     std::vector<Node> nodes_;
     std::vector<Badge> badges_;
+    const UIView* keyboard_ = nullptr;
+    CGRect keyboardFrame_ = CGRectNull;
     std::map<const UIView*, CGRect> windowRects_;
     std::vector<LayoutFinding> findings_;
 };

@@ -10,7 +10,8 @@
 // - Overlap: two visible texts drawn over each other; a text and a mark (a control, a picture,
 //   drawn content) over each other, unless the mark lies beneath and holds the whole text (a
 //   background); a text partly covered by an opaque view painted over it. A text wholly
-//   under an opaque view is hidden and checked no further. A text in a scroll view that the
+//   under a tinted view (a panel, a dimming layer) or partly under the keyboard is hidden
+//   and checked no further; the keyboard itself is not checked. A text in a scroll view that the
 //   scroll view can bring clear of a mark outside it (a floating button) is no finding.
 // - OutsideWindow / ClippedByAncestor: a visible text or mark partly outside its window, or
 //   partly cut by an ancestor that clips (other than a scroll view: scrolled content is cut

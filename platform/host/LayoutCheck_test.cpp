@@ -155,6 +155,13 @@ TEST_F(LayoutCheckTest, FindsEachKindAndLeavesTheRightLayoutAlone) {
              addView({0, 590, 375, 77}, page)->setBackgroundColor(UIColor::whiteColor());
          },
          {}},
+        {"a dimming layer between the screen's text and a panel's over it",
+         [&] {
+             label("离我最近", {20, 100, 100, line14}, page);
+             addView({0, 0, 375, 667}, page)->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+             label("顺路的人", {40, 102, 100, line14}, page);
+         },
+         {}},
         // Edges.
         {"a button's picture partly outside the window",
          [&] { addView<UIButton>({360, 100, 30, 30}, page)->setBackgroundImage(picture(8), UIControlStateNormal); },
