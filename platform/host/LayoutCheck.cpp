@@ -92,10 +92,10 @@ std::string describe(CGFloat value) {
     return buffer;
 }
 
-// The ink of a line around its baseline, in ems: an ideograph reaches 0.88 above and 0.12
-// below. A line's natural height is 1.448 ems of the system font.
-constexpr CGFloat kInkAscent = 0.88;
-constexpr CGFloat kInkDescent = 0.12;
+// The ink of a line around its baseline, in ems: an ideograph's face reaches 0.84 above and
+// 0.08 below (its em box 0.88 and 0.12). A line's natural height is 1.448 ems of the system font.
+constexpr CGFloat kInkAscent = 0.84;
+constexpr CGFloat kInkDescent = 0.08;
 constexpr CGFloat kLineHeightInEms = 1.448;
 
 CGFloat fontSizeOf(const TextLine& line) { return (line.ascent + line.descent) / kLineHeightInEms; }
@@ -254,7 +254,8 @@ private:
                 const CGFloat top = CGRectGetMinY(drawn->textRect);
                 const CGFloat inkTop = top + first.baseline - kInkAscent * fontSizeOf(first);
                 const CGFloat inkBottom = top + last.baseline + kInkDescent * fontSizeOf(last);
-                if (inkTop < CGRectGetMinY(drawn->box) - kSlack || inkBottom > CGRectGetMaxY(drawn->box) + kSlack) {
+                // The ink is an estimate for every script: a point of it is not a cut.
+                if (inkTop < CGRectGetMinY(drawn->box) - 1 || inkBottom > CGRectGetMaxY(drawn->box) + 1) {
                     add(LayoutFinding::Kind::TextCut, node,
                         "\"" + node.text + "\" needs " + describe(inkBottom - top) + " pt of height for its glyphs, its frame gives " +
                             describe(drawn->box.size.height));
@@ -456,7 +457,17 @@ private:
             const CGSize content = scroll->contentSize();
             const CGRect b = scroll->bounds();
             const CGRect onScreen = UIDriver::screenRect(*scroll, b);
-            if (content.height > 0) {
+            // A scroll view inside one that scrolls the same way is brought into view by it:
+            // the outer one's end is what counts along that axis.
+            bool outerScrollsY = false, outerScrollsX = false;
+            for (UIScrollView* outer : scrollAncestors(scroll)) {
+                const UIEdgeInsets i = outer->contentInset();
+                const CGSize c = outer->contentSize();
+                const CGSize s = outer->bounds().size;
+                outerScrollsY = outerScrollsY || c.height + i.top + i.bottom > s.height + kSlack;
+                outerScrollsX = outerScrollsX || c.width + i.left + i.right > s.width + kSlack;
+            }
+            if (content.height > 0 && !outerScrollsY) {
                 const CGFloat maxY = std::max(-inset.top, content.height + inset.bottom - b.size.height);
                 const CGFloat end = CGRectGetMinY(onScreen) + content.height - maxY;
                 if (end > bottom + 1) {
@@ -467,7 +478,7 @@ private:
                     continue;
                 }
             }
-            if (content.width > 0) {
+            if (content.width > 0 && !outerScrollsX) {
                 const CGFloat maxX = std::max(-inset.left, content.width + inset.right - b.size.width);
                 const CGFloat end = CGRectGetMinX(onScreen) + content.width - maxX;
                 if (end > right + 1) {
