@@ -1,6 +1,7 @@
 #include "ratings/KLAppearInfoViewController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/api/HttpManager.h"
@@ -361,7 +362,9 @@ std::optional<UIViewRef> KLAppearInfoViewController::tableViewViewForHeaderInSec
     header->initWithFrame(CGRectMake(0, 0, width, height));
     header->setBackgroundColor(appealGrey(245));
     if (section == 1) {
-        auto label = appealLabel(CGRectMake(15, 23, width - 30, 12), 12, appealGrey(102));
+        // One line of the 15-point words, ending where the 12-point line ended.
+        const CGFloat labelHeight = std::ceil(UIFont::systemFontOfSize(15)->lineHeight());
+        auto label = appealLabel(CGRectMake(15, 35 - labelHeight, width - 30, labelHeight), 12, appealGrey(102));
         label->setNumberOfLines(1);
         auto text = NSMutableAttributedString::attributedStringWithString("申诉理由（最少7个字）");
         text->addAttribute(NSFontAttributeName, Value(UIFont::systemFontOfSize(15)), NSMakeRange(0, 4));
