@@ -122,6 +122,27 @@ void KLHomeController::viewWillDisappear(bool animated) {
     KLHomeInfo::sharedInfo()->unload(kHomeInfoUpdateEvent, this);
 }
 
+CGRect KLHomeController::childFrame() {
+    auto content = contentView();
+    CGRect frame = content->bounds();
+    frame.size.height -= tabBarOverlap(content);
+    return frame;
+}
+
+void KLHomeController::viewDidLayoutSubviews() {
+    KLBaseController::viewDidLayoutSubviews();
+    const CGRect frame = childFrame();
+    // Bounds and centre, not the frame: a child may be sliding (translated) at the moment.
+    for (const auto& child : childViewControllers()) {
+        if (!child->isViewLoaded()) continue;
+        const UIViewRef view = child->view();
+        CGRect bounds = view->bounds();
+        bounds.size = frame.size;
+        view->setBounds(bounds);
+        view->setCenter(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)));
+    }
+}
+
 void KLHomeController::updateSettingIcon() {
     const Value profile = KLUser::currentUser()->valueForProperty("user_profile_info");
     if (!profile.dictionary() || !platform::hasKey(profile, "message_push_enabled")) return;
@@ -159,12 +180,9 @@ void KLHomeController::switchToController(const UIViewControllerRef& home) {
     if (!children.empty() && children.front() == home) return;
     addChildViewController(home);
     auto content = contentView();
-    CGRect frame = content->bounds();
-    frame.size.height -= kChildShortening;
-    home->view()->setFrame(frame);
     // The first child comes before the first layout pass gives the content view its final
-    // frame (the bar hidden, the whole height): it follows the content view's size from here.
-    home->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    // frame (the bar hidden, the whole height): each pass sets it again.
+    home->view()->setFrame(childFrame());
     content->addSubview(home->view());
     home->didMoveToParentViewController(self<UIViewController>());
     if (children.empty()) return;

@@ -23,11 +23,11 @@ inline constexpr const char* kHomeBootAdKey = "boot_ad";
 class KLHomeController : public KLBaseController, public KLPopUpAdsControllerDelegate {
 public:
     static constexpr double kSlideSeconds = 0.25;
-    static constexpr CGFloat kChildShortening = 45;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
 
     const std::shared_ptr<KLSwitchControl>& switchControl() const { return roleSwitchControl_; }
     const std::shared_ptr<UIButton>& settingButton() const { return driverSettingButton_; }
@@ -45,6 +45,9 @@ public:
     // The upper-case MD5 of "%@%@%@%@" of title, description, ad_url, image_url ("(null)" for
     // an absent one).
     static std::string bootAdFingerprint(const Value& ad);
+
+    // The child's frame: the content view down to the tab bar.
+    CGRect childFrame();
 
 private:
     void updateSettingIcon();

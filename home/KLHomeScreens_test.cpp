@@ -259,11 +259,11 @@ TEST_F(HomeScreensTest, TheShownHomeReachesTheTabBar) {
         ASSERT_EQ(home->childViewControllers().size(), 1u);
         const UIViewRef child = home->childViewControllers().front()->view();
         const CGRect content = home->contentView()->bounds();
-        EXPECT_EQ(child->frame(), CGRectMake(0, 0, content.size.width, content.size.height - KLHomeController::kChildShortening));
-        // No band between the home and the tab bar.
+        EXPECT_EQ(child->frame().size.width, content.size.width);
+        // The home ends where the tab bar starts: no band between them, nothing of it under the bar.
         const CGRect inWindow = child->convertRectToView(child->bounds(), nullptr);
         const CGRect bar = tabs->tabBar()->convertRectToView(tabs->tabBar()->bounds(), nullptr);
-        EXPECT_GE(CGRectGetMaxY(inWindow), CGRectGetMinY(bar));
+        EXPECT_EQ(CGRectGetMaxY(inWindow), CGRectGetMinY(bar));
         EXPECT_EQ(CGRectGetMinY(inWindow), 0);
     };
     expectFilled("passenger, the first child");

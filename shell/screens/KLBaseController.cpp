@@ -1,10 +1,13 @@
 #include "shell/screens/KLBaseController.h"
 
+#include <algorithm>
+
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
+#include "platform/uikit/controllers/UITabBarController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "ui/KLBarButtonItem.h"
@@ -21,6 +24,17 @@ UIViewRef KLBaseController::contentView() {
     // A subclass that loads its own view without the base's loadView has no frame: its view
     // is its content.
     return frame_.content() ? frame_.content() : loaded;
+}
+
+CGFloat KLBaseController::tabBarOverlap(const UIViewRef& view) const {
+    auto tabs = tabBarController();
+    if (!view || !tabs || !tabs->isViewLoaded()) return 0;
+    const auto bar = tabs->tabBar();
+    if (!bar || bar->isHidden()) return 0;
+    const CGRect inView = bar->convertRectToView(bar->bounds(), view);
+    const CGRect bounds = view->bounds();
+    if (CGRectGetMaxX(inView) <= CGRectGetMinX(bounds) || CGRectGetMinX(inView) >= CGRectGetMaxX(bounds)) return 0;
+    return std::clamp(CGRectGetMaxY(bounds) - CGRectGetMinY(inView), CGFloat(0), bounds.size.height);
 }
 
 void KLBaseController::loadView() {

@@ -32,6 +32,10 @@ public:
     // The view the screen's content goes in (loads the view).
     UIViewRef contentView();
 
+    // How much of the view's bottom the tab bar covers while it shows (0 outside a tab
+    // controller): what a tab's list must leave free at its end.
+    CGFloat tabBarOverlap(const UIViewRef& view) const;
+
     // Hides or shows the own bar and moves the content view at once.
     void setHideNavigationBar(bool hide);
 
