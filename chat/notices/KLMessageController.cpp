@@ -155,6 +155,12 @@ void KLMessageController::awakeFromNib() {
     UITabBarItem_Artwork::setTitleAndImages(tabBarItem(), "消息", "b1_bottom_message", "b1_bottom_message_orange");
 }
 
+void KLMessageController::viewDidLayoutSubviews() {
+    KLBaseController::viewDidLayoutSubviews();
+    // Its end clear of the tab bar, by the bar's height where it covers the list.
+    if (tableView_) tableView_->setContentInset(UIEdgeInsetsMake(0, 0, tabBarOverlap(tableView_), 0));
+}
+
 void KLMessageController::viewDidLoad() {
     KLBaseController::viewDidLoad();
     navigationItem()->setTitle("我的消息");
@@ -166,7 +172,6 @@ void KLMessageController::viewDidLoad() {
     tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     tableView_->setBackgroundColor(UIColor::colorWithRed(245 / 255.0, 245 / 255.0, 245 / 255.0, 1));
     tableView_->setSeparatorStyle(UITableViewCellSeparatorStyleNone);
-    tableView_->setContentInset(UIEdgeInsetsMake(0, 0, 45, 0));
     tableView_->registerClassForCellReuseIdentifier<KLMessageCell>(KLMessageCell::kReuseIdentifier);
     tableView_->registerClassForCellReuseIdentifier<KLFriendChatCell>(KLFriendChatCell::kReuseIdentifier);
     tableView_->setDataSource(self<KLMessageController>());

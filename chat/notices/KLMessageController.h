@@ -68,6 +68,7 @@ public:
     // Made from the storyboard: sets the tab's item.
     void awakeFromNib() override;
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 

@@ -98,7 +98,6 @@ void KLMyMenuController::viewDidLoad() {
     tableView_->initWithFrameStyle(content->bounds(), UITableViewStylePlain);
     tableView_->setBackgroundColor(UIColor::clearColor());
     tableView_->setSeparatorStyle(UITableViewCellSeparatorStyleNone);
-    tableView_->setContentInset(UIEdgeInsetsMake(0, 0, 45, 0));
     tableView_->registerClassForCellReuseIdentifier(platform::ClassRegistry::classNamed("KLHeadCell"), KLHeadCell::kReuseIdentifier);
     tableView_->registerClassForCellReuseIdentifier(platform::ClassRegistry::classNamed("KLMenuCell"), KLMenuCell::kReuseIdentifier);
     tableView_->registerNibForCellReuseIdentifier(KLPersonalHomePageInfoCell::kNibName, kStatisticsIdentifier);
@@ -114,7 +113,10 @@ void KLMyMenuController::viewDidLoad() {
 
 void KLMyMenuController::viewDidLayoutSubviews() {
     KLBaseController::viewDidLayoutSubviews();
-    if (tableView_) tableView_->setFrame(contentView()->bounds());
+    if (!tableView_) return;
+    tableView_->setFrame(contentView()->bounds());
+    // Its end clear of the tab bar, by the bar's height where it covers the list.
+    tableView_->setContentInset(UIEdgeInsetsMake(0, 0, tabBarOverlap(tableView_), 0));
 }
 
 void KLMyMenuController::viewWillAppear(bool animated) {
