@@ -161,7 +161,9 @@ void KLPassengerRidingHeaderController::viewDidLayoutSubviews() {
         CGRectMake(callButton_->frame().origin.x - 10 - message.width, middle - message.height / 2, message.width, message.height));
     if (driverInfoView_) {
         const CGFloat cardX = CGRectGetMaxX(avatarView_->frame()) + 10;
-        driverInfoView_->setFrame(CGRectMake(cardX, 0, std::max<CGFloat>(0, width - 100 - cardX), kRowHeight));
+        // The card's lines stop before the buttons (the car line ends in its own "…").
+        const CGFloat cardEnd = messageButton_->frame().origin.x - 10;
+        driverInfoView_->setFrame(CGRectMake(cardX, 0, std::max<CGFloat>(0, cardEnd - cardX), kRowHeight));
     }
 
     const CGSize dots = pageControl_->frame().size;

@@ -265,6 +265,8 @@ TEST_F(RidingHeadersTest, TheDriverPageByRecord) {
         EXPECT_EQ(header->avatarView()->image(), row.avatar ? UIImage::imageNamed(row.avatar) : nullptr);
         EXPECT_EQ(header->callButton()->isEnabled(), row.callable);
         EXPECT_TRUE(header->messageButton()->isEnabled());
+        // The driver's lines stop before the chat and call buttons.
+        EXPECT_LE(CGRectGetMaxX(header->driverInfoView()->frame()), CGRectGetMinX(header->messageButton()->frame()));
         if (row.driver.is_null()) {
             EXPECT_EQ(header->driverInfoView()->userNameLabel()->text(), "");
             // Nobody to open: avatar and message stay on the order.
