@@ -40,6 +40,8 @@ using KLPalette::rgb;
 
 constexpr CGFloat kOrderCellMiddleTop = 8;
 constexpr CGFloat kOrderCellMiddleHeight = 118;
+// The top of the time or match mark under the price.
+constexpr CGFloat kOrderCellRightSecondRowY = 36;
 
 [[maybe_unused]] const bool kKLBookOrderNewCellNibRegistered = MatchingViewParts::registerBuiltNib<KLBookOrderTableViewCell>(KLBookOrderTableViewCell::kNibName, CGRectMake(0, 0, 375, 161));
 
@@ -166,10 +168,14 @@ void KLBookOrderTableViewCell::layoutSubviews() {
     photoImage_->setFrame(CGRectMake(10, 10, 40, 40));
     photoBtn_->setFrame(photoImage_->frame());
     const CGSize price = priceLable_->sizeThatFits({0, 0});
-    priceLable_->setFrame(CGRectMake(cardWidth - 2 - price.width, 6, price.width, std::max<CGFloat>(price.height, 30)));
-    createTimeLable_->setFrame(CGRectMake(cardWidth - 110, 36, 100, 14));
+    // A tall price (22-point figures) rises so that its text ends a point above the time or
+    // match mark under it; the label's own padding may stand over the card's top.
+    const CGFloat priceHeight = std::max<CGFloat>(price.height, 30);
+    const CGFloat priceY = std::min<CGFloat>(6, kOrderCellRightSecondRowY - 1 + priceLable_->edgeInsets().bottom - priceHeight);
+    priceLable_->setFrame(CGRectMake(cardWidth - 2 - price.width, priceY, price.width, priceHeight));
+    createTimeLable_->setFrame(CGRectMake(cardWidth - 110, kOrderCellRightSecondRowY, 100, 14));
     const CGFloat matchWidth = matchLevelView_->sizeThatFits({0, 0}).width;
-    matchLevelView_->setFrame(CGRectMake(cardWidth - 10 - matchWidth, 36, matchWidth, 15));
+    matchLevelView_->setFrame(CGRectMake(cardWidth - 10 - matchWidth, kOrderCellRightSecondRowY, matchWidth, 15));
     const CGFloat nameRoom = std::max<CGFloat>(0, priceLable_->frame().origin.x - 58 - 80);
     nameLable_->setFrame(CGRectMake(58, 12, std::min(orderCellFitWidth(nameLable_), nameRoom), 18));
     CGFloat x = CGRectGetMaxX(nameLable_->frame()) + 4;

@@ -97,6 +97,11 @@ TEST_F(OrderCellTest, StatusDriverListAndRoleDecideTextsAndLooks) {
             EXPECT_EQ(c->priceLable()->text(), row.priceLabelText);
             EXPECT_EQ(rgbOf(c->priceLable()->textColor()), row.priceColour);
         }
+        // The price or status, within its padding, ends above the time and the match mark.
+        c->layoutIfNeeded();
+        const CGFloat priceEnd = CGRectGetMaxY(c->priceLable()->frame()) - c->priceLable()->edgeInsets().bottom;
+        EXPECT_LE(priceEnd, CGRectGetMinY(c->createTimeLable()->frame()));
+        EXPECT_LE(priceEnd, CGRectGetMinY(c->matchLevelView()->frame()));
         const bool driverTag = row.fromType == 21 && row.driverCid.has_value();
         EXPECT_EQ(!c->driverTagLabel()->isHidden(), driverTag);
         EXPECT_EQ(c->driverTagConsW(), driverTag ? 44 : 0);
