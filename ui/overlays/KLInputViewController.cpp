@@ -1,6 +1,7 @@
 #include "ui/overlays/KLInputViewController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "platform/foundation/base/ClassRegistry.h"
@@ -186,7 +187,8 @@ void KLInputViewController::updateLengthLabel(std::int64_t length) {
             lengthLabel_->setTextAlignment(NSTextAlignmentCenter);
             bar->addSubview(lengthLabel_);
             cb::make(lengthLabel_, [&](cb::Maker& m) {
-                m.size().equalTo(CGSizeMake(60, 15));
+                // As tall as a line of its font: a 15-point frame cut its figures.
+                m.size().equalTo(CGSizeMake(60, std::ceil(lengthLabel_->font()->lineHeight())));
                 m.right().equalTo(bar).offset(-10);
                 m.bottom().equalTo(cb::attr(sendButton_).top()).offset(-10);
             });

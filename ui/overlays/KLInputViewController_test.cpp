@@ -157,6 +157,7 @@ TEST_F(KLInputViewControllerTest, TheCountShowsNearTheMaximum) {
             ASSERT_TRUE(b->lengthLabel());
             EXPECT_FALSE(b->lengthLabel()->isHidden());
             EXPECT_EQ(b->lengthLabel()->text(), c.shown);
+            EXPECT_GE(b->lengthLabel()->frame().size.height, b->lengthLabel()->font()->lineHeight()) << "the count is cut";
             EXPECT_TRUE(b->lengthLabel()->textColor()->isEqual(
                 (c.red ? UIColor::redColor() : KLPalette::textPlaceholder()).get()));
         }
