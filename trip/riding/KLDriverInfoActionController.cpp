@@ -84,12 +84,14 @@ void KLDriverInfoActionController::viewDidLayoutSubviews() {
     const CGFloat middle = kCardHeight / 2;
     avatar_->setFrame(CGRectMake(15, middle - kAvatarSide / 2, kAvatarSide, kAvatarSide));
     const CGFloat cardX = CGRectGetMaxX(avatar_->frame()) + 5;
-    if (driverInfoView_) driverInfoView_->setFrame(CGRectMake(cardX, 0, std::max<CGFloat>(0, width - 100 - cardX), kCardHeight));
     const CGSize call = callButton_->frame().size;
     callButton_->setFrame(CGRectMake(width - 15 - call.width, middle - call.height / 2, call.width, call.height));
     const CGSize message = messageButton_->frame().size;
     messageButton_->setFrame(
         CGRectMake(callButton_->frame().origin.x - 10 - message.width, middle - message.height / 2, message.width, message.height));
+    // The card's lines stop before the buttons (the car line ends in its own "…").
+    const CGFloat cardEnd = messageButton_->frame().origin.x - 10;
+    if (driverInfoView_) driverInfoView_->setFrame(CGRectMake(cardX, 0, std::max<CGFloat>(0, cardEnd - cardX), kCardHeight));
     routeButton_->setFrame(CGRectMake(cardX, kCardHeight, std::max<CGFloat>(0, width - 15 - cardX), 30));
     bottomLine_->setFrame(CGRectMake(0, bounds.size.height - 0.5, width, 0.5));
 }

@@ -309,6 +309,8 @@ TEST_F(RidingHeadersTest, TheSingleRideHeaderByRecord) {
         EXPECT_EQ(!header->avatar()->iconImageView()->isHidden(), row.badge);
         EXPECT_EQ(header->callButton()->isEnabled(), row.callable);
         EXPECT_EQ(header->callButton()->imageForState(UIControlStateDisabled), UIImage::imageNamed("b22_icon_phone_grey"));
+        // The driver's lines stop before the chat and call buttons.
+        EXPECT_LE(CGRectGetMaxX(header->driverInfoView()->frame()), CGRectGetMinX(header->messageButton()->frame()));
         if (!row.driver.is_null()) {
             // The card's own mark stays male for gender 0.
             EXPECT_EQ(header->driverInfoView()->sexIcon()->image(), UIImage::imageNamed("icon_male"));
