@@ -178,7 +178,8 @@ TEST_F(PayBarTest, ThePayStateDecidesBetweenThePaymentPageAndAReload) {
          [] { answer("queryBookingRideOrderPayInfo", Json{{"code", 215}, {"message", "x"}, {"pay_message", "支付已超时"}}); }, false, 0,
          "支付已超时"},
         {"refused without one", [] { refuse("queryBookingRideOrderPayInfo", 215, "订单状态已变化"); }, false, 0, std::nullopt},
-        {"no network", [] { net().on("POST", "*queryBookingRideOrderPayInfo*").fail(-1009); }, false, 0, std::nullopt},
+        // An unreachable server is told, as on every other road.
+        {"no network", [] { net().on("POST", "*queryBookingRideOrderPayInfo*").fail(-1009); }, false, 0, "网络不给力哦"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);

@@ -108,8 +108,13 @@ std::optional<std::string> SimServer::start() {
     const std::string dbPath = options_.databasePath.empty() ? options_.dataFolder + "/world.sqlite" : options_.databasePath;
     world_ = std::make_unique<World>(*clock_, secrets_->webSignSalt);
     if (auto error = world_->open(dbPath, options_.fresh)) return error;
-    for (const auto& file : options_.scenarios) {
-        if (auto error = loadScenarioFile(*world_, file)) return error;
+    if (world_->created()) {
+        for (const auto& file : options_.scenarios) {
+            if (auto error = loadScenarioFile(*world_, file)) return error;
+        }
+    } else if (!options_.scenarios.empty()) {
+        // Seeding again would credit the opening balances and coupons a second time.
+        log("world: " + dbPath + " is kept as it is; scenarios seed a new world only (--fresh starts one)");
     }
     router_ = std::make_unique<Router>(*world_, *secrets_);
     router_->setLogSink(log);

@@ -574,6 +574,7 @@ std::optional<std::string> World::open(const std::string& path, bool fresh) {
         std::filesystem::create_directories(parent, ec);
     }
     if (auto error = db_.open(path)) return path + ": " + *error;
+    created_ = db_.userVersion() == 0;
     if (auto error = migrate()) return path + ": " + *error;
     return std::nullopt;
 }

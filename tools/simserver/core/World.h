@@ -115,6 +115,9 @@ public:
     // Opens (creating and migrating) the world file; `fresh` empties it first. An error text
     // on failure.
     std::optional<std::string> open(const std::string& path, bool fresh);
+    // Whether the last open made the world (a new file, or `fresh`): only such a world takes
+    // a scenario's seed.
+    bool created() const { return created_; }
     // Everything gone, the schema kept.
     bool reset();
     Database& database() { return db_; }
@@ -226,6 +229,7 @@ private:
     std::string webSignSalt_;
     std::string filesBase_;
     Database db_;
+    bool created_ = false;
     std::function<nlohmann::json(const User&)> walletView_;
 };
 

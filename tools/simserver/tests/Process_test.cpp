@@ -135,3 +135,32 @@ TEST(ExecutableTest, OutboxShowsTheCodesSent) {
 
 }  // namespace
 }  // namespace simtest
+
+// A restart on kept data keeps the world: a scenario's balances and coupons are not given twice.
+TEST(ExecutableTest, AScenarioSeedsANewWorldOnly) {
+    const std::string folder = makeTempFolder("simserver-seed-");
+    auto seeded = [&](bool fresh) {
+        simserver::ServerOptions options;
+        options.apiPort = 0;
+        options.webPort = 0;
+        options.dataFolder = folder;
+        options.fresh = fresh;
+        options.scenarios = {defaultScenarioPath()};
+        options.log = [](const std::string&) {};
+        simserver::SimServer server(options);
+        EXPECT_FALSE(server.start());
+        auto count = [&](const char* table) {
+            auto rows = server.world().database().query(std::string("SELECT COUNT(*) AS n FROM ") + table);
+            return rows && !rows->empty() ? std::get<std::int64_t>(rows->front().values.at(0)) : -1;
+        };
+        std::pair<std::int64_t, std::int64_t> counts{count("coupons"), count("users")};
+        server.stop();
+        return counts;
+    };
+    const auto first = seeded(false);
+    EXPECT_GT(first.first, 0);
+    EXPECT_GT(first.second, 0);
+    EXPECT_EQ(seeded(false), first) << "a restart on the same data";
+    EXPECT_EQ(seeded(true), first) << "--fresh starts a new world, seeded once";
+    std::filesystem::remove_all(folder);
+}
