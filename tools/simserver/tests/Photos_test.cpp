@@ -130,7 +130,9 @@ TEST_F(PhotosTest, EveryPictureUploadRefusesWhatNoCameraMakes) {
             const std::string bytes = size.code == 0 ? greyJpeg(size.width, size.height) : claimedJpeg(size.width, size.height);
             auto reply = c.upload(road.path, road.params, {road.field, bytes, false}, road.tamper);
             EXPECT_EQ(reply["code"], size.code) << reply.dump();
-            if (size.code != 0) EXPECT_EQ(reply.value("message", ""), "图片尺寸过大");
+            if (size.code != 0) {
+                EXPECT_EQ(reply.value("message", ""), "图片尺寸过大");
+            }
         }
     }
 }
