@@ -60,9 +60,12 @@ protected:
         return runUntil([&] { return landed; }) && view->image();
     }
 
+    // The panorama's size in points, to within one of the decoded pixels (the decode's sides
+    // are whole pixels, so its aspect is the picture's only to a pixel).
     static void expectPanoramaPoints(const UIImageRef& image) {
-        EXPECT_NEAR(image->size().width, kPanoramaWidth, 1e-6);
-        EXPECT_NEAR(image->size().height, kPanoramaHeight, 1e-6);
+        const CGFloat pixel = 1 / image->scale();
+        EXPECT_NEAR(image->size().width, kPanoramaWidth, pixel);
+        EXPECT_NEAR(image->size().height, kPanoramaHeight, pixel);
     }
 
     std::string url(int index) { return peer.url("/p/" + std::to_string(index) + ".png"); }
