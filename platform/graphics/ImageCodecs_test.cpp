@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <tuple>
 
 #include "platform/graphics/PixelFormat.h"
 #include "platform/graphics/UIImage.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/Fixtures.h"
 
 namespace {
@@ -213,12 +212,7 @@ TEST(ImageCodecsDeathTest, HostileFilesAreRefusedWithinBoundedMemory) {
         files.push_back(kelotest::fixtureData(name));
     // Exits with the number of files that gave an image.
     auto decodeUnderCap = [&files] {
-        std::ifstream statm("/proc/self/statm");
-        unsigned long pages = 0;
-        statm >> pages;
-        const rlim_t cap = static_cast<rlim_t>(pages) * 4096 + (512ull << 20);
-        const rlimit limit{cap, cap};
-        setrlimit(RLIMIT_AS, &limit);
+        kelotest::capAddressSpaceAboveCurrent(512ull << 20);
         int images = 0;
         for (const auto& data : files) images += platform::decodeImage(data) ? 1 : 0;
         std::exit(images);

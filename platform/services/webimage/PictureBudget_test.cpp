@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/view/UIScreen.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/LargeImages.h"
 #include "tests/support/NetworkTest.h"
@@ -128,12 +128,7 @@ TEST_F(PictureBudgetTest, AFeedOfPanoramasKeepsThePeakWithinTheBudget) {
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto feed = [this] {
-        std::ifstream statm("/proc/self/statm");
-        unsigned long pages = 0;
-        statm >> pages;
-        const rlim_t cap = static_cast<rlim_t>(pages) * 4096 + (1536ull << 20);
-        const rlimit limit{cap, cap};
-        setrlimit(RLIMIT_AS, &limit);
+        kelotest::capAddressSpaceAboveCurrent(1536ull << 20);
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         std::vector<std::shared_ptr<UIImageView>> cells;
