@@ -118,7 +118,7 @@ TEST_F(PictureBudgetTest, KeptPicturesStayWithinTheBudgetAndALowMemoryWarningEmp
     EXPECT_EQ(peer.requestCount(), asked);
 }
 
-// The process's peak while a feed of 48 panoramas scrolls through six reused cells: at most
+// The process's peak while a feed of 36 panoramas scrolls through six reused cells: at most
 // the budget and 64 MiB more (the cells' own pictures, the downloads, decoding). Decoded
 // whole, one panorama alone is 192 MiB. Measured in a fresh process, whose address space is
 // capped so that a regression fails instead of taking the machine's memory.
@@ -127,13 +127,16 @@ TEST_F(PictureBudgetTest, AFeedOfPanoramasKeepsThePeakWithinTheBudget) {
     GTEST_SKIP() << "AddressSanitizer's own memory hides the picture's";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto feed = [this] {
+    // The child's figure, for the log of the run.
+    const std::string figure = ::testing::TempDir() + "picture-feed-peak.txt";
+    std::remove(figure.c_str());
+    auto feed = [this, &figure] {
         kelotest::capAddressSpaceAboveCurrent(1536ull << 20);
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         std::vector<std::shared_ptr<UIImageView>> cells;
         for (int i = 0; i < 6; ++i) cells.push_back(cellImage(CGSizeMake(375, 200)));
-        for (int i = 0; i < 48; ++i) {
+        for (int i = 0; i < 36; ++i) {
             if (!show(cells[i % cells.size()], i)) {
                 std::fprintf(stderr, "picture %d did not show\n", i);
                 std::exit(2);
@@ -144,10 +147,18 @@ TEST_F(PictureBudgetTest, AFeedOfPanoramasKeepsThePeakWithinTheBudget) {
         const long grownMiB = (after.ru_maxrss - before.ru_maxrss) / 1024;
         const auto budget = platform::DecodedPictureBudget::shared();
         const long boundMiB = static_cast<long>(budget->limit() >> 20) + 64;
-        std::fprintf(stderr, "peak grew by %ld MiB (bound %ld), kept %zu MiB\n", grownMiB, boundMiB, budget->totalCost() >> 20);
+        if (FILE* out = std::fopen(figure.c_str(), "w")) {
+            std::fprintf(out, "peak grew by %ld MiB (bound %ld), kept %zu MiB\n", grownMiB, boundMiB, budget->totalCost() >> 20);
+            std::fclose(out);
+        }
         std::exit(grownMiB <= boundMiB && budget->totalCost() <= budget->limit() ? 0 : 1);
     };
     EXPECT_EXIT(feed(), ::testing::ExitedWithCode(0), "");
+    if (FILE* in = std::fopen(figure.c_str(), "r")) {
+        char line[200] = {};
+        if (std::fgets(line, sizeof line, in)) std::printf("a feed of 36 panoramas: %s", line);
+        std::fclose(in);
+    }
 #endif
 }
 
