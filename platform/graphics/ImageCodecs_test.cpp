@@ -359,6 +359,12 @@ TEST(BoundedDecode, AnImageDecodedSmallerKeepsItsPointSize) {
     auto whole = UIImage::imageWithData(png, 2);
     EXPECT_EQ(whole->CGImage()->width(), 400);
     EXPECT_EQ(whole->size(), CGSizeMake(200, 100));
+    // Without bounds an image is still held to the full-picture side, at its size in points.
+    auto strip = UIImage::imageWithData(*platform::encodePNG(blockImage(8192, 4, true)));
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->CGImage()->width(), platform::kFullPictureSide);
+    EXPECT_EQ(strip->CGImage()->height(), 2);
+    EXPECT_EQ(strip->size(), CGSizeMake(8192, 4));
 }
 
 // An interlaced PNG of 1-bit grey rows (`on` paints the pixels white).
