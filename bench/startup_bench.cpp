@@ -10,8 +10,9 @@
 //
 // StartUpToHome: a logged-in passenger with orders and chats, against the simulation server
 // on loopback (in-process, free ports): the launch until the home shows the orders of the
-// launch's replies, then the app ends (a script of one `waitfor`). Paired with `--version`:
-// the targets are 300 ms and 6 times `--version` (counters "home_ms" and "ratio").
+// launch's replies, then the app ends (a script that skips the launch page's countdown and
+// waits for them). Paired with `--version`: the targets are 300 ms and 6 times `--version`
+// (counters "home_ms" and "ratio").
 //
 // StartUpWithHotPatch: the same launch to the first screenshot on a data folder holding an
 // installed, signed hot-patch bundle against one without; the target is within 1.1 times
