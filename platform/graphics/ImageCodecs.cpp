@@ -532,9 +532,12 @@ struct PNGStrip {
 
 // Rows are unpremultiplied into a small buffer a band at a time and deflated from there, so
 // the raw image never exists whole: a full-screen copy cost more in fresh pages than zlib
-// spends compressing it. The run-length mode only looks one byte back, so a small window and
-// hash (which it does not use) keep zlib's own state to a few pages as well.
+// spends compressing it. zlib's fastest level with its ordinary matching: a run-length mode
+// only looks one byte back, and a row of one colour repeats three bytes back, so artwork and
+// gradients came out as literals: two to three times the time, about ten times the bytes. A 4 KiB
+// window still reaches the row above on a phone's screen and keeps zlib's state to a few pages.
 constexpr int kPNGBandBytes = 64 * 1024;
+constexpr int kPNGLevel = 1;
 constexpr int kPNGWindowBits = 12;
 constexpr int kPNGMemLevel = 6;
 
@@ -545,7 +548,7 @@ void deflateStrip(const CGImage& image, int channels, bool last, PNGStrip& strip
     const int bandRows = static_cast<int>(std::clamp<std::size_t>(kPNGBandBytes / rowLength, 1, strip.rows));
     std::unique_ptr<std::uint8_t[]> band(new std::uint8_t[rowLength * bandRows]);  // every byte is written below
     z_stream z{};
-    if (deflateInit2(&z, 1, Z_DEFLATED, -kPNGWindowBits, kPNGMemLevel, Z_RLE) != Z_OK) return;
+    if (deflateInit2(&z, kPNGLevel, Z_DEFLATED, -kPNGWindowBits, kPNGMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) return;
     const std::size_t room = deflateBound(&z, rawLength) + 16;
     strip.deflated.reset(new std::uint8_t[room]);
     z.next_out = strip.deflated.get();

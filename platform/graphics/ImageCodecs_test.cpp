@@ -67,19 +67,26 @@ TEST(ImageCodecs, DecodedImageCountFollowsDecodes) {
 }
 
 // The screenshot encoder deflates strips of rows on several threads and joins them into one
-// stream: every size of strip split, opaque or not, must decode to the same pixels.
+// stream: every size of strip split, opaque or not, must decode to the same pixels. Artwork
+// of rows of one colour (a vertical gradient) repeats a pixel three bytes back and a row a
+// row back, across the bands a strip is deflated in.
 TEST(ImageCodecs, FastPngRoundTripIsExactForEveryStripSplit) {
     struct Case {
         int w, h;
         bool opaque;
+        bool rowsOfOneColour;
     };
-    const Case cases[] = {{1, 1, true}, {7, 3, false}, {64, 65, true}, {33, 200, false}, {375, 667, true}};
+    const Case cases[] = {{1, 1, true, false},      {7, 3, false, false},    {64, 65, true, false},
+                          {33, 200, false, false},  {375, 667, true, false}, {750, 1334, true, true},
+                          {750, 1334, false, true}, {5, 90, true, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.opaque ? " opaque" : " with alpha"));
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.opaque ? " opaque" : " with alpha") +
+                     (c.rowsOfOneColour ? ", rows of one colour" : ""));
         std::vector<std::uint32_t> px;
         for (int i = 0; i < c.w * c.h; ++i) {
-            const std::uint8_t a = c.opaque ? 255 : static_cast<std::uint8_t>(i * 37 % 256);
-            px.push_back(platform::pixels::premultiply(i * 7 % 256, i * 13 % 256, 200, a));
+            const int k = c.rowsOfOneColour ? i / c.w / 3 : i;
+            const std::uint8_t a = c.opaque ? 255 : static_cast<std::uint8_t>(k * 37 % 256);
+            px.push_back(platform::pixels::premultiply(k * 7 % 256, k * 13 % 256, 200, a));
         }
         auto image = std::make_shared<CGImage>(c.w, c.h, px, c.opaque);
         auto png = platform::encodePNG(image, platform::PNGCompression::Fast);
