@@ -12,6 +12,9 @@
 // - ChatSend: a text sent at the bottom, from the tap to the frame that shows it: goal 16 ms.
 // - ChatOlderPage: a pull at the top, the older page read and its frame committed: goal
 //   10 ms, whatever the length; pulls go on to the chat's first message.
+// - ChatReplyShown: an open chat with nothing stored is handed a server reply of 2,000
+//   messages: stored in one batch, read back, the first frame drawn (the store's share grows
+//   with the reply; the screen's does not).
 // Counters: the messages the screen holds after the run (bounded by its window, not by the
 // chat) and the process's peak resident memory.
 //
@@ -33,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/screen/SPrivateChatViewController.h"
+#include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/MessageInfo.h"
@@ -351,6 +355,42 @@ void ChatOlderPage(benchmark::State& state) {
     ChatHost::shared().pop();
 }
 BENCHMARK(ChatOlderPage)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void ChatReplyShown(benchmark::State& state) {
+    const int messages = static_cast<int>(state.range(0));
+    ChatBenchEnvironment::shared();
+    auto context = platform::makeImageContext(UIScreen::mainScreen()->bounds().size, true, 2);
+    int partner = 0;
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A partner with nothing stored, a reply of that many.
+        auto chat = ChatHost::shared().push("C8" + std::to_string(++partner));
+        platform::commitViewTree();
+        runLoopFor(0);
+        chat->stopPollingMessage();
+        auto reply = std::make_shared<ChatMessageEntityInfo>();
+        for (int i = 0; i < messages; ++i) {
+            auto item = std::make_shared<ChatMessageEntity>();
+            item->message = lines(1 + i % 6, i);
+            item->msg_type = 1;
+            item->timestamp = "20160727" + std::to_string(100000 + i % 60 * 100 + i / 60 % 60);
+            reply->msg_list.push_back(item);
+        }
+        state.ResumeTiming();
+        chat->updateTableViewLastMsgIdIsHistory(reply, std::nullopt, false);
+        runLoopUntil([&] { return !chat->messages().empty(); });
+        platform::commitViewTree();
+        platform::Renderer::renderScreen(context);
+        state.PauseTiming();
+        shown = chat->messages().size();
+        ChatHost::shared().pop();
+        runLoopFor(0);
+        state.ResumeTiming();
+    }
+    state.counters["Shown"] = static_cast<double>(shown);
+}
+BENCHMARK(ChatReplyShown)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // ---- The store ----
 

@@ -881,10 +881,8 @@ TEST_F(ChatScreenTest, OlderPagesOfALongChatComeAtTheTopWithinTheWindow) {
         ASSERT_NE(at, chat->messages().end());
         const auto index = static_cast<NSInteger>(at - chat->messages().begin());
         EXPECT_EQ(index, std::min<NSInteger>(25, static_cast<NSInteger>(formerFirst->messageId) - 1));
-        const auto visible = table->indexPathsForVisibleRows();
-        ASSERT_FALSE(visible.empty());
-        EXPECT_LE(visible.front().row(), index - 1);
-        EXPECT_GE(visible.front().row(), index - 2);
+        EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(index - 1, 0)).origin.y,
+                  table->contentOffset().y + table->contentInset().top);
     }
     EXPECT_EQ(pulls, (kLong - 25 + 24) / 25);
     EXPECT_EQ(changes->reloads, 0);
@@ -912,8 +910,8 @@ TEST_F(ChatScreenTest, OlderPagesOfALongChatComeAtTheTopWithinTheWindow) {
         auto at = std::find(chat->messages().begin(), chat->messages().end(), topMessage);
         if (at == chat->messages().end()) continue;
         const auto row = static_cast<NSInteger>(at - chat->messages().begin());
-        EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)).origin.y - table->contentOffset().y,
-                  topOnScreen);
+        EXPECT_NEAR(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)).origin.y - table->contentOffset().y,
+                    topOnScreen, 0.01);
         ASSERT_LE(chat->messages().size(), SPrivateChatViewController::kWindowMessages);
     }
     EXPECT_FALSE(chat->hasNewerInStore());

@@ -1,6 +1,7 @@
 #include "chat/screen/SPrivateChatViewController.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -101,6 +102,21 @@ std::string chatTrimmed(const std::string& text) {
 
 void logChatStoreError(const NSErrorPtr& error) {
     platform::logProblem("访问数据库错误 " + (error ? error->description() : std::string()));
+}
+
+// Reads the request's rows as messages and marks them read in one save; the page then goes
+// to done on the main thread.
+void readPageMarkingRead(const std::shared_ptr<NSFetchRequest>& request,
+                         std::function<void(const std::vector<MessageInfoEntityRef>& page)> done,
+                         std::function<void(const NSErrorPtr& error)> failed) {
+    auto page = std::make_shared<std::vector<MessageInfoEntityRef>>();
+    CoreDataManager_Chat::sharedChatManager()->updateObject(
+        [page](const std::shared_ptr<NSManagedObject>& object) {
+            object->setValue("unread", Value(0));
+            if (auto row = std::dynamic_pointer_cast<MessageInfo>(object))
+                page->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
+        },
+        request, [page, done = std::move(done)] { done(*page); }, std::move(failed));
 }
 
 }  // namespace
@@ -486,24 +502,18 @@ void SPrivateChatViewController::getLocalMessagesCreateTimeIsHistory(const std::
     const std::string key = sessionStoreKey();
     auto request = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(key, messageId, true, createTime);
     std::weak_ptr<SPrivateChatViewController> weak = self<SPrivateChatViewController>();
-    auto page = std::make_shared<std::vector<MessageInfoEntityRef>>();
-    CoreDataManager_Chat::sharedChatManager()->updateObject(
-        [page](const std::shared_ptr<NSManagedObject>& object) {
-            object->setValue("unread", Value(0));
-            if (auto row = std::dynamic_pointer_cast<MessageInfo>(object))
-                page->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
-        },
+    readPageMarkingRead(
         request,
-        [weak, page, messageId] {
+        [weak, messageId](const std::vector<MessageInfoEntityRef>& page) {
             auto me = weak.lock();
             if (!me) return;
-            if (page->empty()) {
+            if (page.empty()) {
                 me->clearTableViewHeaderView();
                 return;
             }
             if (me->chatSession_) me->chatSession_->setPrecedMsgID(messageId);
             if (!messageId || *messageId == "0") me->resetList();
-            me->reloadMessagesIsHistory(*page, true);
+            me->reloadMessagesIsHistory(page, true);
             if (!me->gotMessages_) me->getChatMessagesLastMsgId(false, std::nullopt);
         },
         [weak](const NSErrorPtr& error) {
@@ -758,25 +768,19 @@ void SPrivateChatViewController::loadNewerPage() {
     loadingNewer_ = true;
     const std::int64_t after = messages_.back()->messageId;
     auto request = CoreDataManager_Chat::fetchRequestBySessionKeyAfterMsgID(sessionStoreKey(), after);
-    auto page = std::make_shared<std::vector<MessageInfoEntityRef>>();
     std::weak_ptr<SPrivateChatViewController> weak = self<SPrivateChatViewController>();
-    CoreDataManager_Chat::sharedChatManager()->updateObject(
-        [page](const std::shared_ptr<NSManagedObject>& object) {
-            object->setValue("unread", Value(0));
-            if (auto row = std::dynamic_pointer_cast<MessageInfo>(object))
-                page->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
-        },
+    readPageMarkingRead(
         request,
-        [weak, page, after] {
+        [weak, after](const std::vector<MessageInfoEntityRef>& page) {
             auto me = weak.lock();
             if (!me) return;
             me->loadingNewer_ = false;
             // The list changed meanwhile (a history page, the newest page): this page is stale.
             if (!me->newerInStore_ || me->messages_.empty() || me->messages_.back()->messageId != after) return;
-            if (page->size() < CoreDataManager_Chat::kChatPageSize) me->newerInStore_ = false;
-            if (page->empty()) return;
+            if (page.size() < CoreDataManager_Chat::kChatPageSize) me->newerInStore_ = false;
+            if (page.empty()) return;
             const std::size_t before = me->messages_.size();
-            me->messages_.insert(me->messages_.end(), page->begin(), page->end());
+            me->messages_.insert(me->messages_.end(), page.begin(), page.end());
             auto table = me->chatContentTableView_;
             // The rows that go from the top, so what is on screen stays where it is.
             const std::size_t going = me->messages_.size() > kWindowMessages ? me->messages_.size() - kWindowMessages : 0;
