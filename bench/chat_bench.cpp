@@ -50,6 +50,7 @@
 #include "platform/foundation/values/NSDate.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/host/Renderer.h"
+#include "core/store/CoreDataManager.h"
 #include "platform/services/managedstore/NSFetchRequest.h"
 #include "platform/services/managedstore/NSManagedObjectContext.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
@@ -146,6 +147,14 @@ bool runLoopUntil(Done done, double bound = 10) {
     return true;
 }
 
+// Waits until the chat store has done what was asked of it before (its work runs in call order).
+void settleStore() {
+    auto done = std::make_shared<bool>(false);
+    CoreDataManager_Chat::sharedChatManager()->insertBatchObjects(
+        [](const std::shared_ptr<NSManagedObjectContext>&) {}, [done] { *done = true; }, [done](const NSErrorPtr&) { *done = true; });
+    runLoopUntil([&] { return *done; });
+}
+
 double peakResidentMegabytes() {
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -177,9 +186,11 @@ struct ChatHost {
         nav->pushViewController(chat, false);
         return chat;
     }
+    // Off the stack, and what leaving asked of the store done (outside any timing).
     void pop() {
         nav->popViewControllerAnimated(false);
         platform::commitViewTree();
+        settleStore();
     }
     static ChatHost& shared() {
         static ChatHost host;
@@ -285,6 +296,15 @@ std::shared_ptr<SPrivateChatViewController> openLongChat(const std::string& othe
     return chat;
 }
 
+// A pull at the top of the chat, its page in and its frame committed.
+void pullOlderPage(const std::shared_ptr<SPrivateChatViewController>& chat) {
+    auto table = chat->chatContentTableView();
+    table->setContentOffset(CGPointMake(0, -31));
+    chat->scrollViewDidEndDraggingWillDecelerate(table, false);
+    runLoopUntil([&] { return !chat->isLoadingHistory() || !table->tableHeaderView(); });
+    platform::commitViewTree();
+}
+
 void ChatOpen(benchmark::State& state) {
     const std::string other = longChatPartner(static_cast<int>(state.range(0)));
     auto context = platform::makeImageContext(UIScreen::mainScreen()->bounds().size, true, 2);
@@ -294,7 +314,6 @@ void ChatOpen(benchmark::State& state) {
         shown = chat->messages().size();
         state.PauseTiming();
         ChatHost::shared().pop();
-        runLoopFor(0);
         state.ResumeTiming();
     }
     if (shown == 0) state.SkipWithError("the chat showed nothing");
@@ -318,7 +337,8 @@ void ChatSend(benchmark::State& state) {
         const auto rows = table->indexPathsForVisibleRows();
         const auto last = static_cast<NSInteger>(chat->messages().size()) - 1;
         shown = shown && std::any_of(rows.begin(), rows.end(), [&](const NSIndexPath& ip) { return ip.row() == last; });
-        runLoopFor(0);
+        // The cell's send and its store writes, outside the timing.
+        settleStore();
         state.ResumeTiming();
     }
     if (!shown) state.SkipWithError("a sent message was not on screen");
@@ -334,11 +354,7 @@ void ChatOlderPage(benchmark::State& state) {
     std::size_t held = 0;
     int pages = 0;
     for (auto _ : state) {
-        auto table = chat->chatContentTableView();
-        table->setContentOffset(CGPointMake(0, -31));
-        chat->scrollViewDidEndDraggingWillDecelerate(table, false);
-        runLoopUntil([&] { return !chat->isLoadingHistory() || !table->tableHeaderView(); });
-        platform::commitViewTree();
+        pullOlderPage(chat);
         state.PauseTiming();
         ++pages;
         held = std::max(held, chat->messages().size());
@@ -367,8 +383,8 @@ void ChatReplyShown(benchmark::State& state) {
         // A partner with nothing stored, a reply of that many.
         auto chat = ChatHost::shared().push("C8" + std::to_string(++partner));
         platform::commitViewTree();
-        runLoopFor(0);
         chat->stopPollingMessage();
+        settleStore();
         auto reply = std::make_shared<ChatMessageEntityInfo>();
         for (int i = 0; i < messages; ++i) {
             auto item = std::make_shared<ChatMessageEntity>();
@@ -385,7 +401,6 @@ void ChatReplyShown(benchmark::State& state) {
         state.PauseTiming();
         shown = chat->messages().size();
         ChatHost::shared().pop();
-        runLoopFor(0);
         state.ResumeTiming();
     }
     state.counters["Shown"] = static_cast<double>(shown);

@@ -452,17 +452,17 @@ void SPrivateChatViewController::saveDraftLeavingForeground() {
 void SPrivateChatViewController::saveDraftAndLastMsg() {
     if (chatCurrentCid().empty() || otherCid_.empty()) return;
     KLRecentChatVisit visit = recentChatVisit();
+    // The row of the highest messageId (of those, the latest), read alone: leaving a long chat
+    // reads one row, not the chat.
     auto request = CoreDataManager_Chat::fetchRequestBySessionKeyEntityName(visit.keyPath, kMessageInfoEntityName);
-    request->setSortDescriptors({NSSortDescriptor::sortDescriptorWithKey("createTime", false)});
+    request->setSortDescriptors({NSSortDescriptor::sortDescriptorWithKey("messageId", false),
+                                 NSSortDescriptor::sortDescriptorWithKey("createTime", false)});
+    request->setFetchLimit(1);
     auto session = chatSession_;
     CoreDataManager_Chat::sharedChatManager()->retriveObject(
         request,
         [visit, session](const std::vector<std::shared_ptr<NSManagedObject>>& rows) mutable {
-            std::shared_ptr<MessageInfo> last;
-            for (const auto& object : rows) {
-                auto row = std::dynamic_pointer_cast<MessageInfo>(object);
-                if (row && (!last || row->messageId() > last->messageId())) last = row;
-            }
+            std::shared_ptr<MessageInfo> last = rows.empty() ? nullptr : std::dynamic_pointer_cast<MessageInfo>(rows.front());
             if (last) {
                 visit.lastReadMsg = session ? last->messageThumbnailBySession(*session).value_or("") : std::string();
                 visit.lastCreateTime = last->createTime();
