@@ -788,11 +788,12 @@ void SPrivateChatViewController::loadNewerPage() {
             if (table)
                 for (std::size_t i = 0; i < std::min(going, before); ++i)
                     lifted += table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(i), 0)).size.height;
+            // Taken before the rows change: content that shrinks brings the offset in range first.
+            const CGPoint offset = table ? table->contentOffset() : CGPointZero;
             const std::size_t dropped = me->dropOldestBeyondWindow();
             me->showAppendedRows(before, dropped);
             if (table && lifted > 0) {
                 table->layoutIfNeeded();
-                const CGPoint offset = table->contentOffset();
                 table->setContentOffset(CGPointMake(offset.x, std::max<CGFloat>(table->minimumContentOffset().y, offset.y - lifted)));
             }
         },
