@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <list>
 
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/graphics/CGContextImpl.h"
@@ -188,6 +191,23 @@ Region intersect(const Region& a, const Region& b) {
     const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
     if (x1 <= x0 || y1 <= y0) return {};
     return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Where a drawing lands, in device pixels (one more all round for antialiasing), recorded
+// without pixels; empty when nowhere, nothing when it has no bounds.
+std::optional<Region> recordedInk(const std::function<void(cairo_t*)>& draw) {
+    pc::SurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    draw(pc::ContextPtr(cairo_create(recording.get())).get());
+    double x, y, w, h;
+    cairo_recording_surface_ink_extents(recording.get(), &x, &y, &w, &h);
+    if (!pc::finite(x, y, w, h)) return std::nullopt;
+    if (!(w > 0 && h > 0)) return Region{};
+    constexpr double kLimit = 1 << 24;
+    const double left = std::floor(x) - 1, top = std::floor(y) - 1;
+    const double right = std::ceil(x + w) + 1, bottom = std::ceil(y + h) + 1;
+    if (left < -kLimit || top < -kLimit || right > kLimit || bottom > kLimit) return std::nullopt;
+    return Region{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                  static_cast<int>(bottom - top)};
 }
 
 void setColor(cairo_t* c, const platform::RGBA& color) { cairo_set_source_rgba(c, color.r, color.g, color.b, color.a); }
@@ -428,10 +448,17 @@ void CGContext::Impl::general(PaintSource source, const std::function<void(cairo
         }
     }
 
-    if (inkHint && source == PaintSource::Own) {
+    std::optional<Region> ink = inkHint;
+    if (!ink && shadow && source == PaintSource::Own) {
+        ink = recordedInk([&](cairo_t* to) {
+            cairo_set_matrix(to, &m);
+            paint(to);
+        });
+    }
+    if (ink && source == PaintSource::Own) {
         // Nothing is drawn outside the ink; its shadow reaches the blur's extent beyond it.
         const int extent = shadow ? 1 + reach : 0;
-        work = intersect(work, {inkHint->x - extent, inkHint->y - extent, inkHint->w + 2 * extent, inkHint->h + 2 * extent});
+        work = intersect(work, {ink->x - extent, ink->y - extent, ink->w + 2 * extent, ink->h + 2 * extent});
         if (work.empty()) return;
     }
     Scratch S(work, &m), M(work, &m);
@@ -504,26 +531,16 @@ void CGContext::Impl::shapeShadow(PaintSource source, const std::function<void(c
         cairo_set_source_rgba(to, 0, 0, 0, colour.a * st.alpha);
         paint(to);
     };
-    pc::SurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr));
-    coverage(pc::ContextPtr(cairo_create(recording.get())).get());
-    double x, y, w, h;
-    cairo_recording_surface_ink_extents(recording.get(), &x, &y, &w, &h);
-    if (!(w > 0 && h > 0) || !pc::finite(x, y, w, h)) return;
+    const std::optional<Region> ink = recordedInk(coverage);
+    if (ink && ink->empty()) return;
     // The shape's own pixels and the blur's reach around them: the same shape at the same place
     // within a pixel makes the same mask wherever it is drawn, which the blur cache finds again.
-    const int pad = reach + 2;
-    constexpr double kLimit = 1 << 24;
-    const double left = std::max(-kLimit, std::floor(x)), top = std::max(-kLimit, std::floor(y));
-    const double right = std::min(kLimit, std::ceil(x + w)), bottom = std::min(kLimit, std::ceil(y + h));
-    if (!(right > left && bottom > top)) return;
-    Region area{static_cast<int>(left) - pad, static_cast<int>(top) - pad, static_cast<int>(right - left) + 2 * pad,
-                static_cast<int>(bottom - top) + 2 * pad};
+    // (A drawing without bounds, a paint, covers all it can reach.)
+    const int pad = reach + 1;
+    Region area = ink ? Region{ink->x - pad, ink->y - pad, ink->w + 2 * pad, ink->h + 2 * pad} : reachable;
     // A shape far bigger than the clip keeps only what can fall into it.
-    const int ax0 = std::max(area.x, reachable.x), ay0 = std::max(area.y, reachable.y);
-    const int ax1 = std::min(area.x + area.w, reachable.x + reachable.w);
-    const int ay1 = std::min(area.y + area.h, reachable.y + reachable.h);
-    if (ax1 <= ax0 || ay1 <= ay0) return;
-    area = {ax0, ay0, ax1 - ax0, ay1 - ay0};
+    area = intersect(area, reachable);
+    if (area.empty()) return;
     Scratch A(area, nullptr, CAIRO_FORMAT_A8);
     coverage(A.cr.get());
     A.flush();
@@ -1420,6 +1437,142 @@ void paintDrawnImage(const CGContextRef& c, const CGRect& rect, const CGImage& i
 
 }  // namespace
 
+namespace {
+
+// Images drawn scaled, kept as drawn: a list draws the same avatars and icons at the same sizes
+// every frame, and sampling a scaled image is most of what drawing it costs. An entry is found
+// by the image itself (while it lives), its scale, where it falls within a pixel and the filter,
+// so what it holds are the very pixels the drawing would give; it is made the second time the
+// same drawing is asked for (an image drawn once, a new map tile, costs nothing more). Bounded
+// in bytes, the least recently used going first.
+class ScaledImages {
+public:
+    struct Key {
+        const CGImage* image = nullptr;
+        double sx = 0, sy = 0, phaseX = 0, phaseY = 0;
+        cairo_filter_t filter = CAIRO_FILTER_GOOD;
+        int width = 0, height = 0;
+        bool operator==(const Key&) const = default;
+    };
+    static constexpr std::size_t kLimitBytes = 16u << 20;
+    static constexpr std::size_t kLargestBytes = 1u << 20;
+
+    // The kept drawing; on a first sighting notes it and answers nothing.
+    std::shared_ptr<cairo_surface_t> find(const CGImageRef& image, const Key& key, bool& seenBefore) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (it->image.expired()) {
+                bytes_ -= it->bytes;
+                it = entries_.erase(it);
+                continue;
+            }
+            if (it->key == key && !it->image.owner_before(image) && !image.owner_before(it->image)) {
+                entries_.splice(entries_.begin(), entries_, it);
+                seenBefore = true;
+                return entries_.front().surface;
+            }
+            ++it;
+        }
+        seenBefore = false;
+        entries_.push_front({image, key, nullptr, 0});
+        trim();
+        return nullptr;
+    }
+    void keep(const CGImageRef& image, const Key& key, std::shared_ptr<cairo_surface_t> surface) {
+        std::lock_guard lock(mutex_);
+        for (auto& e : entries_) {
+            if (e.key == key && !e.image.owner_before(image) && !image.owner_before(e.image)) {
+                bytes_ -= e.bytes;
+                e.bytes = static_cast<std::size_t>(key.width) * key.height * 4;
+                e.surface = std::move(surface);
+                bytes_ += e.bytes;
+                break;
+            }
+        }
+        trim();
+    }
+
+private:
+    struct Entry {
+        std::weak_ptr<CGImage> image;
+        Key key;
+        std::shared_ptr<cairo_surface_t> surface;
+        std::size_t bytes = 0;
+    };
+    void trim() {
+        while ((bytes_ > kLimitBytes || entries_.size() > 4096) && !entries_.empty()) {
+            bytes_ -= entries_.back().bytes;
+            entries_.pop_back();
+        }
+    }
+    std::mutex mutex_;
+    std::list<Entry> entries_;
+    std::size_t bytes_ = 0;
+};
+
+ScaledImages& scaledImages() {
+    static ScaledImages cache;
+    return cache;
+}
+
+// Draws the image through the cache of scaled drawings when it is drawn plainly (full alpha,
+// normal blending, no shadow), scaled or off the pixel grid, on an axis-aligned matrix.
+bool drawScaledFromCache(const CGContextRef& c, const CGImageRef& image, const cairo_matrix_t& pm,
+                         const std::function<void(cairo_t*)>& paint) {
+    auto& i = c->impl();
+    // Nearest sampling picks its pixels by rounding that the surface's own offset shifts: kept
+    // elsewhere, an edge could fall on the other pixel.
+    if (i.st.alpha != 1 || i.st.blend != kCGBlendModeNormal || i.st.shadowOn || !(i.st.antialias && i.st.allowsAntialias) ||
+        i.st.interpolation == kCGInterpolationNone) {
+        return false;
+    }
+    cairo_matrix_t m, toDevice = pm;
+    cairo_get_matrix(i.cr.get(), &m);
+    if (cairo_matrix_invert(&toDevice) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_matrix_multiply(&toDevice, &toDevice, &m);  // image pixels -> user space -> device pixels
+    if (toDevice.xy != 0 || toDevice.yx != 0 || toDevice.xx == 0 || toDevice.yy == 0) return false;
+    // The image's corners on the device (drawn upside down, its first row is the lower).
+    const double ax = toDevice.x0, ay = toDevice.y0;
+    const double bx = ax + toDevice.xx * image->width(), by = ay + toDevice.yy * image->height();
+    if (!pc::finite(ax, ay, bx, by)) return false;
+    const double x0 = std::min(ax, bx), y0 = std::min(ay, by), x1 = std::max(ax, bx), y1 = std::max(ay, by);
+    const double ox = std::floor(x0), oy = std::floor(y0);
+    if (toDevice.xx == 1 && toDevice.yy == 1 && ox == x0 && oy == y0) return false;  // a plain copy already
+    const double w = std::ceil(x1) - ox, h = std::ceil(y1) - oy;
+    if (!(w >= 1 && h >= 1) || w * h * 4 > static_cast<double>(ScaledImages::kLargestBytes)) return false;
+    const ScaledImages::Key key{image.get(), toDevice.xx, toDevice.yy, x0 - ox, y0 - oy,
+                                filterFor(i.st.interpolation),
+                                static_cast<int>(w), static_cast<int>(h)};
+    bool seenBefore = false;
+    std::shared_ptr<cairo_surface_t> drawn = scaledImages().find(image, key, seenBefore);
+    if (!drawn) {
+        if (!seenBefore) return false;
+        drawn.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, key.width, key.height), cairo_surface_destroy);
+        cairo_surface_set_device_offset(drawn.get(), -ox, -oy);
+        {
+            pc::ContextPtr cr(cairo_create(drawn.get()));
+            cairo_set_matrix(cr.get(), &m);
+            paint(cr.get());
+        }
+        cairo_surface_flush(drawn.get());
+        if (cairo_surface_status(drawn.get()) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_surface_set_device_offset(drawn.get(), 0, 0);
+        scaledImages().keep(image, key, drawn);
+    }
+    auto place = [drawn, ox, oy, key](cairo_t* cr) {
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, drawn.get(), ox, oy);
+        cairo_rectangle(cr, ox, oy, key.width, key.height);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    };
+    i.render(PaintSource::Own, place, place, PathAfter::Keep);
+    return true;
+}
+
+}  // namespace
+
 void CGContextDrawImage(const CGContextRef& c, const CGRect& rect, const CGImageRef& image) {
     if (!usable(c) || !image || !drawableRect(rect)) return;
     if (const CGImage::Drawing* drawing = image->pendingDrawing();
@@ -1437,6 +1590,12 @@ void CGContextDrawImage(const CGContextRef& c, const CGRect& rect, const CGImage
         cairo_pattern_set_filter(p, filter);
         cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
     };
+    auto fillArea = [setSource, area](cairo_t* cr) {
+        setSource(cr);
+        replay(cr, area);
+        cairo_fill(cr);
+    };
+    if (drawScaledFromCache(c, image, pm, fillArea)) return;
     c->impl().render(
         PaintSource::Own,
         [setSource, area](cairo_t* cr) {

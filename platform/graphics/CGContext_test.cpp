@@ -466,6 +466,14 @@ CGImageRef drawShadowed(const ShadowedShape& d, bool perPixel = false) {
     return platform::contextImage(c);
 }
 
+// The standard shape with one change.
+template <class Change>
+ShadowedShape with(Change change) {
+    ShadowedShape s;
+    change(s);
+    return s;
+}
+
 // The largest difference of two images' premultiplied channels (a colour at alpha 1 of 255
 // says nothing).
 int largestDifference(const CGImageRef& a, const CGImageRef& b) {
@@ -486,11 +494,6 @@ TEST_F(GraphicsContextTest, ShapeShadowsMatchThePixelByPixelRoad) {
         const char* name;
         ShadowedShape shape;
         int tolerance;
-    };
-    auto with = [](auto change) {
-        ShadowedShape s;
-        change(s);
-        return s;
     };
     const Case cases[] = {
         {"rounded fill off the pixel grid", ShadowedShape{}, 2},
@@ -522,11 +525,6 @@ TEST_F(GraphicsContextTest, CachedShadowsRedrawWhenPathColourOffsetOrBlurChange)
         const char* change;
         ShadowedShape shape;
         bool blursAnew;
-    };
-    auto with = [](auto change) {
-        ShadowedShape s;
-        change(s);
-        return s;
     };
     const Case cases[] = {
         {"the same again", ShadowedShape{}, false},
@@ -560,9 +558,9 @@ TEST_F(GraphicsContextTest, CachedShadowsRedrawWhenPathColourOffsetOrBlurChange)
     platform::clearBlurCache();
 }
 
-// A layer's content shadow works only where the layer drew: the same pixels as drawing that
-// content as an image with the shadow (opaque content on whole pixels, so both cover alike).
-TEST_F(GraphicsContextTest, LayerShadowsMatchTheSameContentDrawnAsAnImage) {
+// A layer's or an image's shadow works only where they drew: the same pixels as the reference
+// road's for the same opaque content on whole pixels (a fill handed its shape apart).
+TEST_F(GraphicsContextTest, LayerAndImageShadowsMatchTheReferenceRoad) {
     struct Case {
         const char* name;
         CGSize offset;
@@ -572,17 +570,19 @@ TEST_F(GraphicsContextTest, LayerShadowsMatchTheSameContentDrawnAsAnImage) {
     const Case cases[] = {
         {"soft", {1, 2}, 3, CGRectNull},
         {"wide", {0, 3}, 12, CGRectNull},
-        // (A clip through the content would cut the layer's content before its shadow, and the
-        // image's only after.)
+        // (A clip through the content cuts a layer's content before its shadow is made.)
         {"shadow cut by the clip", {2, 2}, 4, CGRectMake(0, 0, 40, 23)},
         {"shadow partly beyond the clip", {9, -7}, 2, CGRectMake(6, 4, 30, 20)},
     };
     const CGRect parts[] = {CGRectMake(8, 6, 12, 7), CGRectMake(14, 12, 9, 10)};
+    auto fillParts = [&](cairo_t* cr) {
+        cairo_new_path(cr);
+        for (const CGRect& r : parts) cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+        cairo_fill(cr);
+    };
     auto content = [&](const CGContextRef& c) {
         CGContextSetRGBFillColor(c, 0.2, 0.5, 0.9, 1);
-        CGContextFillRect(c, parts[0]);
-        CGContextSetRGBFillColor(c, 0.9, 0.5, 0.2, 1);
-        CGContextFillRect(c, parts[1]);
+        for (const CGRect& r : parts) CGContextFillRect(c, r);
     };
     auto drawn = platform::makeImageContext(CGSizeMake(40, 32), false, 2);
     content(drawn);
@@ -595,6 +595,9 @@ TEST_F(GraphicsContextTest, LayerShadowsMatchTheSameContentDrawnAsAnImage) {
             CGContextSetShadowWithColor(c, k.offset, k.blur, CGColorCreateGenericRGB(0, 0, 0.3, 0.6));
             return c;
         };
+        auto reference = start();
+        CGContextSetRGBFillColor(reference, 0.2, 0.5, 0.9, 1);
+        platform::drawWithCairo(reference, platform::PaintSource::Fill, fillParts, fillParts);
         auto layered = start();
         CGContextBeginTransparencyLayer(layered, nullptr);
         content(layered);
@@ -604,7 +607,9 @@ TEST_F(GraphicsContextTest, LayerShadowsMatchTheSameContentDrawnAsAnImage) {
         CGContextTranslateCTM(imaged, 0, 32);
         CGContextScaleCTM(imaged, 1, -1);
         CGContextDrawImage(imaged, CGRectMake(0, 0, 40, 32), picture);
-        EXPECT_LE(largestDifference(platform::contextImage(layered), platform::contextImage(imaged)), 2);
+        const CGImageRef want = platform::contextImage(reference);
+        EXPECT_LE(largestDifference(platform::contextImage(layered), want), 2);
+        EXPECT_LE(largestDifference(platform::contextImage(imaged), want), 2);
     }
     // A layer that drew nothing draws no shadow either.
     auto c = platform::makeImageContext(CGSizeMake(10, 10), false, 2);
@@ -612,6 +617,53 @@ TEST_F(GraphicsContextTest, LayerShadowsMatchTheSameContentDrawnAsAnImage) {
     CGContextBeginTransparencyLayer(c, nullptr);
     CGContextEndTransparencyLayer(c);
     EXPECT_EQ(pixel(c, 5, 5).a, 0);
+}
+
+// Scaled images are kept as drawn from their second drawing on: the kept pixels must be the
+// drawing's own (to rounding), for every scale, place within a pixel and filter, and never
+// another image's.
+TEST_F(GraphicsContextTest, ScaledImagesKeptBetweenFramesDrawAsTheImageItself) {
+    auto picture = [](std::uint8_t shade) {
+        auto c = platform::makeImageContext(CGSizeMake(20, 12), false, 2);
+        CGContextSetRGBFillColor(c, shade / 255.0, 0.4, 0.7, 1);
+        CGContextFillEllipseInRect(c, CGRectMake(1, 1, 18, 10));
+        CGContextSetRGBFillColor(c, 0.1, shade / 255.0, 0.2, 0.5);
+        CGContextFillRect(c, CGRectMake(4, 3, 6, 5));
+        return platform::contextImage(c);
+    };
+    struct Case {
+        const char* name;
+        CGRect rect;
+        CGInterpolationQuality quality;
+    };
+    const Case cases[] = {
+        {"shrunk", CGRectMake(3, 4, 13, 8), kCGInterpolationDefault},
+        {"grown", CGRectMake(2, 2, 31, 19), kCGInterpolationDefault},
+        {"off the pixel grid", CGRectMake(3.3, 4.7, 20, 12), kCGInterpolationDefault},
+        {"bilinear", CGRectMake(1.5, 2, 26, 15), kCGInterpolationLow},
+        {"nearest", CGRectMake(1, 2, 26, 15), kCGInterpolationNone},
+    };
+    const CGImageRef image = picture(200);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto frame = [&](const CGImageRef& drawn) {
+            auto c = platform::makeImageContext(CGSizeMake(36, 24), false, 2);
+            CGContextSetRGBFillColor(c, 0.9, 0.9, 0.8, 1);
+            CGContextFillRect(c, CGRectMake(0, 0, 36, 24));
+            CGContextSetInterpolationQuality(c, k.quality);
+            CGContextDrawImage(c, k.rect, drawn);
+            return platform::contextImage(c);
+        };
+        const CGImageRef direct = frame(image);
+        frame(image);  // the second drawing keeps it
+        EXPECT_LE(largestDifference(frame(image), direct), 2);
+        // Another image of the same size at the same place is drawn as itself.
+        const CGImageRef other = picture(40);
+        const CGImageRef otherDirect = frame(other);
+        EXPECT_GT(largestDifference(otherDirect, direct), 40);
+        frame(other);
+        EXPECT_LE(largestDifference(frame(other), otherDirect), 2);
+    }
 }
 
 TEST_F(GraphicsContextTest, AbsurdShadowsStillDrawTheShape) {
