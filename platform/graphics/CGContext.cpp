@@ -4,14 +4,15 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <list>
+#include <mutex>
+#include <optional>
 
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/graphics/BlurCache.h"
 #include "platform/graphics/CGContextImpl.h"
 #include "platform/graphics/CGGradient.h"
 #include "platform/graphics/CGImage.h"
-#include "platform/graphics/BlurCache.h"
 #include "platform/graphics/GaussianBlur.h"
 
 using platform::PaintSource;
