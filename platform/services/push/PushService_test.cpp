@@ -17,7 +17,8 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/FileIO.h"
-#include "platform/foundation/values/Json.h"
+#include "platform/foundation/storage/Sandbox.h"
+#include "platform/foundation/values/JsonValue.h"
 #include "platform/services/system/ServiceJournal.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "tests/support/ExpectProblem.h"
@@ -313,6 +314,7 @@ struct KeptRecordCase {
     const char* firstAfter;
     bool setAside;
 };
+void PrintTo(const KeptRecordCase& c, std::ostream* out) { *out << c.name; }
 
 class PushFeedRecordTest : public PushServiceTest, public ::testing::WithParamInterface<KeptRecordCase> {};
 
@@ -343,8 +345,10 @@ TEST_P(PushFeedRecordTest, TheFeedGoesOnFromWhatAnEarlierLaunchKept) {
     ASSERT_FALSE(id.empty());
     std::string record = c.record;
     for (auto at = record.find("{ID}"); at != std::string::npos; at = record.find("{ID}")) record.replace(at, 4, id);
-    const std::string path = sandboxPath("Library/PushFeed.json");
-    if (!record.empty()) ASSERT_TRUE(platform::writeFile(path, record.data(), record.size(), true));
+    const std::string path = platform::libraryDirectory() + "/PushFeed.json";
+    if (!record.empty()) {
+        ASSERT_TRUE(platform::writeFile(path, record.data(), record.size(), true));
+    }
 
     kelotest::NotificationRecorder messages(kPushNetworkDidReceiveMessageNotification);
     PushHub::login();
@@ -362,7 +366,9 @@ TEST_P(PushFeedRecordTest, TheFeedGoesOnFromWhatAnEarlierLaunchKept) {
     const std::optional<Json> kept = platform::parseJson(platform::readFile(path).value_or(NSData()).string());
     ASSERT_TRUE(kept && kept->is_object());
     EXPECT_EQ(kept->value(id, Json()), 9);
-    if (c.record.find("other") != std::string::npos) EXPECT_EQ(kept->value("other", Json()), 3);
+    if (c.record.find("other") != std::string::npos) {
+        EXPECT_EQ(kept->value("other", Json()), 3);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
