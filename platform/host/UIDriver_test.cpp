@@ -520,7 +520,7 @@ TEST_F(DriverTest, WaitingLetsATransitionThatAReplyStartedPlayOut) {
     });
     const double before = elapsed();
     EXPECT_TRUE(ui.waitFor([&] { return shows("车主老李"); }, 5)) << screenTexts();
-    EXPECT_NEAR(elapsed() - before, kControllerTransitionDuration, 0.01);
+    EXPECT_NEAR(elapsed() - before, platform::kControllerTransitionDuration, 0.01);
     EXPECT_EQ(ui.topViewController(), order);
     EXPECT_FALSE(platform::secondsLeftOfControllerTransitions());
     // Nothing under way: waiting moves no clock.
