@@ -70,15 +70,15 @@ std::string entryText(const ValueDictionary& entry, const char* key) {
 // ---- Building ------------------------------------------------------------------------------
 
 KLContactListController::~KLContactListController() {
-    if (recordsObserver_) NSNotificationCenter::defaultCenter()->removeObserver(recordsObserver_.get());
+    if (syncObserver_) NSNotificationCenter::defaultCenter()->removeObserver(syncObserver_.get());
 }
 
 void KLContactListController::viewDidLoad() {
     KLRefreshTableController::viewDidLoad();
     std::weak_ptr<KLContactListController> weak = weakSelf<KLContactListController>();
-    recordsObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
-        kLocalFriendListChangeNotification, nullptr, nullptr, [weak](const std::shared_ptr<NSNotification>&) {
-            if (auto me = weak.lock()) me->localRecordsChanged();
+    syncObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+        kLocalContactsSyncedNotification, nullptr, nullptr, [weak](const std::shared_ptr<NSNotification>&) {
+            if (auto me = weak.lock()) me->localContactsSynced();
         });
     setTitle(kContactListTitle);
     auto table = tableView();
@@ -272,7 +272,7 @@ void KLContactListController::setCanAddFriendsList(const Json& page) {
     stopLoading();
 }
 
-void KLContactListController::localRecordsChanged() {
+void KLContactListController::localContactsSynced() {
     // Before the list was first put together, the last page does it.
     if (sectionKeys_.empty() || ABAddressBookGetAuthorizationStatus() != kABAuthorizationStatusAuthorized) return;
     assemblyLocalData();

@@ -13,9 +13,9 @@
 // listed changes nothing. A first page drops every mark. A removal outside section 0's rows
 // does nothing; while searching it changes the lists, not the results shown.
 //
-// The address book reaches the store through the friend store's sync, which may end after the
-// last page came: once the list has been put together, every change of the store's records
-// (kLocalFriendListChangeNotification) puts it together again.
+// The address book reaches the store through the friend store's weekly sync, which may end
+// after the last page came: once the list has been put together, the sync's end
+// (kLocalContactsSyncedNotification) puts it together again.
 
 #include <cstdint>
 #include <map>
@@ -115,7 +115,7 @@ private:
     void scheduleSearch();
     void runSearch(std::uint64_t generation);
     void endStates(bool firstPage);
-    void localRecordsChanged();
+    void localContactsSynced();
 
     std::vector<std::shared_ptr<KLRealmUserInfo>> canAddFriends_;
     KLFriendManger::Records addSuccessFriends_;
@@ -132,5 +132,5 @@ private:
     std::shared_ptr<KLFriendManger> friendManger_;
     std::optional<std::string> openCid_;
     std::shared_ptr<KLBookOrderWatermarkView> footer_;
-    std::shared_ptr<NSObject> recordsObserver_;
+    std::shared_ptr<NSObject> syncObserver_;
 };

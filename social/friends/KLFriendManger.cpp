@@ -324,7 +324,7 @@ void KLFriendManger::synchroLocalAddServerContactInfo() {
         store->setObject(Value(std::string(text)), contactsSyncKey(cid));
         store->synchronize();
         // Screens that listed the store before the book was in it list it again.
-        NSNotificationCenter::defaultCenter()->postNotificationName(kLocalFriendListChangeNotification, nullptr);
+        NSNotificationCenter::defaultCenter()->postNotificationName(kLocalContactsSyncedNotification, nullptr);
         uploadContacts(contacts["phones"].stringValue().value_or(""));
     });
 }
