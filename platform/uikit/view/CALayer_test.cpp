@@ -96,8 +96,9 @@ TEST_F(LayerTest, ALayerThatGoesTakesItsAnimationsAndTheirBlocksWithIt) {
         ASSERT_FALSE(copy.expired());
     }
     EXPECT_TRUE(gone.expired());
-    EXPECT_TRUE(copy.expired()) << "the run loop still holds the animation of a layer that went";
+    // The delegate hears of it on the next turn; then nothing holds the animation.
     runUntilIdle();
+    EXPECT_TRUE(copy.expired()) << "the run loop still holds the animation of a layer that went";
     EXPECT_EQ(rec->events, (std::vector<std::string>{"start ring @0", "stop NO ring @0"}));
     EXPECT_EQ(done, 0);
     advance(1000);
