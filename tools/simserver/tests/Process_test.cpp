@@ -138,14 +138,14 @@ TEST(ExecutableTest, OutboxShowsTheCodesSent) {
 
 // A restart on kept data keeps the world: a scenario's balances and coupons are not given twice.
 TEST(ExecutableTest, AScenarioSeedsANewWorldOnly) {
-    const std::string folder = makeTempFolder("simserver-seed-");
+    const std::string folder = simtest::makeTempFolder("simserver-seed-");
     auto seeded = [&](bool fresh) {
         simserver::ServerOptions options;
         options.apiPort = 0;
         options.webPort = 0;
         options.dataFolder = folder;
         options.fresh = fresh;
-        options.scenarios = {defaultScenarioPath()};
+        options.scenarios = {simtest::defaultScenarioPath()};
         options.log = [](const std::string&) {};
         simserver::SimServer server(options);
         EXPECT_FALSE(server.start());
