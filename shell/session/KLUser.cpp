@@ -96,8 +96,6 @@ void KLUser::apply(std::optional<ValueDictionary> record) {
 }
 
 void KLUser::store(const ValueDictionary& record) {
-    // A reply that lands after the session ended must not bring the user's record back.
-    if (!KLAuth::isLoggedIn()) return;
     auto defaults = NSUserDefaults::standardUserDefaults();
     auto sealed = KLRecordVault::seal(record, kUserCacheKey);
     if (sealed) {

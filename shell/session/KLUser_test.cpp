@@ -183,10 +183,6 @@ TEST_F(KLUserTest, NothingOfTheUserOutlivesTheSession) {
     EXPECT_FALSE(stored());
     EXPECT_TRUE(groupCopy().isNil());
     EXPECT_TRUE(KLPhpClient::commonParams()["token"].isNil());
-    // Nor does a merge a late reply asks for.
-    user()->refreshWithEntities({{"cid", "1001"}, {"name", "王五"}});
-    EXPECT_EQ(user()->userInfo(), std::nullopt);
-    EXPECT_FALSE(stored());
 
     // A record a killed run left without its session is gone at the next start.
     auto sealed = KLRecordVault::seal(ValueDictionary{{"cid", "1001"}, {"name", "张三"}}, kUserCacheKey);

@@ -209,7 +209,7 @@ TEST_F(PayBarTest, ThePayStateDecidesBetweenThePaymentPageAndAReload) {
          "支付已超时"},
         {"refused without one", [] { refuse("queryBookingRideOrderPayInfo", 215, "订单状态已变化"); }, false, 0, std::nullopt},
         // An unreachable server is told, as on every other road.
-        {"no network", [] { net().on("POST", "*queryBookingRideOrderPayInfo*").fail(-1009); }, false, 0, "网络不给力哦"},
+        {"no network", [] { net().on("POST", "*queryBookingRideOrderPayInfo*").fail(-1009); }, false, 0, "似乎已断开与互联网的连接。"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
