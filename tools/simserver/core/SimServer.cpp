@@ -46,6 +46,7 @@ namespace {
 constexpr const char* kSimServerHost = "127.0.0.1";
 // Long polls hold a thread each for up to half a minute.
 constexpr std::size_t kSimServerThreads = 48;
+constexpr time_t kSimServerIoTimeoutSeconds = 30;
 
 std::unique_ptr<httplib::Server> makeHttpServer() {
     auto server = std::make_unique<httplib::Server>();
@@ -53,6 +54,10 @@ std::unique_ptr<httplib::Server> makeHttpServer() {
     // Replies go out as header and body writes: without this, Nagle's algorithm holds the
     // body for the client's delayed acknowledgement (tens of milliseconds a request).
     server->set_tcp_nodelay(true);
+    // A client on a loaded machine may pause mid-request (a large upload) longer than the
+    // library's 5 s: the request is waited for, as a real operator's server would.
+    server->set_read_timeout(kSimServerIoTimeoutSeconds, 0);
+    server->set_write_timeout(kSimServerIoTimeoutSeconds, 0);
     // SO_REUSEADDR alone: a second server on a port in use fails to bind instead of sharing it.
     server->set_socket_options([](socket_t sock) {
         int yes = 1;

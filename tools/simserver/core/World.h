@@ -179,6 +179,9 @@ public:
     int pushToUser(std::int64_t userId, const std::string& kind, const nlohmann::json& payload);
     // The device's queued pushes after `afterSeq`; nullopt for an unknown device.
     std::optional<std::vector<PushMessage>> pushesForDevice(const std::string& deviceToken, std::int64_t afterSeq);
+    // The device has had every push up to `upToSeq`: they are dropped from its queue.
+    void acknowledgePushes(const std::string& deviceToken, std::int64_t upToSeq);
+    // The newest push number handed out since the world began (kept when pushes are dropped).
     std::int64_t lastPushSeq();
 
     // ---- Uploads (avatars, voice notes)
