@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <map>
 
-#include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/services/map/BMKMapView.h"
@@ -108,7 +107,7 @@ bool searchesInFlight() { return standIn()->inFlight > 0; }
 void submitSearch(SearchRequest& request, SearchDelivery deliver) {
     auto state = standIn();
     request.id = ++state->nextId;
-    appendToRecentRecord(state->log, request);
+    state->log.push_back(request);
     ScriptedAnswer answer = state->defaultAnswer;
     for (auto& rule : state->rules) {
         if (!ruleMatches(rule, request)) continue;
@@ -135,7 +134,7 @@ bool panoramaAt(GeoPoint point) {
     return false;
 }
 
-void recordHandover(Handover handover) { appendToRecentRecord(standIn()->handovers, std::move(handover)); }
+void recordHandover(Handover handover) { standIn()->handovers.push_back(std::move(handover)); }
 std::vector<Handover> handovers() { return standIn()->handovers; }
 
 void registerMapView(const std::shared_ptr<BMKMapView>& view) {

@@ -4,7 +4,6 @@
 #include <map>
 #include <mutex>
 
-#include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/Clock.h"
@@ -44,7 +43,7 @@ void AudioServicesPlaySystemSound(SystemSoundID soundID) {
         auto it = table->files.find(soundID);
         if (it == table->files.end()) return;
         path = it->second;
-        platform::appendToRecentRecord(table->played, path);
+        table->played.push_back(path);
     }
     platform::audio::PlayedSound sound;
     sound.source = path;

@@ -9,7 +9,6 @@
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/NSObject.h"
-#include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/NSURLConnection.h"
@@ -30,25 +29,19 @@ namespace platform {
 
 namespace {
 
-// A hand-over is shared by the record and the outcome playing for it, so one dropped from the
-// record (the newest are kept, RecentRecord.h) still plays to its end.
-using HandoverRef = std::shared_ptr<PayHandover>;
-
 struct OutsideAppsState : NSObject {
     std::array<bool, 4> installed{true, true, true, true};
     std::array<bool, 4> supportsApi{true, true, true, true};
     std::vector<ShareHandover> shares;
-    std::size_t sharesMade = 0;
     std::optional<PayOutcome> outcome;
     double delay = 0;
     std::string address;
-    std::vector<HandoverRef> handovers;
-    std::size_t handoversMade = 0;
+    std::vector<PayHandover> handovers;
     std::vector<std::string> notices;
     // The window and the hand-over it asks about.
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<UILabel> windowAmount;
-    HandoverRef asking;
+    std::size_t asking = 0;
     OutsideApps::Return askingReturn;
 };
 
@@ -62,29 +55,31 @@ const char* channelTitle(const std::string& channel) {
 }
 
 // The user is back: the SDK's own return, then the app becomes active if it had left.
-void outsideComeBack(const HandoverRef& h, PayOutcome outcome, const OutsideApps::Return& comeBack) {
+void outsideComeBack(std::size_t index, PayOutcome outcome, const OutsideApps::Return& comeBack) {
     if (comeBack) comeBack(outcome);
-    if (!h->leftApp) return;
+    auto state = outsideAppsState();
+    if (index >= state->handovers.size() || !state->handovers[index].leftApp) return;
     auto app = UIApplication::sharedApplication();
     if (app && app->applicationState() == UIApplicationStateBackground) app->enterForeground();
 }
 
 // Tells the provider, then comes back once the post has ended.
-void outsideTellProvider(const HandoverRef& handover, PayOutcome outcome, OutsideApps::Return comeBack) {
+void outsideTellProvider(std::size_t index, PayOutcome outcome, OutsideApps::Return comeBack) {
     auto state = outsideAppsState();
-    const PayHandover& h = *handover;
-    appendToRecentRecord(state->notices, h.channel + " " + h.reference + " " + payOutcomeName(outcome));
+    if (index >= state->handovers.size()) return;
+    const PayHandover& h = state->handovers[index];
+    state->notices.push_back(h.channel + " " + h.reference + " " + payOutcomeName(outcome));
     ServiceJournal::shared()->record("outside", "notify", h.channel + " " + payOutcomeName(outcome));
     std::string address = state->address;
     if (address.empty()) {
-        outsideComeBack(handover, outcome, comeBack);
+        outsideComeBack(index, outcome, comeBack);
         return;
     }
     if (address.back() != '/') address += '/';
     auto url = NSURL::URLWithString(address + "provider/notify");
     if (!url) {
         logProblem("outside: the provider address is not a URL");
-        outsideComeBack(handover, outcome, comeBack);
+        outsideComeBack(index, outcome, comeBack);
         return;
     }
     auto request = NSMutableURLRequest::requestWithURL(url);
@@ -93,18 +88,19 @@ void outsideTellProvider(const HandoverRef& handover, PayOutcome outcome, Outsid
     const Json body = {{"channel", h.channel}, {"reference", h.reference}, {"outcome", payOutcomeName(outcome)}};
     request->setHTTPBody(NSData::fromString(body.dump()));
     NSURLConnection::sendAsynchronousRequest(request, nullptr,
-                                             [handover, outcome, comeBack](const NSHTTPURLResponsePtr&,
-                                                                           const std::optional<NSData>&, const NSErrorPtr&) {
-                                                 outsideComeBack(handover, outcome, comeBack);
+                                             [index, outcome, comeBack](const NSHTTPURLResponsePtr&,
+                                                                        const std::optional<NSData>&, const NSErrorPtr&) {
+                                                 outsideComeBack(index, outcome, comeBack);
                                              });
 }
 
-void outsidePlay(const HandoverRef& handover, PayOutcome outcome, OutsideApps::Return comeBack) {
-    if (!handover || handover->outcome) return;
-    handover->outcome = outcome;
+void outsidePlay(std::size_t index, PayOutcome outcome, OutsideApps::Return comeBack) {
+    auto state = outsideAppsState();
+    if (index >= state->handovers.size() || state->handovers[index].outcome) return;
+    state->handovers[index].outcome = outcome;
     // No answer: the user stays in the outside app until brought back.
     if (outcome == PayOutcome::None) return;
-    outsideTellProvider(handover, outcome, std::move(comeBack));
+    outsideTellProvider(index, outcome, std::move(comeBack));
 }
 
 void outsideCloseWindow() {
@@ -112,33 +108,33 @@ void outsideCloseWindow() {
     if (state->window) state->window->setHidden(true);
     state->window.reset();
     state->windowAmount.reset();
-    state->asking.reset();
 }
 
 // The amount of a hand-over whose data names none: asked of the provider by reference.
-void outsideLookUpAmount(const HandoverRef& handover) {
+void outsideLookUpAmount(std::size_t index) {
     auto state = outsideAppsState();
-    if (state->address.empty() || handover->reference.empty()) return;
+    if (state->address.empty() || index >= state->handovers.size() || state->handovers[index].reference.empty()) return;
     std::string address = state->address;
     if (address.back() != '/') address += '/';
-    auto url = NSURL::URLWithString(address + "provider/order?reference=" + handover->reference);
+    auto url = NSURL::URLWithString(address + "provider/order?reference=" + state->handovers[index].reference);
     if (!url) return;
     NSURLConnection::sendAsynchronousRequest(
         NSURLRequest::requestWithURL(url), nullptr,
-        [handover](const NSHTTPURLResponsePtr& response, const std::optional<NSData>& data, const NSErrorPtr&) {
+        [index](const NSHTTPURLResponsePtr& response, const std::optional<NSData>& data, const NSErrorPtr&) {
             if (!data || !response || response->statusCode() != 200) return;
             const auto json = parseJson(*data);
             if (!json || !json->is_object() || !(*json)["amount"].is_string()) return;
-            handover->amount = (*json)["amount"].get<std::string>();
             auto now = outsideAppsState();
-            if (now->windowAmount && now->asking == handover) now->windowAmount->setText("￥" + handover->amount);
+            if (index >= now->handovers.size()) return;
+            now->handovers[index].amount = (*json)["amount"].get<std::string>();
+            if (now->windowAmount && now->asking == index) now->windowAmount->setText("￥" + now->handovers[index].amount);
         });
 }
 
-void outsideAsk(const HandoverRef& handover, OutsideApps::Return comeBack) {
+void outsideAsk(std::size_t index, OutsideApps::Return comeBack) {
     auto state = outsideAppsState();
     outsideCloseWindow();
-    const PayHandover& h = *handover;
+    const PayHandover& h = state->handovers[index];
     const CGRect bounds = UIScreen::mainScreen()->bounds();
     auto window = alloc<UIWindow>();
     window->initWithFrame(bounds);
@@ -189,10 +185,10 @@ void outsideAsk(const HandoverRef& handover, OutsideApps::Return comeBack) {
     }
     state->window = window;
     state->windowAmount = amount;
-    state->asking = handover;
+    state->asking = index;
     state->askingReturn = std::move(comeBack);
     window->setHidden(false);
-    if (h.amount.empty()) outsideLookUpAmount(handover);
+    if (h.amount.empty()) outsideLookUpAmount(index);
 }
 
 // ---- Script hooks ----
@@ -247,7 +243,7 @@ DriverCommandResult outsideHookHandovers(const std::vector<std::string>& args) {
     const auto handovers = OutsideApps::handovers();
     if (args.size() > 1) return DriverCommandResult::failed("pay.handovers expects a count of hand-overs");
     if (!args.empty()) {
-        if (auto stop = outsideWaitForCount("pay.handovers", args[0], OutsideApps::handoversMade())) return *stop;
+        if (auto stop = outsideWaitForCount("pay.handovers", args[0], handovers.size())) return *stop;
     }
     std::string out;
     for (const PayHandover& h : handovers) {
@@ -261,7 +257,7 @@ DriverCommandResult outsideHookHandovers(const std::vector<std::string>& args) {
 DriverCommandResult outsideHookShares(const std::vector<std::string>& args) {
     const auto shares = OutsideApps::shares();
     if (!args.empty()) {
-        if (auto stop = outsideWaitForCount("outside.shares", args[0], OutsideApps::sharesMade())) return *stop;
+        if (auto stop = outsideWaitForCount("outside.shares", args[0], shares.size())) return *stop;
     }
     std::string out;
     for (const ShareHandover& s : shares) {
@@ -352,46 +348,34 @@ void OutsideApps::handOver(PayHandover handover, OutsideApp app, Return comeBack
     handover.leftApp = isInstalled(app);
     handover.outcome.reset();
     ServiceJournal::shared()->record("outside", "handover", handover.channel + " " + handover.reference);
-    auto made = std::make_shared<PayHandover>(std::move(handover));
-    appendToRecentRecord(state->handovers, made);
-    ++state->handoversMade;
-    if (made->leftApp) {
+    state->handovers.push_back(std::move(handover));
+    const std::size_t index = state->handovers.size() - 1;
+    if (state->handovers[index].leftApp) {
         auto application = UIApplication::sharedApplication();
         if (application && application->applicationState() != UIApplicationStateBackground) application->enterBackground();
     }
     if (!state->outcome) {
-        outsideAsk(made, std::move(comeBack));
+        outsideAsk(index, std::move(comeBack));
         return;
     }
     const PayOutcome outcome = *state->outcome;
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(state->delay * NSEC_PER_SEC)),
                    dispatch_get_main_queue(),
-                   [made, outcome, comeBack = std::move(comeBack)] { outsidePlay(made, outcome, comeBack); });
+                   [index, outcome, comeBack = std::move(comeBack)] { outsidePlay(index, outcome, comeBack); });
 }
 
 void OutsideApps::shareHandOver(ShareHandover handover, OutsideApp app) {
     handover.leftApp = isInstalled(app) && supportsApi(app);
     ServiceJournal::shared()->record("outside", "share", handover.channel);
-    const bool leftApp = handover.leftApp;
-    auto state = outsideAppsState();
-    appendToRecentRecord(state->shares, std::move(handover));
-    ++state->sharesMade;
-    if (!leftApp) return;
+    outsideAppsState()->shares.push_back(std::move(handover));
+    if (!outsideAppsState()->shares.back().leftApp) return;
     auto application = UIApplication::sharedApplication();
     if (application && application->applicationState() != UIApplicationStateBackground) application->enterBackground();
 }
 
 std::vector<ShareHandover> OutsideApps::shares() { return outsideAppsState()->shares; }
 
-std::size_t OutsideApps::sharesMade() { return outsideAppsState()->sharesMade; }
-
-std::vector<PayHandover> OutsideApps::handovers() {
-    std::vector<PayHandover> out;
-    for (const auto& h : outsideAppsState()->handovers) out.push_back(*h);
-    return out;
-}
-
-std::size_t OutsideApps::handoversMade() { return outsideAppsState()->handoversMade; }
+std::vector<PayHandover> OutsideApps::handovers() { return outsideAppsState()->handovers; }
 
 std::vector<std::string> OutsideApps::notices() { return outsideAppsState()->notices; }
 
@@ -400,10 +384,10 @@ std::shared_ptr<UIWindow> OutsideApps::window() { return outsideAppsState()->win
 bool OutsideApps::chooseInWindow(PayOutcome outcome) {
     auto state = outsideAppsState();
     if (!state->window) return false;
-    HandoverRef asked = state->asking;
+    const std::size_t index = state->asking;
     Return comeBack = std::move(state->askingReturn);
     outsideCloseWindow();
-    outsidePlay(asked, outcome, std::move(comeBack));
+    outsidePlay(index, outcome, std::move(comeBack));
     return true;
 }
 
