@@ -53,6 +53,19 @@ TEST_F(RestartTest, SessionsProfileAndAvatarSurviveARestart) {
     logIn("13800000001", "abc123");
 }
 
+// Marks: one script sets a name the other waits for; a reset of the world clears them.
+TEST_F(RestartTest, AMarkIsKeptUntilTheWorldIsReset) {
+    auto marked = [&](const std::string& name) { return getJson(apiPort(), "/__sim/mark?name=" + name).value("marked", -1); };
+    EXPECT_EQ(marked("left"), 0);
+    EXPECT_NE(getJson(apiPort(), "/__sim/mark").value("code", 0), 0) << "no name";
+    EXPECT_NE(postJson(apiPort(), "/__sim/mark", nlohmann::json::object()).value("code", 0), 0) << "no name";
+    ASSERT_EQ(postJson(apiPort(), "/__sim/mark", {{"name", "left"}}).value("code", -1), 0);
+    EXPECT_EQ(marked("left"), 1);
+    EXPECT_EQ(marked("right"), 0);
+    ASSERT_EQ(postJson(apiPort(), "/__sim/reset", nlohmann::json::object()).value("code", -1), 0);
+    EXPECT_EQ(marked("left"), 0);
+}
+
 TEST(ExecutableTest, HelpBadOptionsAndABusyPort) {
     auto help = runServer("--help");
     EXPECT_EQ(help.exitCode, 0);
