@@ -2,8 +2,22 @@
 //
 // Fling*: the chat screen over 500 stored messages (texts of one to six lines, place cards, time
 // tags between them) flung from the newest message to the oldest page, the older pages pulled
-// from the store on the way as the user's pulls would. A frame moves the offset and commits the
+// from the store on the way as the user's pulls would (the screen then holds its window: the
+// chat's oldest 200). A frame moves the offset and commits the
 // view tree (cells configured and laid out): goal 2 ms; with rendering: goal 10 ms.
+//
+// Long chats of 2,000 and 10,000 stored messages (all read), the screen opened on them:
+// - ChatOpen: from the push through the store's first page to the first frame drawn: goal
+//   100 ms of CPU, whatever the length (only the visible page is measured).
+// - ChatSend: a text sent at the bottom, from the tap to the next frame drawn (its row in, the
+//   scroll to it under way): goal 16 ms.
+// - ChatOlderPage: a pull at the top, the older page read and its frame committed: goal
+//   10 ms, whatever the length; pulls go on to the chat's first message.
+// - ChatReplyShown: an open chat with nothing stored is handed a server reply of 2,000
+//   messages: stored in one batch, read back, the first frame drawn (the store's share grows
+//   with the reply; the screen's does not).
+// Counters: the messages the screen holds after the run (bounded by its window, not by the
+// chat) and the process's peak resident memory.
 //
 // Store*: a store of 100,000 rows over 200 conversations. A history page of 25, the unread page
 // and the next id through the app's requests, each against the same query on SQLite directly
@@ -13,13 +27,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "chat/screen/SPrivateChatViewController.h"
+#include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/MessageInfo.h"
@@ -33,6 +51,7 @@
 #include "platform/foundation/values/NSDate.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/host/Renderer.h"
+#include "core/store/CoreDataManager.h"
 #include "platform/services/managedstore/NSFetchRequest.h"
 #include "platform/services/managedstore/NSManagedObjectContext.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
@@ -117,6 +136,69 @@ void runLoopFor(double seconds) {
     while (NSDate::date().timeIntervalSinceDate(until) < 0) loop->runMode(loop->currentMode(), until);
 }
 
+// Runs the loop until done() holds, at most `bound` seconds; whether it held.
+template <class Done>
+bool runLoopUntil(Done done, double bound = 10) {
+    auto loop = NSRunLoop::mainRunLoop();
+    const NSDate until = NSDate::dateWithTimeIntervalSinceNow(bound);
+    while (!done()) {
+        if (NSDate::date().timeIntervalSinceDate(until) >= 0) return false;
+        loop->runMode(loop->currentMode(), until);
+    }
+    return true;
+}
+
+// Waits until the chat store has done what was asked of it before (its work runs in call order).
+void settleStore() {
+    auto done = std::make_shared<bool>(false);
+    CoreDataManager_Chat::sharedChatManager()->insertBatchObjects(
+        [](const std::shared_ptr<NSManagedObjectContext>&) {}, [done] { *done = true; }, [done](const NSErrorPtr&) { *done = true; });
+    runLoopUntil([&] { return *done; });
+}
+
+double peakResidentMegabytes() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A window with a navigation stack the chat is pushed on.
+struct ChatHost {
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<KLBaseNavigationController> nav;
+    ChatHost() {
+        ChatBenchEnvironment::shared();
+        window = alloc<UIWindow>();
+        window->initWithFrame(UIScreen::mainScreen()->bounds());
+        nav = alloc<KLBaseNavigationController>();
+        auto root = alloc<UIViewController>();
+        root->init();
+        nav->initWithRootViewController(root);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+    }
+    std::shared_ptr<SPrivateChatViewController> push(const std::string& other) {
+        auto chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
+            UIStoryboard::storyboardWithName("CoreBusiness", nullptr)->instantiateViewControllerWithIdentifier("SPrivateChatViewController"));
+        chat->setOtherCid(other);
+        chat->setOtherName("车主老李");
+        chat->setOtherGender(Value("1"));
+        chat->setOtherPhone("13800000000");
+        nav->pushViewController(chat, false);
+        return chat;
+    }
+    // Off the stack, and what leaving asked of the store done (outside any timing).
+    void pop() {
+        nav->popViewControllerAnimated(false);
+        platform::commitViewTree();
+        settleStore();
+    }
+    static ChatHost& shared() {
+        static ChatHost host;
+        return host;
+    }
+};
+
 struct ChatFlingScreen {
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<SPrivateChatViewController> chat;
@@ -150,7 +232,7 @@ struct ChatFlingScreen {
         runLoopFor(0.2);
         table = chat->chatContentTableView();
         // The older pages, pulled as the user would at the top, until all 500 are in.
-        for (int pulls = 0; chat->messages().size() < static_cast<std::size_t>(kChatBenchMessages) && pulls < 40; ++pulls) {
+        for (int pulls = 0; !chat->messages().empty() && chat->messages().front()->messageId > 1 && pulls < 40; ++pulls) {
             table->setContentOffset(CGPointMake(0, -31));
             chat->scrollViewDidEndDraggingWillDecelerate(table, false);
             runLoopFor(0.05);
@@ -189,6 +271,145 @@ void FlingLayout(benchmark::State& state) { Fling(state, false); }
 void FlingWithRendering(benchmark::State& state) { Fling(state, true); }
 BENCHMARK(FlingLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(FlingWithRendering)->Unit(benchmark::kMillisecond);
+
+// ---- Long chats ----
+
+// The partner of the long chat of that many messages, its rows written once.
+std::string longChatPartner(int messages) {
+    const std::string other = "C9" + std::to_string(messages);
+    static std::set<int> written;
+    if (written.insert(messages).second) {
+        ChatBenchEnvironment::shared();
+        auto db = openStoreFile();
+        writeRows(*db, "me_" + other, other, 1, messages, 1.40e12, messages + 1);
+    }
+    return other;
+}
+
+// The chat pushed and its first page shown (the first frame committed).
+std::shared_ptr<SPrivateChatViewController> openLongChat(const std::string& other, const CGContextRef& context) {
+    auto chat = ChatHost::shared().push(other);
+    platform::commitViewTree();
+    runLoopUntil([&] { return !chat->messages().empty(); });
+    platform::commitViewTree();
+    if (context) platform::Renderer::renderScreen(context);
+    chat->stopPollingMessage();
+    return chat;
+}
+
+// A pull at the top of the chat, its page in and its frame committed.
+void pullOlderPage(const std::shared_ptr<SPrivateChatViewController>& chat) {
+    auto table = chat->chatContentTableView();
+    table->setContentOffset(CGPointMake(0, -31));
+    chat->scrollViewDidEndDraggingWillDecelerate(table, false);
+    runLoopUntil([&] { return !chat->isLoadingHistory() || !table->tableHeaderView(); });
+    platform::commitViewTree();
+}
+
+void ChatOpen(benchmark::State& state) {
+    const std::string other = longChatPartner(static_cast<int>(state.range(0)));
+    auto context = platform::makeImageContext(UIScreen::mainScreen()->bounds().size, true, 2);
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        auto chat = openLongChat(other, context);
+        shown = chat->messages().size();
+        state.PauseTiming();
+        ChatHost::shared().pop();
+        state.ResumeTiming();
+    }
+    if (shown == 0) state.SkipWithError("the chat showed nothing");
+    state.counters["Shown"] = static_cast<double>(shown);
+    state.counters["PeakRSS_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(ChatOpen)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void ChatSend(benchmark::State& state) {
+    const std::string other = longChatPartner(static_cast<int>(state.range(0)));
+    auto context = platform::makeImageContext(UIScreen::mainScreen()->bounds().size, true, 2);
+    auto chat = openLongChat(other, context);
+    auto table = chat->chatContentTableView();
+    int sent = 0;
+    bool shown = true;
+    for (auto _ : state) {
+        chat->sendTextMsgMessageStyle("我到北门了，白色大众，车牌京A12345。" + std::to_string(++sent), KLChatMessageStyleText);
+        platform::commitViewTree();
+        platform::Renderer::renderScreen(context);
+        state.PauseTiming();
+        // The list scrolls to the new row with an animation; where it ends, the row shows.
+        table->setContentOffset(CGPointMake(0, table->maximumContentOffset().y));
+        platform::commitViewTree();
+        const auto rows = table->indexPathsForVisibleRows();
+        const auto last = static_cast<NSInteger>(chat->messages().size()) - 1;
+        shown = shown && std::any_of(rows.begin(), rows.end(), [&](const NSIndexPath& ip) { return ip.row() == last; });
+        // The cell's send and its store writes, outside the timing.
+        settleStore();
+        state.ResumeTiming();
+    }
+    if (!shown) state.SkipWithError("a sent message was not on screen");
+    state.counters["Held"] = static_cast<double>(chat->messages().size());
+    ChatHost::shared().pop();
+}
+BENCHMARK(ChatSend)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void ChatOlderPage(benchmark::State& state) {
+    const int messages = static_cast<int>(state.range(0));
+    const std::string other = longChatPartner(messages);
+    auto chat = openLongChat(other, nullptr);
+    std::size_t held = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        pullOlderPage(chat);
+        state.PauseTiming();
+        ++pages;
+        held = std::max(held, chat->messages().size());
+        // At the chat's first message: start again at the bottom of a fresh screen.
+        if (!chat->messages().empty() && chat->messages().front()->messageId == 1) {
+            ChatHost::shared().pop();
+            chat = openLongChat(other, nullptr);
+        }
+        state.ResumeTiming();
+    }
+    state.counters["HeldMax"] = static_cast<double>(held);
+    state.counters["Pages"] = pages;
+    state.counters["PeakRSS_MB"] = peakResidentMegabytes();
+    ChatHost::shared().pop();
+}
+BENCHMARK(ChatOlderPage)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void ChatReplyShown(benchmark::State& state) {
+    const int messages = static_cast<int>(state.range(0));
+    ChatBenchEnvironment::shared();
+    auto context = platform::makeImageContext(UIScreen::mainScreen()->bounds().size, true, 2);
+    int partner = 0;
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A partner with nothing stored, a reply of that many.
+        auto chat = ChatHost::shared().push("C8" + std::to_string(++partner));
+        platform::commitViewTree();
+        chat->stopPollingMessage();
+        settleStore();
+        auto reply = std::make_shared<ChatMessageEntityInfo>();
+        for (int i = 0; i < messages; ++i) {
+            auto item = std::make_shared<ChatMessageEntity>();
+            item->message = lines(1 + i % 6, i);
+            item->msg_type = 1;
+            item->timestamp = "20160727" + std::to_string(100000 + i % 60 * 100 + i / 60 % 60);
+            reply->msg_list.push_back(item);
+        }
+        state.ResumeTiming();
+        chat->updateTableViewLastMsgIdIsHistory(reply, std::nullopt, false);
+        runLoopUntil([&] { return !chat->messages().empty(); });
+        platform::commitViewTree();
+        platform::Renderer::renderScreen(context);
+        state.PauseTiming();
+        shown = chat->messages().size();
+        ChatHost::shared().pop();
+        state.ResumeTiming();
+    }
+    state.counters["Shown"] = static_cast<double>(shown);
+}
+BENCHMARK(ChatReplyShown)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // ---- The store ----
 

@@ -21,7 +21,8 @@ pkg_check_modules(AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
 # The web view's HTML and CSS engine. Debian's liblitehtml-dev ships a static and a shared
 # library with a CMake package: its shared target carries no include folder (the headers live
 # in /usr/include/litehtml and name each other as <litehtml/...>) and links gumbo by name, so
-# the shared one is used with gumbo found by pkg-config.
+# the shared one is used with gumbo found by pkg-config (kelo itself links both archives:
+# kelo_dep_litehtml below).
 find_package(litehtml REQUIRED CONFIG)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 # The simulation server and the scripted test peers.
@@ -66,6 +67,8 @@ kelo_dependency(sqlite SHARED SQLite::SQLite3 ARCHIVES sqlite3 WITH ${CMAKE_DL_L
 kelo_dependency(minizip SHARED PkgConfig::MINIZIP ARCHIVES minizip WITH ZLIB::ZLIB)
 kelo_dependency(jpeg SHARED PkgConfig::TURBOJPEG JPEG::JPEG ARCHIVES turbojpeg jpeg)
 kelo_dependency(amrnb SHARED PkgConfig::AMRNB ARCHIVES opencore-amrnb WITH m)
+# Two libraries fewer for the loader, and litehtml's C++ symbols bound at link time.
+kelo_dependency(litehtml SHARED litehtml PkgConfig::GUMBO ARCHIVES litehtml gumbo)
 
 # Scripts (hot-patch bundles and the web pages' scripts): Duktape, compiled from the amalgamated
 # source that Debian's duktape-dev installs beside its duk_config.h. Debian's own library is

@@ -316,6 +316,18 @@ void SimulatorSteps::registerAll() {
         KLUser::currentUser()->sync();
         return DriverCommandResult::done();
     });
+    registerDriverCommand("sim.mark", "sim mark NAME", [](const Arguments& a) {
+        if (auto usage = simStepNeeds(a, 1, "mark NAME"); usage.error) return usage;
+        return simStepPlainCall("/__sim/mark", Json{{"name", a[0]}}, "");
+    });
+    registerDriverCommand("sim.marked", "sim marked NAME", [](const Arguments& a) {
+        if (auto usage = simStepNeeds(a, 1, "marked NAME"); usage.error) return usage;
+        std::string error;
+        auto reply = simStepCall("/__sim/mark?name=" + simulatorStepsEscape(a[0]), std::nullopt, error);
+        if (!reply) return DriverCommandResult::failed(error);
+        if (reply->value("marked", 0) != 1) return DriverCommandResult::notYet("no one has set the mark " + a[0]);
+        return DriverCommandResult::done();
+    });
     registerDriverCommand("sim.revoke", "sim revoke PHONE", [](const Arguments& a) {
         if (auto usage = simStepNeeds(a, 1, "revoke PHONE"); usage.error) return usage;
         return simStepPlainCall("/__sim/revoke", Json{{"phone", a[0]}}, "");

@@ -251,6 +251,22 @@ TEST_F(SimulatorStepsPeerTest, SeenWaitsForTheServersAnswersByCodeUserAndCount) 
     EXPECT_NE(peer.requestsTo("/__sim/requests").back().target.find("path="), std::string::npos);
 }
 
+// "sim mark" and "sim marked": one script sets a name, the other waits until it is set.
+TEST_F(SimulatorStepsPeerTest, MarkedWaitsUntilTheOtherScriptSetsTheMark) {
+    peer.answer("/__sim/mark", 200, R"({"code":0,"marked":0})");
+    auto waiting = platform::runDriverCommand("sim.marked", {"left chat"});
+    EXPECT_TRUE(waiting.pending);
+    EXPECT_NE(peer.requestsTo("/__sim/mark").back().target.find("name=left%20chat"), std::string::npos);
+    peer.answer("/__sim/mark", 200, R"({"code":0,"marked":1})");
+    EXPECT_FALSE(platform::runDriverCommand("sim.marked", {"left chat"}).error);
+    ASSERT_FALSE(platform::runDriverCommand("sim.mark", {"left chat"}).error);
+    EXPECT_NE(peer.requestsTo("/__sim/mark").back().body.find("\"left chat\""), std::string::npos);
+    for (const char* step : {"sim.mark", "sim.marked"}) {
+        auto result = platform::runDriverCommand(step, {});
+        EXPECT_TRUE(result.error && !result.pending) << step;
+    }
+}
+
 TEST_F(SimulatorStepsPeerTest, TheAppsClockMovesWithTheServers) {
     const double before = NSDate::date().timeIntervalSince1970();
     bool fired = false;

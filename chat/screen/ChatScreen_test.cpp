@@ -8,9 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "chat/ChatTest_test.h"
+#include "chat/cells/ChatMessageTextCell.h"
 #include "chat/screen/KLChatForTripQuickSendView.h"
 #include "chat/screen/KLChatInputToolbar.h"
 #include "chat/screen/SPrivateChatViewController.h"
@@ -32,6 +35,7 @@
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/text/UITextView.h"
+#include "platform/uikit/view/ViewCommit.h"
 #include "core/model/SimpleUserEntity.h"
 #include "map/KLLocation.h"
 #include "map/KLMapPoint.h"
@@ -107,6 +111,50 @@ protected:
             item->timestamp = "201607271000" + std::string(i < 10 ? "0" : "") + std::to_string(i % 60);
             ASSERT_TRUE(item->getMessageInfoEntityWithContextSession(context, *session));
         }
+    }
+    // A long conversation stored as a fetch would store it: "第i条", a message every 20 s from
+    // 08:00 (so a time tag every third row), messageIds 1..count.
+    static void storeLongChat(int count) {
+        auto session = alloc<KLChatFriendSession>();
+        session->setSenderCID("me");
+        session->setReceiverCID("C900");
+        auto context = CoreDataManager_Chat::sharedChatContext();
+        for (int i = 1; i <= count; ++i) {
+            const int seconds = 8 * 3600 + i * 20;
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "20160727%02d%02d%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+            auto item = std::make_shared<ChatMessageEntity>();
+            item->message = "第" + std::to_string(i) + "条";
+            item->msg_type = 1;
+            item->timestamp = stamp;
+            ASSERT_TRUE(item->getMessageInfoEntityWithContextSession(context, *session));
+        }
+    }
+    void pullAtTheTop() {
+        auto table = chat->chatContentTableView();
+        table->setContentOffset(CGPointMake(0, -31));
+        chat->scrollViewDidEndDraggingWillDecelerate(table, false);
+        ui.settle();
+    }
+    // The messageIds shown: one run without a gap, first to last.
+    void expectOneRun(std::int64_t first, std::int64_t last) {
+        ASSERT_FALSE(chat->messages().empty());
+        EXPECT_EQ(chat->messages().front()->messageId, first);
+        EXPECT_EQ(chat->messages().back()->messageId, last);
+        for (std::size_t i = 1; i < chat->messages().size(); ++i)
+            ASSERT_EQ(chat->messages()[i]->messageId, chat->messages()[i - 1]->messageId + 1) << "row " << i;
+    }
+    // Counts the table's full reloads and its row updates.
+    struct TableChanges {
+        int reloads = 0;
+        int updates = 0;
+    };
+    std::shared_ptr<TableChanges> watchTable() {
+        auto changes = std::make_shared<TableChanges>();
+        chat->chatContentTableView()->addDataChangeObserver("test", [changes](UITableView&, const platform::ListMapping* mapping) {
+            ++(mapping ? changes->updates : changes->reloads);
+        });
+        return changes;
     }
     static nlohmann::json fetched(int count, int first = 1) {
         nlohmann::json list = nlohmann::json::array();
@@ -757,6 +805,156 @@ TEST_F(ChatScreenTest, InputBarStatesFollowTheText) {
     bar->clearText();
     EXPECT_EQ(bar->textInput(), "");
     EXPECT_FALSE(bar->isInSendState());
+}
+
+
+TEST_F(ChatScreenTest, ASendInsertsItsRowAndMeasuresOnlyIt) {
+    storeLongChat(60);
+    open();
+    ASSERT_EQ(chat->messages().size(), 25u);
+    auto table = chat->chatContentTableView();
+    auto changes = watchTable();
+    const std::size_t measured = chat->rowHeights().measurements();
+    const auto lastRow = NSIndexPath::indexPathForRowInSection(24, 0);
+    auto lastCell = table->cellForRowAtIndexPath(lastRow);
+    ASSERT_TRUE(lastCell);
+    ASSERT_TRUE(chat->sendTextMsgMessageStyle("我到北门了", KLChatMessageStyleText));
+    // In the same turn, before the run loop: its row is in, the others untouched.
+    platform::commitViewTree();
+    EXPECT_EQ(changes->reloads, 0);
+    EXPECT_EQ(changes->updates, 1);
+    EXPECT_EQ(chat->rowHeights().measurements(), measured + 1);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 26);
+    EXPECT_EQ(chat->messages().back()->content, "我到北门了");
+    // The row that was last keeps its cell.
+    EXPECT_EQ(table->cellForRowAtIndexPath(lastRow), lastCell);
+    // The list scrolls to it; its cell sends it.
+    ui.settle();
+    const auto rows = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().row(), 25);
+    EXPECT_EQ(sent("V3/Chat/sendChatMsg").size(), 1u);
+}
+
+TEST_F(ChatScreenTest, EachMessageIsMeasuredOnceThoughTheTableAsksAgain) {
+    storeLongChat(60);
+    open();
+    EXPECT_EQ(chat->rowHeights().measurements(), 25u);
+    EXPECT_EQ(chat->rowHeights().size(), 25u);
+    // A page above: its 25 rows, and the former first row once more only if its tag went.
+    auto formerFirst = chat->messages().front();
+    pullAtTheTop();
+    ASSERT_EQ(chat->messages().size(), 50u);
+    const bool tagWent = !chat->timestampAtRow(25).has_value();
+    EXPECT_EQ(chat->messages()[25], formerFirst);
+    EXPECT_EQ(chat->rowHeights().measurements(), 50u + (tagWent ? 1 : 0));
+    // A reload asks every height again; none is measured again.
+    const std::size_t measured = chat->rowHeights().measurements();
+    chat->chatContentTableView()->reloadData();
+    ui.settle();
+    chat->chatContentTableView()->setContentOffset(CGPointMake(0, 0));
+    ui.settle();
+    EXPECT_EQ(chat->rowHeights().measurements(), measured);
+    // The heights the table holds are the ones the cells need with their tags.
+    for (std::size_t row : {std::size_t(0), std::size_t(1), std::size_t(24), std::size_t(25), std::size_t(49)}) {
+        const auto& m = chat->messages()[row];
+        EXPECT_EQ(chat->chatContentTableView()->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)).size.height,
+                  ChatMessageTextCell::neededHeightForTextTimestamp(m->content, chat->timestampAtRow(row).has_value()))
+            << "row " << row;
+    }
+}
+
+TEST_F(ChatScreenTest, OlderPagesOfALongChatComeAtTheTopWithinTheWindow) {
+    constexpr int kLong = 330;
+    storeLongChat(kLong);
+    open();
+    expectOneRun(kLong - 24, kLong);
+    auto table = chat->chatContentTableView();
+    auto changes = watchTable();
+    int pulls = 0;
+    while (chat->messages().front()->messageId > 1 && pulls < 20) {
+        const auto formerFirst = chat->messages().front();
+        pullAtTheTop();
+        ++pulls;
+        ASSERT_LE(chat->messages().size(), SPrivateChatViewController::kWindowMessages);
+        // The page went in above; the row that was first sits just below the top.
+        const auto at = std::find(chat->messages().begin(), chat->messages().end(), formerFirst);
+        ASSERT_NE(at, chat->messages().end());
+        const auto index = static_cast<NSInteger>(at - chat->messages().begin());
+        EXPECT_EQ(index, std::min<NSInteger>(25, static_cast<NSInteger>(formerFirst->messageId) - 1));
+        EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(index - 1, 0)).origin.y,
+                  table->contentOffset().y + table->contentInset().top);
+    }
+    EXPECT_EQ(pulls, (kLong - 25 + 24) / 25);
+    EXPECT_EQ(changes->reloads, 0);
+    // At the top of the chat: the window holds its oldest 200; the newest wait in the store.
+    expectOneRun(1, static_cast<std::int64_t>(SPrivateChatViewController::kWindowMessages));
+    EXPECT_TRUE(chat->hasNewerInStore());
+    EXPECT_LE(chat->rowHeights().size(), SPrivateChatViewController::kWindowMessages);
+
+    // Messages fetched meanwhile wait in the store for the way down.
+    answer("V3/Chat/receiveChatMsg", fetched(2)).times(1);
+    NSNotificationCenter::defaultCenter()->postNotificationName(kDataMessageReceiveNotification, nullptr);
+    ui.settle();
+    expectOneRun(1, static_cast<std::int64_t>(SPrivateChatViewController::kWindowMessages));
+
+    // Down again: newer pages come back below, the oldest go, what is on screen stays put.
+    for (int scrolls = 0; chat->hasNewerInStore() && scrolls < 20; ++scrolls) {
+        table->setContentOffset(CGPointMake(0, table->maximumContentOffset().y));
+        table->layoutIfNeeded();
+        const auto topRow = table->indexPathsForVisibleRows().front().row();
+        const auto topMessage = chat->messages()[static_cast<std::size_t>(topRow)];
+        const CGFloat topOnScreen = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(topRow, 0)).origin.y -
+                                    table->contentOffset().y;
+        // What loads on reaching the end was asked by that scroll; let it land.
+        ui.settle();
+        auto at = std::find(chat->messages().begin(), chat->messages().end(), topMessage);
+        if (at == chat->messages().end()) continue;
+        const auto row = static_cast<NSInteger>(at - chat->messages().begin());
+        // One page landed: the row sits where it sat.
+        if (row == topRow - 25) {
+            EXPECT_NEAR(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)).origin.y - table->contentOffset().y,
+                        topOnScreen, 0.01);
+        }
+        ASSERT_LE(chat->messages().size(), SPrivateChatViewController::kWindowMessages);
+    }
+    EXPECT_FALSE(chat->hasNewerInStore());
+    ASSERT_EQ(chat->messages().size(), SPrivateChatViewController::kWindowMessages);
+    EXPECT_EQ(chat->messages().back()->content, "新2");
+    EXPECT_EQ(chat->messages()[chat->messages().size() - 3]->content, "第" + std::to_string(kLong) + "条");
+}
+
+TEST_F(ChatScreenTest, ASendFromTheTopOfALongChatShowsTheNewestPageThenItsRow) {
+    storeLongChat(260);
+    open();
+    while (!chat->hasNewerInStore() && chat->messages().front()->messageId > 1) pullAtTheTop();
+    ASSERT_TRUE(chat->hasNewerInStore());
+    ASSERT_TRUE(chat->sendTextMsgMessageStyle("还在吗", KLChatMessageStyleText));
+    ui.settle();
+    EXPECT_FALSE(chat->hasNewerInStore());
+    ASSERT_EQ(chat->messages().size(), 26u);
+    EXPECT_EQ(chat->messages().front()->messageId, 236);
+    EXPECT_EQ(chat->messages()[24]->messageId, 260);
+    EXPECT_EQ(chat->messages().back()->content, "还在吗");
+    EXPECT_EQ(chat->messages().back()->messageId, 261);
+    EXPECT_EQ(chat->chatContentTableView()->indexPathsForVisibleRows().back().row(), 25);
+    EXPECT_EQ(sent("V3/Chat/sendChatMsg").size(), 1u);
+}
+
+TEST_F(ChatScreenTest, ARowRemovedByTheEndOfTheChatLeavesItsNextRowTaggedRight) {
+    storeLongChat(6);
+    open();
+    ASSERT_EQ(chat->messages().size(), 6u);
+    // Messages every 20 s from 08:00:20: tags above 08:00:20, 08:01:00 (row 1 is 08:00:40, untagged).
+    ASSERT_TRUE(chat->timestampAtRow(0));
+    ASSERT_FALSE(chat->timestampAtRow(1));
+    ASSERT_TRUE(chat->timestampAtRow(2));
+    chat->messageCellChatOverIndex(chat->messages()[0], 0);
+    ui.settle();
+    // The former row 1 is first now: it has a tag, and its row the height for one.
+    ASSERT_TRUE(chat->timestampAtRow(0));
+    EXPECT_EQ(chat->chatContentTableView()->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)).size.height,
+              ChatMessageTextCell::neededHeightForTextTimestamp(chat->messages()[0]->content, true));
 }
 
 }  // namespace

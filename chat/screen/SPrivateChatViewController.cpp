@@ -1,6 +1,7 @@
 #include "chat/screen/SPrivateChatViewController.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -103,6 +104,21 @@ void logChatStoreError(const NSErrorPtr& error) {
     platform::logProblem("访问数据库错误 " + (error ? error->description() : std::string()));
 }
 
+// Reads the request's rows as messages and marks them read in one save; the page then goes
+// to done on the main thread.
+void readPageMarkingRead(const std::shared_ptr<NSFetchRequest>& request,
+                         std::function<void(const std::vector<MessageInfoEntityRef>& page)> done,
+                         std::function<void(const NSErrorPtr& error)> failed) {
+    auto page = std::make_shared<std::vector<MessageInfoEntityRef>>();
+    CoreDataManager_Chat::sharedChatManager()->updateObject(
+        [page](const std::shared_ptr<NSManagedObject>& object) {
+            object->setValue("unread", Value(0));
+            if (auto row = std::dynamic_pointer_cast<MessageInfo>(object))
+                page->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
+        },
+        request, [page, done = std::move(done)] { done(*page); }, std::move(failed));
+}
+
 }  // namespace
 
 SPrivateChatViewController::SPrivateChatViewController() = default;
@@ -140,8 +156,7 @@ void SPrivateChatViewController::viewDidLoad() {
     tableTap_->initWithTarget(self(), SEL("tapOnTable", &SPrivateChatViewController::tapOnTable));
     tableTap_->setCancelsTouchesInView(false);
     chatContentTableView_->addGestureRecognizer(tableTap_);
-    messages_.clear();
-    firstLoad_ = true;
+    resetList();
     setUpSession();
     requestOtherUserDetails();
     startPollingMessage();
@@ -437,17 +452,17 @@ void SPrivateChatViewController::saveDraftLeavingForeground() {
 void SPrivateChatViewController::saveDraftAndLastMsg() {
     if (chatCurrentCid().empty() || otherCid_.empty()) return;
     KLRecentChatVisit visit = recentChatVisit();
+    // The row of the highest messageId (of those, the latest), read alone: leaving a long chat
+    // reads one row, not the chat.
     auto request = CoreDataManager_Chat::fetchRequestBySessionKeyEntityName(visit.keyPath, kMessageInfoEntityName);
-    request->setSortDescriptors({NSSortDescriptor::sortDescriptorWithKey("createTime", false)});
+    request->setSortDescriptors({NSSortDescriptor::sortDescriptorWithKey("messageId", false),
+                                 NSSortDescriptor::sortDescriptorWithKey("createTime", false)});
+    request->setFetchLimit(1);
     auto session = chatSession_;
     CoreDataManager_Chat::sharedChatManager()->retriveObject(
         request,
         [visit, session](const std::vector<std::shared_ptr<NSManagedObject>>& rows) mutable {
-            std::shared_ptr<MessageInfo> last;
-            for (const auto& object : rows) {
-                auto row = std::dynamic_pointer_cast<MessageInfo>(object);
-                if (row && (!last || row->messageId() > last->messageId())) last = row;
-            }
+            std::shared_ptr<MessageInfo> last = rows.empty() ? nullptr : std::dynamic_pointer_cast<MessageInfo>(rows.front());
             if (last) {
                 visit.lastReadMsg = session ? last->messageThumbnailBySession(*session).value_or("") : std::string();
                 visit.lastCreateTime = last->createTime();
@@ -487,27 +502,18 @@ void SPrivateChatViewController::getLocalMessagesCreateTimeIsHistory(const std::
     const std::string key = sessionStoreKey();
     auto request = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(key, messageId, true, createTime);
     std::weak_ptr<SPrivateChatViewController> weak = self<SPrivateChatViewController>();
-    auto page = std::make_shared<std::vector<MessageInfoEntityRef>>();
-    CoreDataManager_Chat::sharedChatManager()->updateObject(
-        [page](const std::shared_ptr<NSManagedObject>& object) {
-            object->setValue("unread", Value(0));
-            if (auto row = std::dynamic_pointer_cast<MessageInfo>(object))
-                page->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
-        },
+    readPageMarkingRead(
         request,
-        [weak, page, messageId] {
+        [weak, messageId](const std::vector<MessageInfoEntityRef>& page) {
             auto me = weak.lock();
             if (!me) return;
-            if (page->empty()) {
+            if (page.empty()) {
                 me->clearTableViewHeaderView();
                 return;
             }
             if (me->chatSession_) me->chatSession_->setPrecedMsgID(messageId);
-            if (!messageId || *messageId == "0") {
-                me->messages_.clear();
-                me->firstLoad_ = true;
-            }
-            me->reloadMessagesIsHistory(*page, true);
+            if (!messageId || *messageId == "0") me->resetList();
+            me->reloadMessagesIsHistory(page, true);
             if (!me->gotMessages_) me->getChatMessagesLastMsgId(false, std::nullopt);
         },
         [weak](const NSErrorPtr& error) {
@@ -553,15 +559,45 @@ void SPrivateChatViewController::readUnreadMessages() {
 }
 
 void SPrivateChatViewController::reloadMessagesIsHistory(const std::vector<MessageInfoEntityRef>& page, bool isHistory) {
+    const std::size_t before = messages_.size();
     if (isHistory) {
-        for (const auto& message : page) messages_.insert(messages_.begin(), message);
+        messages_.insert(messages_.begin(), page.rbegin(), page.rend());
+        // Nothing before the page's oldest is known.
+        if (!page.empty()) windowPreviousTime_.reset();
         loadingHistory_ = false;
         clearTableViewHeaderView();
+        const std::size_t dropped = dropNewestBeyondWindow();
+        if (chatContentTableView_ && !page.empty()) {
+            if (firstLoad_ || before == 0 || dropped >= before) {
+                chatContentTableView_->reloadData();
+            } else {
+                chatContentTableView_->beginUpdates();
+                std::vector<NSIndexPath> added, away;
+                for (std::size_t i = 0; i < page.size(); ++i)
+                    added.push_back(NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(i), 0));
+                for (std::size_t i = before - dropped; i < before; ++i)
+                    away.push_back(NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(i), 0));
+                chatContentTableView_->insertRowsAtIndexPaths(added, UITableViewRowAnimationNone);
+                // The former first row's tag now follows the page's newest message.
+                chatContentTableView_->reloadRowsAtIndexPaths({NSIndexPath::indexPathForRowInSection(0, 0)},
+                                                              UITableViewRowAnimationNone);
+                if (!away.empty()) chatContentTableView_->deleteRowsAtIndexPaths(away, UITableViewRowAnimationNone);
+                chatContentTableView_->endUpdates();
+            }
+        }
     } else {
+        // The newest are away: these wait in the store for the way down to them.
+        if (newerInStore_) return;
         for (auto it = page.rbegin(); it != page.rend(); ++it) messages_.push_back(*it);
+        const std::size_t dropped = dropOldestBeyondWindow();
+        if (chatContentTableView_) {
+            if (firstLoad_)
+                chatContentTableView_->reloadData();
+            else
+                showAppendedRows(before, dropped);
+        }
     }
     if (!chatContentTableView_) return;
-    chatContentTableView_->reloadData();
     if (firstLoad_) {
         scrollToBottomAnimated(false);
         firstLoad_ = false;
@@ -668,11 +704,129 @@ void SPrivateChatViewController::writePendingReceived() {
 
 std::optional<std::string> SPrivateChatViewController::timestampAtRow(std::size_t row) const {
     if (row >= messages_.size()) return std::nullopt;
-    const std::optional<std::string> previous =
-        row == 0 ? std::nullopt : std::optional<std::string>(messages_[row - 1]->createTime);
+    const std::optional<std::string> previous = previousTimeAt(row);
+    // Whether there is a tag is kept; its text ("昨天 ...") follows the clock.
+    if (!rowHeights_.tagged(messages_[row], previous)) return std::nullopt;
     auto tag = ChatUtils_Date::getChatTimeTagWithPreviousTime(messages_[row]->createTime, previous);
     if (tag && tag->empty()) return std::nullopt;
     return tag;
+}
+
+// ---- The window ----
+
+std::optional<std::string> SPrivateChatViewController::previousTimeAt(std::size_t row) const {
+    if (row == 0 || row > messages_.size()) return windowPreviousTime_;
+    return messages_[row - 1]->createTime;
+}
+
+void SPrivateChatViewController::resetList() {
+    messages_.clear();
+    rowHeights_.clear();
+    windowPreviousTime_.reset();
+    newerInStore_ = false;
+    firstLoad_ = true;
+}
+
+std::size_t SPrivateChatViewController::dropNewestBeyondWindow() {
+    if (messages_.size() <= kWindowMessages) return 0;
+    const std::size_t dropped = messages_.size() - kWindowMessages;
+    for (auto it = messages_.end() - static_cast<std::ptrdiff_t>(dropped); it != messages_.end(); ++it) rowHeights_.forget(it->get());
+    messages_.resize(kWindowMessages);
+    newerInStore_ = true;
+    return dropped;
+}
+
+std::size_t SPrivateChatViewController::dropOldestBeyondWindow() {
+    if (messages_.size() <= kWindowMessages) return 0;
+    const std::size_t dropped = messages_.size() - kWindowMessages;
+    const auto end = messages_.begin() + static_cast<std::ptrdiff_t>(dropped);
+    for (auto it = messages_.begin(); it != end; ++it) rowHeights_.forget(it->get());
+    // The tag of the new first row still follows the message before it.
+    windowPreviousTime_ = (end - 1)->get()->createTime;
+    messages_.erase(messages_.begin(), end);
+    return dropped;
+}
+
+void SPrivateChatViewController::showAppendedRows(std::size_t before, std::size_t dropped) {
+    if (!chatContentTableView_) return;
+    if (dropped >= before && dropped > 0) {
+        chatContentTableView_->reloadData();
+        return;
+    }
+    std::vector<NSIndexPath> away, added;
+    for (std::size_t i = 0; i < dropped; ++i) away.push_back(NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(i), 0));
+    for (std::size_t i = before - dropped; i < messages_.size(); ++i)
+        added.push_back(NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(i), 0));
+    chatContentTableView_->beginUpdates();
+    if (!away.empty()) chatContentTableView_->deleteRowsAtIndexPaths(away, UITableViewRowAnimationNone);
+    if (!added.empty()) chatContentTableView_->insertRowsAtIndexPaths(added, UITableViewRowAnimationNone);
+    chatContentTableView_->endUpdates();
+}
+
+void SPrivateChatViewController::loadNewerPage() {
+    if (!newerInStore_ || loadingNewer_ || messages_.empty()) return;
+    loadingNewer_ = true;
+    const std::int64_t after = messages_.back()->messageId;
+    auto request = CoreDataManager_Chat::fetchRequestBySessionKeyAfterMsgID(sessionStoreKey(), after);
+    std::weak_ptr<SPrivateChatViewController> weak = self<SPrivateChatViewController>();
+    readPageMarkingRead(
+        request,
+        [weak, after](const std::vector<MessageInfoEntityRef>& page) {
+            auto me = weak.lock();
+            if (!me) return;
+            me->loadingNewer_ = false;
+            // The list changed meanwhile (a history page, the newest page): this page is stale.
+            if (!me->newerInStore_ || me->messages_.empty() || me->messages_.back()->messageId != after) return;
+            if (page.size() < CoreDataManager_Chat::kChatPageSize) me->newerInStore_ = false;
+            if (page.empty()) return;
+            const std::size_t before = me->messages_.size();
+            me->messages_.insert(me->messages_.end(), page.begin(), page.end());
+            auto table = me->chatContentTableView_;
+            // The rows that go from the top, so what is on screen stays where it is.
+            const std::size_t going = me->messages_.size() > kWindowMessages ? me->messages_.size() - kWindowMessages : 0;
+            CGFloat lifted = 0;
+            if (table)
+                for (std::size_t i = 0; i < std::min(going, before); ++i)
+                    lifted += table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(i), 0)).size.height;
+            // Taken before the rows change: content that shrinks brings the offset in range first.
+            const CGPoint offset = table ? table->contentOffset() : CGPointZero;
+            const std::size_t dropped = me->dropOldestBeyondWindow();
+            me->showAppendedRows(before, dropped);
+            if (table && lifted > 0) {
+                table->layoutIfNeeded();
+                table->setContentOffset(CGPointMake(offset.x, std::max<CGFloat>(table->minimumContentOffset().y, offset.y - lifted)));
+            }
+        },
+        [weak](const NSErrorPtr& error) {
+            logChatStoreError(error);
+            if (auto me = weak.lock()) me->loadingNewer_ = false;
+        });
+}
+
+void SPrivateChatViewController::showNewestPage() {
+    // At once, on the main context: the user's own message goes below it in the same turn.
+    auto request = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(sessionStoreKey(), std::nullopt, true,
+                                                                                             std::nullopt);
+    NSErrorPtr error;
+    auto rows = CoreDataManager_Chat::sharedChatContext()->executeFetchRequest(*request, &error);
+    if (!rows) {
+        logChatStoreError(error);
+        return;
+    }
+    const bool first = firstLoad_;
+    resetList();
+    firstLoad_ = first;
+    for (auto it = rows->rbegin(); it != rows->rend(); ++it)
+        if (auto row = std::dynamic_pointer_cast<MessageInfo>(*it)) messages_.push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
+    if (chatContentTableView_) chatContentTableView_->reloadData();
+}
+
+void SPrivateChatViewController::scrollViewDidScroll(const UIScrollViewRef& scrollView) {
+    if (!newerInStore_ || loadingNewer_ || !scrollView || scrollView != std::static_pointer_cast<UIScrollView>(chatContentTableView_))
+        return;
+    // Within a screen of the window's end.
+    const CGFloat height = scrollView->bounds().size.height;
+    if (scrollView->contentOffset().y + 2 * height >= scrollView->contentSize().height) loadNewerPage();
 }
 
 void SPrivateChatViewController::setUpTableHeaderSpinnerView() {
@@ -721,6 +875,8 @@ bool SPrivateChatViewController::sendMessageWithBody(const std::string& text, st
         ChatBodies::toast(std::string("不能发送空信息!"));
         return false;
     }
+    // The newest messages come back first; the new one goes below them.
+    if (newerInStore_) showNewestPage();
     auto user = chatCurrentUser();
     auto message = std::make_shared<MessageInfoEntity>();
     message->createTime = CoreDataManager_Chat::millisecondsText(NSDate::date().timeIntervalSince1970());
@@ -748,11 +904,11 @@ bool SPrivateChatViewController::sendMessageWithBody(const std::string& text, st
     // Stored before it is sent: a process ended while it is on its way keeps it (failed, with
     // its resend, at the next run). A store that refuses it does not hold the message back.
     CoreDataManager_Chat::storeOutgoingMessage(message);
+    const std::size_t before = messages_.size();
     messages_.push_back(message);
-    if (chatContentTableView_) {
-        chatContentTableView_->reloadData();
-        scrollToBottomAnimated(true);
-    }
+    // Its row goes in; the rows already there keep their cells and heights.
+    showAppendedRows(before, dropOldestBeyondWindow());
+    scrollToBottomAnimated(true);
     return true;
 }
 
@@ -1063,14 +1219,16 @@ std::optional<CGFloat> SPrivateChatViewController::tableViewHeightForRowAtIndexP
                                                                                     const NSIndexPath& indexPath) {
     const auto row = static_cast<std::size_t>(indexPath.row());
     if (row >= messages_.size()) return 0;
-    const auto& message = messages_[row];
-    const bool tagged = timestampAtRow(row).has_value();
-    switch (message->messageStyle) {
+    return rowHeights_.height(messages_[row], previousTimeAt(row));
+}
+
+CGFloat SPrivateChatViewController::measureRow(const MessageInfoEntity& message, bool tagged) const {
+    switch (message.messageStyle) {
         case KLChatMessageStyleTip:
-        case KLChatMessageStyleLink: return XWeakTextMessageCell::neededHeightForCellTimestamp(*message, tagged);
+        case KLChatMessageStyleLink: return XWeakTextMessageCell::neededHeightForCellTimestamp(message, tagged);
         case KLChatMessageStylePlace: return RichMsgPOICell::neededHeightForCellWithShowTime(tagged);
         case KLChatMessageStyleTripCard: return RichMsgTripCell::neededHeightForCellWithShowTime(tagged);
-        case KLChatMessageStyleText: return ChatMessageTextCell::neededHeightForTextTimestamp(message->content, tagged);
+        case KLChatMessageStyleText: return ChatMessageTextCell::neededHeightForTextTimestamp(message.content, tagged);
         default: return 0;
     }
 }
@@ -1195,10 +1353,12 @@ void SPrivateChatViewController::resendMessage(const MessageInfoEntityRef& messa
             if (!me) return;
             auto it = std::find(me->messages_.begin(), me->messages_.end(), message);
             if (it != me->messages_.end()) me->messages_.erase(it);
+            if (me->newerInStore_) me->showNewestPage();
             message->sendStatus = KLChatSendStatusQueued;
             // Stored again before it leaves, as a new message is.
             CoreDataManager_Chat::storeOutgoingMessage(message);
             me->messages_.push_back(message);
+            me->dropOldestBeyondWindow();
             if (me->chatContentTableView_) {
                 me->chatContentTableView_->reloadData();
                 me->scrollToBottomAnimated(true);
@@ -1232,9 +1392,15 @@ void SPrivateChatViewController::messageCellChatOverIndex(const MessageInfoEntit
     auto it = std::find(messages_.begin(), messages_.end(), message);
     if (it == messages_.end()) return;
     const auto row = static_cast<NSInteger>(it - messages_.begin());
+    rowHeights_.forget(it->get());
     messages_.erase(it);
-    if (chatContentTableView_)
-        chatContentTableView_->deleteRowsAtIndexPaths({NSIndexPath::indexPathForRowInSection(row, 0)}, UITableViewRowAnimationNone);
+    if (!chatContentTableView_) return;
+    chatContentTableView_->beginUpdates();
+    chatContentTableView_->deleteRowsAtIndexPaths({NSIndexPath::indexPathForRowInSection(row, 0)}, UITableViewRowAnimationNone);
+    // The row after it takes its tag from the message before the removed one now.
+    if (row + 1 <= static_cast<NSInteger>(messages_.size()))
+        chatContentTableView_->reloadRowsAtIndexPaths({NSIndexPath::indexPathForRowInSection(row + 1, 0)}, UITableViewRowAnimationNone);
+    chatContentTableView_->endUpdates();
 }
 
 std::optional<NSInteger> SPrivateChatViewController::rowOfMessage(const MessageInfoEntityRef& message) {

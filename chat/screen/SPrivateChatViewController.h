@@ -12,6 +12,14 @@
 // the list first (queued); their cells send and store them. History pages are bounded by the
 // oldest shown messageId.
 //
+// A long chat costs what a short one does: the list changes by inserting and deleting rows
+// (a send inserts its row, a history page its rows), never by reloading the table, and each
+// message's row height is measured once (ChatRowHeights). The list is a window of at most
+// kWindowMessages over the store: a history page beyond it lets the newest rows go, and
+// scrolling down to the window's end reads the next newer page back (letting the oldest go,
+// the rows on screen kept in place). While the newest rows are away, fetched messages wait
+// in the store for that way down, and a send first brings the newest page back.
+//
 // Polling runs while the screen is shown (not while chatting is prohibited). Leaving writes the
 // recent-chat row (draft, last message) and posts "recent_chat_did_save". Links from messages
 // leave only through KLLinkOpener; "kelorusomi://requestFriend" asks this chat's partner to be
@@ -24,6 +32,7 @@
 #include <vector>
 
 #include "chat/cells/MessageCellProtocol.h"
+#include "chat/screen/ChatRowHeights.h"
 #include "chat/screen/KLChatInputToolbar.h"
 #include "chat/screen/ZBEmojiView.h"
 #include "chat/session/KLChatSession.h"
@@ -64,6 +73,8 @@ public:
     static constexpr CGFloat kEmojiPanelHeight = 180;
     static constexpr CGFloat kHistoryPullDistance = 30;
     static constexpr std::size_t kInputLimitBytes = 2000;
+    // The most messages the list holds (eight store pages).
+    static constexpr std::size_t kWindowMessages = 200;
 
     SPrivateChatViewController();
     ~SPrivateChatViewController() override;
@@ -110,6 +121,10 @@ public:
     const std::vector<MessageInfoEntityRef>& messages() const { return messages_; }
     bool isLoadingHistory() const { return loadingHistory_; }
     bool gotMessages() const { return gotMessages_; }
+    // The list's row heights, kept per message.
+    const ChatRowHeights& rowHeights() const { return rowHeights_; }
+    // The window let the newest messages go: they wait in the store below the list's end.
+    bool hasNewerInStore() const { return newerInStore_; }
     // Fetched messages the store has not taken yet.
     std::size_t pendingReceivedCount() const { return pendingReceived_.size(); }
     const std::string& lastAcceptedText() const { return lastAcceptedText_; }
@@ -201,6 +216,7 @@ public:
     UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& table, const NSIndexPath& indexPath) override;
     std::optional<CGFloat> tableViewHeightForRowAtIndexPath(const UITableViewRef& table, const NSIndexPath& indexPath) override;
     void scrollViewDidEndDraggingWillDecelerate(const UIScrollViewRef& scrollView, bool decelerate) override;
+    void scrollViewDidScroll(const UIScrollViewRef& scrollView) override;
 
 private:
     // What the recent-chat row keeps of this chat now: the other user and the typed text.
@@ -219,6 +235,22 @@ private:
     void setTableBottomInset(CGFloat bottom);
     CGFloat statusBarExtra() const;
     void historyPull();
+    // ---- The window ----
+    // The createTime of the message before the row's (the window's first row: the message the
+    // window let go before it, if any).
+    std::optional<std::string> previousTimeAt(std::size_t row) const;
+    CGFloat measureRow(const MessageInfoEntity& message, bool tagged) const;
+    // The list emptied, as for the first page.
+    void resetList();
+    // Lets the newest (or the oldest) messages beyond the window go; how many went.
+    std::size_t dropNewestBeyondWindow();
+    std::size_t dropOldestBeyondWindow();
+    // The table follows messages appended to a list of `before` rows whose first `dropped` went.
+    void showAppendedRows(std::size_t before, std::size_t dropped);
+    // The next newer page from the store, at the window's end.
+    void loadNewerPage();
+    // The newest page again, at once, in place of a window the newest had left.
+    void showNewestPage();
 
     std::string otherCid_;
     std::string otherAvatar_;
@@ -251,6 +283,10 @@ private:
     std::shared_ptr<NSObject> leavingForeground_;  // keeps the draft as the app leaves the foreground
 
     std::vector<MessageInfoEntityRef> messages_;
+    mutable ChatRowHeights rowHeights_{[this](const MessageInfoEntity& message, bool tagged) { return measureRow(message, tagged); }};
+    std::optional<std::string> windowPreviousTime_;
+    bool newerInStore_ = false;
+    bool loadingNewer_ = false;
     std::vector<std::shared_ptr<ChatMessageEntity>> pendingReceived_;
     bool writingReceived_ = false;
     bool firstLoad_ = true;

@@ -165,6 +165,15 @@ std::shared_ptr<NSFetchRequest> fetchRequestBySessionKeyLastMsgIDIsHistoryBefore
     return request;
 }
 
+std::shared_ptr<NSFetchRequest> fetchRequestBySessionKeyAfterMsgID(const std::string& key, std::int64_t messageId) {
+    auto request = fetchRequestByEntityNamePredicate(kMessageInfoEntityName, "msgKey = %@ and isVisible = 1 and messageId > %@",
+                                                     {Value(key), Value(messageId)});
+    request->setSortDescriptors({NSSortDescriptor::sortDescriptorWithKey("messageId", true),
+                                 NSSortDescriptor::sortDescriptorWithKey("createTime", true)});
+    request->setFetchLimit(kChatPageSize);
+    return request;
+}
+
 std::int64_t lastMessageIdBySessionKey(const std::string& key) {
     auto request = fetchRequestBySessionKeyEntityName(key, kMessageInfoEntityName);
     request->setSortDescriptors({NSSortDescriptor::sortDescriptorWithKey("messageId", false)});

@@ -55,6 +55,9 @@ std::shared_ptr<NSFetchRequest> fetchRequestBySessionKeyLessOrEqualThanMessageID
 std::shared_ptr<NSFetchRequest> fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(
     const std::string& key, const std::optional<std::string>& lastMsgID, bool isHistory,
     const std::optional<std::string>& beforeTime);
+// A page of at most 25 visible rows newer than the messageId, oldest first: the list's way
+// back down once it has let its newest rows go.
+std::shared_ptr<NSFetchRequest> fetchRequestBySessionKeyAfterMsgID(const std::string& key, std::int64_t messageId);
 
 // Writes a message sent from a cell: createTime set on the message too, a fresh messageId,
 // receiverId, the styles, the five sender fields, msgKey, content, mediaInfo, unread 0, the

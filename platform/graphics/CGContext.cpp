@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <optional>
 
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/graphics/BlurCache.h"
 #include "platform/graphics/CGContextImpl.h"
 #include "platform/graphics/CGGradient.h"
 #include "platform/graphics/CGImage.h"
@@ -87,22 +92,88 @@ Blend blendFor(CGBlendMode mode) {
     return {CAIRO_OPERATOR_OVER, BlendKind::Bounded};
 }
 
-// An ARGB32 surface covering a device region, drawn in the root device space.
+// Scratch pixels of this thread, kept between drawing calls: a fresh surface the size of the
+// screen is zeroed and faulted in page by page on every call that needs one. Bounded: what is
+// given back beyond kKeptBytes is freed.
+class ScratchPool {
+public:
+    struct Buffer {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0;
+    };
+    Buffer take(std::size_t size) {
+        auto best = free_.end();
+        for (auto it = free_.begin(); it != free_.end(); ++it) {
+            if (it->size >= size && (best == free_.end() || it->size < best->size)) best = it;
+        }
+        if (best == free_.end()) return {std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]), size};
+        Buffer b = std::move(*best);
+        free_.erase(best);
+        kept_ -= b.size;
+        return b;
+    }
+    void give(Buffer b) {
+        if (!b.bytes || b.size > kKeptBytes) return;
+        kept_ += b.size;
+        free_.push_back(std::move(b));
+        // The smallest go first: the big ones are what is dear to make again.
+        while (kept_ > kKeptBytes || free_.size() > kKeptBuffers) {
+            auto smallest = std::min_element(free_.begin(), free_.end(),
+                                             [](const Buffer& x, const Buffer& y) { return x.size < y.size; });
+            kept_ -= smallest->size;
+            free_.erase(smallest);
+        }
+    }
+
+private:
+    static constexpr std::size_t kKeptBytes = 24u << 20;
+    static constexpr std::size_t kKeptBuffers = 6;
+    std::vector<Buffer> free_;
+    std::size_t kept_ = 0;
+};
+
+ScratchPool& scratchPool() {
+    thread_local ScratchPool pool;
+    return pool;
+}
+
+// A transparent surface covering a device region, drawn in the root device space.
 struct Scratch {
     Region r;
+    ScratchPool::Buffer pixels;
     pc::SurfacePtr surface;
     pc::ContextPtr cr;
 
-    Scratch(const Region& region, const cairo_matrix_t* m) : r(region) {
-        surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.w, r.h));
+    Scratch(const Region& region, const cairo_matrix_t* m, cairo_format_t format = CAIRO_FORMAT_ARGB32)
+        : r(region) {
+        const int stride = r.w > 0 ? cairo_format_stride_for_width(format, r.w) : -1;
+        // Sizes Cairo refuses get its own (failed) surface, on which drawing does nothing.
+        constexpr std::size_t kPooledBytes = 64u << 20;
+        const std::size_t size = stride > 0 && r.h > 0 ? static_cast<std::size_t>(stride) * r.h : 0;
+        if (size > 0 && size <= kPooledBytes) {
+            pixels = scratchPool().take(size);
+            std::memset(pixels.bytes.get(), 0, size);
+            surface.reset(cairo_image_surface_create_for_data(pixels.bytes.get(), format, r.w, r.h, stride));
+        } else {
+            surface.reset(cairo_image_surface_create(format, r.w, r.h));
+        }
         cairo_surface_set_device_offset(surface.get(), -r.x, -r.y);
         cr.reset(cairo_create(surface.get()));
         if (m) cairo_set_matrix(cr.get(), m);
     }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() {
+        cr.reset();
+        // Whatever still refers to the surface lets go of the pixels before they are reused.
+        cairo_surface_finish(surface.get());
+        surface.reset();
+        scratchPool().give(std::move(pixels));
+    }
+    std::uint8_t* bytes() { return cairo_image_surface_get_data(surface.get()); }
+    int stride() { return cairo_image_surface_get_stride(surface.get()); }
     std::uint32_t* row(int y) {
-        return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface.get()) +
-                                                static_cast<std::ptrdiff_t>(y) *
-                                                    cairo_image_surface_get_stride(surface.get()));
+        return reinterpret_cast<std::uint32_t*>(bytes() + static_cast<std::ptrdiff_t>(y) * stride());
     }
     void flush() { cairo_surface_flush(surface.get()); }
     void dirty() { cairo_surface_mark_dirty(surface.get()); }
@@ -114,6 +185,30 @@ Region unite(const Region& a, const Region& b) {
     int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
     int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
     return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Region intersect(const Region& a, const Region& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Where a drawing lands, in device pixels (one more all round for antialiasing), recorded
+// without pixels; empty when nowhere, nothing when it has no bounds.
+std::optional<Region> recordedInk(const std::function<void(cairo_t*)>& draw) {
+    pc::SurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    draw(pc::ContextPtr(cairo_create(recording.get())).get());
+    double x, y, w, h;
+    cairo_recording_surface_ink_extents(recording.get(), &x, &y, &w, &h);
+    if (!pc::finite(x, y, w, h)) return std::nullopt;
+    if (!(w > 0 && h > 0)) return Region{};
+    constexpr double kLimit = 1 << 24;
+    const double left = std::floor(x) - 1, top = std::floor(y) - 1;
+    const double right = std::ceil(x + w) + 1, bottom = std::ceil(y + h) + 1;
+    if (left < -kLimit || top < -kLimit || right > kLimit || bottom > kLimit) return std::nullopt;
+    return Region{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                  static_cast<int>(bottom - top)};
 }
 
 void setColor(cairo_t* c, const platform::RGBA& color) { cairo_set_source_rgba(c, color.r, color.g, color.b, color.a); }
@@ -279,31 +374,36 @@ void CGContext::Impl::render(PaintSource source, const std::function<void(cairo_
     bool shadow = st.shadowOn && st.shadowColor.a > 0;
     bool ownWithAlpha = source == PaintSource::Own && st.alpha < 1;
     if (!shadow && bl.kind == BlendKind::Bounded && !(ownWithAlpha && bl.op != CAIRO_OPERATOR_OVER)) {
-        cairo_save(c);
-        cairo_set_operator(c, bl.op);
-        prepare(c, source, false);
-        if (source != PaintSource::Own && st.alpha < 1) {
-            cairo_pattern_t* p = cairo_get_source(c);
-            double r, g, b, a;
-            if (cairo_pattern_get_rgba(p, &r, &g, &b, &a) == CAIRO_STATUS_SUCCESS) {
-                cairo_set_source_rgba(c, r, g, b, a * st.alpha);
-            }
-        }
-        if (ownWithAlpha) {
-            cairo_push_group(c);
-            paint(c);
-            cairo_pop_group_to_source(c);
-            cairo_paint_with_alpha(c, st.alpha);
-        } else {
-            paint(c);
-        }
-        cairo_restore(c);
+        plain(source, paint);
     } else {
         general(source, paint, shape);
     }
     push();
     cairo_new_path(c);
     if (savedPath && savedPath->status == CAIRO_STATUS_SUCCESS) cairo_append_path(c, savedPath.get());
+}
+
+void CGContext::Impl::plain(PaintSource source, const std::function<void(cairo_t*)>& paint) {
+    cairo_t* c = cr.get();
+    cairo_save(c);
+    cairo_set_operator(c, blendFor(st.blend).op);
+    prepare(c, source, false);
+    if (source != PaintSource::Own && st.alpha < 1) {
+        cairo_pattern_t* p = cairo_get_source(c);
+        double r, g, b, a;
+        if (cairo_pattern_get_rgba(p, &r, &g, &b, &a) == CAIRO_STATUS_SUCCESS) {
+            cairo_set_source_rgba(c, r, g, b, a * st.alpha);
+        }
+    }
+    if (source == PaintSource::Own && st.alpha < 1) {
+        cairo_push_group(c);
+        paint(c);
+        cairo_pop_group_to_source(c);
+        cairo_paint_with_alpha(c, st.alpha);
+    } else {
+        paint(c);
+    }
+    cairo_restore(c);
 }
 
 void CGContext::Impl::general(PaintSource source, const std::function<void(cairo_t*)>& paint,
@@ -337,8 +437,31 @@ void CGContext::Impl::general(PaintSource source, const std::function<void(cairo
                        clip.w + 2, clip.h + 2};
         work = unite(clip, shifted);
         work = {work.x - extent, work.y - extent, work.w + 2 * extent, work.h + 2 * extent};
+        const Blend bl = blendFor(st.blend);
+        if (source != PaintSource::Own && !shape && bl.kind == BlendKind::Bounded) {
+            // A plain colour through a shape: its shadow is the shape's coverage blurred and
+            // tinted, and the shape itself Cairo's own fill.
+            const Region reachable{shifted.x - extent, shifted.y - extent, shifted.w + 2 * extent,
+                                   shifted.h + 2 * extent};
+            shapeShadow(source, paint, m, reachable, offX, offY, blurPx / 2, reach);
+            plain(source, paint);
+            return;
+        }
     }
 
+    std::optional<Region> ink = inkHint;
+    if (!ink && shadow && source == PaintSource::Own) {
+        ink = recordedInk([&](cairo_t* to) {
+            cairo_set_matrix(to, &m);
+            paint(to);
+        });
+    }
+    if (ink && source == PaintSource::Own) {
+        // Nothing is drawn outside the ink; its shadow reaches the blur's extent beyond it.
+        const int extent = shadow ? 1 + reach : 0;
+        work = intersect(work, {ink->x - extent, ink->y - extent, ink->w + 2 * extent, ink->h + 2 * extent});
+        if (work.empty()) return;
+    }
     Scratch S(work, &m), M(work, &m);
     prepare(S.cr.get(), source, false);
     if (source == PaintSource::Own) {
@@ -358,42 +481,94 @@ void CGContext::Impl::general(PaintSource source, const std::function<void(cairo
 
     if (shadow) {
         // Coverage = source alpha inside the shape, blurred, then tinted.
-        const int stride = (work.w + 3) / 4 * 4;
-        std::vector<std::uint8_t> a(static_cast<std::size_t>(stride) * work.h);
+        Scratch A(work, nullptr, CAIRO_FORMAT_A8);
+        const int stride = A.stride();
+        std::uint8_t* a = A.bytes();
+        int x0 = work.w, y0 = work.h, x1 = -1, y1 = -1;
         for (int y = 0; y < work.h; ++y) {
             std::uint32_t* sr = S.row(y);
             std::uint32_t* mr = M.row(y);
+            std::uint8_t* ar = a + static_cast<std::ptrdiff_t>(y) * stride;
             for (int x = 0; x < work.w; ++x) {
-                a[static_cast<std::size_t>(y) * stride + x] =
-                    static_cast<std::uint8_t>((px::alphaOf(sr[x]) * px::alphaOf(mr[x]) + 127) / 255);
+                const auto v = static_cast<std::uint8_t>((px::alphaOf(sr[x]) * px::alphaOf(mr[x]) + 127) / 255);
+                ar[x] = v;
+                if (v) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
             }
         }
-        if (reach > 0) platform::gaussianBlur(a.data(), work.w, work.h, stride, platform::BlurFormat::A8, blurPx / 2,
-                                              platform::BlurEdges::Transparent);
-        // The shadow colour through the blurred coverage (the coverage once: as the mask, not
-        // also in the colour's alpha).
-        Scratch SH(work, nullptr);
-        const platform::RGBA& sc = st.shadowColor;
-        cairo_set_operator(SH.cr.get(), CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgba(SH.cr.get(), sc.r, sc.g, sc.b, sc.a);
-        cairo_paint(SH.cr.get());
-        SH.flush();
-        pc::SurfacePtr coverage(cairo_image_surface_create_for_data(a.data(), CAIRO_FORMAT_A8, work.w, work.h, stride));
-        cairo_surface_set_device_offset(coverage.get(), -work.x, -work.y);
-        composite(SH.surface.get(), offX, offY, coverage.get(), offX, offY, work);
+        if (x1 >= 0) {
+            if (reach > 0) {
+                // Only the part that holds coverage, and the blur's reach around it, is blurred
+                // (its columns from a multiple of 4, as the blur reads whole words).
+                const int pad = reach + 2;
+                const int bx0 = std::max(0, x0 - pad) / 4 * 4, by0 = std::max(0, y0 - pad);
+                const int bx1 = std::min(work.w, x1 + 1 + pad), by1 = std::min(work.h, y1 + 1 + pad);
+                platform::cachedGaussianBlur(a + static_cast<std::ptrdiff_t>(by0) * stride + bx0, bx1 - bx0, by1 - by0,
+                                             stride, platform::BlurFormat::A8, blurPx / 2,
+                                             platform::BlurEdges::Transparent);
+            }
+            A.dirty();
+            // The shadow colour through the blurred coverage (the coverage once: as the mask,
+            // not also in the colour's alpha).
+            composite(nullptr, &st.shadowColor, offX, offY, A.surface.get(), offX, offY, work);
+        }
     }
-    composite(S.surface.get(), 0, 0, M.surface.get(), 0, 0, work);
+    composite(S.surface.get(), nullptr, 0, 0, M.surface.get(), 0, 0, work);
 }
 
-void CGContext::Impl::composite(cairo_surface_t* src, double sx, double sy, cairo_surface_t* mask, double mx, double my,
-                                const Region& work) {
+void CGContext::Impl::shapeShadow(PaintSource source, const std::function<void(cairo_t*)>& paint,
+                                  const cairo_matrix_t& m, const Region& reachable, double offX, double offY,
+                                  double sigma, int reach) {
+    // The shape as drawn, in its colour's alpha times the context's: recorded once to find where
+    // it lies, then drawn into a mask just that big.
+    auto coverage = [&](cairo_t* to) {
+        cairo_set_matrix(to, &m);
+        prepare(to, source, false);
+        const platform::RGBA& colour = source == PaintSource::Stroke ? st.stroke : st.fill;
+        cairo_set_source_rgba(to, 0, 0, 0, colour.a * st.alpha);
+        paint(to);
+    };
+    const std::optional<Region> ink = recordedInk(coverage);
+    if (ink && ink->empty()) return;
+    // The shape's own pixels and the blur's reach around them: the same shape at the same place
+    // within a pixel makes the same mask wherever it is drawn, which the blur cache finds again.
+    // (A drawing without bounds, a paint, covers all it can reach.)
+    const int pad = reach + 1;
+    Region area = ink ? Region{ink->x - pad, ink->y - pad, ink->w + 2 * pad, ink->h + 2 * pad} : reachable;
+    // A shape far bigger than the clip keeps only what can fall into it.
+    area = intersect(area, reachable);
+    if (area.empty()) return;
+    Scratch A(area, nullptr, CAIRO_FORMAT_A8);
+    coverage(A.cr.get());
+    A.flush();
+    if (reach > 0) {
+        platform::cachedGaussianBlur(A.bytes(), area.w, area.h, A.stride(), platform::BlurFormat::A8, sigma,
+                                     platform::BlurEdges::Transparent);
+    }
+    A.dirty();
+    composite(nullptr, &st.shadowColor, offX, offY, A.surface.get(), offX, offY, area);
+}
+
+void CGContext::Impl::composite(cairo_surface_t* src, const platform::RGBA* colour, double sx, double sy,
+                                cairo_surface_t* mask, double mx, double my, const Region& work) {
     cairo_t* c = cr.get();
     Blend bl = blendFor(st.blend);
+    auto setSource = [&](cairo_t* to) {
+        if (colour) {
+            setColor(to, *colour);
+        } else {
+            cairo_set_source_surface(to, src, sx, sy);
+        }
+    };
     if (bl.kind == BlendKind::Bounded) {
         cairo_save(c);
         cairo_identity_matrix(c);
         cairo_set_operator(c, bl.op);
-        cairo_set_source_surface(c, src, sx, sy);
+        setSource(c);
         cairo_mask_surface(c, mask, mx, my);
         cairo_restore(c);
         return;
@@ -405,12 +580,12 @@ void CGContext::Impl::composite(cairo_surface_t* src, double sx, double sy, cair
     cairo_paint(R.cr.get());
     if (bl.kind == BlendKind::Unbounded) {
         cairo_set_operator(R.cr.get(), bl.op);
-        cairo_set_source_surface(R.cr.get(), src, sx, sy);
+        setSource(R.cr.get());
         cairo_paint(R.cr.get());
     } else {
         Scratch S(work, nullptr);
         cairo_set_operator(S.cr.get(), CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(S.cr.get(), src, sx, sy);
+        setSource(S.cr.get());
         cairo_paint(S.cr.get());
         S.flush();
         R.flush();
@@ -638,8 +813,8 @@ void drawBlurredBackdrop(const CGContextRef& context, const CGRect& rect, CGFloa
         cairo_paint_with_alpha(b, saved.state.alpha);
     }
     backdrop.flush();
-    gaussianBlur(cairo_image_surface_get_data(backdrop.surface.get()), region.w, region.h,
-                 cairo_image_surface_get_stride(backdrop.surface.get()), BlurFormat::ARGB32, sigma, BlurEdges::Extend);
+    cachedGaussianBlur(backdrop.bytes(), region.w, region.h, backdrop.stride(), BlurFormat::ARGB32, sigma,
+                       BlurEdges::Extend);
     backdrop.dirty();
     // It takes the rect's place (within the clip); the current path stays.
     pc::PathPtr savedPath(cairo_copy_path(c));
@@ -1263,6 +1438,142 @@ void paintDrawnImage(const CGContextRef& c, const CGRect& rect, const CGImage& i
 
 }  // namespace
 
+namespace {
+
+// Images drawn scaled, kept as drawn: a list draws the same avatars and icons at the same sizes
+// every frame, and sampling a scaled image is most of what drawing it costs. An entry is found
+// by the image itself (while it lives), its scale, where it falls within a pixel and the filter,
+// so what it holds are the very pixels the drawing would give; it is made the second time the
+// same drawing is asked for (an image drawn once, a new map tile, costs nothing more). Bounded
+// in bytes, the least recently used going first.
+class ScaledImages {
+public:
+    struct Key {
+        const CGImage* image = nullptr;
+        double sx = 0, sy = 0, phaseX = 0, phaseY = 0;
+        cairo_filter_t filter = CAIRO_FILTER_GOOD;
+        int width = 0, height = 0;
+        bool operator==(const Key&) const = default;
+    };
+    static constexpr std::size_t kLimitBytes = 16u << 20;
+    static constexpr std::size_t kLargestBytes = 1u << 20;
+
+    // The kept drawing; on a first sighting notes it and answers nothing.
+    std::shared_ptr<cairo_surface_t> find(const CGImageRef& image, const Key& key, bool& seenBefore) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (it->image.expired()) {
+                bytes_ -= it->bytes;
+                it = entries_.erase(it);
+                continue;
+            }
+            if (it->key == key && !it->image.owner_before(image) && !image.owner_before(it->image)) {
+                entries_.splice(entries_.begin(), entries_, it);
+                seenBefore = true;
+                return entries_.front().surface;
+            }
+            ++it;
+        }
+        seenBefore = false;
+        entries_.push_front({image, key, nullptr, 0});
+        trim();
+        return nullptr;
+    }
+    void keep(const CGImageRef& image, const Key& key, std::shared_ptr<cairo_surface_t> surface) {
+        std::lock_guard lock(mutex_);
+        for (auto& e : entries_) {
+            if (e.key == key && !e.image.owner_before(image) && !image.owner_before(e.image)) {
+                bytes_ -= e.bytes;
+                e.bytes = static_cast<std::size_t>(key.width) * key.height * 4;
+                e.surface = std::move(surface);
+                bytes_ += e.bytes;
+                break;
+            }
+        }
+        trim();
+    }
+
+private:
+    struct Entry {
+        std::weak_ptr<CGImage> image;
+        Key key;
+        std::shared_ptr<cairo_surface_t> surface;
+        std::size_t bytes = 0;
+    };
+    void trim() {
+        while ((bytes_ > kLimitBytes || entries_.size() > 4096) && !entries_.empty()) {
+            bytes_ -= entries_.back().bytes;
+            entries_.pop_back();
+        }
+    }
+    std::mutex mutex_;
+    std::list<Entry> entries_;
+    std::size_t bytes_ = 0;
+};
+
+ScaledImages& scaledImages() {
+    static ScaledImages cache;
+    return cache;
+}
+
+// Draws the image through the cache of scaled drawings when it is drawn plainly (full alpha,
+// normal blending, no shadow), scaled or off the pixel grid, on an axis-aligned matrix.
+bool drawScaledFromCache(const CGContextRef& c, const CGImageRef& image, const cairo_matrix_t& pm,
+                         const std::function<void(cairo_t*)>& paint) {
+    auto& i = c->impl();
+    // Nearest sampling picks its pixels by rounding that the surface's own offset shifts: kept
+    // elsewhere, an edge could fall on the other pixel.
+    if (i.st.alpha != 1 || i.st.blend != kCGBlendModeNormal || i.st.shadowOn || !(i.st.antialias && i.st.allowsAntialias) ||
+        i.st.interpolation == kCGInterpolationNone) {
+        return false;
+    }
+    cairo_matrix_t m, toDevice = pm;
+    cairo_get_matrix(i.cr.get(), &m);
+    if (cairo_matrix_invert(&toDevice) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_matrix_multiply(&toDevice, &toDevice, &m);  // image pixels -> user space -> device pixels
+    if (toDevice.xy != 0 || toDevice.yx != 0 || toDevice.xx == 0 || toDevice.yy == 0) return false;
+    // The image's corners on the device (drawn upside down, its first row is the lower).
+    const double ax = toDevice.x0, ay = toDevice.y0;
+    const double bx = ax + toDevice.xx * image->width(), by = ay + toDevice.yy * image->height();
+    if (!pc::finite(ax, ay, bx, by)) return false;
+    const double x0 = std::min(ax, bx), y0 = std::min(ay, by), x1 = std::max(ax, bx), y1 = std::max(ay, by);
+    const double ox = std::floor(x0), oy = std::floor(y0);
+    if (toDevice.xx == 1 && toDevice.yy == 1 && ox == x0 && oy == y0) return false;  // a plain copy already
+    const double w = std::ceil(x1) - ox, h = std::ceil(y1) - oy;
+    if (!(w >= 1 && h >= 1) || w * h * 4 > static_cast<double>(ScaledImages::kLargestBytes)) return false;
+    const ScaledImages::Key key{image.get(), toDevice.xx, toDevice.yy, x0 - ox, y0 - oy,
+                                filterFor(i.st.interpolation),
+                                static_cast<int>(w), static_cast<int>(h)};
+    bool seenBefore = false;
+    std::shared_ptr<cairo_surface_t> drawn = scaledImages().find(image, key, seenBefore);
+    if (!drawn) {
+        if (!seenBefore) return false;
+        drawn.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, key.width, key.height), cairo_surface_destroy);
+        cairo_surface_set_device_offset(drawn.get(), -ox, -oy);
+        {
+            pc::ContextPtr cr(cairo_create(drawn.get()));
+            cairo_set_matrix(cr.get(), &m);
+            paint(cr.get());
+        }
+        cairo_surface_flush(drawn.get());
+        if (cairo_surface_status(drawn.get()) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_surface_set_device_offset(drawn.get(), 0, 0);
+        scaledImages().keep(image, key, drawn);
+    }
+    auto place = [drawn, ox, oy, key](cairo_t* cr) {
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, drawn.get(), ox, oy);
+        cairo_rectangle(cr, ox, oy, key.width, key.height);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    };
+    i.render(PaintSource::Own, place, place, PathAfter::Keep);
+    return true;
+}
+
+}  // namespace
+
 void CGContextDrawImage(const CGContextRef& c, const CGRect& rect, const CGImageRef& image) {
     if (!usable(c) || !image || !drawableRect(rect)) return;
     if (const CGImage::Drawing* drawing = image->pendingDrawing();
@@ -1280,6 +1591,12 @@ void CGContextDrawImage(const CGContextRef& c, const CGRect& rect, const CGImage
         cairo_pattern_set_filter(p, filter);
         cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
     };
+    auto fillArea = [setSource, area](cairo_t* cr) {
+        setSource(cr);
+        replay(cr, area);
+        cairo_fill(cr);
+    };
+    if (drawScaledFromCache(c, image, pm, fillArea)) return;
     c->impl().render(
         PaintSource::Own,
         [setSource, area](cairo_t* cr) {
@@ -1435,6 +1752,62 @@ CGRect CGContextGetClipBoundingBox(const CGContextRef& c) {
     return CGRectMake(x1, y1, x2 - x1, y2 - y1);
 }
 
+namespace {
+
+// Where a layer's pixels have any alpha, in device pixels (empty when nowhere); nothing when
+// that cannot be told.
+std::optional<Region> inkOf(cairo_pattern_t* group, cairo_t* painter) {
+    cairo_surface_t* s = nullptr;
+    if (cairo_pattern_get_surface(group, &s) != CAIRO_STATUS_SUCCESS || !s ||
+        cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) {
+        return std::nullopt;
+    }
+    // Painted with the matrix it was made with, the layer's space is the device's.
+    cairo_matrix_t pm, now;
+    cairo_pattern_get_matrix(group, &pm);
+    cairo_get_matrix(painter, &now);
+    if (std::memcmp(&pm, &now, sizeof pm) != 0) return std::nullopt;
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    if (!data) return std::nullopt;
+    // Premultiplied: a pixel without alpha is the word 0.
+    auto row = [&](int y) { return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride); };
+    auto blank = [&](int y) {
+        const std::uint32_t* r = row(y);
+        return std::all_of(r, r + w, [](std::uint32_t p) { return p == 0; });
+    };
+    int top = 0, bottom = h - 1;
+    while (top < h && blank(top)) ++top;
+    if (top == h) return Region{};
+    while (bottom > top && blank(bottom)) --bottom;
+    int left = w, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint32_t* r = row(y);
+        for (int x = 0; x < left; ++x) {
+            if (r[x]) {
+                left = x;
+                break;
+            }
+        }
+        for (int x = w - 1; x > right; --x) {
+            if (r[x]) {
+                right = x;
+                break;
+            }
+        }
+    }
+    // Surface pixels to device pixels: the surface's offset.
+    double dx = 0, dy = 0;
+    cairo_surface_get_device_offset(s, &dx, &dy);
+    if (dx != std::floor(dx) || dy != std::floor(dy)) return std::nullopt;
+    return Region{left - static_cast<int>(dx), top - static_cast<int>(dy), right - left + 1, bottom - top + 1};
+}
+
+}  // namespace
+
 // ---- Transparency layers -----------------------------------------------------------------
 
 void CGContextBeginTransparencyLayer(const CGContextRef& c, const void*) {
@@ -1468,6 +1841,14 @@ void CGContextEndTransparencyLayer(const CGContextRef& c) {
     i.st = i.stack.back().state;
     i.stack.pop_back();
     i.applyMatrix();
+    // A layer is as big as the clip; what it drew is mostly far smaller. The pixel-by-pixel
+    // road (shadows, some blend modes) works only where it drew.
+    std::optional<Region> ink;
+    if (i.st.shadowOn || blendFor(i.st.blend).kind != BlendKind::Bounded) {
+        ink = inkOf(group.get(), i.cr.get());
+        if (ink && ink->empty()) return;
+    }
+    i.inkHint = ink;
     i.render(
         PaintSource::Own,
         [group](cairo_t* cr) {
@@ -1475,6 +1856,7 @@ void CGContextEndTransparencyLayer(const CGContextRef& c) {
             cairo_paint(cr);
         },
         {}, PathAfter::Keep);
+    i.inkHint.reset();
 }
 
 void CGContextFlush(const CGContextRef& c) {

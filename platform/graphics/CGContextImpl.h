@@ -64,6 +64,8 @@ struct CGContext::Impl {
     };
     std::vector<Saved> stack;
     bool degenerate = false;  // the CTM cannot be inverted: nothing is drawn
+    // Device pixels outside which the drawing call in progress paints nothing (a layer's ink).
+    std::optional<Region> inkHint;
     CGAffineTransform textMatrix;
 
     // Raw bitmap contexts.
@@ -96,8 +98,15 @@ struct CGContext::Impl {
 
 private:
     Region clipRegion() const;
+    // One call without shadow, with a bounded blend mode: Cairo draws it straight.
+    void plain(platform::PaintSource source, const std::function<void(cairo_t*)>& paint);
+    // Everything else, pixel by pixel on scratch surfaces.
     void general(platform::PaintSource source, const std::function<void(cairo_t*)>& paint,
                  const std::function<void(cairo_t*)>& shape);
-    void composite(cairo_surface_t* src, double sx, double sy, cairo_surface_t* mask, double mx, double my,
-                   const Region& work);
+    // The shadow of a fill or stroke in one colour, within `reachable` (device pixels).
+    void shapeShadow(platform::PaintSource source, const std::function<void(cairo_t*)>& paint, const cairo_matrix_t& m,
+                     const Region& reachable, double offX, double offY, double sigma, int reach);
+    // `src` (or, without it, `colour`) through the mask, with the state's blend mode.
+    void composite(cairo_surface_t* src, const platform::RGBA* colour, double sx, double sy, cairo_surface_t* mask,
+                   double mx, double my, const Region& work);
 };

@@ -4,12 +4,16 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/graphics/BlurCache.h"
+#include "platform/graphics/CairoSupport.h"
 #include "platform/graphics/CGGradient.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIColor.h"
@@ -420,6 +424,246 @@ TEST_F(GraphicsContextTest, ShadowIsDeterministicAndOffset) {
         soft += al > 0 && al < 255;
     }
     EXPECT_GT(soft, 1);
+}
+
+// One shadowed fill or stroke of a rounded rectangle at 2x. `perPixel` hands the context the
+// shape apart from the paint, which takes the general pixel-by-pixel road: the reference that
+// the shape road (Cairo's own fill, the blurred coverage tinted) must match.
+struct ShadowedShape {
+    CGRect rect{{6.25, 5.5}, {20, 12}};
+    CGFloat radius = 4;
+    CGSize offset{1, 2};
+    CGFloat blur = 3;
+    platform::RGBA colour{0.1, 0.2, 0.7, 0.8};
+    bool stroke = false;
+    CGFloat fillAlpha = 1;
+    CGFloat alpha = 1;
+    CGRect clip = CGRectNull;
+};
+
+CGImageRef drawShadowed(const ShadowedShape& d, bool perPixel = false) {
+    auto c = platform::makeImageContext(CGSizeMake(40, 32), false, 2);
+    if (!CGRectIsNull(d.clip)) CGContextClipToRect(c, d.clip);
+    CGContextSetAlpha(c, d.alpha);
+    CGContextSetShadowWithColor(c, d.offset, d.blur,
+                                CGColorCreateGenericRGB(d.colour.r, d.colour.g, d.colour.b, d.colour.a));
+    CGContextSetRGBFillColor(c, 0.9, 0.3, 0.1, d.fillAlpha);
+    CGContextSetRGBStrokeColor(c, 0.2, 0.8, 0.1, d.fillAlpha);
+    CGContextSetLineWidth(c, 2.5);
+    auto path = CGPathCreateWithRoundedRect(d.rect, d.radius, d.radius, nullptr);
+    const bool stroke = d.stroke;
+    auto paint = [path, stroke](cairo_t* cr) {
+        cairo_new_path(cr);
+        platform::cairo::appendPath(cr, *path);
+        stroke ? cairo_stroke(cr) : cairo_fill(cr);
+    };
+    const auto source = stroke ? platform::PaintSource::Stroke : platform::PaintSource::Fill;
+    if (perPixel) {
+        platform::drawWithCairo(c, source, paint, paint);
+    } else {
+        platform::drawWithCairo(c, source, paint);
+    }
+    return platform::contextImage(c);
+}
+
+// The standard shape with one change.
+template <class Change>
+ShadowedShape with(Change change) {
+    ShadowedShape s;
+    change(s);
+    return s;
+}
+
+// The largest difference of two images' premultiplied channels (a colour at alpha 1 of 255
+// says nothing).
+int largestDifference(const CGImageRef& a, const CGImageRef& b) {
+    int most = 0;
+    for (int y = 0; y < a->height(); ++y) {
+        for (int x = 0; x < a->width(); ++x) {
+            const PixelRGBA p = platform::pixelAt(a, x, y), q = platform::pixelAt(b, x, y);
+            auto pre = [](int c, int alpha) { return (c * alpha + 127) / 255; };
+            most = std::max({most, std::abs(pre(p.r, p.a) - pre(q.r, q.a)), std::abs(pre(p.g, p.a) - pre(q.g, q.a)),
+                             std::abs(pre(p.b, p.a) - pre(q.b, q.a)), std::abs(p.a - q.a)});
+        }
+    }
+    return most;
+}
+
+TEST_F(GraphicsContextTest, ShapeShadowsMatchThePixelByPixelRoad) {
+    struct Case {
+        const char* name;
+        ShadowedShape shape;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"rounded fill off the pixel grid", ShadowedShape{}, 2},
+        {"stroke", with([](ShadowedShape& s) { s.stroke = true; }), 2},
+        {"no blur: the shape offset", with([](ShadowedShape& s) { s.blur = 0; }), 2},
+        {"translucent colour and context", with([](ShadowedShape& s) {
+             s.fillAlpha = 0.6;
+             s.alpha = 0.5;
+         }), 2},
+        // A sigma of 8 pixels and more is blurred on a smaller copy, whose grid follows the area.
+        {"a wide blur", with([](ShadowedShape& s) { s.blur = 10; }), 6},
+        {"clipped through the shape", with([](ShadowedShape& s) { s.clip = CGRectMake(0, 0, 15, 32); }), 2},
+        {"shadow partly beyond the clip",
+         with([](ShadowedShape& s) {
+             s.offset = CGSizeMake(12, -9);
+             s.clip = CGRectMake(4, 4, 26, 18);
+         }),
+         2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto fast = drawShadowed(k.shape), reference = drawShadowed(k.shape, true);
+        EXPECT_LE(largestDifference(fast, reference), k.tolerance);
+    }
+}
+
+TEST_F(GraphicsContextTest, CachedShadowsRedrawWhenPathColourOffsetOrBlurChange) {
+    struct Case {
+        const char* change;
+        ShadowedShape shape;
+        bool blursAnew;
+    };
+    const Case cases[] = {
+        {"the same again", ShadowedShape{}, false},
+        {"moved by whole pixels", with([](ShadowedShape& s) { s.rect.origin = CGPointMake(8.25, 3.5); }), false},
+        {"path", with([](ShadowedShape& s) { s.radius = 2; }), true},
+        {"size", with([](ShadowedShape& s) { s.rect.size.width = 18; }), true},
+        {"moved within a pixel", with([](ShadowedShape& s) { s.rect.origin.x = 6.5; }), true},
+        {"colour", with([](ShadowedShape& s) { s.colour = {0.8, 0.1, 0.1, 0.5}; }), false},
+        {"offset", with([](ShadowedShape& s) { s.offset = CGSizeMake(-2, 3); }), false},
+        {"blur", with([](ShadowedShape& s) { s.blur = 5; }), true},
+        {"fill alpha", with([](ShadowedShape& s) { s.fillAlpha = 0.5; }), true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.change);
+        // Uncached: nothing kept.
+        platform::clearBlurCache();
+        platform::setBlurCacheLimit(0);
+        auto uncached = drawShadowed(k.shape);
+        platform::setBlurCacheLimit(platform::kDefaultBlurCacheBytes);
+        platform::clearBlurCache();
+        drawShadowed(ShadowedShape{});
+        const auto before = platform::blurCacheStats();
+        auto cached = drawShadowed(k.shape);
+        EXPECT_EQ(largestDifference(cached, uncached), 0);
+        EXPECT_EQ(platform::blurCacheStats().misses - before.misses, k.blursAnew ? 1u : 0u);
+        // A changed colour or offset tints and places the kept blur anew: other pixels.
+        if (std::string(k.change) == "colour" || std::string(k.change) == "offset") {
+            EXPECT_GT(largestDifference(cached, drawShadowed(ShadowedShape{})), 20);
+        }
+    }
+    platform::clearBlurCache();
+}
+
+// A layer's or an image's shadow works only where they drew: the same pixels as the reference
+// road's for the same opaque content on whole pixels (a fill handed its shape apart).
+TEST_F(GraphicsContextTest, LayerAndImageShadowsMatchTheReferenceRoad) {
+    struct Case {
+        const char* name;
+        CGSize offset;
+        CGFloat blur;
+        CGRect clip;
+    };
+    const Case cases[] = {
+        {"soft", {1, 2}, 3, CGRectNull},
+        {"wide", {0, 3}, 12, CGRectNull},
+        // (A clip through the content cuts a layer's content before its shadow is made.)
+        {"shadow cut by the clip", {2, 2}, 4, CGRectMake(0, 0, 40, 23)},
+        {"shadow partly beyond the clip", {9, -7}, 2, CGRectMake(6, 4, 30, 20)},
+    };
+    const CGRect parts[] = {CGRectMake(8, 6, 12, 7), CGRectMake(14, 12, 9, 10)};
+    auto fillParts = [&](cairo_t* cr) {
+        cairo_new_path(cr);
+        for (const CGRect& r : parts) cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+        cairo_fill(cr);
+    };
+    auto content = [&](const CGContextRef& c) {
+        CGContextSetRGBFillColor(c, 0.2, 0.5, 0.9, 1);
+        for (const CGRect& r : parts) CGContextFillRect(c, r);
+    };
+    auto drawn = platform::makeImageContext(CGSizeMake(40, 32), false, 2);
+    content(drawn);
+    const CGImageRef picture = platform::contextImage(drawn);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto start = [&] {
+            auto c = platform::makeImageContext(CGSizeMake(40, 32), false, 2);
+            if (!CGRectIsNull(k.clip)) CGContextClipToRect(c, k.clip);
+            CGContextSetShadowWithColor(c, k.offset, k.blur, CGColorCreateGenericRGB(0, 0, 0.3, 0.6));
+            return c;
+        };
+        auto reference = start();
+        CGContextSetRGBFillColor(reference, 0.2, 0.5, 0.9, 1);
+        platform::drawWithCairo(reference, platform::PaintSource::Fill, fillParts, fillParts);
+        auto layered = start();
+        CGContextBeginTransparencyLayer(layered, nullptr);
+        content(layered);
+        CGContextEndTransparencyLayer(layered);
+        auto imaged = start();
+        // The image context is y-down: the picture drawn upright in it.
+        CGContextTranslateCTM(imaged, 0, 32);
+        CGContextScaleCTM(imaged, 1, -1);
+        CGContextDrawImage(imaged, CGRectMake(0, 0, 40, 32), picture);
+        const CGImageRef want = platform::contextImage(reference);
+        EXPECT_LE(largestDifference(platform::contextImage(layered), want), 2);
+        EXPECT_LE(largestDifference(platform::contextImage(imaged), want), 2);
+    }
+    // A layer that drew nothing draws no shadow either.
+    auto c = platform::makeImageContext(CGSizeMake(10, 10), false, 2);
+    CGContextSetShadowWithColor(c, CGSizeMake(1, 1), 2, CGColorCreateGenericRGB(0, 0, 0, 1));
+    CGContextBeginTransparencyLayer(c, nullptr);
+    CGContextEndTransparencyLayer(c);
+    EXPECT_EQ(pixel(c, 5, 5).a, 0);
+}
+
+// Scaled images are kept as drawn from their second drawing on: the kept pixels must be the
+// drawing's own (to rounding), for every scale, place within a pixel and filter, and never
+// another image's.
+TEST_F(GraphicsContextTest, ScaledImagesKeptBetweenFramesDrawAsTheImageItself) {
+    auto picture = [](std::uint8_t shade) {
+        auto c = platform::makeImageContext(CGSizeMake(20, 12), false, 2);
+        CGContextSetRGBFillColor(c, shade / 255.0, 0.4, 0.7, 1);
+        CGContextFillEllipseInRect(c, CGRectMake(1, 1, 18, 10));
+        CGContextSetRGBFillColor(c, 0.1, shade / 255.0, 0.2, 0.5);
+        CGContextFillRect(c, CGRectMake(4, 3, 6, 5));
+        return platform::contextImage(c);
+    };
+    struct Case {
+        const char* name;
+        CGRect rect;
+        CGInterpolationQuality quality;
+    };
+    const Case cases[] = {
+        {"shrunk", CGRectMake(3, 4, 13, 8), kCGInterpolationDefault},
+        {"grown", CGRectMake(2, 2, 31, 19), kCGInterpolationDefault},
+        {"off the pixel grid", CGRectMake(3.3, 4.7, 20, 12), kCGInterpolationDefault},
+        {"bilinear", CGRectMake(1.5, 2, 26, 15), kCGInterpolationLow},
+        {"nearest", CGRectMake(1, 2, 26, 15), kCGInterpolationNone},
+    };
+    const CGImageRef image = picture(200);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto frame = [&](const CGImageRef& drawn) {
+            auto c = platform::makeImageContext(CGSizeMake(36, 24), false, 2);
+            CGContextSetRGBFillColor(c, 0.9, 0.9, 0.8, 1);
+            CGContextFillRect(c, CGRectMake(0, 0, 36, 24));
+            CGContextSetInterpolationQuality(c, k.quality);
+            CGContextDrawImage(c, k.rect, drawn);
+            return platform::contextImage(c);
+        };
+        const CGImageRef direct = frame(image);
+        frame(image);  // the second drawing keeps it
+        EXPECT_LE(largestDifference(frame(image), direct), 2);
+        // Another image of the same size at the same place is drawn as itself.
+        const CGImageRef other = picture(40);
+        const CGImageRef otherDirect = frame(other);
+        EXPECT_GT(largestDifference(otherDirect, direct), 40);
+        frame(other);
+        EXPECT_LE(largestDifference(frame(other), otherDirect), 2);
+    }
 }
 
 TEST_F(GraphicsContextTest, AbsurdShadowsStillDrawTheShape) {

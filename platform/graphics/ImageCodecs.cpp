@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -104,6 +105,80 @@ bool imageCodecsFitLimits(std::uint64_t width, std::uint64_t height) {
            width * height <= kMaximumImagePixels;
 }
 
+// Averages rows of premultiplied pixels down to a smaller size as they arrive: a box filter in
+// which every source pixel falls in exactly one output pixel. Only one output row of sums is
+// held, so a decode that feeds it never holds the picture at its own size.
+class RowAverager {
+public:
+    RowAverager(int inWidth, int inHeight, PixelSize out, std::vector<std::uint32_t>& pixels)
+        : inWidth_(inWidth), inHeight_(inHeight), out_(out), pixels_(pixels), column_(inWidth), columnCount_(out.width),
+          sums_(static_cast<std::size_t>(out.width) * 4) {
+        for (int x = 0; x < inWidth; ++x) {
+            column_[x] = static_cast<int>(static_cast<std::int64_t>(x) * out.width / inWidth);
+            ++columnCount_[column_[x]];
+        }
+        pixels_.reserve(static_cast<std::size_t>(out.width) * out.height);
+    }
+
+    bool identity() const { return inWidth_ == out_.width && inHeight_ == out_.height; }
+
+    void addRow(const std::uint32_t* row) {
+        if (identity()) {
+            pixels_.insert(pixels_.end(), row, row + inWidth_);
+            ++row_;
+            return;
+        }
+        const int target = static_cast<int>(static_cast<std::int64_t>(row_) * out_.height / inHeight_);
+        if (target != outRow_) flush();
+        outRow_ = target;
+        for (int x = 0; x < inWidth_; ++x) {
+            const std::uint32_t p = row[x];
+            std::uint64_t* s = &sums_[static_cast<std::size_t>(column_[x]) * 4];
+            s[0] += p >> 24;
+            s[1] += (p >> 16) & 0xFF;
+            s[2] += (p >> 8) & 0xFF;
+            s[3] += p & 0xFF;
+        }
+        ++rowsInBand_;
+        ++row_;
+        if (row_ == inHeight_) flush();
+    }
+
+    bool complete() const { return row_ == inHeight_; }
+
+private:
+    void flush() {
+        if (rowsInBand_ == 0) return;
+        for (int x = 0; x < out_.width; ++x) {
+            const std::uint64_t n = static_cast<std::uint64_t>(columnCount_[x]) * rowsInBand_;
+            std::uint64_t* s = &sums_[static_cast<std::size_t>(x) * 4];
+            auto mean = [n](std::uint64_t sum) { return static_cast<std::uint32_t>((sum + n / 2) / n); };
+            pixels_.push_back(pixels::pack(mean(s[0]), mean(s[1]), mean(s[2]), mean(s[3])));
+            s[0] = s[1] = s[2] = s[3] = 0;
+        }
+        rowsInBand_ = 0;
+    }
+
+    int inWidth_, inHeight_;
+    PixelSize out_;
+    std::vector<std::uint32_t>& pixels_;
+    std::vector<int> column_;
+    std::vector<std::uint32_t> columnCount_;
+    std::vector<std::uint64_t> sums_;
+    int row_ = 0;
+    int outRow_ = 0;
+    int rowsInBand_ = 0;
+};
+
+bool transposedOrientation(int exif) { return exif >= 5 && exif <= 8; }
+
+// The decode size of a stored picture whose Exif orientation may turn it for display.
+PixelSize storedDecodeSize(int width, int height, int exif, const DecodeBounds& bounds) {
+    if (!transposedOrientation(exif)) return boundedDecodeSize(width, height, bounds);
+    const PixelSize shown = boundedDecodeSize(height, width, bounds);
+    return {shown.height, shown.width};
+}
+
 // libjpeg reports through these: an error jumps back to the decoder; a warning about damaged
 // data (the file ends early, a marker cuts a segment) marks the image as damaged. Stray bytes
 // before a marker are common in cameras' files and harmless.
@@ -141,11 +216,13 @@ void imageCodecsJpegMessage(j_common_ptr info, int level) {
 
 // Rows are kept only as they are decoded, so a header that promises more than the data holds
 // costs no more than the rows that came before the damage showed.
-std::optional<DecodedImage> decodeJPEG(const NSData& data) {
+std::optional<DecodedImage> decodeJPEG(const NSData& data, const DecodeBounds* bounds) {
     jpeg_decompress_struct info;
     JpegErrorManager errors;
     std::vector<std::uint32_t> px;
-    std::vector<std::uint32_t>* out = &px;
+    std::vector<std::uint32_t> row;
+    std::unique_ptr<RowAverager> averager;
+    const int exif = readExifOrientation(data);
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = imageCodecsJpegError;
     errors.base.emit_message = imageCodecsJpegMessage;
@@ -165,21 +242,38 @@ std::optional<DecodedImage> decodeJPEG(const NSData& data) {
     }
     info.out_color_space = kLittle ? JCS_EXT_BGRA : JCS_EXT_ARGB;
     info.dct_method = JDCT_ISLOW;
-    jpeg_start_decompress(&info);
-    const std::size_t w = info.output_width;
-    while (info.output_scanline < info.output_height && !errors.damaged) {
-        out->resize(out->size() + w);
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(out->data() + out->size() - w);
-        if (jpeg_read_scanlines(&info, &row, 1) != 1) break;
+    const int sourceWidth = static_cast<int>(info.image_width), sourceHeight = static_cast<int>(info.image_height);
+    const PixelSize target =
+        bounds ? storedDecodeSize(sourceWidth, sourceHeight, exif, *bounds) : PixelSize{sourceWidth, sourceHeight};
+    if (target.width < sourceWidth) {
+        // The codec's own scaling (n/8, from the DCT) to the smallest scale that still covers
+        // the target; the averager takes it the rest of the way.
+        for (unsigned n = 1; n <= 8; ++n) {
+            const auto scaled = [n](int side) { return (static_cast<std::int64_t>(side) * n + 7) / 8; };
+            if (scaled(sourceWidth) >= target.width && scaled(sourceHeight) >= target.height) {
+                info.scale_num = n;
+                info.scale_denom = 8;
+                break;
+            }
+        }
     }
-    const bool complete = info.output_scanline == info.output_height && !errors.damaged;
+    jpeg_start_decompress(&info);
+    const int w = static_cast<int>(info.output_width), scaledHeight = static_cast<int>(info.output_height);
+    const PixelSize out{std::min(target.width, w), std::min(target.height, scaledHeight)};
+    averager = std::make_unique<RowAverager>(w, scaledHeight, out, px);
+    row.resize(static_cast<std::size_t>(w));
+    while (info.output_scanline < info.output_height && !errors.damaged) {
+        JSAMPROW rowPointer = reinterpret_cast<JSAMPROW>(row.data());
+        if (jpeg_read_scanlines(&info, &rowPointer, 1) != 1) break;
+        averager->addRow(row.data());
+    }
+    const bool complete = info.output_scanline == info.output_height && !errors.damaged && averager->complete();
     if (complete) jpeg_finish_decompress(&info);
-    const int h = static_cast<int>(info.output_height);
     jpeg_destroy_decompress(&info);
     if (!complete || errors.damaged) return std::nullopt;
     for (auto& p : px) p |= 0xFF000000u;
-    return DecodedImage{std::make_shared<CGImage>(static_cast<int>(w), h, std::move(px), true),
-                        readExifOrientation(data)};
+    return DecodedImage{std::make_shared<CGImage>(out.width, out.height, std::move(px), true), exif, sourceWidth,
+                        sourceHeight};
 }
 
 // Whether a PNG's image data (its IDAT chunks) could hold the image its header promises, so
@@ -208,7 +302,69 @@ bool imageCodecsPngDataCanHoldImage(const NSData& data) {
     return compressed * kDeflateBestRatio >= leastRaw;
 }
 
-std::optional<DecodedImage> decodePNG(const NSData& data) {
+void premultiplyRow(std::uint32_t* row, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto a = pixels::alphaOf(row[i]);
+        if (a != 255) row[i] = pixels::premultiply(pixels::redOf(row[i]), pixels::greenOf(row[i]), pixels::blueOf(row[i]), a);
+    }
+}
+
+struct PngMemoryReader {
+    const std::uint8_t* bytes;
+    std::size_t length;
+    std::size_t at = 0;
+};
+
+void imageCodecsPngRead(png_structp png, png_bytep out, png_size_t count) {
+    auto* reader = static_cast<PngMemoryReader*>(png_get_io_ptr(png));
+    if (count > reader->length - reader->at) png_error(png, "data ends early");
+    std::memcpy(out, reader->bytes + reader->at, count);
+    reader->at += count;
+}
+
+[[noreturn]] void imageCodecsPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void imageCodecsPngWarning(png_structp, png_const_charp) {}
+
+// A non-interlaced PNG read a row at a time and averaged down to `out` as the rows arrive.
+std::optional<DecodedImage> decodePNGScaled(const NSData& data, PixelSize out) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, imageCodecsPngError, imageCodecsPngWarning);
+    if (!png) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    std::vector<std::uint32_t> px;
+    std::vector<std::uint32_t> row;
+    std::unique_ptr<RowAverager> averager;
+    bool opaque = true;
+    int width = 0, height = 0;
+    PngMemoryReader reader{data.bytes(), data.length()};
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        return std::nullopt;
+    }
+    png_set_read_fn(png, &reader, imageCodecsPngRead);
+    png_read_info(png, info);
+    width = static_cast<int>(png_get_image_width(png, info));
+    height = static_cast<int>(png_get_image_height(png, info));
+    const int colorType = png_get_color_type(png, info);
+    opaque = !(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) png_error(png, "unexpected row layout");
+    row.resize(static_cast<std::size_t>(width));
+    averager = std::make_unique<RowAverager>(width, height, out, px);
+    for (int y = 0; y < height; ++y) {
+        png_read_row(png, reinterpret_cast<png_bytep>(row.data()), nullptr);
+        if (!opaque) premultiplyRow(row.data(), row.size());
+        averager->addRow(row.data());
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return DecodedImage{std::make_shared<CGImage>(out.width, out.height, std::move(px), opaque), 1, width, height};
+}
+
+std::optional<DecodedImage> decodePNG(const NSData& data, const DecodeBounds* bounds) {
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
@@ -216,6 +372,21 @@ std::optional<DecodedImage> decodePNG(const NSData& data) {
     if (!imageCodecsFitLimits(img.width, img.height) || !imageCodecsPngDataCanHoldImage(data)) {
         png_image_free(&img);
         return std::nullopt;
+    }
+    const int sourceWidth = static_cast<int>(img.width), sourceHeight = static_cast<int>(img.height);
+    const PixelSize target =
+        bounds ? boundedDecodeSize(sourceWidth, sourceHeight, *bounds) : PixelSize{sourceWidth, sourceHeight};
+    const bool interlaced = data.bytes()[28] != 0;  // the header's interlace method
+    if (target != PixelSize{sourceWidth, sourceHeight}) {
+        if (!interlaced) {
+            png_image_free(&img);
+            return decodePNGScaled(data, target);
+        }
+        // Adam7 passes each cover the whole picture: it is read whole, within a bound, then averaged.
+        if (static_cast<std::uint64_t>(sourceWidth) * sourceHeight > kMaximumInterlacedScaledPixels) {
+            png_image_free(&img);
+            return std::nullopt;
+        }
     }
     bool opaque = !(img.format & PNG_FORMAT_FLAG_ALPHA);
     // B, G, R, A bytes are the working format's 0xAARRGGBB on this little-endian machine, so the
@@ -228,13 +399,14 @@ std::optional<DecodedImage> decodePNG(const NSData& data) {
         png_image_free(&img);
         return std::nullopt;
     }
-    if (!opaque) {
-        for (auto& pixel : px) {
-            const auto a = pixels::alphaOf(pixel);
-            if (a != 255) pixel = pixels::premultiply(pixels::redOf(pixel), pixels::greenOf(pixel), pixels::blueOf(pixel), a);
-        }
+    if (!opaque) premultiplyRow(px.data(), px.size());
+    if (target != PixelSize{w, h}) {
+        std::vector<std::uint32_t> scaled;
+        RowAverager averager(w, h, target, scaled);
+        for (int y = 0; y < h; ++y) averager.addRow(px.data() + static_cast<std::size_t>(y) * w);
+        px = std::move(scaled);
     }
-    return DecodedImage{std::make_shared<CGImage>(w, h, std::move(px), opaque), 1};
+    return DecodedImage{std::make_shared<CGImage>(target.width, target.height, std::move(px), opaque), 1, w, h};
 }
 
 }  // namespace
@@ -243,25 +415,53 @@ namespace {
 
 std::atomic<std::size_t> decodedImages{0};
 
-std::optional<DecodedImage> decodeImageOnce(const NSData& data) {
+std::optional<DecodedImage> decodeImageOnce(const NSData& data, const DecodeBounds* bounds) {
     switch (sniffImageFormat(data)) {
         case ImageFormat::PNG:
-            return decodePNG(data);
+            return decodePNG(data, bounds);
         case ImageFormat::JPEG:
-            return decodeJPEG(data);
+            return decodeJPEG(data, bounds);
         default:
             return std::nullopt;
     }
+}
+
+std::optional<DecodedImage> countedDecode(const NSData& data, const DecodeBounds* bounds) {
+    auto decoded = decodeImageOnce(data, bounds);
+    if (decoded) decodedImages.fetch_add(1, std::memory_order_relaxed);
+    return decoded;
 }
 
 }  // namespace
 
 std::size_t decodedImageCount() { return decodedImages.load(std::memory_order_relaxed); }
 
-std::optional<DecodedImage> decodeImage(const NSData& data) {
-    auto decoded = decodeImageOnce(data);
-    if (decoded) decodedImages.fetch_add(1, std::memory_order_relaxed);
-    return decoded;
+PixelSize boundedDecodeSize(int width, int height, const DecodeBounds& bounds) {
+    if (width <= 0 || height <= 0) return {1, 1};
+    double factor = 1;
+    if (bounds.viewWidth > 0 && bounds.viewHeight > 0) {
+        const double across = static_cast<double>(bounds.viewWidth) / width;
+        const double down = static_cast<double>(bounds.viewHeight) / height;
+        factor = bounds.aspectFit ? std::min(across, down) : std::max(across, down);
+    }
+    if (bounds.maximumSide > 0) factor = std::min(factor, static_cast<double>(bounds.maximumSide) / std::max(width, height));
+    if (factor >= 1) return {width, height};
+    // Rounded up, so the view is still covered.
+    const auto side = [factor](int length) {
+        return std::max(1, static_cast<int>(std::min<double>(length, std::ceil(length * factor - 1e-9))));
+    };
+    PixelSize size{side(width), side(height)};
+    if (bounds.maximumSide > 0) {
+        size.width = std::min(size.width, bounds.maximumSide);
+        size.height = std::min(size.height, bounds.maximumSide);
+    }
+    return size;
+}
+
+std::optional<DecodedImage> decodeImage(const NSData& data) { return countedDecode(data, nullptr); }
+
+std::optional<DecodedImage> decodeImage(const NSData& data, const DecodeBounds& bounds) {
+    return countedDecode(data, &bounds);
 }
 
 namespace {
@@ -332,9 +532,12 @@ struct PNGStrip {
 
 // Rows are unpremultiplied into a small buffer a band at a time and deflated from there, so
 // the raw image never exists whole: a full-screen copy cost more in fresh pages than zlib
-// spends compressing it. The run-length mode only looks one byte back, so a small window and
-// hash (which it does not use) keep zlib's own state to a few pages as well.
+// spends compressing it. zlib's fastest level with its ordinary matching: a run-length mode
+// only looks one byte back, and a row of one colour repeats three bytes back, so artwork and
+// gradients came out as literals: two to three times the time, about ten times the bytes. A 4 KiB
+// window still reaches the row above on a phone's screen and keeps zlib's state to a few pages.
 constexpr int kPNGBandBytes = 64 * 1024;
+constexpr int kPNGLevel = 1;
 constexpr int kPNGWindowBits = 12;
 constexpr int kPNGMemLevel = 6;
 
@@ -345,7 +548,7 @@ void deflateStrip(const CGImage& image, int channels, bool last, PNGStrip& strip
     const int bandRows = static_cast<int>(std::clamp<std::size_t>(kPNGBandBytes / rowLength, 1, strip.rows));
     std::unique_ptr<std::uint8_t[]> band(new std::uint8_t[rowLength * bandRows]);  // every byte is written below
     z_stream z{};
-    if (deflateInit2(&z, 1, Z_DEFLATED, -kPNGWindowBits, kPNGMemLevel, Z_RLE) != Z_OK) return;
+    if (deflateInit2(&z, kPNGLevel, Z_DEFLATED, -kPNGWindowBits, kPNGMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) return;
     const std::size_t room = deflateBound(&z, rawLength) + 16;
     strip.deflated.reset(new std::uint8_t[room]);
     z.next_out = strip.deflated.get();

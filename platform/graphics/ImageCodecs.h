@@ -30,11 +30,51 @@ ImageFormat sniffImageFormat(const NSData& data);
 struct DecodedImage {
     CGImageRef image;
     int exifOrientation = 1;  // 1...8, 1 when absent or unreadable
+    // The picture's own size in pixels, as stored (before any orientation); image is smaller
+    // when the decode was bounded.
+    int sourceWidth = 0;
+    int sourceHeight = 0;
 };
+
+// The longest side a picture is ever decoded to: what a full-screen viewer may zoom into.
+inline constexpr int kFullPictureSide = 4096;
+
+// How large a decode may come out, so that a picture costs the pixels it is shown with rather
+// than the pixels it was made with.
+struct DecodeBounds {
+    // The pixels of the view the picture fills, as displayed (0 x 0: no view, only the long
+    // side bounds it).
+    int viewWidth = 0;
+    int viewHeight = 0;
+    // The view shows the whole picture inside it (aspect fit) rather than filling it: the
+    // decode then only needs to fit the view.
+    bool aspectFit = false;
+    // The longest side of the decode.
+    int maximumSide = kFullPictureSide;
+};
+
+// The size a width x height picture (as displayed) decodes to within the bounds: scaled with
+// its aspect kept to the smallest size that still covers the view (so an aspect-filled view
+// has every pixel it shows; with aspectFit, the largest that fits in it), never larger than
+// the picture itself and never longer than maximumSide; at least 1 x 1.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+PixelSize boundedDecodeSize(int width, int height, const DecodeBounds& bounds);
+
+// A PNG stored interlaced arrives in passes over the whole picture, so a bounded decode of
+// one needs the whole picture first; past this many pixels such a picture is refused.
+inline constexpr std::uint64_t kMaximumInterlacedScaledPixels = 16ull * 1024 * 1024;
 
 // nullopt for anything that is not a complete PNG or JPEG within the limits above: a file
 // that ends early or whose data is damaged is no image (the phone would show part of it).
 std::optional<DecodedImage> decodeImage(const NSData& data);
+// The same, decoded no larger than the bounds allow: JPEG through the codec's own scaled
+// decoding, PNG a band of rows at a time, each band averaged down as it arrives, so the
+// full-size pixels never exist at once (interlaced PNGs excepted, see above).
+std::optional<DecodedImage> decodeImage(const NSData& data, const DecodeBounds& bounds);
 // How many images decodeImage has decoded since the start (any thread); benchmarks read it to
 // show that a warm screen decodes nothing.
 std::size_t decodedImageCount();

@@ -107,8 +107,18 @@ UIImageRef UIImage::imageWithCGImage(const CGImageRef& image, CGFloat scale, UII
 UIImageRef UIImage::imageWithData(const NSData& data) { return imageWithData(data, 1); }
 
 UIImageRef UIImage::imageWithData(const NSData& data, CGFloat scale) {
-    auto decoded = platform::decodeImage(data);
+    return imageWithData(data, scale, platform::DecodeBounds{});
+}
+
+UIImageRef UIImage::imageWithData(const NSData& data, CGFloat scale, const platform::DecodeBounds& bounds) {
+    auto decoded = platform::decodeImage(data, bounds);
     if (!decoded) return nullptr;
+    if (!(scale > 0 && std::isfinite(scale))) scale = 1;
+    // By the long side, which rounding disturbs least.
+    const bool wide = decoded->sourceWidth >= decoded->sourceHeight;
+    const int source = wide ? decoded->sourceWidth : decoded->sourceHeight;
+    const int kept = wide ? decoded->image->width() : decoded->image->height();
+    if (source > kept) scale = scale * kept / source;
     return imageWithCGImage(decoded->image, scale, platform::orientationFromExif(decoded->exifOrientation));
 }
 

@@ -18,6 +18,7 @@
 
 #include "platform/foundation/values/NSData.h"
 #include "platform/graphics/CGContext.h"
+#include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/UIGeometry.h"
 
 // A fixed underlying type: an orientation may come from a plain integer, and an unknown
@@ -52,9 +53,13 @@ public:
     static UIImageRef imageNamed(const std::string& name);
     // PNG or JPEG file; "@2x"/"@3x" in the file name sets the scale. nullptr when unreadable.
     static UIImageRef imageWithContentsOfFile(const std::string& path);
-    // PNG or JPEG bytes (JPEG EXIF orientation honoured); nullptr for anything else.
+    // PNG or JPEG bytes (JPEG EXIF orientation honoured); nullptr for anything else. The
+    // pixels are decoded within the bounds (by default no longer than kFullPictureSide); a
+    // picture decoded smaller keeps its size in points, with a scale lowered to match, so it
+    // lays out as the whole picture would.
     static UIImageRef imageWithData(const NSData& data);
     static UIImageRef imageWithData(const NSData& data, CGFloat scale);
+    static UIImageRef imageWithData(const NSData& data, CGFloat scale, const platform::DecodeBounds& bounds);
     static UIImageRef imageWithCGImage(const CGImageRef& image);
     // Scale <= 0 counts as 1; an orientation outside the eight values as Up.
     static UIImageRef imageWithCGImage(const CGImageRef& image, CGFloat scale, UIImageOrientation orientation);

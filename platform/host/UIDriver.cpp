@@ -16,6 +16,7 @@
 #include "platform/host/TextInput.h"
 #include "platform/host/VisibleText.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controllers/ControllerTransitions.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIViewController.h"
 #include "platform/uikit/controls/UIMenuController.h"
@@ -736,7 +737,14 @@ bool UIDriver::waitFor(const std::function<bool()>& predicate, double realTimeou
         held = VirtualClock::runUntil(
             [&] {
                 if (viewCommitRequested()) commitViewTree();
-                return stopRequested() || predicate();
+                if (stopRequested() || predicate()) return true;
+                // Without this, a push that a reply starts mid-wait would stand half done until
+                // a later step moves the clock, and the screen it brings never comes.
+                if (auto left = secondsLeftOfControllerTransitions()) {
+                    advance(*left + 1e-6);
+                    return stopRequested() || predicate();
+                }
+                return false;
             },
             realTimeoutSeconds);
         held = held && !stopRequested();

@@ -15,7 +15,8 @@
 // tree is committed. Long presses, drags and swipes move the clock while the finger is down.
 //
 // Time. On the virtual clock advance() moves it; otherwise the main run loop runs for that
-// long in real time. settle() runs until idle, every finite animation of the visible windows
+// long in real time; waitFor() lets only controller transitions play out (see there).
+// settle() runs until idle, every finite animation of the visible windows
 // has ended, no scroll view moves on its own and no service reports itself busy
 // (DriverHooks.h), bounded by a number of seconds. On the virtual clock, work waiting on real
 // I/O is waited for in real time first (bounded by as many real seconds), and only then does
@@ -192,7 +193,10 @@ public:
     void advance(double seconds);
     // True when everything settled within maxSeconds.
     bool settle(double maxSeconds = 10);
-    // Runs the main loop (no virtual time passes) until the predicate holds; false on timeout.
+    // Runs the main loop until the predicate holds; false on timeout. No virtual time passes,
+    // except that a controller transition under way (one that a reply started while it waits:
+    // a screen pushed, or put in another's place) plays out to its end, as on the phone: what
+    // is waited for may be on the screen that comes.
     bool waitFor(const std::function<bool()>& predicate, double realTimeoutSeconds);
     // Runs what is ready, then commits the view tree.
     void runUntilIdle();

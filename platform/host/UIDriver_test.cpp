@@ -8,6 +8,7 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/net/NSURL.h"
+#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/runloop/NSTimer.h"
 #include "platform/graphics/CGImage.h"
@@ -17,6 +18,7 @@
 #include "platform/host/VisibleText.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controllers/ControllerTransitions.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UITabBarController.h"
 #include "platform/uikit/controllers/UIViewController.h"
@@ -489,6 +491,42 @@ TEST_F(DriverTest, ControllersOnTopAndGoingBack) {
     EXPECT_TRUE(ui.settle());
     EXPECT_EQ(ui.topViewController(), home);
     EXPECT_EQ(ui.navigationStack().size(), 1u);
+}
+
+// A screen whose view shows a text (its title shows in the bar as soon as it is on top).
+UIViewControllerRef screenShowing(const std::string& title, const std::string& text) {
+    auto vc = controller(title);
+    auto label = alloc<UILabel>();
+    label->initWithFrame(CGRectMake(20, 200, 300, 30));
+    label->setText(text);
+    vc->view()->addSubview(label);
+    return vc;
+}
+
+// A reply landing while a step waits pushes an entry screen, whose own reply puts the order
+// screen in its place at once: the wait lets the push play out, so the order screen comes,
+// and the clock moves by the transition's time alone.
+TEST_F(DriverTest, WaitingLetsATransitionThatAReplyStartedPlayOut) {
+    auto home = screenShowing("首页", "首页内容");
+    auto nav = alloc<UINavigationController>();
+    nav->initWithRootViewController(home);
+    window->setRootViewController(nav);
+    ASSERT_TRUE(ui.settle());
+    auto entry = screenShowing("订单详情", "加载中");
+    auto order = screenShowing("行程中", "车主老李");
+    dispatch_async(dispatch_get_main_queue(), [&] {
+        nav->pushViewController(entry, true);
+        dispatch_async(dispatch_get_main_queue(), [&] { nav->setViewControllers({home, order}, false); });
+    });
+    const double before = elapsed();
+    EXPECT_TRUE(ui.waitFor([&] { return shows("车主老李"); }, 5)) << screenTexts();
+    EXPECT_NEAR(elapsed() - before, platform::kControllerTransitionDuration, 0.01);
+    EXPECT_EQ(ui.topViewController(), order);
+    EXPECT_FALSE(platform::secondsLeftOfControllerTransitions());
+    // Nothing under way: waiting moves no clock.
+    const double still = elapsed();
+    EXPECT_FALSE(ui.waitFor([] { return false; }, 0.05));
+    EXPECT_EQ(elapsed(), still);
 }
 
 TEST_F(DriverTest, TheKeyboardFrameWhileAFieldHasIt) {

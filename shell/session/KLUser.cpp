@@ -47,6 +47,14 @@ KLUser::~KLUser() {
 }
 
 void KLUser::start() {
+    // A record left by a run that ended between a logout and its cleanup belongs to no session.
+    if (!KLAuth::isLoggedIn()) {
+        auto defaults = NSUserDefaults::standardUserDefaults();
+        if (!defaults->objectForKey(kUserCacheKey).isNil()) {
+            defaults->removeObjectForKey(kUserCacheKey);
+            defaults->synchronize();
+        }
+    }
     reloadInfo();
     std::weak_ptr<KLUser> weak = weakSelf<KLUser>();
     authObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
@@ -114,12 +122,14 @@ void KLUser::sync() {
     const std::string cid = KLAuth::userCid().value_or("");
     std::weak_ptr<KLUser> weak = weakSelf<KLUser>();
     KLPhpClient::request("/User/userInfoGet", {{"cid", cid}, {"usercid", cid}},
-                         [weak](const NSErrorPtr& error, const std::optional<Json>& reply) {
+                         [weak, cid](const NSErrorPtr& error, const std::optional<Json>& reply) {
                              auto self = weak.lock();
                              if (!self) return;
                              self->onSyncing_ = false;
                              const bool again = std::exchange(self->syncAgain_, false);
-                             const Json* info = !error && reply && KLPhpClient::replyHasCode(*reply, 0)
+                             // The session that asked may have ended, or another begun.
+                             const bool sameSession = KLAuth::userCid() == cid;
+                             const Json* info = sameSession && !error && reply && KLPhpClient::replyHasCode(*reply, 0)
                                                     ? platform::jsonMember(*reply, "userinfo")
                                                     : nullptr;
                              if (info && info->is_object()) {

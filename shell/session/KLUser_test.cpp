@@ -169,6 +169,31 @@ TEST_F(KLUserTest, AnEntityNeedsACachedRecord) {
     EXPECT_EQ(listener->count, 0);
 }
 
+TEST_F(KLUserTest, NothingOfTheUserOutlivesTheSession) {
+    auto stored = [] { return !NSUserDefaults::standardUserDefaults()->objectForKey(kUserCacheKey).isNil(); };
+    // A forced logout lands while the user's fetch is on its way; its reply keeps nothing.
+    logIn({{"name", "张三"}});
+    ASSERT_TRUE(stored());
+    peer.answer("/V3/User/userInfoGet", 200, R"({"code":0,"userinfo":{"cid":"1001","name":"李四","token":"late"}})");
+    user()->sync();
+    KLAuth::logoutCompletion(nullptr);
+    ASSERT_TRUE(waitFor([&] { return !user()->isSyncing() && sentTo("/User/userInfoGet") >= 2u; }));
+    runUntilIdle();
+    EXPECT_EQ(user()->userInfo(), std::nullopt);
+    EXPECT_FALSE(stored());
+    EXPECT_TRUE(groupCopy().isNil());
+    EXPECT_TRUE(KLPhpClient::commonParams()["token"].isNil());
+
+    // A record a killed run left without its session is gone at the next start.
+    auto sealed = KLRecordVault::seal(ValueDictionary{{"cid", "1001"}, {"name", "张三"}}, kUserCacheKey);
+    ASSERT_TRUE(sealed);
+    NSUserDefaults::standardUserDefaults()->setObject(Value(*sealed), kUserCacheKey);
+    NSUserDefaults::standardUserDefaults()->synchronize();
+    platform::resetAllSingletons();
+    EXPECT_EQ(KLUser::currentUser()->userInfo(), std::nullopt);
+    EXPECT_FALSE(stored());
+}
+
 TEST_F(KLUserTest, TheAppGroupCopyHasNoTokenAndGoesWithTheSession) {
     logIn({{"name", "张三"}});
     const Value shared = groupCopy();

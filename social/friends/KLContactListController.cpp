@@ -9,6 +9,7 @@
 #include "core/model/SimpleUserEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
@@ -68,8 +69,17 @@ std::string entryText(const ValueDictionary& entry, const char* key) {
 
 // ---- Building ------------------------------------------------------------------------------
 
+KLContactListController::~KLContactListController() {
+    if (syncObserver_) NSNotificationCenter::defaultCenter()->removeObserver(syncObserver_.get());
+}
+
 void KLContactListController::viewDidLoad() {
     KLRefreshTableController::viewDidLoad();
+    std::weak_ptr<KLContactListController> weak = weakSelf<KLContactListController>();
+    syncObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+        kLocalContactsSyncedNotification, nullptr, nullptr, [weak](const std::shared_ptr<NSNotification>&) {
+            if (auto me = weak.lock()) me->localContactsSynced();
+        });
     setTitle(kContactListTitle);
     auto table = tableView();
     table->setBackgroundColor(KLPalette::pageBackground());
@@ -260,6 +270,12 @@ void KLContactListController::setCanAddFriendsList(const Json& page) {
     else assemblyLocalData();
     stopRefreshing();
     stopLoading();
+}
+
+void KLContactListController::localContactsSynced() {
+    // Before the list was first put together, the last page does it.
+    if (sectionKeys_.empty() || ABAddressBookGetAuthorizationStatus() != kABAuthorizationStatusAuthorized) return;
+    assemblyLocalData();
 }
 
 void KLContactListController::assemblyLocalData() {

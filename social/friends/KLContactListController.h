@@ -12,6 +12,10 @@
 // to a row: a mark follows its person when rows go, and a result for a person no longer
 // listed changes nothing. A first page drops every mark. A removal outside section 0's rows
 // does nothing; while searching it changes the lists, not the results shown.
+//
+// The address book reaches the store through the friend store's weekly sync, which may end
+// after the last page came: once the list has been put together, the sync's end
+// (kLocalContactsSyncedNotification) puts it together again.
 
 #include <cstdint>
 #include <map>
@@ -44,6 +48,7 @@ public:
     using Entry = ValueDictionary;  // {"contactName", "phone"}
     using Entries = std::vector<Entry>;
 
+    ~KLContactListController() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
@@ -110,6 +115,7 @@ private:
     void scheduleSearch();
     void runSearch(std::uint64_t generation);
     void endStates(bool firstPage);
+    void localContactsSynced();
 
     std::vector<std::shared_ptr<KLRealmUserInfo>> canAddFriends_;
     KLFriendManger::Records addSuccessFriends_;
@@ -126,4 +132,5 @@ private:
     std::shared_ptr<KLFriendManger> friendManger_;
     std::optional<std::string> openCid_;
     std::shared_ptr<KLBookOrderWatermarkView> footer_;
+    std::shared_ptr<NSObject> syncObserver_;
 };

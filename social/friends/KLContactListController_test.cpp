@@ -5,6 +5,7 @@
 #include "booking/BookingTest_test.h"
 #include "core/api/KLBundleSettings.h"
 #include "core/api/NSString+Encoding.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/contacts/ABAddressBook.h"
 #include "platform/services/messageui/MFMessageComposeViewController.h"
 #include "platform/services/system/OpenURLRecorder.h"
@@ -209,6 +210,29 @@ TEST_F(ContactListTest, APageOfFiveHundredKeepsLoadMoreAndTheNextSendsLastAsRece
     EXPECT_FALSE(screen->canLoadMore());
     EXPECT_EQ(screen->canAddFriends().size(), 501u);
     EXPECT_TRUE(shows("分页参数无效"));
+}
+
+// The weekly sync may store the address book after the last page came: the list is put
+// together again then, the empty tip giving way to the contacts.
+TEST_F(ContactListTest, TheBookStoredAfterTheLastPageIsListedThen) {
+    // This week's sync found an empty book; the screen opens on it.
+    book::setContacts({});
+    syncBook();
+    book::setContacts({contact("李", "四", "139-1234-5678")});
+    auto screen = open();
+    EXPECT_FALSE(shows("李四")) << screenTexts();
+    ASSERT_TRUE(screen->footer());
+    EXPECT_EQ(screen->footer()->tipLabel()->text(), "暂时还没有通讯录好友哦");
+
+    // The next week's sync ends with the screen up.
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey("synchroContactInfoTime_C-me");
+    KLFriendManger::synchroLocalAddServerContactInfo();
+    land();
+    ui.settle();
+    EXPECT_TRUE(shows("李四")) << screenTexts();
+    EXPECT_FALSE(screen->footer());
+    EXPECT_EQ(screen->sectionKeys(), (std::vector<std::string>{" ", "L"}));
+    EXPECT_FALSE(screen->searchButton()->isHidden());
 }
 
 TEST_F(ContactListTest, LettersAreSectionsWithHashLast) {

@@ -323,6 +323,8 @@ void KLFriendManger::synchroLocalAddServerContactInfo() {
         std::snprintf(text, sizeof text, "%f", now);
         store->setObject(Value(std::string(text)), contactsSyncKey(cid));
         store->synchronize();
+        // Screens that listed the store before the book was in it list it again.
+        NSNotificationCenter::defaultCenter()->postNotificationName(kLocalContactsSyncedNotification, nullptr);
         uploadContacts(contacts["phones"].stringValue().value_or(""));
     });
 }

@@ -28,6 +28,8 @@ class SimpleUserEntity;
 class UserSimpleEntity;
 
 inline constexpr const char* kLocalFriendListChangeNotification = "localFriendListChange";
+// Posted once the weekly sync has put the address book into the store.
+inline constexpr const char* kLocalContactsSyncedNotification = "localContactsSynced";
 // Seconds between two reads of the address book.
 inline constexpr double kContactsSyncInterval = 604800;
 
@@ -87,7 +89,8 @@ public:
     // "/User/getFriends" since the stored stamp; a newer stamp replaces every friend mark. A
     // reply arriving after the session changed changes nothing.
     static void getServerMyFriendsListToLocal();
-    // At most once in 7 days: the address book into the store, then its numbers uploaded.
+    // At most once in 7 days: the address book into the store (then
+    // kLocalContactsSyncedNotification), then its numbers uploaded.
     static void synchroLocalAddServerContactInfo();
     // The numbers joined by ","; skipped when the device last uploaded the same list.
     static void uploadContacts(const std::string& phones);

@@ -327,14 +327,18 @@ TEST_F(FriendContactsTest, TheAddressBookIsReadOnceInSevenDaysAndUploadedWhenCha
     EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->stringForKey("synchroContactInfoTime_C50"));
 
     // Within 7 days nothing happens, even after the book changed.
+    kelotest::NotificationRecorder synced(kLocalContactsSyncedNotification);
     platform::addressbook::setContacts({person("张三", "13800000021"), person("李四", "13912345678")});
     advance(kContactsSyncInterval - 1);
     runSync();
     EXPECT_EQ(KLFriendManger::friendInfoWithPhone("15000000001")->isExistPhone(), 1);
     EXPECT_EQ(uploads(), 1u);
-    // At 7 days it runs: the book's marks and names follow, the new list goes up.
+    EXPECT_EQ(synced.count(), 0u);
+    // At 7 days it runs: the book's marks and names follow (screens listing the store hear of
+    // it), the new list goes up.
     advance(1);
     runSync();
+    EXPECT_EQ(synced.count(), 1u);
     EXPECT_EQ(KLFriendManger::friendInfoWithPhone("15000000001")->isExistPhone(), 0);
     EXPECT_EQ(KLFriendManger::friendInfoWithPhone("13912345678")->contactName(), "李四");
     EXPECT_EQ(KLFriendManger::friendInfoWithPhone("13912345678")->firstLetter(), "L");

@@ -106,9 +106,12 @@ void KLPassengerRidingActionController::goPay() {
                 delegate->orderInfoNeedsUpdate();
             }
         },
-        [](const NSErrorPtr&, const std::optional<Json>& reply) {
+        [](const NSErrorPtr& error, const std::optional<Json>& reply) {
             if (reply && platform::hasKey(*reply, "pay_message")) {
                 KLNotifyView::showMessage(platform::stringValue(*reply, "pay_message").value_or(""));
+            } else if (!reply) {
+                // Unreachable server: say so, or the button looks dead.
+                KLPhpClient::showFailure(error, reply);
             }
         });
 }

@@ -162,6 +162,36 @@ TEST_F(PayBarTest, TimersEndWhenTheBarLeavesItsSuperview) {
     EXPECT_EQ(clock(bar), frozen);
 }
 
+// The bar, its ring and the ring's fifteen-minute animation go with the page: nothing of them
+// waits on the run loop for the pay window's end.
+TEST_F(PayBarTest, TheBarItsRingAndTheRingsAnimationGoWithThePage) {
+    std::weak_ptr<UIViewController> page, bar;
+    std::weak_ptr<UIView> payView, ring;
+    std::weak_ptr<CALayer> ringLayer;
+    std::weak_ptr<CAAnimation> animation;
+    {
+        auto shown = show(replied(900));
+        page = host;
+        bar = shown;
+        payView = shown->payView();
+        ring = shown->payView()->countdownView();
+        ringLayer = shown->payView()->countdownView()->countdownLayer();
+        animation = shown->payView()->countdownView()->countdownLayer()->animationForKey(KLTripCountDownView::kAnimationKey);
+        ASSERT_FALSE(animation.expired());
+    }
+    nav->popToRootViewControllerAnimated(false);
+    host.reset();
+    settleNow();
+    advance(1);
+    const struct {
+        const char* name;
+        bool gone;
+    } owned[] = {{"page", page.expired()},           {"bar", bar.expired()},
+                 {"pay view", payView.expired()},    {"ring", ring.expired()},
+                 {"ring layer", ringLayer.expired()}, {"ring animation", animation.expired()}};
+    for (const auto& o : owned) EXPECT_TRUE(o.gone) << "the " << o.name << " outlives its page";
+}
+
 TEST_F(PayBarTest, ThePayStateDecidesBetweenThePaymentPageAndAReload) {
     struct Row {
         const char* label;
@@ -178,7 +208,8 @@ TEST_F(PayBarTest, ThePayStateDecidesBetweenThePaymentPageAndAReload) {
          [] { answer("queryBookingRideOrderPayInfo", Json{{"code", 215}, {"message", "x"}, {"pay_message", "支付已超时"}}); }, false, 0,
          "支付已超时"},
         {"refused without one", [] { refuse("queryBookingRideOrderPayInfo", 215, "订单状态已变化"); }, false, 0, std::nullopt},
-        {"no network", [] { net().on("POST", "*queryBookingRideOrderPayInfo*").fail(-1009); }, false, 0, std::nullopt},
+        // An unreachable server is told, as on every other road.
+        {"no network", [] { net().on("POST", "*queryBookingRideOrderPayInfo*").fail(-1009); }, false, 0, "似乎已断开与互联网的连接。"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);

@@ -42,7 +42,8 @@ void KLImageScrollView::updateImageWithURL(const std::string& url, const UIImage
     auto me = self<KLImageScrollView>();
     UIView_Loading::showLoadingTouchEnable(me, false);
     std::weak_ptr<KLImageScrollView> weak = me;
-    UIImageView_WebCache::setImageWithURL(zoomView_, url, placeholder, 0,
+    // A viewer that zooms: the whole picture, within the full-picture bound.
+    UIImageView_WebCache::setImageWithURL(zoomView_, url, placeholder, WebImageFullPicture,
                                           [weak](const UIImageRef&, const NSErrorPtr&, ImageCacheType, const std::string&) {
                                               if (auto view = weak.lock()) UIView_Loading::hideLoading(view);
                                           });

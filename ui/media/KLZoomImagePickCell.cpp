@@ -69,7 +69,8 @@ void KLZoomImagePickCell::setUrl(const std::string& url, const UIImageRef& place
     imageView_->setImage(placeholder);
     resizeSubviews();
     std::weak_ptr<KLZoomImagePickCell> weak = me;
-    UIImageView_WebCache::setImageWithURL(imageView_, url, placeholder, 0,
+    // The photo browser zooms into it: the whole picture, within the full-picture bound.
+    UIImageView_WebCache::setImageWithURL(imageView_, url, placeholder, WebImageFullPicture,
                                           [weak](const UIImageRef&, const NSErrorPtr&, ImageCacheType, const std::string&) {
                                               auto cell = weak.lock();
                                               if (!cell) return;

@@ -12,13 +12,15 @@ namespace platform {
 // What such records keep unless they say otherwise.
 inline constexpr std::size_t kRecentRecordKept = 256;
 
-// Appends `entry`, then drops the oldest entries beyond `kept`.
+// Appends `entry`, then drops the oldest entries beyond `kept`; answers how many it dropped
+// (a record whose entries are named by their place counts them to keep the names stable).
 template <class T>
-void appendToRecentRecord(std::vector<T>& record, T entry, std::size_t kept = kRecentRecordKept) {
+std::size_t appendToRecentRecord(std::vector<T>& record, T entry, std::size_t kept = kRecentRecordKept) {
     record.push_back(std::move(entry));
-    if (record.size() > kept) {
-        record.erase(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(record.size() - kept));
-    }
+    if (record.size() <= kept) return 0;
+    const std::size_t dropped = record.size() - kept;
+    record.erase(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(dropped));
+    return dropped;
 }
 
 }  // namespace platform

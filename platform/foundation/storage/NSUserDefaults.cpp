@@ -1,5 +1,6 @@
 #include "platform/foundation/storage/NSUserDefaults.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -135,6 +136,23 @@ std::shared_ptr<NSUserDefaults::Domain> domainFor(const std::string& path) {
     auto& slot = r.domains[path];
     if (!slot) slot = std::make_shared<NSUserDefaults::Domain>(path);
     return slot;
+}
+
+// The same property list type for type, as the file would hold it: true set over a stored 1
+// is still a change.
+bool samePropertyList(const Value& a, const Value& b) {
+    if (a.type() != b.type()) return false;
+    if (const ValueArray* x = a.array()) {
+        const ValueArray& y = *b.array();
+        return std::equal(x->begin(), x->end(), y.begin(), y.end(), samePropertyList);
+    }
+    if (const ValueDictionary* x = a.dictionary()) {
+        const ValueDictionary& y = *b.dictionary();
+        return std::equal(x->begin(), x->end(), y.begin(), y.end(), [](const auto& p, const auto& q) {
+            return p.first == q.first && samePropertyList(p.second, q.second);
+        });
+    }
+    return a == b;
 }
 
 bool isPropertyList(const Value& v) {
@@ -281,6 +299,8 @@ void NSUserDefaults::setObject(const Value& value, std::string_view key) {
         if (value.isNil()) {
             if (!domain_->values.erase(key)) return;
         } else {
+            // A value set again as it is stored changes nothing, and nothing is written.
+            if (const Value* stored = domain_->values.find(key); stored && samePropertyList(*stored, value)) return;
             domain_->values.set(key, value);
         }
         domain_->dirty = true;

@@ -1,6 +1,7 @@
 #include "platform/foundation/storage/NSUserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 #include "platform/foundation/base/PlatformSettings.h"
@@ -82,6 +83,45 @@ TEST_F(UserDefaultsTest, PendingChangesAreWrittenByTheFlushHook) {
     NSUserDefaults::standardUserDefaults()->removeObjectForKey("k");
     relaunch();  // a relaunch writes what is pending first
     EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey("k").isNil());
+}
+
+// Launches set many values to what they already hold; each write is a file synced to disk.
+TEST_F(UserDefaultsTest, AValueSetAsItIsStoredWritesNothing) {
+    const ValueDictionary user{{"cid", "7"}, {"roles", ValueArray{1, 2}}};
+    struct Case {
+        const char* what;
+        Value stored, setAgain;
+        bool written;
+    };
+    const Case cases[] = {
+        {"the same integer", 3, 3, false},
+        {"the same text", "13800000000", "13800000000", false},
+        {"the same data", NSData::fromString("archive"), NSData::fromString("archive"), false},
+        {"the same dictionary", user, user, false},
+        {"the same double", 0.25, 0.25, false},
+        {"another integer", 3, 4, true},
+        {"an integer over a bool", true, 1, true},
+        {"a double over an integer", 1, 1.0, true},
+        {"a bool deep in a dictionary", user, ValueDictionary{{"cid", "7"}, {"roles", ValueArray{true, 2}}}, true},
+        {"the keys in another order", user, ValueDictionary{{"roles", ValueArray{1, 2}}, {"cid", "7"}}, true},
+    };
+    auto d = NSUserDefaults::standardUserDefaults();
+    auto inode = [&] {
+        struct stat info {};
+        return ::stat(d->filePath().c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    for (const Case& c : cases) {
+        d->setObject(c.stored, "key");
+        ASSERT_TRUE(d->synchronize()) << c.what;
+        const auto before = inode();
+        ASSERT_NE(before, 0u) << c.what;
+        d->setObject(c.setAgain, "key");
+        ASSERT_TRUE(d->synchronize()) << c.what;
+        EXPECT_EQ(inode() != before, c.written) << c.what;
+        relaunch();
+        EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey("key").type(), c.setAgain.type()) << c.what;
+        d = NSUserDefaults::standardUserDefaults();
+    }
 }
 
 TEST_F(UserDefaultsTest, TypedGettersOfAbsentAndMismatchedKeys) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/services/map/BMKMapView.h"
@@ -107,7 +108,7 @@ bool searchesInFlight() { return standIn()->inFlight > 0; }
 void submitSearch(SearchRequest& request, SearchDelivery deliver) {
     auto state = standIn();
     request.id = ++state->nextId;
-    state->log.push_back(request);
+    appendToRecentRecord(state->log, request);
     ScriptedAnswer answer = state->defaultAnswer;
     for (auto& rule : state->rules) {
         if (!ruleMatches(rule, request)) continue;
@@ -134,7 +135,7 @@ bool panoramaAt(GeoPoint point) {
     return false;
 }
 
-void recordHandover(Handover handover) { standIn()->handovers.push_back(std::move(handover)); }
+void recordHandover(Handover handover) { appendToRecentRecord(standIn()->handovers, std::move(handover)); }
 std::vector<Handover> handovers() { return standIn()->handovers; }
 
 void registerMapView(const std::shared_ptr<BMKMapView>& view) {

@@ -6,10 +6,11 @@
 //   a latency (0.15 s on the clock unless set). Rules answer chosen requests otherwise, by kind,
 //   by keyword or by a point near the one asked about: a list of places, nothing, an error, a
 //   delay, a hold (until released, held requests in any order) or never. Requests no rule
-//   matches get the default answer (normal unless set). Every request is logged.
+//   matches get the default answer (normal unless set). Every request is logged (the newest
+//   kRecentRecordKept of RecentRecord.h).
 // - Panorama availability: as the world says, or always, or never.
 // - Hand-overs to other apps (Baidu Maps' driving route, the system Maps) are recorded in
-//   order; nothing leaves the machine.
+//   order (the newest kRecentRecordKept); nothing leaves the machine.
 // - The map views of the run, for the state and the labels a script reads.
 // All of it resets with the singletons. Main thread only.
 

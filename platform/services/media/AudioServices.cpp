@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/Clock.h"
@@ -43,7 +44,7 @@ void AudioServicesPlaySystemSound(SystemSoundID soundID) {
         auto it = table->files.find(soundID);
         if (it == table->files.end()) return;
         path = it->second;
-        table->played.push_back(path);
+        platform::appendToRecentRecord(table->played, path);
     }
     platform::audio::PlayedSound sound;
     sound.source = path;

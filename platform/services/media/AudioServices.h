@@ -31,6 +31,7 @@ void AudioServicesPlaySystemSound(SystemSoundID soundID);
 OSStatus AudioServicesDisposeSystemSoundID(SystemSoundID soundID);
 
 namespace platform::audio {
-// The files of the system sounds played so far, in order (tests).
+// The files of the newest system sounds played (kRecentRecordKept of RecentRecord.h), in
+// order (tests).
 std::vector<std::string> playedSystemSounds();
 }  // namespace platform::audio

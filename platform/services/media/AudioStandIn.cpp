@@ -11,6 +11,7 @@
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -33,7 +34,9 @@ struct AudioHardware : NSObject {
     int permissionRequests = 0;
     bool failNextStart = false;
     std::vector<std::weak_ptr<platform::audio::detail::InterruptionTarget>> targets;
+    // The newest sounds (RecentRecord.h); a sound is named by its number since the start.
     std::vector<platform::audio::PlayedSound> played;
+    std::size_t playedDropped = 0;
 
     AudioHardware() {
         const std::string& file = platform::settings().microphoneFile;
@@ -307,16 +310,18 @@ void registerInterruptionTarget(const std::shared_ptr<InterruptionTarget>& targe
 std::size_t soundStarted(PlayedSound sound) {
     auto hw = audioHardware();
     std::lock_guard lock(hw->mutex);
-    hw->played.push_back(std::move(sound));
-    return hw->played.size() - 1;
+    hw->playedDropped += appendToRecentRecord(hw->played, std::move(sound));
+    return hw->playedDropped + hw->played.size() - 1;
 }
 
 void soundEnded(std::size_t index, PlayedSound::End how) {
     auto hw = audioHardware();
     std::lock_guard lock(hw->mutex);
-    if (index >= hw->played.size()) return;
-    hw->played[index].end = how;
-    hw->played[index].endedAt = platform::Clock::monotonicTime();
+    // A sound dropped from the record ends unrecorded.
+    if (index < hw->playedDropped || index - hw->playedDropped >= hw->played.size()) return;
+    PlayedSound& played = hw->played[index - hw->playedDropped];
+    played.end = how;
+    played.endedAt = platform::Clock::monotonicTime();
 }
 
 }  // namespace detail

@@ -61,6 +61,7 @@ struct PlayedSound {
     std::string outputAtStart;  // "Speaker" or "Receiver"
     enum class End { Playing, Finished, Stopped, Paused, Interrupted } end = End::Playing;
 };
+// The newest sounds played (kRecentRecordKept of RecentRecord.h), oldest first.
 std::vector<PlayedSound> playedSounds();
 // Whether any player plays now.
 bool anyPlayerPlaying();
@@ -80,7 +81,8 @@ public:
     virtual bool playsSound() const { return false; }
 };
 void registerInterruptionTarget(const std::shared_ptr<InterruptionTarget>& target);
-// Sink bookkeeping: returns the record's index.
+// Sink bookkeeping: returns the sound's number since the start, which names it while it is
+// kept.
 std::size_t soundStarted(PlayedSound sound);
 void soundEnded(std::size_t index, PlayedSound::End how);
 }  // namespace detail

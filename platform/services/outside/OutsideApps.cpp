@@ -9,6 +9,7 @@
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/NSObject.h"
+#include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/NSURLConnection.h"
@@ -29,19 +30,25 @@ namespace platform {
 
 namespace {
 
+// A hand-over is shared by the record and the outcome playing for it, so one dropped from the
+// record (the newest are kept, RecentRecord.h) still plays to its end.
+using HandoverRef = std::shared_ptr<PayHandover>;
+
 struct OutsideAppsState : NSObject {
     std::array<bool, 4> installed{true, true, true, true};
     std::array<bool, 4> supportsApi{true, true, true, true};
     std::vector<ShareHandover> shares;
+    std::size_t sharesMade = 0;
     std::optional<PayOutcome> outcome;
     double delay = 0;
     std::string address;
-    std::vector<PayHandover> handovers;
+    std::vector<HandoverRef> handovers;
+    std::size_t handoversMade = 0;
     std::vector<std::string> notices;
     // The window and the hand-over it asks about.
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<UILabel> windowAmount;
-    std::size_t asking = 0;
+    HandoverRef asking;
     OutsideApps::Return askingReturn;
 };
 
@@ -55,31 +62,29 @@ const char* channelTitle(const std::string& channel) {
 }
 
 // The user is back: the SDK's own return, then the app becomes active if it had left.
-void outsideComeBack(std::size_t index, PayOutcome outcome, const OutsideApps::Return& comeBack) {
+void outsideComeBack(const HandoverRef& h, PayOutcome outcome, const OutsideApps::Return& comeBack) {
     if (comeBack) comeBack(outcome);
-    auto state = outsideAppsState();
-    if (index >= state->handovers.size() || !state->handovers[index].leftApp) return;
+    if (!h->leftApp) return;
     auto app = UIApplication::sharedApplication();
     if (app && app->applicationState() == UIApplicationStateBackground) app->enterForeground();
 }
 
 // Tells the provider, then comes back once the post has ended.
-void outsideTellProvider(std::size_t index, PayOutcome outcome, OutsideApps::Return comeBack) {
+void outsideTellProvider(const HandoverRef& handover, PayOutcome outcome, OutsideApps::Return comeBack) {
     auto state = outsideAppsState();
-    if (index >= state->handovers.size()) return;
-    const PayHandover& h = state->handovers[index];
-    state->notices.push_back(h.channel + " " + h.reference + " " + payOutcomeName(outcome));
+    const PayHandover& h = *handover;
+    appendToRecentRecord(state->notices, h.channel + " " + h.reference + " " + payOutcomeName(outcome));
     ServiceJournal::shared()->record("outside", "notify", h.channel + " " + payOutcomeName(outcome));
     std::string address = state->address;
     if (address.empty()) {
-        outsideComeBack(index, outcome, comeBack);
+        outsideComeBack(handover, outcome, comeBack);
         return;
     }
     if (address.back() != '/') address += '/';
     auto url = NSURL::URLWithString(address + "provider/notify");
     if (!url) {
         logProblem("outside: the provider address is not a URL");
-        outsideComeBack(index, outcome, comeBack);
+        outsideComeBack(handover, outcome, comeBack);
         return;
     }
     auto request = NSMutableURLRequest::requestWithURL(url);
@@ -88,19 +93,18 @@ void outsideTellProvider(std::size_t index, PayOutcome outcome, OutsideApps::Ret
     const Json body = {{"channel", h.channel}, {"reference", h.reference}, {"outcome", payOutcomeName(outcome)}};
     request->setHTTPBody(NSData::fromString(body.dump()));
     NSURLConnection::sendAsynchronousRequest(request, nullptr,
-                                             [index, outcome, comeBack](const NSHTTPURLResponsePtr&,
-                                                                        const std::optional<NSData>&, const NSErrorPtr&) {
-                                                 outsideComeBack(index, outcome, comeBack);
+                                             [handover, outcome, comeBack](const NSHTTPURLResponsePtr&,
+                                                                           const std::optional<NSData>&, const NSErrorPtr&) {
+                                                 outsideComeBack(handover, outcome, comeBack);
                                              });
 }
 
-void outsidePlay(std::size_t index, PayOutcome outcome, OutsideApps::Return comeBack) {
-    auto state = outsideAppsState();
-    if (index >= state->handovers.size() || state->handovers[index].outcome) return;
-    state->handovers[index].outcome = outcome;
+void outsidePlay(const HandoverRef& handover, PayOutcome outcome, OutsideApps::Return comeBack) {
+    if (!handover || handover->outcome) return;
+    handover->outcome = outcome;
     // No answer: the user stays in the outside app until brought back.
     if (outcome == PayOutcome::None) return;
-    outsideTellProvider(index, outcome, std::move(comeBack));
+    outsideTellProvider(handover, outcome, std::move(comeBack));
 }
 
 void outsideCloseWindow() {
@@ -108,33 +112,33 @@ void outsideCloseWindow() {
     if (state->window) state->window->setHidden(true);
     state->window.reset();
     state->windowAmount.reset();
+    state->asking.reset();
 }
 
 // The amount of a hand-over whose data names none: asked of the provider by reference.
-void outsideLookUpAmount(std::size_t index) {
+void outsideLookUpAmount(const HandoverRef& handover) {
     auto state = outsideAppsState();
-    if (state->address.empty() || index >= state->handovers.size() || state->handovers[index].reference.empty()) return;
+    if (state->address.empty() || handover->reference.empty()) return;
     std::string address = state->address;
     if (address.back() != '/') address += '/';
-    auto url = NSURL::URLWithString(address + "provider/order?reference=" + state->handovers[index].reference);
+    auto url = NSURL::URLWithString(address + "provider/order?reference=" + handover->reference);
     if (!url) return;
     NSURLConnection::sendAsynchronousRequest(
         NSURLRequest::requestWithURL(url), nullptr,
-        [index](const NSHTTPURLResponsePtr& response, const std::optional<NSData>& data, const NSErrorPtr&) {
+        [handover](const NSHTTPURLResponsePtr& response, const std::optional<NSData>& data, const NSErrorPtr&) {
             if (!data || !response || response->statusCode() != 200) return;
             const auto json = parseJson(*data);
             if (!json || !json->is_object() || !(*json)["amount"].is_string()) return;
+            handover->amount = (*json)["amount"].get<std::string>();
             auto now = outsideAppsState();
-            if (index >= now->handovers.size()) return;
-            now->handovers[index].amount = (*json)["amount"].get<std::string>();
-            if (now->windowAmount && now->asking == index) now->windowAmount->setText("￥" + now->handovers[index].amount);
+            if (now->windowAmount && now->asking == handover) now->windowAmount->setText("￥" + handover->amount);
         });
 }
 
-void outsideAsk(std::size_t index, OutsideApps::Return comeBack) {
+void outsideAsk(const HandoverRef& handover, OutsideApps::Return comeBack) {
     auto state = outsideAppsState();
     outsideCloseWindow();
-    const PayHandover& h = state->handovers[index];
+    const PayHandover& h = *handover;
     const CGRect bounds = UIScreen::mainScreen()->bounds();
     auto window = alloc<UIWindow>();
     window->initWithFrame(bounds);
@@ -185,10 +189,10 @@ void outsideAsk(std::size_t index, OutsideApps::Return comeBack) {
     }
     state->window = window;
     state->windowAmount = amount;
-    state->asking = index;
+    state->asking = handover;
     state->askingReturn = std::move(comeBack);
     window->setHidden(false);
-    if (h.amount.empty()) outsideLookUpAmount(index);
+    if (h.amount.empty()) outsideLookUpAmount(handover);
 }
 
 // ---- Script hooks ----
@@ -243,7 +247,7 @@ DriverCommandResult outsideHookHandovers(const std::vector<std::string>& args) {
     const auto handovers = OutsideApps::handovers();
     if (args.size() > 1) return DriverCommandResult::failed("pay.handovers expects a count of hand-overs");
     if (!args.empty()) {
-        if (auto stop = outsideWaitForCount("pay.handovers", args[0], handovers.size())) return *stop;
+        if (auto stop = outsideWaitForCount("pay.handovers", args[0], OutsideApps::handoversMade())) return *stop;
     }
     std::string out;
     for (const PayHandover& h : handovers) {
@@ -257,7 +261,7 @@ DriverCommandResult outsideHookHandovers(const std::vector<std::string>& args) {
 DriverCommandResult outsideHookShares(const std::vector<std::string>& args) {
     const auto shares = OutsideApps::shares();
     if (!args.empty()) {
-        if (auto stop = outsideWaitForCount("outside.shares", args[0], shares.size())) return *stop;
+        if (auto stop = outsideWaitForCount("outside.shares", args[0], OutsideApps::sharesMade())) return *stop;
     }
     std::string out;
     for (const ShareHandover& s : shares) {
@@ -348,34 +352,46 @@ void OutsideApps::handOver(PayHandover handover, OutsideApp app, Return comeBack
     handover.leftApp = isInstalled(app);
     handover.outcome.reset();
     ServiceJournal::shared()->record("outside", "handover", handover.channel + " " + handover.reference);
-    state->handovers.push_back(std::move(handover));
-    const std::size_t index = state->handovers.size() - 1;
-    if (state->handovers[index].leftApp) {
+    auto made = std::make_shared<PayHandover>(std::move(handover));
+    appendToRecentRecord(state->handovers, made);
+    ++state->handoversMade;
+    if (made->leftApp) {
         auto application = UIApplication::sharedApplication();
         if (application && application->applicationState() != UIApplicationStateBackground) application->enterBackground();
     }
     if (!state->outcome) {
-        outsideAsk(index, std::move(comeBack));
+        outsideAsk(made, std::move(comeBack));
         return;
     }
     const PayOutcome outcome = *state->outcome;
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(state->delay * NSEC_PER_SEC)),
                    dispatch_get_main_queue(),
-                   [index, outcome, comeBack = std::move(comeBack)] { outsidePlay(index, outcome, comeBack); });
+                   [made, outcome, comeBack = std::move(comeBack)] { outsidePlay(made, outcome, comeBack); });
 }
 
 void OutsideApps::shareHandOver(ShareHandover handover, OutsideApp app) {
     handover.leftApp = isInstalled(app) && supportsApi(app);
     ServiceJournal::shared()->record("outside", "share", handover.channel);
-    outsideAppsState()->shares.push_back(std::move(handover));
-    if (!outsideAppsState()->shares.back().leftApp) return;
+    const bool leftApp = handover.leftApp;
+    auto state = outsideAppsState();
+    appendToRecentRecord(state->shares, std::move(handover));
+    ++state->sharesMade;
+    if (!leftApp) return;
     auto application = UIApplication::sharedApplication();
     if (application && application->applicationState() != UIApplicationStateBackground) application->enterBackground();
 }
 
 std::vector<ShareHandover> OutsideApps::shares() { return outsideAppsState()->shares; }
 
-std::vector<PayHandover> OutsideApps::handovers() { return outsideAppsState()->handovers; }
+std::size_t OutsideApps::sharesMade() { return outsideAppsState()->sharesMade; }
+
+std::vector<PayHandover> OutsideApps::handovers() {
+    std::vector<PayHandover> out;
+    for (const auto& h : outsideAppsState()->handovers) out.push_back(*h);
+    return out;
+}
+
+std::size_t OutsideApps::handoversMade() { return outsideAppsState()->handoversMade; }
 
 std::vector<std::string> OutsideApps::notices() { return outsideAppsState()->notices; }
 
@@ -384,10 +400,10 @@ std::shared_ptr<UIWindow> OutsideApps::window() { return outsideAppsState()->win
 bool OutsideApps::chooseInWindow(PayOutcome outcome) {
     auto state = outsideAppsState();
     if (!state->window) return false;
-    const std::size_t index = state->asking;
+    HandoverRef asked = state->asking;
     Return comeBack = std::move(state->askingReturn);
     outsideCloseWindow();
-    outsidePlay(index, outcome, std::move(comeBack));
+    outsidePlay(asked, outcome, std::move(comeBack));
     return true;
 }
 

@@ -39,6 +39,7 @@
 // with a count, "not yet" until that many were made; each TEXT must appear in the latest
 // request's line, a TEXT starting with "!" must not). Main thread only.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,10 +99,16 @@ public:
     // Used by the SDK stand-ins' share requests: records it and leaves when the app is
     // installed and supports the API.
     static void shareHandOver(ShareHandover handover, OutsideApp app);
+    // The newest share requests (kRecentRecordKept of RecentRecord.h), oldest first; and how
+    // many were ever made.
     static std::vector<ShareHandover> shares();
+    static std::size_t sharesMade();
 
+    // The newest pay hand-overs likewise, and how many were ever made.
     static std::vector<PayHandover> handovers();
-    // Notices told to the provider (or recorded without an address): "channel reference outcome".
+    static std::size_t handoversMade();
+    // The newest notices told to the provider (or recorded without an address), likewise:
+    // "channel reference outcome".
     static std::vector<std::string> notices();
     // The stand-in's window while it asks, else nullptr.
     static std::shared_ptr<UIWindow> window();

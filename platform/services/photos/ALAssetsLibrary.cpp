@@ -7,6 +7,7 @@
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/ImageOperations.h"
 #include "platform/services/photos/PhotoRecords.h"
 
@@ -43,17 +44,29 @@ CGImageRef scaledToFit(const CGImageRef& upright, double maxWidth, double maxHei
 
 const AssetRecord::Decoded& AssetRecord::decoded() {
     std::call_once(once_, [this] {
-        auto image = UIImage::imageWithData(asset.data);
-        if (!image) return;
-        decoded_.bitmap = image->CGImage();
-        decoded_.orientation = asset.orientation ? static_cast<UIImageOrientation>(*asset.orientation) : image->imageOrientation();
-        decoded_.upright = platform::uprightBitmap(decoded_.bitmap, decoded_.orientation);
-        decoded_.thumbnail = squareThumbnail(decoded_.upright, 150);
-        decoded_.aspectThumbnail = scaledToFit(decoded_.upright, 1e9, 240);
+        // Decoded once, no larger than the screen needs (the largest image kept from it).
         const auto& s = platform::settings();
-        decoded_.fullScreen = scaledToFit(decoded_.upright, s.screenWidth * s.screenScale, s.screenHeight * s.screenScale);
+        const int screenWidth = static_cast<int>(std::ceil(s.screenWidth * s.screenScale));
+        const int screenHeight = static_cast<int>(std::ceil(s.screenHeight * s.screenScale));
+        const int longest = std::max(screenWidth, screenHeight);
+        auto decoded = platform::decodeImage(asset.data, platform::DecodeBounds{longest, longest});
+        if (!decoded) return;
+        const CGImageRef bitmap = decoded->image;
+        decoded_.width = decoded->sourceWidth;
+        decoded_.height = decoded->sourceHeight;
+        decoded_.orientation = asset.orientation ? static_cast<UIImageOrientation>(*asset.orientation)
+                                                 : platform::orientationFromExif(decoded->exifOrientation);
+        const CGImageRef upright = platform::uprightBitmap(bitmap, decoded_.orientation);
+        decoded_.thumbnail = squareThumbnail(upright, 150);
+        decoded_.aspectThumbnail = scaledToFit(upright, 1e9, 240);
+        decoded_.fullScreen = scaledToFit(upright, screenWidth, screenHeight);
     });
     return decoded_;
+}
+
+CGImageRef AssetRecord::fullResolution() const {
+    auto image = UIImage::imageWithData(asset.data);
+    return image ? image->CGImage() : nullptr;
 }
 
 CGImageRef AlbumRecord::posterImage() {
@@ -91,15 +104,15 @@ bool assetsFilterAccepts(const ALAssetsFilterRef& filter, const platform::photos
 
 // ---- Representation and asset ----
 
-CGImageRef ALAssetRepresentation::fullResolutionImage() const { return record_->decoded().bitmap; }
+CGImageRef ALAssetRepresentation::fullResolutionImage() const { return record_->fullResolution(); }
 CGImageRef ALAssetRepresentation::fullScreenImage() const { return record_->decoded().fullScreen; }
 float ALAssetRepresentation::scale() const { return static_cast<float>(record_->asset.scale); }
 ALAssetOrientation ALAssetRepresentation::orientation() const {
     return static_cast<ALAssetOrientation>(record_->decoded().orientation);
 }
 CGSize ALAssetRepresentation::dimensions() const {
-    const auto& bitmap = record_->decoded().bitmap;
-    return bitmap ? CGSizeMake(bitmap->width(), bitmap->height()) : CGSizeZero;
+    const auto& decoded = record_->decoded();
+    return decoded.thumbnail ? CGSizeMake(decoded.width, decoded.height) : CGSizeZero;
 }
 std::string ALAssetRepresentation::filename() const { return record_->asset.name; }
 long long ALAssetRepresentation::size() const { return static_cast<long long>(record_->asset.data.length()); }

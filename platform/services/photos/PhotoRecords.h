@@ -18,17 +18,22 @@ namespace platform::photos::detail {
 struct AssetRecord {
     Asset asset;
 
-    // The stored bitmap and how it is turned for display; nullptr bitmap for bytes that are
-    // no picture.
+    // How the stored picture is turned for display, its stored size and the small images made
+    // from it, kept for the picker; thumbnail nullptr for bytes that are no picture. The
+    // picture itself is not kept: fullResolution() decodes it when asked (a library of camera
+    // photos would otherwise hold 48 MiB for every photo ever shown).
     struct Decoded {
-        CGImageRef bitmap;
         UIImageOrientation orientation = UIImageOrientationUp;
-        CGImageRef upright;
+        int width = 0;
+        int height = 0;
         CGImageRef thumbnail;
         CGImageRef aspectThumbnail;
         CGImageRef fullScreen;
     };
     const Decoded& decoded();
+    // The stored bitmap (within kFullPictureSide), decoded again at each call; nullptr for bytes
+    // that are no picture.
+    CGImageRef fullResolution() const;
 
 private:
     std::once_flag once_;

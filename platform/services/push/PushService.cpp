@@ -19,6 +19,8 @@
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/storage/FileIO.h"
+#include "platform/foundation/storage/Sandbox.h"
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/services/system/ServiceJournal.h"
@@ -58,6 +60,8 @@ struct PushState : NSObject {
     std::size_t pollsSent = 0;
     int feedFailures = 0;  // unreadable answers and failed polls since the last good answer
     std::int64_t lastSequence = 0;
+    // The registration id whose kept sequence lastSequence was read from.
+    std::optional<std::string> sequenceOwner;
 };
 
 std::shared_ptr<PushState> pushState() { return platform::Singleton<PushState>::shared(); }
@@ -105,6 +109,38 @@ void pushDeliverNotification(const ValueDictionary& payload) {
     }
 }
 
+// The feed's last sequence is kept across launches, per registration id, so that a relaunch
+// asks only for what came after it: a push is handed to the app once.
+std::string pushFeedRecordPath() { return platform::libraryDirectory() + "/PushFeed.json"; }
+
+Json pushReadFeedRecord() {
+    const std::string path = pushFeedRecordPath();
+    auto data = platform::readFile(path);
+    if (!data) return Json::object();
+    std::optional<Json> record = platform::parseJson(data->string());
+    if (!record || !record->is_object()) {
+        platform::setAsideDamagedFile(path, "push feed record", {}, "not a JSON object");
+        return Json::object();
+    }
+    return *record;
+}
+
+std::int64_t pushKeptSequence(const std::string& registrationId) {
+    const Json record = pushReadFeedRecord();
+    const auto it = record.find(registrationId);
+    if (it == record.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0) return 0;
+    return it->get<std::int64_t>();
+}
+
+void pushKeepSequence(const std::string& registrationId, std::int64_t sequence) {
+    Json record = pushReadFeedRecord();
+    record[registrationId] = sequence;
+    const std::string text = record.dump();
+    if (!platform::writeFile(pushFeedRecordPath(), text.data(), text.size(), true)) {
+        platform::logProblem("push: the feed's last sequence could not be kept");
+    }
+}
+
 enum class FeedAnswer { Unreadable, NothingNew, SomethingNew };
 
 // One answer of the feed: its messages in order.
@@ -134,9 +170,18 @@ FeedAnswer pushTakeFeedAnswer(const NSData& data) {
         }
     }
     if (answer->contains("last") && (*answer)["last"].is_number_integer()) {
-        state->lastSequence = std::max(state->lastSequence, (*answer)["last"].get<std::int64_t>());
+        const std::int64_t last = (*answer)["last"].get<std::int64_t>();
+        // A "last" below what the device has seen, with nothing in the answer, is a feed that
+        // started over (a reset server): go on from its number, else nothing new would come.
+        if (last >= 0 && last < before && (*answer)["messages"].empty()) {
+            state->lastSequence = last;
+        } else {
+            state->lastSequence = std::max(state->lastSequence, last);
+        }
     }
-    return state->lastSequence > before ? FeedAnswer::SomethingNew : FeedAnswer::NothingNew;
+    if (state->lastSequence == before) return FeedAnswer::NothingNew;
+    if (state->sequenceOwner) pushKeepSequence(*state->sequenceOwner, state->lastSequence);
+    return FeedAnswer::SomethingNew;
 }
 
 void pushPollOnce(std::uint64_t generation);
@@ -171,6 +216,10 @@ void pushPollOnce(std::uint64_t generation) {
     std::string address = state->serviceAddress;
     if (address.back() != '/') address += '/';
     const std::string key = state->registrationId;
+    if (state->sequenceOwner != key) {
+        state->sequenceOwner = key;
+        state->lastSequence = pushKeptSequence(key);
+    }
     auto url = NSURL::URLWithString(address + "push/poll?device_token=" + key + "&after=" +
                                     std::to_string(state->lastSequence) + "&wait=" + std::to_string(kPushFeedWaitSeconds));
     if (!url) {

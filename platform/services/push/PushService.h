@@ -23,6 +23,12 @@
 // After an answer that brought something new the next poll goes at once; after a good one
 // that brought nothing, 25 s after the poll was sent. An unreadable answer or a failed poll
 // waits 1 s, doubling with each one in a row up to 60 s; a good answer ends the streak.
+//
+// A message is handed to the app once, also across launches: the last sequence is kept per
+// registration id in the sandbox (Library/PushFeed.json, written when an answer moves it), and
+// the first poll of a launch goes on from it (a record that cannot be read is set aside and the
+// feed starts from 0). An answer whose "last" is below the kept sequence and that brings
+// nothing is a feed that started over (a reset server): the poll goes on at once from it.
 
 #include <cstddef>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -15,6 +16,9 @@
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/storage/FileIO.h"
+#include "platform/foundation/storage/Sandbox.h"
+#include "platform/foundation/values/JsonValue.h"
 #include "platform/services/system/ServiceJournal.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "tests/support/ExpectProblem.h"
@@ -301,6 +305,127 @@ TEST_F(PushServiceTest, AHostileFeedAnswerSkipsItsBadMessagesAndKeepsPolling) {
     PushService::setServiceAddress("");
 }
 
+// The feed's last sequence is kept per registration id across launches: a launch goes on from
+// what an earlier one kept (a record it cannot read is set aside, and it starts from 0), and
+// each answer that moves the sequence is written down at once, other ids' entries kept.
+struct KeptRecordCase {
+    const char* name;
+    std::string record;  // the file an earlier launch left; "{ID}" stands for the registration id
+    const char* firstAfter;
+    bool setAside;
+};
+void PrintTo(const KeptRecordCase& c, std::ostream* out) { *out << c.name; }
+
+class PushFeedRecordTest : public PushServiceTest, public ::testing::WithParamInterface<KeptRecordCase> {};
+
+TEST_P(PushFeedRecordTest, TheFeedGoesOnFromWhatAnEarlierLaunchKept) {
+    const KeptRecordCase& c = GetParam();
+    std::atomic<int> polls{0};
+    std::mutex mutex;
+    std::vector<std::string> afters;
+    kelotest::HttpPeer peer;
+    peer.route("GET", "/push/poll", [&](const httplib::Request& req, httplib::Response& res) {
+        const int n = ++polls;
+        {
+            std::lock_guard lock(mutex);
+            afters.push_back(req.get_param_value("after"));
+        }
+        if (n == 1) {
+            res.set_content(R"({"code":0,"last":9,"messages":[{"seq":9,"kind":"message","payload":{"content":"new"}}]})",
+                            "application/json");
+        } else {
+            res.status = 503;
+        }
+    });
+    peer.start();
+    launch();
+    setUpService();
+    runUntilIdle();
+    const std::string id = PushService::registrationID();
+    ASSERT_FALSE(id.empty());
+    std::string record = c.record;
+    for (auto at = record.find("{ID}"); at != std::string::npos; at = record.find("{ID}")) record.replace(at, 4, id);
+    const std::string path = platform::libraryDirectory() + "/PushFeed.json";
+    if (!record.empty()) {
+        ASSERT_TRUE(platform::writeFile(path, record.data(), record.size(), true));
+    }
+
+    kelotest::NotificationRecorder messages(kPushNetworkDidReceiveMessageNotification);
+    PushHub::login();
+    PushService::setServiceAddress(peer.url("/"));
+    ASSERT_TRUE(runUntil([&] { return polls >= 2 && !PushHub::feedPollInFlight(); }));
+    PushService::setServiceAddress("");
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_GE(afters.size(), 2u);
+        EXPECT_EQ(afters[0], c.firstAfter);
+        EXPECT_EQ(afters[1], "9");
+    }
+    EXPECT_EQ(messages.count(), 1u);
+    EXPECT_EQ(std::filesystem::exists(path + ".corrupt"), c.setAside);
+    const std::optional<Json> kept = platform::parseJson(platform::readFile(path).value_or(NSData()).string());
+    ASSERT_TRUE(kept && kept->is_object());
+    EXPECT_EQ(kept->value(id, Json()), 9);
+    if (c.record.find("other") != std::string::npos) {
+        EXPECT_EQ(kept->value("other", Json()), 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, PushFeedRecordTest,
+    ::testing::Values(KeptRecordCase{"none", "", "0", false},
+                      KeptRecordCase{"kept", R"({"other":3,"{ID}":7})", "7", false},
+                      KeptRecordCase{"anotherIdOnly", R"({"other":3})", "0", false},
+                      KeptRecordCase{"negative", R"({"{ID}":-4})", "0", false},
+                      KeptRecordCase{"text", R"({"{ID}":"7"})", "0", false},
+                      KeptRecordCase{"garbage", "\x01not json", "0", true},
+                      KeptRecordCase{"array", "[7]", "0", true}),
+    [](const ::testing::TestParamInfo<KeptRecordCase>& info) { return std::string(info.param.name); });
+
+// A feed that answers a "last" below what the device has seen, with nothing new, started over
+// (a reset server): the next poll goes at once from its number, and what comes after arrives.
+TEST_F(PushServiceTest, AFeedThatStartedOverIsFollowedFromItsNumber) {
+    std::atomic<int> polls{0};
+    std::mutex mutex;
+    std::vector<std::string> afters;
+    kelotest::HttpPeer peer;
+    peer.route("GET", "/push/poll", [&](const httplib::Request& req, httplib::Response& res) {
+        const int n = ++polls;
+        {
+            std::lock_guard lock(mutex);
+            afters.push_back(req.get_param_value("after"));
+        }
+        if (n == 1) {
+            res.set_content(R"({"code":0,"last":5,"messages":[{"seq":5,"kind":"message","payload":{"content":"old"}}]})",
+                            "application/json");
+        } else if (n == 2) {
+            res.set_content(R"({"code":0,"last":1,"messages":[]})", "application/json");
+        } else if (n == 3) {
+            res.set_content(R"({"code":0,"last":2,"messages":[{"seq":2,"kind":"message","payload":{"content":"new"}}]})",
+                            "application/json");
+        } else {
+            res.status = 503;
+        }
+    });
+    peer.start();
+    launch();
+    setUpService();
+    runUntilIdle();
+    kelotest::NotificationRecorder messages(kPushNetworkDidReceiveMessageNotification);
+    PushHub::login();
+    PushService::setServiceAddress(peer.url("/"));
+    // No clock moves: each poll follows the last at once.
+    ASSERT_TRUE(runUntil([&] { return polls >= 4 && !PushHub::feedPollInFlight(); }));
+    PushService::setServiceAddress("");
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(afters, (std::vector<std::string>{"0", "5", "1", "2"}));
+    }
+    ASSERT_EQ(messages.count(), 2u);
+    EXPECT_EQ(pushTestText(messages.notifications()[1]->userInfo(), "content"), "new");
+    EXPECT_EQ(PushHub::lastPolledSequence(), 2);
+}
+
 // What follows each answer of the feed, on the virtual clock: an unreadable answer or a failed
 // poll waits 1 s, doubling up to 60 s, until a good answer; a good answer that brings a
 // message is followed at once; a good one that brings nothing waits out the 25 s hold,
@@ -339,7 +464,8 @@ TEST_F(PushServiceTest, TheFeedBacksOffAfterBadAnswersAndWaitsOutEmptyOnes) {
             gate.notify_all();
         }
     } letGo{mutex, gate, ending};
-    peer.route("GET", "/push/poll", [&](const httplib::Request&, httplib::Response& res) {
+    auto askedAfter = [](const httplib::Request& req) { return req.get_param_value("after"); };
+    peer.route("GET", "/push/poll", [&](const httplib::Request& req, httplib::Response& res) {
         const int n = ++polls;
         {
             std::unique_lock lock(mutex);
@@ -355,7 +481,10 @@ TEST_F(PushServiceTest, TheFeedBacksOffAfterBadAnswersAndWaitsOutEmptyOnes) {
                                     R"(,"kind":"message","payload":{"content":"m"}}],"last":)" + seq + "}",
                                 "application/json");
                 break;
-            case Empty: res.set_content(R"({"code":0,"messages":[],"last":0})", "application/json"); break;
+            case Empty:
+                // Nothing after what the poll asked for.
+                res.set_content(R"({"code":0,"messages":[],"last":)" + askedAfter(req) + "}", "application/json");
+                break;
         }
     });
     peer.start();

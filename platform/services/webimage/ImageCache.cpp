@@ -1,12 +1,14 @@
 #include "platform/services/webimage/ImageCache.h"
 
+#include <cmath>
+
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/crypto/Crypto.h"
 #include "platform/foundation/logging/Log.h"
-#include "platform/foundation/storage/NSCache.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/Sandbox.h"
+#include "platform/graphics/DecodedPictureBudget.h"
 #include "platform/graphics/UIImage.h"
 
 std::shared_ptr<ImageCache> ImageCache::sharedImageCache() {
@@ -14,11 +16,9 @@ std::shared_ptr<ImageCache> ImageCache::sharedImageCache() {
 }
 
 ImageCache::ImageCache(const std::string& folderName)
-    : memory_(alloc<NSCache>()),
-      diskPath_(NSPath::stringByAppendingPathComponent(
+    : diskPath_(NSPath::stringByAppendingPathComponent(
           platform::cachesDirectory(), platform::isSafePathComponent(folderName) ? folderName : "ImageCache")),
       ioQueue_(dispatch_queue_create("ImageCache.io", DISPATCH_QUEUE_SERIAL)) {
-    memory_->setName("ImageCache");
 }
 
 ImageCache::~ImageCache() = default;
@@ -34,7 +34,7 @@ void ImageCache::storeImage(const std::shared_ptr<UIImage>& image, const std::st
 void ImageCache::storeImage(const std::shared_ptr<UIImage>& image, const std::optional<NSData>& data,
                             const std::string& key, bool toDisk) {
     if (!image || key.empty()) return;
-    memory_->setObject(Value(image), Value(key));
+    platform::DecodedPictureBudget::shared()->keep(memoryKey(key), image);
     if (!toDisk) return;
     std::optional<NSData> bytes = data ? data : UIImagePNGRepresentation(image);
     if (!bytes) return;
@@ -45,15 +45,39 @@ void ImageCache::storeImage(const std::shared_ptr<UIImage>& image, const std::op
 }
 
 std::shared_ptr<UIImage> ImageCache::imageFromMemoryCacheForKey(const std::string& key) const {
-    return memory_->objectForKey(Value(key)).object<UIImage>();
+    return platform::DecodedPictureBudget::shared()->find(memoryKey(key));
+}
+
+bool ImageCache::coversBounds(const std::shared_ptr<UIImage>& image, const platform::DecodeBounds& bounds) {
+    if (!image || !image->CGImage()) return false;
+    // Decoded at scale 1, a picture's size in points is its own size in pixels.
+    const CGSize points = image->size();
+    const auto needed = platform::boundedDecodeSize(static_cast<int>(std::lround(points.width)),
+                                                    static_cast<int>(std::lround(points.height)), bounds);
+    const auto o = image->imageOrientation();
+    const bool turned = o == UIImageOrientationLeft || o == UIImageOrientationRight ||
+                        o == UIImageOrientationLeftMirrored || o == UIImageOrientationRightMirrored;
+    const int shownWidth = turned ? image->CGImage()->height() : image->CGImage()->width();
+    const int shownHeight = turned ? image->CGImage()->width() : image->CGImage()->height();
+    return shownWidth >= needed.width && shownHeight >= needed.height;
+}
+
+std::shared_ptr<UIImage> ImageCache::imageFromMemoryCacheForKey(const std::string& key,
+                                                                const platform::DecodeBounds& bounds) const {
+    auto image = imageFromMemoryCacheForKey(key);
+    return coversBounds(image, bounds) ? image : nullptr;
 }
 
 std::shared_ptr<UIImage> ImageCache::imageFromDiskCacheForKey(const std::string& key) {
-    if (auto image = imageFromMemoryCacheForKey(key)) return image;
+    return imageFromDiskCacheForKey(key, platform::DecodeBounds{});
+}
+
+std::shared_ptr<UIImage> ImageCache::imageFromDiskCacheForKey(const std::string& key, const platform::DecodeBounds& bounds) {
+    if (auto image = imageFromMemoryCacheForKey(key, bounds)) return image;
     auto data = NSData::dataWithContentsOfFile(defaultCachePathForKey(key));
     if (!data) return nullptr;
-    auto image = UIImage::imageWithData(*data);
-    if (image) memory_->setObject(Value(image), Value(key));
+    auto image = UIImage::imageWithData(*data, 1, bounds);
+    if (image) platform::DecodedPictureBudget::shared()->keep(memoryKey(key), image);
     return image;
 }
 
@@ -62,14 +86,14 @@ bool ImageCache::diskImageExistsWithKey(const std::string& key) const {
 }
 
 void ImageCache::removeImageForKey(const std::string& key, bool fromDisk) {
-    memory_->removeObjectForKey(Value(key));
+    platform::DecodedPictureBudget::shared()->remove(memoryKey(key));
     if (!fromDisk) return;
     dispatch_async(ioQueue_, [path = defaultCachePathForKey(key)] {
         NSFileManager::defaultManager()->removeItemAtPath(path);
     });
 }
 
-void ImageCache::clearMemory() { memory_->removeAllObjects(); }
+void ImageCache::clearMemory() { platform::DecodedPictureBudget::shared()->removeKeysWithPrefix(memoryKey("")); }
 
 void ImageCache::clearDisk() {
     dispatch_async(ioQueue_, [folder = diskPath_] { NSFileManager::defaultManager()->removeItemAtPath(folder); });

@@ -3,6 +3,12 @@
 // on disk in Library/Caches/"ImageCache" (one file per key, named by the key's MD5), so a key
 // survives a relaunch. Disk writes run on a serial queue of their own; reads are synchronous.
 // Keys are usually image URLs but may be any text.
+//
+// The memory part is this cache's share of the app's one budget of decoded pictures
+// (platform::DecodedPictureBudget): older pictures leave it as newer ones come, in any cache,
+// and a low-memory warning empties it. A key keeps one picture, decoded as large as the
+// largest view that asked for it needed; a lookup with bounds takes it only when it covers
+// them, and otherwise decodes the bytes on disk again within the new bounds.
 
 #include <memory>
 #include <optional>
@@ -11,8 +17,8 @@
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/values/NSData.h"
+#include "platform/graphics/ImageCodecs.h"
 
-class NSCache;
 class UIImage;
 
 class ImageCache : public NSObject {
@@ -29,8 +35,12 @@ public:
                     bool toDisk);
 
     std::shared_ptr<UIImage> imageFromMemoryCacheForKey(const std::string& key) const;
-    // From memory, else from disk (and then kept in memory); nullptr when neither has it.
+    // The picture in memory when it is decoded at least as large as the bounds ask.
+    std::shared_ptr<UIImage> imageFromMemoryCacheForKey(const std::string& key, const platform::DecodeBounds& bounds) const;
+    // From memory, else from disk (decoded within the bounds and then kept in memory); nullptr
+    // when neither has it.
     std::shared_ptr<UIImage> imageFromDiskCacheForKey(const std::string& key);
+    std::shared_ptr<UIImage> imageFromDiskCacheForKey(const std::string& key, const platform::DecodeBounds& bounds);
     bool diskImageExistsWithKey(const std::string& key) const;
 
     void removeImageForKey(const std::string& key, bool fromDisk);
@@ -44,8 +54,12 @@ public:
     // The queue the disk writes run on (tests wait for it).
     const dispatch_queue_t& ioQueue() const { return ioQueue_; }
 
+    // Whether a picture decoded from its bytes at scale 1 has the pixels the bounds ask for.
+    static bool coversBounds(const std::shared_ptr<UIImage>& image, const platform::DecodeBounds& bounds);
+
 private:
-    std::shared_ptr<NSCache> memory_;
+    std::string memoryKey(const std::string& key) const { return diskPath_ + "\n" + key; }
+
     std::string diskPath_;
     dispatch_queue_t ioQueue_;
 };

@@ -1,8 +1,11 @@
 #include "platform/services/webimage/UIImageView+WebCache.h"
 
+#include <cmath>
+
 #include "platform/foundation/base/AssociatedObjects.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/view/UIScreen.h"
 
 namespace UIImageView_WebCache {
 
@@ -15,6 +18,21 @@ class WebCacheLoadToken : public NSObject {};
 
 }  // namespace
 
+platform::DecodeBounds decodeBoundsForView(const std::shared_ptr<UIImageView>& view, unsigned options) {
+    platform::DecodeBounds bounds;
+    if (!view || (options & WebImageFullPicture)) return bounds;
+    auto screen = UIScreen::mainScreen();
+    const CGFloat scale = screen->scale() > 0 ? screen->scale() : 1;
+    CGSize points = view->bounds().size;
+    const bool laidOut = points.width >= 1 && points.height >= 1;
+    // A view not laid out yet shows no more than the screen holds.
+    if (!laidOut) points = screen->bounds().size;
+    bounds.viewWidth = static_cast<int>(std::ceil(points.width * scale));
+    bounds.viewHeight = static_cast<int>(std::ceil(points.height * scale));
+    bounds.aspectFit = !laidOut || view->contentMode() == UIViewContentModeScaleAspectFit;
+    return bounds;
+}
+
 void setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::string& url,
                      const std::shared_ptr<UIImage>& placeholder, unsigned options, Completion completion) {
     if (!view) return;
@@ -24,7 +42,7 @@ void setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::string
     std::weak_ptr<UIImageView> weakView = view;
     std::weak_ptr<WebCacheLoadToken> weakToken = token;
     WebImageManager::sharedManager()->downloadImageWithURL(
-        url, options,
+        url, options, decodeBoundsForView(view, options),
         [weakView, weakToken, completion](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
                                           ImageCacheType cacheType, const std::string& imageURL) {
             auto view = weakView.lock();

@@ -2,7 +2,8 @@
 // Loading a picture by URL into an image view through the image download facility: the
 // placeholder shows at once, the image (when one arrives) and the completion come later on
 // the main queue. A newer load on the same view, or a cancel (a cell being reused), stops the
-// older load from landing: its image is not set and its completion is not called.
+// older load from landing: its image is not set and its completion is not called. The picture
+// is decoded for the pixels the view shows (see decodeBoundsForView).
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,10 @@ using Completion = std::function<void(const std::shared_ptr<UIImage>& image, con
 void setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::string& url,
                      const std::shared_ptr<UIImage>& placeholder = nullptr, unsigned options = 0,
                      Completion completion = nullptr);
+// The pixels a picture is decoded to for the view: its bounds at the screen's scale (aspect
+// fit or cover by its content mode); the screen, fitted, while it has no size yet; the whole
+// picture within kFullPictureSide with WebImageFullPicture.
+platform::DecodeBounds decodeBoundsForView(const std::shared_ptr<UIImageView>& view, unsigned options);
 // Drops the view's load under way, if any.
 void cancelCurrentImageLoad(const std::shared_ptr<UIImageView>& view);
 

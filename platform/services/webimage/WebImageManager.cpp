@@ -51,6 +51,11 @@ void WebImageManager::finished(const std::string& url, bool failed) {
 }
 
 void WebImageManager::downloadImageWithURL(const std::string& url, unsigned options, Completed completed) {
+    downloadImageWithURL(url, options, platform::DecodeBounds{}, std::move(completed));
+}
+
+void WebImageManager::downloadImageWithURL(const std::string& url, unsigned options,
+                                           const platform::DecodeBounds& bounds, Completed completed) {
     auto reply = [completed](std::shared_ptr<UIImage> image, NSErrorPtr error, ImageCacheType type, std::string url) {
         dispatch_async(dispatch_get_main_queue(), [=] {
             if (completed) completed(image, error, type, url);
@@ -65,23 +70,23 @@ void WebImageManager::downloadImageWithURL(const std::string& url, unsigned opti
         return;
     }
     const std::string key = cacheKeyForURL(url);
-    if (auto image = cache_->imageFromMemoryCacheForKey(key)) {
+    if (auto image = cache_->imageFromMemoryCacheForKey(key, bounds)) {
         reply(image, nullptr, ImageCacheType::Memory, url);
         return;
     }
-    if (auto image = cache_->imageFromDiskCacheForKey(key)) {
+    if (auto image = cache_->imageFromDiskCacheForKey(key, bounds)) {
         reply(image, nullptr, ImageCacheType::Disk, url);
         return;
     }
     auto self = this->self<WebImageManager>();
     platform::MediaLoader::load(
         url, kWebImageMaximumLength,
-        [self, key, url, options, reply](const std::optional<NSData>& data, const NSErrorPtr& error) {
+        [self, key, url, options, bounds, reply](const std::optional<NSData>& data, const NSErrorPtr& error) {
             // Decoding takes a moment for large pictures: off the main queue.
             dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [=] {
                 std::shared_ptr<UIImage> image;
                 NSErrorPtr failure = error;
-                if (!failure && data) image = UIImage::imageWithData(*data);
+                if (!failure && data) image = UIImage::imageWithData(*data, 1, bounds);
                 if (!failure && !image) failure = imageError(NSURLErrorCannotDecodeContentData, "Not an image");
                 if (image) self->cache_->storeImage(image, data, key, !(options & WebImageCacheMemoryOnly));
                 if (failure && isTransient(failure)) {

@@ -1,7 +1,8 @@
 #pragma once
 // The image download facility: an image by URL from the image cache (memory, then disk) or,
 // failing that, downloaded through the media loader (http and https only, 2xx only, at most
-// kWebImageMaximumLength bytes), decoded (PNG or JPEG) and kept in the cache under the URL. A
+// kWebImageMaximumLength bytes), decoded (PNG or JPEG, no larger than the caller's bounds)
+// and kept in the cache under the URL. A
 // URL that failed to give an image is remembered and not asked again unless the caller asks
 // for a retry; nothing is cached for it. Completions run on the main queue, after the call
 // returned.
@@ -15,6 +16,7 @@
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/base/NSObject.h"
+#include "platform/graphics/ImageCodecs.h"
 
 class ImageCache;
 class UIImage;
@@ -24,6 +26,9 @@ enum WebImageOptions : unsigned {
     WebImageRetryFailed = 1u << 0,
     // Only memory: the download is not written to disk.
     WebImageCacheMemoryOnly = 1u << 1,
+    // The whole picture (within kFullPictureSide) whatever the view's size: for a viewer that
+    // zooms into it.
+    WebImageFullPicture = 1u << 2,
 };
 
 enum class ImageCacheType { None, Disk, Memory };
@@ -42,6 +47,10 @@ public:
     // The image of the URL; exactly one completion. A URL that is not one, or one that failed
     // before (without WebImageRetryFailed), ends with an error and no download.
     void downloadImageWithURL(const std::string& url, unsigned options, Completed completed);
+    // The same, decoded within the bounds (the pixels of the view that shows it): a picture
+    // kept in memory serves when it is at least that large, else it is decoded again.
+    void downloadImageWithURL(const std::string& url, unsigned options, const platform::DecodeBounds& bounds,
+                              Completed completed);
 
     // The key a URL's image is cached under (the URL text).
     std::string cacheKeyForURL(const std::string& url) const { return url; }

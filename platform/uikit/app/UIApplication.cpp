@@ -19,6 +19,7 @@
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/text/NSString.h"
+#include "platform/graphics/DecodedPictureBudget.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/events/TouchDelivery.h"
 #include "platform/uikit/controllers/UIViewController.h"
@@ -431,6 +432,8 @@ void UIApplication::receiveMemoryWarning() {
     auto keep = self<UIApplication>();
     tellDelegate([](UIApplicationDelegate& d, const UIApplicationRef& app) { d.applicationDidReceiveMemoryWarning(app); });
     post(UIApplicationDidReceiveMemoryWarningNotification);
+    // Decoded pictures kept for later are the bulk of what can go at once.
+    platform::DecodedPictureBudget::shared()->removeAll();
     for (const auto& controller : UIViewController::liveControllers()) controller->didReceiveMemoryWarning();
 }
 

@@ -1,13 +1,16 @@
 #include "platform/uikit/controllers/UIViewController.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controllers/ControllerTransitions.h"
 #include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
@@ -74,13 +77,34 @@ void shiftScrollViewInsets(UIScrollView& scroll, CGFloat dTop, CGFloat dBottom) 
 }
 
 
+namespace {
+
+// The ends (monotonic nanoseconds) of the animated transitions under way.
+struct ControllerTransitionEnds : NSObject {
+    std::multiset<std::int64_t> ends;
+};
+
+}  // namespace
+
 void afterControllerTransition(bool animated, std::function<void()> work) {
     if (!animated) {
         work();
         return;
     }
-    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, secondsToNanos(kControllerTransitionDuration)),
-                   dispatch_get_main_queue(), std::move(work));
+    const dispatch_time_t end = dispatch_time(DISPATCH_TIME_NOW, secondsToNanos(kControllerTransitionDuration));
+    const std::int64_t endNanos = dispatchDeadlineNanos(end);
+    Singleton<ControllerTransitionEnds>::shared()->ends.insert(endNanos);
+    dispatch_after(end, dispatch_get_main_queue(), [endNanos, work = std::move(work)] {
+        auto& ends = Singleton<ControllerTransitionEnds>::shared()->ends;
+        if (auto it = ends.find(endNanos); it != ends.end()) ends.erase(it);
+        work();
+    });
+}
+
+std::optional<double> secondsLeftOfControllerTransitions() {
+    const auto& ends = Singleton<ControllerTransitionEnds>::shared()->ends;
+    if (ends.empty()) return std::nullopt;
+    return std::max(0.0, nanosToSeconds(*ends.begin() - Clock::monotonicNanos()));
 }
 
 }  // namespace platform

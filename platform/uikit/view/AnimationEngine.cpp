@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/Dispatch.h"
@@ -134,19 +135,29 @@ void AnimationEngine::add(CALayer& layer, const std::shared_ptr<CAAnimation>& an
 void AnimationEngine::stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation> record, bool finished) {
     std::erase(layer.animations_, record);
     if (record->stopped) return;
-    record->stopped = true;
-    unscheduleSource(record->startSource);
-    unscheduleSource(record->endSource);
-    auto animation = record->animation;
-    auto group = std::move(record->group);
-    auto tx = std::move(record->transactionGroup);
+    stopRecord(*record, finished);
+    requestViewCommit();
+}
+
+void AnimationEngine::layerGone(CALayer& layer) {
+    // No commit: the tree the layer leaves asked for one when it left.
+    for (const auto& record : std::exchange(layer.animations_, {})) stopRecord(*record, false);
+}
+
+void AnimationEngine::stopRecord(RunningAnimation& record, bool finished) {
+    if (record.stopped) return;
+    record.stopped = true;
+    unscheduleSource(record.startSource);
+    unscheduleSource(record.endSource);
+    auto animation = record.animation;
+    auto group = std::move(record.group);
+    auto tx = std::move(record.transactionGroup);
     if (auto delegate = animation->delegate()) {
         dispatch_async(dispatch_get_main_queue(),
                        [delegate, animation, finished] { delegate->animationDidStopFinished(animation, finished); });
     }
     if (group) group->release(finished, false);
     if (tx) tx->release(finished, false);
-    requestViewCommit();
 }
 
 // ---- Contexts ----------------------------------------------------------------------------------

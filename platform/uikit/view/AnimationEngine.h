@@ -87,6 +87,9 @@ public:
     // Stops a record before its end (told on the next turn; finished = NO unless the record
     // gives way to a later change of the same block, which carries it on).
     static void stopEarly(CALayer& layer, std::shared_ptr<RunningAnimation> record, bool finished = false);
+    // The layer is going: its animations stop as stopEarly stops them (finished = NO), so the
+    // run loop keeps nothing of them until their planned end.
+    static void layerGone(CALayer& layer);
     // The record's begin (the delegate hears animationDidStart) and natural end.
     static void start(const std::shared_ptr<RunningAnimation>& record);
     static void finish(const std::shared_ptr<RunningAnimation>& record);
@@ -114,6 +117,10 @@ public:
 
     // Forgets contexts (tests).
     static void reset();
+
+private:
+    // Unschedules the record and tells its delegate and blocks, once.
+    static void stopRecord(RunningAnimation& record, bool finished);
 };
 
 // The main run loop source firing a block at a CACurrentMediaTime.

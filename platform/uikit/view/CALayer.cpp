@@ -126,7 +126,7 @@ bool finiteTransform(const CATransform3D& t) {
 
 CALayer::CALayer() : borderColor_(opaqueBlack()), shadowColor_(opaqueBlack()) {}
 
-CALayer::~CALayer() = default;
+CALayer::~CALayer() { platform::AnimationEngine::layerGone(*this); }
 
 void CALayer::changeProperty(const char* key, const std::function<void()>& apply) {
     platform::requestViewCommit();

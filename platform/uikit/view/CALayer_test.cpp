@@ -77,6 +77,34 @@ TEST_F(LayerTest, RemovalAndReplacementStopWithNo) {
     EXPECT_EQ(rec->events.size(), 4u);  // nothing more
 }
 
+TEST_F(LayerTest, ALayerThatGoesTakesItsAnimationsAndTheirBlocksWithIt) {
+    // A long countdown on a layer that goes long before its end: nothing of it stays on the run
+    // loop, and the block waiting for it hears NO at once rather than at the planned end.
+    auto rec = alloc<LayerRecorder>();
+    std::weak_ptr<CAAnimation> copy;
+    std::weak_ptr<CALayer> gone;
+    int done = -1;
+    {
+        auto layer = CALayer::layer();
+        gone = layer;
+        CATransaction::begin();
+        CATransaction::setCompletionBlock([&] { done = elapsed() < 1 ? 0 : 1; });
+        layer->addAnimation(basic("strokeStart", 0.0, 1.0, 900, "ring", rec), "countdown");
+        CATransaction::commit();
+        copy = layer->animationForKey("countdown");
+        runUntilIdle();
+        ASSERT_FALSE(copy.expired());
+    }
+    EXPECT_TRUE(gone.expired());
+    // The delegate hears of it on the next turn; then nothing holds the animation.
+    runUntilIdle();
+    EXPECT_TRUE(copy.expired()) << "the run loop still holds the animation of a layer that went";
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"start ring @0", "stop NO ring @0"}));
+    EXPECT_EQ(done, 0);
+    advance(1000);
+    EXPECT_EQ(rec->events.size(), 2u);
+}
+
 TEST_F(LayerTest, AddingCopiesTheAnimation) {
     auto layer = CALayer::layer();
     auto a = basic("opacity", 1, 0, 1, "x", nullptr);

@@ -134,13 +134,22 @@ Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
     auto other = chatFriend(ctx, r, refusal);
     if (!other) return refusal;
     auto& db = ctx.world.database();
-    // One lock over the read and the mark: a message is handed out once.
+    // One lock over the read and the mark: a message is handed out once. The batch is marked
+    // in one transaction (a savepoint, so a caller's own may hold it): one commit however many
+    // messages, and a failure part way hands none of them out.
     auto guard = db.lock();
+    const Reply failed = Reply::fail(500, "服务器开小差了，请稍后再试");
+    if (!db.exec("SAVEPOINT handing")) return failed;
+    auto giveBack = [&db, &failed] {
+        db.exec("ROLLBACK TO handing");
+        db.exec("RELEASE handing");
+        return failed;
+    };
     auto rows = db.query(
         "SELECT id, record FROM chat_messages WHERE sender_id = ? AND receiver_id = ? AND "
         "json_extract(record, '$.handed') IS NULL ORDER BY id",
         {other->id, r.user->id});
-    if (!rows) return Reply::fail(500, "服务器开小差了，请稍后再试");
+    if (!rows) return giveBack();
     Json list = Json::array();
     for (const auto& row : *rows) {
         Json record = Json::parse(row.text("record"), nullptr, false);
@@ -149,8 +158,9 @@ Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
                         {"msg_type", record.value("msg_type", 1)},
                         {"timestamp", record.value("timestamp", "")}});
         if (!db.run("UPDATE chat_messages SET record = json_set(record, '$.handed', 1) WHERE id = ?", {row.integer("id")}))
-            return Reply::fail(500, "服务器开小差了，请稍后再试");
+            return giveBack();
     }
+    if (!db.exec("RELEASE handing")) return giveBack();
     return Reply::ok("成功", {{"msg_list", list}});
 }
 

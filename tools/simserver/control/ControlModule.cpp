@@ -154,6 +154,21 @@ void controlRequests(ServerContext& ctx, const Json&, const httplib::Request& re
     answerControl(res, kCodeOk, "ok", {{"requests", list}});
 }
 
+// Marks let two scripts driving two apps against one world wait for each other: one sets a
+// name, the other waits until it is set. They live in the world, so a reset clears them.
+void controlSetMark(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    const std::string name = body.value("name", "");
+    if (name.empty()) return answerControl(res, kCodeBadValue, "give \"name\"");
+    if (!ctx.world.setSetting("mark:" + name, true)) return answerControl(res, 500, "the mark could not be kept");
+    answerControl(res, kCodeOk, "ok");
+}
+
+void controlMark(ServerContext& ctx, const Json&, const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.get_param_value("name");
+    if (name.empty()) return answerControl(res, kCodeBadValue, "give \"name\"");
+    answerControl(res, kCodeOk, "ok", {{"marked", ctx.world.setting("mark:" + name) ? 1 : 0}});
+}
+
 // Builds a signed bundle of the app's version from the given script: {"number", "script"}.
 void controlHotPatch(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
     if (!body.contains("number") || !body["number"].is_number_integer()) return answerControl(res, kCodeBadValue, "give \"number\"");
@@ -384,6 +399,7 @@ void serveControl(ServerContext& ctx, httplib::Server& server, bool enabled) {
         {"POST", "/__sim/certification", controlCertification},
         {"GET", "/__sim/certification", controlCertificationDocuments},
         {"POST", "/__sim/version", controlVersion},
+        {"POST", "/__sim/mark", controlSetMark},     {"GET", "/__sim/mark", controlMark},
     };
     for (const Entry& e : kControlEntries) {
         auto handler = [&ctx, enabled, run = e.handler](const httplib::Request& req, httplib::Response& res) {

@@ -55,6 +55,14 @@ std::optional<std::string> Database::open(const std::string& path) {
         return message;
     }
     sqlite3_busy_timeout(db_, 5000);
+    commits_ = 0;
+    sqlite3_commit_hook(
+        db_,
+        [](void* self) {
+            ++static_cast<Database*>(self)->commits_;
+            return 0;
+        },
+        this);
     // A file that is not a database fails here, not at the first request. In WAL mode NORMAL
     // keeps every commit through a crash of the server; only a power cut may lose the last
     // ones, and a commit no longer waits for the disk.

@@ -54,6 +54,10 @@ public:
     std::int64_t lastInsertId() const;
     int changes() const;
 
+    // Transactions committed on the connection since it opened (tests and benchmarks: what
+    // a request costs a world on disk).
+    std::uint64_t commits() const { return commits_; }
+
     int userVersion();
     bool setUserVersion(int version);
 
@@ -68,6 +72,7 @@ private:
     // same few statements over and over.
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::string lastError_;
+    std::uint64_t commits_ = 0;
 };
 
 }  // namespace simserver

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 
 #include "platform/foundation/crypto/Crypto.h"
@@ -31,6 +32,33 @@ std::string utf8(const icu::UnicodeString& text) {
 std::int32_t coveringBoundary(icu::BreakIterator& characters, std::int32_t units) {
     const std::int32_t end = characters.following(units - 1);
     return end == icu::BreakIterator::DONE ? units : end;
+}
+
+// The next character of valid UTF-8 at `at` (which moves past it), as a number that orders as
+// the character's UTF-16 units do: U+0000..U+D7FF as themselves, then the characters beyond
+// U+FFFF (their first unit is a surrogate, 0xD800..0xDBFF), then U+E000..U+FFFF.
+std::uint32_t utf16OrderOfNext(std::string_view text, std::size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length && at + k < text.size(); ++k) {
+        code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    }
+    at += length;
+    if (code >= 0xE000 && code <= 0xFFFF) return code + 0x200000;
+    if (code >= 0x10000) return code + 0x10000;
+    return code;
+}
+
+// Whether `a` sorts before `b` as UTF-16 strings compare unit by unit, without converting them:
+// an uploaded file's pair holds megabytes.
+bool beforeInUtf16Order(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const std::uint32_t x = utf16OrderOfNext(a, i), y = utf16OrderOfNext(b, j);
+        if (x != y) return x < y;
+    }
+    return i >= a.size() && j < b.size();
 }
 
 }  // namespace
@@ -64,7 +92,7 @@ std::string signatureValue(std::string_view text, std::size_t limit) {
 
 std::optional<std::string> computeSignature(const std::vector<SignedParam>& params, std::string_view vkey,
                                             std::size_t limit) {
-    std::vector<icu::UnicodeString> pairs;
+    std::vector<std::string> pairs;
     pairs.reserve(params.size());
     for (const SignedParam& p : params) {
         if (!isValidUtf8(p.key)) return std::nullopt;
@@ -75,13 +103,12 @@ std::optional<std::string> computeSignature(const std::vector<SignedParam>& para
             if (!isValidUtf8(p.value)) return std::nullopt;
             value = signatureValue(p.value, limit);
         }
-        const std::string pair = p.key + "=" + value;
-        pairs.push_back(icu::UnicodeString::fromUTF8(icu::StringPiece(pair.data(), static_cast<std::int32_t>(pair.size()))));
+        pairs.push_back(p.key + "=" + value);
     }
     // Literal comparison of UTF-16 code units, as the client sorts.
-    std::sort(pairs.begin(), pairs.end(), [](const icu::UnicodeString& a, const icu::UnicodeString& b) { return a.compare(b) < 0; });
+    std::sort(pairs.begin(), pairs.end(), beforeInUtf16Order);
     std::string text;
-    for (const auto& pair : pairs) text += utf8(pair);
+    for (const auto& pair : pairs) text += pair;
     text += vkey;
     return platform::md5Hex(text);
 }

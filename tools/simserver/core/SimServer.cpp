@@ -46,6 +46,7 @@ namespace {
 constexpr const char* kSimServerHost = "127.0.0.1";
 // Long polls hold a thread each for up to half a minute.
 constexpr std::size_t kSimServerThreads = 48;
+constexpr time_t kSimServerIoTimeoutSeconds = 30;
 
 std::unique_ptr<httplib::Server> makeHttpServer() {
     auto server = std::make_unique<httplib::Server>();
@@ -53,6 +54,10 @@ std::unique_ptr<httplib::Server> makeHttpServer() {
     // Replies go out as header and body writes: without this, Nagle's algorithm holds the
     // body for the client's delayed acknowledgement (tens of milliseconds a request).
     server->set_tcp_nodelay(true);
+    // A client on a loaded machine may pause mid-request (a large upload) longer than the
+    // library's 5 s: the request is waited for, as a real operator's server would.
+    server->set_read_timeout(kSimServerIoTimeoutSeconds, 0);
+    server->set_write_timeout(kSimServerIoTimeoutSeconds, 0);
     // SO_REUSEADDR alone: a second server on a port in use fails to bind instead of sharing it.
     server->set_socket_options([](socket_t sock) {
         int yes = 1;
@@ -108,8 +113,13 @@ std::optional<std::string> SimServer::start() {
     const std::string dbPath = options_.databasePath.empty() ? options_.dataFolder + "/world.sqlite" : options_.databasePath;
     world_ = std::make_unique<World>(*clock_, secrets_->webSignSalt);
     if (auto error = world_->open(dbPath, options_.fresh)) return error;
-    for (const auto& file : options_.scenarios) {
-        if (auto error = loadScenarioFile(*world_, file)) return error;
+    if (world_->created()) {
+        for (const auto& file : options_.scenarios) {
+            if (auto error = loadScenarioFile(*world_, file)) return error;
+        }
+    } else if (!options_.scenarios.empty()) {
+        // Seeding again would credit the opening balances and coupons a second time.
+        log("world: " + dbPath + " is kept as it is; scenarios seed a new world only (--fresh starts one)");
     }
     router_ = std::make_unique<Router>(*world_, *secrets_);
     router_->setLogSink(log);

@@ -574,6 +574,7 @@ std::optional<std::string> World::open(const std::string& path, bool fresh) {
         std::filesystem::create_directories(parent, ec);
     }
     if (auto error = db_.open(path)) return path + ": " + *error;
+    created_ = db_.userVersion() == 0;
     if (auto error = migrate()) return path + ": " + *error;
     return std::nullopt;
 }
@@ -918,8 +919,18 @@ std::optional<std::vector<PushMessage>> World::pushesForDevice(const std::string
     return out;
 }
 
+void World::acknowledgePushes(const std::string& deviceToken, std::int64_t upToSeq) {
+    if (upToSeq <= 0) return;
+    auto guard = db_.lock();
+    auto device = db_.first("SELECT device_token FROM devices WHERE device_token = ? OR (registration_id != '' AND registration_id = ?)",
+                            {deviceToken, deviceToken});
+    if (!device) return;
+    db_.run("DELETE FROM pushes WHERE device_token = ? AND seq <= ?", {device->text("device_token"), upToSeq});
+}
+
 std::int64_t World::lastPushSeq() {
-    auto row = db_.first("SELECT COALESCE(MAX(seq), 0) AS seq FROM pushes");
+    // The table's own counter: pushes a device acknowledged are gone, their numbers are not.
+    auto row = db_.first("SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'pushes'), 0) AS seq");
     return row ? row->integer("seq") : 0;
 }
 

@@ -115,6 +115,9 @@ public:
     // Opens (creating and migrating) the world file; `fresh` empties it first. An error text
     // on failure.
     std::optional<std::string> open(const std::string& path, bool fresh);
+    // Whether the last open made the world (a new file, or `fresh`): only such a world takes
+    // a scenario's seed.
+    bool created() const { return created_; }
     // Everything gone, the schema kept.
     bool reset();
     Database& database() { return db_; }
@@ -176,6 +179,9 @@ public:
     int pushToUser(std::int64_t userId, const std::string& kind, const nlohmann::json& payload);
     // The device's queued pushes after `afterSeq`; nullopt for an unknown device.
     std::optional<std::vector<PushMessage>> pushesForDevice(const std::string& deviceToken, std::int64_t afterSeq);
+    // The device has had every push up to `upToSeq`: they are dropped from its queue.
+    void acknowledgePushes(const std::string& deviceToken, std::int64_t upToSeq);
+    // The newest push number handed out since the world began (kept when pushes are dropped).
     std::int64_t lastPushSeq();
 
     // ---- Uploads (avatars, voice notes)
@@ -226,6 +232,7 @@ private:
     std::string webSignSalt_;
     std::string filesBase_;
     Database db_;
+    bool created_ = false;
     std::function<nlohmann::json(const User&)> walletView_;
 };
 

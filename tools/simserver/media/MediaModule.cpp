@@ -60,6 +60,11 @@ StoredFile storeUpload(ServerContext& ctx, const std::string& kind, const std::o
     if (!voice && (!isJpeg(file->bytes) || file->bytes.size() > kMaxAvatarBytes)) {
         return {{}, {}, Reply::fail(kCodeBadValue, "图片需为5MB以内的JPEG")};
     }
+    if (!voice) {
+        if (auto size = readJpegSize(file->bytes)) {
+            if (auto refused = pictureSizeRefusal(*size)) return {{}, {}, *refused};
+        }
+    }
     const std::string name = randomHex(12) + (voice ? ".amr" : ".jpg");
     const std::filesystem::path folder = std::filesystem::path(ctx.filesFolder()) / kind;
     std::error_code ec;

@@ -91,7 +91,7 @@ Reply uploadPhoto(ServerContext& ctx, ApiRequest& r) {
     if (bytes.size() > kMaxPhotoBytes) return Reply::fail(kCodeBadValue, "图片不能超过5MB");
     auto size = readJpegSize(bytes);
     if (!size) return Reply::fail(kCodeBadValue, "图片需为JPEG格式");
-    if (size->width > kMaxPhotoSide || size->height > kMaxPhotoSide) return Reply::fail(kCodeBadValue, "图片尺寸过大");
+    if (auto refused = pictureSizeRefusal(*size)) return *refused;
     dropUnusedPhotos(ctx);
     auto guard = ctx.world.database().lock();
     const double now = ctx.world.clock().now();
@@ -139,6 +139,13 @@ std::optional<JpegSize> readJpegSize(const std::string& bytes) {
         }
         i += 2 + length;
     }
+    return std::nullopt;
+}
+
+std::optional<Reply> pictureSizeRefusal(const JpegSize& size) {
+    const bool tooLarge = size.width > kMaxPhotoSide || size.height > kMaxPhotoSide ||
+                          static_cast<std::int64_t>(size.width) * size.height > kMaxPhotoPixels;
+    if (tooLarge) return Reply::fail(kCodeBadValue, "图片尺寸过大");
     return std::nullopt;
 }
 

@@ -55,6 +55,14 @@ void servePushFeed(ServerContext& ctx, httplib::Server& server) {
             if (!w || *w < 0) return answerFeed(res, kCodeBadValue, "wait 需为非负整数");
             wait = std::min<double>(static_cast<double>(*w), kPushPollMaxWait);
         }
+        // A poll after SEQ acknowledges every push up to SEQ: a push is handed out once, also
+        // to a device that comes back after a relaunch.
+        ctx.world.acknowledgePushes(device, *after);
+        // A device that has seen numbers this world never gave (the world was reset) starts
+        // over from the newest one: "last" tells it so.
+        if (const std::int64_t newest = ctx.world.lastPushSeq(); *after > newest) {
+            return answerFeed(res, kCodeOk, "ok", {{"messages", Json::array()}, {"last", newest}});
+        }
         const double deadline = monotonicSeconds() + wait;
         for (;;) {
             const std::uint64_t seen = ctx.pushSignal.generation();

@@ -5,8 +5,11 @@
 //     GET /push/poll?device_token=TOKEN&after=SEQ&wait=SECONDS
 //
 // answers at once when the device has pushes after SEQ, else when one arrives or after WAIT
-// seconds (default 25, at most 30) with none. Pushes stay queued, so a poll after a
-// reconnection gets what it missed. See tools/simserver/README.md for the reply.
+// seconds (default 25, at most 30) with none. Pushes stay queued until a poll acknowledges
+// them by asking for what comes after them, so a poll after a reconnection gets what it missed
+// and a device is never handed a push twice. An "after" beyond the newest push number the world
+// gave (a reset world) answers at once with none and that number as "last", from which the
+// device goes on. See tools/simserver/README.md for the reply.
 
 #include <cstdint>
 #include <string>

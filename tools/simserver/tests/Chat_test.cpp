@@ -125,6 +125,28 @@ TEST_F(ChatTest, EachMessageIsHandedOutOnceOldestFirstWithItsPush) {
         << "the sender gets none of its own";
 }
 
+TEST_F(ChatTest, AFetchedBatchIsMarkedInOneTransaction) {
+    // A fetch of thirty costs the world on disk the commits a fetch of one does, not one each.
+    auto& db = server().world().database();
+    auto commitsOfFetching = [&](int messages) -> std::uint64_t {
+        for (int i = 0; i < messages; ++i) {
+            EXPECT_EQ(passenger.post("V3/Chat/sendChatMsg", {{"msg_type", "1"}, {"message", "第" + std::to_string(i) + "条"},
+                                                               {"friend_cid", driverCid}})["code"],
+                      0);
+        }
+        const std::uint64_t before = db.commits();
+        const Json reply = driver.post("V3/Chat/receiveChatMsg", {{"user_cid", driverCid}, {"friend_cid", passengerCid}});
+        EXPECT_EQ(reply["msg_list"].size(), static_cast<std::size_t>(messages));
+        return db.commits() - before;
+    };
+    const std::uint64_t one = commitsOfFetching(1);
+    const std::uint64_t thirty = commitsOfFetching(30);
+    EXPECT_GE(one, 1u);
+    EXPECT_EQ(thirty, one);
+    // Every one of the thirty was marked: the next fetch has none.
+    EXPECT_TRUE(driver.post("V3/Chat/receiveChatMsg", {{"user_cid", driverCid}, {"friend_cid", passengerCid}})["msg_list"].empty());
+}
+
 TEST_F(ChatTest, FetchesAtTheSameMomentNeverShareAMessage) {
     constexpr int kMessages = 40;
     for (int i = 0; i < kMessages; ++i) {

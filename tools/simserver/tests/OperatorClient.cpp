@@ -20,6 +20,15 @@ using Json = nlohmann::json;
 
 const char* const kReserved[] = {"actid", "version", "token", "ts", "vkey", "mobiletype"};
 
+// The library gives up on a reply (or on sending a body) after 5 s: a loaded machine can take
+// longer over a large upload. The tests wait for the reply they check, up to a minute.
+constexpr time_t kReplyWaitSeconds = 60;
+
+void waitForReplies(httplib::Client& client) {
+    client.set_read_timeout(kReplyWaitSeconds, 0);
+    client.set_write_timeout(kReplyWaitSeconds, 0);
+}
+
 std::string upperText(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -226,6 +235,7 @@ Json OperatorClient::send(const std::string& path, Params signedParams, const st
     std::string body;
     for (const auto& [key, value] : signedParams) body += (body.empty() ? "" : "&") + key + "=" + escape(value);
     httplib::Client client("127.0.0.1", port_);
+    waitForReplies(client);
     httplib::Headers headers;
     if (!header.empty()) headers.emplace("klcinfo", header);
     auto res = client.Post(path, headers, body, "application/x-www-form-urlencoded");
@@ -245,6 +255,7 @@ Json OperatorClient::upload(const std::string& path, const Params& params, const
     body += file.bytes;
     body += "\r\n--" + boundary + "--\r\n";
     httplib::Client client("127.0.0.1", port_);
+    waitForReplies(client);
     httplib::Headers headers;
     if (!header.empty()) headers.emplace("klcinfo", header);
     auto res = client.Post(path, headers, body, "multipart/form-data; boundary=" + boundary);
@@ -254,7 +265,7 @@ Json OperatorClient::upload(const std::string& path, const Params& params, const
 
 Json getJson(int port, const std::string& pathAndQuery, int* status) {
     httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(40, 0);
+    waitForReplies(client);
     auto res = client.Get(pathAndQuery);
     if (status) *status = res ? res->status : 0;
     return res ? Json::parse(res->body, nullptr, false) : Json();
@@ -262,6 +273,7 @@ Json getJson(int port, const std::string& pathAndQuery, int* status) {
 
 Json postJson(int port, const std::string& path, const Json& body, int* status) {
     httplib::Client client("127.0.0.1", port);
+    waitForReplies(client);
     auto res = client.Post(path, body.dump(), "application/json");
     if (status) *status = res ? res->status : 0;
     return res ? Json::parse(res->body, nullptr, false) : Json();
@@ -269,6 +281,7 @@ Json postJson(int port, const std::string& path, const Json& body, int* status) 
 
 std::string getText(int port, const std::string& pathAndQuery, int* status) {
     httplib::Client client("127.0.0.1", port);
+    waitForReplies(client);
     auto res = client.Get(pathAndQuery);
     if (status) *status = res ? res->status : 0;
     return res ? res->body : std::string();

@@ -1,5 +1,5 @@
 // Post photo uploads: the refusals (another's id, a PNG, an unreadable header, 6 MiB, a side
-// over 8192 px, the 61st of a day), the thumbnail of at most 240 px served back, and unused
+// over 4096 px, the 61st of a day), the thumbnail of at most 240 px served back, and unused
 // photos dropped after a day.
 
 #include <gtest/gtest.h>
@@ -67,7 +67,10 @@ TEST_F(PhotosTest, RefusalsAndAKeptPhotoWithItsThumbnail) {
         {"6 MiB", cid, claimedJpeg(1000, 1000, 6 * 1024 * 1024), 215},
         {"just over 5 MiB", cid, claimedJpeg(1000, 1000, 5 * 1024 * 1024 + 1), 215},
         {"a 9000-px side", cid, claimedJpeg(9000, 100), 215},
-        {"a 8193-px side", cid, claimedJpeg(100, 8193), 215},
+        {"a 4097-px side", cid, claimedJpeg(100, 4097), 215},
+        {"a 4097-px width", cid, claimedJpeg(4097, 100), 215},
+        {"the 8192 x 5000 a phone never makes", cid, claimedJpeg(8192, 5000), 215},
+        {"a 4096-px side, as a camera makes", cid, greyJpeg(4096, 24), 0},
         {"no picture data", cid, claimedJpeg(100, 100), 215},
         {"a photo", cid, greyJpeg(800, 600), 0},
     };
@@ -92,8 +95,43 @@ TEST_F(PhotosTest, RefusalsAndAKeptPhotoWithItsThumbnail) {
             if (std::string(key) == "url") {
                 EXPECT_EQ(got->body, k.bytes);
             } else {
-                EXPECT_EQ(size->width, 240);
-                EXPECT_EQ(size->height, 180);
+                EXPECT_EQ(std::max(size->width, size->height), 240);
+            }
+        }
+    }
+}
+
+// Every road a picture is uploaded by refuses what no phone camera makes, with the size
+// refusal; a picture at the bound is kept.
+TEST_F(PhotosTest, EveryPictureUploadRefusesWhatNoCameraMakes) {
+    OperatorClient c = logIn("13800000001", "abc123");
+    const std::string cid = c.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    Tamper operatorForm;  // the certification forms carry no "sig"
+    operatorForm.drop = {"sig"};
+    struct Road {
+        const char* path;
+        Params params;
+        const char* field;
+        Tamper tamper;
+    };
+    const Road roads[] = {
+        {"/System/uploadPhoto", {{"user_id", cid}}, "image", {}},
+        {"/User/infoModify", {{"cid", ""}}, "data", {}},
+        {"V3/User/v3CarVerify", {{"type", "1"}}, "img", operatorForm},
+    };
+    struct Size {
+        int width, height, code;
+    };
+    const Size sizes[] = {{4096, 24, 0}, {24, 4096, 0}, {4097, 24, 215}, {24, 4097, 215}, {8192, 5000, 215}};
+    for (const Road& road : roads) {
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(std::string(road.path) + " " + std::to_string(size.width) + "x" + std::to_string(size.height));
+            // Refused from the header alone: a claimed size needs no picture behind it.
+            const std::string bytes = size.code == 0 ? greyJpeg(size.width, size.height) : claimedJpeg(size.width, size.height);
+            auto reply = c.upload(road.path, road.params, {road.field, bytes, false}, road.tamper);
+            EXPECT_EQ(reply["code"], size.code) << reply.dump();
+            if (size.code != 0) {
+                EXPECT_EQ(reply.value("message", ""), "图片尺寸过大");
             }
         }
     }

@@ -53,6 +53,19 @@ TEST_F(RestartTest, SessionsProfileAndAvatarSurviveARestart) {
     logIn("13800000001", "abc123");
 }
 
+// Marks: one script sets a name the other waits for; a reset of the world clears them.
+TEST_F(RestartTest, AMarkIsKeptUntilTheWorldIsReset) {
+    auto marked = [&](const std::string& name) { return getJson(apiPort(), "/__sim/mark?name=" + name).value("marked", -1); };
+    EXPECT_EQ(marked("left"), 0);
+    EXPECT_NE(getJson(apiPort(), "/__sim/mark").value("code", 0), 0) << "no name";
+    EXPECT_NE(postJson(apiPort(), "/__sim/mark", nlohmann::json::object()).value("code", 0), 0) << "no name";
+    ASSERT_EQ(postJson(apiPort(), "/__sim/mark", {{"name", "left"}}).value("code", -1), 0);
+    EXPECT_EQ(marked("left"), 1);
+    EXPECT_EQ(marked("right"), 0);
+    ASSERT_EQ(postJson(apiPort(), "/__sim/reset", nlohmann::json::object()).value("code", -1), 0);
+    EXPECT_EQ(marked("left"), 0);
+}
+
 TEST(ExecutableTest, HelpBadOptionsAndABusyPort) {
     auto help = runServer("--help");
     EXPECT_EQ(help.exitCode, 0);
@@ -135,3 +148,32 @@ TEST(ExecutableTest, OutboxShowsTheCodesSent) {
 
 }  // namespace
 }  // namespace simtest
+
+// A restart on kept data keeps the world: a scenario's balances and coupons are not given twice.
+TEST(ExecutableTest, AScenarioSeedsANewWorldOnly) {
+    const std::string folder = simtest::makeTempFolder("simserver-seed-");
+    auto seeded = [&](bool fresh) {
+        simserver::ServerOptions options;
+        options.apiPort = 0;
+        options.webPort = 0;
+        options.dataFolder = folder;
+        options.fresh = fresh;
+        options.scenarios = {simtest::defaultScenarioPath()};
+        options.log = [](const std::string&) {};
+        simserver::SimServer server(options);
+        EXPECT_FALSE(server.start());
+        auto count = [&](const char* table) {
+            auto rows = server.world().database().query(std::string("SELECT COUNT(*) AS n FROM ") + table);
+            return rows && !rows->empty() ? std::get<std::int64_t>(rows->front().values.at(0)) : -1;
+        };
+        std::pair<std::int64_t, std::int64_t> counts{count("coupons"), count("users")};
+        server.stop();
+        return counts;
+    };
+    const auto first = seeded(false);
+    EXPECT_GT(first.first, 0);
+    EXPECT_GT(first.second, 0);
+    EXPECT_EQ(seeded(false), first) << "a restart on the same data";
+    EXPECT_EQ(seeded(true), first) << "--fresh starts a new world, seeded once";
+    std::filesystem::remove_all(folder);
+}

@@ -58,6 +58,51 @@ TEST_F(PushTest, APushReachesOnlyTheUsersDevices) {
     EXPECT_EQ(postJson(apiPort(), "/__sim/push", {{"phone", "13999999999"}, {"payload", payload}})["code"], 214);
 }
 
+// A push is handed once: a poll after SEQ drops the device's pushes up to SEQ (a relaunch that
+// asks from 0 again gets nothing old), other devices keep theirs, and the numbers go on.
+TEST_F(PushTest, APollAcknowledgesWhatItHadAndTheNumbersGoOn) {
+    withDevice("13800000001", "passenger-device");
+    withDevice("13800000002", "driver-device");
+    auto poll = [this](const std::string& device, long long after) {
+        return getJson(apiPort(), "/push/poll?device_token=" + device + "&wait=0&after=" + std::to_string(after));
+    };
+    for (const char* phone : {"13800000001", "13800000001", "13800000002"}) {
+        ASSERT_EQ(postJson(apiPort(), "/__sim/push", {{"phone", phone}, {"payload", {{"content", "x"}}}})["devices"], 1);
+    }
+    const nlohmann::json first = poll("passenger-device", 0);
+    ASSERT_EQ(first["messages"].size(), 2u);
+    const long long last = first["last"];
+    EXPECT_EQ(poll("passenger-device", last)["messages"].size(), 0u);
+    // Acknowledged: asking from the start again brings nothing old.
+    EXPECT_EQ(poll("passenger-device", 0)["messages"].size(), 0u);
+    EXPECT_EQ(poll("reg-passenger-device", 0)["messages"].size(), 0u);
+    // The driver's device acknowledged nothing.
+    EXPECT_EQ(poll("driver-device", 0)["messages"].size(), 1u);
+    // Numbers are never given twice, though the pushes holding them are gone.
+    const long long newest = getJson(apiPort(), "/__sim/status")["last_push"];
+    EXPECT_EQ(newest, 3);
+    postJson(apiPort(), "/__sim/push", {{"phone", "13800000001"}, {"payload", {{"content", "y"}}}});
+    const nlohmann::json next = poll("passenger-device", last);
+    ASSERT_EQ(next["messages"].size(), 1u);
+    EXPECT_EQ(next["messages"][0]["seq"], newest + 1);
+    EXPECT_EQ(next["messages"][0]["payload"]["content"], "y");
+}
+
+// A device that comes back to a world that was reset asks after numbers the world never gave:
+// it is told the newest number and then gets what comes after it.
+TEST_F(PushTest, ADeviceAheadOfAResetWorldStartsOverFromItsNewestNumber) {
+    withDevice("13800000001", "passenger-device");
+    postJson(apiPort(), "/__sim/push", {{"phone", "13800000001"}, {"payload", {{"content", "x"}}}});
+    const nlohmann::json ahead = getJson(apiPort(), "/push/poll?device_token=passenger-device&wait=0&after=500");
+    EXPECT_EQ(ahead["code"], 0);
+    EXPECT_EQ(ahead["messages"].size(), 0u);
+    EXPECT_EQ(ahead["last"], 1);
+    postJson(apiPort(), "/__sim/push", {{"phone", "13800000001"}, {"payload", {{"content", "y"}}}});
+    const nlohmann::json next = getJson(apiPort(), "/push/poll?device_token=passenger-device&wait=0&after=1");
+    ASSERT_EQ(next["messages"].size(), 1u);
+    EXPECT_EQ(next["messages"][0]["payload"]["content"], "y");
+}
+
 TEST_F(PushTest, AWaitingPollWakesWhenAPushArrives) {
     withDevice("13800000002", "driver-device");
     const auto started = std::chrono::steady_clock::now();

@@ -58,6 +58,18 @@ TEST(SignatureTest, PairsSortWholeAndBinaryIsSignedAsHexText) {
     const std::string bytes("\x01\x02\x03\x04\x05", 5);
     EXPECT_EQ(simserver::computeSignature({SignedParam{"data", bytes, true}}, vkey),
               OperatorClient::signature({{"data", "<01020304 05>"}}, vkey));
+    // Pairs sort as UTF-16 units compare, which is not UTF-8's byte order: a character beyond
+    // U+FFFF (a surrogate pair from 0xD800) sorts before U+E000..U+FFFF, and a prefix first.
+    const std::vector<std::string> values = {"\xEF\xBC\xA1" /* U+FF21 */, "\xF0\x9F\x98\x80" /* U+1F600 */,
+                                             "\xEE\x80\x80" /* U+E000 */, "\xED\x9F\xBF" /* U+D7FF */,
+                                             "\xF0\x90\x80\x80" /* U+10000 */, "中", "a", "ab", ""};
+    std::vector<SignedParam> params;
+    std::vector<std::pair<std::string, std::string>> reference;
+    for (const std::string& v : values) {
+        params.push_back({"k", v});
+        reference.emplace_back("k", v);
+    }
+    EXPECT_EQ(simserver::computeSignature(params, vkey), OperatorClient::signature(reference, vkey));
     // A text with no UTF-8 form cannot be signed: the client sends its fallback then.
     EXPECT_FALSE(simserver::computeSignature({{"x", std::string("\xff\xfe", 2)}}, vkey));
 }

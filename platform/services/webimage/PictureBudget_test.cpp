@@ -1,0 +1,165 @@
+// Pictures far larger than the views that show them: each is decoded for its view, what is
+// kept for later stays within the app's one budget (oldest out first), a low-memory warning
+// empties it, and a whole feed of them keeps the process's peak memory bounded.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/DecodedPictureBudget.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/services/webimage/ImageCache.h"
+#include "platform/services/webimage/UIImageView+WebCache.h"
+#include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/view/UIScreen.h"
+#include "tests/support/AddressSpaceCap.h"
+#include "tests/support/HttpPeer.h"
+#include "tests/support/LargeImages.h"
+#include "tests/support/NetworkTest.h"
+
+namespace {
+
+// The panoramas of the feed: 16384 x 3072 (48 Mi pixels, 192 MiB decoded whole), a few
+// hundred KiB as PNG.
+constexpr int kPanoramaWidth = 16384;
+constexpr int kPanoramaHeight = 3072;
+
+class PictureBudgetTest : public kelotest::NetworkTest {
+protected:
+    void SetUp() override {
+        NetworkTest::SetUp();
+        panorama = kelotest::plainPNG(kPanoramaWidth, kPanoramaHeight, 30, 120, 200).string();
+        peer.route("GET", R"(/p/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(panorama, "image/png");
+        });
+        peer.start();
+    }
+
+    std::shared_ptr<UIImageView> cellImage(CGSize size) {
+        auto view = alloc<UIImageView>();
+        view->init();
+        view->setFrame(CGRectMake(0, 0, size.width, size.height));
+        view->setContentMode(UIViewContentModeScaleAspectFill);
+        return view;
+    }
+
+    // Loads the picture into the view and waits for it to land.
+    bool show(const std::shared_ptr<UIImageView>& view, int index, unsigned options = 0) {
+        bool landed = false;
+        UIImageView_WebCache::setImageWithURL(view, url(index), nullptr, options,
+                                              [&landed](const UIImageRef&, const NSErrorPtr&, ImageCacheType, const std::string&) {
+                                                  landed = true;
+                                              });
+        return runUntil([&] { return landed; }) && view->image();
+    }
+
+    // The panorama's size in points, to within one of the decoded pixels (the decode's sides
+    // are whole pixels, so its aspect is the picture's only to a pixel).
+    static void expectPanoramaPoints(const UIImageRef& image) {
+        const CGFloat pixel = 1 / image->scale();
+        EXPECT_NEAR(image->size().width, kPanoramaWidth, pixel);
+        EXPECT_NEAR(image->size().height, kPanoramaHeight, pixel);
+    }
+
+    std::string url(int index) { return peer.url("/p/" + std::to_string(index) + ".png"); }
+
+    std::string panorama;
+    kelotest::HttpPeer peer;
+};
+
+// A thumbnail holds the pixels its view shows; the photo viewer's copy the whole picture
+// within the full-picture bound; both keep the picture's size in points.
+TEST_F(PictureBudgetTest, EachViewGetsThePixelsItShows) {
+    auto thumbnail = cellImage(CGSizeMake(80, 80));
+    ASSERT_TRUE(show(thumbnail, 1));
+    const CGFloat scale = UIScreen::mainScreen()->scale();
+    EXPECT_EQ(thumbnail->image()->CGImage()->height(), static_cast<int>(std::ceil(80 * scale)));
+    expectPanoramaPoints(thumbnail->image());
+
+    auto viewer = cellImage(CGSizeMake(375, 667));
+    ASSERT_TRUE(show(viewer, 1, WebImageFullPicture));
+    EXPECT_EQ(viewer->image()->CGImage()->width(), platform::kFullPictureSide);
+    expectPanoramaPoints(viewer->image());
+    // Kept at the larger size, the picture now serves the thumbnail from memory.
+    auto again = cellImage(CGSizeMake(80, 80));
+    ASSERT_TRUE(show(again, 1));
+    EXPECT_EQ(again->image(), viewer->image());
+}
+
+// Kept pictures stay within the budget, the least recently shown leaving first, and a
+// low-memory warning empties it while the pictures on screen stay.
+TEST_F(PictureBudgetTest, KeptPicturesStayWithinTheBudgetAndALowMemoryWarningEmptiesIt) {
+    auto budget = platform::DecodedPictureBudget::shared();
+    auto view = cellImage(CGSizeMake(375, 200));
+    ASSERT_TRUE(show(view, 0));
+    const std::size_t each = platform::DecodedPictureBudget::costOf(view->image());
+    budget->setLimit(each * 3);
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(show(view, i));
+    auto cache = ImageCache::sharedImageCache();
+    EXPECT_FALSE(cache->imageFromMemoryCacheForKey(url(0))) << "the oldest left first";
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(cache->imageFromMemoryCacheForKey(url(i))) << i;
+    EXPECT_LE(budget->totalCost(), budget->limit());
+
+    const auto shown = view->image();
+    platform::launchApplication("", "")->receiveMemoryWarning();
+    EXPECT_EQ(budget->totalCost(), 0u);
+    for (int i = 0; i <= 3; ++i) EXPECT_FALSE(cache->imageFromMemoryCacheForKey(url(i))) << i;
+    EXPECT_EQ(view->image(), shown);
+    // The bytes stay on disk: shown again, the picture comes back without a download.
+    const std::size_t asked = peer.requestCount();
+    ASSERT_TRUE(show(view, 2));
+    EXPECT_EQ(peer.requestCount(), asked);
+}
+
+// The process's peak while a feed of 36 panoramas scrolls through six reused cells: at most
+// the budget and 64 MiB more (the cells' own pictures, the downloads, decoding). Decoded
+// whole, one panorama alone is 192 MiB. Measured in a fresh process, whose address space is
+// capped so that a regression fails instead of taking the machine's memory.
+TEST_F(PictureBudgetTest, AFeedOfPanoramasKeepsThePeakWithinTheBudget) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's own memory hides the picture's";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child's figure, for the log of the run.
+    const std::string figure = ::testing::TempDir() + "picture-feed-peak.txt";
+    std::remove(figure.c_str());
+    auto feed = [this, &figure] {
+        kelotest::capAddressSpaceAboveCurrent(1536ull << 20);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        std::vector<std::shared_ptr<UIImageView>> cells;
+        for (int i = 0; i < 6; ++i) cells.push_back(cellImage(CGSizeMake(375, 200)));
+        for (int i = 0; i < 36; ++i) {
+            if (!show(cells[i % cells.size()], i)) {
+                std::fprintf(stderr, "picture %d did not show\n", i);
+                std::exit(2);
+            }
+        }
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        const long grownMiB = (after.ru_maxrss - before.ru_maxrss) / 1024;
+        const auto budget = platform::DecodedPictureBudget::shared();
+        const long boundMiB = static_cast<long>(budget->limit() >> 20) + 64;
+        if (FILE* out = std::fopen(figure.c_str(), "w")) {
+            std::fprintf(out, "peak grew by %ld MiB (bound %ld), kept %zu MiB\n", grownMiB, boundMiB, budget->totalCost() >> 20);
+            std::fclose(out);
+        }
+        std::exit(grownMiB <= boundMiB && budget->totalCost() <= budget->limit() ? 0 : 1);
+    };
+    EXPECT_EXIT(feed(), ::testing::ExitedWithCode(0), "");
+    if (FILE* in = std::fopen(figure.c_str(), "r")) {
+        char line[200] = {};
+        if (std::fgets(line, sizeof line, in)) std::printf("a feed of 36 panoramas: %s", line);
+        std::fclose(in);
+    }
+#endif
+}
+
+}  // namespace
