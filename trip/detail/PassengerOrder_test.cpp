@@ -30,6 +30,9 @@
 #include "trip/detail/KLPassengerOrderController.h"
 #include "trip/riding/KLCancelTripViewController.h"
 #include "trip/riding/KLOrderRouteController.h"
+#include "trip/riding/KLPassengerRidingActionController.h"
+#include "trip/riding/KLPayPageLink.h"
+#include "trip/riding/PayView.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLPopDownMenuView.h"
 #include "ui/NSDate+Stringfied.h"
@@ -412,6 +415,56 @@ TEST_F(PassengerOrderTest, BlockingMarksTheDriverOnlyWhenTheServerAgrees) {
         advance(10);
         settle();
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::shared_ptr<KLPassengerRidingActionController> payBarOf(const UIViewControllerRef& controller) {
+    if (auto bar = std::dynamic_pointer_cast<KLPassengerRidingActionController>(controller)) return bar;
+    for (const auto& child : controller->childViewControllers()) {
+        if (auto bar = payBarOf(child)) return bar;
+    }
+    return nullptr;
+}
+
+// A reload's reply that lands while the payment page covers the order rebuilds the order's
+// children when it shows again; the payment's end must still reload the order, or the paid
+// order goes on showing its pay bar.
+TEST_F(PassengerOrderTest, APaymentEndedAfterTheOrderRebuiltItsChildrenStillReloadsTheOrder) {
+    std::function<void()> finished;
+    struct MakerReset {
+        ~MakerReset() { KLPayPageLink::setMaker(nullptr); }
+    } makerReset;
+    KLPayPageLink::setMaker([&](const std::shared_ptr<RideEntity>&, std::function<void()> done, std::shared_ptr<NSObject>&) -> UIViewControllerRef {
+        finished = std::move(done);
+        auto page = alloc<KLBaseController>();
+        page->init();
+        return page;
+    });
+    answer("queryBookingRideOrderPayInfo", Json{{"code", 0}, {"pay_state", 1}});
+    const Json replied = ride({{"status", "replied"}, {"driver_user_info", kPassengerOrderDriver}, {"order_remaining_seconds", 600},
+                               {"order_total_seconds", 900}});
+    auto screen = open(replied);
+    auto bar = payBarOf(screen);
+    ASSERT_TRUE(bar);
+    check(ui.tap(UIViewRef(bar->payView()->payBtn())));
+    settle();
+    ASSERT_TRUE(finished) << "the payment page is open";
+    // The crossing reply: still replied, read while the payment page is on top.
+    screen->reloadInfos();
+    settle();
+    // The payment ends: its page goes, then it says so.
+    answer("BookingDriver/getRideOrderDetail", detail(ride({{"status", "paid"}, {"driver_user_info", kPassengerOrderDriver}})));
+    nav->popViewControllerAnimated(false);
+    settle();
+    EXPECT_NE(payBarOf(screen), bar) << "the order rebuilt its children on showing again";
+    const int reloads = screen->reloadCount();
+    finished();
+    settle();
+    EXPECT_EQ(screen->reloadCount(), reloads + 1);
+    EXPECT_EQ(screen->orderStatus(), "paid");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "shell/session/KLAuth.h"
+#include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/detail/KLOrderRoles.h"
 #include "trip/riding/KLOrderStatusNotice.h"
@@ -91,10 +92,19 @@ void KLPassengerRidingActionController::goPay() {
             if (!me || !reply || !platform::hasKey(*reply, "pay_state")) return;
             if (platform::intValue(*reply, "pay_state") != 0) {
                 std::weak_ptr<KLPassengerRidingActionController> bar = me;
+                // The order page may rebuild its children while the payment page covers it (a
+                // reload's reply crossing the tap): the paid order is then the page's to reload.
+                std::weak_ptr<KLOrderInfoBaseController> order = me->enclosingOrderPage();
                 auto page = KLPayPageLink::makePage(
                     RideEntity::fromDictionary(*me->ride_),
-                    [bar] {
-                        if (auto owner = bar.lock()) owner->PayFinished();
+                    [bar, order] {
+                        auto owner = bar.lock();
+                        auto orderPage = order.lock();
+                        if (owner && owner->enclosingOrderPage() == orderPage) {
+                            owner->PayFinished();
+                        } else if (orderPage) {
+                            orderPage->setNeedsUpdate();
+                        }
                     },
                     me->payPageDelegate_);
                 if (!page) {
@@ -118,6 +128,13 @@ void KLPassengerRidingActionController::goPay() {
 
 void KLPassengerRidingActionController::refresh() {
     if (auto delegate = actionDelegate()) delegate->orderInfoNeedsUpdate();
+}
+
+std::shared_ptr<KLOrderInfoBaseController> KLPassengerRidingActionController::enclosingOrderPage() const {
+    for (auto parent = parentViewController(); parent; parent = parent->parentViewController()) {
+        if (auto page = std::dynamic_pointer_cast<KLOrderInfoBaseController>(parent)) return page;
+    }
+    return nullptr;
 }
 
 void KLPassengerRidingActionController::PayFinished() {

@@ -19,6 +19,7 @@
 #include "shell/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 
+class KLOrderInfoBaseController;
 class KLOrderStatusNotice;
 class PayView;
 
@@ -52,6 +53,8 @@ public:
     void alertDissmissedBy(const std::shared_ptr<KLAlertView>& alert, long index) override;
     // Told by the payment page once the payment is confirmed.
     void PayFinished();
+    // The order page this bar is part of, through its parents; none once the page dropped it.
+    std::shared_ptr<KLOrderInfoBaseController> enclosingOrderPage() const;
     // The status notice's "刷新".
     void refresh();
 
