@@ -1,5 +1,8 @@
 #include "platform/host/ControllerPath.h"
 
+#include <algorithm>
+
+#include "platform/host/UIDriver.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UITabBarController.h"
 #include "platform/uikit/controllers/UIViewController.h"
@@ -27,6 +30,27 @@ ControllerPath controllerPath() {
         }
     }
     return path;
+}
+
+namespace {
+
+void addShown(const std::shared_ptr<UIViewController>& controller, std::vector<std::string>& out, int depth) {
+    if (!controller || depth > 64) return;
+    auto view = controller->viewIfLoaded();
+    if (view && view->window() && UIDriver::isVisible(*view) &&
+        std::find(out.begin(), out.end(), controller->className()) == out.end())
+        out.push_back(controller->className());
+    for (const auto& child : controller->childViewControllers()) addShown(child, out, depth + 1);
+    addShown(controller->presentedViewController(), out, depth + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> shownControllerClasses() {
+    std::vector<std::string> out;
+    if (auto window = UIWindow::keyWindow())
+        addShown(std::dynamic_pointer_cast<UIViewController>(window->rootViewController()), out, 0);
+    return out;
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 // controllers, the selected tabs of tab bar controllers and the tops of navigation stacks.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class UIViewController;
 class UINavigationController;
@@ -17,5 +19,9 @@ struct ControllerPath {
 };
 
 ControllerPath controllerPath();
+
+// The classes of the controllers whose views show now in the key window, each once: from the
+// root, the children in their hosts, then what each presents.
+std::vector<std::string> shownControllerClasses();
 
 }  // namespace platform

@@ -8,11 +8,14 @@
 #include <ostream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/host/AppEvents.h"
+#include "platform/host/ControllerPath.h"
 #include "platform/host/LayoutCheck.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/VirtualClock.h"
@@ -44,13 +47,18 @@ struct ScreenOutput {
     std::function<NSErrorRef(const std::string& path)> writeScreenshot;
 };
 
-// The layout check's findings of the screen a shot shows, beside it: X.png -> X.layout.json.
+// The layout check's findings of the screen a shot shows, and the classes of the controllers
+// it shows, beside it: X.png -> X.layout.json.
 void writeLayoutReport(const std::string& shotPath) {
     std::string path = shotPath;
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) path.resize(path.size() - 4);
     path += ".layout.json";
+    const nlohmann::json report = {
+        {"findings", nlohmann::json::parse(layoutFindingsJson(checkLayout()))},
+        {"controllers", shownControllerClasses()},
+    };
     std::ofstream file(path, std::ios::trunc);
-    file << layoutFindingsJson(checkLayout()) << '\n';
+    file << report.dump() << '\n';
     if (!file) log::error("kelo: the layout report {} could not be written", path);
 }
 
@@ -231,7 +239,8 @@ std::string hostUsage() {
            "  --twin-shots          with --window: each screenshot X.png has a headless twin X.drawn.png\n"
            "  --screenshot PATH     save the screen as a PNG at the end\n"
            "  --screenshots DIR     save a PNG after every script step\n"
-           "  --layout-report       with --script: the layout check's findings beside each shot (X.layout.json)\n"
+           "  --layout-report       with --script: the layout check's findings and the controllers shown\n"
+           "                        beside each shot (X.layout.json)\n"
            "  --scale 1|2           window pixels per point (default 2 when the display has room)\n"
            "  --frames N            close the window after N frames\n"
            "  --clock-start S       the virtual clock starts at S seconds since 1970\n"

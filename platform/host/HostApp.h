@@ -42,7 +42,8 @@ struct HostOptions {
     // A script run in the window.
     bool window = false;
     bool twinShots = false;
-    // Beside each screenshot of a `shot` step (X.png), the layout check's findings (X.layout.json).
+    // Beside each screenshot of a `shot` step (X.png), the layout check's findings and the classes
+    // of the controllers shown (X.layout.json).
     bool layoutReports = false;
     std::string script;
     std::string screenshot;

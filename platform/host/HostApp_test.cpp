@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <SDL.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -20,6 +21,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/host/ScriptRunner.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -146,6 +148,48 @@ TEST_F(HostRunTest, AHeadlessScriptRunsOnTheLaunchedTreeAndGivesItsExitCode) {
     o.script = script("hop\n");
     EXPECT_EQ(run(o), platform::kScriptUnusable);
     EXPECT_FALSE(std::filesystem::exists(o.screenshot)) << "an unusable script takes no screenshot";
+}
+
+// A shot's report beside it holds the layout check's findings and the classes of the
+// controllers on screen: the navigation, its top, the children whose views show (a hidden
+// child's does not).
+TEST_F(HostRunTest, AShotsLayoutReportNamesTheControllersShown) {
+    struct ShownChild : UIViewController {};
+    struct HiddenChild : UIViewController {};
+    HostOptions o;
+    o.headless = true;
+    o.layoutReports = true;
+    o.script = script("shot " + dir.file("page.png") + "\n");
+    const int code = platform::runHost(o, [this] {
+        auto page = alloc<UIViewController>();
+        page->init();
+        auto navigation = alloc<UINavigationController>();
+        navigation->initWithRootViewController(page);
+        window->setRootViewController(navigation);
+        auto shown = alloc<ShownChild>();
+        shown->init();
+        auto hidden = alloc<HiddenChild>();
+        hidden->init();
+        for (const auto& child : {UIViewControllerRef(shown), UIViewControllerRef(hidden)}) {
+            page->addChildViewController(child);
+            child->view()->setFrame(CGRectMake(0, 100, 375, 100));
+            page->view()->addSubview(child->view());
+            child->didMoveToParentViewController(page);
+        }
+        hidden->view()->setHidden(true);
+    }, out, err);
+    ASSERT_EQ(code, platform::kScriptPassed) << err.str();
+    std::ifstream file(dir.file("page.layout.json"));
+    ASSERT_TRUE(file) << "the report is written beside the shot";
+    const auto report = nlohmann::json::parse(file, nullptr, false);
+    ASSERT_TRUE(report.is_object()) << "the report is one JSON object";
+    EXPECT_TRUE(report["findings"].is_array());
+    std::string classes;
+    for (const auto& name : report["controllers"]) classes += name.get<std::string>() + ";";
+    EXPECT_NE(classes.find("UINavigationController;"), std::string::npos) << classes;
+    EXPECT_NE(classes.find("UIViewController;"), std::string::npos) << classes;
+    EXPECT_NE(classes.find("ShownChild;"), std::string::npos) << classes;
+    EXPECT_EQ(classes.find("HiddenChild"), std::string::npos) << "a hidden child shows nothing: " << classes;
 }
 
 // A stop (what SIGINT and SIGTERM hand to the main queue) in the middle of a step that would

@@ -183,18 +183,6 @@ std::string titleOf(UIViewController& screen) {
     return {};
 }
 
-// The classes of the controllers whose views show now: the path to the top, the children
-// in their hosts, what is presented.
-void shownControllers(const std::shared_ptr<UIViewController>& controller, std::vector<std::string>& out) {
-    if (!controller) return;
-    auto view = controller->viewIfLoaded();
-    if (view && view->window() && platform::UIDriver::isVisible(*view) &&
-        std::find(out.begin(), out.end(), controller->className()) == out.end())
-        out.push_back(controller->className());
-    for (const auto& child : controller->childViewControllers()) shownControllers(child, out);
-    shownControllers(controller->presentedViewController(), out);
-}
-
 platform::DriverCommandResult shownHook(const std::vector<std::string>& args) {
     double wait = 0;
     if (!args.empty()) {
@@ -211,9 +199,6 @@ platform::DriverCommandResult shownHook(const std::vector<std::string>& args) {
         if (now - *blankSince() < std::chrono::duration<double>(wait))
             return platform::DriverCommandResult::notYet("app.shown: nothing below the bars yet");
     }
-    std::vector<std::string> controllers;
-    if (auto window = UIWindow::keyWindow())
-        shownControllers(std::dynamic_pointer_cast<UIViewController>(window->rootViewController()), controllers);
     nlohmann::json shown = {
         {"class", top ? top->className() : std::string()},
         {"title", top ? titleOf(*top) : std::string()},
@@ -221,7 +206,7 @@ platform::DriverCommandResult shownHook(const std::vector<std::string>& args) {
         {"images", content.images},
         {"spinners", content.spinners},
         {"problems", shownProblems()->lines()},
-        {"controllers", controllers},
+        {"controllers", platform::shownControllerClasses()},
         {"layout", nlohmann::json::parse(platform::layoutFindingsJson(platform::checkLayout()))},
     };
     return platform::DriverCommandResult::done("shown " + shown.dump());
