@@ -390,6 +390,19 @@ TEST_F(RouteSearchWrapTest, TabsByType) {
     }
 }
 
+// The tab shown fits the wrapper's content: the list pages of "全部行程" end at its bottom, not
+// a bar's height below the screen.
+TEST_F(RouteSearchWrapTest, TheShownTabEndsAtTheBottomOfTheContent) {
+    login("p-5", "tok-5");
+    auto screen = wrapper(22, 1, 1);
+    auto all = std::dynamic_pointer_cast<KLSceneListWrapperController>(screen->shownController());
+    ASSERT_TRUE(all);
+    ASSERT_TRUE(all->controllerCollection());
+    const auto content = screen->contentView();
+    const CGRect pages = all->controllerCollection()->convertRectToView(all->controllerCollection()->bounds(), content);
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(pages), CGRectGetMaxY(content->bounds()));
+}
+
 TEST_F(RouteSearchWrapTest, RoleAndTabOutsideTheirRanges) {
     login("d-5", "tok-5");
     struct Row {

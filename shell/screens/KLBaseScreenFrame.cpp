@@ -79,6 +79,8 @@ void Frame::install(UIViewController& screen, const UIViewRef& content) {
     bar_->pushNavigationItem(screen.navigationItem(), false);
 
     content_->setFrame(CGRectMake(0, kOwnBarHeight, size.width, size.height - kOwnBarHeight));
+    // A screen resized after its first layout (a page of a container) keeps its content filling it.
+    content_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     content_->setClipsToBounds(false);
     root_->addSubview(content_);
     screen.setView(root_);
