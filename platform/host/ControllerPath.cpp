@@ -6,6 +6,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UITabBarController.h"
 #include "platform/uikit/controllers/UIViewController.h"
+#include "platform/uikit/view/UIView.h"
 #include "platform/uikit/view/UIWindow.h"
 
 namespace platform {
@@ -44,12 +45,24 @@ void addShown(const std::shared_ptr<UIViewController>& controller, std::vector<s
     addShown(controller->presentedViewController(), out, depth + 1);
 }
 
+// Controllers whose views were put on screen by hand (an overlay added to the window), as
+// their views' owners.
+void addOwners(const UIView& view, std::vector<std::string>& out, int depth) {
+    if (depth > 256 || view.isHidden() || view.alpha() <= 0) return;
+    if (auto owner = std::dynamic_pointer_cast<UIViewController>(view.nextResponder());
+        owner && UIDriver::isVisible(view) && std::find(out.begin(), out.end(), owner->className()) == out.end())
+        out.push_back(owner->className());
+    for (const auto& sub : view.subviews()) addOwners(*sub, out, depth + 1);
+}
+
 }  // namespace
 
 std::vector<std::string> shownControllerClasses() {
     std::vector<std::string> out;
-    if (auto window = UIWindow::keyWindow())
+    if (auto window = UIWindow::keyWindow()) {
         addShown(std::dynamic_pointer_cast<UIViewController>(window->rootViewController()), out, 0);
+        addOwners(*window, out, 0);
+    }
     return out;
 }
 

@@ -21,7 +21,8 @@ struct ControllerPath {
 ControllerPath controllerPath();
 
 // The classes of the controllers whose views show now in the key window, each once: from the
-// root, the children in their hosts, then what each presents.
+// root, the children in their hosts, what each presents, then the owners of views put on the
+// window by hand (overlays).
 std::vector<std::string> shownControllerClasses();
 
 }  // namespace platform

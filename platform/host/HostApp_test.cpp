@@ -152,15 +152,17 @@ TEST_F(HostRunTest, AHeadlessScriptRunsOnTheLaunchedTreeAndGivesItsExitCode) {
 
 // A shot's report beside it holds the layout check's findings and the classes of the
 // controllers on screen: the navigation, its top, the children whose views show (a hidden
-// child's does not).
+// child's does not) and a controller whose view was put on the window as an overlay.
 TEST_F(HostRunTest, AShotsLayoutReportNamesTheControllersShown) {
     struct ShownChild : UIViewController {};
     struct HiddenChild : UIViewController {};
+    struct OverlayPage : UIViewController {};
+    std::vector<std::shared_ptr<UIViewController>> overlays;
     HostOptions o;
     o.headless = true;
     o.layoutReports = true;
     o.script = script("shot " + dir.file("page.png") + "\n");
-    const int code = platform::runHost(o, [this] {
+    const int code = platform::runHost(o, [this, &overlays] {
         auto page = alloc<UIViewController>();
         page->init();
         auto navigation = alloc<UINavigationController>();
@@ -177,6 +179,12 @@ TEST_F(HostRunTest, AShotsLayoutReportNamesTheControllersShown) {
             child->didMoveToParentViewController(page);
         }
         hidden->view()->setHidden(true);
+        // An overlay: a controller's view put on the window without presenting it.
+        auto overlay = alloc<OverlayPage>();
+        overlay->init();
+        overlay->view()->setFrame(CGRectMake(0, 400, 375, 100));
+        window->addSubview(overlay->view());
+        overlays.push_back(overlay);
     }, out, err);
     ASSERT_EQ(code, platform::kScriptPassed) << err.str();
     std::ifstream file(dir.file("page.layout.json"));
@@ -189,6 +197,7 @@ TEST_F(HostRunTest, AShotsLayoutReportNamesTheControllersShown) {
     EXPECT_NE(classes.find("UINavigationController;"), std::string::npos) << classes;
     EXPECT_NE(classes.find("UIViewController;"), std::string::npos) << classes;
     EXPECT_NE(classes.find("ShownChild;"), std::string::npos) << classes;
+    EXPECT_NE(classes.find("OverlayPage;"), std::string::npos) << classes;
     EXPECT_EQ(classes.find("HiddenChild"), std::string::npos) << "a hidden child shows nothing: " << classes;
 }
 
