@@ -86,7 +86,7 @@ bool overlaps(const CGRect& a, const CGRect& b, CGFloat minimumHeight = 1) {
     return !CGRectIsNull(i) && i.size.width > 1 && i.size.height > minimumHeight;
 }
 
-std::string describe(CGFloat value) {
+std::string pointsText(CGFloat value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%g", std::round(value * 10) / 10);
     return buffer;
@@ -257,8 +257,8 @@ private:
                 // The ink is an estimate for every script: a point of it is not a cut.
                 if (inkTop < CGRectGetMinY(drawn->box) - 1 || inkBottom > CGRectGetMaxY(drawn->box) + 1) {
                     add(LayoutFinding::Kind::TextCut, node,
-                        "\"" + node.text + "\" needs " + describe(inkBottom - top) + " pt of height for its glyphs, its frame gives " +
-                            describe(drawn->box.size.height));
+                        "\"" + node.text + "\" needs " + pointsText(inkBottom - top) + " pt of height for its glyphs, its frame gives " +
+                            pointsText(drawn->box.size.height));
                     continue;
                 }
             }
@@ -270,7 +270,7 @@ private:
             }
             if (widest > drawn->box.size.width + kSlack) {
                 add(LayoutFinding::Kind::TextCut, node,
-                    "\"" + node.text + "\" needs " + describe(widest) + " pt of width, its frame gives " + describe(drawn->box.size.width));
+                    "\"" + node.text + "\" needs " + pointsText(widest) + " pt of width, its frame gives " + pointsText(drawn->box.size.width));
                 continue;
             }
             const NSRange shown = layout.visibleRange();
@@ -285,7 +285,7 @@ private:
             if (!onlySpaceLeft && limit > 0 && static_cast<long>(layout.lines().size()) < limit) {
                 add(LayoutFinding::Kind::TextCut, node,
                     "\"" + node.text + "\" shows " + std::to_string(layout.lines().size()) + " of the " + std::to_string(limit) +
-                        " lines it may take: its frame of " + describe(drawn->box.size.height) + " pt is too short for the next");
+                        " lines it may take: its frame of " + pointsText(drawn->box.size.height) + " pt is too short for the next");
                 continue;
             }
             // What is left out beyond white space at the end, with no "…" to say so.
@@ -474,7 +474,7 @@ private:
                     Node n = node;
                     n.rect = onScreen;
                     add(LayoutFinding::Kind::ScrollEndUnreachable, n,
-                        "its content ends " + describe(end - bottom) + " pt below what can be seen of it, scrolled to its end");
+                        "its content ends " + pointsText(end - bottom) + " pt below what can be seen of it, scrolled to its end");
                     continue;
                 }
             }
@@ -485,7 +485,7 @@ private:
                     Node n = node;
                     n.rect = onScreen;
                     add(LayoutFinding::Kind::ScrollEndUnreachable, n,
-                        "its content ends " + describe(end - right) + " pt right of what can be seen of it, scrolled to its end");
+                        "its content ends " + pointsText(end - right) + " pt right of what can be seen of it, scrolled to its end");
                 }
             }
         }
@@ -534,7 +534,7 @@ private:
             band.path = window->className();
             band.rect = CGRectMake(0, from, CGRectGetWidth(windowRects_[window.get()]), to - from);
             add(LayoutFinding::Kind::UncoveredBand, band,
-                "a band " + describe(to - from) + " pt high above the tab bar that no view covers", tabBar);
+                "a band " + pointsText(to - from) + " pt high above the tab bar that no view covers", tabBar);
         };
         for (const auto& [from, to] : rows) {
             if (from >= bottom) break;
