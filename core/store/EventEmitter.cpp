@@ -11,10 +11,13 @@ bool sameTarget(const TargetAction& entry, const NSObject* handler) {
     return target && target->isEqual(handler);
 }
 
-// Collects the matching entries first and drops them all after the walk.
+// Collects the matching entries first and drops them all after the walk. A list left empty
+// stays but gives its storage back: events named by a ride id are new with every order, and
+// each would otherwise keep the buffer of its last handler for the rest of the run.
 void removeHandler(EventEmitter::HandlerList& handlers, const NSObject* handler) {
     if (handler == nullptr) return;
     std::erase_if(handlers, [handler](const TargetAction& entry) { return sameTarget(entry, handler); });
+    if (handlers.empty()) EventEmitter::HandlerList().swap(handlers);
 }
 
 }  // namespace

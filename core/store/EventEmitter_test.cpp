@@ -94,6 +94,32 @@ TEST_F(EventEmitterTest, DuplicatesAndSeveralActionsAllCalledAndAllUnloadedAtOnc
     EXPECT_TRUE(emitter->eventHandlers().at("update").empty());
 }
 
+// Screens register on an event per ride: the lists of rides gone by keep nothing of their
+// handlers, through unload and unloadHandler alike.
+TEST_F(EventEmitterTest, ListLeftEmptyKeepsNoStorage) {
+    auto a = listener("a");
+    for (int ride = 1; ride <= 3; ++ride) {
+        const std::string event = std::to_string(ride);
+        emitter->on(event, a, kUpdate);
+        emitter->on(event, a, kUpdateWith);
+        if (ride == 3) {
+            emitter->unloadHandler(a);
+        } else {
+            emitter->unload(event, a);
+        }
+    }
+    ASSERT_EQ(emitter->eventHandlers().size(), 3u);
+    for (const auto& [event, handlers] : emitter->eventHandlers()) EXPECT_EQ(handlers.capacity(), 0u) << event;
+
+    // A list that still holds a handler keeps it.
+    auto b = listener("b");
+    emitter->on("4", a, kUpdate);
+    emitter->on("4", b, kUpdate);
+    emitter->unload("4", a);
+    emitter->emit("4");
+    EXPECT_EQ(*log, (Log{"b"}));
+}
+
 TEST_F(EventEmitterTest, UnloadHandlerRemovesTargetFromEveryEventKeepingOthersInOrder) {
     auto a = listener("a");
     auto b = listener("b");
