@@ -112,6 +112,7 @@ std::optional<std::string> SimServer::start() {
     if (options_.dataFolder.empty()) return std::string("no data folder given");
     const std::string dbPath = options_.databasePath.empty() ? options_.dataFolder + "/world.sqlite" : options_.databasePath;
     world_ = std::make_unique<World>(*clock_, secrets_->webSignSalt);
+    world_->setPasswordRounds(options_.passwordRounds);
     if (auto error = world_->open(dbPath, options_.fresh)) return error;
     if (world_->created()) {
         for (const auto& file : options_.scenarios) {
