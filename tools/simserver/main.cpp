@@ -107,7 +107,7 @@ std::optional<std::string> parse(int argc, char** argv, Options& o) {
             char* end = nullptr;
             const long rounds = v ? std::strtol(v->c_str(), &end, 10) : 0;
             // The range a stored hash may record (verifyPassword refuses others).
-            if (!v || v->empty() || *end != '\0' || rounds < 1 || rounds > 10'000'000)
+            if (!v || v->empty() || *end != '\0' || rounds < 1 || rounds > simserver::kPasswordHashMaxRounds)
                 return std::string("--password-rounds expects a count from 1 to 10000000");
             o.server.passwordRounds = static_cast<int>(rounds);
         } else if (arg == "--data-dir" || arg == "--db" || arg == "--scenario" || arg == "--resources" ||

@@ -76,7 +76,7 @@ std::string sha256Hex(std::string_view text) {
 }
 
 std::string hashPassword(std::string_view password, int rounds) {
-    rounds = std::max(rounds, 1);
+    rounds = std::clamp(rounds, 1, kPasswordHashMaxRounds);
     auto salt = randomBytes(kServerCryptoSaltBytes);
     auto hash = pbkdf2(password, salt, rounds);
     return "pbkdf2-sha256$" + std::to_string(rounds) + "$" +
@@ -105,7 +105,7 @@ bool verifyPassword(std::string_view password, std::string_view stored) {
     const int iterations = std::atoi(std::string(rest.substr(0, d1)).c_str());
     auto salt = platform::base64Decode(rest.substr(d1 + 1, d2 - d1 - 1));
     auto hash = platform::base64Decode(rest.substr(d2 + 1));
-    if (iterations < 1 || iterations > 10'000'000 || !salt || !hash || hash->empty()) return false;
+    if (iterations < 1 || iterations > kPasswordHashMaxRounds || !salt || !hash || hash->empty()) return false;
     std::vector<unsigned char> saltBytes(salt->bytes(), salt->bytes() + salt->length());
     auto computed = pbkdf2(password, saltBytes, iterations);
     return computed.size() == hash->length() && CRYPTO_memcmp(computed.data(), hash->bytes(), computed.size()) == 0;
