@@ -176,9 +176,7 @@ private:
     std::map<std::string, double> medians_, singles_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runWithRatio(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
@@ -186,3 +184,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+}  // namespace
+
+KELO_BENCH_ENTRY(runWithRatio);

@@ -37,6 +37,8 @@ constexpr const char* kUsage =
     "  --hotpatch DIR      hot-patch bundles (default <data-dir>/jspatch)\n"
     "  --ready-file PATH   once serving, write {\"api\":PORT,\"web\":PORT} to PATH\n"
     "  --clock-start S     the clock starts at S seconds since 1970 (scenario times count from it)\n"
+    "  --password-rounds N PBKDF2 rounds of the password hashes it makes (default 60000; test runs\n"
+    "                      take fewer: every login checks a hash)\n"
     "  --outbox            print the SMS outbox (check codes) of the world file and exit\n"
     "  --help              this text\n";
 
@@ -100,6 +102,14 @@ std::optional<std::string> parse(int argc, char** argv, Options& o) {
             if (!v || *end != '\0' || !(seconds >= 0 && seconds < 7258118400.0))
                 return std::string("--clock-start expects seconds since 1970");
             o.server.clockStart = seconds;
+        } else if (arg == "--password-rounds") {
+            auto v = take();
+            char* end = nullptr;
+            const long rounds = v ? std::strtol(v->c_str(), &end, 10) : 0;
+            // The range a stored hash may record (verifyPassword refuses others).
+            if (!v || v->empty() || *end != '\0' || rounds < 1 || rounds > simserver::kPasswordHashMaxRounds)
+                return std::string("--password-rounds expects a count from 1 to 10000000");
+            o.server.passwordRounds = static_cast<int>(rounds);
         } else if (arg == "--data-dir" || arg == "--db" || arg == "--scenario" || arg == "--resources" ||
                    arg == "--hotpatch" || arg == "--ready-file") {
             auto v = take();

@@ -137,7 +137,7 @@ Reply userRegister(ServerContext& ctx, ApiRequest& r) {
     if (code.empty()) return Reply::fail(kCodeMissingParameter, "请输入验证码");
     const CodeCheck check = ctx.world.checkCode(*phone.value, {kCodeTypeLogin}, code, true);
     if (check != CodeCheck::Ok) return refusalOf(check);
-    auto user = ctx.world.createUser(*phone.value, hashPassword(*password.value), name, gender, 1);
+    auto user = ctx.world.createUser(*phone.value, hashPassword(*password.value, ctx.world.passwordRounds()), name, gender, 1);
     if (!user) return Reply::fail(kCodeAccountExists, "该手机号已注册，请直接登录");
     return loggedIn(ctx, *user, "注册成功");
 }
@@ -153,7 +153,7 @@ Reply passwordForget(ServerContext& ctx, ApiRequest& r) {
     if (!ctx.world.consumeVerifiedCode(*phone.value, kCodeTypePassword)) {
         return Reply::fail(kCodeWrongCheckCode, "请先验证手机号");
     }
-    user->passwordHash = hashPassword(*password.value);
+    user->passwordHash = hashPassword(*password.value, ctx.world.passwordRounds());
     ctx.world.saveUser(*user);
     ctx.world.revokeSessions(user->id);
     return Reply::fail(kCodePasswordReset, "密码已重置，请重新登录");
@@ -167,7 +167,7 @@ Reply passwordModify(ServerContext& ctx, ApiRequest& r) {
     User user = *r.user;
     const CodeCheck check = ctx.world.checkCode(user.phone, {kCodeTypePassword}, code, true);
     if (check != CodeCheck::Ok) return refusalOf(check);
-    user.passwordHash = hashPassword(*password.value);
+    user.passwordHash = hashPassword(*password.value, ctx.world.passwordRounds());
     ctx.world.saveUser(user);
     // The device that changed the password stays logged in; every other session ends.
     ctx.world.revokeSessions(user.id, r.token);

@@ -37,7 +37,7 @@ std::optional<std::string> loadUsers(World& world, const Json& users) {
         auto user = world.userByPhone(phone);
         if (!user) user = world.createUser(phone, {}, {}, {}, role);
         if (!user) return where + ": cannot be stored";
-        if (!password.empty()) user->passwordHash = scenarioPasswordHash(password);
+        if (!password.empty()) user->passwordHash = scenarioPasswordHash(password, world.passwordRounds());
         if (u.contains("name")) user->name = u.value("name", "");
         if (u.contains("gender")) user->gender = u["gender"].is_string() ? u["gender"].get<std::string>() : std::to_string(u.value("gender", 0));
         user->role = role;

@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -19,9 +20,6 @@ namespace simserver {
 
 namespace {
 
-// Enough to make each guess cost milliseconds, few enough that a test run of dozens of
-// logins stays quick. Stored with each hash, so it can rise without breaking old records.
-constexpr int kServerCryptoPbkdf2Iterations = 60000;
 constexpr std::size_t kServerCryptoSaltBytes = 16;
 constexpr std::size_t kServerCryptoHashBytes = 32;
 
@@ -77,20 +75,22 @@ std::string sha256Hex(std::string_view text) {
     return platform::hexString(NSData(digest, sizeof digest));
 }
 
-std::string hashPassword(std::string_view password) {
+std::string hashPassword(std::string_view password, int rounds) {
+    rounds = std::clamp(rounds, 1, kPasswordHashMaxRounds);
     auto salt = randomBytes(kServerCryptoSaltBytes);
-    auto hash = pbkdf2(password, salt, kServerCryptoPbkdf2Iterations);
-    return "pbkdf2-sha256$" + std::to_string(kServerCryptoPbkdf2Iterations) + "$" +
+    auto hash = pbkdf2(password, salt, rounds);
+    return "pbkdf2-sha256$" + std::to_string(rounds) + "$" +
            platform::base64Encode(NSData(salt.data(), salt.size())) + "$" +
            platform::base64Encode(NSData(hash.data(), hash.size()));
 }
 
-std::string scenarioPasswordHash(std::string_view password) {
+std::string scenarioPasswordHash(std::string_view password, int rounds) {
     static std::mutex lock;
-    static std::map<std::string, std::string, std::less<>> made;
+    static std::map<std::pair<std::string, int>, std::string> made;
     std::lock_guard guard(lock);
-    auto it = made.find(password);
-    if (it == made.end()) it = made.emplace(std::string(password), hashPassword(password)).first;
+    auto key = std::make_pair(std::string(password), rounds);
+    auto it = made.find(key);
+    if (it == made.end()) it = made.emplace(key, hashPassword(password, rounds)).first;
     return it->second;
 }
 
@@ -105,7 +105,7 @@ bool verifyPassword(std::string_view password, std::string_view stored) {
     const int iterations = std::atoi(std::string(rest.substr(0, d1)).c_str());
     auto salt = platform::base64Decode(rest.substr(d1 + 1, d2 - d1 - 1));
     auto hash = platform::base64Decode(rest.substr(d2 + 1));
-    if (iterations < 1 || iterations > 10'000'000 || !salt || !hash || hash->empty()) return false;
+    if (iterations < 1 || iterations > kPasswordHashMaxRounds || !salt || !hash || hash->empty()) return false;
     std::vector<unsigned char> saltBytes(salt->bytes(), salt->bytes() + salt->length());
     auto computed = pbkdf2(password, saltBytes, iterations);
     return computed.size() == hash->length() && CRYPTO_memcmp(computed.data(), hash->bytes(), computed.size()) == 0;

@@ -19,12 +19,20 @@ std::string randomDigits(std::size_t digits);
 
 std::string sha256Hex(std::string_view text);
 
-// "pbkdf2-sha256$ITERATIONS$SALT$HASH" (salt and hash in Base64); the salt is random.
-std::string hashPassword(std::string_view password);
-// hashPassword for the users a scenario seeds: a password seen before in this process gets the
-// hash made for it then. Seeding dozens of users, and a test program seeding many worlds, would
-// otherwise spend most of its start in PBKDF2.
-std::string scenarioPasswordHash(std::string_view password);
+// PBKDF2 rounds of a password hash the server makes. Enough to make each guess cost
+// milliseconds; each hash records its own count, so a count can change without breaking the
+// records made before. Test servers take fewer (ServerOptions::passwordRounds).
+inline constexpr int kPasswordHashRounds = 60000;
+// The most a stored hash may ask for: a record asking more is refused, never run.
+inline constexpr int kPasswordHashMaxRounds = 10'000'000;
+
+// "pbkdf2-sha256$ROUNDS$SALT$HASH" (salt and hash in Base64); the salt is random. `rounds` is
+// held to 1 .. kPasswordHashMaxRounds.
+std::string hashPassword(std::string_view password, int rounds = kPasswordHashRounds);
+// hashPassword for the users a scenario seeds: a password seen before in this process, at the
+// same count, gets the hash made for it then. Seeding dozens of users, and a test program
+// seeding many worlds, would otherwise spend most of its start in PBKDF2.
+std::string scenarioPasswordHash(std::string_view password, int rounds = kPasswordHashRounds);
 // Constant-time comparison against a stored hash; false for any malformed record.
 bool verifyPassword(std::string_view password, std::string_view stored);
 

@@ -4,8 +4,11 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 
 #include "tools/simserver/account/AccountModule.h"
 #include "tools/simserver/booking/BookingModule.h"
@@ -48,9 +51,63 @@ constexpr const char* kSimServerHost = "127.0.0.1";
 constexpr std::size_t kSimServerThreads = 48;
 constexpr time_t kSimServerIoTimeoutSeconds = 30;
 
+// The library's pool starts all its threads with the server; most runs (a test, an e2e run)
+// use a few of them, and making and ending 96 threads a start was most of the system time of
+// the server's tests. This one starts a thread when a request finds none free, up to `limit`;
+// beyond it requests wait their turn, as in the library's pool. Threads end at shutdown,
+// after the requests taken.
+class GrowingThreadPool : public httplib::TaskQueue {
+public:
+    explicit GrowingThreadPool(std::size_t limit) : limit_(limit) {}
+    ~GrowingThreadPool() override { shutdown(); }
+
+    void enqueue(std::function<void()> job) override {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (!stopping_ && jobs_.size() > idle_ && threads_.size() < limit_) threads_.emplace_back([this] { work(); });
+        else wake_.notify_one();
+    }
+
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        // No thread is added once stopping_ is set.
+        for (auto& t : threads_) t.join();
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                ++idle_;
+                wake_.wait(lock, [&] { return !jobs_.empty() || stopping_; });
+                --idle_;
+                if (jobs_.empty()) return;  // stopping, nothing left
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    const std::size_t limit_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
 std::unique_ptr<httplib::Server> makeHttpServer() {
     auto server = std::make_unique<httplib::Server>();
-    server->new_task_queue = [] { return new httplib::ThreadPool(kSimServerThreads); };
+    server->new_task_queue = [] { return new GrowingThreadPool(kSimServerThreads); };
     // Replies go out as header and body writes: without this, Nagle's algorithm holds the
     // body for the client's delayed acknowledgement (tens of milliseconds a request).
     server->set_tcp_nodelay(true);
@@ -112,6 +169,7 @@ std::optional<std::string> SimServer::start() {
     if (options_.dataFolder.empty()) return std::string("no data folder given");
     const std::string dbPath = options_.databasePath.empty() ? options_.dataFolder + "/world.sqlite" : options_.databasePath;
     world_ = std::make_unique<World>(*clock_, secrets_->webSignSalt);
+    world_->setPasswordRounds(options_.passwordRounds);
     if (auto error = world_->open(dbPath, options_.fresh)) return error;
     if (world_->created()) {
         for (const auto& file : options_.scenarios) {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "tools/simserver/core/ServerCrypto.h"
+
 namespace httplib {
 class Server;
 }
@@ -37,6 +39,9 @@ struct ServerOptions {
     // The clock's time at start, before the scenarios load (seconds since 1970); the real
     // time when unset. Runs that compare their pictures start from the same moment.
     std::optional<double> clockStart;
+    // PBKDF2 rounds of the password hashes the server makes, the scenario's users' included.
+    // Test runs take a few: a login checks its hash, and tests log in hundreds of times.
+    int passwordRounds = kPasswordHashRounds;
     std::function<void(const std::string&)> log;  // one line per call; stdout when empty
 };
 

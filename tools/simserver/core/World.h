@@ -15,6 +15,7 @@
 
 #include "tools/simserver/core/Clock.h"
 #include "tools/simserver/core/Database.h"
+#include "tools/simserver/core/ServerCrypto.h"
 
 namespace simserver {
 
@@ -125,6 +126,9 @@ public:
     void setFilesBase(std::string base) { filesBase_ = std::move(base); }
     std::string absoluteUrl(const std::string& pathOrUrl) const;
     Clock& clock() { return clock_; }
+    // PBKDF2 rounds of the password hashes this world makes (kPasswordHashRounds unless set).
+    void setPasswordRounds(int rounds) { passwordRounds_ = rounds; }
+    int passwordRounds() const { return passwordRounds_; }
 
     // ---- Users
     std::optional<User> userById(std::int64_t id);
@@ -231,6 +235,7 @@ private:
     Clock& clock_;
     std::string webSignSalt_;
     std::string filesBase_;
+    int passwordRounds_ = kPasswordHashRounds;
     Database db_;
     bool created_ = false;
     std::function<nlohmann::json(const User&)> walletView_;

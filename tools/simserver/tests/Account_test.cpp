@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/simserver/core/ServerCrypto.h"
 #include "tools/simserver/tests/SimFixture.h"
 
 namespace simtest {
@@ -123,8 +124,33 @@ TEST_F(AccountTest, PasswordLoginAndRegistration) {
     auto row = server().world().database().first("SELECT password_hash FROM users WHERE phone = ?", {std::string("13700000007")});
     ASSERT_TRUE(row);
     const std::string stored = row->text("password_hash");
-    EXPECT_EQ(stored.rfind("pbkdf2-sha256$", 0), 0u);
+    EXPECT_EQ(stored.rfind("pbkdf2-sha256$" + std::to_string(kTestPasswordRounds) + "$", 0), 0u) << stored;
     EXPECT_EQ(stored.find("pass1234"), std::string::npos);
+}
+
+TEST_F(AccountTest, AHashKeepsTheRoundsItWasMadeWith) {
+    // A record made at the full count (a world kept from a run at the default) still logs in on
+    // a server that makes cheaper hashes, and the other way round.
+    const std::string full = simserver::hashPassword("full1234");
+    EXPECT_EQ(full.rfind("pbkdf2-sha256$" + std::to_string(simserver::kPasswordHashRounds) + "$", 0), 0u) << full;
+    auto user = server().world().userByPhone("13800000001");
+    ASSERT_TRUE(user);
+    user->passwordHash = full;
+    ASSERT_TRUE(server().world().saveUser(*user));
+    OperatorClient c = client();
+    EXPECT_EQ(login(c, "13800000001", "full1234")["code"], 0);
+    EXPECT_EQ(login(c, "13800000001", "full1235")["code"], 206);
+
+    const std::string cheap = simserver::hashPassword("cheap123", 3);
+    EXPECT_EQ(cheap.rfind("pbkdf2-sha256$3$", 0), 0u) << cheap;
+    EXPECT_TRUE(simserver::verifyPassword("cheap123", cheap));
+    EXPECT_FALSE(simserver::verifyPassword("cheap124", cheap));
+    // Counts out of the range a record may hold are refused, never run.
+    for (const char* count : {"0", "-5", "10000001", "x"}) {
+        std::string forged = cheap;
+        forged.replace(std::string("pbkdf2-sha256$").size(), 1, count);
+        EXPECT_FALSE(simserver::verifyPassword("cheap123", forged)) << forged;
+    }
 }
 
 TEST_F(AccountTest, CheckCodeRefusals) {

@@ -79,7 +79,10 @@ TEST(ExecutableTest, HelpBadOptionsAndABusyPort) {
                {"--port 9100 --web-port 9100", "must differ"},
                {"--fresh=yes", "takes no value"},
                {"--clock-start soon", "--clock-start expects seconds since 1970"},
-               {"--clock-start -1", "--clock-start expects seconds since 1970"}};
+               {"--clock-start -1", "--clock-start expects seconds since 1970"},
+               {"--password-rounds 0", "--password-rounds expects a count from 1 to 10000000"},
+               {"--password-rounds 10000001", "--password-rounds expects a count from 1 to 10000000"},
+               {"--password-rounds some", "--password-rounds expects a count from 1 to 10000000"}};
     for (const auto& b : bad) {
         auto run = runServer(b.arguments);
         EXPECT_EQ(run.exitCode, 2) << b.arguments;

@@ -32,6 +32,7 @@ void SimFixture::startServer(bool fresh, bool control, bool scenario) {
     options.dataFolder = folder_;
     options.fresh = fresh;
     options.control = control;
+    options.passwordRounds = kTestPasswordRounds;
     if (scenario) options.scenarios.push_back(defaultScenarioPath());
     options.log = [](const std::string&) {};
     server_ = std::make_unique<simserver::SimServer>(options);

@@ -21,6 +21,10 @@ std::string makeTempFolder(const std::string& prefix);
 
 class SimFixture : public ::testing::Test {
 protected:
+    // PBKDF2 rounds of the test servers' password hashes: a login checks one, and the tests log
+    // in hundreds of times.
+    static constexpr int kTestPasswordRounds = 100;
+
     void SetUp() override;
     void TearDown() override;
 
