@@ -15,6 +15,15 @@ function(kelo_test_program_options target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
 endfunction()
 
+# kelo_test_bound(test seconds): the time after which ctest stops a test as hung. The bounds
+# are written down (tests/bounds) so that KELO_TEST_TIME_SCALE in ctest's environment can widen
+# them all on a machine loaded on purpose (scripts/stress-tests); a test's own checks still
+# wait for states, not for stretches of time.
+function(kelo_test_bound test seconds)
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+  set_property(GLOBAL APPEND PROPERTY KELO_TEST_BOUNDS ${test} ${seconds})
+endfunction()
+
 function(kelo_collect_sources out_srcs out_tests)
   set(srcs)
   set(tests)
@@ -75,7 +84,8 @@ function(kelo_tests)
   add_test(NAME ${K_NAME} COMMAND ${K_NAME} --gtest_brief=1)
   set(env "KELO_RESOURCES=${PROJECT_SOURCE_DIR}/resources"
       "KELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${KELO_TEST_SANITIZER_ENV})
-  set_tests_properties(${K_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+  set_tests_properties(${K_NAME} PROPERTIES ENVIRONMENT "${env}")
+  kelo_test_bound(${K_NAME} 900)
 endfunction()
 
 # kelo_dir_tests(NAME name DIR dir LIBS lib...)
@@ -97,5 +107,6 @@ function(kelo_dir_tests)
   add_test(NAME ${K_NAME} COMMAND ${K_NAME} --gtest_brief=1)
   set(env "KELO_RESOURCES=${PROJECT_SOURCE_DIR}/resources"
       "KELO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${KELO_TEST_SANITIZER_ENV})
-  set_tests_properties(${K_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+  set_tests_properties(${K_NAME} PROPERTIES ENVIRONMENT "${env}")
+  kelo_test_bound(${K_NAME} 900)
 endfunction()
