@@ -95,7 +95,13 @@ void KLSameWayDriverCell::layoutSubviews() {
     coreView_->setFrame(CGRectMake(10, 0, width, contentView()->bounds().size.height));
     userIcon_->setFrame(CGRectMake(10, 12, 44, 44));
     timeAgoLabel_->setFrame(CGRectMake(width - 110, 12, 100, 14));
-    nameLabel_->setFrame(CGRectMake(64, 12, std::min(nameLabel_->sizeThatFits({0, 0}).width, std::max<CGFloat>(0, width - 64 - 190)), 18));
+    // The name takes what the marks after it and the time at the right leave: a fixed share
+    // cut short names on a narrow screen even with no time and no friend mark shown.
+    const std::string timeAgo = timeAgoLabel_->text();
+    const CGFloat timeLeft = timeAgo.empty() ? width - 10 : width - 10 - timeAgoLabel_->sizeThatFits({0, 0}).width - 8;
+    const CGFloat marks = 4 + 38 + (friendTagLabel_->isHidden() ? 0 : 33) + (voiceIcon_->isHidden() ? 0 : 20);
+    nameLabel_->setFrame(
+        CGRectMake(64, 12, std::min(nameLabel_->sizeThatFits({0, 0}).width, std::max<CGFloat>(0, timeLeft - marks - 64)), 18));
     CGFloat x = CGRectGetMaxX(nameLabel_->frame()) + 4;
     sexIcon_->setFrame(CGRectMake(x, 14, 14, 14));
     certifiedDriverIcon_->setFrame(CGRectMake(x + 18, 13, 16, 16));

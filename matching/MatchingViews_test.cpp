@@ -153,6 +153,49 @@ TEST_F(MatchingViewsTest, SameWayDriverRowsGreetStrangersAndChatWithFriends) {
     EXPECT_EQ(platform::systemOpenedURLs(), (std::vector<std::string>{"kelorusomi://user?ignoreRole=1&checkid=d%26x%3D1"}));
 }
 
+// On a 320-point screen a short name shows whole, and a long one stops before the marks after
+// it and the time at the right, whatever of them the row shows.
+TEST_F(MatchingViewsTest, SameWayDriverNamesTakeTheRoomTheRowLeaves) {
+    login("u-7", "tok");
+    auto cell = loadLastNibObject<KLSameWayDriverCell>(KLSameWayDriverCell::kNibName);
+    ASSERT_TRUE(cell);
+    cell->setFrame(CGRectMake(0, 0, 320, 130));
+    struct Case {
+        const char* name;
+        const char* updateTime;
+        bool friendNow;
+        bool voice;
+    };
+    const Case cases[] = {
+        {"背包客老王", "", false, false},
+        {"背包客老王", "20160727160000", false, false},
+        {"一位名字非常非常长的顺路车主师傅", "", false, false},
+        {"一位名字非常非常长的顺路车主师傅", "20160727160000", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.updateTime);
+        KLFriendManger::createOrUpdateWithValue({{"ID", std::int64_t(1)}, {"cid", "d-1"}, {"isMyFriend", std::int64_t(c.friendNow ? 1 : 0)}});
+        Json info = {{"cid", "d-1"}, {"name", c.name}, {"gender", 1}, {"img_url", ""}};
+        if (c.voice) info["voice_msg"] = {{"url", "http://v/1.amr"}};
+        cell->configWithSameWayDriverEntity({{"driver_info", info}, {"general_start_time", "08:00"}, {"update_time", c.updateTime}});
+        cell->layoutIfNeeded();
+        const CGRect name = cell->nameLabel()->frame();
+        const CGFloat fitted = cell->nameLabel()->sizeThatFits({0, 0}).width;
+        const CGRect core = cell->coreView()->bounds();
+        // The right end of whatever follows the name.
+        CGFloat end = CGRectGetMaxX(cell->certifiedDriverIcon()->frame());
+        if (!cell->friendTagLabel()->isHidden()) end = std::max(end, CGRectGetMaxX(cell->friendTagLabel()->frame()));
+        if (!cell->voiceIcon()->isHidden()) end = std::max(end, CGRectGetMaxX(cell->voiceIcon()->frame()));
+        const CGRect time = cell->timeAgoLabel()->frame();
+        const CGFloat timeText = cell->timeAgoLabel()->text().empty() ? CGRectGetMaxX(core)
+                                                                      : CGRectGetMaxX(time) - cell->timeAgoLabel()->sizeThatFits({0, 0}).width;
+        if (std::string(c.name) == "背包客老王") EXPECT_EQ(name.size.width, fitted) << "a short name is not cut";
+        else EXPECT_LT(name.size.width, fitted);
+        EXPECT_LE(end, timeText) << "the marks run into the time";
+        EXPECT_LE(end, CGRectGetMaxX(core));
+    }
+}
+
 TEST_F(MatchingViewsTest, RouteRowsShowTheDriverAndTheRoute) {
     auto cell = loadLastNibObject<KLDriverRouteCell>(KLDriverRouteCell::kNibName);
     ASSERT_TRUE(cell);
