@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "platform/foundation/base/PlatformSettings.h"
@@ -59,6 +60,14 @@ MapScreen& mapScreen() {
     return s;
 }
 
+// CPU seconds of every thread of the process: the tiles are drawn on workers, so the main
+// thread's time (the benchmark's CPU column) is not all a frame costs.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 CGContextRef mapFrameContext() {
     static CGContextRef c = platform::makeImageContext(UIScreen::mainScreen()->bounds().size, true, 2);
     return c;
@@ -70,6 +79,7 @@ void PanFrame(benchmark::State& state) {
     s.map->setZoomLevel(16);
     const double degreesPerPoint = 360.0 / platform::map::worldScale(16);
     int step = 0;
+    const double cpu0 = processCpuSeconds();
     for (auto _ : state) {
         // East and back over about 2.5 screens, so new tiles keep coming in both directions.
         const int k = step % 80, offset = k < 40 ? k : 80 - k;
@@ -79,6 +89,8 @@ void PanFrame(benchmark::State& state) {
         platform::Renderer::renderScreen(context);
     }
     state.counters["Tiles"] = static_cast<double>(s.map->tileLayerCount());
+    state.counters["AllThreadsCpuMs"] = (processCpuSeconds() - cpu0) * 1000 /
+                                        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(PanFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
@@ -89,6 +101,7 @@ void ColdFrame(benchmark::State& state) {
     bool odd = false;
     // Where the frame goes: the map's update (tiles drawn, labels placed) and the compositing.
     double updateSeconds = 0, renderSeconds = 0;
+    const double cpu0 = processCpuSeconds();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         platform::map::MapTileCache::shared()->clear();
@@ -105,6 +118,7 @@ void ColdFrame(benchmark::State& state) {
     const double frames = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["UpdateMs"] = updateSeconds * 1000 / frames;
     state.counters["RenderMs"] = renderSeconds * 1000 / frames;
+    state.counters["AllThreadsCpuMs"] = (processCpuSeconds() - cpu0) * 1000 / frames;
 }
 BENCHMARK(ColdFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 

@@ -318,20 +318,17 @@ std::vector<CGImageRef> MapTileCache::tiles(const std::vector<TileRequest>& requ
     auto drawJob = [&world, scale](const Job& job) {
         for (const auto& part : job.parts) tileDraw(*world, job.key, job.tile->pixels.data(), scale, part);
     };
+    // The main thread draws none of them: it waits, so a frame's own work (labels, compositing)
+    // is all it spends, and the drawing goes to the cores the workers get.
     const unsigned workers = std::min<unsigned>(
         {static_cast<unsigned>(jobs.size()), std::max(1u, std::thread::hardware_concurrency()), kMapTileMaxWorkers});
-    if (workers <= 1) {
-        for (const auto& job : jobs) drawJob(job);
-    } else {
-        std::atomic<std::size_t> next{0};
-        auto work = [&] {
-            for (std::size_t k = next++; k < jobs.size(); k = next++) drawJob(jobs[k]);
-        };
-        std::vector<std::thread> threads;
-        for (unsigned k = 1; k < workers; ++k) threads.emplace_back(work);
-        work();
-        for (auto& thread : threads) thread.join();
-    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k = next++; k < jobs.size(); k = next++) drawJob(jobs[k]);
+    };
+    std::vector<std::thread> threads;
+    for (unsigned k = 0; k < workers; ++k) threads.emplace_back(work);
+    for (auto& thread : threads) thread.join();
 
     for (auto& job : jobs) {
         Tile& t = *job.tile;
