@@ -282,6 +282,17 @@ std::int64_t addPhoto(World& world, std::int64_t userId, const std::string& url,
     return db.lastInsertId();
 }
 
+std::vector<std::string> latestPostThumbs(ServerContext& ctx, std::int64_t userId, std::size_t most) {
+    std::vector<std::string> thumbs;
+    for (const PostRow& row : postsWhere(ctx.world, "user_id = ?", {userId})) {
+        for (std::int64_t id : row.imageIds) {
+            if (thumbs.size() >= most) return thumbs;
+            if (auto p = photo(ctx.world, id)) thumbs.push_back(absolute(ctx, p->thumbUrl.empty() ? p->url : p->thumbUrl));
+        }
+    }
+    return thumbs;
+}
+
 std::optional<PhotoRow> photo(World& world, std::int64_t id) {
     auto r = world.database().first("SELECT * FROM post_photos WHERE id = ?", {id});
     if (!r) return std::nullopt;

@@ -82,6 +82,9 @@ int postsSince(World& world, std::int64_t userId, double since);
 int postDailyLimit(World& world);
 
 // ---- Photos
+// The thumbnails of the user's live posts, newest post first and each post's photos in their
+// order, at most `most`, as absolute addresses.
+std::vector<std::string> latestPostThumbs(ServerContext& context, std::int64_t userId, std::size_t most);
 std::int64_t addPhoto(World& world, std::int64_t userId, const std::string& url, const std::string& thumbUrl);
 std::optional<PhotoRow> photo(World& world, std::int64_t id);
 int photosSince(World& world, std::int64_t userId, double since);

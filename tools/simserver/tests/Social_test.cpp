@@ -311,3 +311,40 @@ TEST_F(SocialTest, TopicsUserPostsAndTheControlCall) {
 
 }  // namespace
 }  // namespace simtest
+
+// Another user's page shows the thumbnails of his latest posts: the photos his posts hold,
+// newest first, at most four; none once his posts with photos are gone.
+TEST_F(SocialTest, AUsersPageCarriesTheThumbnailsOfHisLatestPosts) {
+    auto& world = server().world();
+    const auto zhousPosts = simserver::social::postsWhere(world, "user_id = ?", {world.userByPhone(kZhou)->id});
+    ASSERT_EQ(zhousPosts.size(), 1u);
+    auto shown = post(chen, "/Post/getPost", {{"post_id", std::to_string(zhousPosts[0].id)}});
+    ASSERT_EQ(shown["code"], 0) << shown.dump();
+    Json expected = Json::array();
+    for (const Json& image : shown["data"]["images"]) expected.push_back(image["thumb_url"]);
+    ASSERT_EQ(expected.size(), 3u);
+
+    const struct {
+        const char* viewer;
+        const char* author;
+        std::size_t thumbs;
+    } rows[] = {
+        {kChen, kZhou, 3},           // one post with three photos
+        {kZhou, kChen, 0},           // his only post has none
+        {kZhou, "13800000026", 4},   // eight photos over his posts: the newest four
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.author);
+        OperatorClient viewer = as(row.viewer);
+        auto page = post(viewer, "/User/userInfoGet", {{"usercid", cid(row.author)}});
+        ASSERT_EQ(page["code"], 0) << page.dump();
+        EXPECT_EQ(page["userinfo"]["post_thumbs_list"].size(), row.thumbs);
+        for (const Json& address : page["userinfo"]["post_thumbs_list"]) {
+            EXPECT_EQ(address.get<std::string>().rfind("http://127.0.0.1:", 0), 0u);
+        }
+    }
+    EXPECT_EQ(post(chen, "/User/userInfoGet", {{"usercid", cid(kZhou)}})["userinfo"]["post_thumbs_list"], expected);
+
+    ASSERT_TRUE(simserver::social::markPostDeleted(world, zhousPosts[0].id));
+    EXPECT_EQ(post(chen, "/User/userInfoGet", {{"usercid", cid(kZhou)}})["userinfo"]["post_thumbs_list"], Json::array());
+}

@@ -9,6 +9,7 @@
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/media/MediaModule.h"
 #include "tools/simserver/ratings/RatingsModule.h"
+#include "tools/simserver/social/PostStore.h"
 #include "tools/simserver/user/Stylishes.h"
 
 namespace simserver {
@@ -91,10 +92,13 @@ Reply withRecord(ServerContext& ctx, const User& user, const char* message) {
     return Reply::ok(message, {{"userinfo", ctx.world.userRecord(user)}});
 }
 
-// Up to four picture addresses of the user's latest posts: the scenario's "post_thumbs" by
-// phone (no post store of this server holds pictures yet).
+// Up to four picture addresses of the user's latest posts: the photos of the posts the world
+// keeps for the user, else the scenario's "post_thumbs" by phone (pictures for users whose
+// posts the scenario does not hold).
 Json postThumbs(ServerContext& ctx, const User& user) {
     Json thumbs = Json::array();
+    for (const std::string& address : social::latestPostThumbs(ctx, user.id, 4)) thumbs.push_back(address);
+    if (!thumbs.empty()) return thumbs;
     auto stored = ctx.world.setting("post_thumbs");
     if (!stored || !stored->is_object() || !stored->contains(user.phone)) return thumbs;
     for (const Json& address : (*stored)[user.phone]) {
