@@ -97,8 +97,7 @@ std::optional<std::string> KLNotificationManager::openedType(const ValueDictiona
 }
 
 void KLNotificationManager::note(const char* kind, const ValueDictionary& payload) {
-    if (handled_.size() >= kHandledKept) handled_.erase(handled_.begin());
-    handled_.push_back({kind, payload});
+    platform::appendToRecentRecord(handled_, Handled{kind, payload}, kHandledKept);
 }
 
 std::optional<std::string> KLNotificationManager::malformedReceivedId(const ValueDictionary& payload) {

@@ -113,6 +113,28 @@ TEST_F(NotificationManagerTest, HandlersGetThePayloadWithItsTextsCleaned) {
     EXPECT_EQ(Value(handler->payloads[1]), Value(pushtest::payload(R"({"e":"8812;102","alert":"\u202e好\u202c"})")));
 }
 
+// What the router was handed stays a record of the newest: a long run of pushes keeps it at its
+// bound, oldest first, the newest last.
+TEST_F(NotificationManagerTest, TheRecordOfHandedPushesKeepsTheNewest) {
+    constexpr std::size_t kept = KLNotificationManager::kHandledKept;
+    const auto text = [](std::size_t i) { return "m" + std::to_string(i); };
+    for (std::size_t i = 0; i < 3 * kept; ++i) {
+        if (i % 2 == 0) {
+            router->handleRemote(pushtest::payload(R"({"content":")" + text(i) + R"(","extras":{"pushInfoType":102}})"));
+        } else {
+            router->opneRemote(pushtest::payload(R"({"e":"8812;102","alert":")" + text(i) + R"("})"));
+        }
+    }
+    const auto& handled = router->handled();
+    ASSERT_EQ(handled.size(), kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        const std::size_t n = 2 * kept + i;
+        SCOPED_TRACE(n);
+        EXPECT_EQ(handled[i].kind, n % 2 == 0 ? "receive" : "open");
+        EXPECT_EQ(handled[i].payload[n % 2 == 0 ? "content" : "alert"].stringValue().value_or(""), text(n));
+    }
+}
+
 TEST_F(NotificationManagerTest, IdsOfAnotherFormDropThePush) {
     struct Case {
         const char* payload;

@@ -15,9 +15,10 @@ namespace KLOrderRoles {
 
 namespace {
 
-// The rides whose unknown status was logged.
+// The rides whose unknown status was logged (the newest kKept: older ones may be logged again).
 class KLUnknownStatusLog : public NSObject {
 public:
+    static constexpr std::size_t kKept = 256;
     std::vector<std::string> seen;
 };
 
@@ -47,7 +48,7 @@ bool hasActionsForStatus(const Json& ride) {
         auto& logged = platform::Singleton<KLUnknownStatusLog>::shared()->seen;
         const std::string seen = rideIdText(ride) + "\x1F" + word;
         if (std::find(logged.begin(), logged.end(), seen) == logged.end()) {
-            platform::appendToRecentRecord(logged, seen);
+            platform::appendToRecentRecord(logged, seen, KLUnknownStatusLog::kKept);
             platform::logProblem("order " + rideIdText(ride) + ": status " + (value ? value->dump() : std::string("(none)")) +
                                  " is unknown; shown without actions");
         }

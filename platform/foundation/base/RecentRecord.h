@@ -9,8 +9,9 @@
 
 namespace platform {
 
-// What such records keep unless they say otherwise.
-inline constexpr std::size_t kRecentRecordKept = 256;
+// What such records keep unless they say otherwise: readers look at the newest few, and a
+// small bound is reached early in a long run, so the record stops growing soon after start.
+inline constexpr std::size_t kRecentRecordKept = 32;
 
 // Appends `entry`, then drops the oldest entries beyond `kept`; answers how many it dropped
 // (a record whose entries are named by their place counts them to keep the names stable).
