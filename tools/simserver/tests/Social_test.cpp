@@ -309,9 +309,6 @@ TEST_F(SocialTest, TopicsUserPostsAndTheControlCall) {
     EXPECT_EQ(outside->body.find("cmake_minimum_required"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace simtest
-
 // Another user's page shows the thumbnails of his latest posts: the photos his posts hold,
 // newest first, at most four; none once his posts with photos are gone.
 TEST_F(SocialTest, AUsersPageCarriesTheThumbnailsOfHisLatestPosts) {
@@ -348,3 +345,6 @@ TEST_F(SocialTest, AUsersPageCarriesTheThumbnailsOfHisLatestPosts) {
     ASSERT_TRUE(simserver::social::markPostDeleted(world, zhousPosts[0].id));
     EXPECT_EQ(post(chen, "/User/userInfoGet", {{"usercid", cid(kZhou)}})["userinfo"]["post_thumbs_list"], Json::array());
 }
+
+}  // namespace
+}  // namespace simtest
