@@ -3,10 +3,13 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -67,6 +70,61 @@ namespace {
 
 constexpr std::size_t kMapTileSpareBuffers = 24;
 constexpr unsigned kMapTileMaxWorkers = 4;
+
+// The threads that draw tiles, started once and kept for the process: a pan that needs a row of
+// tiles every few frames would otherwise pay for starting and ending threads each time.
+class TileWorkers {
+public:
+    static TileWorkers& shared() {
+        // Never destroyed: its threads wait for work until the process ends.
+        static TileWorkers* workers = new TileWorkers(
+            std::min(std::max(1u, std::thread::hardware_concurrency()), kMapTileMaxWorkers));
+        return *workers;
+    }
+
+    // Runs work(0..count-1) on the workers, each index once, and returns when all have run.
+    // Called from the main thread only.
+    void run(std::size_t count, const std::function<void(std::size_t)>& work) {
+        if (count == 0) return;
+        std::unique_lock lock(mutex_);
+        work_ = &work;
+        count_ = count;
+        next_ = 0;
+        done_ = 0;
+        ++batch_;
+        wake_.notify_all();
+        finished_.wait(lock, [&] { return done_ == count_; });
+        work_ = nullptr;
+    }
+
+private:
+    explicit TileWorkers(unsigned threads) {
+        for (unsigned k = 0; k < threads; ++k) std::thread([this] { loop(); }).detach();
+    }
+
+    void loop() {
+        std::uint64_t seen = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return batch_ != seen; });
+            seen = batch_;
+            while (work_ && next_ < count_) {
+                const std::size_t k = next_++;
+                const auto* work = work_;
+                lock.unlock();
+                (*work)(k);
+                lock.lock();
+                if (++done_ == count_) finished_.notify_one();
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    const std::function<void(std::size_t)>* work_ = nullptr;
+    std::size_t count_ = 0, next_ = 0, done_ = 0;
+    std::uint64_t batch_ = 0;
+};
 
 // The geographic box a part of a tile draws from, widened by the widest road.
 GeoBox tileDrawBox(const TileKey& key, const CGRect& rect) {
@@ -320,15 +378,7 @@ std::vector<CGImageRef> MapTileCache::tiles(const std::vector<TileRequest>& requ
     };
     // The main thread draws none of them: it waits, so a frame's own work (labels, compositing)
     // is all it spends, and the drawing goes to the cores the workers get.
-    const unsigned workers = std::min<unsigned>(
-        {static_cast<unsigned>(jobs.size()), std::max(1u, std::thread::hardware_concurrency()), kMapTileMaxWorkers});
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k = next++; k < jobs.size(); k = next++) drawJob(jobs[k]);
-    };
-    std::vector<std::thread> threads;
-    for (unsigned k = 0; k < workers; ++k) threads.emplace_back(work);
-    for (auto& thread : threads) thread.join();
+    TileWorkers::shared().run(jobs.size(), [&](std::size_t k) { drawJob(jobs[k]); });
 
     for (auto& job : jobs) {
         Tile& t = *job.tile;
