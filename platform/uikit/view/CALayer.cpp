@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/foundation/base/ClassRegistry.h"
@@ -360,6 +361,18 @@ void CALayer::displayIfNeeded() {
     if (needsDisplay_) display();
 }
 
+namespace {
+
+// Every pixel zero: the first is, and each equals the next (memcmp runs a full-screen layer's
+// pixels in vector steps, where a pixel loop cost a launch several milliseconds).
+bool allTransparent(const std::vector<std::uint32_t>& pixels) {
+    if (pixels.empty()) return true;
+    return pixels.front() == 0 &&
+           std::memcmp(pixels.data(), pixels.data() + 1, (pixels.size() - 1) * sizeof(std::uint32_t)) == 0;
+}
+
+}  // namespace
+
 void CALayer::display() {
     needsDisplay_ = false;
     const CGSize size = bounds_.size;
@@ -379,17 +392,7 @@ void CALayer::display() {
     }
     UIGraphicsPopContext();
     auto image = platform::finishedContextImage(std::move(context));
-    bool empty = true;
-    if (image) {
-        for (int y = 0; y < image->height() && empty; ++y) {
-            for (int x = 0; x < image->width(); ++x) {
-                if (image->pixel(x, y) != 0) {
-                    empty = false;
-                    break;
-                }
-            }
-        }
-    }
+    const bool empty = !image || allTransparent(image->pixels());
     if (empty && !ownDrawing) return;
     contents_ = empty ? nullptr : std::shared_ptr<NSObject>(image);
 }

@@ -677,6 +677,39 @@ public:
     }
 };
 
+// A drawing that leaves a single pixel is kept wherever that pixel lies, also for a view that
+// reaches the base drawRect (a layer with nothing drawn keeps no contents).
+class SpotView : public UIView {
+public:
+    CGPoint spot{};
+    bool callsSuper = false;
+    void drawRect(const CGRect& rect) override {
+        if (callsSuper) UIView::drawRect(rect);
+        UIColor::blueColor()->setFill();
+        UIRectFill(CGRectMake(spot.x, spot.y, 0.5, 0.5));
+    }
+};
+
+TEST_F(ViewTest, AOnePixelDrawingIsKeptWhereverItLies) {
+    struct Case {
+        CGPoint spot;
+        int x, y;  // the pixel it fills at the screen scale of 2
+    } cases[] = {{{0, 0}, 0, 0}, {{19.5, 9.5}, 39, 19}, {{10, 5}, 20, 10}, {{19.5, 0}, 39, 0}, {{0, 9.5}, 0, 19}};
+    for (bool callsSuper : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "spot " << c.spot.x << "," << c.spot.y << " super " << callsSuper);
+            auto v = addView<SpotView>(CGRectMake(0, 0, 20, 10));
+            v->spot = c.spot;
+            v->callsSuper = callsSuper;
+            runUntilIdle();
+            auto image = std::dynamic_pointer_cast<CGImage>(v->layer()->contents());
+            ASSERT_NE(image, nullptr);
+            EXPECT_NE(image->pixel(c.x, c.y), 0u);
+            v->removeFromSuperview();
+        }
+    }
+}
+
 TEST_F(ViewTest, DrawingHappensAtCommitsIntoTheLayerContents) {
     auto v = addView<DrawingView>(CGRectMake(0, 0, 20, 10));
     auto plain = addView(CGRectMake(0, 0, 20, 10));
