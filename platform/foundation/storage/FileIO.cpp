@@ -4,7 +4,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <fcntl.h>
 #include "platform/foundation/logging/Log.h"
@@ -72,6 +76,102 @@ bool writeAll(int fd, const void* bytes, std::size_t length) {
     return true;
 }
 
+// Writes a temporary file beside `path` (so the rename stays on one file system) and renames
+// it over `path`; on any failure the temporary file goes and `path` is untouched. With
+// `flush`, the data is on disk before the rename; without, the rename of a replaced file is
+// still ordered after its data by ext4's default mount (auto_da_alloc), and the caller
+// flushes later.
+bool replaceAtomically(const std::string& path, const void* bytes, std::size_t length, unsigned mode, bool flush,
+                       std::shared_ptr<NSError>* error) {
+    std::string folder = NSPath::stringByDeletingLastPathComponent(path);
+    std::string temp = (folder.empty() ? std::string(".") : folder) + "/." + NSPath::lastPathComponent(path) +
+                       ".tmp-XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setFileError(error, errno, path, platform::FileAccess::Write);
+        return false;
+    }
+    bool ok = writeAll(fd, bytes, length) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && (!flush || ::fsync(fd) == 0);
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok) {
+        if (renameFails.load()) {
+            ok = false;
+            err = ENOSPC;
+        } else if (::rename(temp.c_str(), path.c_str()) != 0) {
+            ok = false;
+            err = errno;
+        }
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        platform::log::warn("file: atomic write of {} failed: {}", path, std::strerror(err));
+        setFileError(error, err, path, platform::FileAccess::Write);
+    }
+    return ok;
+}
+
+// One thread, started on first use and kept for the process, flushes the files written by
+// writeFileFlushingLater (and their folders, for the renames) in the order they were written.
+class Flusher {
+public:
+    static Flusher& shared() {
+        static auto* flusher = new Flusher;  // never destroyed: the thread may outlive main()
+        return *flusher;
+    }
+
+    void queue(std::string path) {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(path));
+        ++queued_;
+        if (!started_) {
+            started_ = true;
+            std::thread([this] { run(); }).detach();
+        }
+        wake_.notify_all();
+    }
+
+    std::size_t waitForQueued() {
+        std::unique_lock lock(mutex_);
+        const std::size_t target = queued_;
+        done_.wait(lock, [&] { return flushed_ >= target; });
+        return flushed_;
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return !pending_.empty(); });
+            std::string path = std::move(pending_.front());
+            pending_.pop_front();
+            lock.unlock();
+            syncPath(path, O_RDONLY);
+            syncPath(NSPath::stringByDeletingLastPathComponent(path), O_RDONLY | O_DIRECTORY);
+            lock.lock();
+            ++flushed_;
+            done_.notify_all();
+        }
+    }
+
+    static void syncPath(const std::string& path, int flags) {
+        // A file removed or replaced meanwhile needs nothing more from this flush.
+        int fd = ::open(path.empty() ? "." : path.c_str(), flags | O_CLOEXEC);
+        if (fd < 0) return;
+        ::fsync(fd);
+        ::close(fd);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<std::string> pending_;
+    std::size_t queued_ = 0, flushed_ = 0;
+    bool started_ = false;
+};
+
 }  // namespace
 
 namespace platform {
@@ -134,42 +234,27 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
         return ok;
     }
 
-    // The temporary file sits beside the target so that the rename stays on one file system.
-    std::string folder = NSPath::stringByDeletingLastPathComponent(path);
-    std::string temp = (folder.empty() ? std::string(".") : folder) + "/." + NSPath::lastPathComponent(path) +
-                       ".tmp-XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        setFileError(error, errno, path, FileAccess::Write);
-        return false;
-    }
-    bool ok = writeAll(fd, bytes, length) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok) {
-        if (renameFails.load()) {
-            ok = false;
-            err = ENOSPC;
-        } else if (::rename(temp.c_str(), path.c_str()) != 0) {
-            ok = false;
-            err = errno;
-        }
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        platform::log::warn("file: atomic write of {} failed: {}", path, std::strerror(err));
-        setFileError(error, err, path, FileAccess::Write);
-    }
-    return ok;
+    return replaceAtomically(path, bytes, length, mode, true, error);
 }
 
 bool writeFile(const std::string& path, const NSData& data, bool atomically, std::shared_ptr<NSError>* error,
                unsigned mode) {
     return writeFile(path, data.bytes(), data.length(), atomically, error, mode);
 }
+
+bool writeFileFlushingLater(const std::string& path, const void* bytes, std::size_t length,
+                            std::shared_ptr<NSError>* error, unsigned mode) {
+    if (!replaceAtomically(path, bytes, length, mode, false, error)) return false;
+    Flusher::shared().queue(path);
+    return true;
+}
+
+bool writeFileFlushingLater(const std::string& path, const NSData& data, std::shared_ptr<NSError>* error,
+                            unsigned mode) {
+    return writeFileFlushingLater(path, data.bytes(), data.length(), error, mode);
+}
+
+std::size_t waitForQueuedFlushes() { return Flusher::shared().waitForQueued(); }
 
 bool createFolders(const std::string& path, std::error_code& error) {
     namespace fs = std::filesystem;

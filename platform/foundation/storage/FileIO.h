@@ -53,6 +53,18 @@ bool writeFile(const std::string& path, const void* bytes, std::size_t length, b
 bool writeFile(const std::string& path, const NSData& data, bool atomically,
                std::shared_ptr<NSError>* error = nullptr, unsigned mode = kAppFileMode);
 
+// As an atomic writeFile, but the flush to disk is left to a background thread: when it
+// returns, the new contents are the file's for every reader and outlive the app (the kernel
+// holds them); they reach the disk a moment later. For the small records a phone hands to a
+// system service (defaults, keychain, device identifiers), which are written on the main
+// thread and must not wait for the disk there.
+bool writeFileFlushingLater(const std::string& path, const NSData& data, std::shared_ptr<NSError>* error = nullptr,
+                            unsigned mode = kAppFileMode);
+bool writeFileFlushingLater(const std::string& path, const void* bytes, std::size_t length,
+                            std::shared_ptr<NSError>* error = nullptr, unsigned mode = kAppFileMode);
+// Waits until the flushes queued so far are done; returns how many were done since the start.
+std::size_t waitForQueuedFlushes();
+
 // Creates the folder and every missing folder above it, each kAppFolderMode whatever the
 // umask (folders that exist are left as they are). True when the folder exists afterwards;
 // else `error` tells why.

@@ -1,6 +1,10 @@
 #include "platform/foundation/storage/NSFileManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/storage/FileIO.h"
@@ -108,6 +112,51 @@ TEST_F(FileManagerTest, AtomicWriteKeepsTheOldFileWhenTheRenameFails) {
     EXPECT_EQ(read("index.plist"), "new");
     EXPECT_TRUE(NSData::fromString("plain").writeToFile(path("index.plist"), false));
     EXPECT_EQ(read("index.plist"), "plain");
+}
+
+// Both atomic writers: the one that flushes before it renames and the one that leaves the
+// flush to its thread behave alike for every reader and on every failure.
+TEST_F(FileManagerTest, BothAtomicWritersReplaceWholeOrNotAtAll) {
+    using Writer = std::function<bool(const std::string&, const std::string&, std::shared_ptr<NSError>*)>;
+    const std::pair<const char*, Writer> writers[] = {
+        {"flushed", [](const std::string& p, const std::string& t, std::shared_ptr<NSError>* e) {
+             return platform::writeFile(p, NSData::fromString(t), true, e);
+         }},
+        {"flushed later", [](const std::string& p, const std::string& t, std::shared_ptr<NSError>* e) {
+             return platform::writeFileFlushingLater(p, NSData::fromString(t), e);
+         }},
+    };
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        const std::string file = path(std::string(name) + ".plist");
+        ASSERT_TRUE(write(file, "old", nullptr));
+        EXPECT_EQ(read(std::string(name) + ".plist"), "old");
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, platform::kAppFileMode);
+
+        platform::setAtomicRenameFailsForTesting(true);
+        EXPECT_FALSE(write(file, "new", &error));
+        platform::setAtomicRenameFailsForTesting(false);
+        EXPECT_EQ(error->code(), NSFileWriteOutOfSpaceError);
+        EXPECT_EQ(read(std::string(name) + ".plist"), "old");
+
+        EXPECT_FALSE(write(path("no/such/folder/file"), "x", &error));
+        EXPECT_EQ(error->code(), NSFileNoSuchFileError);
+
+        ASSERT_TRUE(write(file, "new", nullptr));
+        EXPECT_EQ(read(std::string(name) + ".plist"), "new");
+    }
+    // Only the sandbox's two files: no temporary file is left by any failure.
+    auto names = fm->contentsOfDirectoryAtPath(sandboxPath()).value_or(std::vector<std::string>{});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"flushed later.plist", "flushed.plist"}));
+    // The later flushes all run: two successful writes queued two.
+    const std::size_t before = platform::waitForQueuedFlushes();
+    ASSERT_TRUE(platform::writeFileFlushingLater(path("flushed later.plist"), NSData::fromString("again")));
+    ASSERT_TRUE(platform::writeFileFlushingLater(path("flushed later.plist"), NSData::fromString("last")));
+    EXPECT_EQ(platform::waitForQueuedFlushes(), before + 2);
+    EXPECT_EQ(read("flushed later.plist"), "last");
 }
 
 TEST_F(FileManagerTest, ReadingAndWritingFailCleanly) {

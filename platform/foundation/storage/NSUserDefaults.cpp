@@ -49,7 +49,7 @@ struct NSUserDefaults::Domain {
     bool writeIfDirty() {
         if (!dirty) return true;
         auto data = NSPropertyListSerialization::dataWithPropertyList(Value(values), NSPropertyListXMLFormat_v1_0);
-        if (!data || !platform::writeFile(path, *data, true)) {
+        if (!data || !platform::writeFileFlushingLater(path, *data)) {
             platform::log::warn("defaults: cannot write {}", path);
             return false;
         }

@@ -34,7 +34,7 @@ std::string fileNamed(const char* name) {
 
 void writeText(const char* name, const std::string& text) {
     std::string path = fileNamed(name);
-    if (!path.empty()) platform::writeFile(path, NSData::fromString(text), true);
+    if (!path.empty()) platform::writeFileFlushingLater(path, NSData::fromString(text));
 }
 
 std::optional<std::string> readText(const char* name) {

@@ -61,7 +61,7 @@ bool storeItems(const ValueArray& items) {
     std::string path = platform::keychainFilePath();
     if (path.empty()) return false;
     auto data = NSPropertyListSerialization::dataWithPropertyList(Value(items), NSPropertyListBinaryFormat_v1_0);
-    return data && platform::writeFile(path, *data, true, nullptr, 0600);
+    return data && platform::writeFileFlushingLater(path, *data, nullptr, 0600);
 }
 
 bool isGenericPassword(const ValueDictionary& query) {

@@ -34,7 +34,7 @@ std::shared_ptr<NSUUID> UIDevice::identifierForVendor() {
     vendorId_ = NSUUID::UUID();
     if (!path.empty()) {
         const std::string text = vendorId_->UUIDString();
-        platform::writeFile(path, text.data(), text.size(), true);
+        platform::writeFileFlushingLater(path, text.data(), text.size());
     }
     return vendorId_;
 }
