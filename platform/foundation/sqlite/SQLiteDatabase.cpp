@@ -94,6 +94,8 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::openStore(const std::string& pat
     if (setAside) *setAside = false;
     if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return open(path, error);
     std::shared_ptr<NSError> e;
+    struct stat before {};
+    const bool existed = ::stat(path.c_str(), &before) == 0 && before.st_size > 0;
     auto db = open(path, kDefaultFlags, kDefaultBusyTimeout, &e);
     std::optional<std::string> damage;
     if (db) {
@@ -104,7 +106,10 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::openStore(const std::string& pat
         setError(error, e);
         return nullptr;
     }
-    if (!damage) return db;
+    if (!damage) {
+        if (!existed) db->beginCreation();
+        return db;
+    }
     db.reset();
     std::vector<std::string> companions(std::begin(kJournalSuffixes), std::end(kJournalSuffixes));
     if (!setAsideDamagedFile(path, what, companions, *damage)) {
@@ -112,7 +117,36 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::openStore(const std::string& pat
         return nullptr;
     }
     if (setAside) *setAside = true;
-    return open(path, error);
+    db = open(path, error);
+    if (db) db->beginCreation();
+    return db;
+}
+
+void SQLiteDatabase::beginCreation() {
+    if (exec("PRAGMA synchronous = OFF")) creating_ = true;
+}
+
+void SQLiteDatabase::noteTransactionState() {
+    if (!creating_ || !db_) return;
+    if (!sqlite3_get_autocommit(db_)) {
+        creationTransactionBegun_ = true;
+    } else if (creationTransactionBegun_) {
+        creating_ = false;
+        exec("PRAGMA synchronous = " + synchronousAfterCreation_);
+    }
+}
+
+bool SQLiteDatabase::setSynchronous(std::string_view level, ErrorOut error) {
+    static constexpr std::string_view kLevels[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+    if (std::find(std::begin(kLevels), std::end(kLevels), level) == std::end(kLevels)) {
+        setError(error, makeError(SQLITE_MISUSE, "No such synchronous level: " + std::string(level)));
+        return false;
+    }
+    if (creating_) {
+        synchronousAfterCreation_ = std::string(level);
+        return true;
+    }
+    return exec("PRAGMA synchronous = " + std::string(level), error);
 }
 
 void SQLiteDatabase::close() {
@@ -151,8 +185,10 @@ bool SQLiteDatabase::exec(std::string_view sql, ErrorOut error) {
     int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         setError(error, errorFor(sqlite3_extended_errcode(db_), ""));
+        noteTransactionState();
         return false;
     }
+    noteTransactionState();
     return true;
 }
 

@@ -91,6 +91,14 @@ public:
     int changes() const;
     bool tableExists(std::string_view table);
 
+    // A store file that openStore makes (none was there, or a damaged one was set aside) is
+    // built without waiting for the disk: synchronous stays OFF until its first transaction
+    // ends. A power loss meanwhile leaves a file the next openStore finds damaged and makes
+    // again; nothing of the user's is in it yet. setSynchronous sets the level (a PRAGMA
+    // synchronous value) at once, or for after the building.
+    bool setSynchronous(std::string_view level, ErrorOut error = nullptr);
+    bool isBeingCreated() const { return creating_; }
+
     // PRAGMA user_version: the schema version the stores keep.
     std::optional<int> userVersion(ErrorOut error = nullptr);
     bool setUserVersion(int version, ErrorOut error = nullptr);
@@ -112,6 +120,13 @@ private:
     sqlite3* db_ = nullptr;
     std::thread::id owner_;
     std::uint64_t savepoints_ = 0;
+    bool creating_ = false;
+    bool creationTransactionBegun_ = false;
+    std::string synchronousAfterCreation_ = "FULL";
+
+    void beginCreation();
+    // Ends the building once its first transaction has ended (at a return to autocommit).
+    void noteTransactionState();
 };
 
 // Test hook: while set, every write of a database file opened by this wrapper fails as on a

@@ -229,3 +229,57 @@ TEST_F(SQLiteStoreFileTest, AFullDiskFailsWritesAndKeepsWhatWasStored) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store file made by openStore is built without waiting for the disk, and only that: the
+// level comes back (the default, or the one asked for meanwhile) when its first transaction
+// ends, and a file that was already there keeps syncing from the start.
+TEST_F(SQLiteStoreFileTest, OnlyAStoreBeingMadeSkipsTheDiskUntilItsFirstTransactionEnds) {
+    const auto level = [](SQLiteDatabase& db) {
+        auto r = db.query("PRAGMA synchronous");
+        return r ? (*r)[0]["synchronous"].integerValue() : -1;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> before;  // what is at the path beforehand
+        const char* asked;                               // setSynchronous before the transaction, or none
+        bool ends;                                       // the transaction commits (else rolls back)
+        int creating, after;                             // PRAGMA synchronous: 0 OFF, 1 NORMAL, 2 FULL
+    } cases[] = {
+        {"no file", [](const std::string& p) { fs::remove(p); }, nullptr, true, 0, 2},
+        {"an empty file", [](const std::string& p) { writeBytes(p, ""); }, nullptr, true, 0, 2},
+        {"a damaged file", [](const std::string& p) { writeBytes(p, noise(8192, 7)); }, nullptr, true, 0, 2},
+        {"no file, NORMAL asked", [](const std::string& p) { fs::remove(p); }, "NORMAL", true, 0, 1},
+        {"no file, rolled back", [](const std::string& p) { fs::remove(p); }, nullptr, false, 0, 2},
+        {"a sound file", [this](const std::string& p) { makeSound(p); }, nullptr, true, 2, 2},
+        {"a sound file, NORMAL asked", [this](const std::string& p) { makeSound(p); }, "NORMAL", true, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path + ".corrupt");
+        c.before(path);
+        platform::log::CaptureLogger logs;
+        auto db = SQLiteDatabase::openStore(path, "test store");
+        ASSERT_TRUE(db);
+        if (c.asked) {
+            ASSERT_TRUE(db->setSynchronous(c.asked));
+        }
+        EXPECT_EQ(level(*db), c.creating);
+        EXPECT_EQ(db->isBeingCreated(), c.creating == 0);
+        ASSERT_TRUE(db->exec("BEGIN IMMEDIATE"));
+        EXPECT_EQ(level(*db), c.creating);  // the whole first transaction
+        ASSERT_TRUE(db->exec("CREATE TABLE IF NOT EXISTS s (k INTEGER PRIMARY KEY)"));
+        ASSERT_TRUE(db->exec(c.ends ? "COMMIT" : "ROLLBACK"));
+        EXPECT_EQ(level(*db), c.after);
+        EXPECT_FALSE(db->isBeingCreated());
+    }
+    std::shared_ptr<NSError> error;
+    auto db = SQLiteDatabase::openStore(path, "test store");
+    ASSERT_TRUE(db);
+    EXPECT_FALSE(db->setSynchronous("SOMETIMES", &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(level(*db), 2);
+}
+
+}  // namespace

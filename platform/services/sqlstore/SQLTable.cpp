@@ -118,7 +118,7 @@ Value storedValueAt(const SQLiteStatement& statement, int column, StoredType typ
 bool useWriteAheadLog(SQLiteDatabase& db, NSErrorPtr* error) {
     // An in-memory database answers "memory" and stays so; that is fine.
     return db.query("PRAGMA journal_mode = WAL", {}, error).has_value() &&
-           db.execute("PRAGMA synchronous = NORMAL", {}, error);
+           db.setSynchronous("NORMAL", error);
 }
 
 SQLiteStatement* StatementCache::prepared(const std::string& sql, NSErrorPtr* error) {
