@@ -118,14 +118,14 @@ TEST_F(OrderListScreensTest, AnEmptyNearbyListLinksAnUncertifiedDriverToCertific
         net().clearLog();
         login("d-1", "tok", ValueDictionary{{"driverinfo", ValueDictionary{{"allVerified", c.verified}}}});
         answer(c.type == 3 ? "/BookingDriver/getNearbyBookingRideList" : "/BookingDriver/getBookingRideList", c.reply).times(1);
-        const std::size_t toasts = KLNotifyViewManager::defaultManager()->shownMessages().size();
+        const std::size_t toasts = KLNotifyViewManager::defaultManager()->shownCount();
         auto list = show(plainList(c.type));
         loaded();
         ASSERT_TRUE(list->emptyView());
         EXPECT_FALSE(list->emptyView()->isHidden());
         EXPECT_EQ(list->emptyView()->tipLabel()->text(), c.tip);
         EXPECT_EQ(!list->emptyView()->linkBtn()->isHidden(), c.link);
-        EXPECT_EQ(KLNotifyViewManager::defaultManager()->shownMessages().size(), toasts) << "no toast";
+        EXPECT_EQ(KLNotifyViewManager::defaultManager()->shownCount(), toasts) << "no toast";
     }
 }
 

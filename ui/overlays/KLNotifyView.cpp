@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/base/RecentRecord.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/Dispatch.h"
@@ -171,7 +172,10 @@ void KLNotifyViewManager::showNotify(const KLNotifyViewRef& view) {
     window_->setHidden(false);
     displayAlert_ = view;
     if (!view->isKindOfClass<KLNotifyLoadingView>()) {
-        if (view->messageLabel()) shownMessages_.push_back(view->messageLabel()->text());
+        if (view->messageLabel()) {
+            platform::appendToRecentRecord(shownMessages_, view->messageLabel()->text());
+            ++shownCount_;
+        }
     }
     const CGRect layer = backgroundView_->bounds();
     view->setCenter(CGPointMake(layer.size.width * 0.5, layer.size.height * 0.4));

@@ -94,8 +94,11 @@ public:
     const std::shared_ptr<UIWindow>& layerWindow() const { return window_; }
     // The toast or loading box on screen now, or nullptr.
     const KLNotifyViewRef& displayAlert() const { return displayAlert_; }
-    // The texts of every toast shown so far, oldest first (loading boxes are not counted).
+    // The texts of the toasts shown last, oldest first (loading boxes are not counted): the
+    // newest platform::kRecentRecordKept, so a long session does not keep them all.
     const std::vector<std::string>& shownMessages() const { return shownMessages_; }
+    // How many toasts were ever shown.
+    std::size_t shownCount() const { return shownCount_; }
 
     void init();
 
@@ -108,6 +111,7 @@ private:
     std::shared_ptr<UIWindow> window_;
     KLNotifyViewRef displayAlert_;
     std::vector<std::string> shownMessages_;
+    std::size_t shownCount_ = 0;
     // Counts the shows, so that a timed hide of an earlier one finds itself replaced.
     unsigned generation_ = 0;
 };

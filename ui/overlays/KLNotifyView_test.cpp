@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/foundation/base/RecentRecord.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -230,6 +231,17 @@ TEST_F(KLNotifyViewTest, WhateverComesNextReplacesWhatIsUpAndGetsItsFullTime) {
     KLNotifyView::hide();
     KLNotifyView::hideLoading();
     EXPECT_FALSE(layerUp());
+}
+
+// A long session keeps the newest toasts' texts only, and still counts them all.
+TEST_F(KLNotifyViewTest, TheRecordOfShownToastsKeepsTheNewest) {
+    const std::size_t kShown = platform::kRecentRecordKept + 8;
+    for (std::size_t i = 0; i < kShown; ++i) KLNotifyView::showMessage("第" + std::to_string(i) + "条");
+    const auto& kept = manager()->shownMessages();
+    ASSERT_EQ(kept.size(), platform::kRecentRecordKept);
+    EXPECT_EQ(kept.front(), "第8条");
+    EXPECT_EQ(kept.back(), "第" + std::to_string(kShown - 1) + "条");
+    EXPECT_EQ(manager()->shownCount(), kShown);
 }
 
 TEST_F(KLNotifyViewTest, ShowTimesThatAreNoLengthOfTime) {
