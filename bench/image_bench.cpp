@@ -16,7 +16,7 @@ namespace {
 // A 1000 x 1000 photo-like JPEG: smooth gradients with some texture.
 NSData makeJpeg() {
     const int side = 1000;
-    std::vector<std::uint32_t> px;
+    platform::PixelWords px;
     px.reserve(side * side);
     std::uint32_t seed = 7;
     for (int y = 0; y < side; ++y) {

@@ -115,7 +115,7 @@ void DecoderCallsOnly(benchmark::State& state) {
 UIImageRef mediaBenchPhoto() {
     static const UIImageRef photo = [] {
         const int w = 4032, h = 3024;
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+        platform::PixelWords pixels(static_cast<std::size_t>(w) * h);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 pixels[static_cast<std::size_t>(y) * w + x] = 0xFF000000u | ((x * 255 / w) << 16) | ((y * 255 / h) << 8) | 0x40;

@@ -111,7 +111,7 @@ std::string operatorScript() {
 class BenchResources : public platform::WebResources {
 public:
     std::shared_ptr<CGImage> picture =
-        std::make_shared<CGImage>(128, 128, std::vector<std::uint32_t>(128 * 128, 0xFFE08040u), true);
+        std::make_shared<CGImage>(128, 128, platform::PixelWords(128 * 128, 0xFFE08040u), true);
     std::shared_ptr<CGImage> webImage(const std::string&) override { return picture; }
     std::optional<std::string> webStylesheet(const std::string&) override { return std::string(); }
 };

@@ -22,7 +22,7 @@ class FuzzResources : public platform::WebResources {
 public:
     std::shared_ptr<CGImage> webImage(const std::string& address) override {
         if (address.size() % 3 == 0) return nullptr;
-        return std::make_shared<CGImage>(8, 8, std::vector<std::uint32_t>(64, 0xFF336699u), true);
+        return std::make_shared<CGImage>(8, 8, platform::PixelWords(64, 0xFF336699u), true);
     }
     std::optional<std::string> webStylesheet(const std::string& address) override {
         if (address.size() % 2 == 0) return std::nullopt;

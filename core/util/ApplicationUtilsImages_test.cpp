@@ -24,7 +24,7 @@ constexpr PixelRGBA kClear{0, 0, 0, 0};
 
 // A bitmap whose every pixel tells where it came from: red 20 x, green 20 y.
 CGImageRef coordinateBitmap(int width, int height) {
-    std::vector<std::uint32_t> pixels;
+    platform::PixelWords pixels;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) pixels.push_back(platform::pixels::pack(255, 20 * x, 20 * y, 99));
     }
@@ -37,7 +37,7 @@ PixelRGBA from(int x, int y) {
 
 // Left half red, right half blue.
 UIImageRef twoColourImage(int width, int height) {
-    std::vector<std::uint32_t> pixels;
+    platform::PixelWords pixels;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             pixels.push_back(x < width / 2 ? platform::pixels::pack(255, 255, 0, 0) : platform::pixels::pack(255, 0, 0, 255));

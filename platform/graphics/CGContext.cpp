@@ -288,7 +288,7 @@ CGImageRef CGContext::Impl::snapshot() {
     const bool isOpaque = f == CAIRO_FORMAT_RGB24 || (layout && !layout->hasAlpha());
     // Copied row by row into reserved space: a sized vector would zero-fill megabytes only to
     // overwrite them.
-    std::vector<std::uint32_t> out;
+    platform::PixelWords out;
     out.reserve(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         const unsigned char* row = src + static_cast<std::ptrdiff_t>(y) * stride;
@@ -312,7 +312,7 @@ CGImageRef CGContext::Impl::takeCanvas() {
     // Cairo lets go of the pixels before they move.
     cr.reset();
     surface.reset();
-    std::vector<std::uint32_t> pixels = std::move(canvas);
+    platform::PixelWords pixels = std::move(canvas);
     canvas.clear();
     // The unused byte of an opaque canvas is undefined; images keep it at full alpha.
     if (isOpaque) {

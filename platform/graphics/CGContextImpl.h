@@ -11,6 +11,7 @@
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/CairoSupport.h"
 #include "platform/graphics/PixelFormat.h"
+#include "platform/graphics/PixelMemory.h"
 
 namespace platform::detail {
 
@@ -78,7 +79,7 @@ struct CGContext::Impl {
     bool native = true;
     // Image contexts: the pixels the surface draws into, so that a context drawn no more can
     // hand them to its image without a copy (finishedContextImage).
-    std::vector<std::uint32_t> canvas;
+    platform::PixelWords canvas;
 
     // Sets Cairo's matrix from st.ctm (user space to Cairo's top-left pixel space).
     void applyMatrix();

@@ -742,7 +742,7 @@ TEST_F(GraphicsContextTest, StrokedPathCanBeClippedAndMeasured) {
 
 TEST_F(GraphicsContextTest, ImagesAreDrawnUprightInYUpSpaceAndFlippedInViewSpace) {
     // A 2 x 2 image: red, blue on top; green, white below.
-    std::vector<std::uint32_t> px = {0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0xFFFFFFFF};
+    platform::PixelWords px = {0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0xFFFFFFFF};
     auto image = std::make_shared<CGImage>(2, 2, px, true);
     auto bitmap = rgbaContext(2, 2);
     CGContextDrawImage(bitmap, CGRectMake(0, 0, 2, 2), image);

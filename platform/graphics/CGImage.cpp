@@ -11,7 +11,7 @@ CGDataProviderRef CGDataProviderCreateWithCFData(const NSData& data) { return st
 
 NSData CGDataProviderCopyData(const CGDataProviderRef& provider) { return provider ? provider->data() : NSData(); }
 
-CGImage::CGImage(int width, int height, std::vector<std::uint32_t> pixels, bool opaque)
+CGImage::CGImage(int width, int height, platform::PixelWords pixels, bool opaque)
     : width_(width), height_(height), opaque_(opaque), pixels_(std::move(pixels)) {
     pixels_.resize(static_cast<std::size_t>(width_) * height_);
 }
@@ -24,7 +24,7 @@ std::shared_ptr<CGImage> CGImage::drawnImage(CGSize size, CGFloat scale, bool op
     scale = platform::imageContextScale(scale);
     int width = 0, height = 0;
     if (!painter || !platform::imageContextPixelSize(size, scale, width, height)) return nullptr;
-    auto image = std::make_shared<CGImage>(0, 0, std::vector<std::uint32_t>(), opaque);
+    auto image = std::make_shared<CGImage>(0, 0, platform::PixelWords(), opaque);
     image->width_ = width;
     image->height_ = height;
     image->drawing_ = std::make_shared<const Drawing>(Drawing{size, scale, std::move(painter)});
@@ -47,10 +47,10 @@ void CGImage::paint() const {
     });
 }
 
-std::vector<std::uint32_t> CGImage::reclaimPixels(std::shared_ptr<CGImage>& image) {
+platform::PixelWords CGImage::reclaimPixels(std::shared_ptr<CGImage>& image) {
     if (!image || image.use_count() != 1) return {};
     image->pixels();  // a drawn image is painted first
-    std::vector<std::uint32_t> pixels = std::move(image->pixels_);
+    platform::PixelWords pixels = std::move(image->pixels_);
     image.reset();
     return pixels;
 }
@@ -97,7 +97,7 @@ CGImageRef CGImageCreateWithImageInRect(const CGImageRef& image, const CGRect& r
     if (CGRectIsEmpty(r)) return nullptr;
     int x0 = static_cast<int>(r.origin.x), y0 = static_cast<int>(r.origin.y);
     int w = static_cast<int>(r.size.width), h = static_cast<int>(r.size.height);
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+    platform::PixelWords out(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
         std::memcpy(&out[static_cast<std::size_t>(y) * w],
                     &image->pixels()[(y0 + y) * std::size_t(image->width()) + x0], static_cast<std::size_t>(w) * 4);
@@ -114,7 +114,7 @@ CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bits
     if (bytesPerRow < width * layout->bytesPerPixel) return nullptr;
     const NSData& data = provider->data();
     if (data.length() < bytesPerRow * (height - 1) + width * layout->bytesPerPixel) return nullptr;
-    std::vector<std::uint32_t> px(width * height);
+    platform::PixelWords px(width * height);
     for (std::size_t y = 0; y < height; ++y) {
         const std::uint8_t* row = data.bytes() + y * bytesPerRow;
         for (std::size_t x = 0; x < width; ++x)
@@ -156,7 +156,7 @@ std::uint64_t contentHash(const CGImageRef& image) {
 CGImageRef makeSolidImage(int width, int height, PixelRGBA c) {
     if (width <= 0 || height <= 0) return nullptr;
     std::uint32_t p = pixels::premultiply(c.r, c.g, c.b, c.a);
-    return std::make_shared<CGImage>(width, height, std::vector<std::uint32_t>(std::size_t(width) * height, p),
+    return std::make_shared<CGImage>(width, height, platform::PixelWords(std::size_t(width) * height, p),
                                      c.a == 255);
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/foundation/values/NSData.h"
 #include "platform/graphics/CGContext.h"
+#include "platform/graphics/PixelMemory.h"
 
 class CGDataProvider : public NSObject {
 public:
@@ -33,7 +34,7 @@ NSData CGDataProviderCopyData(const CGDataProviderRef& provider);
 class CGImage : public NSObject {
 public:
     // pixels: width * height premultiplied ARGB32 words, top row first.
-    CGImage(int width, int height, std::vector<std::uint32_t> pixels, bool opaque);
+    CGImage(int width, int height, platform::PixelWords pixels, bool opaque);
     ~CGImage() override;
 
     // Paints a drawn image into a context whose user space is the image in points, y down.
@@ -53,7 +54,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     bool opaque() const { return opaque_; }
-    const std::vector<std::uint32_t>& pixels() const {
+    const platform::PixelWords& pixels() const {
         if (drawing_) paint();
         return pixels_;
     }
@@ -66,7 +67,7 @@ public:
 
     // The pixel buffer of an image that nobody else holds, for reuse; the image is released.
     // Empty (and the image left alone) while another reference exists.
-    static std::vector<std::uint32_t> reclaimPixels(std::shared_ptr<CGImage>& image);
+    static platform::PixelWords reclaimPixels(std::shared_ptr<CGImage>& image);
 
 private:
     // Makes the pixels of a drawn image (once).
@@ -75,7 +76,7 @@ private:
     int width_;
     int height_;
     bool opaque_;
-    mutable std::vector<std::uint32_t> pixels_;
+    mutable platform::PixelWords pixels_;
     std::shared_ptr<const Drawing> drawing_;
     mutable std::once_flag paintOnce_;
     mutable std::atomic<bool> painted_{false};

@@ -77,7 +77,7 @@ TEST_F(GaussianBlurTest, AShadowsEdgeIsTheGaussianOfItsBlur) {
 // extended, it keeps its colour. Blurs too small to show, or not numbers, change nothing.
 TEST_F(GaussianBlurTest, EdgesAndValuesLeftAlone) {
     constexpr int kSide = 40;
-    auto opaque = [] { return std::vector<std::uint32_t>(kSide * kSide, 0xff336699u); };
+    auto opaque = [] { return platform::PixelWords(kSide * kSide, 0xff336699u); };
     struct Case {
         const char* what;
         double sigma;

@@ -110,7 +110,7 @@ bool imageCodecsFitLimits(std::uint64_t width, std::uint64_t height) {
 // held, so a decode that feeds it never holds the picture at its own size.
 class RowAverager {
 public:
-    RowAverager(int inWidth, int inHeight, PixelSize out, std::vector<std::uint32_t>& pixels)
+    RowAverager(int inWidth, int inHeight, PixelSize out, PixelWords& pixels)
         : inWidth_(inWidth), inHeight_(inHeight), out_(out), pixels_(pixels), column_(inWidth), columnCount_(out.width),
           sums_(static_cast<std::size_t>(out.width) * 4) {
         for (int x = 0; x < inWidth; ++x) {
@@ -161,7 +161,7 @@ private:
 
     int inWidth_, inHeight_;
     PixelSize out_;
-    std::vector<std::uint32_t>& pixels_;
+    PixelWords& pixels_;
     std::vector<int> column_;
     std::vector<std::uint32_t> columnCount_;
     std::vector<std::uint64_t> sums_;
@@ -219,7 +219,7 @@ void imageCodecsJpegMessage(j_common_ptr info, int level) {
 std::optional<DecodedImage> decodeJPEG(const NSData& data, const DecodeBounds* bounds) {
     jpeg_decompress_struct info;
     JpegErrorManager errors;
-    std::vector<std::uint32_t> px;
+    PixelWords px;
     std::vector<std::uint32_t> row;
     std::unique_ptr<RowAverager> averager;
     const int exif = readExifOrientation(data);
@@ -330,7 +330,7 @@ std::optional<DecodedImage> decodePNGScaled(const NSData& data, PixelSize out) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, imageCodecsPngError, imageCodecsPngWarning);
     if (!png) return std::nullopt;
     png_infop info = png_create_info_struct(png);
-    std::vector<std::uint32_t> px;
+    PixelWords px;
     std::vector<std::uint32_t> row;
     std::unique_ptr<RowAverager> averager;
     bool opaque = true;
@@ -394,14 +394,14 @@ std::optional<DecodedImage> decodePNG(const NSData& data, const DecodeBounds* bo
     static_assert(std::endian::native == std::endian::little);
     img.format = PNG_FORMAT_BGRA;
     int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    PixelWords px(static_cast<std::size_t>(w) * h);
     if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) {
         png_image_free(&img);
         return std::nullopt;
     }
     if (!opaque) premultiplyRow(px.data(), px.size());
     if (target != PixelSize{w, h}) {
-        std::vector<std::uint32_t> scaled;
+        PixelWords scaled;
         RowAverager averager(w, h, target, scaled);
         for (int y = 0; y < h; ++y) averager.addRow(px.data() + static_cast<std::size_t>(y) * w);
         px = std::move(scaled);

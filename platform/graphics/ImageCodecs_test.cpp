@@ -20,7 +20,7 @@ using platform::PixelRGBA;
 
 // A smooth gradient with a little deterministic texture, so JPEG size depends on quality.
 CGImageRef texturedImage(int w, int h) {
-    std::vector<std::uint32_t> px;
+    platform::PixelWords px;
     std::uint32_t seed = 12345;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -35,7 +35,7 @@ CGImageRef texturedImage(int w, int h) {
 
 TEST(ImageCodecs, PngRoundTripIsExact) {
     // Opaque, translucent and clear pixels.
-    std::vector<std::uint32_t> px = {
+    platform::PixelWords px = {
         platform::pixels::premultiply(255, 0, 0, 255), platform::pixels::premultiply(10, 200, 30, 255),
         platform::pixels::premultiply(255, 255, 255, 128), platform::pixels::premultiply(0, 0, 0, 0)};
     auto image = UIImage::imageWithCGImage(std::make_shared<CGImage>(2, 2, px, false));
@@ -82,7 +82,7 @@ TEST(ImageCodecs, FastPngRoundTripIsExactForEveryStripSplit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.opaque ? " opaque" : " with alpha") +
                      (c.rowsOfOneColour ? ", rows of one colour" : ""));
-        std::vector<std::uint32_t> px;
+        platform::PixelWords px;
         for (int i = 0; i < c.w * c.h; ++i) {
             const int k = c.rowsOfOneColour ? i / c.w / 3 : i;
             const std::uint8_t a = c.opaque ? 255 : static_cast<std::uint8_t>(k * 37 % 256);
@@ -294,7 +294,7 @@ TEST(BoundedDecode, SizesForTheViewThatShowsThePicture) {
 
 // One colour per 2 x 2 block, so an average down by two shows each block's colour exactly.
 CGImageRef blockImage(int w, int h, bool opaque) {
-    std::vector<std::uint32_t> px;
+    platform::PixelWords px;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const int bx = x / 2, by = y / 2;

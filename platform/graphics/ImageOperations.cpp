@@ -62,7 +62,7 @@ UIImageRef roundedCornerImage(const UIImageRef& image, CGFloat radius, CGSize si
 UIImageRef grayscaleImage(const UIImageRef& image) {
     if (!image) return nullptr;
     CGImageRef upright = uprightBitmap(image->CGImage(), image->imageOrientation());
-    std::vector<std::uint32_t> out = upright->pixels();
+    PixelWords out = upright->pixels();
     for (auto& p : out) {
         std::uint32_t grey = (30 * pixels::redOf(p) + 59 * pixels::greenOf(p) + 11 * pixels::blueOf(p)) / 100;
         p = pixels::pack(pixels::alphaOf(p), grey, grey, grey);

@@ -22,7 +22,7 @@ using platform::PixelRGBA;
 
 // A 3 x 2 bitmap whose every pixel has its own colour: red = 40 (u + 1), green = 100 (v + 1).
 CGImageRef codedImage() {
-    std::vector<std::uint32_t> px;
+    platform::PixelWords px;
     for (int v = 0; v < 2; ++v) {
         for (int u = 0; u < 3; ++u) px.push_back(platform::pixels::pack(255, 40 * (u + 1), 100 * (v + 1), 7));
     }
@@ -177,7 +177,7 @@ TEST_F(ImageTest, OrientationRepairThroughDrawingCallsAgrees) {
 
 TEST_F(ImageTest, GreyscaleThroughAnAlphaLastLittleEndianBuffer) {
     // Pure red, green and blue, and a half-transparent white.
-    std::vector<std::uint32_t> px = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80808080};
+    platform::PixelWords px = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80808080};
     auto image = std::make_shared<CGImage>(4, 1, px, false);
     std::vector<std::uint8_t> buffer(4 * 4, 0);
     auto c = CGBitmapContextCreate(buffer.data(), 4, 1, 8, 16, CGColorSpaceCreateDeviceRGB(),
@@ -202,7 +202,7 @@ TEST_F(ImageTest, GreyscaleThroughAnAlphaLastLittleEndianBuffer) {
 
 TEST_F(ImageTest, ResizableImagesStretchOrTileTheirMiddle) {
     // 6 x 1: red caps of 2 at both ends, green and blue in the middle.
-    std::vector<std::uint32_t> px = {0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFF0000, 0xFFFF0000};
+    platform::PixelWords px = {0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFF0000, 0xFFFF0000};
     auto base = UIImage::imageWithCGImage(std::make_shared<CGImage>(6, 1, px, true));
     auto draw = [](const UIImageRef& image, CGFloat width) {
         UIGraphicsBeginImageContextWithOptions(CGSizeMake(width, 1), false, 1);
@@ -236,7 +236,7 @@ TEST_F(ImageTest, ResizableImagesStretchOrTileTheirMiddle) {
 
 TEST_F(ImageTest, ResizableCornersStayPutInTwoDimensions) {
     // 3 x 3: red corners, green edges, blue centre; caps of 1 all round.
-    std::vector<std::uint32_t> px = {0xFFFF0000, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
+    platform::PixelWords px = {0xFFFF0000, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
                                      0xFF00FF00, 0xFFFF0000, 0xFF00FF00, 0xFFFF0000};
     auto image = UIImage::imageWithCGImage(std::make_shared<CGImage>(3, 3, px, true))
                      ->resizableImageWithCapInsets(UIEdgeInsetsMake(1, 1, 1, 1));

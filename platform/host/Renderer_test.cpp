@@ -334,7 +334,7 @@ TEST_F(RendererTest, ContentsArePlacedByGravityAndSlicedByCaps) {
 
     // A 3x3 image, blue ring around a red centre, stretched with one-pixel caps: the ring stays
     // one point wide.
-    std::vector<std::uint32_t> pixels(9, 0xFF0000FFu);
+    platform::PixelWords pixels(9, 0xFF0000FFu);
     pixels[4] = 0xFFFF0000u;
     auto ring = std::make_shared<CGImage>(3, 3, pixels, true);
     auto resizable = UIImage::imageWithCGImage(ring, 1, UIImageOrientationUp)

@@ -135,7 +135,7 @@ void SdlHost::drawFrame(CGImageRef* readBack) {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     if (readBack) {
         // What the renderer composed, before it goes to the screen (the buffer is undefined after).
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+        platform::PixelWords pixels(static_cast<std::size_t>(w) * h);
         if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0) {
             // The window has no alpha of its own: what it shows is opaque.
             for (auto& p : pixels) p |= 0xff000000u;
@@ -161,7 +161,7 @@ CGImageRef SdlHost::lastFrame() const {
     if (!canvas_ || frames_ == 0) return nullptr;
     const int stride = cairo_image_surface_get_stride(canvas_);
     const unsigned char* data = cairo_image_surface_get_data(canvas_);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(canvasWidth_) * canvasHeight_);
+    platform::PixelWords pixels(static_cast<std::size_t>(canvasWidth_) * canvasHeight_);
     for (int y = 0; y < canvasHeight_; ++y) {
         std::memcpy(&pixels[static_cast<std::size_t>(y) * canvasWidth_], data + static_cast<std::size_t>(y) * stride,
                     static_cast<std::size_t>(canvasWidth_) * 4);

@@ -18,7 +18,7 @@ using platform::PixelRGBA;
 
 // A w x h photo at scale 1 in four coloured quadrants (red, green / blue, white).
 UIImageRef cropperPhoto(int w, int h, UIImageOrientation o = UIImageOrientationUp) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    platform::PixelWords pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const bool right = x >= w / 2, bottom = y >= h / 2;

@@ -28,7 +28,7 @@ constexpr PixelRGBA kImageGeometryWhite{255, 255, 255, 255};
 // A w x h bitmap whose quadrants are red (top left), green (top right), blue (bottom left)
 // and white (bottom right), so every turn and mirror shows.
 CGImageRef quadrantBitmap(int w, int h) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * h));
+    platform::PixelWords pixels(static_cast<std::size_t>(w * h));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const bool right = x >= w / 2;

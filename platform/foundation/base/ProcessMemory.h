@@ -4,13 +4,13 @@
 namespace platform {
 
 // Freed memory stays with the process for the next allocation instead of going back to the
-// system: large buffers (a screen's pixels, a PNG, a reply) come from the heap rather than
-// from mappings of their own, and the heap's top is not handed back. A page that is new to
-// the process costs a fault and, under a hypervisor, much more than writing it; screens that
-// are drawn again and again would pay that for every frame. The resident set stays at its
-// peak. The heap also grows at once by a large reserve the kernel may back with huge pages,
-// so first touches fault once per 2 MiB rather than per 4 KiB. Called first thing by the
-// executables (the app, the tests).
+// system: large buffers (a PNG, a reply) come from the heap rather than from mappings of
+// their own (pixel buffers have a region of their own, graphics/PixelMemory.h), and the
+// heap's top is not handed back. A page that is new to the process costs a fault and, under a
+// hypervisor, much more than writing it; buffers made again and again would pay that each
+// time. The resident set stays at its peak. The heap also grows at once by a large reserve
+// the kernel may back with huge pages, so first touches fault once per 2 MiB rather than per
+// 4 KiB. Called first thing by the executables (the app, the tests).
 void keepFreedMemory();
 
 }  // namespace platform

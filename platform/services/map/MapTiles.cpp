@@ -277,7 +277,7 @@ void MapTileCache::reclaimRetired() {
             ++it;
             continue;
         }
-        std::vector<std::uint32_t> pixels = CGImage::reclaimPixels(*it);
+        platform::PixelWords pixels = CGImage::reclaimPixels(*it);
         it = retired_.erase(it);
         if (spare_.size() < kMapTileSpareBuffers) spare_.push_back(std::move(pixels));
     }
@@ -285,15 +285,15 @@ void MapTileCache::reclaimRetired() {
     if (retired_.size() > kMapTileSpareBuffers) retired_.erase(retired_.begin(), retired_.end() - kMapTileSpareBuffers);
 }
 
-std::vector<std::uint32_t> MapTileCache::takeBuffer() {
+platform::PixelWords MapTileCache::takeBuffer() {
     const std::size_t px = static_cast<std::size_t>(kMapTileSize * scale_);
     if (spare_.empty()) reclaimRetired();
     while (!spare_.empty()) {
-        std::vector<std::uint32_t> pixels = std::move(spare_.back());
+        platform::PixelWords pixels = std::move(spare_.back());
         spare_.pop_back();
         if (pixels.size() == px * px) return pixels;
     }
-    return std::vector<std::uint32_t>(px * px);
+    return platform::PixelWords(px * px);
 }
 
 void MapTileCache::evict() {

@@ -59,7 +59,7 @@ public:
 
 private:
     struct Tile {
-        std::vector<std::uint32_t> pixels;
+        platform::PixelWords pixels;
         CGRect valid = CGRectNull;
         CGImageRef image;
         std::uint64_t used = 0;
@@ -67,7 +67,7 @@ private:
     void evict();
     void recycle(Tile& tile);
     void reclaimRetired();
-    std::vector<std::uint32_t> takeBuffer();
+    platform::PixelWords takeBuffer();
 
     std::map<TileKey, Tile> tiles_;
     std::size_t capacity_ = 48;
@@ -77,7 +77,7 @@ private:
     std::shared_ptr<NSObject> memoryObserver_;
     // Pixel buffers of dropped tiles, kept for the next tiles (a fresh 1 MB buffer costs its
     // page faults on every cold frame).
-    std::vector<std::vector<std::uint32_t>> spare_;
+    std::vector<platform::PixelWords> spare_;
     std::vector<CGImageRef> retired_;
 };
 

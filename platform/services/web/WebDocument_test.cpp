@@ -37,7 +37,7 @@ public:
 };
 
 std::shared_ptr<CGImage> solidImage(int width, int height, std::uint32_t argb) {
-    return std::make_shared<CGImage>(width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), argb),
+    return std::make_shared<CGImage>(width, height, platform::PixelWords(static_cast<std::size_t>(width * height), argb),
                                      true);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/graphics/DecodedPictureBudget.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
 #include "platform/services/webimage/UIImageView+WebCache.h"
@@ -110,6 +111,7 @@ TEST_F(PictureBudgetTest, KeptPicturesStayWithinTheBudgetAndALowMemoryWarningEmp
     const auto shown = view->image();
     platform::launchApplication("", "")->receiveMemoryWarning();
     EXPECT_EQ(budget->totalCost(), 0u);
+    EXPECT_EQ(platform::pixelmemory::residentFreeBytes(), 0u) << "the freed pixels went back to the system";
     for (int i = 0; i <= 3; ++i) EXPECT_FALSE(cache->imageFromMemoryCacheForKey(url(i))) << i;
     EXPECT_EQ(view->image(), shown);
     // The bytes stay on disk: shown again, the picture comes back without a download.

@@ -20,6 +20,7 @@
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/DecodedPictureBudget.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/events/TouchDelivery.h"
 #include "platform/uikit/controllers/UIViewController.h"
@@ -434,6 +435,7 @@ void UIApplication::receiveMemoryWarning() {
     post(UIApplicationDidReceiveMemoryWarningNotification);
     // Decoded pictures kept for later are the bulk of what can go at once.
     platform::DecodedPictureBudget::shared()->removeAll();
+    platform::pixelmemory::releaseFree();
     for (const auto& controller : UIViewController::liveControllers()) controller->didReceiveMemoryWarning();
 }
 

@@ -365,7 +365,7 @@ namespace {
 
 // Every pixel zero: the first is, and each equals the next (memcmp runs a full-screen layer's
 // pixels in vector steps, where a pixel loop cost a launch several milliseconds).
-bool allTransparent(const std::vector<std::uint32_t>& pixels) {
+bool allTransparent(const platform::PixelWords& pixels) {
     if (pixels.empty()) return true;
     return pixels.front() == 0 &&
            std::memcmp(pixels.data(), pixels.data() + 1, (pixels.size() - 1) * sizeof(std::uint32_t)) == 0;

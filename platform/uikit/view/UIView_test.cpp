@@ -735,7 +735,7 @@ TEST_F(ViewTest, DrawingHappensAtCommitsIntoTheLayerContents) {
     runUntilIdle();
     EXPECT_EQ(v->layer()->contents(), nullptr);
     // A view whose class does not draw keeps the contents it is given.
-    auto given = std::make_shared<CGImage>(1, 1, std::vector<std::uint32_t>{0xff0000ffu}, true);
+    auto given = std::make_shared<CGImage>(1, 1, platform::PixelWords{0xff0000ffu}, true);
     class Plain : public UIView {};
     auto sprite = addView<Plain>(CGRectMake(0, 0, 10, 10));
     sprite->layer()->setContents(given);
