@@ -29,9 +29,9 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
-#include "shell/screens/KLBaseController.h"
-#include "shell/screens/KLBaseTableController.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseTableController.h"
+#include "ui/screens/ZBNavigationController.h"
 
 namespace {
 

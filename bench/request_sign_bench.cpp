@@ -11,7 +11,7 @@
 #include "core/api/NSDictionary+URLEncoding.h"
 #include "core/api/RequestUtils.h"
 #include "platform/foundation/base/PlatformSettings.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

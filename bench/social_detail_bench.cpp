@@ -25,8 +25,8 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
-#include "shell/screens/KLBaseNavigationController.h"
-#include "shell/session/KLAuth.h"
+#include "ui/screens/KLBaseNavigationController.h"
+#include "core/session/KLAuth.h"
 #include "social/detail/KLPostDetailController.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/values/NSDate.h"
 #include "platform/services/contacts/ABAddressBook.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/friends/KLContactListController.h"
 #include "social/friends/KLFriendManger.h"
 

@@ -12,7 +12,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/media/CustomButton.h"
 #include "ui/media/KLVoiceMsgButton.h"

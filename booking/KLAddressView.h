@@ -18,7 +18,7 @@
 
 #include "map/KLDetailAdressController.h"
 #include "map/KLLocateSearchController.h"
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
 #include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIView.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/NSData.h"
 #include "platform/foundation/values/Value.h"

@@ -6,7 +6,7 @@
 #include "core/api/KLPhpClient.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/text/NSString.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 namespace {
 

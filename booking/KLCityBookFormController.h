@@ -23,7 +23,7 @@
 #include "booking/KLPriceView.h"
 #include "booking/KLTimeView.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLAdView;
 class UIScrollView;

@@ -12,7 +12,7 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "ui/NSDate+Stringfied.h"
 
 namespace {

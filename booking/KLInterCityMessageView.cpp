@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "matching/DriverInnerCityLineEntity.h"
+#include "core/model/DriverInnerCityLineEntity.h"
 #include "platform/foundation/runloop/NSTimer.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/text/UIFont.h"

@@ -2,9 +2,9 @@
 
 #include "booking/KLBookingWebPages.h"
 #include "core/model/RideEntity.h"
-#include "map/KLCityManagner.h"
+#include "core/location/KLCityManagner.h"
 #include "map/KLDetailAdressController.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 
 void KLInterCityProxy::connectWithUIController(const std::shared_ptr<UIViewController>& form) {

@@ -10,7 +10,7 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/media/KLVoiceMsgButton.h"

@@ -18,7 +18,7 @@
 
 #include "booking/KLMessagesView.h"
 #include "platform/foundation/values/NSData.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/media/KLVoiceMsgController.h"
 #include "platform/uikit/text/UITextView.h"
 

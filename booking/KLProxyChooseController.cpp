@@ -14,7 +14,7 @@
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLProxyChooseController) {
     cls.property("type", &Self::type, &Self::setType);

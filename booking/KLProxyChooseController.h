@@ -25,7 +25,7 @@
 #include <string>
 
 #include "booking/KLBookHost.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class RideEntity;
 class SceneEntity;

@@ -3,11 +3,11 @@
 #include "booking/KLUserDefaults.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserProfileEntity.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 
 std::pair<KLLocationRef, KLLocationRef> KLSameCityCommuteProxy::commutePlaces() const {
     auto user = GlobalObj::userInfoEntity();

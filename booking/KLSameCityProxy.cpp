@@ -6,7 +6,7 @@
 #include "booking/KLTransportSettingController.h"
 #include "core/model/RideEntity.h"
 #include "home/KLAdView.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/controllers/UIStoryboard.h"

@@ -27,7 +27,7 @@
 #include "booking/KLSceneInfosCell.h"
 #include "map/KLDetailAdressController.h"
 #include "platform/foundation/values/Value.h"
-#include "shell/screens/KLRefreshTableController.h"
+#include "ui/screens/KLRefreshTableController.h"
 #include "ui/controls/KLCarouselView.h"
 
 class KLBookOrderWatermarkView;

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "map/KLLocateSearchController.h"
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIView.h"
 

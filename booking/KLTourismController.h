@@ -21,7 +21,7 @@
 #include "booking/KLPriceView.h"
 #include "booking/KLRoundTimeTabView.h"
 #include "booking/KLStartAddressView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class UIScrollView;
 

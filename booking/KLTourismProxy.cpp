@@ -5,7 +5,7 @@
 #include "booking/KLDatePickerModel.h"
 #include "core/model/RideEntity.h"
 #include "core/model/SceneEntity.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "platform/foundation/time/DateFormatterCache.h"
 
 void KLTourismProxy::connectWithUIController(const std::shared_ptr<UIViewController>& form) {

@@ -13,7 +13,7 @@
 #include "booking/KLItemView.h"
 #include "booking/KLPriceView.h"
 #include "booking/KLTimeView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class UIScrollView;
 

@@ -4,7 +4,7 @@
 #include "booking/KLBookingWebPages.h"
 #include "booking/KLTransportSettingController.h"
 #include "core/model/RideEntity.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 
 void KLTransportProxy::connectWithUIController(const std::shared_ptr<UIViewController>& form) {

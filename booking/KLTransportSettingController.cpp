@@ -18,7 +18,7 @@
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "shell/routing/KLWebViewController.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLTransportSettingController) {}
 

@@ -14,7 +14,7 @@
 
 #include "booking/KLBookInfo.h"
 #include "booking/KLItemView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "platform/uikit/text/UITextField.h"
 #include "ui/text/KLMultiTextField.h"
 

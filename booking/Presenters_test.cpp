@@ -21,7 +21,7 @@
 #include "booking/KLUserDefaults.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "core/model/RideEntity.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "shell/session/KLCheckCodeController.h"
 #include "trip/KLOrderInfoGKController.h"
 

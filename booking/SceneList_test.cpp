@@ -12,7 +12,7 @@
 #include "core/model/SceneEntity.h"
 #include "home/KLRouteTourismPublishController.h"
 #include "map/KLDetailAdressController.h"
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/foundation/text/NSString.h"
@@ -20,7 +20,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 
 namespace bookingtest {

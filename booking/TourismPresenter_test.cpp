@@ -15,7 +15,7 @@
 #include "booking/KLTourismProxy.h"
 #include "core/model/RideEntity.h"
 #include "core/model/SceneEntity.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "platform/foundation/time/DateFormatterCache.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "ui/media/KLButton.h"

@@ -15,7 +15,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/text/UITextField.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/overlays/KLNotifyView.h"

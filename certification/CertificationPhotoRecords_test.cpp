@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "certification/CarPhotoInfoEntity.h"
-#include "certification/ReplacePhotoEntity.h"
+#include "core/model/ReplacePhotoEntity.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {

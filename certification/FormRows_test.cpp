@@ -11,7 +11,7 @@
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {

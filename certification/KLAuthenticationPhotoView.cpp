@@ -14,7 +14,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CAAnimation.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLAuthenticationPhotoView) {}

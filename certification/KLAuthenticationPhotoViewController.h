@@ -29,7 +29,7 @@
 #include "platform/foundation/values/Json.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/text/UITextField.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 #include "ui/media/KLImagePickerController.h"
 

@@ -14,7 +14,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableViewCell.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLCarBrandListController) {}

@@ -7,7 +7,7 @@
 
 #include "certification/KLCarBrandListController.h"
 #include "core/store/KLLocalCache.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 namespace {
 

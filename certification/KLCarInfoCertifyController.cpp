@@ -15,8 +15,8 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "profile/KLUserDriverInfoCell.h"
-#include "shell/screens/ZBNavigationController.h"
-#include "shell/session/GlobalObj.h"
+#include "ui/screens/ZBNavigationController.h"
+#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLCarInfoCertifyController) {}

@@ -14,7 +14,7 @@
 #include "certification/KLCarNoEditController.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/UITextField.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLColorPicker;
 class UIButton;

@@ -24,9 +24,9 @@
 #include "platform/uikit/table/UITableViewCell.h"
 #include "platform/uikit/text/UITextField.h"
 #include "profile/KLUserDriverInfoCell.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 
 namespace {
 

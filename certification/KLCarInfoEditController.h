@@ -15,7 +15,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/table/UITableViewCell.h"
 #include "platform/uikit/text/UITextField.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLCarNoPicker;
 class KLColorPicker;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/foundation/base/Selector.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class UIButton;
 class UITextField;

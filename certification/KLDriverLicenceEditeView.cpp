@@ -14,7 +14,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLDriverLicenceEditeView) {}

@@ -22,7 +22,7 @@
 #include "certification/KLSelectedCell.h"
 #include "certification/KLSelfInfoCellFM.h"
 #include "platform/foundation/values/Value.h"
-#include "shell/screens/KLBaseTableController.h"
+#include "ui/screens/KLBaseTableController.h"
 #include "ui/KLAlertView.h"
 #include "ui/controls/KLSelfInfoPickerView.h"
 

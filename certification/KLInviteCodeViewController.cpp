@@ -17,8 +17,8 @@
 #include "platform/uikit/text/UITextField.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLWebViewController.h"
-#include "shell/screens/ZBNavigationController.h"
-#include "shell/session/GlobalObj.h"
+#include "ui/screens/ZBNavigationController.h"
+#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 

@@ -7,7 +7,7 @@
 #include "certification/KLInviteCodeViewController.h"
 #include "core/model/UserInfoEntity.h"
 #include "platform/uikit/text/UITextField.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "profile/editor/StylishEntity.h"
-#include "shell/session/GlobalObj.h"
+#include "core/model/StylishEntity.h"
+#include "core/session/GlobalObj.h"
 
 KELO_CLASS(KLSelfInfoCellModel) {}
 KELO_CLASS(KLSelfInfoCellFM) {}

@@ -2,7 +2,7 @@
 
 #include "core/model/DriverEntity.h"
 #include "core/model/UserInfoEntity.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 
 void KLStatusInfoModel::initWithStatusImgNameStatusStatusDetail(std::string statusImgName, std::string status,
                                                                 std::string statusDetail) {

@@ -1,4 +1,4 @@
-#include "home/DriverTripEntity.h"
+#include "core/model/DriverTripEntity.h"
 
 #include <gtest/gtest.h>
 

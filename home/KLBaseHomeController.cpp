@@ -9,7 +9,7 @@
 #include "home/KLHomeCell.h"
 #include "home/KLHomeController.h"
 #include "home/KLHomeEntranceView.h"
-#include "home/KLHomeInfo.h"
+#include "core/session/KLHomeInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/JsonValue.h"
@@ -26,7 +26,7 @@
 #include "shell/app/KLApplicationShortcuts.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLURLHandler.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "ui/KLSwitchControl.h"
 
 KELO_CLASS(KLBaseHomeController) {}

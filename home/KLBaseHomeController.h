@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/foundation/values/Value.h"
-#include "shell/screens/KLRefreshTableController.h"
+#include "ui/screens/KLRefreshTableController.h"
 #include "ui/controls/KLCarouselView.h"
 
 class KLHomeEntranceView;

@@ -11,7 +11,7 @@
 
 #include "platform/uikit/collection/UICollectionView.h"
 #include "platform/uikit/collection/UICollectionViewCell.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class UIButton;
 class UIImageView;

@@ -10,7 +10,7 @@
 
 #include "home/KLPopUpAdsController.h"
 #include "platform/foundation/values/Value.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLSwitchControl;
 class KLPassengerHomeController;

@@ -18,7 +18,7 @@
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/routing/KLServerLinks.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 #include "ui/UIView+Reddot.h"
 
 KL_MODEL_DEFINE(KLEntrance, KL_FIELD(text), KL_FIELD(image), KL_FIELD(url), KL_FIELD(enable))

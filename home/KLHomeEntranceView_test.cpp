@@ -12,7 +12,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIPageControl.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "core/api/ApiTestFixture_test.h"
 #include "core/store/KLCommonConfigsManager.h"
-#include "home/KLHomeInfo.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLHomeInfo.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "home/KLInterCityRoutePublishController.h"
 
 #include "booking/KLAddressView.h"
-#include "map/KLCityManagner.h"
+#include "core/location/KLCityManagner.h"
 #include "map/KLDetailAdressController.h"
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 KELO_CLASS(KLInterCityRoutePublishController) {}
 

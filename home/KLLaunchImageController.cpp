@@ -28,7 +28,7 @@
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLWebViewController.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 KELO_CLASS(KLLaunchImageController) {}
 

@@ -20,7 +20,7 @@
 
 #include "platform/foundation/values/Value.h"
 #include "platform/services/analytics/SplashAd.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class NSTimer;
 class UIButton;

@@ -12,8 +12,8 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "shell/screens/KLBaseTableController.h"
+#include "ui/screens/KLBaseTableController.h"
 #include "ui/KLTableViewCell.h"
 
 class BasicRouteEntity;

@@ -7,7 +7,7 @@
 #include "core/api/KLPhpClient.h"
 #include "home/KLHomeCell.h"
 #include "home/KLHomeEntranceView.h"
-#include "home/KLHomeInfo.h"
+#include "core/session/KLHomeInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/NSDate.h"
 #include "platform/graphics/UIImage.h"
@@ -17,7 +17,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "shell/routing/KLURLHandler.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "trip/lists/KLMyTripCell.h"
 
 KELO_CLASS(KLPassengerHomeController) {}

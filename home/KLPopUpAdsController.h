@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class AdEntity;
 class UIButton;

@@ -10,8 +10,8 @@
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/time/DateFormatterCache.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "social/friends/KLFriendManger.h"
 #include "social/friends/KLRealmUserInfo.h"
 

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "platform/foundation/values/Value.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 
 class KLTimeView;

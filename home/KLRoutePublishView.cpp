@@ -16,7 +16,7 @@
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/NSValue.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 
 KELO_CLASS(KLRoutePublishView) {}
 KELO_CLASS(KLRoutePublishForTipView) {}

@@ -5,7 +5,7 @@
 #include "core/api/KLPhpClient.h"
 #include "home/RoutePublishParams.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace {

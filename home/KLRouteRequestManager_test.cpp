@@ -8,8 +8,8 @@
 #include "core/api/ApiTestFixture_test.h"
 #include "home/KLRouteRequestManager.h"
 #include "home/RoutePublishParams.h"
-#include "map/KLLocation.h"
-#include "shell/session/KLAuth.h"
+#include "core/location/KLLocation.h"
+#include "core/session/KLAuth.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "core/model/SceneEntity.h"
 #include "home/KLMessageLeaveView.h"
 #include "home/RoutePublishParams.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 

@@ -19,7 +19,7 @@
 
 #include "home/KLRoutePublishController.h"
 #include "map/KLLocateSearchController.h"
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
 
 class KLRoundTimeTabView;
 class SceneEntity;

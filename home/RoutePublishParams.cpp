@@ -2,8 +2,8 @@
 
 #include "core/model/MapPointEntity.h"
 #include "core/model/ProvinceCityEntity.h"
-#include "map/KLCityManagner.h"
-#include "map/KLLocation.h"
+#include "core/location/KLCityManagner.h"
+#include "core/location/KLLocation.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "core/store/DataControlCenter.h"
 #include "core/store/DataControlRender.h"
 #include "core/util/ApplicationUtils.h"
-#include "home/DriverTripEntity.h"
+#include "core/model/DriverTripEntity.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/model/PassengerTripEntity.h"
 #include "core/model/SetoutEntity.h"
 #include "core/model/ThroughPointEntity.h"
-#include "home/DriverTripEntity.h"
+#include "core/model/DriverTripEntity.h"
 #include "home/MyTripEntity.h"
 #include "home/TripEditControl.h"
 #include "platform/foundation/values/JsonValue.h"

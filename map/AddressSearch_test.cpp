@@ -4,7 +4,7 @@
 
 #include "map/KLDetailAdressController.h"
 #include "map/KLInterCityAdressController.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "map/LocateSearchHistory.h"
 #include "map/MapPartsTest_test.h"
 #include "platform/graphics/text/NSString+Drawing.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "map/KLCityManagner.h"
+#include "core/location/KLCityManagner.h"
 #include "map/LocateSearchHistory.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/UIFont.h"

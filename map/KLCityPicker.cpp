@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "map/KLCityManagner.h"
+#include "core/location/KLCityManagner.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/uikit/view/UIScreen.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "map/KLCityManagner.h"
+#include "core/location/KLCityManagner.h"
 #include "map/LocateSearchHistory.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/text/UIFont.h"

@@ -4,9 +4,9 @@
 
 #include "map/KLAddressSearchTipView.h"
 #include "map/KLBarSearchHolder.h"
-#include "map/KLCityManagner.h"
+#include "core/location/KLCityManagner.h"
 #include "map/KLInterCityAdressController.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "map/LocateSearchHistory.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Hooks.h"

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "map/KLCitiesListViewController.h"
-#include "map/KLLocation.h"
-#include "map/KLLocationSearchOperation.h"
+#include "core/location/KLLocation.h"
+#include "core/location/KLLocationSearchOperation.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/UISearchBar.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLTableViewCell.h"
 
 class KLBarButtonItem;

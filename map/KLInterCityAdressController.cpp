@@ -7,7 +7,7 @@
 
 #include "map/KLAddressSearchTipView.h"
 #include "map/KLBarSearchHolder.h"
-#include "map/KLCityManagner.h"
+#include "core/location/KLCityManagner.h"
 #include "map/LocateSearchHistory.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/Dispatch.h"
@@ -16,7 +16,7 @@
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UIAppearance.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/NSString+Chinese.h"
 
 KELO_CLASS(KLInterCityAdressController) {}

@@ -2,7 +2,7 @@
 
 #include "map/KLAddressSearchTipView.h"
 #include "map/KLBarSearchHolder.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "map/LocateSearchHistory.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSTimer.h"
@@ -18,8 +18,8 @@
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/session/KLUser.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "core/session/KLUser.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLLocateSearchController) {}
 KELO_CLASS(KLSelectableCell) {}

@@ -9,14 +9,14 @@
 #include <optional>
 #include <vector>
 
-#include "map/KLLocation.h"
-#include "map/KLLocationSearchOperation.h"
+#include "core/location/KLLocation.h"
+#include "core/location/KLLocationSearchOperation.h"
 #include "map/KLMapController.h"
 #include "map/KLMapObject.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/table/UITableViewCell.h"
 #include "platform/uikit/text/UISearchBar.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLLocateSearchController;
 class NSTimer;

@@ -4,7 +4,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLMapController) {}
 

@@ -10,7 +10,7 @@
 
 #include "map/KLMapObject.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class UIImageView;
 

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "core/api/KLBundleSettings.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/app/UIApplication.h"

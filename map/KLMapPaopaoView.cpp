@@ -20,7 +20,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UITapGestureRecognizer.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 #include "ui/KLLabel.h"
 
 namespace {

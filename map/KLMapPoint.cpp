@@ -1,5 +1,6 @@
 #include "map/KLMapPoint.h"
 
+#include "core/model/MapPointEntity.h"
 #include "core/model/SimpleDriverEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "map/KLMapPaopaoView.h"
@@ -32,6 +33,12 @@ void mapPointOpenDriverProfile(const std::string& userCid) {
 }
 
 }  // namespace
+
+std::shared_ptr<KLMapPoint> MapPointEntity::transform2MapPoint() const {
+    auto point = KLMapPoint::initWithCoordinate(coordinate());
+    point->setAddress(long_address, short_address);
+    return point;
+}
 
 std::shared_ptr<KLMapPoint> KLMapPoint::initWithCoordinate(CLLocationCoordinate2D coordinate) {
     auto point = alloc<KLMapPoint>();

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/map/BMKAnnotation.h"

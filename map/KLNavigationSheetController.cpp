@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/text/NSCharacterSet.h"

@@ -2,12 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "map/KLCityManagner.h"
+#include "core/location/KLCityManagner.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLNormalCityAddressController) {}
 

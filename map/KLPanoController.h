@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/services/map/BaiduPanorama.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLPanoController : public KLBaseController, public BaiduPanoramaViewDelegate {
 public:

@@ -3,7 +3,7 @@
 // it back with "确定". Screenshots of each step go to the test output.
 
 #include "map/KLLocateSearchController.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "map/KLMapObject.h"
 #include "map/LocateSearchHistory.h"
 #include "map/MapPartsTest_test.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
 
 inline constexpr const char* kLocationHistoryKey = "_histroy_record_keys";
 inline constexpr const char* kInterCityHistoryKey = "_histroy_intercity_key";

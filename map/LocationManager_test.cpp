@@ -2,7 +2,7 @@
 // (the equator, the prime meridian, the device failing) clearing it, and the city record's
 // archive.
 
-#include "map/LocationManager.h"
+#include "core/location/LocationManager.h"
 #include "map/MapPartsTest_test.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "platform/foundation/text/NSString.h"

@@ -2,7 +2,7 @@
 // fixes of both sources named after the nearest place, the restart cycle of the map SDK's
 // service, the back-off after fixes that name no place, and the background switch.
 
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "map/MapPartsTest_test.h"
 #include "platform/foundation/runloop/NSTimer.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"

@@ -2,9 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
+#include "core/model/MapPointEntity.h"
 #include "map/KLMapPoint.h"
-#include "map/SubWayEntity.h"
+#include "core/location/SubWayEntity.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {
@@ -30,6 +31,21 @@ TEST_F(MapObjects, MapPointAddresses) {
     EXPECT_EQ(point->address(), "江苏省无锡市");
     EXPECT_EQ(point->short_address(), "万达");
     EXPECT_EQ(point->coordinate().longitude, 120.25);
+}
+
+TEST_F(MapObjects, PlaceRecordBecomesAMapPoint) {
+    auto point = MapPointEntity::fromJSONString(R"({
+        "latitude": "31.490123", "longitude": "120.312345", "short_address": "万达广场",
+        "long_address": "江苏省无锡市滨湖区", "city": {"id": 5, "baidu_city_id": 317, "city_name": "无锡"}
+    })");
+    ASSERT_TRUE(point);
+    auto mapPoint = point->transform2MapPoint();
+    ASSERT_TRUE(mapPoint);
+    EXPECT_EQ(mapPoint->coordinate().latitude, 31.490123);
+    EXPECT_EQ(mapPoint->coordinate().longitude, 120.312345);
+    EXPECT_EQ(mapPoint->address(), "江苏省无锡市滨湖区");
+    EXPECT_EQ(mapPoint->short_address(), "万达广场");
+    EXPECT_EQ(mapPoint->reuseIndentify(), "MapPoint");
 }
 
 TEST_F(MapObjects, SubwayStation) {

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "core/api/KLHttpClient.h"
-#include "map/KLCityManagner.h"
+#include "core/location/KLCityManagner.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "shell/screens/KLBaseController.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/MapTest.h"
 #include "tests/support/UIDriverTest.h"
 

@@ -23,7 +23,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "shell/routing/KLURLHandler.h"
 #include "tests/support/TestOutput.h"
 #include "ui/KLLabel.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "map/KLLocationService.h"
+#include "core/location/KLLocationService.h"
 #include "map/KLPanoController.h"
 #include "map/MapPartsTest_test.h"
 #include "platform/host/ScriptRunner.h"

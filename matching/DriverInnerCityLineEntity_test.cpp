@@ -1,4 +1,4 @@
-#include "matching/DriverInnerCityLineEntity.h"
+#include "core/model/DriverInnerCityLineEntity.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "tests/support/NotificationRecorder.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "ui/KLBarButtonItem.h"

@@ -8,7 +8,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "shell/push/KLDriverPushInfo.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "social/friends/KLMyAttentionController.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
-#include "map/KLLocation.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocation.h"
+#include "core/location/KLLocationService.h"
 #include "map/KLMapObject.h"
 #include "matching/KLOrderInfoScrollView.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -16,8 +16,8 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "shell/screens/ZBNavigationController.h"
-#include "shell/session/KLAuth.h"
+#include "ui/screens/ZBNavigationController.h"
+#include "core/session/KLAuth.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/NSDate+Stringfied.h"

@@ -24,7 +24,7 @@
 
 #include "booking/KLDatePicker.h"
 #include "matching/KLOrderSortController.h"
-#include "shell/screens/KLSegementController.h"
+#include "ui/screens/KLSegementController.h"
 #include "ui/KLAlertView.h"
 #include "ui/overlays/KLOptionMenu.h"
 

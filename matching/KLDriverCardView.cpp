@@ -17,8 +17,8 @@
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "profile/editor/IndustryEntity.h"
-#include "profile/editor/IndustyEntityList.h"
+#include "core/model/IndustryEntity.h"
+#include "core/model/IndustyEntityList.h"
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"
 

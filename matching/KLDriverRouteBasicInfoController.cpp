@@ -4,7 +4,7 @@
 
 #include "core/model/MapPointEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "map/KLCityManagner.h"
+#include "core/location/KLCityManagner.h"
 #include "matching/KLDriverRouteInfoController.h"
 #include "matching/KLOrderAddressView.h"
 #include "matching/MatchingViewParts.h"

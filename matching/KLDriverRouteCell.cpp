@@ -6,7 +6,7 @@
 
 #include "core/model/BasicRouteEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "map/KLCityManagner.h"
+#include "core/location/KLCityManagner.h"
 #include "matching/KLOrderAddressView.h"
 #include "matching/MatchingLinks.h"
 #include "matching/MatchingViewParts.h"

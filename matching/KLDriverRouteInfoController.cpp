@@ -13,7 +13,7 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
 

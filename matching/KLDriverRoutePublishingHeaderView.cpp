@@ -5,7 +5,7 @@
 #include "core/model/BasicRouteEntity.h"
 #include "core/model/MapPointEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "map/KLCityManagner.h"
+#include "core/location/KLCityManagner.h"
 #include "matching/KLOrderAddressView.h"
 #include "matching/MatchingViewParts.h"
 #include "platform/foundation/base/ClassRegistry.h"

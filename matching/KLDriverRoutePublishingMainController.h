@@ -6,7 +6,7 @@
 
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/values/Value.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLDriverRouteMapController;
 class KLDriverRouteInviteController;

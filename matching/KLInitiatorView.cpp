@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/util/ApplicationUtils.h"
-#include "core/util/KLPhoneCall.h"
+#include "ui/KLPhoneCall.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/text/NSDataDetector.h"

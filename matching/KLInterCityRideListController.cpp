@@ -4,7 +4,7 @@
 #include "core/model/RideEntity.h"
 #include "matching/KLOrderListAdapters.h"
 #include "platform/foundation/base/ClassRegistry.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "trip/KLOrderInfoGKController.h"
 
 KELO_CLASS(KLInterCityRideListController) {}

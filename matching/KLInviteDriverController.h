@@ -21,7 +21,7 @@
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/text/UITextView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLBarButtonItem;
 class KLInviteDriverView;

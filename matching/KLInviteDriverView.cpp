@@ -8,7 +8,7 @@
 #include "core/model/UserInfoEntity.h"
 #include "core/model/VoiceMsgEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "core/util/KLPhoneCall.h"
+#include "ui/KLPhoneCall.h"
 #include "matching/MatchingViewParts.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"

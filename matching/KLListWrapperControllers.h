@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "shell/screens/KLSegementController.h"
+#include "ui/screens/KLSegementController.h"
 
 class KLLoginView;
 

@@ -14,7 +14,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"

@@ -4,7 +4,7 @@
 
 #include "core/api/KLPhpClient.h"
 #include "platform/foundation/base/ClassRegistry.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 KELO_CLASS(KLOrderListAdapter) {}
 

@@ -5,8 +5,8 @@
 #include "core/model/BasicRouteEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/model/SceneEntity.h"
-#include "map/KLLocation.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocation.h"
+#include "core/location/KLLocationService.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
 

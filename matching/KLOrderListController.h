@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/screens/KLRefreshTableController.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 class KLActivityIndicatorView;
 class KLBookOrderWatermarkView;

@@ -19,7 +19,7 @@
 #include "booking/KLDatePicker.h"
 #include "map/KLDetailAdressController.h"
 #include "map/KLLocateSearchController.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class MapPointEntity;
 class SysAdEventEntity;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLTableViewCell.h"
 
 class KLOrderSortOption : public NSObject {

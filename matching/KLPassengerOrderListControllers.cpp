@@ -12,7 +12,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "ui/KLLabel.h"
 

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/util/ApplicationUtils.h"
-#include "map/KLLocation.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocation.h"
+#include "core/location/KLLocationService.h"
 #include "matching/KLDriverRouteCell.h"
 #include "matching/KLOrderListAdapters.h"
 #include "matching/MatchingScreens.h"
@@ -13,7 +13,7 @@
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLSceneDriverRouteListController) {}
 KELO_CLASS(KLNearbyDriverRouteListController) {}

@@ -11,7 +11,7 @@
 #include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UISegmentedControl.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
 
 KELO_CLASS(KLRouteSearchWrapController) {

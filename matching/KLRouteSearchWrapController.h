@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "home/KLRoutePublishController.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLLoginView;
 class UISegmentedControl;

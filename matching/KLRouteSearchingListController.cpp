@@ -22,7 +22,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "core/util/ApplicationUtils.h"
-#include "map/KLLocation.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocation.h"
+#include "core/location/KLLocationService.h"
 #include "matching/MatchingLinks.h"
 #include "matching/MatchingViewParts.h"
 #include "platform/foundation/base/ClassRegistry.h"

@@ -25,7 +25,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"

@@ -16,7 +16,7 @@
 #include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "ui/KLSegementControl.h"
 #include "ui/media/UIImage+Size.h"
 

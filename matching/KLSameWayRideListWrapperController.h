@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/values/Json.h"
-#include "shell/screens/KLSegementController.h"
+#include "ui/screens/KLSegementController.h"
 
 class KLMoreSameWayDriversView;
 class RideEntity;

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/services/media/AudioServices.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLShakeResultView;
 class ShakeDriverEntityInfo;

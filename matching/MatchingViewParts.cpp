@@ -6,7 +6,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
 #include "ui/KLPalette.h"
 

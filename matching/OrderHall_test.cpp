@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "booking/KLDatePickerModel.h"
-#include "home/KLHomeInfo.h"
+#include "core/session/KLHomeInfo.h"
 #include "home/KLRoutePublishView.h"
 #include "matching/KLBookOrderMapController.h"
 #include "matching/KLOrderListAdapter.h"

@@ -26,7 +26,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "profile/pages/KLUserProfileCheckController.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "trip/riding/KLFloatingAdsController.h"
 #include "ui/text/KLTextInputView.h"
 

@@ -4,7 +4,7 @@
 
 #include "matching/KLShakeDriverViewController.h"
 
-#include "home/KLHomeInfo.h"
+#include "core/session/KLHomeInfo.h"
 #include "matching/KLDriverCardView.h"
 #include "matching/KLShakeResultView.h"
 #include "matching/ShakeDriverEntity.h"

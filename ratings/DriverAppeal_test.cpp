@@ -23,7 +23,7 @@
 #include "ratings/KLComplainReasonCell.h"
 #include "platform/uikit/controllers/UINib.h"
 #include "ratings/RatingsScreenTest_test.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 
 namespace {
 

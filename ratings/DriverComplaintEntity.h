@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/foundation/model/JSONModel.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class DriverComplaintEntity : public JSONModel {
 public:

@@ -24,7 +24,7 @@
 #include "ratings/KLFeedBackSuccessView.h"
 #include "ratings/KLFeedBackViewController.h"
 #include "ratings/RatingsScreenTest_test.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "tests/support/ScriptedForms.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLBarButtonItem.h"

@@ -19,7 +19,7 @@
 #include "platform/foundation/values/Json.h"
 
 #include "ratings/KLUserCommentsCell.h"
-#include "shell/screens/KLRefreshTableController.h"
+#include "ui/screens/KLRefreshTableController.h"
 #include "ui/overlays/KLInputViewController.h"
 
 class KLSegementControl;

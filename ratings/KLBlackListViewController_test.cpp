@@ -18,7 +18,7 @@
 #include "ratings/KLBlackListTableViewCell.h"
 #include "ratings/KLBlackListViewController.h"
 #include "ratings/RatingsScreenTest_test.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "ui/KLWaterMarkView.h"
 
 namespace {

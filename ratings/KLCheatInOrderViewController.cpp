@@ -25,7 +25,7 @@
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "ratings/KLAppearInfoViewController.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 

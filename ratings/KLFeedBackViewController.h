@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/uikit/text/UITextView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 
 class InputView;

@@ -15,7 +15,7 @@
 
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/KLAllJudgementsViewController.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLTextInputView;
 class NSNotification;

@@ -10,7 +10,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "social/share/KLShareActionController.h"
 #include "social/share/SNSShareObject.h"
 #include "ui/KLBarButtonItem.h"

@@ -13,7 +13,7 @@
 #include "platform/foundation/values/Json.h"
 
 #include "platform/uikit/view/UIView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class SNSShareObject;
 class UIImage;

@@ -14,7 +14,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "ratings/KLJudgeShareController.h"
 #include "ratings/RatingsScreenTest_test.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "social/share/SNSShareObject.h"
 
 namespace {

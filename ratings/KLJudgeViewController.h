@@ -27,7 +27,7 @@
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/text/UITextView.h"
 #include "profile/tags/KLImpressionTagsViewController.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 
 class KLStarView;

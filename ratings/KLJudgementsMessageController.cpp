@@ -12,7 +12,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/KLReviewAnswer.h"
 #include "ratings/KLReviewItem.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"

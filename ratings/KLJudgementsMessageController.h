@@ -15,7 +15,7 @@
 
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/KLUserCommentsCell.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/overlays/KLInputViewController.h"
 
 class KLJudgementsMessageController : public KLBaseController,

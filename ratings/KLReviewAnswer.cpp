@@ -3,7 +3,7 @@
 #include "core/api/KLPhpClient.h"
 #include "platform/foundation/text/NSString.h"
 #include "ratings/KLReviewItem.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace KLReviewAnswer {

@@ -9,7 +9,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/KLSendJudgeCell.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLSendJudgeController) {

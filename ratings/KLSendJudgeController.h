@@ -13,7 +13,7 @@
 
 #include "platform/foundation/values/Json.h"
 
-#include "shell/screens/KLRefreshTableController.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 class KLSendJudgeCell;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The reviews the user gave, in two tabs: "给车主" (index 0) and "给乘客" (index 1).
 
-#include "shell/screens/KLSegementController.h"
+#include "ui/screens/KLSegementController.h"
 
 class KLSendJudgeWrapController : public KLSegementController {
 public:

@@ -19,7 +19,7 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "ratings/KLCommentsSocialActionView.h"
 #include "ratings/KLReviewItem.h"
-#include "ratings/ReviewBackEntity.h"
+#include "core/model/ReviewBackEntity.h"
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"
 #include "ui/media/KLImageViewForCheck.h"

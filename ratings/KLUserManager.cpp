@@ -8,7 +8,7 @@
 #include "core/store/KLRealmService.h"
 #include "platform/foundation/logging/Log.h"
 #include "platform/services/objectdb/RLMRealm.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/friends/KLRealmUserInfo.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/foundation/values/NSDate.h"
 #include "platform/services/objectdb/RLMRealm.h"
 #include "ratings/KLUserManager.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/friends/KLRealmUserInfo.h"
 #include "tests/support/NetworkTest.h"
 #include "ui/overlays/KLNotifyView.h"

@@ -14,7 +14,7 @@
 #include "ratings/KLJudgeTimesAndScoreView.h"
 #include "ratings/KLUserCommentsCell.h"
 #include "ratings/ReviewEntity.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 

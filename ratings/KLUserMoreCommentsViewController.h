@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/CustomTableViewController.h"
 
 class KLUserCommentsCell;

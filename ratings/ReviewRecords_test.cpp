@@ -7,7 +7,7 @@
 #include "core/model/RideDriverReviewEntity.h"
 #include "core/model/RidePassengerReviewEntity.h"
 #include "core/model/UserStatEntity.h"
-#include "ratings/ReviewBackEntity.h"
+#include "core/model/ReviewBackEntity.h"
 #include "ratings/ReviewDataEntity.h"
 #include "ratings/KLReviewItem.h"
 #include "ratings/ReviewEntity.h"

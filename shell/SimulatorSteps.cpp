@@ -18,8 +18,8 @@
 #include "platform/host/DriverHooks.h"
 #include "platform/services/messageui/MFMessageComposeViewController.h"
 #include "shell/push/KLNotificationManager.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "shell/push/KLOrderHandler.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/detail/KLOrderRoles.h"
 

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "platform/foundation/values/Json.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLOrderInfoFactory;
 class MapLineEntity;

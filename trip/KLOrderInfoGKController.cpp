@@ -11,7 +11,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderRoles.h"
 #include "ui/UIView+Loading.h"

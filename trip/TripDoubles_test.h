@@ -10,12 +10,12 @@
 #include <string>
 
 #include "platform/foundation/base/ClassRegistry.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/detail/KLOrderRoles.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 namespace triptest {
 

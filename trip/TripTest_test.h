@@ -19,9 +19,9 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "shell/screens/KLBaseController.h"
-#include "shell/screens/KLBaseNavigationController.h"
-#include "shell/session/KLAuth.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseNavigationController.h"
+#include "core/session/KLAuth.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace triptest {

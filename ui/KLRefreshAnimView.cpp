@@ -6,7 +6,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "ui/NSDictionary+Nullable.h"
+#include "core/util/NSDictionary+Nullable.h"
 
 namespace {
 

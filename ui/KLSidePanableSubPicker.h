@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLSidePanableSubPicker : public KLBaseController {
 public:

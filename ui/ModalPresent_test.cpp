@@ -12,8 +12,8 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "tests/support/PlainNavigation.h"
-#include "shell/screens/KLBaseController.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/UIViewController+ModalPresent.h"
 

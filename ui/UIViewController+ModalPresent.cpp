@@ -7,7 +7,7 @@
 #include "platform/uikit/controllers/UIViewController.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace UIViewController_ModalPresent {
 

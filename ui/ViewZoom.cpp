@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/util/SSwitchEntranceController.h"
+#include "ui/screens/SSwitchEntranceController.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/services/device/DeviceInfo.h"
 #include "platform/uikit/app/UIApplication.h"

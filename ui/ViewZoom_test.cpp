@@ -5,12 +5,12 @@
 
 #include <memory>
 
-#include "core/util/SSwitchEntranceController.h"
+#include "ui/screens/SSwitchEntranceController.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/uikit/events/UIControl.h"
 #include "tests/support/PlainNavigation.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/UIKitTest.h"
 #include "ui/ViewZoom.h"
 

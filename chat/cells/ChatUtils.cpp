@@ -6,7 +6,7 @@
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
 #include "platform/services/webimage/UIImageView+WebCache.h"
 #include "platform/uikit/controls/UIImageView.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "ui/media/UIImage+RoundedCorner.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "chat/cells/MessageCellProtocol.h"
 #include "chat/session/ChatBodies.h"
 #include "chat/session/KLChatSession.h"
-#include "core/util/KLPhoneCall.h"
+#include "ui/KLPhoneCall.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/text/NSString.h"

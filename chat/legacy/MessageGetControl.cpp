@@ -18,8 +18,8 @@
 #include "platform/services/managedstore/NSEntityDescription.h"
 #include "platform/services/managedstore/NSManagedObjectContext.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 
 KELO_CLASS(MessageGetControl) {}
 KELO_CLASS(RecentContactInfo) {}

@@ -22,7 +22,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
 #include "social/friends/KLFriendsListTableController.h"
 #include "ui/UITabBarItem+Artwork.h"

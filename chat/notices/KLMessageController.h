@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLTableViewCell.h"
 
 class KLLoginView;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/screens/KLRefreshTableController.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 class KLLoginView;
 class KLRealmMessage;

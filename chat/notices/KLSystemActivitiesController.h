@@ -14,7 +14,7 @@
 #include "chat/notices/KLSystemTextMessageCell.h"
 #include "chat/notices/SysBMsgEntity.h"
 #include "platform/foundation/model/JSONModel.h"
-#include "shell/screens/KLRefreshTableController.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 class SysbMessagesListEntity : public JSONModel {
 public:

@@ -2,7 +2,7 @@
 #include "chat/notices/KLSystemTextMessageCell.h"
 
 #include "chat/cells/ChatUtils.h"
-#include "core/util/KLPhoneCall.h"
+#include "ui/KLPhoneCall.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSDataDetector.h"
 #include "platform/foundation/text/NSString.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/values/Value.h"
-#include "shell/screens/KLRefreshTableController.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 class KLSystemMessageController : public KLRefreshTableController {
 public:

@@ -10,7 +10,7 @@
 #include "chat/store/KLRecentChat.h"
 #include "home/KLReddotInfo.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "platform/services/objectdb/RLMResults.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"

@@ -17,7 +17,7 @@
 #include "platform/foundation/storage/Sandbox.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/foundation/values/NSDate.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "ui/overlays/KLNotifyView.h"
 
 KL_MODEL_DEFINE(KLQuickChatEntity, KL_FIELD(_id).key("id"), KL_FIELD(content))

@@ -22,7 +22,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/text/KeyboardController.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "social/share/KLShareActionController.h"
 #include "social/share/SNSShareObject.h"
 #include "ui/UIViewController+ModalPresent.h"

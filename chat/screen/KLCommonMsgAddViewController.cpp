@@ -8,7 +8,7 @@
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/overlays/KLNotifyView.h"
 

@@ -12,7 +12,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/overlays/KLNotifyView.h"
 
 KELO_CLASS(KLCommonMsgTableViewCell) {}

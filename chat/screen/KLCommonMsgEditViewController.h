@@ -13,7 +13,7 @@
 
 #include "chat/screen/KLCommonMsgAddViewController.h"
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLQuickChatListEntity;
 class UIButton;

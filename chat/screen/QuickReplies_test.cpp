@@ -24,7 +24,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/overlays/KLNotifyView.h"
 

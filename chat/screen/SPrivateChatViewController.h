@@ -40,7 +40,7 @@
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/extras/GrowingTextView.h"
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "shell/push/KLMessageHandler.h"
 #include "social/friends/KLFriendManger.h"
 #include "ui/KLAlertView.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "chat/cells/ChatUtils.h"
-#include "core/util/SSwitchEntranceController.h"
+#include "ui/screens/SSwitchEntranceController.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"

@@ -6,7 +6,7 @@
 #include "core/api/RequestUtils.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace ChatBodies {

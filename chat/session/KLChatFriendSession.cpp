@@ -14,8 +14,8 @@
 #include "map/KLMapPoint.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/NSDate.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/foundation/values/Random.h"
 #include "platform/services/objectdb/RLMRealm.h"
 #include "platform/services/objectdb/RLMResults.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 RLM_OBJECT_DEFINE(KLRecentChat, RLMObject) {
     schema.text("rideId", "")

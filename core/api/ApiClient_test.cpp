@@ -7,9 +7,8 @@
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/device/WebViewUserAgent.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "tests/support/NotificationRecorder.h"
-#include "ui/overlays/KLNotifyView.h"
 
 namespace {
 
@@ -26,10 +25,6 @@ KLPhpClient::Completion into(Outcome& outcome, const char* branch = "completion"
     return [&outcome, branch](const NSErrorPtr& error, const std::optional<Json>& reply) {
         outcome = {true, error, reply, branch};
     };
-}
-
-std::vector<std::string> toasts() {
-    return KLNotifyViewManager::defaultManager()->shownMessages();
 }
 
 class HostChoiceTest : public ApiTest {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/api/KLHttpClient.h"
+#include "core/api/KLReplyPresenter.h"
 #include "core/api/NSDictionary+URLEncoding.h"
 #include "core/api/NSString+Encoding.h"
 #include "platform/foundation/base/PlatformSettings.h"
@@ -19,7 +20,6 @@
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "shell/app/KLRootNavigation.h"
 #include "tests/support/NetworkTest.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/ScriptedPeer.h"
@@ -34,7 +34,13 @@ protected:
         NetworkTest::SetUp();
         platform::VirtualClock::setWallTime(kFixedNow);
         KLHttpClient::setHostRecord(peer.hostAndPort(), kFixedNow + 30 * 86400.0);  // outlives every test
-        KLRootNavigation::setPopToRootHandler([this](bool animated) { pops.push_back(animated); });
+        // What the reply road shows, recorded in place of the screens.
+        KLReplyPresenter::install({.showMessage = [this](const std::string& message) { toasts_.push_back(message); },
+                                   .popToRoot =
+                                       [this](bool animated) {
+                                           pops.push_back(animated);
+                                           if (onPop) onPop(animated);
+                                       }});
     }
 
     // A bundle whose Info.plist is the app's with the test's changes.
@@ -76,6 +82,13 @@ protected:
 
     ScriptedPeer peer;
     std::vector<bool> pops;
+    std::function<void(bool animated)> onPop;  // after the pop was recorded
+    std::vector<std::string> toasts() const { return toasts_; }
+
+private:
+    std::vector<std::string> toasts_;
+
+protected:
 
 private:
     TempDir bundle_;

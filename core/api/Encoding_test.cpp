@@ -5,7 +5,7 @@
 #include "core/api/NSString+NSStringEx.h"
 #include "platform/foundation/crypto/Crypto.h"
 #include "tests/support/PlatformTest.h"
-#include "ui/text/NSString+JSON.h"
+#include "core/util/NSString+JSON.h"
 
 namespace {
 

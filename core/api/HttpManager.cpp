@@ -14,7 +14,7 @@
 #include "platform/foundation/storage/Sandbox.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/foundation/text/NSString.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 namespace {
 

@@ -10,10 +10,8 @@
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPath.h"
-#include "shell/session/KLAuth.h"
-#include "shell/app/KLRootNavigation.h"
+#include "core/session/KLAuth.h"
 #include "tests/support/Fixtures.h"
-#include "ui/overlays/KLNotifyView.h"
 
 namespace {
 
@@ -250,11 +248,11 @@ TEST_F(HttpManagerTest, ForcedLogoutShowsTheMessageAndCallsNoBlock) {
         peer.answer("/" + path, 200, R"({"code":205,"message":"请重新登录"})");
         std::vector<bool> popped;
         int activityAtPop = -1;
-        KLRootNavigation::setPopToRootHandler([&](bool animated) {
+        onPop = [&](bool animated) {
             popped.push_back(animated);
             activityAtPop = platform::NetworkActivity::count();
-        });
-        const std::size_t toastsBefore = KLNotifyViewManager::defaultManager()->shownMessages().size();
+        };
+        const std::size_t toastsBefore = toasts().size();
         bool called = false;
         auto any = [&](auto&&...) { called = true; };
         if (c.cached) HttpManager::sharedHttpManager()->httpRequestWithURL(path, {}, true, 3600, any, any);
@@ -273,7 +271,7 @@ TEST_F(HttpManagerTest, ForcedLogoutShowsTheMessageAndCallsNoBlock) {
         EXPECT_FALSE(KLAuth::isLoggedIn());
         EXPECT_EQ(popped, std::vector<bool>{c.animated});
         EXPECT_EQ(activityAtPop, 0);  // after the reply's handling, not inside it
-        auto shown = KLNotifyViewManager::defaultManager()->shownMessages();
+        auto shown = toasts();
         EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(toastsBefore), shown.end()),
                   std::vector<std::string>{"请重新登录"});
         EXPECT_FALSE(called);

@@ -2,12 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/api/KLReplyPresenter.h"
 #include "core/api/NSDictionary+URLEncoding.h"
 #include "core/api/RequestUtils.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "ui/overlays/KLNotifyView.h"
 
 namespace {
 
@@ -106,9 +106,9 @@ void KLPhpClient::request(const std::string& path, const ValueDictionary& params
 
 void KLPhpClient::showFailure(const NSErrorPtr& error, const std::optional<Json>& reply) {
     if (reply && platform::hasKey(*reply, "message")) {
-        KLNotifyView::showMessage(ServerReply::message(*reply).value_or(std::string()));
+        KLReplyPresenter::showMessage(ServerReply::message(*reply).value_or(std::string()));
     } else if (error) {
-        KLNotifyView::showMessage(error->localizedDescription());
+        KLReplyPresenter::showMessage(error->localizedDescription());
     }
 }
 

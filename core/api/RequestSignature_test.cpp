@@ -13,8 +13,8 @@
 #include "core/api/ToolHelper.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "map/KLLocation.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocation.h"
+#include "core/location/KLLocationService.h"
 #include "platform/services/location/SimulatedDevice.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/services/map/CoordinateConversion.h"
@@ -24,9 +24,9 @@
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/services/device/ASIdentifierManager.h"
 #include "platform/services/device/Reachability.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/PushNotificationCenter.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/PushNotificationCenter.h"
 #include "tests/support/VirtualClockTest.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "core/api/ToolHelper.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "map/KLLocation.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocation.h"
+#include "core/location/KLLocationService.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/crypto/Crypto.h"
@@ -18,10 +18,10 @@
 #include "platform/foundation/time/NSDateFormatter.h"
 #include "platform/services/device/DeviceInfo.h"
 #include "platform/services/device/SharedDeviceIdentifier.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/PushNotificationCenter.h"
-#include "ui/text/NSString+JSON.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/PushNotificationCenter.h"
+#include "core/util/NSString+JSON.h"
 
 namespace {
 

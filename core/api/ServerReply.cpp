@@ -7,9 +7,8 @@
 #include "platform/foundation/net/URLError.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "shell/session/KLAuth.h"
-#include "shell/app/KLRootNavigation.h"
-#include "ui/overlays/KLNotifyView.h"
+#include "core/api/KLReplyPresenter.h"
+#include "core/session/KLAuth.h"
 
 namespace {
 
@@ -71,8 +70,8 @@ NSErrorPtr ServerReply::serviceFailureError() {
 
 void ServerReply::endSession(const std::optional<std::string>& message, const SessionEndStyle& style) {
     auto end = [message, style] {
-        if (style.showsMessage && message) KLNotifyView::showMessage(*message);
-        KLRootNavigation::popToRootViewControllerAnimated(style.animated);
+        if (style.showsMessage && message) KLReplyPresenter::showMessage(*message);
+        KLReplyPresenter::popToRoot(style.animated);
         KLAuth::logoutCompletion(nullptr);
     };
     switch (style.when) {

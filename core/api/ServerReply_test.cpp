@@ -9,9 +9,7 @@
 #include "core/store/DataControlRender.h"
 #include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
-#include "shell/session/KLAuth.h"
-#include "shell/app/KLRootNavigation.h"
-#include "ui/overlays/KLNotifyView.h"
+#include "core/session/KLAuth.h"
 
 namespace {
 
@@ -59,17 +57,15 @@ protected:
     void SetUp() override {
         ApiTest::SetUp();
         DataControlCenter::sharedConstantWithDBName("tamu.sqlite");
-        KLRootNavigation::setPopToRootHandler([this](bool animated) {
+        onPop = [this](bool animated) {
             ++pops_;
             popAnimated_ = animated;
             popActivity_ = platform::NetworkActivity::count();
             popTime_ = NSDate::date().timeIntervalSince1970();
             answeredAtPop_ = answered_;
             toastsAtPop_ = toasts().size();
-        });
+        };
     }
-
-    static std::vector<std::string> toasts() { return KLNotifyViewManager::defaultManager()->shownMessages(); }
 
     // One request of `client` to `base` (the peer, or a port nobody listens on) + path.
     Road run(RoadClient client, const std::string& base, const std::string& path) {

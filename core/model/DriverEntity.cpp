@@ -1,6 +1,6 @@
 #include "core/model/DriverEntity.h"
 
-#include "certification/ReplacePhotoEntity.h"
+#include "core/model/ReplacePhotoEntity.h"
 #include "platform/foundation/text/NSString.h"
 
 KL_MODEL_DEFINE(DriverEntity, KL_FIELD(cid), KL_FIELD(carType), KL_FIELD(carTypeName), KL_FIELD(carColor),

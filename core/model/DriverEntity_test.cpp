@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "certification/ReplacePhotoEntity.h"
+#include "core/model/ReplacePhotoEntity.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {

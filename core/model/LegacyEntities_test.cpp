@@ -9,10 +9,10 @@
 #include "core/model/SetoutEntity.h"
 #include "core/model/SubwayEntityList.h"
 #include "core/model/ThroughPointEntity.h"
-#include "home/DriverTripEntity.h"
-#include "map/SubWayEntity.h"
+#include "core/model/DriverTripEntity.h"
+#include "core/location/SubWayEntity.h"
 #include "tests/support/PlatformTest.h"
-#include "trip/records/JoinUserListEntity.h"
+#include "core/model/JoinUserListEntity.h"
 
 namespace {
 

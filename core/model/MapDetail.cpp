@@ -1,5 +1,5 @@
 #include "core/model/MapDetail.h"
 
-#include "home/DriverTripEntity.h"
+#include "core/model/DriverTripEntity.h"
 
 KL_MODEL_DEFINE(MapDetail, KL_FIELD(info))

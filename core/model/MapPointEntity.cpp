@@ -1,7 +1,7 @@
 #include "core/model/MapPointEntity.h"
 
 #include "core/model/ProvinceCityEntity.h"
-#include "map/KLMapPoint.h"
+#include "core/location/KLLocation.h"
 #include "platform/foundation/text/NSString.h"
 
 KL_MODEL_DEFINE(MapPointEntity, KL_FIELD(longitude), KL_FIELD(latitude), KL_FIELD(short_address),
@@ -13,12 +13,6 @@ void MapPointEntity::setCity(const std::shared_ptr<ProvinceCityEntity>& value) {
 
 CLLocationCoordinate2D MapPointEntity::coordinate() const {
     return {NSString::doubleValue(latitude), NSString::doubleValue(longitude)};
-}
-
-std::shared_ptr<KLMapPoint> MapPointEntity::transform2MapPoint() const {
-    auto point = KLMapPoint::initWithCoordinate(coordinate());
-    point->setAddress(long_address, short_address);
-    return point;
 }
 
 std::shared_ptr<KLLocation> MapPointEntity::transform2Location() const {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
 #include "platform/foundation/model/JSONModel.h"
 
 class KLMapPoint;
@@ -25,6 +25,7 @@ public:
 
     // The numeric values of the two texts; a text that is no number counts as 0.
     CLLocationCoordinate2D coordinate() const;
+    // Map points are the map's: defined beside KLMapPoint (map/KLMapPoint.cpp).
     std::shared_ptr<KLMapPoint> transform2MapPoint() const;
     // Without a city the city names stay empty and the map city id 0.
     std::shared_ptr<KLLocation> transform2Location() const;

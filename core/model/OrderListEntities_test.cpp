@@ -13,7 +13,7 @@
 #include "core/model/UserItemInfoEntity.h"
 #include "core/model/UserSimpleEntity.h"
 #include "core/model/VoiceMsgEntity.h"
-#include "matching/DriverInnerCityLineEntity.h"
+#include "core/model/DriverInnerCityLineEntity.h"
 #include "tests/support/Dates.h"
 #include "tests/support/PlatformTest.h"
 

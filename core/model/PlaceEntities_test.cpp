@@ -8,7 +8,6 @@
 #include "core/model/SceneEntity.h"
 #include "core/model/SysAdEventEntity.h"
 #include "core/model/VoiceMsgEntity.h"
-#include "map/KLMapPoint.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {
@@ -51,14 +50,6 @@ TEST_F(PlaceEntities, PointConversions) {
         "city": {"id": 5, "baidu_city_id": 317, "city_name": "无锡", "province_name": "江苏"}
     })");
     ASSERT_TRUE(point);
-
-    auto mapPoint = point->transform2MapPoint();
-    ASSERT_TRUE(mapPoint);
-    EXPECT_EQ(mapPoint->coordinate().latitude, 31.490123);
-    EXPECT_EQ(mapPoint->coordinate().longitude, 120.312345);
-    EXPECT_EQ(mapPoint->address(), "江苏省无锡市滨湖区");
-    EXPECT_EQ(mapPoint->short_address(), "万达广场");
-    EXPECT_EQ(mapPoint->reuseIndentify(), "MapPoint");
 
     auto location = point->transform2Location();
     ASSERT_TRUE(location);

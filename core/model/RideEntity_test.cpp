@@ -18,7 +18,7 @@
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "tests/support/Dates.h"
 #include "tests/support/PlatformTest.h"
-#include "trip/records/InsuranceOrderEntity.h"
+#include "core/model/InsuranceOrderEntity.h"
 
 namespace {
 

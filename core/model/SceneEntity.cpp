@@ -1,6 +1,6 @@
 #include "core/model/SceneEntity.h"
 
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
 
 KL_MODEL_DEFINE(SceneEntity, KL_FIELD(_id), KL_FIELD(lon), KL_FIELD(lat), KL_FIELD(name), KL_FIELD(address),
                 KL_FIELD(long_address), KL_FIELD(image_url), KL_FIELD(url), KL_FIELD(desc))

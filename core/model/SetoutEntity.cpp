@@ -1,6 +1,6 @@
 #include "core/model/SetoutEntity.h"
 
-#include "trip/records/JoinUserListEntity.h"
+#include "core/model/JoinUserListEntity.h"
 
 KL_MODEL_DEFINE(SetoutEntity, KL_FIELD(setoutId), KL_FIELD(startDay), KL_FIELD(startTime), KL_FIELD(startDate),
                 KL_FIELD(seatNum), KL_FIELD(cost), KL_FIELD(joinList), KL_FIELD(remark), KL_FIELD(groupId),

@@ -1,5 +1,5 @@
 #include "core/model/SubwayEntityList.h"
 
-#include "map/SubWayEntity.h"
+#include "core/location/SubWayEntity.h"
 
 KL_MODEL_DEFINE(SubwayEntityList, KL_FIELD(subwayList))

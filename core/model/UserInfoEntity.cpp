@@ -9,12 +9,12 @@
 #include "core/model/UserProfileEntity.h"
 #include "core/model/UserStatEntity.h"
 #include "core/store/UserInfoEntity+Activity.h"
-#include "home/DriverTripEntity.h"
+#include "core/model/DriverTripEntity.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/storage/NSCoder.h"
-#include "profile/editor/IndustryEntity.h"
-#include "profile/editor/IndustyEntityList.h"
-#include "shell/session/GlobalObj.h"
+#include "core/model/IndustryEntity.h"
+#include "core/model/IndustyEntityList.h"
+#include "core/session/GlobalObj.h"
 
 KL_MODEL_DEFINE(UserInfoEntity, KL_FIELD(cid), KL_FIELD(name), KL_FIELD(gender), KL_FIELD(phone), KL_FIELD(role),
                 KL_FIELD(roleInitial), KL_FIELD(likeCount), KL_FIELD(logoUrl), KL_FIELD(bigLogoUrl),

@@ -1,7 +1,7 @@
 #include "core/model/UserPayaccountEntity.h"
 
-#include "payment/wallet/AliapydrawEntity.h"
-#include "payment/wallet/WithdrawEntity.h"
+#include "core/model/AliapydrawEntity.h"
+#include "core/model/WithdrawEntity.h"
 
 KL_MODEL_DEFINE(UserPayaccountEntity, KL_FIELD(user_cid), KL_FIELD(total_balance), KL_FIELD(user_balance),
                 KL_FIELD(driver_balance), KL_FIELD(coupon_count), KL_FIELD(billing_income),

@@ -29,7 +29,7 @@
 #include "platform/services/managedstore/NSManagedObject.h"
 #include "platform/services/managedstore/NSManagedObjectModel.h"
 #include "platform/services/objectdb/RLMRealm.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/VirtualClockTest.h"
 

@@ -22,11 +22,10 @@
 #include "platform/foundation/runloop/NSThread.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "platform/services/device/Reachability.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/NotificationRecorder.h"
-#include "ui/overlays/KLNotifyView.h"
 
 // A reply record: "name" is required.
 class DataControlTestReply : public JSONModel {
@@ -233,7 +232,7 @@ TEST_F(DataControlTest, ReplyWithCode205EndsTheSessionAndTellsTheCallerNothing) 
     ASSERT_TRUE(waitFor([] { return !KLAuth::isLoggedIn(); }));
     runUntilIdle();
     EXPECT_TRUE(deliveries.empty());
-    EXPECT_EQ(KLNotifyViewManager::defaultManager()->shownMessages(), (std::vector<std::string>{"账号已在别处登录"}));
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"账号已在别处登录"}));
     EXPECT_EQ(pops, (std::vector<bool>{false}));
 }
 

@@ -13,8 +13,8 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
 #include "platform/services/webimage/WebImageManager.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 
 namespace {
 

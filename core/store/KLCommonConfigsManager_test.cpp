@@ -16,11 +16,10 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
 #include "platform/services/webimage/WebImageManager.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/NotificationRecorder.h"
-#include "ui/overlays/KLNotifyView.h"
 
 namespace {
 
@@ -97,7 +96,7 @@ TEST_F(KLCommonConfigsManagerTest, FetchesOnlyWhenTheServerVersionIsNewerOrZero)
         EXPECT_EQ(KLCommonConfigsManager::storedVersion(), c.archive ? c.stored.value_or(0) : 0);
     }
     // ...and shows nothing.
-    EXPECT_TRUE(KLNotifyViewManager::defaultManager()->shownMessages().empty());
+    EXPECT_TRUE(toasts().empty());
 }
 
 TEST_F(KLCommonConfigsManagerTest, SendsTheUserAndTokenOnlyWhenThereAreSome) {

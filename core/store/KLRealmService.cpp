@@ -14,7 +14,7 @@
 #include "platform/services/objectdb/RLMRealm.h"
 #include "platform/services/objectdb/RLMRealmConfiguration.h"
 #include "platform/services/objectdb/RLMResults.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/services/objectdb/RLMMigration.h"
 #include "platform/services/objectdb/RLMRealm.h"
 #include "platform/services/objectdb/RLMRealmConfiguration.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/PlatformTest.h"
 

@@ -5,8 +5,8 @@
 #include "core/store/DataControlCenter.h"
 #include "core/store/DataControlRender.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 
 namespace UserInfoEntity_Activity {
 

@@ -10,8 +10,8 @@
 #include "core/model/PersonalityEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "core/util/KLPhoneCall.h"
-#include "map/LocationManager.h"
+#include "core/util/PhoneNumberURL.h"
+#include "core/location/LocationManager.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -22,10 +22,10 @@
 #include "platform/services/contacts/ABAddressBook.h"
 #include "platform/services/device/DeviceInfo.h"
 #include "platform/uikit/controllers/UIViewController.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
-#include "shell/session/PushNotificationCenter.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
+#include "core/session/PushNotificationCenter.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ bool ApplicationUtils::getSaveFlowStatus() {
 // ---- Phone and contacts ----
 
 void ApplicationUtils::callPhone(std::string_view phone) {
-    KLPhoneCall::openNumber("tel://", phone);
+    PhoneNumberURL::open("tel://", phone);
 }
 
 void ApplicationUtils::getContactsList(std::function<void(const ValueDictionary& contacts)> completion) {

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "core/util/ScreenOpening.h"
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/UIGeometry.h"

@@ -10,7 +10,7 @@
 #include "core/model/PersonalityEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "map/LocationManager.h"
+#include "core/location/LocationManager.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Selector.h"
@@ -27,10 +27,10 @@
 #include "platform/services/system/OpenURLRecorder.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
-#include "shell/session/PushNotificationCenter.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
+#include "core/session/PushNotificationCenter.h"
 
 // A screen made by class name in the tests of the class registry path.
 class ScreenOpeningTestController : public UIViewController {

@@ -20,7 +20,7 @@
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 

@@ -22,7 +22,7 @@
 
 #include "payment/bills/KLOrderCostBreakdownItem.h"
 #include "platform/foundation/values/Json.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class UIImageView;
 class UILabel;

@@ -20,7 +20,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/CALayer.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/UIView+Loading.h"

@@ -13,7 +13,7 @@
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/text/UITextField+Extention.h"

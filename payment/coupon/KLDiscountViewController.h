@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "payment/coupon/KLDiscountHeadView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/CustomTableViewController.h"
 
 class KLBootmView;

@@ -18,7 +18,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/table/UITableView.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "tests/support/ScriptedForms.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"

@@ -6,7 +6,7 @@
 #include "payment/coupon/UserCouponEntity.h"
 #include "payment/pay/PaymentEntity.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "shell/app/AppDelegate.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLWebViewController.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"

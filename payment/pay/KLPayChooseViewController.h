@@ -21,7 +21,7 @@
 #include <string>
 
 #include "payment/coupon/KLDiscountViewController.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 
 class KLPayListView;

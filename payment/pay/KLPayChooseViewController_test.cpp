@@ -20,7 +20,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
 

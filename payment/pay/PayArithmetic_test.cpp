@@ -14,7 +14,7 @@
 #include "payment/pay/PayBackInfoEntity.h"
 #include "payment/pay/PaymentEntity.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {

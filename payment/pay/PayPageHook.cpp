@@ -15,7 +15,7 @@
 #include "platform/foundation/base/Hooks.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "shell/routing/KLURLHandler.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "trip/KLOrderInfoBaseController.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "payment/wallet/KLWalletDetailController.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/overlays/KLOptionMenu.h"
 

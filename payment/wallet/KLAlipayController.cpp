@@ -1,6 +1,6 @@
 #include "payment/wallet/KLAlipayController.h"
 
-#include "payment/wallet/AliapydrawEntity.h"
+#include "core/model/AliapydrawEntity.h"
 #include "payment/wallet/DrawFormParts.h"
 #include "payment/wallet/KLDrawAccountNormalCell.h"
 #include "payment/wallet/WithdrawRules.h"

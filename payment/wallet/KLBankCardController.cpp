@@ -5,7 +5,7 @@
 #include "payment/wallet/BankEntity.h"
 #include "payment/wallet/DrawFormParts.h"
 #include "payment/wallet/KLDrawAccountNormalCell.h"
-#include "payment/wallet/WithdrawEntity.h"
+#include "core/model/WithdrawEntity.h"
 #include "payment/wallet/WithdrawRules.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/Dispatch.h"

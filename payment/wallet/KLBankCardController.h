@@ -14,7 +14,7 @@
 #include "payment/wallet/KLBankSelectionViewController.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/UITextField.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class BankEntity;
 class NSNotification;

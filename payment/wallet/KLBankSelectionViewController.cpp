@@ -10,7 +10,7 @@
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLTableViewCell.h"
 
 class BankEntity;

@@ -14,7 +14,7 @@
 #include "payment/wallet/KLAlipayController.h"
 #include "payment/wallet/KLBankCardController.h"
 #include "platform/foundation/values/Value.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class AliapydrawEntity;
 class KLBarButtonItem;

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "shell/screens/KLSegmentedViewController.h"
+#include "ui/screens/KLSegmentedViewController.h"
 
 class KLDiscountViewController;
 class KLPurseViewController;

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "payment/wallet/MoneyDropAnimalView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class NSTimer;
 class UIButton;

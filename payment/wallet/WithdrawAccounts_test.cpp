@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/UserPayaccountEntity.h"
-#include "payment/wallet/AliapydrawEntity.h"
+#include "core/model/AliapydrawEntity.h"
 #include "payment/wallet/KLDrawSuccessMessageEntity.h"
 #include "payment/wallet/UserAccontEntity.h"
-#include "payment/wallet/WithdrawEntity.h"
+#include "core/model/WithdrawEntity.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/uikit/text/UITextField.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 
 namespace WithdrawRules {
 

@@ -8,11 +8,11 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/UITextField.h"
-#include "profile/editor/IndustryEntity.h"
+#include "core/model/IndustryEntity.h"
 #include "profile/editor/KLListShowCell.h"
 #include "profile/editor/KLListShowViewController.h"
-#include "shell/screens/KLBaseNavigationController.h"
-#include "shell/session/KLAuth.h"
+#include "ui/screens/KLBaseNavigationController.h"
+#include "core/session/KLAuth.h"
 #include "ui/KLBarButtonItem.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/UIView+Loading.h"
 #include "ui/UIViewController+ModalPresent.h"

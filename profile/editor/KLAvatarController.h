@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "platform/foundation/values/Value.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/media/KLImagePickerController.h"
 
 class UIImageView;

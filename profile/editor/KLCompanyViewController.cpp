@@ -4,7 +4,7 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/UIColor.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class IndustryEntity;
 class KLBarButtonItem;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "profile/editor/KLStyleTagsView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class UILabel;
 class UIScrollView;

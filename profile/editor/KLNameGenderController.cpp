@@ -5,7 +5,7 @@
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 KELO_CLASS(KLNameGenderController) {}
 

@@ -8,8 +8,8 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/text/UITextField.h"
 #include "profile/editor/KLNameGenderController.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/uikit/table/UITableView.h"
 #include "profile/editor/ProfileFieldScreens.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLPersonGenderController : public KLBaseController, public UITableViewDataSource, public UITableViewDelegate {
 public:

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/table/UITableViewCell.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLPersonMarriedStatusController) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "profile/editor/ProfileFieldScreens.h"
-#include "shell/screens/KLBaseTableController.h"
+#include "ui/screens/KLBaseTableController.h"
 
 class KLPersonMarriedStatusController : public KLBaseTableController {
 public:

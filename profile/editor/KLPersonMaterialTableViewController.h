@@ -28,7 +28,7 @@
 #include "profile/editor/KLSelfSignViewController.h"
 #include "profile/editor/KLViewPersonNameController.h"
 #include "profile/editor/ProfileFieldScreens.h"
-#include "shell/screens/KLBaseTableController.h"
+#include "ui/screens/KLBaseTableController.h"
 #include "ui/KLAlertView.h"
 #include "ui/media/KLImagePickerController.h"
 #include "ui/media/KLVoiceMsgController.h"

@@ -9,9 +9,9 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "profile/editor/KLStyleTagsBtn.h"
-#include "profile/editor/StylishEntity.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/model/StylishEntity.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 #include "ui/media/KLImageViewForCheck.h"
 

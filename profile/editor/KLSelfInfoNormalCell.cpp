@@ -15,8 +15,8 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "profile/editor/KLStyleTagsBtn.h"
-#include "profile/editor/StylishEntity.h"
-#include "shell/session/GlobalObj.h"
+#include "core/model/StylishEntity.h"
+#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLSelfInfoNormalCell) {}

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/values/Value.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/controls/KLSelfInfoPickerView.h"
 
 class KLSelfInfoPickerControllerDelegate {

@@ -10,8 +10,8 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLUser.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLSelfSetInfoLogoCell) {}

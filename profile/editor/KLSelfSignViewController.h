@@ -9,7 +9,7 @@
 #include <string>
 
 #include "profile/editor/ProfileFieldScreens.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLBarButtonItem;
 class KLSelfSignView;

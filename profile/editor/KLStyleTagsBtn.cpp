@@ -4,7 +4,7 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "profile/editor/StylishEntity.h"
+#include "core/model/StylishEntity.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLStyleTagsBtn) {}

@@ -7,7 +7,7 @@
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "profile/editor/StylishEntity.h"
+#include "core/model/StylishEntity.h"
 #include "ui/KLPalette.h"
 #include "ui/controls/UIButton+ExtensionStyles.h"
 

@@ -9,7 +9,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/text/UITextInput.h"
 #include "profile/editor/ProfileFieldScreens.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "shell/session/KLNicknameFormController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"

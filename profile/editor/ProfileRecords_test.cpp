@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "profile/editor/IndustryEntity.h"
-#include "profile/editor/IndustyEntityList.h"
-#include "profile/editor/StylishEntity.h"
+#include "core/model/IndustryEntity.h"
+#include "core/model/IndustyEntityList.h"
+#include "core/model/StylishEntity.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "profile/editor/KLPersonNormalCell.h"
 #include "profile/editor/KLSelfSetInfoLogoCell.h"
 #include "profile/editor/KLStyleTagsBtn.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "ui/KLPalette.h"
 #include "ui/media/KLImageViewForCheck.h"
 

@@ -12,8 +12,8 @@
 #include "profile/editor/KLPersonMaterialTableViewController.h"
 #include "profile/editor/KLSelfInfoNormalCell.h"
 #include "profile/editor/KLStyleTagsBtn.h"
-#include "profile/editor/StylishEntity.h"
-#include "shell/session/GlobalObj.h"
+#include "core/model/StylishEntity.h"
+#include "core/session/GlobalObj.h"
 #include "tests/support/UIKitTest.h"
 #include "ui/KLPalette.h"
 

@@ -9,10 +9,10 @@
 #include "profile/editor/KLMyStyleViewController.h"
 #include "profile/editor/KLStylesView.h"
 #include "profile/editor/KLStyleTagsView.h"
-#include "profile/editor/StylishEntity.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/model/StylishEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "ui/KLBarButtonItem.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "shell/session/AccountTestFixture_test.h"
 
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controllers/UINavigationBar.h"
@@ -13,8 +13,8 @@
 #include "profile/me/KLAddressController.h"
 #include "profile/me/KLSetAddressCell.h"
 #include "profile/pages/KLWorkTimeCell.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLBarButtonItem.h"

@@ -5,13 +5,13 @@
 #include "shell/session/AccountTestFixture_test.h"
 
 #include "booking/KLAddressView.h"
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "profile/me/AdressSettingViewController.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLAlertView.h"
 

@@ -21,8 +21,8 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "shell/screens/ZBNavigationController.h"
-#include "shell/session/GlobalObj.h"
+#include "ui/screens/ZBNavigationController.h"
+#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 

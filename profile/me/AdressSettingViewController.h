@@ -12,7 +12,7 @@
 
 #include "map/KLLocateSearchController.h"
 #include "platform/foundation/values/Value.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 
 class adressSetingDelegate;

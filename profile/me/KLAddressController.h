@@ -19,7 +19,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/UITextField.h"
 #include "profile/pages/KLTimePicker.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 
 class KLBarButtonItem;

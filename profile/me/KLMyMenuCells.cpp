@@ -10,8 +10,8 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLHeadCell) {}

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class DriverEntity;
 

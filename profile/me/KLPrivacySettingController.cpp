@@ -8,9 +8,9 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISwitch.h"
 #include "profile/me/KLNormalSwitchCell.h"
-#include "shell/screens/ZBNavigationController.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "ui/screens/ZBNavigationController.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 

@@ -10,7 +10,7 @@
 
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseTableController.h"
+#include "ui/screens/KLBaseTableController.h"
 
 class UISwitch;
 

@@ -6,7 +6,7 @@
 // the login screen over the app's root screen.
 
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseTableController.h"
+#include "ui/screens/KLBaseTableController.h"
 #include "ui/KLAlertView.h"
 
 class KLSettingController : public KLBaseTableController, public KLAlertDelegate {

@@ -25,9 +25,9 @@
 #include "profile/pages/KLPersonalHomePageController.h"
 #include "ratings/KLAllJudgementsViewController.h"
 #include "shell/routing/KLWebViewController.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "social/feed/KLPostListController.h"
 #include "ui/UIView+Reddot.h"
 

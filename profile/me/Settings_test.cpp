@@ -20,8 +20,8 @@
 #include "profile/me/KLSettingController.h"
 #include "ratings/KLBlackListViewController.h"
 #include "shell/routing/KLWebViewController.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLAlertView.h"
 

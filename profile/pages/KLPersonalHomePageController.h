@@ -11,7 +11,7 @@
 
 #include "profile/pages/KLUserProfileHeaderV2Cell.h"
 #include "profile/tags/KLMyTagsCell.h"
-#include "shell/screens/KLBaseTableController.h"
+#include "ui/screens/KLBaseTableController.h"
 
 class UIButton;
 class KLUserInfoDetailCell;

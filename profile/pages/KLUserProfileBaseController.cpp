@@ -8,9 +8,9 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "profile/editor/IndustryEntity.h"
-#include "profile/editor/IndustyEntityList.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "core/model/IndustryEntity.h"
+#include "core/model/IndustyEntityList.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLUserProfileBaseController) {}
 

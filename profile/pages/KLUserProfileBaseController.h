@@ -12,7 +12,7 @@
 
 #include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class IndustryEntity;
 class UIButton;

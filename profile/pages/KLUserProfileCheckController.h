@@ -17,7 +17,7 @@
 #include "profile/KLUserDriverInfoCell.h"
 #include "profile/pages/KLUserProfileHeaderV2Cell.h"
 #include "profile/tags/KLMyTagsCell.h"
-#include "shell/screens/KLBaseTableController.h"
+#include "ui/screens/KLBaseTableController.h"
 #include "social/friends/KLFriendManger.h"
 #include "ui/KLAlertView.h"
 

@@ -23,7 +23,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "profile/editor/IndustryEntity.h"
+#include "core/model/IndustryEntity.h"
 #include "ui/KLPalette.h"
 #include "ui/media/KLImageViewForCheck.h"
 #include "ui/media/KLVoiceRecordManager.h"

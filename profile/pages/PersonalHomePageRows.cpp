@@ -20,7 +20,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLUserInfoDetailCell) {}

@@ -22,7 +22,7 @@
 #include "profile/service/KLCustomServicerCell.h"
 #include "profile/service/KLCustomerServiceController.h"
 #include "profile/service/KLFeedBackShowListEntity.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "trip/TripTest_test.h"
 #include "ui/overlays/KLNotifyView.h"
 

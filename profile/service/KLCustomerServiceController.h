@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/CustomTableViewController.h"
 
 class FeedBackFrameModel;

@@ -18,8 +18,8 @@
 
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/text/UITextView.h"
-#include "shell/screens/KLBaseController.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLAlertView.h"
 
 class KLFeedBackQAEntity;

@@ -26,7 +26,7 @@
 #include "profile/service/KLServerChooseViewController.h"
 #include "profile/service/KLServiceCenterViewController.h"
 #include "profile/service/KLserverChoseBtn.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "trip/TripTest_test.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLAlertView.h"

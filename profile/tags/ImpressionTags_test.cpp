@@ -10,8 +10,8 @@
 #include "profile/tags/KLImpressionAllTagsView.h"
 #include "profile/tags/KLImpressionTagsFlowlayout.h"
 #include "profile/tags/KLMyImpressionTagsEditController.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "ui/KLLabel.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 

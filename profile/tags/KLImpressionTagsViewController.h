@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "profile/tags/KLImpressionAllTagsView.h"
 #include "ui/overlays/KLInputViewController.h"
 

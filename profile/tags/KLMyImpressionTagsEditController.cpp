@@ -7,8 +7,8 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "shell/screens/ZBNavigationController.h"
-#include "shell/session/KLUser.h"
+#include "ui/screens/ZBNavigationController.h"
+#include "core/session/KLUser.h"
 #include "ui/overlays/KLNotifyView.h"
 
 KELO_CLASS(KLMyImpressionTagsEditController) {}

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "profile/tags/KLImpressionAllTagsView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 
 class KLMyImpressionTagsEditController : public KLBaseController,

@@ -8,8 +8,8 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "profile/tags/KLImpressionTagsViewController.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/app/KLJSPatch.h"
 #include "shell/push/KLNotificationManager.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 
 std::shared_ptr<KLApplicationLauncher> KLApplicationLauncher::sharedLauncher() {
     return platform::Singleton<KLApplicationLauncher>::shared();

@@ -7,7 +7,7 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/NSDate.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 #include "ui/NSDate+Stringfied.h"
 
 namespace {

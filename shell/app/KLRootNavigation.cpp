@@ -1,6 +1,9 @@
 #include "shell/app/KLRootNavigation.h"
 
+#include "core/api/KLReplyPresenter.h"
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/Singleton.h"
+#include "ui/overlays/KLNotifyView.h"
 
 namespace {
 
@@ -22,3 +25,13 @@ void KLRootNavigation::popToRootViewControllerAnimated(bool animated) {
 void KLRootNavigation::setPopToRootHandler(std::function<void(bool animated)> handler) {
     holder()->handler = std::move(handler);
 }
+
+namespace {
+
+// The reply road's toasts and its return to the first screen are the shell's to show.
+[[maybe_unused]] const bool presenterInstalled = platform::registerBootHook("KLReplyPresenter", 0, [] {
+    KLReplyPresenter::install({.showMessage = [](const std::string& message) { KLNotifyView::showMessage(message); },
+                               .popToRoot = [](bool animated) { KLRootNavigation::popToRootViewControllerAnimated(animated); }});
+});
+
+}  // namespace

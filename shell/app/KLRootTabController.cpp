@@ -12,9 +12,9 @@
 #include "profile/me/KLVersionUpdateManager.h"
 #include "profile/me/Version.h"
 #include "shell/routing/KLWebViewController.h"
-#include "shell/screens/KLBaseController.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "ui/screens/KLBaseController.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "ui/UITabBarItem+Artwork.h"
 #include "ui/UIViewController+ModalPresent.h"
 

@@ -8,7 +8,7 @@
 #include "ratings/KLSendJudgeController.h"
 #include "ratings/KLSendJudgeWrapController.h"
 #include "shell/push/PushPayload.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 std::shared_ptr<KLCommentHandler> KLCommentHandler::standarHandler() {
     return platform::Singleton<KLCommentHandler>::shared();

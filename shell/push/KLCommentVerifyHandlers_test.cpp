@@ -13,7 +13,7 @@
 #include "shell/push/KLNotificationManager.h"
 #include "shell/push/KLVerifyHandler.h"
 #include "shell/push/PushTest_test.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "shell/push/PushPayload.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 std::shared_ptr<KLDriverPushInfo> KLDriverPushInfo::sharedInfo() {
     auto info = platform::Singleton<KLDriverPushInfo>::shared();

@@ -7,7 +7,7 @@
 
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "shell/push/PushTest_test.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 namespace {
 

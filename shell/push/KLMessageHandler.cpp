@@ -15,10 +15,10 @@
 #include "shell/push/PushPayload.h"
 #include "shell/routing/KLURLHandler.h"
 #include "shell/routing/KLWebViewController.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/friends/KLFriendsAddListController.h"
 #include "social/friends/KLFriendManger.h"
-#include "ui/NSDictionary+Nullable.h"
+#include "core/util/NSDictionary+Nullable.h"
 
 namespace {
 

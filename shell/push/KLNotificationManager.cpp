@@ -19,7 +19,7 @@
 #include "shell/push/PushPayload.h"
 #include "shell/routing/KLURLHandler.h"
 #include "social/publish/KLPostUtil.h"
-#include "ui/NSDictionary+Nullable.h"
+#include "core/util/NSDictionary+Nullable.h"
 
 namespace {
 

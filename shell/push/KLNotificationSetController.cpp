@@ -16,8 +16,8 @@
 #include "platform/uikit/controls/UISwitch.h"
 #include "profile/me/KLNormalSwitchCell.h"
 #include "shell/routing/KLWebViewController.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLUser.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLUser.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/overlays/KLNotifyView.h"
 

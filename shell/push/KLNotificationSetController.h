@@ -16,7 +16,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "shell/push/KLRepeatViewController.h"
 #include "shell/push/KLSelectNotifyItemViewController.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLTableViewCell.h"
 

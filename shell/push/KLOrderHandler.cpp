@@ -6,7 +6,7 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/model/SimpleRideEntity.h"
-#include "home/KLHomeInfo.h"
+#include "core/session/KLHomeInfo.h"
 #include "matching/KLRouteSearchingListController.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/graphics/UIColor.h"
@@ -16,9 +16,9 @@
 #include "shell/push/AttentionView.h"
 #include "shell/push/KLDriverPushInfo.h"
 #include "shell/push/PushPayload.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "ui/NSDictionary+Nullable.h"
+#include "core/util/NSDictionary+Nullable.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "home/KLHomeInfo.h"
+#include "core/session/KLHomeInfo.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"

@@ -8,7 +8,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableViewCell.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLRepeatViewController) {
     cls.property("repeatDays", &Self::repeatDays, &Self::setRepeatDays);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class UIButton;
 class UIImageView;

@@ -3,7 +3,7 @@
 #include "certification/KLAuthenticationPhotoViewController.h"
 #include "platform/foundation/base/Singleton.h"
 #include "shell/push/PushPayload.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 
 std::shared_ptr<KLVerifyHandler> KLVerifyHandler::standarHandler() {
     return platform::Singleton<KLVerifyHandler>::shared();

@@ -2,7 +2,7 @@
 
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "ui/NSDictionary+Nullable.h"
+#include "core/util/NSDictionary+Nullable.h"
 
 namespace KLPushPayload {
 

@@ -18,9 +18,9 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/extras/StatusBarBanner.h"
-#include "shell/screens/KLBaseController.h"
-#include "shell/screens/KLBaseNavigationController.h"
-#include "shell/session/KLAuth.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseNavigationController.h"
+#include "core/session/KLAuth.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
 

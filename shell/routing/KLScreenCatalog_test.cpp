@@ -16,8 +16,8 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "shell/routing/KLURLHandler.h"
-#include "shell/screens/KLBaseController.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/UIDriverTest.h"
 

@@ -21,7 +21,7 @@
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/routing/KLScreenCatalog.h"
 #include "shell/routing/KLWebViewController.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 KELO_CLASS(KLURLHandler) {}
 

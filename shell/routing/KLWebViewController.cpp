@@ -23,7 +23,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "shell/routing/KLURLHandler.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/share/KLShareActionController.h"
 #include "social/share/SNSShareObject.h"
 #include "ui/KLBarButtonItem.h"

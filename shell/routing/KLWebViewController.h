@@ -20,7 +20,7 @@
 
 #include "platform/foundation/net/NSURLConnection.h"
 #include "platform/services/web/UIWebView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 
 class NSURL;

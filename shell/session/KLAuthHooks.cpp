@@ -4,7 +4,7 @@
 
 #include "platform/foundation/base/Hooks.h"
 #include "platform/host/DriverHooks.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 namespace {
 

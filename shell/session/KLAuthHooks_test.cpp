@@ -6,7 +6,7 @@
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/host/DriverHooks.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/PlatformTest.h"
 

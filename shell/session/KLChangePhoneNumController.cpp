@@ -11,7 +11,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/session/KLAccountFlow.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/overlays/KLNotifyView.h"
 

@@ -18,7 +18,7 @@
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/CALayer.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 #include "ui/controls/UIButton+Loading.h"
 #include "ui/overlays/KLNotifyView.h"

@@ -20,7 +20,7 @@
 #include "platform/foundation/values/Json.h"
 #include "platform/services/messageui/MFMessageComposeViewController.h"
 #include "platform/uikit/text/UITextField.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class UIButton;
 class UIView;

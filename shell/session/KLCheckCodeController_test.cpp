@@ -8,9 +8,9 @@
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/messageui/MFMessageComposeViewController.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "shell/session/KLCheckCodeController.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 
 namespace {
 

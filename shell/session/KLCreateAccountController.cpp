@@ -4,8 +4,8 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "shell/session/KLAuth.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "social/friends/KLFriendManger.h"
 #include "ui/overlays/KLNotifyView.h"
 

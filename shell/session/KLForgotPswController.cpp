@@ -10,7 +10,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "shell/session/KLResetPswController.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 #include "ui/controls/UIButton+Loading.h"
 
 KELO_CLASS(KLForgotPswController) { cls.property("phone", &Self::phone, &Self::setPhone); }

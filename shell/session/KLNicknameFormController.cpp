@@ -11,7 +11,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/CALayer.h"
 #include "shell/session/KLCheckCodeController.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 

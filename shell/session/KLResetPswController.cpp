@@ -12,7 +12,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/CALayer.h"
 #include "shell/session/KLCheckCodeController.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/text/UITextField+Extention.h"

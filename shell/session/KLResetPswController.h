@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/uikit/text/UITextField.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class UIButton;
 

@@ -11,7 +11,7 @@
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/friends/KLFriendManger.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"

@@ -12,11 +12,11 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/CALayer.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "shell/session/KLCreateAccountController.h"
 #include "shell/session/KLLoginView.h"
 #include "shell/session/KLValidateLoginController.h"
-#include "shell/session/KLUser.h"
+#include "core/session/KLUser.h"
 #include "tests/support/TestOutput.h"
 #include "chat/notices/KLMessageController.h"
 

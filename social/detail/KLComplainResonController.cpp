@@ -10,12 +10,12 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableViewCell.h"
 #include "ratings/KLComplainReasonCell.h"
-#include "shell/screens/ZBNavigationController.h"
-#include "shell/session/KLAuth.h"
+#include "ui/screens/ZBNavigationController.h"
+#include "core/session/KLAuth.h"
 #include "social/feed/PostEntity.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
-#include "ui/NSDictionary+Nullable.h"
+#include "core/util/NSDictionary+Nullable.h"
 #include "ui/overlays/KLNotifyView.h"
 
 KELO_CLASS(KLComplainResonController) {}

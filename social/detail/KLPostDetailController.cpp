@@ -29,7 +29,7 @@
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "profile/pages/KLPersonalHomePageController.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/detail/KLComplainResonController.h"
 #include "social/detail/KLPostReplyListAdapter.h"
 #include "social/feed/KLCompanionMapController.h"

@@ -33,7 +33,7 @@
 #include "platform/foundation/values/Json.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/extras/GrowingTextView.h"
-#include "shell/screens/KLRefreshTableController.h"
+#include "ui/screens/KLRefreshTableController.h"
 #include "social/detail/KLPostDetailView.h"
 #include "social/detail/KLPostReplyCell.h"
 #include "social/detail/KLSendMessageView.h"

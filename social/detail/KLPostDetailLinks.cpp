@@ -26,7 +26,7 @@
 #include "platform/uikit/view/UIWindow.h"
 #include "profile/pages/KLPersonalHomePageController.h"
 #include "profile/pages/KLUserProfileCheckController.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/feed/KLCompanionMapController.h"
 #include "social/feed/KLPostListController.h"
 #include "social/feed/KLRecommendListController.h"

@@ -4,8 +4,8 @@
 
 #include "core/api/KLPhpClient.h"
 #include "platform/foundation/base/ClassRegistry.h"
-#include "shell/session/KLAuth.h"
-#include "ui/NSDictionary+Nullable.h"
+#include "core/session/KLAuth.h"
+#include "core/util/NSDictionary+Nullable.h"
 
 KELO_CLASS(KLPostReplyListAdapter) {}
 

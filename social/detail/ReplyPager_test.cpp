@@ -18,7 +18,7 @@
 #include "core/api/KLHttpClient.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/detail/KLPostReplyListAdapter.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/VirtualClockTest.h"

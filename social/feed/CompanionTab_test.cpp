@@ -11,7 +11,7 @@
 #include "platform/uikit/controllers/UITabBarItem.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "shell/session/KLLoginView.h"
 #include "social/feed/KLPostListController.h"
 #include "social/feed/SocialFeedTest_test.h"

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "shell/screens/KLSegementController.h"
+#include "ui/screens/KLSegementController.h"
 
 class KLLoginView;
 class KLPostListController;

@@ -5,7 +5,7 @@
 #include "core/api/KLPhpClient.h"
 #include "core/model/SysAdEventEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 
 KELO_CLASS(KLPostListAdapter) {}
 KELO_CLASS(KLNearbyPostListAdapter) {}

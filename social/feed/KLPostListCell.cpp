@@ -22,7 +22,7 @@
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/table/UITableView.h"
 #include "profile/pages/KLPersonalHomePageController.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/feed/KLCompanionMapController.h"
 #include "social/feed/PostEntity.h"
 #include "ui/UIView+Loading.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/screens/KLRefreshTableController.h"
+#include "ui/screens/KLRefreshTableController.h"
 #include "social/feed/KLPostListAdapter.h"
 #include "social/feed/KLPostListCell.h"
 

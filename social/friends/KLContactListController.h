@@ -28,7 +28,7 @@
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/text/UISearchBar.h"
 #include "profile/pages/KLUserProfileCheckController.h"
-#include "shell/screens/KLRefreshTableController.h"
+#include "ui/screens/KLRefreshTableController.h"
 #include "social/friends/KLFriendContactViewCell.h"
 #include "social/friends/KLFriendManger.h"
 

@@ -12,7 +12,7 @@
 #include "core/api/NSString+Encoding.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/contacts/ABAddressBook.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/friends/ChatUserEntity.h"
 #include "social/friends/KLFriendManger.h"
 #include "social/friends/KLRealmUserInfo.h"

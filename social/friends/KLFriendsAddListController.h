@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/foundation/values/Json.h"
-#include "shell/screens/KLRefreshTableController.h"
+#include "ui/screens/KLRefreshTableController.h"
 #include "social/friends/KLFriendManger.h"
 
 class KLBookOrderWatermarkView;

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "shell/screens/KLRefreshTableController.h"
+#include "ui/screens/KLRefreshTableController.h"
 #include "social/friends/KLFriendManger.h"
 
 class KLBookOrderWatermarkView;

@@ -19,7 +19,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "shell/routing/KLWebViewController.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "social/friends/KLMyAttentionCollectionCell.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"

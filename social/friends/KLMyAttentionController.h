@@ -18,7 +18,7 @@
 #include "platform/foundation/values/Json.h"
 #include "platform/uikit/collection/UICollectionView.h"
 #include "profile/pages/KLUserProfileCheckController.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLBookOrderWatermarkView;
 class UIButton;

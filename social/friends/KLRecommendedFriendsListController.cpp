@@ -11,7 +11,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "profile/pages/KLUserProfileCheckController.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/friends/ChatUserEntity.h"
 #include "social/friends/KLFriendInfoViewCell.h"
 #include "ui/KLBarButtonItem.h"

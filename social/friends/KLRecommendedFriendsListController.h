@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/values/Json.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "social/friends/KLFriendManger.h"
 #include "ui/CustomTableViewController.h"
 

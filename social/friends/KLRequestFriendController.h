@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/uikit/text/UITextView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLBarButtonItem;
 class KLTypedTextKeeper;

@@ -12,7 +12,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/friends/ChatUserEntity.h"
 #include "social/friends/KLConnectedCell.h"
 #include "social/friends/KLFriendManger.h"

@@ -15,7 +15,7 @@
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "social/friends/KLFriendsNotifyMessageController.h"
 
 class ChatUserEntity;

@@ -5,7 +5,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controllers/UINib.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "social/friends/KLSelectedFriendView.h"
 
 KELO_CLASS(KLSelectFriendSegmentController) {}

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "platform/foundation/values/Value.h"
-#include "shell/screens/KLSegementController.h"
+#include "ui/screens/KLSegementController.h"
 #include "social/friends/KLSelectFriendController.h"
 
 class KLSelectedFriendView;

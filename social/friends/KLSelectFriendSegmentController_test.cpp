@@ -13,7 +13,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/UITextView.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "social/feed/SocialFeedTest_test.h"
 #include "social/friends/ChatUserEntity.h"
 #include "social/friends/KLConnectedCell.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/api/KLServerConfig.h"
-#include "map/KLLocation.h"
-#include "map/KLLocationService.h"
+#include "core/location/KLLocation.h"
+#include "core/location/KLLocationService.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"

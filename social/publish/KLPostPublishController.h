@@ -13,7 +13,7 @@
 
 #include "map/KLDetailAdressController.h"
 #include "platform/uikit/scroll/UIScrollView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "social/publish/KLTopicChooseController.h"
 #include "ui/media/KLImagePickController.h"
 #include "ui/text/KLMultiTextField.h"

@@ -7,7 +7,7 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/store/KLRealmService.h"
-#include "map/KLLocation.h"
+#include "core/location/KLLocation.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "platform/graphics/UIColor.h"
@@ -16,9 +16,9 @@
 #include "platform/services/objectdb/RLMResults.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/extras/StatusBarBanner.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/publish/KLPostPublishModel.h"
-#include "ui/NSDictionary+Nullable.h"
+#include "core/util/NSDictionary+Nullable.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/feed/CategoryEntity.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"

@@ -16,7 +16,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/CALayer.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "social/feed/KLPostListController.h"
 #include "ui/KLPalette.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/foundation/values/Json.h"
 #include "platform/uikit/table/UITableViewCell.h"
-#include "shell/screens/KLBaseTableController.h"
+#include "ui/screens/KLBaseTableController.h"
 
 class UIImageView;
 class UILabel;

@@ -1,6 +1,5 @@
 #include "social/share/KLShareActionController.h"
 
-#include "map/KLMapController.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/graphics/UIColor.h"

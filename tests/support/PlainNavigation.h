@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "shell/screens/KLBaseController.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace kelotest {
 

@@ -10,7 +10,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "ratings/KLFeedBackViewController.h"
 #include "shell/routing/KLURLHandler.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderRoles.h"
 #include "trip/riding/KLOrderRouteController.h"

@@ -12,7 +12,7 @@
 #include "core/api/RequestUtils.h"
 #include "core/model/RideEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "core/util/KLPhoneCall.h"
+#include "core/util/PhoneNumberURL.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/foundation/values/NSDate.h"
@@ -25,7 +25,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/text/UITextField.h"
 #include "shell/routing/KLWebViewController.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/detail/KLOrderRoles.h"
 #include "trip/detail/KLOrderScreenActions.h"
@@ -160,7 +160,7 @@ void KLPassengerOrderController::cancelRiding() {
         if (!current || !current->contains("driver_user_info")) return;
         const std::string phone = passengerOrderText((*current)["driver_user_info"], "phone");
         if (phone.empty()) return;
-        if (auto url = KLPhoneCall::urlForNumber("tel://", phone)) UIApplication::sharedApplication()->openURL(url);
+        if (auto url = PhoneNumberURL::urlForNumber("tel://", phone)) UIApplication::sharedApplication()->openURL(url);
     });
     auto contacted = alloc<KLActionSheetAction>();
     contacted->initWithTitleAndAction("已联系过了", [weak, weakSheet](const KLActionSheetActionRef&) {

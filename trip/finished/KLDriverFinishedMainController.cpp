@@ -9,7 +9,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/scroll/UIScrollView.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderRoles.h"
 #include "ui/overlays/KLNotifyView.h"

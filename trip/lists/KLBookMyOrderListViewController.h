@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "trip/lists/TripListFailureMark.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/KLAlertView.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLSegementControl;
 

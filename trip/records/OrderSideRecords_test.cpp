@@ -8,8 +8,8 @@
 #include "tests/support/PlatformTest.h"
 #include "trip/records/GetRemarkByTripid.h"
 #include "trip/records/GroupInfoGet.h"
-#include "trip/records/InsuranceOrderEntity.h"
-#include "trip/records/JoinUserListEntity.h"
+#include "core/model/InsuranceOrderEntity.h"
+#include "core/model/JoinUserListEntity.h"
 #include "trip/records/insureInfoEntity.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableViewCell.h"
 #include "platform/uikit/text/UITextView.h"
-#include "shell/session/GlobalObj.h"
+#include "core/session/GlobalObj.h"
 #include "tests/support/ExpectProblem.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripTest_test.h"

@@ -13,7 +13,7 @@
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/view/CALayer.h"
 #include "shell/routing/KLURLHandler.h"
-#include "shell/screens/ZBNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "ui/KLPalette.h"
 

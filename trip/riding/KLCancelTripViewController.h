@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 
 class CancelReasonEntity;

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "platform/foundation/values/Json.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
 #include "ui/media/KLAvatar.h"
 

@@ -13,7 +13,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderRoles.h"
 #include "trip/riding/KLDriverConfirmView.h"

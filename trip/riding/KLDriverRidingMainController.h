@@ -33,7 +33,7 @@
 #include <string>
 
 #include "platform/foundation/values/Json.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
 #include "ui/KLAlertView.h"
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/util/KLPhoneCall.h"
+#include "ui/KLPhoneCall.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"

@@ -8,7 +8,7 @@
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISwitch.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLPalette.h"
 

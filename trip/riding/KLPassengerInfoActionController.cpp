@@ -8,7 +8,7 @@
 #include "core/model/UserInfoEntity.h"
 #include "core/model/VoiceMsgEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "map/KLCityManagner.h"
+#include "core/location/KLCityManagner.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/text/UIFont.h"

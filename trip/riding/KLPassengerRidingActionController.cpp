@@ -10,7 +10,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/detail/KLOrderRoles.h"

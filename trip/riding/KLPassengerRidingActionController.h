@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "platform/foundation/values/Json.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 
 class KLOrderInfoBaseController;

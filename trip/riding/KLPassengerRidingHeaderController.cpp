@@ -15,7 +15,7 @@
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/view/CALayer.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/KLAuth.h"
 #include "trip/riding/KLMultiRideOtherPassengerView.h"
 #include "trip/riding/KLOrderDriverInfoView.h"
 #include "trip/riding/KLRiderContact.h"

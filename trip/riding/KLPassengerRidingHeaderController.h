@@ -17,7 +17,7 @@
 
 #include "platform/foundation/values/Json.h"
 #include "platform/uikit/scroll/UIScrollView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
 
 class KLMultiRideOtherPassengerView;

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/foundation/values/Json.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
 #include "trip/riding/KLMultiSwitchView.h"
 #include "trip/riding/KLPassengerRidingActionController.h"

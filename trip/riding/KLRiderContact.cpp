@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/model/RideEntity.h"
-#include "core/util/KLPhoneCall.h"
+#include "ui/KLPhoneCall.h"
 #include "matching/KLInviteDriverController.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/UIImage.h"

@@ -12,7 +12,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "social/friends/KLRequestFriendController.h"
 #include "social/friends/KLFriendManger.h"
 #include "trip/riding/KLFloatingAdsController.h"

@@ -25,7 +25,7 @@
 #include "booking/KLLeaveMessageController.h"
 #include "booking/KLSettingChooseView.h"
 #include "platform/foundation/values/Json.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "social/friends/KLSelectFriendSegmentController.h"
 #include "trip/riding/KLMultiSwitchView.h"
 #include "ui/KLAlertView.h"

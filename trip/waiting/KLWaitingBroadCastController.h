@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "platform/foundation/values/Json.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
 #include "ui/KLAlertView.h"
 

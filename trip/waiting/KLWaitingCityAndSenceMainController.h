@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/foundation/values/Json.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
 #include "trip/waiting/KLWaitingActionController.h"
 

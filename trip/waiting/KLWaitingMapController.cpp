@@ -11,8 +11,8 @@
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/map/BMKMapView.h"
-#include "shell/session/GlobalObj.h"
-#include "shell/session/KLAuth.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 #include "trip/detail/KLOrderRoles.h"
 #include "trip/waiting/RideDriversEntityInfo.h"
 

@@ -15,7 +15,7 @@
 
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/table/UITableViewCell.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLSidePanableSubPicker.h"
 
 class UIPanGestureRecognizer;

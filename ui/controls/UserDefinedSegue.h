@@ -15,7 +15,7 @@
 
 #include "platform/uikit/controllers/UIStoryboardSegue.h"
 #include "platform/uikit/table/UITableView.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class UserDefinedSegue : public UIStoryboardSegue {
 public:

@@ -7,7 +7,7 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "tests/support/UIKitTest.h"
 #include "ui/ViewZoom.h"
 #include "ui/controls/UserDefinedSegue.h"

@@ -10,7 +10,7 @@
 #include "platform/services/photos/MultiPhotoPickerController.h"
 #include "platform/uikit/collection/UICollectionView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/media/KLPhotoPreviewController.h"
 
 class KLImagePickDelegate {

@@ -14,7 +14,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLPhotoPreviewController;
 using KLPhotoPreviewControllerRef = std::shared_ptr<KLPhotoPreviewController>;

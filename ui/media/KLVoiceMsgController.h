@@ -10,7 +10,7 @@
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/values/NSData.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 #include "ui/media/KLVoiceInputView.h"
 

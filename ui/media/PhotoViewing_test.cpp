@@ -14,7 +14,7 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/services/photos/MultiPhotoPickerController.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/TestOutput.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/foundation/base/NSObject.h"
-#include "shell/screens/KLBaseController.h"
+#include "ui/screens/KLBaseController.h"
 
 class UIButton;
 class UILabel;

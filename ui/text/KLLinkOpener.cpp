@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/util/KLPhoneCall.h"
+#include "ui/KLPhoneCall.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/uikit/app/UIApplication.h"

@@ -4,7 +4,7 @@
 
 #include "platform/uikit/app/UIApplication.h"
 #include "tests/support/PlainNavigation.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/overlays/KLActionSheetController.h"

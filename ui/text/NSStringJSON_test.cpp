@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/PlatformTest.h"
-#include "ui/text/NSString+JSON.h"
+#include "core/util/NSString+JSON.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/uikit/controls/UIAppearance.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "tests/support/PlainNavigation.h"
-#include "shell/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/UIViewController+ModalPresent.h"

@@ -1,0 +1,98 @@
+#include "core/session/KLHomeInfo.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/api/KLPhpClient.h"
+#include "core/store/KLCommonConfigsManager.h"
+#include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/values/JsonValue.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
+
+namespace {
+
+// The driver fields of the information that the user's "driverinfo" takes, under their keys.
+constexpr const char* kHomeInfoDriverFields[] = {"carPhotoInfos", "driverLicensePhotoInfo", "licensePhotoInfo",
+                                                 "carPhotoInfo", "driver_info_state"};
+
+}  // namespace
+
+std::shared_ptr<KLHomeInfo> KLHomeInfo::sharedInfo() {
+    auto info = platform::Singleton<KLHomeInfo>::shared();
+    if (!info->started_) {
+        info->started_ = true;
+        std::weak_ptr<KLHomeInfo> weak = info;
+        info->authObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+            kAuthStateChangedNotification, nullptr, nullptr, [weak](const std::shared_ptr<NSNotification>&) {
+                if (auto self = weak.lock()) self->sessionChanged();
+            });
+        info->sync();
+    }
+    return info;
+}
+
+void KLHomeInfo::sessionChanged() {
+    const std::string cid = KLAuth::isLoggedIn() ? KLAuth::userCid().value_or(std::string()) : std::string();
+    if (updating_ && requestCid_ != cid) {
+        ++generation_;
+        updating_ = false;
+    }
+    info_ = nullptr;
+    hasWaitingOrder_ = false;
+    emit(kHomeInfoUpdateEvent);
+}
+
+void KLHomeInfo::sync() {
+    if (updating_) return;
+    updating_ = true;
+    ValueDictionary params;
+    requestCid_ = KLAuth::isLoggedIn() ? KLAuth::userCid().value_or(std::string()) : std::string();
+    if (KLAuth::isLoggedIn()) params.set("user_cid", requestCid_);
+    std::weak_ptr<KLHomeInfo> weak = weakSelf<KLHomeInfo>();
+    const unsigned generation = generation_;
+    KLPhpClient::request("/User/getUserHomeInfo", params,
+                         [weak, generation](const NSErrorPtr& error, const std::optional<Json>& reply) {
+                             auto self = weak.lock();
+                             // A refresh for the user of an earlier session is forgotten.
+                             if (self && self->generation_ == generation) self->finish(error, reply);
+                         });
+}
+
+void KLHomeInfo::finish(const NSErrorPtr& error, const std::optional<Json>& reply) {
+    bool failed = true;
+    if (!error && reply) {
+        // A reply without a code counts as a success here.
+        if (ServerReply::code(*reply).value_or(0) == 0) {
+            failed = false;
+            const Json* info = platform::jsonMember(*reply, "info");
+            info_ = info && info->is_object() ? std::make_shared<const Json>(*info) : nullptr;
+            ValueDictionary driver;
+            if (info_) {
+                for (const char* key : kHomeInfoDriverFields) {
+                    if (platform::hasKey(*info_, key)) driver.set(key, Value::fromJson((*info_)[key]));
+                }
+                if (platform::hasKey(*info_, "driver_allVerified")) {
+                    driver.set("allVerified", Value::fromJson((*info_)["driver_allVerified"]));
+                }
+            }
+            ValueDictionary merge;
+            merge.set("driverinfo", driver);
+            KLUser::currentUser()->refreshWithEntities(merge);
+            emit(kHomeInfoUpdateEvent);
+            updating_ = false;
+            const std::int32_t version = info_ ? platform::intValue(*info_, "config_version") : 0;
+            KLCommonConfigsManager::sharedInstance()->updateConfigsIfNecessaryCompareToServerVersion(version);
+        } else {
+            KLCommonConfigsManager::sharedInstance()->updateConfigsIfNecessaryCompareToServerVersion(0);
+        }
+    }
+    // Every refresh that did not replace the information says so, with or without a message.
+    if (failed) emit(kHomeInfoFailedEvent);
+    updating_ = false;
+}
+
+Value KLHomeInfo::valueForKey(std::string_view key) const {
+    if (!info_ || !platform::hasKey(*info_, key)) return Value();
+    return Value::fromJson((*info_)[std::string(key)]);
+}

@@ -1,0 +1,283 @@
+#include "core/session/KLUser.h"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "core/api/KLPhpClient.h"
+#include "core/model/UserInfoEntity.h"
+#include "core/location/KLLocation.h"
+#include "core/location/KLLocationService.h"
+#include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/bundle/NSBundle.h"
+#include "platform/foundation/logging/Log.h"
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/foundation/values/JsonValue.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLRecordVault.h"
+#include "core/util/NSDictionary+Nullable.h"
+#include "core/util/NSMutableDictionary+Update.h"
+
+namespace {
+
+// iOS 7.1's NSFoundationVersionNumber: app groups need a later system.
+constexpr double kUserAppGroupFoundationVersion = 1047.25;
+
+std::optional<std::string> userUsableMessage(const std::optional<Json>& reply) {
+    if (!reply || !platform::hasKey(*reply, "message")) return std::nullopt;
+    return ServerReply::message(*reply);
+}
+
+}  // namespace
+
+std::shared_ptr<KLUser> KLUser::currentUser() {
+    return platform::Singleton<KLUser>::shared([] {
+        auto user = alloc<KLUser>();
+        user->start();
+        return user;
+    });
+}
+
+KLUser::~KLUser() {
+    if (authObserver_) NSNotificationCenter::defaultCenter()->removeObserver(authObserver_.get());
+}
+
+void KLUser::start() {
+    // A record left by a run that ended between a logout and its cleanup belongs to no session.
+    if (!KLAuth::isLoggedIn()) {
+        auto defaults = NSUserDefaults::standardUserDefaults();
+        if (!defaults->objectForKey(kUserCacheKey).isNil()) {
+            defaults->removeObjectForKey(kUserCacheKey);
+            defaults->synchronize();
+        }
+    }
+    reloadInfo();
+    std::weak_ptr<KLUser> weak = weakSelf<KLUser>();
+    authObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+        kAuthStateChangedNotification, nullptr, nullptr, [weak](const std::shared_ptr<NSNotification>& note) {
+            if (auto self = weak.lock()) self->authStateChanged(note);
+        });
+}
+
+std::string KLUser::appGroupSuiteName() {
+    return "group." + NSBundle::mainBundle()->bundleIdentifier();
+}
+
+void KLUser::reloadInfo() {
+    apply(KLRecordVault::open(NSUserDefaults::standardUserDefaults()->objectForKey(kUserCacheKey), kUserCacheKey));
+}
+
+void KLUser::apply(std::optional<ValueDictionary> record) {
+    userInfo_ = std::move(record);
+    if (platform::settings().foundationVersionNumber > kUserAppGroupFoundationVersion) {
+        if (auto group = alloc<NSUserDefaults>()->initWithSuiteName(appGroupSuiteName())) {
+            std::optional<NSData> shared;
+            if (userInfo_) {
+                // The extension needs the user, not the session.
+                ValueDictionary copy = *userInfo_;
+                copy.erase("token");
+                shared = KLRecordVault::seal(copy, kUserAppGroupKey);
+            }
+            if (shared) {
+                group->setObject(Value(*shared), kUserAppGroupKey);
+            } else {
+                group->removeObjectForKey(kUserAppGroupKey);
+            }
+            group->synchronize();
+        }
+    }
+    // Readers of the global user record see the same user.
+    GlobalObj::showCurrentUser(compactObject());
+    emit(kUserUpdateEvent);
+}
+
+void KLUser::store(const ValueDictionary& record) {
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    auto sealed = KLRecordVault::seal(record, kUserCacheKey);
+    if (sealed) {
+        defaults->setObject(Value(*sealed), kUserCacheKey);
+    } else {
+        defaults->removeObjectForKey(kUserCacheKey);
+        platform::log::error("user: the user's record could not be stored; it lasts until the app ends");
+    }
+    defaults->synchronize();
+    if (sealed) {
+        reloadInfo();
+    } else {
+        apply(record);
+    }
+}
+
+void KLUser::sync() {
+    if (!KLAuth::isLoggedIn()) return;
+    if (onSyncing_) {
+        syncAgain_ = true;
+        return;
+    }
+    onSyncing_ = true;
+    const std::string cid = KLAuth::userCid().value_or("");
+    std::weak_ptr<KLUser> weak = weakSelf<KLUser>();
+    KLPhpClient::request("/User/userInfoGet", {{"cid", cid}, {"usercid", cid}},
+                         [weak, cid](const NSErrorPtr& error, const std::optional<Json>& reply) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->onSyncing_ = false;
+                             const bool again = std::exchange(self->syncAgain_, false);
+                             // The session that asked may have ended, or another begun.
+                             const bool sameSession = KLAuth::userCid() == cid;
+                             const Json* info = sameSession && !error && reply && KLPhpClient::replyHasCode(*reply, 0)
+                                                    ? platform::jsonMember(*reply, "userinfo")
+                                                    : nullptr;
+                             if (info && info->is_object()) {
+                                 if (platform::hasKey(*info, "token")) {
+                                     KLPhpClient::setCommonParams({{"token", Value::fromJson((*info)["token"])}});
+                                 }
+                                 // The whole record is replaced, not merged.
+                                 self->store(*Value::fromJson(*info).dictionary());
+                             }
+                             if (again) self->sync();
+                         });
+}
+
+void KLUser::refreshWithEntities(const ValueDictionary& entities) {
+    ValueDictionary record = userInfo_.value_or(ValueDictionary{});
+    NSMutableDictionary_Update::updateEntitiesFromDictionary(record, entities);
+    store(record);
+}
+
+std::shared_ptr<UserInfoEntity> KLUser::compactObject() const {
+    if (!userInfo_) return nullptr;
+    return UserInfoEntity::fromDictionary(Value(*userInfo_).toJson());
+}
+
+void KLUser::setCompactObject(const std::shared_ptr<UserInfoEntity>& entity) {
+    if (!entity || !userInfo_) return;
+    ValueDictionary record = *userInfo_;
+    Value form = Value::fromJson(entity->toDictionary());
+    if (form.dictionary()) NSMutableDictionary_Update::updateEntitiesFromDictionary(record, *form.dictionary());
+    store(record);
+}
+
+Value KLUser::valueForProperty(std::string_view key) const {
+    if (!userInfo_ || !NSDictionary_Nullable::hasKey(*userInfo_, key)) return Value();
+    return (*userInfo_)[key];
+}
+
+bool KLUser::addressInfoCompleted() const {
+    if (!userInfo_) return false;
+    const Value profile = profileInfo();
+    return NSDictionary_Nullable::hasKey(profile, "living_point") && NSDictionary_Nullable::hasKey(profile, "working_point");
+}
+
+bool KLUser::driverInfoCompleted() const {
+    const Value driver = driverInfo();
+    if (!NSDictionary_Nullable::hasKey(driver, "havecarphoto")) return false;
+    return driver["havecarphoto"].intValue() == 3;
+}
+
+void KLUser::setValueForProperty(const Value& value, const std::string& property, Handler completion) {
+    if (!KLAuth::isLoggedIn()) return;
+    const std::string cid = KLAuth::userCid().value_or("");
+    if (value.string() || value.isNumber()) {
+        ValueDictionary params;
+        params.set(property, value);
+        params.set("user_cid", cid);
+        updateUserInfo(params, std::move(completion));
+        return;
+    }
+    const ValueDictionary* given = value.dictionary();
+    if (!given) return;
+    ValueDictionary params = *given;
+    params.set("cid", cid);
+    if (property == "driverinfo") {
+        if (driverInfoCompleted()) {
+            modifyUserInfo(params, std::move(completion));
+        } else {
+            setDriverInfo(params, std::move(completion));
+        }
+    } else if (property == "avatar") {
+        uploadAvatar(params, std::move(completion));
+    } else {
+        params.set("user_cid", cid);
+        updateUserInfo(params, std::move(completion));
+    }
+}
+
+void KLUser::updateUserInfo(const ValueDictionary& params, Handler handler) {
+    updateRequest("/User/updateUserInfo", params, std::move(handler), false);
+}
+
+void KLUser::setDriverInfo(const ValueDictionary& params, Handler handler) {
+    updateRequest("/User/driverInfoSet", params, std::move(handler), false);
+}
+
+void KLUser::modifyUserInfo(const ValueDictionary& params, Handler handler) {
+    updateRequest("/User/infoModify", params, std::move(handler), false);
+}
+
+void KLUser::uploadAvatar(const ValueDictionary& params, Handler handler) {
+    updateRequest("/User/infoModify", params, std::move(handler), true);
+}
+
+void KLUser::updateRequest(const std::string& path, const ValueDictionary& params, Handler handler, bool upload) {
+    std::weak_ptr<KLUser> weak = weakSelf<KLUser>();
+    auto done = [weak, handler = std::move(handler)](const NSErrorPtr& error, const std::optional<Json>& reply) {
+        if (auto self = weak.lock()) {
+            self->finishUpdate(error, reply, handler);
+        } else if (handler) {
+            handler(std::nullopt);
+        }
+    };
+    if (upload) {
+        KLPhpClient::upload(path, params, std::move(done), KLPhpClient::UploadJPEG);
+    } else {
+        KLPhpClient::request(path, params, std::move(done));
+    }
+}
+
+void KLUser::finishUpdate(const NSErrorPtr& error, const std::optional<Json>& reply, const Handler& handler) {
+    if (!error && reply && KLPhpClient::replyHasCode(*reply, 0)) {
+        const Json* info = platform::jsonMember(*reply, "userinfo");
+        if (info && info->is_object()) {
+            if (userInfo_) {
+                ValueDictionary record = *userInfo_;
+                NSMutableDictionary_Update::updateEntitiesFromDictionary(record, *Value::fromJson(*info).dictionary());
+                store(record);
+            }
+            if (handler) handler(std::nullopt);
+            return;
+        }
+    }
+    std::optional<std::string> message = userUsableMessage(reply);
+    if (!message && error) message = error->localizedDescription();
+    if (handler) handler(message);
+}
+
+void KLUser::locateUpdate() {
+    if (!KLAuth::isLoggedIn()) return;
+    ValueDictionary params;
+    params.set("user_cid", KLAuth::userCid().value_or(""));
+    params.set("role", "1");
+    params.set("trigger_source", "auto");
+    if (auto location = KLLocationService::defaultService()->currentLocation()) {
+        params.set("latitude", location->coordinate().latitude);
+        params.set("longitude", location->coordinate().longitude);
+    }
+    KLPhpClient::request("/User/updateCurrentInfo", params, nullptr);
+}
+
+void KLUser::authStateChanged(const std::shared_ptr<NSNotification>&) {
+    KLPhpClient::removeCommonParam("token");
+    if (KLAuth::isLoggedIn()) {
+        sync();
+        return;
+    }
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey(kUserCacheKey);
+    defaults->synchronize();
+    reloadInfo();
+}
