@@ -27,7 +27,7 @@
 #include "platform/services/contacts/ABAddressBook.h"
 #include "core/session/KLAuth.h"
 #include "social/friends/KLContactListController.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 
 namespace {
 

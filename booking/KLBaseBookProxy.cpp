@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "booking/KLBookHost.h"
+#include "shell/links/KLLinks.h"
 #include "booking/KLBookRequest.h"
 #include "booking/KLAddressView.h"
 #include "booking/KLBookingWebPages.h"
@@ -28,7 +29,7 @@
 #include "core/model/UserInfoEntity.h"
 #include "core/model/VoiceMsgEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "home/KLAdView.h"
+#include "shell/routing/KLAdView.h"
 #include "core/location/KLLocationService.h"
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -42,9 +43,7 @@
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
-#include "social/friends/KLRealmUserInfo.h"
-#include "social/friends/KLSelectFriendSegmentController.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
 
@@ -187,11 +186,8 @@ void KLBaseBookProxy::bookingSucceeded(const std::weak_ptr<KLBaseBookProxy>& pre
         return;
     }
     const auto rideId = static_cast<std::int32_t>(ride->_id);
-    auto entry = alloc<KLOrderInfoGKController>();
-    entry->init();
-    entry->setRid(std::to_string(rideId));
-    entry->setRole(1);
-    if (auto root = KLURLHandler::rootNavigationController()) {
+    auto entry = KLLinks::orderScreen({.rideId = std::to_string(rideId), .role = 1});
+    if (auto root = KLURLHandler::rootNavigationController(); root && entry) {
         std::vector<UIViewControllerRef> stack;
         if (!root->viewControllers().empty()) stack.push_back(root->viewControllers().front());
         stack.push_back(entry);
@@ -457,11 +453,8 @@ void KLBaseBookProxy::p_configureFunctionView(const std::shared_ptr<KLFunctionVi
         auto me = weak.lock();
         auto bar = weakBar.lock();
         if (!me || !bar) return;
-        auto chooser = alloc<KLSelectFriendSegmentController>();
-        chooser->init();
-        chooser->setDelegate(bar);
-        chooser->setSelectFriendInfoDic(bar->informFriendDic());
-        me->p_presentInNavigation(chooser);
+        auto chooser = KLLinks::friendPicker({.delegate = bar, .selected = bar->informFriendDic()});
+        if (chooser) me->p_presentInNavigation(chooser);
     });
     functionView->setBlockThanksFeeTouched([weak, weakBar, weakPrice] {
         auto me = weak.lock();

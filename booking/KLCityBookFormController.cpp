@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "booking/KLBookFormLayout.h"
-#include "home/KLAdView.h"
+#include "shell/routing/KLAdView.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 
 void KLCityBookFormController::viewDidLoad() {

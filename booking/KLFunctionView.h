@@ -20,7 +20,7 @@
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIView.h"
-#include "social/friends/KLSelectFriendSegmentController.h"
+#include "shell/links/KLLinks.h"
 #include "ui/media/KLButton.h"
 
 class CustomButton;

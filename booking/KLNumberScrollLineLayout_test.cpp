@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "booking/KLNumberScrollLineLayout.h"
+#include "ui/controls/KLNumberScrollLineLayout.h"
 #include "platform/uikit/collection/UICollectionView.h"
 #include "platform/uikit/collection/UICollectionViewCell.h"
 #include "tests/support/UIKitTest.h"

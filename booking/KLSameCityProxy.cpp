@@ -5,7 +5,7 @@
 #include "booking/KLTransportController.h"
 #include "booking/KLTransportSettingController.h"
 #include "core/model/RideEntity.h"
-#include "home/KLAdView.h"
+#include "shell/routing/KLAdView.h"
 #include "core/location/KLLocationService.h"
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/services/analytics/UsageAnalytics.h"

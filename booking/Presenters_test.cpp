@@ -23,7 +23,7 @@
 #include "core/model/RideEntity.h"
 #include "ui/screens/KLBaseNavigationController.h"
 #include "shell/session/KLCheckCodeController.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "shell/links/KLOrderEntry.h"
 
 namespace bookingtest {
 namespace {
@@ -255,7 +255,7 @@ TEST_F(PresentersTest, ThePhoneCheckSendsTheSameBookingOnceMoreWithTheCode) {
     ASSERT_EQ(bookings.size(), 2u);
     EXPECT_TRUE(!bookings[0].count("check_code") || bookings[0].at("check_code").empty()) << "no code the first time";
     EXPECT_EQ(bookings[1].at("check_code"), "4321");
-    auto entry = std::dynamic_pointer_cast<KLOrderInfoGKController>(top());
+    auto entry = std::dynamic_pointer_cast<KLOrderEntry>(top());
     ASSERT_TRUE(entry) << "the order entry of the new ride";
     EXPECT_EQ(entry->rid(), "100001");
     EXPECT_EQ(entry->role(), 1);

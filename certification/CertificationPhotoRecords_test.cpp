@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "certification/CarPhotoInfoEntity.h"
+#include "core/model/CarPhotoInfoEntity.h"
 #include "core/model/ReplacePhotoEntity.h"
 #include "tests/support/PlatformTest.h"
 

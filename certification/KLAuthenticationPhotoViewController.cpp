@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "booking/KLBookingWebPages.h"
-#include "certification/CarPhotoInfoEntity.h"
+#include "core/model/CarPhotoInfoEntity.h"
 #include "certification/CertificationPages.h"
 #include "certification/CertificationForm.h"
 #include "core/model/ReplacePhotoEntity.h"

@@ -1,6 +1,6 @@
 #include "certification/KLDriverLicenceEditeView.h"
 
-#include "certification/CarPhotoInfoEntity.h"
+#include "core/model/CarPhotoInfoEntity.h"
 #include "core/model/DriverEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"

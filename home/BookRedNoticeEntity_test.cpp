@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "home/BookRedNoticeEntity.h"
+#include "core/model/BookRedNoticeEntity.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "platform/foundation/storage/NSUserDefaults.h"

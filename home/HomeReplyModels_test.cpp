@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "certification/CarPhotoInfoEntity.h"
+#include "core/model/CarPhotoInfoEntity.h"
 #include "core/model/RideItemInfoEntity.h"
 #include "core/model/UserStatEntity.h"
 #include "home/StartupPageEntity.h"

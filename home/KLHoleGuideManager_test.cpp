@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "home/KLHoleGuideManager.h"
+#include "ui/KLHoleGuideManager.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controls/UIImageView.h"

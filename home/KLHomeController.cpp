@@ -21,7 +21,7 @@
 #include "platform/uikit/controllers/UITabBarItem.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "profile/me/KLVersionUpdateManager.h"
+#include "core/store/KLVersionUpdateManager.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
 #include "ui/KLSwitchControl.h"

@@ -28,7 +28,7 @@
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
 #include "platform/uikit/controls/UIPageControl.h"
-#include "profile/me/KLVersionUpdateManager.h"
+#include "core/store/KLVersionUpdateManager.h"
 #include "home/KLPopUpAdsController.h"
 #include "tests/support/PlainNavigation.h"
 #include "ui/KLSwitchControl.h"

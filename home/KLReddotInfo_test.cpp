@@ -8,11 +8,11 @@
 
 #include <functional>
 
-#include "chat/notices/KLRealmMessage.h"
+#include "core/model/KLRealmMessage.h"
 #include "chat/store/KLRecentChat.h"
 #include "core/api/KLHttpClient.h"
 #include "core/store/KLLocalCache.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/VirtualClock.h"
@@ -22,7 +22,7 @@
 #include "shell/app/KLRootTabController.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"

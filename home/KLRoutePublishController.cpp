@@ -8,7 +8,7 @@
 #include "core/api/KLPhpClient.h"
 #include "core/model/SysAdEventEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "home/KLAdView.h"
+#include "shell/routing/KLAdView.h"
 #include "core/session/KLHomeInfo.h"
 #include "home/KLMessageLeaveView.h"
 #include "home/KLRouteRequestManager.h"

@@ -13,7 +13,7 @@
 #include "booking/KLTimeView.h"
 #include "core/model/SceneEntity.h"
 #include "core/model/SysAdEventEntity.h"
-#include "home/KLAdView.h"
+#include "shell/routing/KLAdView.h"
 #include "core/session/KLHomeInfo.h"
 #include "home/KLInterCityRoutePublishController.h"
 #include "home/KLMessageLeaveView.h"

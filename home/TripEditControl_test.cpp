@@ -9,7 +9,7 @@
 #include "core/model/SetoutEntity.h"
 #include "core/model/ThroughPointEntity.h"
 #include "core/model/DriverTripEntity.h"
-#include "home/MyTripEntity.h"
+#include "core/model/MyTripEntity.h"
 #include "home/TripEditControl.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "tests/support/PlatformTest.h"

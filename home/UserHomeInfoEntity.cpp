@@ -1,6 +1,6 @@
 #include "home/UserHomeInfoEntity.h"
 
-#include "certification/CarPhotoInfoEntity.h"
+#include "core/model/CarPhotoInfoEntity.h"
 #include "core/model/RideItemInfoEntity.h"
 #include "core/model/UserStatEntity.h"
 #include "ratings/DriverComplaintEntity.h"

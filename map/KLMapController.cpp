@@ -8,19 +8,6 @@
 
 KELO_CLASS(KLMapController) {}
 
-void KLMapNavButton::initWithFrame(const CGRect& frame) {
-    UIButton::initWithFrame(frame);
-    imageView()->setContentMode(UIViewContentModeCenter);
-}
-
-CGRect KLMapNavButton::titleRectForContentRect(const CGRect& r) const {
-    return CGRectMake(0, r.size.height / 2, r.size.width, r.size.height * 0.4);
-}
-
-CGRect KLMapNavButton::imageRectForContentRect(const CGRect& r) const {
-    return CGRectMake(0, 5, r.size.width, r.size.height / 2);
-}
-
 KLMapController::~KLMapController() {
     // Released while holding the map: the map view goes with it (the next page makes a new one).
     auto object = KLMapObject::existingInstance();

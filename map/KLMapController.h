@@ -10,17 +10,10 @@
 
 #include "map/KLMapObject.h"
 #include "platform/uikit/controls/UIButton.h"
+#include "ui/controls/KLMapNavButton.h"
 #include "ui/screens/KLBaseController.h"
 
 class UIImageView;
-
-// A map page's button style: the image above the title.
-class KLMapNavButton : public UIButton {
-public:
-    void initWithFrame(const CGRect& frame) override;
-    CGRect titleRectForContentRect(const CGRect& contentRect) const override;
-    CGRect imageRectForContentRect(const CGRect& contentRect) const override;
-};
 
 class KLMapController : public KLBaseController, public KLMapObjectDelegate {
 public:

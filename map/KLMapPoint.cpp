@@ -11,7 +11,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "profile/pages/KLUserProfileCheckController.h"
+#include "shell/links/KLLinks.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/media/UIImage+Size.h"
 
@@ -25,10 +25,7 @@ void mapPointOpenDriverProfile(const std::string& userCid) {
     auto window = UIWindow::keyWindow();
     auto root = window ? std::dynamic_pointer_cast<UINavigationController>(window->rootViewController()) : nullptr;
     if (!root) return;
-    auto profile = alloc<KLUserProfileCheckController>();
-    profile->init();
-    profile->setCheckid(userCid);
-    profile->setCheckrole(2);
+    auto profile = KLLinks::profileScreen({.cid = userCid, .role = 2});
     root->pushViewController(profile, true);
 }
 

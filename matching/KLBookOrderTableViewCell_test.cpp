@@ -2,7 +2,7 @@
 // and takeable or grey look, in the general lists and in a tourist scene's list, reuse, and the
 // profile link with hostile user ids.
 
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "matching/KLBookOrderTableViewCell.h"
 
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserProfileEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "home/KLHoleGuideManager.h"
+#include "ui/KLHoleGuideManager.h"
 #include "core/session/KLHomeInfo.h"
 #include "home/KLRoutePublishController.h"
 #include "home/KLRoutePublishView.h"

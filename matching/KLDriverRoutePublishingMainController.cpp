@@ -6,7 +6,7 @@
 #include "matching/KLDriverRouteMapController.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "trip/riding/KLFloatingAdsController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 
 KELO_CLASS(KLDriverRoutePublishingMainController) {}
 

@@ -5,7 +5,7 @@
 #include "matching/KLOrderListAdapters.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "ui/screens/ZBNavigationController.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "shell/links/KLOrderEntry.h"
 
 KELO_CLASS(KLInterCityRideListController) {}
 
@@ -24,7 +24,7 @@ void KLInterCityRideListController::viewDidLoad() {
     ZBNavigationController::setNavigationBarLeftItem(0, self<UIViewController>(), SEL("goBack", &KLBaseTableController::goBack));
 }
 
-std::shared_ptr<KLOrderInfoGKController> KLInterCityRideListController::initialOrderDetailController(
+std::shared_ptr<KLOrderEntry> KLInterCityRideListController::initialOrderDetailController(
     const std::shared_ptr<RideItemInfoEntity>& item) {
     auto entry = KLOrderListController::initialOrderDetailController(item);
     if (rideEntity_) {

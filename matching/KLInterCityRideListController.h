@@ -7,6 +7,7 @@
 #include <string>
 
 #include "matching/KLOrderListController.h"
+#include "shell/links/KLOrderEntry.h"
 
 class RideEntity;
 
@@ -19,7 +20,7 @@ public:
 
     std::shared_ptr<KLOrderListAdapter> dataAdapter() override;
     void viewDidLoad() override;
-    std::shared_ptr<KLOrderInfoGKController> initialOrderDetailController(const std::shared_ptr<RideItemInfoEntity>& item) override;
+    std::shared_ptr<KLOrderEntry> initialOrderDetailController(const std::shared_ptr<RideItemInfoEntity>& item) override;
 
 private:
     std::shared_ptr<RideEntity> rideEntity_;

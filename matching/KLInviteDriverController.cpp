@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "booking/KLProxyChooseController.h"
-#include "chat/screen/SPrivateChatViewController.h"
+
 #include "chat/session/KLChatFriendSession.h"
 #include "core/api/KLPhpClient.h"
 #include "core/model/MapPointEntity.h"
@@ -27,7 +27,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "profile/pages/KLUserProfileCheckController.h"
+#include "shell/links/KLLinks.h"
 #include "ui/screens/KLBaseNavigationController.h"
 #include "ui/screens/ZBNavigationController.h"
 #include "core/session/GlobalObj.h"
@@ -80,39 +80,35 @@ void chatWithDriver(const std::shared_ptr<UINavigationController>& nav, const Ch
     auto window = UIWindow::keyWindow();
     if (auto root = window ? std::dynamic_pointer_cast<UINavigationController>(window->rootViewController()) : nullptr) {
         for (const auto& screen : root->viewControllers()) {
-            auto chat = std::dynamic_pointer_cast<SPrivateChatViewController>(screen);
-            if (chat && chat->otherCid() == cid) {
-                root->popToViewController(chat, true);
+            if (KLLinks::chatPeer(screen) == cid) {
+                root->popToViewController(screen, true);
                 return;
             }
         }
     }
-    auto chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
-        UIStoryboard::storyboardWithName("CoreBusiness", nullptr)->instantiateViewControllerWithIdentifier("SPrivateChatViewController"));
-    if (!chat) return;
+    KLChatLink link;
     if (driver.is_object()) {
-        chat->setOtherCid(cid);
-        chat->setOtherAvatar(MatchingViewParts::text(driver, target.avatarKey.c_str()));
-        chat->setOtherName(MatchingViewParts::text(driver, "name"));
+        link.otherCid = cid;
+        link.otherAvatar = MatchingViewParts::text(driver, target.avatarKey.c_str());
+        link.otherName = MatchingViewParts::text(driver, "name");
         const Json* gender = platform::jsonMember(driver, "gender");
-        chat->setOtherGender(gender ? Value::fromJson(*gender) : Value());
-        chat->setOtherPhone(MatchingViewParts::text(driver, "phone"));
+        link.otherGender = gender ? Value::fromJson(*gender) : Value();
+        link.otherPhone = MatchingViewParts::text(driver, "phone");
     }
-    chat->setTripId(target.tripId);
-    chat->setFate_score(target.fateScore);
-    chat->setFate_url(target.fateUrl);
-    if (target.idType) chat->setIdType(*target.idType);
-    if (target.ride) chat->setRideEntity(target.ride);
-    if (target.tripIdInserted) chat->setTripIdInserted(*target.tripIdInserted);
+    link.tripId = target.tripId;
+    link.fateScore = target.fateScore;
+    link.fateUrl = target.fateUrl;
+    link.idType = target.idType;
+    link.ride = target.ride;
+    link.tripIdInserted = target.tripIdInserted;
+    auto chat = KLLinks::chatScreen(link);
+    if (!chat) return;
     UsageAnalytics::primary()->event("taxi_driver_chat");
     if (nav) nav->pushViewController(chat, true);
 }
 
 void viewDriverProfile(const std::shared_ptr<UINavigationController>& nav, const std::string& cid) {
-    auto profile = alloc<KLUserProfileCheckController>();
-    profile->init();
-    profile->setCheckid(cid);
-    profile->setIgnoreCheckRole(true);
+    auto profile = KLLinks::profileScreen({.cid = cid, .ignoreRole = true});
     if (nav) nav->pushViewController(profile, true);
 }
 

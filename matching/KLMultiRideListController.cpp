@@ -15,7 +15,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "ui/screens/ZBNavigationController.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "shell/links/KLOrderEntry.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 
@@ -73,7 +73,7 @@ void KLMultiRideListController::updateCellDistanceForIndex(const UITableViewCell
     order->setNeedsLayout();
 }
 
-std::shared_ptr<KLOrderInfoGKController> KLMultiRideListController::initialOrderDetailController(
+std::shared_ptr<KLOrderEntry> KLMultiRideListController::initialOrderDetailController(
     const std::shared_ptr<RideItemInfoEntity>& item) {
     auto entry = KLOrderListController::initialOrderDetailController(item);
     entry->setInsert(rideId_.value_or(""));

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "matching/KLOrderListController.h"
+#include "shell/links/KLOrderEntry.h"
 
 class RideEntity;
 
@@ -27,7 +28,7 @@ public:
     void multiRule();
     void reloadData() override;
     void updateCellDistanceForIndex(const UITableViewCellRef& cell, const NSIndexPath& indexPath) override;
-    std::shared_ptr<KLOrderInfoGKController> initialOrderDetailController(const std::shared_ptr<RideItemInfoEntity>& item) override;
+    std::shared_ptr<KLOrderEntry> initialOrderDetailController(const std::shared_ptr<RideItemInfoEntity>& item) override;
 
 private:
     std::optional<std::string> rideId_;

@@ -24,7 +24,8 @@
 #include "shell/push/KLDriverPushInfo.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLUser.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "shell/links/KLOrderEntry.h"
+#include "shell/links/KLLinks.h"
 #include "ui/KLPalette.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 #include "ui/overlays/KLActivityIndicatorView.h"
@@ -244,10 +245,10 @@ std::optional<CGFloat> KLOrderListController::tableViewEstimatedHeightForRowAtIn
     return kShortRowHeight;
 }
 
-std::shared_ptr<KLOrderInfoGKController> KLOrderListController::initialOrderDetailController(
+std::shared_ptr<KLOrderEntry> KLOrderListController::initialOrderDetailController(
     const std::shared_ptr<RideItemInfoEntity>& item) {
-    auto entry = alloc<KLOrderInfoGKController>();
-    entry->init();
+    auto entry = KLLinks::orderEntry();
+    if (!entry) return nullptr;
     // Ids are 64-bit: written in full, never cut to 32 bits.
     entry->setRid(std::to_string(item ? item->_id : 0));
     entry->setRole(2);
@@ -259,5 +260,6 @@ void KLOrderListController::tableViewDidSelectRowAtIndexPath(const UITableViewRe
     auto item = rideItemAtRow(indexPath.row());
     if (!item) return;
     auto entry = initialOrderDetailController(item);
-    if (entry && navigationController()) navigationController()->pushViewController(entry, true);
+    auto screen = std::dynamic_pointer_cast<UIViewController>(entry);
+    if (screen && navigationController()) navigationController()->pushViewController(screen, true);
 }

@@ -20,10 +20,10 @@
 #include <string>
 
 #include "ui/screens/KLRefreshTableController.h"
+#include "shell/links/KLOrderEntry.h"
 
 class KLActivityIndicatorView;
 class KLBookOrderWatermarkView;
-class KLOrderInfoGKController;
 class KLOrderListAdapter;
 class MapPointEntity;
 class UILabel;
@@ -61,7 +61,7 @@ public:
     virtual void reloadData();
     virtual void updateCellDistanceForIndex(const UITableViewCellRef& cell, const NSIndexPath& indexPath);
     // The order entry to push for an item.
-    virtual std::shared_ptr<KLOrderInfoGKController> initialOrderDetailController(const std::shared_ptr<RideItemInfoEntity>& item);
+    virtual std::shared_ptr<KLOrderEntry> initialOrderDetailController(const std::shared_ptr<RideItemInfoEntity>& item);
     void gotoVerifyDriver();
     // 0 not certified; certified: 2 when the account is not normal, -1 when the licence may be
     // replaced, else 0.

@@ -13,7 +13,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "ui/screens/ZBNavigationController.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "shell/links/KLOrderEntry.h"
 #include "ui/KLLabel.h"
 
 KELO_CLASS(KLScenePassengerOrderListController) {}
@@ -49,7 +49,7 @@ std::optional<CGFloat> KLScenePassengerOrderListController::tableViewHeightForRo
     return hasDriver && platform::stringValue(*item, "status").value_or("") != "new" ? kTallRowHeight : kShortRowHeight;
 }
 
-std::shared_ptr<KLOrderInfoGKController> KLScenePassengerOrderListController::initialOrderDetailController(
+std::shared_ptr<KLOrderEntry> KLScenePassengerOrderListController::initialOrderDetailController(
     const std::shared_ptr<RideItemInfoEntity>& item) {
     auto entry = KLOrderListController::initialOrderDetailController(item);
     entry->setRole(static_cast<long>(role_));
@@ -97,7 +97,7 @@ std::optional<CGFloat> KLNearbyPassengerOrderListController::tableViewHeightForR
     return isNew ? kShortRowHeight : kTallRowHeight;
 }
 
-std::shared_ptr<KLOrderInfoGKController> KLNearbyPassengerOrderListController::initialOrderDetailController(
+std::shared_ptr<KLOrderEntry> KLNearbyPassengerOrderListController::initialOrderDetailController(
     const std::shared_ptr<RideItemInfoEntity>& item) {
     auto entry = KLOrderListController::initialOrderDetailController(item);
     entry->setRole(1);

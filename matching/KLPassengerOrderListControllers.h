@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "matching/KLOrderListController.h"
+#include "shell/links/KLOrderEntry.h"
 
 class SceneEntity;
 
@@ -26,7 +27,7 @@ public:
     void viewDidLoad() override;
     UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) override;
     std::optional<CGFloat> tableViewHeightForRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) override;
-    std::shared_ptr<KLOrderInfoGKController> initialOrderDetailController(const std::shared_ptr<RideItemInfoEntity>& item) override;
+    std::shared_ptr<KLOrderEntry> initialOrderDetailController(const std::shared_ptr<RideItemInfoEntity>& item) override;
 
 private:
     std::int64_t role_ = 1;
@@ -37,5 +38,5 @@ public:
     std::shared_ptr<KLOrderListAdapter> dataAdapter() override;
     UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) override;
     std::optional<CGFloat> tableViewHeightForRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) override;
-    std::shared_ptr<KLOrderInfoGKController> initialOrderDetailController(const std::shared_ptr<RideItemInfoEntity>& item) override;
+    std::shared_ptr<KLOrderEntry> initialOrderDetailController(const std::shared_ptr<RideItemInfoEntity>& item) override;
 };

@@ -23,7 +23,7 @@
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/table/UITableView.h"
 #include "ui/screens/ZBNavigationController.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "shell/links/KLOrderEntry.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
@@ -204,7 +204,7 @@ void KLRouteSearchingListController::updateCellDistanceForIndex(const UITableVie
     order->setNeedsLayout();
 }
 
-std::shared_ptr<KLOrderInfoGKController> KLRouteSearchingListController::initialOrderDetailController(
+std::shared_ptr<KLOrderEntry> KLRouteSearchingListController::initialOrderDetailController(
     const std::shared_ptr<RideItemInfoEntity>& item) {
     auto entry = KLOrderListController::initialOrderDetailController(item);
     if (entry && route_) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "matching/KLOrderListController.h"
+#include "shell/links/KLOrderEntry.h"
 #include "ui/KLAlertView.h"
 
 class BasicRouteEntity;
@@ -43,7 +44,7 @@ public:
     void refreshSucceeded() override;
     void reloadData() override;
     void updateCellDistanceForIndex(const UITableViewCellRef& cell, const NSIndexPath& indexPath) override;
-    std::shared_ptr<KLOrderInfoGKController> initialOrderDetailController(const std::shared_ptr<RideItemInfoEntity>& item) override;
+    std::shared_ptr<KLOrderEntry> initialOrderDetailController(const std::shared_ptr<RideItemInfoEntity>& item) override;
 
     std::shared_ptr<KLDriverRoutePublishingHeaderView> headerView();
     UIViewRef footerView();

@@ -22,7 +22,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UITapGestureRecognizer.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "ui/KLPalette.h"
 #include "ui/NSDate+Stringfied.h"
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chat/screen/SPrivateChatViewController.h"
+#include "shell/links/KLLinks.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/model/RideItemInfoEntity.h"
@@ -26,7 +26,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "ui/screens/ZBNavigationController.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "shell/links/KLOrderEntry.h"
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"
 
@@ -158,7 +158,7 @@ void KLSameWayPassengerListController::updateCellDistanceForIndex(const UITableV
     order->setNeedsLayout();
 }
 
-std::shared_ptr<KLOrderInfoGKController> KLSameWayPassengerListController::initialOrderDetailController(
+std::shared_ptr<KLOrderEntry> KLSameWayPassengerListController::initialOrderDetailController(
     const std::shared_ptr<RideItemInfoEntity>& item) {
     auto entry = KLOrderListController::initialOrderDetailController(item);
     entry->setRole(1);
@@ -238,13 +238,10 @@ void KLSameWayDriverListController::addFriendResult(long result) {
 void KLSameWayDriverListController::startChat(const std::shared_ptr<KLSameWayDriverCell>& cell) {
     const Json* info = cell && cell->driver() ? platform::jsonMember(*cell->driver(), "driver_info") : nullptr;
     if (!info || !info->is_object()) return;
-    auto chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
-        UIStoryboard::storyboardWithName("CoreBusiness", nullptr)->instantiateViewControllerWithIdentifier("SPrivateChatViewController"));
-    if (!chat) return;
-    chat->setOtherCid(platform::stringValue(*info, "cid").value_or(""));
-    chat->setOtherAvatar(platform::stringValue(*info, "img_url").value_or(""));
-    chat->setOtherName(platform::stringValue(*info, "name").value_or(""));
     const Json* gender = platform::jsonMember(*info, "gender");
-    chat->setOtherGender(gender ? Value::fromJson(*gender) : Value());
-    if (navigationController()) navigationController()->pushViewController(chat, true);
+    auto chat = KLLinks::chatScreen({.otherCid = platform::stringValue(*info, "cid").value_or(""),
+                                     .otherAvatar = platform::stringValue(*info, "img_url").value_or(""),
+                                     .otherName = platform::stringValue(*info, "name").value_or(""),
+                                     .otherGender = gender ? Value::fromJson(*gender) : Value()});
+    if (chat && navigationController()) navigationController()->pushViewController(chat, true);
 }

@@ -14,9 +14,10 @@
 #include <optional>
 
 #include "matching/KLOrderListController.h"
+#include "shell/links/KLOrderEntry.h"
 #include "matching/KLRouteListController.h"
 #include "matching/KLSameWayDriverCell.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 
 class RideEntity;
 
@@ -48,7 +49,7 @@ public:
     void viewDidLoad() override;
     UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) override;
     void updateCellDistanceForIndex(const UITableViewCellRef& cell, const NSIndexPath& indexPath) override;
-    std::shared_ptr<KLOrderInfoGKController> initialOrderDetailController(const std::shared_ptr<RideItemInfoEntity>& item) override;
+    std::shared_ptr<KLOrderEntry> initialOrderDetailController(const std::shared_ptr<RideItemInfoEntity>& item) override;
 
 private:
     std::shared_ptr<RideEntity> lastRideEntity_;

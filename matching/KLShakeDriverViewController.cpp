@@ -24,7 +24,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CAMediaTimingFunction.h"
-#include "profile/pages/KLUserProfileCheckController.h"
+#include "shell/links/KLLinks.h"
 #include "ui/screens/ZBNavigationController.h"
 #include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
@@ -237,10 +237,7 @@ void KLShakeDriverViewController::sendShakeDriverRequest() {
 
 void KLShakeDriverViewController::checkDriverShakedOut() {
     UsageAnalytics::primary()->event("p_shake_checkpersonalhome");
-    auto profile = alloc<KLUserProfileCheckController>();
-    profile->init();
     const auto& driver = lastResult_ ? lastResult_->driver_info : nullptr;
-    profile->setCheckid(driver ? driver->driver_cid : std::string());
-    profile->setCheckrole(2);
+    auto profile = KLLinks::profileScreen({.cid = driver ? driver->driver_cid : std::string(), .role = 2});
     if (auto nav = navigationController()) nav->pushViewController(profile, true);
 }

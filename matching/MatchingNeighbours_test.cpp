@@ -8,7 +8,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "social/friends/KLMyAttentionController.h"
 #include "social/friends/KLRequestFriendController.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/text/KLTextInputView.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "matching/KLDriverRouteCell.h"
 #include "matching/KLOrderAddressView.h"
 #include "matching/KLOrderSortController.h"

@@ -30,7 +30,7 @@
 #include "shell/push/KLDriverPushInfo.h"
 #include "shell/routing/KLWebViewController.h"
 #include "shell/session/KLLoginView.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "shell/links/KLOrderEntry.h"
 #include "ui/KLLabel.h"
 #include "ui/KLSegementControl.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
@@ -65,10 +65,10 @@ protected:
     CGFloat heightOf(const std::shared_ptr<KLOrderListController>& list, NSInteger index) {
         return list->tableViewHeightForRowAtIndexPath(list->tableView(), NSIndexPath::indexPathForRowInSection(index, 0)).value_or(-1);
     }
-    std::shared_ptr<KLOrderInfoGKController> tapRow(const std::shared_ptr<KLOrderListController>& list, NSInteger index) {
+    std::shared_ptr<KLOrderEntry> tapRow(const std::shared_ptr<KLOrderListController>& list, NSInteger index) {
         list->tableViewDidSelectRowAtIndexPath(list->tableView(), NSIndexPath::indexPathForRowInSection(index, 0));
         ui.settle();
-        return std::dynamic_pointer_cast<KLOrderInfoGKController>(nav->topViewController());
+        return std::dynamic_pointer_cast<KLOrderEntry>(nav->topViewController());
     }
     void loaded() {
         settle();

@@ -27,7 +27,7 @@
 #include "platform/uikit/view/CALayer.h"
 #include "profile/pages/KLUserProfileCheckController.h"
 #include "core/session/GlobalObj.h"
-#include "trip/riding/KLFloatingAdsController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 #include "ui/text/KLTextInputView.h"
 
 namespace {

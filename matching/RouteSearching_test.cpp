@@ -27,7 +27,7 @@
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
 #include "shell/session/KLLoginView.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "shell/links/KLOrderEntry.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 
 namespace {
@@ -258,7 +258,7 @@ TEST_F(RouteSearchingTest, DistancesRunFromTheRoutesEnds) {
     // An opened order carries the route as its accessory line.
     screen->tableViewDidSelectRowAtIndexPath(screen->tableView(), NSIndexPath::indexPathForRowInSection(0, 0));
     ui.settle();
-    auto entry = std::dynamic_pointer_cast<KLOrderInfoGKController>(nav->topViewController());
+    auto entry = std::dynamic_pointer_cast<KLOrderEntry>(nav->topViewController());
     ASSERT_TRUE(entry);
     ASSERT_TRUE(entry->accessoryLine());
     EXPECT_EQ(entry->accessoryLine()->from_poi->short_address, "徐家汇");

@@ -2,7 +2,7 @@
 // (not for intercity or tourism rides, rebuilt without stacking), the route and passenger tabs'
 // rows and what they open, and "更多顺路车主" with its greeting and chat.
 
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "matching/KLSameWayRideListWrapperController.h"
 
 #include "chat/screen/SPrivateChatViewController.h"
@@ -25,7 +25,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "social/friends/KLRequestFriendController.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "shell/links/KLOrderEntry.h"
 #include "ui/KLLabel.h"
 
 namespace {
@@ -194,7 +194,7 @@ TEST_F(SameWayPageTest, RoutesAndPassengersAreMeasuredFromMyRide) {
     }
     passengers->tableViewDidSelectRowAtIndexPath(passengers->tableView(), NSIndexPath::indexPathForRowInSection(0, 0));
     ui.settle();
-    auto entry = std::dynamic_pointer_cast<KLOrderInfoGKController>(nav->topViewController());
+    auto entry = std::dynamic_pointer_cast<KLOrderEntry>(nav->topViewController());
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->role(), 1);
     EXPECT_EQ(entry->fromType(), 10);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/api/KLPhpClient.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/text/UIFont.h"
@@ -20,7 +20,7 @@
 #include "ratings/KLSendJudgeWrapController.h"
 #include "ui/screens/ZBNavigationController.h"
 #include "core/session/KLAuth.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "shell/links/KLLinks.h"
 #include "ui/KLPalette.h"
 #include "ui/KLSegementControl.h"
 #include "ui/UIViewController+ModalPresent.h"
@@ -372,11 +372,8 @@ void KLAllJudgementsViewController::handlerForIndex(long action, const NSIndexPa
         }
         case 2: {
             analytics->event(analyticsEvent(2, currentRole_));
-            auto order = alloc<KLOrderInfoGKController>();
-            order->init();
-            order->setRid(KLReviewItem::rideId(*item));
-            order->setRole(currentRole_);
-            if (auto navigation = navigationController()) navigation->pushViewController(order, true);
+            auto order = KLLinks::orderScreen({.rideId = KLReviewItem::rideId(*item), .role = currentRole_});
+            if (auto navigation = navigationController(); navigation && order) navigation->pushViewController(order, true);
             return;
         }
         case 3: {

@@ -24,7 +24,7 @@
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "profile/service/FeedBackV3Entity.h"
+#include "core/model/FeedBackV3Entity.h"
 #include "ratings/InputView.h"
 #include "ratings/KLFeedBackEntity.h"
 #include "ratings/KLFeedBackHeaderView.h"

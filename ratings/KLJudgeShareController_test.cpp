@@ -15,7 +15,7 @@
 #include "ratings/KLJudgeShareController.h"
 #include "ratings/RatingsScreenTest_test.h"
 #include "core/session/GlobalObj.h"
-#include "social/share/SNSShareObject.h"
+#include "shell/share/SNSShareObject.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/NSValue.h"
-#include "profile/me/Version.h"
+#include "core/util/Version.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLURLHandler.h"
 #include "shell/routing/KLWebViewController.h"

@@ -13,7 +13,7 @@
 #include "ratings/KLReviewAnswer.h"
 #include "ratings/KLReviewItem.h"
 #include "core/session/KLAuth.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "shell/links/KLLinks.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -159,11 +159,8 @@ void KLJudgementsMessageController::handler(long action) {
         case 2: {
             dismissInput();
             analytics->event(driver ? "d_comment_evaluate" : "p_comment_evaluate");
-            auto order = alloc<KLOrderInfoGKController>();
-            order->init();
-            order->setRid(KLReviewItem::rideId(*judgement_));
-            order->setRole(currentRole_);
-            if (auto navigation = navigationController()) navigation->pushViewController(order, true);
+            auto order = KLLinks::orderScreen({.rideId = KLReviewItem::rideId(*judgement_), .role = currentRole_});
+            if (auto navigation = navigationController(); navigation && order) navigation->pushViewController(order, true);
             return;
         }
         default: return;

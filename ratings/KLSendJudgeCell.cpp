@@ -9,7 +9,7 @@
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/view/CALayer.h"
-#include "profile/pages/KLUserProfileCheckController.h"
+#include "shell/links/KLLinks.h"
 #include "ratings/KLReviewItem.h"
 #include "ratings/KLUserCommentsCell.h"
 #include "shell/routing/KLURLHandler.h"
@@ -171,9 +171,6 @@ void KLSendJudgeCell::touchableLabelTouchCancelled(const std::shared_ptr<Touchab
 void KLSendJudgeCell::touchableLabelTouchEndedOnCharacter(const std::shared_ptr<TouchableCharacterLabel>&, NSUInteger index) {
     colourName(false);
     if (!isOnName(index)) return;
-    auto profile = alloc<KLUserProfileCheckController>();
-    profile->init();
-    profile->setCheckid(sentText(toUser, "cid"));
-    profile->setCheckrole(role == 2 ? 1 : 2);
+    auto profile = KLLinks::profileScreen({.cid = sentText(toUser, "cid"), .role = role == 2 ? 1 : 2});
     if (auto root = KLURLHandler::rootNavigationController()) root->pushViewController(profile, true);
 }

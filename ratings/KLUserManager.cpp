@@ -9,7 +9,7 @@
 #include "platform/foundation/logging/Log.h"
 #include "platform/services/objectdb/RLMRealm.h"
 #include "core/session/KLAuth.h"
-#include "social/friends/KLRealmUserInfo.h"
+#include "core/model/KLRealmUserInfo.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/services/objectdb/RLMRealm.h"
 #include "ratings/KLUserManager.h"
 #include "core/session/KLAuth.h"
-#include "social/friends/KLRealmUserInfo.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "tests/support/NetworkTest.h"
 #include "ui/overlays/KLNotifyView.h"
 

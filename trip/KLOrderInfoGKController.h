@@ -20,27 +20,28 @@
 #include <string>
 
 #include "platform/foundation/values/Json.h"
+#include "shell/links/KLOrderEntry.h"
 #include "ui/screens/KLBaseController.h"
 
 class MapLineEntity;
 class UILabel;
 
-class KLOrderInfoGKController : public KLBaseController {
+class KLOrderInfoGKController : public KLBaseController, public KLOrderEntry {
 public:
     KLOrderInfoGKController();
 
-    const std::string& rid() const { return rid_; }
-    void setRid(std::string value) { rid_ = std::move(value); }
-    long role() const { return role_; }
-    void setRole(long value) { role_ = value; }
-    long fromType() const { return fromType_; }
-    void setFromType(long value) { fromType_ = value; }
-    const std::string& insert() const { return insert_; }
-    void setInsert(std::string value) { insert_ = std::move(value); }
-    const Json& fromRide() const { return *fromRide_; }
-    void setFromRide(const Json& ride);
-    const std::shared_ptr<MapLineEntity>& accessoryLine() const { return accessoryLine_; }
-    void setAccessoryLine(std::shared_ptr<MapLineEntity> line) { accessoryLine_ = std::move(line); }
+    const std::string& rid() const override { return rid_; }
+    void setRid(std::string value) override { rid_ = std::move(value); }
+    long role() const override { return role_; }
+    void setRole(long value) override { role_ = value; }
+    long fromType() const override { return fromType_; }
+    void setFromType(long value) override { fromType_ = value; }
+    const std::string& insert() const override { return insert_; }
+    void setInsert(std::string value) override { insert_ = std::move(value); }
+    const Json& fromRide() const override { return *fromRide_; }
+    void setFromRide(const Json& ride) override;
+    const std::shared_ptr<MapLineEntity>& accessoryLine() const override { return accessoryLine_; }
+    void setAccessoryLine(std::shared_ptr<MapLineEntity> line) override { accessoryLine_ = std::move(line); }
 
     // Detail requests sent so far.
     int loadCount() const { return loadCount_; }

@@ -9,7 +9,7 @@
 #include "core/store/CoreDataManager.h"
 #include "core/store/DataControlCenter.h"
 #include "core/store/DataControlRender.h"
-#include "home/MyTripEntity.h"
+#include "core/model/MyTripEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/logging/Log.h"

@@ -6,7 +6,7 @@
 #include "chat/cells/ChatUtils+Date.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/store/KLRecentChat.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"

@@ -1,9 +1,9 @@
 #include "chat/notices/KLPrivateSysMessageController.h"
 
-#include "chat/notices/KLRealmMessage.h"
+#include "core/model/KLRealmMessage.h"
 #include "chat/notices/PrivateSysMessageCell.h"
 #include "core/util/ApplicationUtils.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/table/UITableView.h"

@@ -2,7 +2,7 @@
 
 #include "core/api/HttpManager.h"
 #include "core/util/ApplicationUtils.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/table/UITableView.h"
 #include "ui/screens/ZBNavigationController.h"

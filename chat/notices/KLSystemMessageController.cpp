@@ -5,7 +5,7 @@
 #include "chat/notices/PrivateSysMessageCell.h"
 #include "core/api/KLPhpClient.h"
 #include "core/util/ApplicationUtils.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/table/UITableView.h"

@@ -8,7 +8,7 @@
 #include "chat/notices/KLMessageController.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/store/KLRecentChat.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "core/session/KLAuth.h"
 #include "platform/services/objectdb/RLMResults.h"

@@ -9,7 +9,7 @@
 #include "chat/ChatTest_test.h"
 #include "chat/notices/KLSystemActivitiesController.h"
 #include "chat/notices/KLSystemMessageController.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "tests/support/PlainNavigation.h"
 

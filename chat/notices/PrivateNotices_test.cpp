@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/ChatTest_test.h"
-#include "chat/notices/KLRealmMessage.h"
+#include "core/model/KLRealmMessage.h"
 #include "chat/notices/KLPrivateSysMessageController.h"
 #include "chat/notices/PrivateSysMessageCell.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/app/UIApplication.h"

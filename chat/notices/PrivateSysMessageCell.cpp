@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chat/notices/KLRealmMessage.h"
+#include "core/model/KLRealmMessage.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/time/DateFormatterCache.h"
 #include "platform/graphics/UIImage.h"

@@ -23,8 +23,8 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "ui/screens/KLBaseNavigationController.h"
-#include "social/share/KLShareActionController.h"
-#include "social/share/SNSShareObject.h"
+#include "shell/share/KLShareActionController.h"
+#include "shell/share/SNSShareObject.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/ViewZoom.h"
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/cells/ChatMessageTextCell.h"
+#include "shell/links/KLLinks.h"
 #include "chat/cells/ChatUtils+Date.h"
 #include "chat/cells/RichMsgBaseCell.h"
 #include "chat/cells/XWeakTextMessageCell.h"
@@ -27,7 +28,7 @@
 #include "core/model/UserSimpleEntity.h"
 #include "core/store/CoreDataManager.h"
 #include "core/util/ApplicationUtils.h"
-#include "home/KLHoleGuideManager.h"
+#include "ui/KLHoleGuideManager.h"
 #include "map/KLMapController.h"
 #include "map/KLMapPaopaoView.h"
 #include "map/KLMapPoint.h"
@@ -57,13 +58,12 @@
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "profile/pages/KLUserProfileCheckController.h"
 #include "shell/routing/KLURLHandler.h"
 #include "ui/screens/ZBNavigationController.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLUser.h"
-#include "social/friends/KLRealmUserInfo.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "core/model/KLRealmUserInfo.h"
+#include "shell/links/KLOrderEntry.h"
 #include "ui/overlays/KLPopoverView.h"
 #include "ui/text/KLLinkOpener.h"
 
@@ -1287,16 +1287,13 @@ void SPrivateChatViewController::checkOrderInfoByRideIdLastRideIdRole(const std:
     auto navigation = KLURLHandler::rootNavigationController();
     if (!navigation) navigation = navigationController();
     if (!navigation) return;
-    auto order = alloc<KLOrderInfoGKController>();
-    order->init();
-    order->setRid(rideId);
-    order->setInsert(insertRideId);
-    order->setRole(role);
+    auto order = KLLinks::orderScreen({.rideId = rideId, .role = role, .insert = insertRideId});
+    if (!order) return;
     std::vector<UIViewControllerRef> stack;
     bool found = false;
     for (const auto& screen : navigation->viewControllers()) {
         stack.push_back(screen);
-        if (std::dynamic_pointer_cast<KLOrderInfoGKController>(screen)) {
+        if (std::dynamic_pointer_cast<KLOrderEntry>(screen)) {
             found = true;
             break;
         }
@@ -1379,12 +1376,8 @@ void SPrivateChatViewController::messageCellDidTapAvatar(const std::string& send
         navigation->popViewControllerAnimated(true);
         return;
     }
-    auto profile = alloc<KLUserProfileCheckController>();
-    profile->init();
-    profile->setCheckid(senderId);
-    profile->setCheckrole(static_cast<int>(otherRole_));
-    profile->setIgnoreCheckRole(true);
-    profile->setIsProfileCheckFromChat(true);
+    auto profile =
+        KLLinks::profileScreen({.cid = senderId, .role = static_cast<int>(otherRole_), .ignoreRole = true, .fromChat = true});
     navigation->pushViewController(profile, true);
 }
 

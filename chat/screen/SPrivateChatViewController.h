@@ -42,7 +42,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "ui/screens/KLBaseController.h"
 #include "shell/push/KLMessageHandler.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "ui/KLAlertView.h"
 
 class ChatMessageEntity;

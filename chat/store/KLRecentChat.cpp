@@ -3,7 +3,7 @@
 #include "chat/store/CoreDataManager+Chat.h"
 #include "core/api/KLServerConfig.h"
 #include "core/store/KLRealmService.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/text/NSCharacterSet.h"
 #include "platform/foundation/text/NSString.h"

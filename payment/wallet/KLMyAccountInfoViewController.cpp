@@ -1,6 +1,6 @@
 #include "payment/wallet/KLMyAccountInfoViewController.h"
 
-#include "home/BookRedNoticeEntity.h"
+#include "core/model/BookRedNoticeEntity.h"
 #include "payment/coupon/KLDiscountViewController.h"
 #include "payment/wallet/KLPurseViewController.h"
 #include "platform/foundation/base/ClassRegistry.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/api/KLHttpClient.h"
-#include "home/BookRedNoticeEntity.h"
+#include "core/model/BookRedNoticeEntity.h"
 #include "payment/PaymentPeerTest_test.h"
 #include "payment/coupon/KLDiscountViewController.h"
 #include "payment/wallet/KLMyAccountInfoViewController.h"

@@ -7,7 +7,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISwitch.h"
-#include "profile/me/KLNormalSwitchCell.h"
+#include "ui/KLNormalSwitchCell.h"
 #include "ui/screens/ZBNavigationController.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"

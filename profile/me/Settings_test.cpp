@@ -15,7 +15,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "profile/me/KLAboutController.h"
-#include "profile/me/KLNormalSwitchCell.h"
+#include "ui/KLNormalSwitchCell.h"
 #include "profile/me/KLPrivacySettingController.h"
 #include "profile/me/KLSettingController.h"
 #include "ratings/KLBlackListViewController.h"

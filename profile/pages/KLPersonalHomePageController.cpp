@@ -5,7 +5,7 @@
 #include "core/api/KLPhpClient.h"
 #include "core/api/KLServerConfig.h"
 #include "core/model/UserInfoEntity.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UINib.h"

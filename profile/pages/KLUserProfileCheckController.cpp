@@ -13,7 +13,7 @@
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserSimpleEntity.h"
 #include "core/model/UserStatEntity.h"
-#include "chat/screen/SPrivateChatViewController.h"
+#include "shell/links/KLLinks.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/services/analytics/UsageAnalytics.h"
@@ -369,16 +369,13 @@ void KLUserProfileCheckController::addFriend() {
             goBack();
             return;
         }
-        auto board = UIStoryboard::storyboardWithName("CoreBusiness", nullptr);
-        auto chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
-            board ? board->instantiateViewControllerWithIdentifier("SPrivateChatViewController") : nullptr);
+        auto chat = KLLinks::chatScreen({.otherCid = checkid_,
+                                         .otherAvatar = userInfo_->logourl,
+                                         .otherName = userInfo_->name,
+                                         .otherGender = Value(std::to_string(userInfo_->gender)),
+                                         .otherPhone = userInfo_->phone,
+                                         .fromOtherUserProfile = true});
         if (!chat) return;
-        chat->setOtherCid(checkid_);
-        chat->setOtherAvatar(userInfo_->logourl);
-        chat->setOtherName(userInfo_->name);
-        chat->setOtherGender(Value(std::to_string(userInfo_->gender)));
-        chat->setOtherPhone(userInfo_->phone);
-        chat->setFromOtherUserProfile(true);
         if (auto nav = navigationController()) nav->pushViewController(chat, true);
         return;
     }

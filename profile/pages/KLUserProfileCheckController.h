@@ -18,7 +18,7 @@
 #include "profile/pages/KLUserProfileHeaderV2Cell.h"
 #include "profile/tags/KLMyTagsCell.h"
 #include "ui/screens/KLBaseTableController.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "ui/KLAlertView.h"
 
 class KLFriendManger;

@@ -8,7 +8,7 @@
 
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserSimpleEntity.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/NSParagraphStyle.h"
 #include "platform/uikit/controllers/UINib.h"

@@ -7,7 +7,7 @@
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "profile/service/FeedBackV3Entity.h"
+#include "core/model/FeedBackV3Entity.h"
 #include "ui/NSDate+Stringfied.h"
 
 KELO_CLASS(FeedBackFrameModel) {}

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/model/UserInfoEntity.h"
-#include "home/BookRedNoticeEntity.h"
+#include "core/model/BookRedNoticeEntity.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/UIFont.h"
@@ -18,7 +18,7 @@
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "profile/service/FeedBackFrameModel.h"
-#include "profile/service/FeedBackV3Entity.h"
+#include "core/model/FeedBackV3Entity.h"
 #include "profile/service/KLCustomServicerCell.h"
 #include "profile/service/KLCustomerServiceController.h"
 #include "profile/service/KLFeedBackShowListEntity.h"

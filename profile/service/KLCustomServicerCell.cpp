@@ -7,7 +7,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "profile/service/FeedBackFrameModel.h"
-#include "profile/service/FeedBackV3Entity.h"
+#include "core/model/FeedBackV3Entity.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLCustomServicerCell) {}

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chat/legacy/MessageGetControl.h"
 #include "core/api/JsonUtils.h"
+#include "shell/links/KLLinks.h"
 #include "core/api/KLPhpClient.h"
 #include "core/api/KLServerConfig.h"
 #include "core/model/UserInfoEntity.h"
@@ -13,7 +13,6 @@
 #include "core/session/KLHomeInfo.h"
 #include "core/location/KLCityManagner.h"
 #include "core/location/KLLocationService.h"
-#include "map/KLMapObject.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/base/Singleton.h"
@@ -34,7 +33,6 @@
 #include "platform/uikit/view/UIDevice.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "ratings/KLUserManager.h"
 #include "shell/app/KLApplicationLauncher.h"
 #include "shell/app/KLApplicationShortcuts.h"
 #include "shell/app/KLRootNavigation.h"
@@ -46,8 +44,7 @@
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
 #include "core/session/PushNotificationCenter.h"
-#include "social/publish/KLPostUtil.h"
-#include "social/share/TarvelSNS.h"
+#include "shell/share/TarvelSNS.h"
 
 KELO_CLASS(AppDelegate) {}
 
@@ -110,7 +107,7 @@ std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const 
     DataControlCenter::sharedConstantWithDBName("tamu.sqlite");
     WebImageManager::sharedManager();
     KLLocationService::defaultService();
-    KLMapObject::shareInstance();
+    KLLinks::prepareMap();
     KLCityManagner::sharedManager();
 
     if (!ApplicationUtils::isSimulatorPlatform()) {
@@ -143,7 +140,7 @@ std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const 
     WXApi::registerApp(appDelegateInfo("KeloWeChatAppId"));
     // The simulator's operator also plays the payment providers: the outside apps tell it.
     if (KLServerConfig::Enviroment() == "simulator") platform::OutsideApps::setServiceAddress(KLServerConfig::ApiHost());
-    KLPostUtil::checkAndSendAllCachedPostWithSuccess(nullptr, nullptr);
+    KLLinks::sendCachedPosts();
     analytics->event("app_wakeup");
     return true;
 }
@@ -259,7 +256,7 @@ void AppDelegate::customMessageReceived(const std::shared_ptr<NSNotification>& n
     const Json extrasJson = extras.toJson();
     const Value refresh = JsonUtils::getValue(3, extrasJson, "needRefresh");
     if (!refresh.string() || NSString::integerValue(*refresh.string()) != 1) return;
-    MessageGetControl::channelMsgGetRequest();
+    KLLinks::refreshChannelMessages();
     const Value sender = JsonUtils::getValue(2, extrasJson, "sender");
     ValueDictionary info;
     if (sender.string()) info.set("sender", sender);
@@ -363,7 +360,7 @@ void AppDelegate::applicationDidEnterBackground(const UIApplicationRef&) {
 void AppDelegate::applicationWillEnterForeground(const UIApplicationRef& application) {
     KLUser::currentUser()->sync();
     KLHomeInfo::sharedInfo()->sync();
-    if (KLAuth::isLoggedIn()) KLUserManager::syncBlacklist();
+    if (KLAuth::isLoggedIn()) KLLinks::syncBlacklist();
     KLLocationService::defaultService()->enterForeground();
     application->setApplicationIconBadgeNumber(0);
     application->cancelAllLocalNotifications();

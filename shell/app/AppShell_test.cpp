@@ -8,7 +8,7 @@
 
 #include "home/KLLaunchImageController.h"
 #include "chat/store/KLRecentChat.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
@@ -24,7 +24,7 @@
 #include "shell/app/KLRootTabController.h"
 #include "shell/app/KLWelcomeController.h"
 #include "shell/push/KLNotificationManager.h"
-#include "trip/KLOrderInfoGKController.h"
+#include "shell/links/KLOrderEntry.h"
 #include "ui/screens/KLBaseNavigationController.h"
 #include "profile/editor/KLNameGenderController.h"
 #include "core/session/GlobalObj.h"
@@ -105,7 +105,7 @@ TEST_F(AppShellTest, TheWelcomeVersionAndTheLaunchOptionsChooseTheFirstPage) {
                 // The tapped order push lands on the passenger's order page.
                 EXPECT_EQ(handled.size(), 1u);
                 ASSERT_EQ(stack.size(), 2u);
-                auto page = std::dynamic_pointer_cast<KLOrderInfoGKController>(stack.back());
+                auto page = std::dynamic_pointer_cast<KLOrderEntry>(stack.back());
                 ASSERT_TRUE(page);
                 EXPECT_EQ(page->rid(), "8812");
                 EXPECT_EQ(page->role(), 1);

@@ -1,12 +1,13 @@
 #include "shell/push/KLCommentHandler.h"
 
-#include "home/KLReddotInfo.h"
+#include "core/util/ScreenOpening.h"
+#include "platform/foundation/base/ClassRegistry.h"
+#include "ui/screens/KLSegementController.h"
+
+#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "ratings/KLAllJudgementsViewController.h"
-#include "ratings/KLSendJudgeController.h"
-#include "ratings/KLSendJudgeWrapController.h"
 #include "shell/push/PushPayload.h"
 #include "core/session/KLAuth.h"
 
@@ -32,23 +33,21 @@ void KLCommentHandler::goLandPage(int type) {
     if (!root) return;
     auto top = root->topViewController();
     // Reviews already on top stay.
-    if (std::dynamic_pointer_cast<KLAllJudgementsViewController>(top) ||
-        std::dynamic_pointer_cast<KLSendJudgeController>(top))
+    if (top && (top->isKindOfClass(NSClassFromString("KLAllJudgementsViewController")) ||
+                top->isKindOfClass(NSClassFromString("KLSendJudgeController"))))
         return;
     UIViewControllerRef screen;
     if (type == 136 || type == 137) {
-        auto given = alloc<KLSendJudgeWrapController>();
-        given->init();
-        given->setSelectedIndex(type == 136 ? 1 : 0);
+        auto given = std::dynamic_pointer_cast<KLSegementController>(
+            ScreenOpening::controllerOfClass("KLSendJudgeWrapController"));
+        if (given) given->setSelectedIndex(type == 136 ? 1 : 0);
         screen = given;
     } else if (type == 129 || type == 130 || type == 135 || type == 138) {
-        auto board = UIStoryboard::storyboardWithName("AllJudge", nullptr);
-        auto reviews = std::dynamic_pointer_cast<KLAllJudgementsViewController>(
-            board ? board->instantiateViewControllerWithIdentifier("allJudgementsViewController") : nullptr);
+        auto reviews = ScreenOpening::instantiateViewControllerWithIdentifier("AllJudge", "allJudgementsViewController");
         if (reviews) {
-            reviews->setUserCid(KLAuth::userCid().value_or(""));
-            reviews->setCurrentRole(type == 130 ? 2 : 1);
-            reviews->setIsJudgingMe(true);
+            reviews->setValueForKey(Value(KLAuth::userCid().value_or("")), "userCid");
+            reviews->setValueForKey(Value(static_cast<std::int64_t>(type == 130 ? 2 : 1)), "currentRole");
+            reviews->setValueForKey(Value(true), "isJudgingMe");
         }
         screen = reviews;
     } else {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "certification/KLAuthenticationPhotoViewController.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "ratings/KLAllJudgementsViewController.h"
 #include "ratings/KLSendJudgeController.h"

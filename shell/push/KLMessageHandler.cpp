@@ -1,9 +1,9 @@
 #include "shell/push/KLMessageHandler.h"
 
-#include "chat/notices/KLSystemActivitiesController.h"
-#include "chat/screen/SPrivateChatViewController.h"
+#include "core/util/ScreenOpening.h"
+#include "shell/links/KLLinks.h"
 #include "core/api/KLServerConfig.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -16,8 +16,7 @@
 #include "shell/routing/KLURLHandler.h"
 #include "shell/routing/KLWebViewController.h"
 #include "core/session/KLAuth.h"
-#include "social/friends/KLFriendsAddListController.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "core/util/NSDictionary+Nullable.h"
 
 namespace {
@@ -116,8 +115,7 @@ void KLMessageHandler::goLandPageWithUserInfo(const ValueDictionary& userInfo, i
     if (!root) return;
     const auto sender = KLPushPayload::text(userInfo["sender"]);
     if (type == 702 || type == 703) {
-        auto chat = std::dynamic_pointer_cast<SPrivateChatViewController>(root->topViewController());
-        if (chat && sender && chat->otherCid() == *sender) {
+        if (sender && KLLinks::chatPeer(root->topViewController()) == *sender) {
             NSNotificationCenter::defaultCenter()->postNotificationName(kDataMessageReceiveNotification, nullptr);
             return;
         }
@@ -126,25 +124,18 @@ void KLMessageHandler::goLandPageWithUserInfo(const ValueDictionary& userInfo, i
     switch (type) {
         case 121: screen = messageHandlerScene("SystemMessage", "KLSystemMessage"); break;
         case 126: {
-            auto list = alloc<KLSystemActivitiesController>();
-            list->init();
-            screen = list;
+            screen = ScreenOpening::controllerOfClass("KLSystemActivitiesController");
             break;
         }
         case 601: screen = messageHandlerScene("SystemMessage", "KLPrivateSysMessag"); break;
         case 701: {
             KLReddotInfo::shareInfo()->setFriendAddCount(0);
-            auto list = alloc<KLFriendsAddListController>();
-            list->init();
-            screen = list;
+            screen = ScreenOpening::controllerOfClass("KLFriendsAddListController");
             break;
         }
         default:
             if (sender) {
-                auto chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
-                    messageHandlerScene("CoreBusiness", "SPrivateChatViewController"));
-                if (chat) chat->setOtherCid(*sender);
-                screen = chat;
+                screen = KLLinks::chatScreen({.otherCid = *sender});
             }
             break;
     }

@@ -10,7 +10,7 @@
 #include "chat/notices/KLSystemMessageController.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "core/api/KLServerConfig.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "matching/KLRouteSearchingListController.h"
 #include "shell/push/KLNotificationManager.h"
 #include "shell/push/PushTest_test.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/api/ReceivedTexts.h"
+#include "shell/links/KLLinks.h"
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/RecentRecord.h"
@@ -18,7 +19,6 @@
 #include "shell/push/KLVerifyHandler.h"
 #include "shell/push/PushPayload.h"
 #include "shell/routing/KLURLHandler.h"
-#include "social/publish/KLPostUtil.h"
 #include "core/util/NSDictionary+Nullable.h"
 
 namespace {
@@ -184,5 +184,5 @@ void KLNotificationManager::opneRemote(const ValueDictionary& raw) {
 
 void KLNotificationManager::handleLocale(const std::shared_ptr<UILocalNotification>& notification) {
     note("local", notification ? notification->userInfo() : ValueDictionary{});
-    KLPostUtil::judgeAndDealPostNotification(notification);
+    KLLinks::handlePostNotification(notification);
 }

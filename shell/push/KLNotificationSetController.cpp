@@ -14,7 +14,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISwitch.h"
-#include "profile/me/KLNormalSwitchCell.h"
+#include "ui/KLNormalSwitchCell.h"
 #include "shell/routing/KLWebViewController.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLUser.h"

@@ -5,9 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "shell/links/KLLinks.h"
 #include "core/model/SimpleRideEntity.h"
 #include "core/session/KLHomeInfo.h"
-#include "matching/KLRouteSearchingListController.h"
+#include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/services/push/PushService.h"
@@ -17,7 +18,6 @@
 #include "shell/push/KLDriverPushInfo.h"
 #include "shell/push/PushPayload.h"
 #include "core/session/KLAuth.h"
-#include "trip/KLOrderInfoGKController.h"
 #include "core/util/NSDictionary+Nullable.h"
 
 namespace {
@@ -197,29 +197,21 @@ void KLOrderHandler::openNotification(const ValueDictionary& payload, const std:
 void KLOrderHandler::goPassengerLandPage(const std::string& rideId, int) {
     // An order page without a ride would show nothing.
     if (rideId.empty()) return;
-    auto page = alloc<KLOrderInfoGKController>();
-    page->init();
-    page->setRid(rideId);
-    page->setRole(1);
-    KLPushPayload::land(page);
+    if (auto page = KLLinks::orderScreen({.rideId = rideId, .role = 1})) KLPushPayload::land(page);
 }
 
 void KLOrderHandler::goDriverLandPage(const std::string& rideId, int notifyType, const std::string& insertId) {
     if (rideId.empty()) return;
-    auto page = alloc<KLOrderInfoGKController>();
-    page->init();
-    page->setRid(rideId);
-    page->setRole(2);
-    if (const long from = fromTypeForPushType(notifyType)) page->setFromType(from);
-    if (notifyType == 324) page->setInsert(insertId);
-    KLPushPayload::land(page);
+    KLOrderLink link{.rideId = rideId, .role = 2};
+    if (const long from = fromTypeForPushType(notifyType)) link.fromType = from;
+    if (notifyType == 324) link.insert = insertId;
+    if (auto page = KLLinks::orderScreen(link)) KLPushPayload::land(page);
 }
 
 void KLOrderHandler::goDriverRouteLandPage(const std::string& routeId, int, long rideType) {
     if (routeId.empty() || rideType == 0) return;
-    auto list = alloc<KLRouteSearchingListController>();
-    list->init();
-    list->setRouteId(routeId);
-    list->setType(rideType);
-    KLPushPayload::land(list);
+    ValueDictionary arguments;
+    arguments.set("routeId", routeId);
+    arguments.set("type", static_cast<std::int64_t>(rideType));
+    if (auto list = ScreenOpening::controllerOfClass("KLRouteSearchingListController", arguments)) KLPushPayload::land(list);
 }

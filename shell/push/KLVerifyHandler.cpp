@@ -1,6 +1,6 @@
 #include "shell/push/KLVerifyHandler.h"
 
-#include "certification/KLAuthenticationPhotoViewController.h"
+#include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/Singleton.h"
 #include "shell/push/PushPayload.h"
 #include "core/session/KLUser.h"
@@ -17,7 +17,5 @@ void KLVerifyHandler::openNotification(const ValueDictionary&, const std::string
 }
 
 void KLVerifyHandler::goVerifyLandpage() {
-    auto page = alloc<KLAuthenticationPhotoViewController>();
-    page->init();
-    KLPushPayload::land(page);
+    if (auto page = ScreenOpening::controllerOfClass("KLAuthenticationPhotoViewController")) KLPushPayload::land(page);
 }

@@ -13,7 +13,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISwitch.h"
 #include "platform/uikit/table/UITableViewCell.h"
-#include "profile/me/KLNormalSwitchCell.h"
+#include "ui/KLNormalSwitchCell.h"
 #include "shell/push/KLNotificationSetController.h"
 #include "shell/push/KLRepeatViewController.h"
 #include "shell/push/KLSelectNotifyItemViewController.h"

@@ -24,8 +24,8 @@
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "shell/routing/KLURLHandler.h"
 #include "core/session/KLAuth.h"
-#include "social/share/KLShareActionController.h"
-#include "social/share/SNSShareObject.h"
+#include "shell/share/KLShareActionController.h"
+#include "shell/share/SNSShareObject.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/UIViewController+ModalPresent.h"
 

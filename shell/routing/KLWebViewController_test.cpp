@@ -26,7 +26,7 @@
 #include "ui/screens/KLBaseController.h"
 #include "ui/screens/KLBaseNavigationController.h"
 #include "core/session/KLAuth.h"
-#include "social/share/SNSShareObject.h"
+#include "shell/share/SNSShareObject.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/TlsIdentity.h"
 #include "tests/support/PlainNavigation.h"

@@ -6,7 +6,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "ui/overlays/KLNotifyView.h"
 
 KELO_CLASS(KLCreateAccountController) { cls.property("checkCode", &Self::checkCode, &Self::setCheckCode); }

@@ -12,7 +12,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "core/session/KLAuth.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/controls/UIButton+Loading.h"

@@ -36,7 +36,7 @@
 #include "social/feed/KLPostListController.h"
 #include "social/feed/KLRecommendCell.h"
 #include "social/feed/PostEntity.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"

@@ -37,7 +37,7 @@
 #include "social/detail/KLPostDetailView.h"
 #include "social/detail/KLPostReplyCell.h"
 #include "social/detail/KLSendMessageView.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLPopDownMenuView.h"
 

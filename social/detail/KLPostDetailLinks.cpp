@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chat/screen/SPrivateChatViewController.h"
+
 #include "core/api/KLBundleSettings.h"
 #include "core/api/NSString+Encoding.h"
 #include "core/model/MapPointEntity.h"
@@ -24,14 +24,13 @@
 #include "platform/uikit/events/UIGestureRecognizer.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "profile/pages/KLPersonalHomePageController.h"
-#include "profile/pages/KLUserProfileCheckController.h"
+#include "shell/links/KLLinks.h"
 #include "core/session/KLAuth.h"
 #include "social/feed/KLCompanionMapController.h"
 #include "social/feed/KLPostListController.h"
 #include "social/feed/KLRecommendListController.h"
 #include "social/feed/PostEntity.h"
-#include "social/friends/KLRealmUserInfo.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "ui/UIView+Loading.h"
 #include "ui/media/KLImageShowUtil.h"
 #include "ui/media/KLPhotoPreviewController.h"
@@ -58,9 +57,7 @@ bool startsWithHash(const std::string& text) { return text.rfind("#", 0) == 0; }
 // ---- People ----
 
 void KLPostDetailController::pushOwnHomePage() {
-    auto home = alloc<KLPersonalHomePageController>();
-    home->init();
-    if (auto nav = navigationController()) nav->pushViewController(home, true);
+    if (auto nav = navigationController()) nav->pushViewController(KLLinks::personalHomePage(), true);
 }
 
 void KLPostDetailController::userProfile() {
@@ -83,10 +80,7 @@ void KLPostDetailController::handleImageTaped(const std::shared_ptr<UIGestureRec
     const std::string cid = linksText(postList_[row], "user_cid");
     if (cid.empty()) return;
     if (KLAuth::userCid() == cid) return pushOwnHomePage();
-    auto profile = alloc<KLUserProfileCheckController>();
-    profile->init();
-    profile->setCheckid(cid);
-    profile->setIgnoreCheckRole(true);
+    auto profile = KLLinks::profileScreen({.cid = cid, .ignoreRole = true});
     if (auto nav = navigationController()) nav->pushViewController(profile, true);
 }
 
@@ -111,16 +105,12 @@ void KLPostDetailController::contactFriend() {
     if (!postEntity_ || postEntity_->user_cid.empty()) return;
     if (isMyFriend()) {
         UsageAnalytics::primary()->event("together_news_detail_conversation");
-        auto board = UIStoryboard::storyboardWithName("CoreBusiness", nullptr);
-        auto chat = board ? std::dynamic_pointer_cast<SPrivateChatViewController>(
-                                board->instantiateViewControllerWithIdentifier("SPrivateChatViewController"))
-                          : nullptr;
+        auto chat = KLLinks::chatScreen({.otherCid = friendEntity_->cid,
+                                         .otherAvatar = friendEntity_->logourl,
+                                         .otherName = friendEntity_->name,
+                                         .otherGender = Value(std::to_string(friendEntity_->gender)),
+                                         .otherPhone = friendEntity_->phone});
         if (!chat) return;
-        chat->setOtherCid(friendEntity_->cid);
-        chat->setOtherAvatar(friendEntity_->logourl);
-        chat->setOtherName(friendEntity_->name);
-        chat->setOtherGender(Value(std::to_string(friendEntity_->gender)));
-        chat->setOtherPhone(friendEntity_->phone);
         if (auto nav = navigationController()) nav->pushViewController(chat, true);
         return;
     }

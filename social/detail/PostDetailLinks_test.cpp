@@ -23,7 +23,7 @@
 #include "social/feed/KLCompanionMapController.h"
 #include "social/feed/KLPostListController.h"
 #include "social/feed/KLRecommendListController.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "social/friends/KLRequestFriendController.h"
 #include "tests/support/TestImages.h"
 #include "ui/UIView+Loading.h"

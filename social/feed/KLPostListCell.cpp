@@ -21,7 +21,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/table/UITableView.h"
-#include "profile/pages/KLPersonalHomePageController.h"
+#include "shell/links/KLLinks.h"
 #include "core/session/KLAuth.h"
 #include "social/feed/KLCompanionMapController.h"
 #include "social/feed/PostEntity.h"
@@ -245,9 +245,7 @@ void KLPostListCell::userProfile() {
     if (auto owner = std::dynamic_pointer_cast<KLPostListOwner>(screen)) owner->resignKeyWindow();
     auto nav = screen ? screen->navigationController() : nullptr;
     if (KLAuth::userCid() == entity_->user_cid) {
-        auto home = alloc<KLPersonalHomePageController>();
-        home->init();
-        if (nav) nav->pushViewController(home, true);
+        if (nav) nav->pushViewController(KLLinks::personalHomePage(), true);
         return;
     }
     if (auto owner = std::dynamic_pointer_cast<KLPostListOwner>(screen); owner && owner->isFromMyDynamic()) {

@@ -6,7 +6,7 @@
 
 #include "core/model/SysAdEventEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "home/KLAdView.h"
+#include "shell/routing/KLAdView.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/graphics/UIImage.h"

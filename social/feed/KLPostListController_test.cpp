@@ -4,7 +4,7 @@
 
 #include "social/feed/KLPostListController.h"
 
-#include "home/KLAdView.h"
+#include "shell/routing/KLAdView.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIWindow.h"

@@ -12,10 +12,10 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "social/friends/ChatUserEntity.h"
+#include "core/model/ChatUserEntity.h"
 #include "social/friends/KLFriendInfoViewCell.h"
 #include "social/friends/KLFriendsHeaderView.h"
-#include "social/friends/KLRealmUserInfo.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "tests/support/UIKitTest.h"
 #include "ui/UILabel+Extention.h"
 

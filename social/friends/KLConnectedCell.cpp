@@ -11,9 +11,9 @@
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "social/friends/ChatUserEntity.h"
+#include "core/model/ChatUserEntity.h"
 #include "social/friends/KLPersonLooks.h"
-#include "social/friends/KLRealmUserInfo.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLConnectedCell) {}

@@ -30,7 +30,7 @@
 #include "profile/pages/KLUserProfileCheckController.h"
 #include "ui/screens/KLRefreshTableController.h"
 #include "social/friends/KLFriendContactViewCell.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 
 class KLBookOrderWatermarkView;
 class KLRealmUserInfo;

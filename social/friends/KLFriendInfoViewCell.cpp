@@ -12,8 +12,8 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
-#include "social/friends/ChatUserEntity.h"
-#include "social/friends/KLRealmUserInfo.h"
+#include "core/model/ChatUserEntity.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLFriendInfoViewCell) {}

@@ -13,9 +13,9 @@
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/contacts/ABAddressBook.h"
 #include "core/session/KLAuth.h"
-#include "social/friends/ChatUserEntity.h"
-#include "social/friends/KLFriendManger.h"
-#include "social/friends/KLRealmUserInfo.h"
+#include "core/model/ChatUserEntity.h"
+#include "shell/session/KLFriendManger.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "tests/support/NotificationRecorder.h"
 #include "ui/overlays/KLNotifyView.h"
 

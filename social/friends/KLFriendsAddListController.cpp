@@ -22,14 +22,14 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "profile/pages/KLUserProfileCheckController.h"
+#include "shell/links/KLLinks.h"
 #include "ui/screens/ZBNavigationController.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
-#include "social/friends/ChatUserEntity.h"
+#include "core/model/ChatUserEntity.h"
 #include "social/friends/KLFriendInfoViewCell.h"
 #include "social/friends/KLFriendsHeaderView.h"
-#include "social/friends/KLRealmUserInfo.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
@@ -514,10 +514,7 @@ void KLFriendsAddListController::tableViewDidSelectRowAtIndexPath(const UITableV
     tableView->deselectRowAtIndexPath(indexPath, true);
     const std::string cid = cidAtIndexPath(indexPath);
     if (cid.empty()) return;
-    auto profile = alloc<KLUserProfileCheckController>();
-    profile->init();
-    profile->setCheckid(cid);
-    profile->setIgnoreCheckRole(true);
+    auto profile = KLLinks::profileScreen({.cid = cid, .ignoreRole = true});
     if (auto navigation = navigationController()) navigation->pushViewController(profile, true);
 }
 

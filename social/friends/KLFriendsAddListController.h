@@ -23,7 +23,7 @@
 
 #include "platform/foundation/values/Json.h"
 #include "ui/screens/KLRefreshTableController.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 
 class KLBookOrderWatermarkView;
 class KLFriendsHeaderView;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/util/ApplicationUtils.h"
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/services/analytics/UsageAnalytics.h"
@@ -13,14 +13,14 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "profile/pages/KLUserProfileCheckController.h"
+#include "shell/links/KLLinks.h"
 #include "ui/screens/ZBNavigationController.h"
 #include "core/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
 #include "social/friends/KLFriendInfoViewCell.h"
 #include "social/friends/KLFriendsAddListController.h"
 #include "social/friends/KLFriendsHeaderView.h"
-#include "social/friends/KLRealmUserInfo.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "ui/KLPalette.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 
@@ -197,9 +197,6 @@ void KLFriendsListTableController::tableViewDidSelectRowAtIndexPath(const UITabl
     if (indexPath.row() < 1) return;
     const auto index = static_cast<std::size_t>(indexPath.row() - 1);
     if (index >= friendList_.size()) return;
-    auto profile = alloc<KLUserProfileCheckController>();
-    profile->init();
-    profile->setCheckid(friendList_[index]->cid());
-    profile->setIgnoreCheckRole(true);
+    auto profile = KLLinks::profileScreen({.cid = friendList_[index]->cid(), .ignoreRole = true});
     if (auto navigation = navigationController()) navigation->pushViewController(profile, true);
 }

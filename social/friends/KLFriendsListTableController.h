@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "ui/screens/KLRefreshTableController.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 
 class KLBookOrderWatermarkView;
 class KLFriendsHeaderView;

@@ -9,7 +9,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "social/friends/KLPersonLooks.h"
-#include "social/friends/KLRealmUserInfo.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/text/KLTextInputView.h"

@@ -10,9 +10,9 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "profile/pages/KLUserProfileCheckController.h"
+#include "shell/links/KLLinks.h"
 #include "core/session/KLAuth.h"
-#include "social/friends/ChatUserEntity.h"
+#include "core/model/ChatUserEntity.h"
 #include "social/friends/KLFriendInfoViewCell.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
@@ -181,10 +181,7 @@ void KLRecommendedFriendsListController::tableViewDidSelectRowAtIndexPath(const 
     tableView->deselectRowAtIndexPath(indexPath, true);
     const auto row = static_cast<std::size_t>(indexPath.row());
     if (row >= list_.size()) return;
-    auto profile = alloc<KLUserProfileCheckController>();
-    profile->init();
-    profile->setCheckid(itemCid(list_[row]));
-    profile->setIgnoreCheckRole(true);
+    auto profile = KLLinks::profileScreen({.cid = itemCid(list_[row]), .ignoreRole = true});
     if (auto navigation = navigationController()) navigation->pushViewController(profile, true);
 }
 

@@ -15,7 +15,7 @@
 
 #include "platform/foundation/values/Json.h"
 #include "ui/screens/KLBaseController.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "ui/CustomTableViewController.h"
 
 class KLBookOrderWatermarkView;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/links/KLLinks.h"
 #include "platform/uikit/text/UITextView.h"
 #include "ui/screens/KLBaseController.h"
 
@@ -25,12 +26,6 @@ class KLBarButtonItem;
 class KLTypedTextKeeper;
 class KLTextInputView;
 class SimpleUserEntity;
-
-class KLRequestFriendControllerDelegate {
-public:
-    virtual ~KLRequestFriendControllerDelegate() = default;
-    virtual void addFriendResult(long result) = 0;
-};
 
 class KLRequestFriendController : public KLBaseController, public UITextViewDelegate {
 public:

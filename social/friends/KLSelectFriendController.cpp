@@ -13,10 +13,10 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "core/session/KLAuth.h"
-#include "social/friends/ChatUserEntity.h"
+#include "core/model/ChatUserEntity.h"
 #include "social/friends/KLConnectedCell.h"
-#include "social/friends/KLFriendManger.h"
-#include "social/friends/KLRealmUserInfo.h"
+#include "shell/session/KLFriendManger.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "ui/KLPalette.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 

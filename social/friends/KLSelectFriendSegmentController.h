@@ -12,16 +12,11 @@
 #include <optional>
 
 #include "platform/foundation/values/Value.h"
+#include "shell/links/KLLinks.h"
 #include "ui/screens/KLSegementController.h"
 #include "social/friends/KLSelectFriendController.h"
 
 class KLSelectedFriendView;
-
-class KLSelectFriendSegmentControllerDelegate {
-public:
-    virtual ~KLSelectFriendSegmentControllerDelegate() = default;
-    virtual void selectedFriend(const std::optional<ValueDictionary>& dic) { (void)dic; }
-};
 
 class KLSelectFriendSegmentController : public KLSegementController, public KLSelectFriendControllerDelegate {
 public:

@@ -18,9 +18,9 @@
 #include "platform/uikit/controls/UIVisualEffectView.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "social/feed/SocialFeedTest_test.h"
-#include "social/share/KLShareActionController.h"
-#include "social/share/SNSShareObject.h"
-#include "social/share/TarvelSNS.h"
+#include "shell/share/KLShareActionController.h"
+#include "shell/share/SNSShareObject.h"
+#include "shell/share/TarvelSNS.h"
 #include "ui/UIView+Loading.h"
 #include "ui/UIViewController+ModalPresent.h"
 

@@ -10,7 +10,7 @@
 #include "core/model/RideItemInfoEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "home/KLHoleGuideManager.h"
+#include "ui/KLHoleGuideManager.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/table/UITableView.h"

@@ -14,7 +14,7 @@
 #include "core/model/UserItemInfoEntity.h"
 #include "core/model/VoiceMsgEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "home/KLHoleGuideManager.h"
+#include "ui/KLHoleGuideManager.h"
 #include "matching/KLMultiRideListController.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
@@ -31,7 +31,7 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLURLHandler.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLMyTripCell) {}

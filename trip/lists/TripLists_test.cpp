@@ -10,7 +10,7 @@
 #include "core/model/RideEntity.h"
 #include "core/model/RideItemInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "home/KLHoleGuideManager.h"
+#include "ui/KLHoleGuideManager.h"
 #include "ui/KLHoleGuideView.h"
 #include "matching/KLMultiRideListController.h"
 #include "platform/graphics/UIImage.h"

@@ -22,7 +22,7 @@
 #include "trip/riding/KLDriverRidingActionController.h"
 #include "trip/riding/KLDriverRidingMainController.h"
 #include "trip/riding/KLOrderStatusNotice.h"
-#include "trip/riding/KLFloatingAdsController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLPalette.h"

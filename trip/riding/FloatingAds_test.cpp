@@ -12,7 +12,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "trip/TripTest_test.h"
-#include "trip/riding/KLFloatingAdsController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/detail/KLTripText.h"
 #include "platform/uikit/view/CALayer.h"
 #include "ui/media/KLVoiceRecordView.h"

@@ -18,7 +18,7 @@
 #include "trip/detail/KLOrderRoles.h"
 #include "trip/riding/KLDriverConfirmView.h"
 #include "trip/riding/KLDriverRidingActionController.h"
-#include "trip/riding/KLFloatingAdsController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/riding/KLOrderStatusNotice.h"
 #include "ui/KLPalette.h"

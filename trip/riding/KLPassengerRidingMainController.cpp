@@ -8,7 +8,7 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderRoles.h"
-#include "trip/riding/KLFloatingAdsController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "ui/NSDate+Stringfied.h"
 

@@ -11,7 +11,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "profile/pages/KLUserProfileCheckController.h"
+#include "shell/links/KLLinks.h"
 #include "trip/riding/KLOrderRouteController.h"
 
 namespace KLRiderContact {
@@ -24,11 +24,10 @@ const Json* recordOf(const Json& object, std::string_view key) {
 void viewProfile(const std::shared_ptr<UINavigationController>& nav, const Json* user, std::optional<int> role,
                  bool ignoreRole) {
     if (!user || !nav) return;
-    auto profile = alloc<KLUserProfileCheckController>();
-    profile->init();
-    profile->setCheckid(platform::stringValue(*user, "cid").value_or(""));
-    if (role) profile->setCheckrole(*role);
-    if (ignoreRole) profile->setIgnoreCheckRole(true);
+    KLProfileLink link{.cid = platform::stringValue(*user, "cid").value_or("")};
+    if (role) link.role = *role;
+    if (ignoreRole) link.ignoreRole = true;
+    auto profile = KLLinks::profileScreen(link);
     nav->pushViewController(profile, true);
 }
 

@@ -13,7 +13,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISwitch.h"
 #include "trip/TripTest_test.h"
-#include "trip/riding/KLFloatingAdsController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/riding/KLMultiSwitchView.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/riding/KLPassengerRidingMainController.h"

@@ -11,9 +11,9 @@
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "social/friends/KLRequestFriendController.h"
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 #include "trip/TripTest_test.h"
-#include "trip/riding/KLFloatingAdsController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/riding/KLToPassengerMainController.h"
 

@@ -10,7 +10,7 @@
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
 #include "trip/TripTest_test.h"
-#include "trip/riding/KLFloatingAdsController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/waiting/KLCityTripTimeView.h"
 #include "trip/waiting/KLTripCountDownView.h"
 #include "trip/waiting/KLWaitingActionController.h"

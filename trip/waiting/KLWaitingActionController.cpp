@@ -184,10 +184,9 @@ void KLWaitingActionController::alertDissmissedBy(const std::shared_ptr<KLAlertV
 
 void KLWaitingActionController::informFriend() {
     UsageAnalytics::primary()->event("p_rader_noticefriends");
-    auto chooser = alloc<KLSelectFriendSegmentController>();
-    chooser->init();
-    chooser->setDelegate(std::dynamic_pointer_cast<KLSelectFriendSegmentControllerDelegate>(self<UIViewController>()));
-    presentInNavigation(chooser);
+    auto chooser = KLLinks::friendPicker(
+        {.delegate = std::dynamic_pointer_cast<KLSelectFriendSegmentControllerDelegate>(self<UIViewController>())});
+    if (chooser) presentInNavigation(chooser);
 }
 
 void KLWaitingActionController::selectedFriend(const std::optional<ValueDictionary>& dic) {

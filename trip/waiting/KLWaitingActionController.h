@@ -26,7 +26,7 @@
 #include "booking/KLSettingChooseView.h"
 #include "platform/foundation/values/Json.h"
 #include "ui/screens/KLBaseController.h"
-#include "social/friends/KLSelectFriendSegmentController.h"
+#include "shell/links/KLLinks.h"
 #include "trip/riding/KLMultiSwitchView.h"
 #include "ui/KLAlertView.h"
 

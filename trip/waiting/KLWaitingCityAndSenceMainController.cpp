@@ -5,7 +5,7 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "trip/KLOrderInfoBaseController.h"
-#include "trip/riding/KLFloatingAdsController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/waiting/KLCityTripTimeView.h"
 
 KELO_CLASS(KLWaitingCityAndSenceMainController) {}

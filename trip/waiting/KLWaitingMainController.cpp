@@ -7,7 +7,7 @@
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "trip/KLOrderInfoBaseController.h"
-#include "trip/riding/KLFloatingAdsController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/waiting/KLWaitingMapController.h"
 
 KELO_CLASS(KLWaitingMainController) {}

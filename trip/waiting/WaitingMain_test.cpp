@@ -7,7 +7,7 @@
 
 #include "platform/uikit/controls/UILabel.h"
 #include "trip/TripTest_test.h"
-#include "trip/riding/KLFloatingAdsController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/waiting/KLWaitingActionController.h"
 #include "trip/waiting/KLWaitingMainController.h"
 #include "trip/waiting/KLWaitingMapController.h"

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "booking/KLNumberScrollLineLayout.h"
+#include "ui/controls/KLNumberScrollLineLayout.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"

@@ -1,4 +1,4 @@
-#include "profile/me/Version.h"
+#include "core/util/Version.h"
 
 #include "core/api/RequestUtils.h"
 #include "platform/foundation/text/NSString.h"

@@ -1,9 +1,9 @@
-#include "home/KLReddotInfo.h"
+#include "shell/session/KLReddotInfo.h"
 
 #include <nlohmann/json.hpp>
 
-#include "chat/notices/KLRealmMessage.h"
-#include "chat/store/KLRecentChat.h"
+#include "core/model/KLRealmMessage.h"
+#include "shell/links/KLLinks.h"
 #include "core/api/ReceivedTexts.h"
 #include "core/store/KLLocalCache.h"
 #include "platform/foundation/base/Singleton.h"
@@ -12,8 +12,8 @@
 #include "platform/foundation/values/JsonValue.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
-#include "social/friends/KLFriendManger.h"
-#include "social/friends/KLRealmUserInfo.h"
+#include "shell/session/KLFriendManger.h"
+#include "core/model/KLRealmUserInfo.h"
 
 namespace {
 
@@ -230,16 +230,16 @@ void KLReddotInfo::setChatMessage(const ValueDictionary& payload) {
         if (name.empty() && !friendName.empty()) name = friendName;
         avatar = record->logourl();
     }
-    KLRecentChatManager::setLastUnreadMsg(text, sender, name, avatar);
+    KLLinks::setLastUnreadChat(text, sender, name, avatar);
     changed();
 }
 
 long KLReddotInfo::unreadChatMessagesCount() const {
     if (!KLAuth::isLoggedIn()) return 0;
-    return KLRecentChatManager::unreadChatMessages();
+    return KLLinks::unreadChatMessages();
 }
 
-void KLReddotInfo::cleanAllUnreadChatMessages() { KLRecentChatManager::clearAllUnreadMsgs(); }
+void KLReddotInfo::cleanAllUnreadChatMessages() { KLLinks::clearUnreadChats(); }
 
 void KLReddotInfo::setFriendAddCount(std::int64_t count) {
     if (count == friendAddCount_) return;

@@ -1,11 +1,11 @@
-#include "social/friends/KLRealmUserInfo.h"
+#include "core/model/KLRealmUserInfo.h"
 
 #include <charconv>
 
 #include "core/model/DriverEntity.h"
 #include "core/model/SimpleUserEntity.h"
 #include "core/model/UserInfoEntity.h"
-#include "social/friends/ChatUserEntity.h"
+#include "core/model/ChatUserEntity.h"
 
 RLM_OBJECT_DEFINE(KLRealmUserInfo, KLRealmObject) {
     schema.text("phone", "")

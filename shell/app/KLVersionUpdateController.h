@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/uikit/controllers/UIViewController.h"
-#include "profile/me/ZBUpdateVersionAlertView.h"
+#include "shell/app/ZBUpdateVersionAlertView.h"
 
 class Version;
 

@@ -1,4 +1,4 @@
-#include "trip/riding/KLFloatingAdsController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 
 #include <nlohmann/json.hpp>
 

@@ -20,7 +20,7 @@
 #include "core/api/KLPhpClient.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/Value.h"
-#include "social/friends/KLRequestFriendController.h"
+#include "shell/links/KLLinks.h"
 
 class ChatUserEntity;
 class KLRealmUserInfo;

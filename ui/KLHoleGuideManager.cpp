@@ -1,4 +1,4 @@
-#include "home/KLHoleGuideManager.h"
+#include "ui/KLHoleGuideManager.h"
 
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSUserDefaults.h"

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "social/friends/KLFriendManger.h"
+#include "shell/session/KLFriendManger.h"
 
 #include "core/api/KLBundleSettings.h"
 #include "core/api/KLPhpClient.h"
@@ -25,8 +25,8 @@
 #include "platform/uikit/view/UIWindow.h"
 #include "ui/screens/KLBaseNavigationController.h"
 #include "core/session/KLAuth.h"
-#include "social/friends/ChatUserEntity.h"
-#include "social/friends/KLRealmUserInfo.h"
+#include "core/model/ChatUserEntity.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "ui/NSString+Chinese.h"
 #include "ui/overlays/KLNotifyView.h"
 
@@ -376,16 +376,14 @@ void KLFriendManger::addFriendOperation(const std::shared_ptr<SimpleUserEntity>&
 
 void KLFriendManger::addFriendOperation(const std::shared_ptr<SimpleUserEntity>& user, const std::string& lastRideTime,
                                         const std::optional<std::string>& title, const std::optional<std::string>& des) {
-    auto form = std::dynamic_pointer_cast<KLRequestFriendController>(
-        UIStoryboard::storyboardWithName("Friend", nullptr)->instantiateViewControllerWithIdentifier("KLRequestFriendController"));
+    auto form = KLLinks::friendRequestForm({.user = user ? std::dynamic_pointer_cast<SimpleUserEntity>(user->copy()) : nullptr,
+                                            .lastRideTime = lastRideTime,
+                                            .title = title,
+                                            .description = des,
+                                            .delegate = self<KLFriendManger>()});
     if (!form) return;
-    form->setUserInfo(user ? std::dynamic_pointer_cast<SimpleUserEntity>(user->copy()) : nullptr);
     auto navigation = alloc<KLBaseNavigationController>();
     navigation->initWithRootViewController(form);
-    form->setLast_ride_time(lastRideTime);
-    form->setRequestFriendDelegate(self<KLFriendManger>());
-    if (title) form->setTitle(*title);
-    if (des) form->setDescriptionStr(*des);
     auto window = UIApplication::sharedApplication()->keyWindow();
     if (!window) window = UIWindow::keyWindow();
     auto root = window ? std::dynamic_pointer_cast<UIViewController>(window->rootViewController()) : nullptr;

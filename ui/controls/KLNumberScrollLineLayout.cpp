@@ -1,4 +1,4 @@
-#include "booking/KLNumberScrollLineLayout.h"
+#include "ui/controls/KLNumberScrollLineLayout.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "social/friends/ChatUserEntity.h"
+#include "core/model/ChatUserEntity.h"
 
 #include <nlohmann/json.hpp>
 

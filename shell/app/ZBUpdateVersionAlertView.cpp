@@ -1,4 +1,4 @@
-#include "profile/me/ZBUpdateVersionAlertView.h"
+#include "shell/app/ZBUpdateVersionAlertView.h"
 
 #include <cmath>
 
@@ -9,7 +9,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "profile/me/Version.h"
+#include "core/util/Version.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(ZBUpdateVersionAlertView) {}

@@ -1,4 +1,4 @@
-#include "chat/notices/KLRealmMessage.h"
+#include "core/model/KLRealmMessage.h"
 
 RLM_OBJECT_DEFINE(KLRealmMessage, KLRealmObject) {
     schema.text("title", "")

@@ -1,4 +1,4 @@
-#include "home/BookRedNoticeEntity.h"
+#include "core/model/BookRedNoticeEntity.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Singleton.h"

@@ -1,4 +1,4 @@
-#include "social/share/KLShareActionController.h"
+#include "shell/share/KLShareActionController.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/PlatformSettings.h"
@@ -13,8 +13,9 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIVisualEffectView.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "social/share/SNSShareObject.h"
+#include "shell/share/SNSShareObject.h"
 #include "ui/UIView+Loading.h"
+#include "ui/controls/KLMapNavButton.h"
 #include "ui/UIViewController+ModalPresent.h"
 
 KELO_CLASS(KLShareActionController) {}

@@ -1,4 +1,4 @@
-#include "home/MyTripEntity.h"
+#include "core/model/MyTripEntity.h"
 
 #include "core/model/ChannelEntity.h"
 #include "core/model/PassengerTripEntity.h"

@@ -1,4 +1,4 @@
-#include "profile/me/KLNormalSwitchCell.h"
+#include "ui/KLNormalSwitchCell.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIColor.h"

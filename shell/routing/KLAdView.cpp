@@ -1,4 +1,4 @@
-#include "home/KLAdView.h"
+#include "shell/routing/KLAdView.h"
 
 #include "core/model/SysAdEventEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"

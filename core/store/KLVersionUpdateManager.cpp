@@ -1,11 +1,11 @@
-#include "profile/me/KLVersionUpdateManager.h"
+#include "core/store/KLVersionUpdateManager.h"
 
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
 #include "core/api/RequestUtils.h"
 #include "platform/foundation/base/Singleton.h"
-#include "profile/me/Version.h"
+#include "core/util/Version.h"
 
 std::shared_ptr<KLVersionUpdateManager> KLVersionUpdateManager::sharedManager() {
     return platform::Singleton<KLVersionUpdateManager>::shared();

@@ -1,4 +1,4 @@
-#include "certification/CarPhotoInfoEntity.h"
+#include "core/model/CarPhotoInfoEntity.h"
 
 KL_MODEL_DEFINE(CarPhotoInfoEntity, KL_FIELD(photo_id), KL_FIELD(user_cid), KL_FIELD(carPhotoUrl),
                 KL_FIELD(carPhotoInfo), KL_FIELD(carPhotoState))

@@ -1,4 +1,4 @@
-#include "social/share/SNSShareObject.h"
+#include "shell/share/SNSShareObject.h"
 
 #include <algorithm>
 

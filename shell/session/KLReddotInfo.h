@@ -7,7 +7,7 @@
 //                         today not yet looked at; a profile field neither filled nor marked)
 //   notices               system, activity and private pushes, newest first, in memory (a
 //                         private one is also stored as a KLRealmMessage)
-//   unread chats          the recent chats of the user's database (KLRecentChatManager)
+//   unread chats          the recent chats of the user's database (the chat's, through KLLinks)
 //   friend requests,      in memory; a logout clears them with the notices
 //   reviews
 //   points, invitation,   device-wide booleans in the user defaults, on while the key is absent

@@ -1,4 +1,4 @@
-#include "social/share/TarvelSNS.h"
+#include "shell/share/TarvelSNS.h"
 
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"

@@ -1,0 +1,49 @@
+#include "shell/links/KLLinks.h"
+
+#include "platform/foundation/base/Singleton.h"
+#include "platform/uikit/controllers/UIViewController.h"
+#include "shell/links/KLOrderEntry.h"
+
+namespace {
+
+struct LinkHolder : NSObject {
+    KLLinkTable table;
+};
+
+}  // namespace
+
+KLLinkTable& KLLinks::table() {
+    // Tests reset the singletons, and the boot hooks install the owners' sides again.
+    return platform::Singleton<LinkHolder>::shared()->table;
+}
+
+std::shared_ptr<KLOrderEntry> KLLinks::orderEntry() { return table().orderEntry(); }
+
+UIViewControllerRef KLLinks::orderScreen(const KLOrderLink& link) {
+    auto entry = orderEntry();
+    if (!entry) return nullptr;
+    entry->setRid(link.rideId);
+    entry->setRole(link.role);
+    if (link.fromType) entry->setFromType(*link.fromType);
+    if (link.insert) entry->setInsert(*link.insert);
+    return std::dynamic_pointer_cast<UIViewController>(entry);
+}
+UIViewControllerRef KLLinks::profileScreen(const KLProfileLink& link) { return table().profileScreen(link); }
+UIViewControllerRef KLLinks::personalHomePage() { return table().personalHomePage(); }
+UIViewControllerRef KLLinks::chatScreen(const KLChatLink& link) { return table().chatScreen(link); }
+UIViewControllerRef KLLinks::friendPicker(const KLFriendPickerLink& link) { return table().friendPicker(link); }
+UIViewControllerRef KLLinks::friendRequestForm(const KLFriendRequestLink& link) { return table().friendRequestForm(link); }
+std::optional<std::string> KLLinks::chatPeer(const UIViewControllerRef& screen) { return table().chatPeer(screen); }
+long KLLinks::unreadChatMessages() { return table().unreadChatMessages(); }
+void KLLinks::setLastUnreadChat(const std::string& text, const std::string& sender, const std::string& name,
+                                const std::string& avatar) {
+    table().setLastUnreadChat(text, sender, name, avatar);
+}
+void KLLinks::clearUnreadChats() { table().clearUnreadChats(); }
+void KLLinks::prepareMap() { table().prepareMap(); }
+void KLLinks::sendCachedPosts() { table().sendCachedPosts(); }
+void KLLinks::refreshChannelMessages() { table().refreshChannelMessages(); }
+void KLLinks::syncBlacklist() { table().syncBlacklist(); }
+void KLLinks::handlePostNotification(const std::shared_ptr<UILocalNotification>& notification) {
+    table().handlePostNotification(notification);
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The one road between features. A feature that opens another feature's screen, or asks it a
+// question, calls a link here instead of including the other's headers; the feature that owns
+// the screen or the answer installs its side when it loads (a boot hook, so tests that reset the
+// singletons get it back). A link nobody installed answers nothing: no screen, zero counts.
+//
+//     if (auto order = KLLinks::orderScreen({.rideId = rideId, .role = 2})) nav->pushViewController(order, true);
+//
+// Screens come back made and set up; the caller decides how to show them.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/values/Value.h"
+
+class KLOrderEntry;
+class RideEntity;
+class SimpleUserEntity;
+class UILocalNotification;
+class UIViewController;
+using UIViewControllerRef = std::shared_ptr<UIViewController>;
+
+// An order's entry screen.
+struct KLOrderLink {
+    std::string rideId;
+    long role = 0;  // 1 passenger, 2 driver
+    std::optional<long> fromType;
+    std::optional<std::string> insert;  // the ride inserted into a driver's trip
+};
+
+// A user's profile page.
+struct KLProfileLink {
+    std::string cid;
+    std::optional<long> role;
+    bool ignoreRole = false;
+    bool fromChat = false;  // opened from a chat: its chat button goes back to it
+};
+
+// A private chat with another user.
+struct KLChatLink {
+    std::string otherCid;
+    std::string otherAvatar;
+    std::string otherName;
+    Value otherGender;
+    std::string otherPhone;
+    bool fromOtherUserProfile = false;
+    // A chat about a ride: the trip, the fate ball's score and page, and the ride itself.
+    std::string tripId;
+    std::int64_t fateScore = 0;
+    std::string fateUrl;
+    std::optional<std::string> idType;
+    std::shared_ptr<RideEntity> ride;
+    std::optional<std::string> tripIdInserted;
+};
+
+// Whoever picks a friend to tell about a ride.
+class KLSelectFriendSegmentControllerDelegate {
+public:
+    virtual ~KLSelectFriendSegmentControllerDelegate() = default;
+    virtual void selectedFriend(const std::optional<ValueDictionary>& dic) { (void)dic; }
+};
+
+// Whoever asks to be told how a friend request went.
+class KLRequestFriendControllerDelegate {
+public:
+    virtual ~KLRequestFriendControllerDelegate() = default;
+    virtual void addFriendResult(long result) = 0;
+};
+
+// The friend request form.
+struct KLFriendRequestLink {
+    std::shared_ptr<SimpleUserEntity> user;
+    std::string lastRideTime;
+    std::optional<std::string> title;
+    std::optional<std::string> description;
+    std::weak_ptr<KLRequestFriendControllerDelegate> delegate;
+};
+
+// The friend picker.
+struct KLFriendPickerLink {
+    std::weak_ptr<KLSelectFriendSegmentControllerDelegate> delegate;
+    std::optional<ValueDictionary> selected;
+};
+
+template <class Signature>
+class KLLink;
+
+template <class Result, class... Args>
+class KLLink<Result(Args...)> {
+public:
+    using Function = std::function<Result(Args...)>;
+    // The owner's side; installing again replaces it.
+    void install(Function function) { function_ = std::move(function); }
+    bool installed() const { return static_cast<bool>(function_); }
+    Result operator()(Args... args) const {
+        if (!function_) return Result();
+        return function_(std::forward<Args>(args)...);
+    }
+
+private:
+    Function function_;
+};
+
+struct KLLinkTable;
+
+class KLLinks {
+public:
+    // Screens.
+    // A new order entry (see KLOrderEntry.h), for openers that set more than the link holds.
+    static std::shared_ptr<KLOrderEntry> orderEntry();
+    static UIViewControllerRef orderScreen(const KLOrderLink& link);
+    static UIViewControllerRef profileScreen(const KLProfileLink& link);
+    static UIViewControllerRef personalHomePage();
+    static UIViewControllerRef chatScreen(const KLChatLink& link);
+    static UIViewControllerRef friendPicker(const KLFriendPickerLink& link);
+    static UIViewControllerRef friendRequestForm(const KLFriendRequestLink& link);
+    // The other user of a chat screen; nullopt for any other screen.
+    static std::optional<std::string> chatPeer(const UIViewControllerRef& screen);
+
+    // The recent chats' unread messages, which the red dots count.
+    static long unreadChatMessages();
+    static void setLastUnreadChat(const std::string& text, const std::string& sender, const std::string& name,
+                                  const std::string& avatar);
+    static void clearUnreadChats();
+
+    // What the app's start, its pushes and its returns to the foreground ask of the features.
+    static void prepareMap();              // the shared map object, made at launch
+    static void sendCachedPosts();         // posts written while offline
+    static void refreshChannelMessages();  // a push said the channel messages changed
+    static void syncBlacklist();           // back in the foreground, logged in
+    static void handlePostNotification(const std::shared_ptr<UILocalNotification>& notification);
+
+    // Where the owners install their side.
+    static KLLinkTable& table();
+};
+
+struct KLLinkTable {
+    KLLink<std::shared_ptr<KLOrderEntry>()> orderEntry;
+    KLLink<UIViewControllerRef(const KLProfileLink&)> profileScreen;
+    KLLink<UIViewControllerRef()> personalHomePage;
+    KLLink<UIViewControllerRef(const KLChatLink&)> chatScreen;
+    KLLink<UIViewControllerRef(const KLFriendPickerLink&)> friendPicker;
+    KLLink<UIViewControllerRef(const KLFriendRequestLink&)> friendRequestForm;
+    KLLink<std::optional<std::string>(const UIViewControllerRef&)> chatPeer;
+    KLLink<long()> unreadChatMessages;
+    KLLink<void(const std::string&, const std::string&, const std::string&, const std::string&)> setLastUnreadChat;
+    KLLink<void()> clearUnreadChats;
+    KLLink<void()> prepareMap;
+    KLLink<void()> sendCachedPosts;
+    KLLink<void()> refreshChannelMessages;
+    KLLink<void()> syncBlacklist;
+    KLLink<void(const std::shared_ptr<UILocalNotification>&)> handlePostNotification;
+};
