@@ -10,8 +10,8 @@
 
 #include "platform/uikit/collection/UICollectionView.h"
 #include "platform/uikit/collection/UICollectionViewFlowLayout.h"
-#include "profile/tags/KLImpressionTagView.h"
-#include "profile/tags/KLImpressionTagsFlowlayout.h"
+#include "ratings/tags/KLImpressionTagView.h"
+#include "ratings/tags/KLImpressionTagsFlowlayout.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "map/KLLocateSearchController.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "profile/me/KLAddressController.h"
 
 namespace bookingtest {
 namespace {
@@ -115,7 +114,8 @@ TEST_F(CommutePresenterTest, TheAddressEditorsSaveRefillsThePlacesWithoutAPrice)
     ui.settle();
     auto shown = std::dynamic_pointer_cast<UINavigationController>(host->presentedViewController());
     ASSERT_TRUE(shown);
-    EXPECT_TRUE(std::dynamic_pointer_cast<KLAddressController>(shown->topViewController()));
+    ASSERT_TRUE(shown->topViewController());
+    EXPECT_EQ(shown->topViewController()->className(), "KLAddressController");
     const auto reported = events();
     EXPECT_NE(std::find(reported.begin(), reported.end(), "taxi_p_gotowork_edit_address"), reported.end());
     host->dismissViewControllerAnimated(false);

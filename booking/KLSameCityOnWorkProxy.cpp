@@ -1,6 +1,7 @@
 #include "booking/KLSameCityOnWorkProxy.h"
 
 #include "booking/KLUserDefaults.h"
+#include "shell/links/KLLinks.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserProfileEntity.h"
 #include "core/location/KLLocationService.h"
@@ -53,11 +54,8 @@ void KLSameCityCommuteProxy::connectWithUIController(const std::shared_ptr<UIVie
 
 void KLSameCityCommuteProxy::openAddressEditor() {
     UsageAnalytics::primary()->event(isOffWork() ? "taxi_p_gohome_edit_address" : "taxi_p_gotowork_edit_address");
-    auto board = UIStoryboard::storyboardWithName("Account", nullptr);
-    auto editor = std::dynamic_pointer_cast<KLAddressController>(
-        board ? board->instantiateViewControllerWithIdentifier(kAddressSceneIdentifier) : nullptr);
+    auto editor = KLLinks::commuteAddressEditor(self<KLSameCityCommuteProxy>());
     if (!editor) return;
-    editor->setDelegate(self<KLSameCityCommuteProxy>());
     p_presentInNavigation(editor);
 }
 

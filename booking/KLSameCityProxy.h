@@ -14,7 +14,7 @@
 #include "booking/KLBaseBookProxy.h"
 #include "booking/KLItemView.h"
 #include "booking/KLSameCityController.h"
-#include "profile/me/KLAddressController.h"
+#include "shell/links/KLLinks.h"
 
 class RideEntity;
 

@@ -3,11 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "booking/KLProxyChooseController.h"
+#include "core/util/ScreenOpening.h"
 #include "core/api/KLPhpClient.h"
 #include "core/api/NSString+Encoding.h"
 #include "core/model/SceneEntity.h"
-#include "home/KLRoutePublishController.h"
-#include "home/KLRouteTourismPublishController.h"
 #include "core/location/KLLocation.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
@@ -247,11 +246,9 @@ void KLSceneTableController::clickSceneInfoView(const std::shared_ptr<SceneEntit
     if (scene->_id == 0 && !stack.empty() && std::dynamic_pointer_cast<KLDetailAdressController>(stack.back())) stack.pop_back();
     UIViewControllerRef next;
     if (role_ == 2) {
-        auto board = UIStoryboard::storyboardWithName(kKLBookDriverHomeScenes, nullptr);
-        auto form = board ? std::dynamic_pointer_cast<KLRouteTourismPublishController>(
-                                board->instantiateViewControllerWithIdentifier("KLRouteTourismPublishController"))
-                          : nullptr;
-        if (form) form->setSceneEntity(scene);
+        // The driver's tourism route form is the home screen's.
+        auto form = ScreenOpening::instantiateViewControllerWithIdentifier("KLBookDriverHome", "KLRouteTourismPublishController");
+        if (form) form->setValueForKey(Value(scene), "sceneEntity");
         next = form;
     } else {
         auto board = UIStoryboard::storyboardWithName("NewBookPassenger", nullptr);

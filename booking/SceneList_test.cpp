@@ -10,7 +10,6 @@
 #include "booking/KLSceneMessageView.h"
 #include "booking/KLSceneTableController.h"
 #include "core/model/SceneEntity.h"
-#include "home/KLRouteTourismPublishController.h"
 #include "map/KLDetailAdressController.h"
 #include "core/location/KLLocation.h"
 #include "platform/graphics/UIImage.h"
@@ -25,6 +24,14 @@
 
 namespace bookingtest {
 namespace {
+
+// The driver's tourism route form is the home screen's: known here by its name and property.
+bool isTourismForm(const UIViewControllerRef& screen) {
+    return screen && screen->className() == "KLRouteTourismPublishController";
+}
+std::shared_ptr<SceneEntity> tourismFormScene(const UIViewControllerRef& screen) {
+    return isTourismForm(screen) ? screen->valueForKey("sceneEntity").object<SceneEntity>() : nullptr;
+}
 
 constexpr const char* kSceneListPath = "/Menu/getSceneList";
 constexpr const char* kEventListPath = "/Menu/getSysEventList";
@@ -245,9 +252,8 @@ TEST_F(SceneListTest, ATappedOrSearchedSceneOpensTheRolesForm) {
             EXPECT_EQ(host->type(), 21);
             opened = host->sceneEntity();
         } else {
-            auto form = std::dynamic_pointer_cast<KLRouteTourismPublishController>(root->viewControllers()[2]);
-            ASSERT_TRUE(form);
-            opened = form->sceneEntity();
+            ASSERT_TRUE(isTourismForm(root->viewControllers()[2]));
+            opened = tourismFormScene(root->viewControllers()[2]);
         }
         ASSERT_TRUE(opened);
         EXPECT_EQ(opened->_id, 501);
@@ -270,9 +276,8 @@ TEST_F(SceneListTest, ATappedOrSearchedSceneOpensTheRolesForm) {
         auto top = root->viewControllers()[2];
         EXPECT_FALSE(std::dynamic_pointer_cast<KLDetailAdressController>(top));
         auto host = std::dynamic_pointer_cast<KLProxyChooseController>(top);
-        auto form = std::dynamic_pointer_cast<KLRouteTourismPublishController>(top);
-        ASSERT_TRUE(role == 1 ? host != nullptr : form != nullptr);
-        auto scene = role == 1 ? host->sceneEntity() : form->sceneEntity();
+        ASSERT_TRUE(role == 1 ? host != nullptr : isTourismForm(top));
+        auto scene = role == 1 ? host->sceneEntity() : tourismFormScene(top);
         ASSERT_TRUE(scene);
         EXPECT_EQ(scene->_id, 0);
         EXPECT_EQ(scene->name, "颐和园");

@@ -14,7 +14,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "profile/KLUserDriverInfoCell.h"
+#include "certification/KLUserDriverInfoCell.h"
 #include "ui/screens/ZBNavigationController.h"
 #include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"

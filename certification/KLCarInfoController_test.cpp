@@ -23,7 +23,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableViewCell.h"
 #include "platform/uikit/text/UITextField.h"
-#include "profile/KLUserDriverInfoCell.h"
+#include "certification/KLUserDriverInfoCell.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"

@@ -33,7 +33,7 @@
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
-#include "trip/lists/KLMyTripCell.h"
+#include "shell/links/KLTripRow.h"
 #include "ui/UIView+Reddot.h"
 #include "ui/overlays/KLNotifyView.h"
 
@@ -240,7 +240,7 @@ UITableViewCellRef KLDriverHomeController::cellForOwnRow(const UITableViewRef& t
 
 UITableViewCellRef KLDriverHomeController::orderCell(const UITableViewRef& tableView, const ValueDictionary& order) {
     auto cell = tableView->dequeueReusableCellWithIdentifier(kDriverOrderCell);
-    if (auto trip = std::dynamic_pointer_cast<KLMyTripCell>(cell)) trip->configWithRideItem(order, 2, false);
+    if (auto trip = std::dynamic_pointer_cast<KLTripRow>(cell)) trip->configWithRideItem(order, 2, false);
     return cell;
 }
 

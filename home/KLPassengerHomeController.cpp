@@ -18,7 +18,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "shell/routing/KLURLHandler.h"
 #include "core/session/KLAuth.h"
-#include "trip/lists/KLMyTripCell.h"
+#include "shell/links/KLTripRow.h"
 
 KELO_CLASS(KLPassengerHomeController) {}
 
@@ -119,12 +119,12 @@ UITableViewCellRef KLPassengerHomeController::cellForOwnRow(const UITableViewRef
 
 UITableViewCellRef KLPassengerHomeController::orderCell(const UITableViewRef& tableView, const ValueDictionary& order) {
     auto cell = tableView->dequeueReusableCellWithIdentifier(kPassengerOrderCell);
-    if (auto trip = std::dynamic_pointer_cast<KLMyTripCell>(cell)) trip->configWithRideItem(order, 1, false);
+    if (auto trip = std::dynamic_pointer_cast<KLTripRow>(cell)) trip->configWithRideItem(order, 1, false);
     return cell;
 }
 
 CGFloat KLPassengerHomeController::orderRowHeight(const ValueDictionary& order) const {
-    return KLMyTripCell::heightIfHasCarInfo(order.contains("driver_user_info"));
+    return KLTripRow::heightIfHasCarInfo(order.contains("driver_user_info"));
 }
 
 void KLPassengerHomeController::didSelectOwnRow(const NSIndexPath& indexPath) {

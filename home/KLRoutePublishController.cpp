@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "booking/KLAddressView.h"
+#include "core/util/ScreenOpening.h"
 #include "booking/KLLeaveMessageController.h"
 #include "booking/KLTimeView.h"
 #include "core/api/KLPhpClient.h"
@@ -15,7 +16,6 @@
 #include "home/RoutePublishParams.h"
 #include "map/KLLocateSearchController.h"
 #include "core/location/KLLocationService.h"
-#include "matching/KLRouteSearchingListController.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/values/JsonValue.h"
@@ -306,11 +306,11 @@ void KLRoutePublishController::sendRoute(const std::shared_ptr<RoutePublishParam
         [self, params](const Value& routeId) {
             UIButton_Loading::stopLoading(self->publishBtn_);
             self->routePublished();
-            auto page = alloc<KLRouteSearchingListController>();
-            page->init();
-            page->setType(self->type_);
-            page->setRouteId(routeId.stringValue().value_or(""));
-            if (auto navigation = self->navigationController()) navigation->pushViewController(page, true);
+            ValueDictionary arguments;
+            arguments.set("type", static_cast<std::int64_t>(self->type_));
+            arguments.set("routeId", routeId.stringValue().value_or(""));
+            auto page = ScreenOpening::controllerOfClass("KLRouteSearchingListController", arguments);
+            if (auto navigation = self->navigationController(); navigation && page) navigation->pushViewController(page, true);
             self->p_updateVoiceRecordWithBookInfoRouteId(params, routeId.integerValue());
         },
         [self] { UIButton_Loading::stopLoading(self->publishBtn_); });

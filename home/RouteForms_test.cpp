@@ -22,7 +22,6 @@
 #include "map/KLDetailAdressController.h"
 #include "map/KLLocateSearchController.h"
 #include "core/location/KLLocationService.h"
-#include "matching/KLRouteSearchingListController.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
@@ -77,6 +76,11 @@ private:
 };
 
 namespace {
+
+// A published route lands on the matching list of that route, known here by name.
+UIViewControllerRef searchingList(const UIViewControllerRef& screen) {
+    return screen && screen->className() == "KLRouteSearchingListController" ? screen : nullptr;
+}
 
 using bookingtest::FormFields;
 
@@ -415,11 +419,11 @@ TEST_F(RouteFormsTest, EveryOutcomeEndsTheLoadingStateAndOnlyARouteIdLands) {
         EXPECT_EQ(formButton->titleForState(UIControlStateNormal), "公开行程");
         EXPECT_EQ(count("/Route/addRoute"), 1u);
         EXPECT_EQ(events(), std::vector<std::string>{"d_release_route_other"}) << "logged before the server's answer";
-        auto landing = std::dynamic_pointer_cast<KLRouteSearchingListController>(top());
+        auto landing = searchingList(top());
         EXPECT_EQ(static_cast<bool>(landing), row.routeId != nullptr);
         if (landing) {
-            EXPECT_EQ(landing->type(), 3);
-            EXPECT_EQ(landing->routeId(), row.routeId);
+            EXPECT_EQ(landing->valueForKey("type").integerValue(), 3);
+            EXPECT_EQ(landing->valueForKey("routeId").stringValue(), row.routeId);
             EXPECT_EQ(navigation->viewControllers().size(), 3u) << "the form stays below";
         }
         EXPECT_EQ(toasts().size(), shown + (row.toast ? 1 : 0));
@@ -524,7 +528,7 @@ TEST_F(RouteFormsTest, TheVoiceNoteFollowsThePublication) {
         personal.release();
         for (int i = 0; i < 5; ++i) ui.settle(1);
         EXPECT_EQ(count("/User/userInfoGet"), syncs + row.personals);
-        EXPECT_TRUE(std::dynamic_pointer_cast<KLRouteSearchingListController>(top())) << "published whatever the voice did";
+        EXPECT_TRUE(searchingList(top())) << "published whatever the voice did";
     }
     // The upload carried the note's whole seconds.
     for (const auto& r : net().requestLog()) {
@@ -564,7 +568,7 @@ TEST_F(RouteFormsTest, TheIntercityFormOffersTheLastAcceptedEndPerUser) {
     ui.settle();
     answer("/Route/addRoute", {{"route_id", 40}});
     tapPublish();
-    EXPECT_TRUE(std::dynamic_pointer_cast<KLRouteSearchingListController>(top()));
+    EXPECT_TRUE(searchingList(top()));
     const Value stored = defaults->objectForKey("lastIntercityPublishEnd_cid-1001");
     ASSERT_TRUE(stored.dictionary());
     EXPECT_EQ(stored["lastIntercityPublishEndShortAddress"], Value("外滩"));
@@ -660,7 +664,7 @@ TEST_F(RouteFormsTest, TheTourismFormsTimesSceneAndBusyButton) {
         EXPECT_TRUE(shows("发布中···")) << "busy like the other forms";
         tryTapPublish();
         rule.release();
-        runUntil([&] { return std::dynamic_pointer_cast<KLRouteSearchingListController>(top()) != nullptr; });
+        runUntil([&] { return searchingList(top()) != nullptr; });
         const auto fields = sent("/Route/addRoute");
         ASSERT_EQ(fields.size(), 1u) << "one tap, one route";
         EXPECT_EQ(fields[0].at("route_type"), "21");
@@ -672,10 +676,10 @@ TEST_F(RouteFormsTest, TheTourismFormsTimesSceneAndBusyButton) {
         EXPECT_EQ(fields[0].at("end_address"), "八达岭长城") << "always the scene";
         EXPECT_EQ(fields[0].at("start_address"), "天安门广场");
         EXPECT_EQ(events(), std::vector<std::string>{"d_release_route_nearbytravel"});
-        auto landing = std::dynamic_pointer_cast<KLRouteSearchingListController>(top());
+        auto landing = searchingList(top());
         ASSERT_TRUE(landing);
-        EXPECT_EQ(landing->type(), 21);
-        EXPECT_EQ(landing->routeId(), "50");
+        EXPECT_EQ(landing->valueForKey("type").integerValue(), 21);
+        EXPECT_EQ(landing->valueForKey("routeId").stringValue(), "50");
     }
 
     // A round trip without a return time asks for it and sends nothing.

@@ -5,6 +5,7 @@
 #include "matching/KLInviteDriverController.h"
 
 #include "booking/KLProxyChooseController.h"
+#include "shell/links/KLOrderEntry.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "core/model/MultiRideEntity.h"
 #include "core/model/RideEntity.h"
@@ -23,7 +24,6 @@
 #include "platform/uikit/view/CALayer.h"
 #include "core/session/GlobalObj.h"
 #include "tests/support/NotificationRecorder.h"
-#include "trip/KLOrderInfoBaseController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/overlays/KLActionSheetController.h"
 #include "ui/text/KLTextInputView.h"

@@ -1,6 +1,7 @@
 #include "matching/KLAttentionOrderListController.h"
 
 #include "matching/KLOrderListAdapters.h"
+#include "core/util/ScreenOpening.h"
 #include "matching/MatchingScreens.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UINavigationController.h"
@@ -9,7 +10,6 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "shell/push/KLDriverPushInfo.h"
 #include "ui/screens/ZBNavigationController.h"
-#include "social/friends/KLMyAttentionController.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 
 KELO_CLASS(KLAttentionOrderListController) {}
@@ -29,8 +29,8 @@ void KLAttentionOrderListController::viewDidLoad() {
 }
 
 void KLAttentionOrderListController::clickMyAttentionBtn() {
-    auto board = UIStoryboard::storyboardWithName(KLMyAttentionController::kStoryboardName, nullptr);
-    auto screen = board ? board->instantiateViewControllerWithIdentifier(KLMyAttentionController::kIdentifier) : nullptr;
+    // The followed passengers' screen is the friends'.
+    auto screen = ScreenOpening::instantiateViewControllerWithIdentifier("BookDriver", "KLMyAttention");
     if (screen && navigationController()) navigationController()->pushViewController(screen, true);
 }
 

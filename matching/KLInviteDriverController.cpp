@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "booking/KLProxyChooseController.h"
+#include "shell/links/KLOrderEntry.h"
 
 #include "chat/session/KLChatFriendSession.h"
 #include "core/api/KLPhpClient.h"
@@ -31,7 +32,6 @@
 #include "ui/screens/KLBaseNavigationController.h"
 #include "ui/screens/ZBNavigationController.h"
 #include "core/session/GlobalObj.h"
-#include "trip/KLOrderInfoBaseController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"

@@ -6,6 +6,7 @@
 #include "matching/KLDriverRouteInfoController.h"
 
 #include "booking/KLProxyChooseController.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
@@ -25,7 +26,6 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
-#include "profile/pages/KLUserProfileCheckController.h"
 #include "core/session/GlobalObj.h"
 #include "ui/overlays/KLFloatingAdsController.h"
 #include "ui/text/KLTextInputView.h"
@@ -412,13 +412,15 @@ TEST_F(RoutePageTest, ADriverWithoutARideChatsAndAnOpenChatIsReused) {
 }
 
 TEST_F(RoutePageTest, TheDriversProfileOpensWithoutARole) {
+    kelotest::LinkRecorder links;
+    links.install();
     auto page = openRoute(routePageInfo());
     barOf(page)->viewDriverInfo();
     ui.settle();
-    auto profile = std::dynamic_pointer_cast<KLUserProfileCheckController>(nav->topViewController());
-    ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->checkid(), "d-9");
-    EXPECT_TRUE(profile->ignoreCheckRole());
+    ASSERT_EQ(links.profiles.size(), 1u);
+    EXPECT_EQ(nav->topViewController(), links.last());
+    EXPECT_EQ(links.profiles.back().cid, "d-9");
+    EXPECT_TRUE(links.profiles.back().ignoreRole);
 }
 
 TEST_F(RoutePageTest, WithMyRideTheInvitationSendsMyRideCardThenTheText) {

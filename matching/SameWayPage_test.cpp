@@ -4,8 +4,8 @@
 
 #include "shell/session/KLFriendManger.h"
 #include "matching/KLSameWayRideListWrapperController.h"
+#include "shell/links/LinkRecorder_test.h"
 
-#include "chat/screen/SPrivateChatViewController.h"
 #include "core/model/RideEntity.h"
 #include "core/model/SimpleUserEntity.h"
 #include "matching/KLBookOrderTableViewCell.h"
@@ -24,7 +24,6 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
-#include "social/friends/KLRequestFriendController.h"
 #include "shell/links/KLOrderEntry.h"
 #include "ui/KLLabel.h"
 
@@ -203,6 +202,8 @@ TEST_F(SameWayPageTest, RoutesAndPassengersAreMeasuredFromMyRide) {
 }
 
 TEST_F(SameWayPageTest, MoreDriversGreetStrangersAndChatWithFriends) {
+    kelotest::LinkRecorder links;
+    links.install();
     login("u-7", "tok");
     KLFriendManger::createOrUpdateWithValue({{"ID", std::int64_t(1)}, {"cid", "d-2"}, {"isMyFriend", std::int64_t(1)}});
     Json noInfo = driver(3);
@@ -227,32 +228,30 @@ TEST_F(SameWayPageTest, MoreDriversGreetStrangersAndChatWithFriends) {
     ASSERT_TRUE(stranger);
     stranger->requestFriendBtnClick();
     ui.settle();
-    auto presented = nav->presentedViewController();
-    ASSERT_TRUE(presented);
-    auto formNav = std::dynamic_pointer_cast<UINavigationController>(presented);
+    auto formNav = std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
     ASSERT_TRUE(formNav);
-    auto form = std::dynamic_pointer_cast<KLRequestFriendController>(formNav->topViewController());
-    ASSERT_TRUE(form);
-    EXPECT_EQ(form->title(), "打招呼并加为好友");
-    ASSERT_TRUE(form->userInfo());
-    EXPECT_EQ(form->userInfo()->cid, "d-1");
-    EXPECT_EQ(form->userInfo()->gender, 1);
-    // Already friends (212): the list reloads.
-    answer("/User/requestFriend", R"({"code":212,"message":"你们已经是好友"})");
-    answer("/User/getFriends", R"({"code":0,"timestamp":"2","friends":[{"user_info":{"cid":"d-1"}},{"user_info":{"cid":"d-2"}}]})");
-    form->clickSendBtn();
-    settle();
+    ASSERT_EQ(links.friendRequests.size(), 1u);
+    EXPECT_EQ(formNav->topViewController(), links.last());
+    const KLFriendRequestLink& request = links.friendRequests.back();
+    EXPECT_EQ(request.title, "打招呼并加为好友");
+    ASSERT_TRUE(request.user);
+    EXPECT_EQ(request.user->cid, "d-1");
+    EXPECT_EQ(request.user->gender, 1);
+    // The form reports them friends (1): the list reloads.
+    KLFriendManger::createOrUpdateWithValue({{"ID", std::int64_t(2)}, {"cid", "d-1"}, {"isMyFriend", std::int64_t(1)}});
+    nav->dismissViewControllerAnimated(false, nullptr);
+    ASSERT_TRUE(request.delegate.lock());
+    request.delegate.lock()->addFriendResult(1);
     ui.settle();
-    EXPECT_FALSE(nav->presentedViewController());
     EXPECT_EQ(cellOf(0)->requestFriendButton()->titleForState(UIControlStateNormal), "发起私聊");
     // A friend: the chat with the driver.
     cellOf(1)->requestFriendBtnClick();
     ui.settle();
-    auto chat = std::dynamic_pointer_cast<SPrivateChatViewController>(nav->topViewController());
-    ASSERT_TRUE(chat);
-    EXPECT_EQ(chat->otherCid(), "d-2");
-    EXPECT_EQ(chat->otherName(), "司机2");
-    EXPECT_EQ(chat->otherGender().integerValue(), 2);
+    ASSERT_EQ(links.chats.size(), 1u);
+    EXPECT_EQ(nav->topViewController(), links.last());
+    EXPECT_EQ(links.chats.back().otherCid, "d-2");
+    EXPECT_EQ(links.chats.back().otherName, "司机2");
+    EXPECT_EQ(links.chats.back().otherGender.integerValue(), 2);
     nav->popViewControllerAnimated(false);
     ui.settle();
     // A row without "driver_info" does nothing.

@@ -5,6 +5,7 @@
 #include "matching/KLShakeDriverViewController.h"
 
 #include "core/session/KLHomeInfo.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "matching/KLDriverCardView.h"
 #include "matching/KLShakeResultView.h"
 #include "matching/ShakeDriverEntity.h"
@@ -17,7 +18,6 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/TouchInjector.h"
-#include "profile/pages/KLUserProfileCheckController.h"
 #include "ui/KLLabel.h"
 #include "ui/controls/UIView+Shake.h"
 
@@ -121,12 +121,14 @@ TEST_F(ShakeDriverTest, AShakeFindsADriverWhoseCardShowsWithABeep) {
     answer(kShakePath, found("d-5", 0));
     platform::TouchInjector::shake();
     settle();
+    kelotest::LinkRecorder links;
+    links.install();
     screen->checkDriverShakedOut();
     ui.settle();
-    auto profile = std::dynamic_pointer_cast<KLUserProfileCheckController>(nav->topViewController());
-    ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->checkid(), "d-5");
-    EXPECT_EQ(profile->storedCheckrole(), 2);
+    ASSERT_EQ(links.profiles.size(), 1u);
+    EXPECT_EQ(nav->topViewController(), links.last());
+    EXPECT_EQ(links.profiles.back().cid, "d-5");
+    EXPECT_EQ(links.profiles.back().role, 2);
 }
 
 TEST_F(ShakeDriverTest, WithNoShakesLeftNothingIsSentAndTheLineShakesHalfASecondLater) {

@@ -1,6 +1,9 @@
-// A user's profile page and one's own home page, for the features that open them.
+// A user's profile page, one's own home page and the commute address editor, for the features
+// that open them.
 
 #include "platform/foundation/base/Hooks.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "profile/me/KLAddressController.h"
 #include "profile/pages/KLPersonalHomePageController.h"
 #include "profile/pages/KLUserProfileCheckController.h"
 #include "shell/links/KLLinks.h"
@@ -17,6 +20,14 @@ namespace {
         if (link.fromChat) profile->setIsProfileCheckFromChat(true);
         return profile;
     });
+    KLLinks::table().commuteAddressEditor.install(
+        [](const std::shared_ptr<KLAddressControllerDelegate>& delegate) -> UIViewControllerRef {
+            auto board = UIStoryboard::storyboardWithName("Account", nullptr);
+            auto editor = std::dynamic_pointer_cast<KLAddressController>(
+                board ? board->instantiateViewControllerWithIdentifier(kAddressSceneIdentifier) : nullptr);
+            if (editor) editor->setDelegate(delegate);
+            return editor;
+        });
     KLLinks::table().personalHomePage.install([]() -> UIViewControllerRef {
         auto home = alloc<KLPersonalHomePageController>();
         home->init();

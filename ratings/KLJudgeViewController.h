@@ -26,7 +26,7 @@
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/text/UITextView.h"
-#include "profile/tags/KLImpressionTagsViewController.h"
+#include "ratings/tags/KLImpressionTagsViewController.h"
 #include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 

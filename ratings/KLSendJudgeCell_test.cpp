@@ -9,10 +9,10 @@
 #include "platform/foundation/values/Json.h"
 
 #include "platform/foundation/text/NSString.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/table/UITableView.h"
-#include "profile/pages/KLUserProfileCheckController.h"
 #include "ratings/KLSendJudgeCell.h"
 #include "ratings/KLSendJudgeController.h"
 #include "ratings/RatingsScreenTest_test.h"
@@ -103,11 +103,13 @@ TEST_F(SentReviewsTest, ATapEndingOnTheNameOpensTheProfileAndElsewhereNothing) {
     const auto before = navigation->viewControllers().size();
     cell->touchableLabelTouchEndedOnCharacter(cell->contentLabel, 2);
     EXPECT_EQ(navigation->viewControllers().size(), before);
+    kelotest::LinkRecorder links;
+    links.install();
     cell->touchableLabelTouchEndedOnCharacter(cell->contentLabel, 9);
     ui.settle();
-    auto profile = std::dynamic_pointer_cast<KLUserProfileCheckController>(navigation->topViewController());
-    ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->checkid(), "d9");
+    ASSERT_EQ(links.profiles.size(), 1u);
+    EXPECT_EQ(navigation->topViewController(), links.last());
+    EXPECT_EQ(links.profiles.back().cid, "d9");
 }
 
 TEST_F(SentReviewsTest, TwentyAllowOneMoreAndAnEmptyLaterPageKeepsTheList) {

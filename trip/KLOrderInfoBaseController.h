@@ -26,11 +26,11 @@
 
 #include "platform/foundation/values/Json.h"
 #include "ui/screens/KLBaseController.h"
+#include "shell/links/KLOrderEntry.h"
 
 class KLOrderInfoFactory;
 class MapLineEntity;
 
-inline constexpr const char* kOrderNeedsUpdateNotification = "Notification_setNeedsUpdate";
 inline constexpr const char* kOrderDetailPath = "/BookingDriver/getRideOrderDetail";
 
 class KLOrderInfoBaseController : public KLBaseController {

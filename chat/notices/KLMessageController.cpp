@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chat/notices/KLSystemActivitiesController.h"
+#include "core/util/ScreenOpening.h"
 #include "chat/cells/ChatUtils+Date.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/store/KLRecentChat.h"
@@ -24,7 +25,6 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "core/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
-#include "social/friends/KLFriendsListTableController.h"
 #include "ui/UITabBarItem+Artwork.h"
 
 KELO_CLASS(KLMessageController) {}
@@ -324,9 +324,7 @@ void KLMessageController::tableViewDidSelectRowAtIndexPath(const UITableViewRef&
     if (!navigation) return;
     UIViewControllerRef screen;
     if (indexPath.section() == 0) {
-        auto friends = alloc<KLFriendsListTableController>();
-        friends->init();
-        screen = friends;
+        screen = ScreenOpening::controllerOfClass("KLFriendsListTableController");
     } else if (indexPath.section() == 1) {
         switch (indexPath.row()) {
             case 0:

@@ -15,7 +15,6 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
-#include "social/friends/KLFriendsListTableController.h"
 #include "tests/support/PlainNavigation.h"
 
 namespace {
@@ -153,11 +152,9 @@ TEST_F(MessagesTabTest, RowsOpenTheirLists) {
     EXPECT_EQ(countRow(0, 0)->MsgCount()->text(), "2");
     tab->tableViewDidSelectRowAtIndexPath(tab->tableView(), NSIndexPath::indexPathForRowInSection(0, 0));
     ui.settle();
-    auto friends = std::dynamic_pointer_cast<KLFriendsListTableController>(nav->topViewController());
-    ASSERT_TRUE(friends);
-    friends->clickHeaderView();
-    ui.settle();
-    EXPECT_EQ(KLReddotInfo::shareInfo()->getFriendAddCount(), 0);
+    // The friends' list (its header empties the count: the friends' own tests).
+    ASSERT_TRUE(nav->topViewController());
+    EXPECT_EQ(nav->topViewController()->className(), "KLFriendsListTableController");
     nav->popToViewController(tab, false);
     ui.settle();
     const char* screens[] = {"KLSystemMessageController", "KLSystemActivitiesController", "KLPrivateSysMessageController"};

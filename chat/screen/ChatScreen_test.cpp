@@ -14,6 +14,7 @@
 
 #include "chat/ChatTest_test.h"
 #include "chat/cells/ChatMessageTextCell.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "chat/screen/KLChatForTripQuickSendView.h"
 #include "chat/screen/KLChatInputToolbar.h"
 #include "chat/screen/SPrivateChatViewController.h"
@@ -39,8 +40,6 @@
 #include "core/model/SimpleUserEntity.h"
 #include "core/location/KLLocation.h"
 #include "map/KLMapPoint.h"
-#include "profile/pages/KLUserProfileCheckController.h"
-#include "social/friends/KLRequestFriendController.h"
 #include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/ExpectProblem.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -374,6 +373,8 @@ TEST_F(ChatScreenTest, APlaceIsSentWithItsBodyFromTheFirstSend) {
 }
 
 TEST_F(ChatScreenTest, NotFriendsAddsTheTipWhoseLinkAsksForThisPartner) {
+    kelotest::LinkRecorder links;
+    links.install();
     answer("V3/Chat/sendChatMsg", {{"code", 5042}, {"message", "对方不是你的好友"}});
     open();
     ASSERT_TRUE(chat->sendTextMsgMessageStyle("你好", KLChatMessageStyleText));
@@ -394,11 +395,10 @@ TEST_F(ChatScreenTest, NotFriendsAddsTheTipWhoseLinkAsksForThisPartner) {
     ui.settle();
     auto presented = std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
     ASSERT_TRUE(presented) << screenTexts();
-    auto request = std::dynamic_pointer_cast<KLRequestFriendController>(presented->topViewController());
-    ASSERT_TRUE(request);
-    ASSERT_TRUE(request->userInfo());
-    EXPECT_EQ(request->userInfo()->cid, "C900");
-    EXPECT_TRUE(shows("好友申请")) << screenTexts();
+    EXPECT_EQ(presented->topViewController(), links.last());
+    ASSERT_EQ(links.friendRequests.size(), 1u);
+    ASSERT_TRUE(links.friendRequests.back().user);
+    EXPECT_EQ(links.friendRequests.back().user->cid, "C900");
 }
 
 TEST_F(ChatScreenTest, ResendAsksThenSendsOnce) {
@@ -597,17 +597,19 @@ TEST_F(ChatScreenTest, BackGoesToTheMessagesTabWithoutRideElsePopsOne) {
 }
 
 TEST_F(ChatScreenTest, AvatarTapsOpenTheProfileButNeverOnesOwn) {
+    kelotest::LinkRecorder links;
+    links.install();
     open();
     chat->messageCellDidTapAvatar("me");
     ui.settle();
     EXPECT_EQ(nav->topViewController(), chat);
     chat->messageCellDidTapAvatar("C900");
     ui.settle();
-    auto profile = std::dynamic_pointer_cast<KLUserProfileCheckController>(nav->topViewController());
-    ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->checkid(), "C900");
-    EXPECT_TRUE(profile->ignoreCheckRole());
-    EXPECT_TRUE(profile->isProfileCheckFromChat());
+    ASSERT_EQ(links.profiles.size(), 1u);
+    EXPECT_EQ(nav->topViewController(), links.last());
+    EXPECT_EQ(links.profiles.back().cid, "C900");
+    EXPECT_TRUE(links.profiles.back().ignoreRole);
+    EXPECT_TRUE(links.profiles.back().fromChat);
 }
 
 // A damaged message store is set aside before the chat reads it: the messages the server hands

@@ -21,16 +21,11 @@
 #include "profile/pages/KLTimePicker.h"
 #include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
+#include "shell/links/KLLinks.h"
 
 class KLBarButtonItem;
 
 inline constexpr const char* kAddressSceneIdentifier = "address";
-
-class KLAddressControllerDelegate {
-public:
-    virtual ~KLAddressControllerDelegate() = default;
-    virtual void addressAndTimeSetSuccess() {}
-};
 
 class KLAddressController : public KLBaseController,
                             public UITableViewDataSource,

@@ -1,6 +1,7 @@
 #include "profile/me/KLMyMenuController.h"
 
 #include "core/api/KLServerConfig.h"
+#include "core/util/ScreenOpening.h"
 #include "core/model/DriverEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/BookRedNoticeEntity.h"
@@ -26,7 +27,6 @@
 #include "ui/screens/ZBNavigationController.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
-#include "social/feed/KLPostListController.h"
 #include "ui/KLPalette.h"
 #include "ui/UITabBarItem+Artwork.h"
 #include "ui/UIView+Reddot.h"
@@ -284,9 +284,7 @@ void KLMyMenuController::tableViewDidSelectRowAtIndexPath(const UITableViewRef& 
             return push(home);
         }
         case 10: {
-            auto posts = alloc<KLMyPostListController>();
-            posts->init();
-            return push(posts);
+            return push(ScreenOpening::controllerOfClass("KLMyPostListController"));
         }
         case 11: return openReviews();
         case 12: return openCertification();

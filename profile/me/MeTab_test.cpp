@@ -28,7 +28,6 @@
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
-#include "social/feed/KLPostListController.h"
 #include "ui/UIView+Reddot.h"
 
 namespace {
@@ -273,7 +272,7 @@ TEST_F(MeTabTest, RowsOpenTheirScreensAndWebPagesAfterTheirDotsGoOff) {
     nav->popViewControllerAnimated(false);
     ui.settle();
     select(me, 1, 0);
-    EXPECT_TRUE(std::dynamic_pointer_cast<KLMyPostListController>(top()));
+    EXPECT_EQ(top() ? top()->className() : "", "KLMyPostListController");
     nav->popViewControllerAnimated(false);
     ui.settle();
     select(me, 1, 4);

@@ -16,7 +16,7 @@
 #include "core/model/IndustyEntityList.h"
 #include "profile/editor/ProfileFieldScreens.h"
 #include "profile/pages/PersonalHomePageRows.h"
-#include "profile/tags/KLMyImpressionTagsEditController.h"
+#include "ratings/tags/KLMyImpressionTagsEditController.h"
 #include "shell/routing/KLWebViewController.h"
 #include "ui/screens/KLBaseNavigationController.h"
 #include "ui/screens/ZBNavigationController.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "profile/pages/KLUserProfileHeaderV2Cell.h"
-#include "profile/tags/KLMyTagsCell.h"
+#include "ratings/tags/KLMyTagsCell.h"
 #include "ui/screens/KLBaseTableController.h"
 
 class UIButton;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/HttpManager.h"
+#include "core/util/ScreenOpening.h"
 #include "core/api/KLBundleSettings.h"
 #include "core/api/KLPhpClient.h"
 #include "core/api/NSString+Encoding.h"
@@ -30,7 +31,7 @@
 #include "profile/pages/KLUserCommentsFooterCell.h"
 #include "profile/pages/KLUserHomePageBottomView.h"
 #include "profile/pages/PersonalHomePageRows.h"
-#include "profile/tags/KLImpressionTagModel.h"
+#include "ratings/tags/KLImpressionTagModel.h"
 #include "ratings/KLCommentEntranceCell.h"
 #include "ratings/KLUserCommentsCell.h"
 #include "ratings/KLUserManager.h"
@@ -39,7 +40,6 @@
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
-#include "social/feed/KLPostListController.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/UIViewController+ModalPresent.h"
@@ -673,11 +673,11 @@ void KLUserProfileCheckController::tableViewDidSelectRowAtIndexPath(const UITabl
     tableView->deselectRowAtIndexPath(indexPath, true);
     const auto kind = sectionAt(indexPath.section());
     if (kind == Section::Posts && userInfo_) {
-        auto list = alloc<KLUsePostListController>();
-        list->init();
-        list->setPost_user_cid(userInfo_->cid);
-        list->setIsFromMyDynamic(true);
-        if (auto nav = navigationController()) nav->pushViewController(list, true);
+        ValueDictionary arguments;
+        arguments.set("post_user_cid", userInfo_->cid);
+        arguments.set("isFromMyDynamic", true);
+        auto list = ScreenOpening::controllerOfClass("KLUsePostListController", arguments);
+        if (auto nav = navigationController(); nav && list) nav->pushViewController(list, true);
     } else if (kind == Section::Reviews && indexPath.row() == 0) {
         openReviewsList();
     }

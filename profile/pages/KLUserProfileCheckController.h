@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "profile/KLUserDriverInfoCell.h"
+#include "certification/KLUserDriverInfoCell.h"
 #include "profile/pages/KLUserProfileHeaderV2Cell.h"
-#include "profile/tags/KLMyTagsCell.h"
+#include "ratings/tags/KLMyTagsCell.h"
 #include "ui/screens/KLBaseTableController.h"
 #include "shell/session/KLFriendManger.h"
 #include "ui/KLAlertView.h"

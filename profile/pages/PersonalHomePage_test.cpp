@@ -19,7 +19,7 @@
 #include "core/model/IndustryEntity.h"
 #include "profile/pages/KLPersonalHomePageController.h"
 #include "profile/pages/PersonalHomePageRows.h"
-#include "profile/tags/KLMyImpressionTagsEditController.h"
+#include "ratings/tags/KLMyImpressionTagsEditController.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"

@@ -9,7 +9,7 @@
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "profile/KLUserDriverInfoCell.h"
+#include "certification/KLUserDriverInfoCell.h"
 #include "profile/pages/KLUserCommentsFooterCell.h"
 #include "profile/pages/KLUserHomePageBottomView.h"
 #include "ui/KLPalette.h"

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLBundleSettings.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "core/api/KLPhpClient.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserSimpleEntity.h"
@@ -21,8 +22,6 @@
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
-#include "social/friends/KLRequestFriendController.h"
-#include "social/feed/KLPostListController.h"
 #include "ui/KLAlertManager.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/overlays/KLActionSheetController.h"
@@ -275,18 +274,22 @@ TEST_F(UserProfileCheckTest, TheBottomButtonOpensTheChatGoesBackOrAsksForFriends
     // Not a friend: the request form gets the phone encrypted under the bundle's phone key.
     auto stranger = open(shownUser(0, 0, Json(), 0, 0), kNoTags, [](KLUserProfileCheckController& p) { p.setCheckrole(1); });
     EXPECT_EQ(bottomTitle(stranger), "加为好友");
+    kelotest::LinkRecorder links;
+    links.install();
     stranger->addFriend();
     ui.settle();
     ASSERT_TRUE(stranger->friendManger());
     auto presented = nav->presentedViewController();
     auto wrapper = std::dynamic_pointer_cast<UINavigationController>(presented);
     ASSERT_TRUE(wrapper);
-    auto form = std::dynamic_pointer_cast<KLRequestFriendController>(wrapper->viewControllers().front());
-    ASSERT_TRUE(form && form->userInfo());
-    EXPECT_EQ(form->userInfo()->cid, "D970");
-    EXPECT_NE(form->userInfo()->phone, "13800000070");
+    EXPECT_EQ(wrapper->viewControllers().front(), links.last());
+    ASSERT_EQ(links.friendRequests.size(), 1u);
+    const auto& user = links.friendRequests.back().user;
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->cid, "D970");
+    EXPECT_NE(user->phone, "13800000070");
     EXPECT_EQ(KLBundleSettings::phoneCipherKey(), "vivo_tx_");
-    EXPECT_EQ(NSString_Encoding::DESDecryptWithKey(form->userInfo()->phone, KLBundleSettings::phoneCipherKey()), "13800000070");
+    EXPECT_EQ(NSString_Encoding::DESDecryptWithKey(user->phone, KLBundleSettings::phoneCipherKey()), "13800000070");
     nav->dismissViewControllerAnimated(false, nullptr);
     ui.settle();
 
@@ -375,10 +378,11 @@ TEST_F(UserProfileCheckTest, RowsOpenThePostsAndTheReviewsAndFoldingKeepsTheHeig
     auto table = page->tableView();
     page->tableViewDidSelectRowAtIndexPath(table, NSIndexPath::indexPathForRowInSection(0, 1));
     ui.settle();
-    auto posts = std::dynamic_pointer_cast<KLUsePostListController>(nav->topViewController());
+    auto posts = nav->topViewController();
     ASSERT_TRUE(posts);
-    EXPECT_EQ(posts->post_user_cid(), "D970");
-    EXPECT_TRUE(posts->isFromMyDynamic());
+    EXPECT_EQ(posts->className(), "KLUsePostListController");
+    EXPECT_EQ(posts->valueForKey("post_user_cid").stringValue(), "D970");
+    EXPECT_TRUE(posts->valueForKey("isFromMyDynamic").boolValue());
     nav->popViewControllerAnimated(false);
     ui.settle();
 

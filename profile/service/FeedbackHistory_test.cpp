@@ -23,7 +23,7 @@
 #include "profile/service/KLCustomerServiceController.h"
 #include "profile/service/KLFeedBackShowListEntity.h"
 #include "core/session/GlobalObj.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace {

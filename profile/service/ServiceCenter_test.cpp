@@ -27,7 +27,7 @@
 #include "profile/service/KLServiceCenterViewController.h"
 #include "profile/service/KLserverChoseBtn.h"
 #include "core/session/GlobalObj.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLBarButtonItem.h"

@@ -33,6 +33,9 @@ UIViewControllerRef KLLinks::personalHomePage() { return table().personalHomePag
 UIViewControllerRef KLLinks::chatScreen(const KLChatLink& link) { return table().chatScreen(link); }
 UIViewControllerRef KLLinks::friendPicker(const KLFriendPickerLink& link) { return table().friendPicker(link); }
 UIViewControllerRef KLLinks::friendRequestForm(const KLFriendRequestLink& link) { return table().friendRequestForm(link); }
+UIViewControllerRef KLLinks::commuteAddressEditor(const std::shared_ptr<KLAddressControllerDelegate>& delegate) {
+    return table().commuteAddressEditor(delegate);
+}
 std::optional<std::string> KLLinks::chatPeer(const UIViewControllerRef& screen) { return table().chatPeer(screen); }
 long KLLinks::unreadChatMessages() { return table().unreadChatMessages(); }
 void KLLinks::setLastUnreadChat(const std::string& text, const std::string& sender, const std::string& name,

@@ -70,6 +70,13 @@ public:
     virtual void addFriendResult(long result) = 0;
 };
 
+// Whoever asks the commute address and time editor to say when both were saved.
+class KLAddressControllerDelegate {
+public:
+    virtual ~KLAddressControllerDelegate() = default;
+    virtual void addressAndTimeSetSuccess() {}
+};
+
 // The friend request form.
 struct KLFriendRequestLink {
     std::shared_ptr<SimpleUserEntity> user;
@@ -117,6 +124,8 @@ public:
     static UIViewControllerRef chatScreen(const KLChatLink& link);
     static UIViewControllerRef friendPicker(const KLFriendPickerLink& link);
     static UIViewControllerRef friendRequestForm(const KLFriendRequestLink& link);
+    // The editor of the user's home and work addresses and commute times.
+    static UIViewControllerRef commuteAddressEditor(const std::shared_ptr<KLAddressControllerDelegate>& delegate);
     // The other user of a chat screen; nullopt for any other screen.
     static std::optional<std::string> chatPeer(const UIViewControllerRef& screen);
 
@@ -144,6 +153,7 @@ struct KLLinkTable {
     KLLink<UIViewControllerRef(const KLChatLink&)> chatScreen;
     KLLink<UIViewControllerRef(const KLFriendPickerLink&)> friendPicker;
     KLLink<UIViewControllerRef(const KLFriendRequestLink&)> friendRequestForm;
+    KLLink<UIViewControllerRef(const std::shared_ptr<KLAddressControllerDelegate>&)> commuteAddressEditor;
     KLLink<std::optional<std::string>(const UIViewControllerRef&)> chatPeer;
     KLLink<long()> unreadChatMessages;
     KLLink<void(const std::string&, const std::string&, const std::string&, const std::string&)> setLastUnreadChat;

@@ -10,6 +10,10 @@
 
 class MapLineEntity;
 
+// Posted when the order on screen should be loaded again (a payment went through, an invitation
+// was answered).
+inline constexpr const char* kOrderNeedsUpdateNotification = "Notification_setNeedsUpdate";
+
 class KLOrderEntry {
 public:
     virtual ~KLOrderEntry() = default;

@@ -29,7 +29,10 @@
 KELO_CLASS(KLPostListController) {}
 KELO_CLASS(KLTopicListController) {}
 KELO_CLASS(KLMyPostListController) {}
-KELO_CLASS(KLUsePostListController) {}
+KELO_CLASS(KLUsePostListController) {
+    cls.property("post_user_cid", &Self::post_user_cid, &Self::setPost_user_cid);
+    cls.property("isFromMyDynamic", &Self::isFromMyDynamic, &Self::setIsFromMyDynamic);
+}
 
 namespace {
 

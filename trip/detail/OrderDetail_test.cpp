@@ -17,7 +17,7 @@
 #include "trip/TripDoubles_test.h"
 #include "trip/riding/KLDriverRidingMainController.h"
 #include "tests/support/ExpectProblem.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/detail/KLPassengerOrderController.h"
 #include "trip/riding/KLDriverInfoActionController.h"
 #include "trip/riding/KLPassengerRidingMainController.h"

@@ -26,7 +26,7 @@
 #include "shell/routing/KLWebViewController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/detail/KLPassengerOrderController.h"
 #include "trip/riding/KLCancelTripViewController.h"
 #include "trip/riding/KLOrderRouteController.h"

@@ -16,7 +16,7 @@
 #include "shell/routing/KLWebViewController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/finished/KLDriverCancelledMainController.h"
 #include "trip/finished/KLOrderCancelCell.h"
 #include "trip/finished/KLPassengerCancelledMainController.h"

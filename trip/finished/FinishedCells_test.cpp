@@ -12,7 +12,7 @@
 #include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "platform/uikit/view/CALayer.h"
 #include "tests/support/UIKitTest.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/finished/KLOrderFinishedMyJudgeCell.h"
 #include "trip/finished/KLOrderFinishedTitleCell.h"
 #include "ui/KLLabel.h"

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/foundation/values/Value.h"
+#include "shell/links/KLTripRow.h"
 #include "ui/KLTableViewCell.h"
 
 class NSLayoutConstraint;
@@ -28,19 +29,15 @@ class UIButton;
 class UIImageView;
 class UILabel;
 
-class KLMyTripCell : public KLTableViewCell {
+class KLMyTripCell : public KLTableViewCell, public KLTripRow {
 public:
     static constexpr int kFirstStarTag = 533;
-    static constexpr CGFloat kHeightWithCarInfo = 126;
-    static constexpr CGFloat kHeightWithoutCarInfo = 111;
-
-    static CGFloat heightIfHasCarInfo(bool hasCarInfo) { return hasCarInfo ? kHeightWithCarInfo : kHeightWithoutCarInfo; }
 
     // role 1: the viewer is the passenger; 2: the driver. history: the order is in a list of
     // finished orders.
     void configCellWithRideItemInfoEntity(const std::shared_ptr<RideItemInfoEntity>& order, long roleType, bool isHistoryTrip);
     // The homes keep their orders as records: the same, read through the order entity.
-    void configWithRideItem(const ValueDictionary& order, int roleType, bool isHistoryTrip);
+    void configWithRideItem(const ValueDictionary& order, int roleType, bool isHistoryTrip) override;
     // The title of the order's status for the viewer, or nullopt; sets the orange colour on the
     // titles that ask the viewer to act.
     std::optional<std::string> titleWithStatusRoleType(const std::shared_ptr<RideItemInfoEntity>& order, long roleType);

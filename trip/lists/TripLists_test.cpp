@@ -21,7 +21,7 @@
 #include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "platform/uikit/table/UITableView.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/lists/KLBookMyOrderListViewController.h"
 #include "trip/lists/KLMyOrderListController.h"
 #include "trip/lists/KLMyTripCell.h"

@@ -17,7 +17,7 @@
 #include "core/session/GlobalObj.h"
 #include "tests/support/ExpectProblem.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/riding/CancelReasonEntity.h"
 #include "trip/riding/KLCancelInputView.h"
 #include "trip/riding/KLCancelReasonCell.h"

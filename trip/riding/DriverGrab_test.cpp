@@ -15,7 +15,7 @@
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
 #include "tests/support/ExpectProblem.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/detail/KLDriverOrderController.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/riding/KLDriverConfirmView.h"

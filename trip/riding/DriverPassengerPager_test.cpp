@@ -12,7 +12,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/riding/KLMultiRideOtherPassengerView.h"
 #include "trip/riding/KLOrderDriverPassengerView.h"
 

@@ -11,7 +11,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/detail/KLTripText.h"
 #include "platform/uikit/view/CALayer.h"

@@ -18,7 +18,7 @@
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/riding/KLDriverRidingActionController.h"
 #include "trip/riding/KLOrderStateViewWithMap.h"
 #include "trip/waiting/KLTripCountDownView.h"

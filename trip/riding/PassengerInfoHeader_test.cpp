@@ -23,7 +23,7 @@
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/riding/KLOrderPassengerInfoView.h"
 #include "trip/riding/KLPassengerInfoActionController.h"

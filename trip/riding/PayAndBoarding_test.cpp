@@ -13,7 +13,7 @@
 #include "platform/uikit/view/CALayer.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "tests/support/ExpectProblem.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/detail/KLTripText.h"
 #include "trip/riding/KLOrderStatusNotice.h"
 #include "trip/riding/KLPassengerRidingActionController.h"

@@ -26,7 +26,7 @@
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/riding/KLDriverInfoActionController.h"
 #include "trip/riding/KLMultiRideOtherPassengerView.h"

@@ -12,7 +12,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISwitch.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/riding/KLMultiSwitchView.h"
 #include "trip/riding/KLOrderRouteController.h"

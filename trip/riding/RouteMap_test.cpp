@@ -24,7 +24,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "core/session/KLUser.h"
 #include "tests/support/MapTest.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/waiting/KLWaitingMapController.h"
 #include "ui/NSDate+Stringfied.h"

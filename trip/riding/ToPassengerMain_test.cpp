@@ -12,7 +12,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "social/friends/KLRequestFriendController.h"
 #include "shell/session/KLFriendManger.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/riding/KLToPassengerMainController.h"

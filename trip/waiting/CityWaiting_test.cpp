@@ -9,7 +9,7 @@
 #include "platform/uikit/view/CALayer.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/waiting/KLCityTripTimeView.h"
 #include "trip/waiting/KLTripCountDownView.h"

@@ -17,7 +17,7 @@
 #include "social/friends/KLSelectFriendSegmentController.h"
 #include "tests/support/NotificationRecorder.h"
 #include "trip/KLOrderInfoBaseController.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/riding/KLMultiSwitchView.h"
 #include "trip/waiting/KLWaitingActionController.h"
 #include "ui/KLAlertManager.h"

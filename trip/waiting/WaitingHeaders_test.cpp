@@ -9,7 +9,7 @@
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "trip/TripDoubles_test.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/waiting/KLWaitingBroadCastController.h"
 #include "trip/waiting/KLWaitingHeaderView.h"

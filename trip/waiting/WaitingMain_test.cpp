@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/uikit/controls/UILabel.h"
-#include "trip/TripTest_test.h"
+#include "ui/screens/TripTest_test.h"
 #include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/waiting/KLWaitingActionController.h"
 #include "trip/waiting/KLWaitingMainController.h"

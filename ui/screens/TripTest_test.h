@@ -1,5 +1,6 @@
 #pragma once
-// The fixture of the order screens' tests: the UI driver's fixture (virtual clock, key window,
+// The fixture of the order screens' tests (and of other screens that talk to the server, such
+// as the service centre's): the UI driver's fixture (virtual clock, key window,
 // the app active), a logged-in user (cid "1001"), the API answered by the scripted transport,
 // a navigation stack with a plain first page, and rides written as JSON.
 

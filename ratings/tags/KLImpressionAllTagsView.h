@@ -9,7 +9,7 @@
 
 #include "platform/uikit/collection/UICollectionView.h"
 #include "platform/uikit/view/UIView.h"
-#include "profile/tags/KLImpressionTagView.h"
+#include "ratings/tags/KLImpressionTagView.h"
 
 class UIButton;
 class KLImpressionTagsFlowlayout;

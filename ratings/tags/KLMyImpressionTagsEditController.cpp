@@ -1,4 +1,4 @@
-#include "profile/tags/KLMyImpressionTagsEditController.h"
+#include "ratings/tags/KLMyImpressionTagsEditController.h"
 
 #include <nlohmann/json.hpp>
 

@@ -13,7 +13,7 @@
 
 #include "platform/uikit/collection/UICollectionViewCell.h"
 #include "platform/uikit/events/UIControl.h"
-#include "profile/tags/KLImpressionTagModel.h"
+#include "ratings/tags/KLImpressionTagModel.h"
 
 class KLLabel;
 class UIButton;

@@ -7,7 +7,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "profile/tags/KLImpressionTagsViewController.h"
+#include "ratings/tags/KLImpressionTagsViewController.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/table/UITableViewCell.h"
-#include "profile/tags/KLImpressionAllTagsView.h"
+#include "ratings/tags/KLImpressionAllTagsView.h"
 
 class UIButton;
 class UILabel;

@@ -1,4 +1,4 @@
-#include "profile/tags/KLImpressionAllTagsView.h"
+#include "ratings/tags/KLImpressionAllTagsView.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "profile/tags/KLImpressionTagsFlowlayout.h"
+#include "ratings/tags/KLImpressionTagsFlowlayout.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLImpressionAllTagsView) {}

@@ -1,4 +1,4 @@
-#include "profile/tags/KLImpressionTagsFlowlayout.h"
+#include "ratings/tags/KLImpressionTagsFlowlayout.h"
 
 #include <algorithm>
 

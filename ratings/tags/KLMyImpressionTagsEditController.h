@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "profile/tags/KLImpressionAllTagsView.h"
+#include "ratings/tags/KLImpressionAllTagsView.h"
 #include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 

@@ -1,4 +1,4 @@
-#include "profile/KLUserDriverInfoCell.h"
+#include "certification/KLUserDriverInfoCell.h"
 
 #include "certification/KLColorPicker.h"
 #include "core/model/DriverEntity.h"

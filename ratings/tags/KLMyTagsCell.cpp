@@ -1,4 +1,4 @@
-#include "profile/tags/KLMyTagsCell.h"
+#include "ratings/tags/KLMyTagsCell.h"
 
 #include <algorithm>
 

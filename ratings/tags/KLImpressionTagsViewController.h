@@ -17,7 +17,7 @@
 #include <string>
 
 #include "ui/screens/KLBaseController.h"
-#include "profile/tags/KLImpressionAllTagsView.h"
+#include "ratings/tags/KLImpressionAllTagsView.h"
 #include "ui/overlays/KLInputViewController.h"
 
 class UILabel;

@@ -1,4 +1,4 @@
-#include "profile/tags/KLImpressionTagModel.h"
+#include "ratings/tags/KLImpressionTagModel.h"
 
 #include <cstdlib>
 

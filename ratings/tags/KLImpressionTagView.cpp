@@ -1,4 +1,4 @@
-#include "profile/tags/KLImpressionTagView.h"
+#include "ratings/tags/KLImpressionTagView.h"
 
 #include <cstdio>
 

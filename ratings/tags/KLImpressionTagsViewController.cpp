@@ -1,4 +1,4 @@
-#include "profile/tags/KLImpressionTagsViewController.h"
+#include "ratings/tags/KLImpressionTagsViewController.h"
 
 #include <algorithm>
 
