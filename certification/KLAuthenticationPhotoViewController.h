@@ -13,6 +13,10 @@
 // Uploads and the submission are the operator's own unsigned multipart forms (CertificationForm.h).
 // Two uploads on two slots may run at once: each answer acts on the slot, and with the request
 // type, of the upload it answers. Every outcome stops that slot's spinner.
+//
+// Behind the screen: CertificationSlots (what the slots show), CertificationPhotoPopups (a tap on
+// a slot, its popup and the picker), CertificationUploads (the uploads and their answers),
+// CertificationInviteRow (the invite code row) and CertificationSubmission (the application).
 
 #include <cstdint>
 #include <memory>
@@ -25,40 +29,20 @@
 #include "certification/KLFastVerifiedApproachController.h"
 #include "certification/KLInviteCodeViewController.h"
 #include "certification/KLStatusInfoModel.h"
-#include "platform/foundation/base/NSError.h"
+#include "certification/KLVerifiedBtn.h"
 #include "platform/foundation/values/Json.h"
-#include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/text/UITextField.h"
 #include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 #include "ui/media/KLImagePickerController.h"
 
 class CarPhotoInfoEntity;
+class CertificationInviteRow;
+class CertificationPhotoPopups;
 class DriverEntity;
 class UIImageView;
 class UILabel;
 class UIScrollView;
-
-// The fast-review banner: pale yellow, its text from KLStatusInfoModel; it takes touches only
-// while the fast review was not sent (driver_info_state 0).
-class KLVerifiedBtn : public UIButton {
-public:
-    void init();
-    void layoutSubviews() override;
-    void updateButtonContent();
-    std::int32_t driver_info_state() const { return driver_info_state_; }
-    void setDriver_info_state(std::int32_t state);
-
-    std::shared_ptr<UILabel> lab() const { return lab_.lock(); }
-    std::shared_ptr<UIImageView> leftImag() const { return leftImag_.lock(); }
-    std::shared_ptr<UIImageView> rightImg() const { return rightImg_.lock(); }
-
-private:
-    std::int32_t driver_info_state_ = 0;
-    std::weak_ptr<UILabel> lab_;
-    std::weak_ptr<UIImageView> leftImag_;
-    std::weak_ptr<UIImageView> rightImg_;
-};
 
 class KLAuthenticationPhotoViewController : public KLBaseController,
                                             public KLAuthenticationPhotoViewDelegate,
@@ -78,6 +62,8 @@ public:
     // The request types of the slots.
     enum UploadType : int { kVehicleLicenceUpload = 1, kDriverLicenceUpload = 2, kCarPhotoUpload = 3 };
 
+    KLAuthenticationPhotoViewController();
+    ~KLAuthenticationPhotoViewController() override;
     // Copies the three example texts from the common configuration.
     void init() override;
     void viewDidLoad() override;
@@ -136,8 +122,8 @@ public:
     const KLAuthenticationPhotoViewRef& drivingLicenseView() const { return drivingLicenseView_; }
     const KLAuthenticationPhotoViewRef& driverLicenseView() const { return driverLicenseView_; }
     const KLAuthenticationPhotoViewRef& carPhotoView() const { return carPhotoView_; }
-    KLAuthenticationPhotoViewRef clickedImage() const { return clickedImage_.lock(); }
-    int type() const { return type_; }
+    KLAuthenticationPhotoViewRef clickedImage() const;
+    int type() const;
     const std::vector<KLStatusInfoModelRef>& statusAry() const { return statusAry_; }
     const std::shared_ptr<UIImageView>& statusImage() const { return statusImage_; }
     const std::shared_ptr<UILabel>& statusLab() const { return statusLab_; }
@@ -150,51 +136,30 @@ public:
     const std::shared_ptr<UIButton>& rightNavBtn() const { return rightNavBtn_; }
     const std::shared_ptr<KLVerifiedBtn>& priorityBtn() const { return priorityBtn_; }
     const std::shared_ptr<UIButton>& authCommonProblemBtn() const { return authCommonProblemBtn_; }
-    const UIViewRef& inviteCodeView() const { return inviteCodeView_; }
-    const std::shared_ptr<UILabel>& inviteCodeInfoLabel() const { return inviteCodeInfoLabel_; }
-    const UITextFieldRef& inviteCodeTF() const { return inviteCodeTF_; }
+    const UIViewRef& inviteCodeView() const;
+    const std::shared_ptr<UILabel>& inviteCodeInfoLabel() const;
+    const UITextFieldRef& inviteCodeTF() const;
     const std::shared_ptr<KLAlertView>& setAdressAler() const { return setAdressAler_; }
     const std::string& carPhotoExampleStr() const { return carPhotoExampleStr_; }
     const std::string& carLicenceExmapleStr() const { return carLicenceExmapleStr_; }
     const std::string& driverLicenceExampleStr() const { return driverLicenceExampleStr_; }
     // The popup shown last (nullptr before the first tap).
-    KLDriverLicenceEditeViewRef popup() const { return popup_.lock(); }
+    KLDriverLicenceEditeViewRef popup() const;
 
     // The invite code draft's user-defaults key.
     static std::string inviteCodeKey();
 
 private:
-    struct Upload;
-    using Handler = std::function<void(const Json& reply)>;
-
     void buildViews();
-    void buildInviteCodeRow();
-    void showPopup(const KLDriverLicenceEditeViewRef& popup);
-    void showUploadPopup(const KLAuthenticationPhotoViewRef& slot, std::int32_t status);
-    void presentPicker(const std::string& storyboard);
-    std::string exampleUrlOf(const KLAuthenticationPhotoViewRef& slot);
-    std::string exampleTextOf(const KLAuthenticationPhotoViewRef& slot) const;
-    std::optional<std::string> photoUrlOf(const KLAuthenticationPhotoViewRef& slot);
-    int requestTypeOf(const KLAuthenticationPhotoViewRef& slot) const;
-    void uploadImageWithRequestUrl(const std::string& url, const ValueDictionary& params, const UIImageRef& image,
-                                   Handler success, std::function<void()> elseBlock, std::function<void()> failure);
-    void licenceUploaded(const KLAuthenticationPhotoViewRef& slot, int type, const UIImageRef& image, const Json& reply,
-                         bool keepInviteCode);
-    void refreshInviteRow();
     // "资料已备齐，马上提交申请？" with "提交" and the cancel button named.
     void showReadyAlert(const std::string& cancel, long tag);
-    // The first or renewed photo of the tapped slot ("V3/User/v3CarVerify").
-    void sendVerifyForm(const UIImageRef& image, bool keepInviteCode);
     void submitted(const Json& reply);
-    void showSubmittedState();
 
     bool backBeforeTwo_ = false;
     std::shared_ptr<DriverEntity> driverInfo_;
     KLAuthenticationPhotoViewRef drivingLicenseView_;
     KLAuthenticationPhotoViewRef driverLicenseView_;
     KLAuthenticationPhotoViewRef carPhotoView_;
-    std::weak_ptr<KLAuthenticationPhotoView> clickedImage_;
-    int type_ = 0;
     std::vector<KLStatusInfoModelRef> statusAry_;
     std::shared_ptr<UIImageView> statusImage_;
     std::shared_ptr<UILabel> statusLab_;
@@ -207,14 +172,13 @@ private:
     std::shared_ptr<UIButton> rightNavBtn_;
     std::shared_ptr<KLVerifiedBtn> priorityBtn_;
     std::shared_ptr<UIButton> authCommonProblemBtn_;
-    UIViewRef inviteCodeView_;
-    std::shared_ptr<UILabel> inviteCodeInfoLabel_;
-    UITextFieldRef inviteCodeTF_;
     std::shared_ptr<KLAlertView> setAdressAler_;
     std::string carPhotoExampleStr_;
     std::string carLicenceExmapleStr_;
     std::string driverLicenceExampleStr_;
-    std::weak_ptr<KLDriverLicenceEditeView> popup_;
     // Shown right after a submission: the overall state counts as under review.
     std::optional<std::int32_t> shownState_;
+    // The slot tapped last, its popup and the picture chosen for it; the invite code row.
+    std::shared_ptr<CertificationPhotoPopups> popups_;
+    std::shared_ptr<CertificationInviteRow> inviteRow_;
 };

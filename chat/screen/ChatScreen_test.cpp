@@ -943,6 +943,37 @@ TEST_F(ChatScreenTest, ASendFromTheTopOfALongChatShowsTheNewestPageThenItsRow) {
     EXPECT_EQ(sent("V3/Chat/sendChatMsg").size(), 1u);
 }
 
+// A failed message of the user, reached at the top of a long chat, sent again: the newest page
+// comes back first and the message goes below it, once.
+TEST_F(ChatScreenTest, AResendFromTheTopOfALongChatShowsTheNewestPageThenItsRow) {
+    storeLongChat(230);
+    auto oldest = storedRows(kChatKey).front();
+    oldest->setValue("senderId", std::string("me"));
+    oldest->setValue("sendStatus", static_cast<std::int64_t>(KLChatSendStatusFailed));
+    ASSERT_TRUE(CoreDataManager_Chat::sharedChatContext()->save());
+    open();
+    for (int pulls = 0; chat->messages().front()->messageId > 1 && pulls < 20; ++pulls) pullAtTheTop();
+    ASSERT_TRUE(chat->hasNewerInStore());
+    auto message = chat->messages().front();
+    ASSERT_EQ(message->messageId, 1);
+    ASSERT_EQ(message->sendStatus, KLChatSendStatusFailed);
+
+    chat->messageCellTouchFaileResponseIndex(message, 0);
+    ui.settle();
+    ASSERT_TRUE(shows("消息发送失败，是否重发？"));
+    tap("重发");
+    ui.settle();
+    EXPECT_FALSE(chat->hasNewerInStore());
+    ASSERT_EQ(chat->messages().size(), 26u);
+    EXPECT_EQ(chat->messages().front()->messageId, 206);
+    EXPECT_EQ(chat->messages()[24]->messageId, 230);
+    EXPECT_EQ(chat->messages().back(), message);
+    EXPECT_EQ(std::count(chat->messages().begin(), chat->messages().end(), message), 1);
+    EXPECT_EQ(message->sendStatus, KLChatSendStatusSent);
+    ASSERT_EQ(sent("V3/Chat/sendChatMsg").size(), 1u);
+    EXPECT_EQ(sent("V3/Chat/sendChatMsg")[0].at("message"), "第1条");
+}
+
 TEST_F(ChatScreenTest, ARowRemovedByTheEndOfTheChatLeavesItsNextRowTaggedRight) {
     storeLongChat(6);
     open();

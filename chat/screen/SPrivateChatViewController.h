@@ -24,6 +24,13 @@
 // recent-chat row (draft, last message) and posts "recent_chat_did_save". Links from messages
 // leave only through KLLinkOpener; "kelorusomi://requestFriend" asks this chat's partner to be
 // a friend, nobody else.
+//
+// The screen keeps its partner, its views and session, and answers its delegates; the work
+// behind them is its helpers': ChatHistoryPager (the list and its window over the store),
+// ChatMessageReceiver (fetched messages into the store), ChatMessageSender (the user's
+// messages, resending), ChatInputPanels (input bar, keyboard, emoji panel), ChatMessageCells
+// (cells and heights), ChatMessageTaps (where taps lead) and ChatRecentRow (draft and last
+// message).
 
 #include <cstdint>
 #include <memory>
@@ -40,21 +47,23 @@
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/extras/GrowingTextView.h"
 #include "platform/uikit/table/UITableView.h"
+#include "shell/push/KLMessageHandler.h"  // kDataMessageReceiveNotification, which the screen answers
 #include "ui/screens/KLBaseController.h"
-#include "shell/push/KLMessageHandler.h"
 #include "shell/session/KLFriendManger.h"
 #include "ui/KLAlertView.h"
 
-class ChatMessageEntity;
+class ChatHistoryPager;
+class ChatInputPanels;
 class ChatMessageEntityInfo;
+class ChatMessageReceiver;
+class ChatMessageSender;
+class ChatMessageTaps;
 class KLChatForTripQuickSendView;
 class KLChatFriendSession;
 class NSNotification;
 class RideEntity;
-class UIActivityIndicatorView;
 class UIImageView;
 class UITapGestureRecognizer;
-struct KLRecentChatVisit;
 
 inline constexpr const char* kChatAppVersionKey = "CHAT_APP_VERSION_KEY";
 
@@ -117,17 +126,17 @@ public:
     const UITableViewRef& chatContentTableView() const { return chatContentTableView_; }
     const UIViewRef& chatBottomBarView() const { return chatBottomBarView_; }
     const std::shared_ptr<KLChatForTripQuickSendView>& tripSendView() const { return tripSendView_; }
-    const std::shared_ptr<ZBEmojiView>& emojiView() const { return emojiView_; }
-    const std::vector<MessageInfoEntityRef>& messages() const { return messages_; }
-    bool isLoadingHistory() const { return loadingHistory_; }
-    bool gotMessages() const { return gotMessages_; }
+    const std::shared_ptr<ZBEmojiView>& emojiView() const;
+    const std::vector<MessageInfoEntityRef>& messages() const;
+    bool isLoadingHistory() const;
+    bool gotMessages() const;
     // The list's row heights, kept per message.
-    const ChatRowHeights& rowHeights() const { return rowHeights_; }
+    const ChatRowHeights& rowHeights() const;
     // The window let the newest messages go: they wait in the store below the list's end.
-    bool hasNewerInStore() const { return newerInStore_; }
+    bool hasNewerInStore() const;
     // Fetched messages the store has not taken yet.
-    std::size_t pendingReceivedCount() const { return pendingReceived_.size(); }
-    const std::string& lastAcceptedText() const { return lastAcceptedText_; }
+    std::size_t pendingReceivedCount() const;
+    const std::string& lastAcceptedText() const;
     // The key of this chat in the stores: the user's cid and otherCid joined by "_".
     std::string sessionStoreKey() const;
 
@@ -219,38 +228,11 @@ public:
     void scrollViewDidScroll(const UIScrollViewRef& scrollView) override;
 
 private:
-    // What the recent-chat row keeps of this chat now: the other user and the typed text.
-    KLRecentChatVisit recentChatVisit() const;
     void buildViews();
     void setUpSession();
-    void addInputBar();
-    void showVersionTip();
     void applyUserDetails(const std::string& avatar, const std::string& gender, const std::string& name,
                           const std::string& phone);
-    // Writes the fetched messages not stored yet, in order, then reads the unread ones.
-    void writePendingReceived();
-    void readUnreadMessages();
-    void resendMessage(const MessageInfoEntityRef& message);
-    void moveInputBarTo(CGFloat y, double duration);
-    void setTableBottomInset(CGFloat bottom);
-    CGFloat statusBarExtra() const;
-    void historyPull();
-    // ---- The window ----
-    // The createTime of the message before the row's (the window's first row: the message the
-    // window let go before it, if any).
-    std::optional<std::string> previousTimeAt(std::size_t row) const;
-    CGFloat measureRow(const MessageInfoEntity& message, bool tagged) const;
-    // The list emptied, as for the first page.
-    void resetList();
-    // Lets the newest (or the oldest) messages beyond the window go; how many went.
-    std::size_t dropNewestBeyondWindow();
-    std::size_t dropOldestBeyondWindow();
-    // The table follows messages appended to a list of `before` rows whose first `dropped` went.
-    void showAppendedRows(std::size_t before, std::size_t dropped);
-    // The next newer page from the store, at the window's end.
-    void loadNewerPage();
-    // The newest page again, at once, in place of a window the newest had left.
-    void showNewestPage();
+    std::shared_ptr<SPrivateChatViewController> me() { return self<SPrivateChatViewController>(); }
 
     std::string otherCid_;
     std::string otherAvatar_;
@@ -274,24 +256,14 @@ private:
     UIViewRef chatBottomBarView_;
     UIViewRef tmpChatCloseTipView_;
     std::shared_ptr<KLChatForTripQuickSendView> tripSendView_;
-    std::shared_ptr<ZBEmojiView> emojiView_;
     std::shared_ptr<UITapGestureRecognizer> tableTap_;
-    std::shared_ptr<KLFriendManger> friendManager_;
-    UIEdgeInsets tableInset_{};
-    bool otherPanelShown_ = false;
     bool observing_ = false;
     std::shared_ptr<NSObject> leavingForeground_;  // keeps the draft as the app leaves the foreground
 
-    std::vector<MessageInfoEntityRef> messages_;
-    mutable ChatRowHeights rowHeights_{[this](const MessageInfoEntity& message, bool tagged) { return measureRow(message, tagged); }};
-    std::optional<std::string> windowPreviousTime_;
-    bool newerInStore_ = false;
-    bool loadingNewer_ = false;
-    std::vector<std::shared_ptr<ChatMessageEntity>> pendingReceived_;
-    bool writingReceived_ = false;
-    bool firstLoad_ = true;
-    bool gotMessages_ = false;
-    bool loadingHistory_ = false;
-    MessageInfoEntityRef resendMessage_;
-    std::string lastAcceptedText_;
+    // The list, the way in and out of the store, the bottom bar and panels, the taps.
+    std::shared_ptr<ChatHistoryPager> pager_;
+    std::shared_ptr<ChatMessageReceiver> receiver_;
+    std::shared_ptr<ChatMessageSender> sender_;
+    std::shared_ptr<ChatInputPanels> panels_;
+    std::shared_ptr<ChatMessageTaps> taps_;
 };

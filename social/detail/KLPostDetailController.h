@@ -21,6 +21,11 @@
 // The opener hears the like state and the reply count when the screen is left by its back
 // button, the reply count after every reply added or deleted, and the deletion after the
 // screen was popped.
+//
+// The screen loads, builds and answers its delegates; its helpers carry the rest:
+// PostDetailBar (the bottom bar and the keyboard), PostDetailSections (the table's sections),
+// PostDetailCounts (likes and reply counts), PostReplyEditor (writing and deleting replies) and
+// PostDetailMenu (deleting and reporting the post). Its ways out are in KLPostDetailLinks.cpp.
 
 #include <cstdint>
 #include <functional>
@@ -43,7 +48,12 @@
 
 class KLPostReplyListAdapter;
 class NSNotification;
+class PostDetailBar;
+class PostDetailCounts;
+class PostDetailMenu;
+class PostDetailSections;
 class PostEntity;
+class PostReplyEditor;
 class UIButton;
 class UITapGestureRecognizer;
 class UserSimpleEntity;
@@ -65,6 +75,9 @@ public:
     static constexpr std::size_t kReplyLimit = 500;
     static constexpr const char* kRecommendCellName = "KLRecommendCell";  // the pair row
 
+    KLPostDetailController();
+    ~KLPostDetailController() override;
+
     // Set by the opener.
     const std::string& post_id() const { return post_id_; }
     void setPost_id(std::string id) { post_id_ = std::move(id); }
@@ -82,12 +95,12 @@ public:
     NSInteger selectedIndex() const;
     bool isMyPost() const;
     bool isShowRecommendCell() const { return isShowRecommendCell_; }
-    bool isRequestingZan() const { return isRequestingZan_; }
+    bool isRequestingZan() const;
     const std::shared_ptr<KLPostReplyListAdapter>& adapter() const { return adapter_; }
     const std::shared_ptr<KLPostDetailView>& postView() const { return postView_; }
     const std::shared_ptr<KLSendMessageView>& messageView() const { return messageView_; }
-    const std::string& acceptedText() const { return acceptedText_; }
-    UIEdgeInsets savedInset() const { return savedInset_; }
+    const std::string& acceptedText() const;
+    UIEdgeInsets savedInset() const;
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
@@ -174,43 +187,33 @@ public:
 
 private:
     void applyPost(const Json& data);
-    // The row of the first two recommended posts.
-    UITableViewCellRef recommendPairCell(const UITableViewRef& tableView, const NSIndexPath& indexPath);
-    void drawLikeButton();
-    void drawCommentCount();
     void repliesArrived(const std::optional<std::string>& message, bool nextPage);
-    void removeMenuButton();
-    void setTableBottomInset(CGFloat bottom);
-    // The index of a held reply record in postList, or -1.
-    NSInteger indexOfReply(const std::shared_ptr<const Json>& record) const;
-    CGFloat statusBarExtra() const;
     std::shared_ptr<GrowingTextView> textField() const;
-    void reportReplyCount();
     void pushOwnHomePage();
     void pushTopic(const std::string& topic, std::int32_t categoryId);
+    std::shared_ptr<KLPostDetailController> me() { return self<KLPostDetailController>(); }
 
     std::string post_id_;
     bool isPopKeyboard_ = false;
     std::shared_ptr<PostEntity> postEntity_;
     std::vector<Json> postList_;
     std::vector<Json> recommendList_;
-    // The reply answered and the reply asked about for deletion, as their records.
-    std::shared_ptr<const Json> selectedReply_;
-    std::shared_ptr<const Json> replyToDelete_;
     std::shared_ptr<KLPostReplyListAdapter> adapter_;
     std::shared_ptr<KLPostDetailView> postView_;
     std::shared_ptr<KLSendMessageView> messageView_;
-    std::shared_ptr<KLPostReplyCell> measuringCell_;
     std::shared_ptr<UITapGestureRecognizer> tableTap_, headerTap_;
-    std::shared_ptr<KLPopDownMenuView> menu_;
     bool isFirstRefresh_ = true;
-    bool isRequestingZan_ = false;
     bool isShowRecommendCell_ = false;
-    bool sendingReply_ = false;
-    UIEdgeInsets savedInset_{0, 0, 0, 0};
-    std::string acceptedText_;
     std::shared_ptr<UserSimpleEntity> friendEntity_;
     std::shared_ptr<KLFriendManger> friendManager_;
     // The views whose loading overlay waits for the album.
     std::vector<std::weak_ptr<UIView>> savingViews_;
+
+    // The bar and keyboard, the table's sections, the counts, the replies written (the editor
+    // edits postList_, declared above it), the menu.
+    std::shared_ptr<PostDetailBar> bar_;
+    std::shared_ptr<PostDetailSections> sections_;
+    std::shared_ptr<PostDetailCounts> counts_;
+    std::shared_ptr<PostReplyEditor> editor_;
+    std::shared_ptr<PostDetailMenu> menu_;
 };
