@@ -3,6 +3,8 @@
 // session, the stored person count, and the refill after the address editor.
 
 #include "booking/BookingTest_test.h"
+#include "shell/links/LinkRecorder_test.h"
+#include "booking/KLBookRequest.h"
 #include "booking/KLAddressView.h"
 #include "booking/KLCityBookFormController.h"
 #include "booking/KLDatePickerModel.h"
@@ -24,8 +26,10 @@ nlohmann::json point(double lat, double lon, const std::string& name) {
 
 class CommutePresenterTest : public BookingStackTest {
 protected:
+    kelotest::LinkRecorder links;
     void SetUp() override {
         BookingStackTest::SetUp();
+        links.install();
         placeDevice();
         NSUserDefaults::standardUserDefaults()->setBool(true, kVoiceInformGuideKey);
         answer(kPriceRangePath, {{"suggest_price", 12}});
@@ -114,8 +118,8 @@ TEST_F(CommutePresenterTest, TheAddressEditorsSaveRefillsThePlacesWithoutAPrice)
     ui.settle();
     auto shown = std::dynamic_pointer_cast<UINavigationController>(host->presentedViewController());
     ASSERT_TRUE(shown);
-    ASSERT_TRUE(shown->topViewController());
-    EXPECT_EQ(shown->topViewController()->className(), "KLAddressController");
+    EXPECT_EQ(shown->topViewController(), links.last());
+    ASSERT_EQ(links.addressEditors.size(), 1u);
     const auto reported = events();
     EXPECT_NE(std::find(reported.begin(), reported.end(), "taxi_p_gotowork_edit_address"), reported.end());
     host->dismissViewControllerAnimated(false);

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "booking/BookingTest_test.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "booking/KLBaseBookProxy.h"
 #include "booking/KLBookRequest.h"
 #include "booking/KLCityBookFormController.h"
@@ -30,6 +31,11 @@ namespace {
 
 class PresentersTest : public BookingStackTest {
 protected:
+    void SetUp() override {
+        BookingStackTest::SetUp();
+        links.installOrderEntry();
+    }
+    kelotest::LinkRecorder links;
     std::shared_ptr<KLProxyChooseController> openHost(long type, const std::shared_ptr<RideEntity>& rebook = nullptr,
                                                       const std::shared_ptr<RideEntity>& invite = nullptr) {
         auto host = alloc<KLProxyChooseController>();

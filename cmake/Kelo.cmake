@@ -110,3 +110,47 @@ function(kelo_dir_tests)
   set_tests_properties(${K_NAME} PROPERTIES ENVIRONMENT "${env}")
   kelo_test_bound(${K_NAME} 900)
 endfunction()
+
+# kelo_app_library(NAME folder USES folder...)
+# An app folder's library (kelo_<folder>): the folder's sources, and exactly the folders it may
+# use ("platform" is the platform libraries). This list is the folder's whole reach: the layer
+# test (tests/layers) reads it from here and checks every include against it. The folder's
+# *_test.cpp files build into <folder>_tests, which links this library and what it uses, nothing
+# else. Classes, storyboards and boot hooks register themselves from static initialisers, so
+# each app library is taken whole wherever it is linked.
+function(kelo_app_library)
+  cmake_parse_arguments(K "" "NAME" "USES" ${ARGN})
+  set(libs)
+  foreach(use IN LISTS K_USES)
+    if(use STREQUAL "platform")
+      list(APPEND libs platform_host platform_services kelo_dep_amrnb)
+    else()
+      list(APPEND libs "$<LINK_LIBRARY:WHOLE_ARCHIVE,kelo_${use}>")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY KELO_APP_LIBRARIES kelo_${K_NAME})
+
+  kelo_collect_sources(srcs tests .)
+  add_library(kelo_${K_NAME} STATIC ${srcs})
+  target_include_directories(kelo_${K_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(kelo_${K_NAME} PRIVATE ${KELO_WARNINGS})
+  target_link_libraries(kelo_${K_NAME} PUBLIC ${libs})
+
+  kelo_dir_tests(NAME ${K_NAME}_tests DIR . LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,kelo_${K_NAME}>" PkgConfig::HTTPLIB)
+endfunction()
+
+# kelo_link_app(target): the whole app, every app library taken whole; kelo_app is this, for
+# the executable, the app's own tests, benchmarks and fuzz targets.
+function(kelo_link_app target)
+  get_property(all GLOBAL PROPERTY KELO_APP_LIBRARIES)
+  set(whole)
+  foreach(lib IN LISTS all)
+    list(APPEND whole "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${target} INTERFACE ${whole})
+  else()
+    target_link_libraries(${target} PRIVATE ${whole})
+  endif()
+endfunction()

@@ -35,6 +35,7 @@
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "shell/links/LinkRecorder_test.h"
 
 namespace matchingtest {
 
@@ -43,8 +44,12 @@ protected:
     // 2016-07-27 16:41:05 in Shanghai: "today" of every test.
     static NSDate now() { return kelotest::wallClock(2016, 7, 27, 16, 41, 5); }
 
+    // Orders open on a recorded entry: the trip's screens are above this folder.
+    kelotest::LinkRecorder orderLinks;
+
     void SetUp() override {
         UIDriverTest::SetUp();
+        orderLinks.installOrderEntry();
         platform::VirtualClock::setWallTime(now().timeIntervalSince1970());
         platform::resetURLLoading();
         net().reset();

@@ -31,6 +31,20 @@ using matchingtest::rideItem;
 
 class HallStandInScreen : public KLBaseController {};
 
+// The car information editor is the certification's: a stand-in with its "next".
+class HallCarInfoStandIn : public KLBaseController {
+public:
+    std::shared_ptr<NSObject> next;
+};
+
+}  // namespace
+
+KELO_CLASS(HallCarInfoStandIn) {
+    cls.property("next", &Self::next);
+}
+
+namespace {
+
 class OrderHallTest : public matchingtest::MatchingTest {
 protected:
     void SetUp() override {
@@ -48,12 +62,17 @@ protected:
                 s->setTitle("地址设置");
                 return s;
             });
+        platform::registerStoryboard("CarInfo")
+            .initialScene("carInfo")
+            .scene("carInfo", [] { return alloc<HallStandInScreen>(); })
+            .scene("carInfoEdit", [] { return alloc<HallCarInfoStandIn>(); });
         answer("/BookingDriver/getBookingRideList", listReply({rideItem(11)}));
         answer("/BookingDriver/getNearbyBookingRideList", listReply({rideItem(21), rideItem(22)}));
         UsageAnalytics::primary()->clearReports();
     }
     void TearDown() override {
         platform::unregisterStoryboard("Account");
+        platform::unregisterStoryboard("CarInfo");
         MatchingTest::TearDown();
     }
 

@@ -5,6 +5,8 @@
 // two paged containers.
 
 #include "matching/KLOrderListController.h"
+#include "shell/links/LinkRecorder_test.h"
+#include "core/model/MapPointEntity.h"
 
 #include "core/model/MultiRideEntity.h"
 #include "core/model/RideEntity.h"
@@ -44,6 +46,12 @@ using matchingtest::rideItem;
 
 class OrderListScreensTest : public matchingtest::MatchingTest {
 protected:
+    void SetUp() override {
+        matchingtest::MatchingTest::SetUp();
+        links.installOrderEntry();
+    }
+    kelotest::LinkRecorder links;
+
     template <class T>
     std::shared_ptr<T> show(const std::shared_ptr<T>& screen) {
         nav = showNavigation();

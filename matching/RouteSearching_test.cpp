@@ -4,6 +4,7 @@
 // tab checks and its login cover.
 
 #include "matching/KLRouteSearchingListController.h"
+#include "shell/links/LinkRecorder_test.h"
 
 #include "core/model/BasicRouteEntity.h"
 #include "matching/KLBookOrderTableViewCell.h"
@@ -58,8 +59,10 @@ Json routeReply(const std::vector<Json>& items, const Json& route) {
 
 class RouteSearchingTest : public matchingtest::MatchingTest {
 protected:
+    kelotest::LinkRecorder links;
     void SetUp() override {
         MatchingTest::SetUp();
+        links.installOrderEntry();
         login("d-5", "tok-5");
         UsageAnalytics::primary()->clearReports();
     }

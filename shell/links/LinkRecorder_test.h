@@ -9,19 +9,47 @@
 
 #include "platform/uikit/controllers/UIViewController.h"
 #include "shell/links/KLLinks.h"
+#include "shell/links/KLOrderEntry.h"
 
 namespace kelotest {
+
+// An order entry that keeps what its opener told it, in place of the trip's.
+class RecordedOrderEntry : public UIViewController, public KLOrderEntry {
+public:
+    const std::string& rid() const override { return rid_; }
+    void setRid(std::string value) override { rid_ = std::move(value); }
+    long role() const override { return role_; }
+    void setRole(long value) override { role_ = value; }
+    long fromType() const override { return fromType_; }
+    void setFromType(long value) override { fromType_ = value; }
+    const std::string& insert() const override { return insert_; }
+    void setInsert(std::string value) override { insert_ = std::move(value); }
+    const Json& fromRide() const override { return fromRide_; }
+    void setFromRide(const Json& ride) override { fromRide_ = ride; }
+    const std::shared_ptr<MapLineEntity>& accessoryLine() const override { return line_; }
+    void setAccessoryLine(std::shared_ptr<MapLineEntity> line) override { line_ = std::move(line); }
+
+private:
+    std::string rid_;
+    long role_ = 0;
+    long fromType_ = 0;
+    std::string insert_;
+    Json fromRide_;
+    std::shared_ptr<MapLineEntity> line_;
+};
 
 struct LinkRecorder {
     std::vector<KLProfileLink> profiles;
     std::vector<KLChatLink> chats;
     std::vector<KLFriendRequestLink> friendRequests;
     std::vector<std::shared_ptr<KLAddressControllerDelegate>> addressEditors;
+    std::vector<std::shared_ptr<RecordedOrderEntry>> orders;
     // The screens handed out, in order.
     std::vector<UIViewControllerRef> screens;
 
     // Installs the recording side of every screen link (after the boot hooks of the test).
     void install() {
+        installOrderEntry();
         auto& links = KLLinks::table();
         links.profileScreen.install([this](const KLProfileLink& link) { profiles.push_back(link); return screen(); });
         links.chatScreen.install([this](const KLChatLink& link) { chats.push_back(link); return screen(); });
@@ -32,6 +60,16 @@ struct LinkRecorder {
         links.commuteAddressEditor.install([this](const std::shared_ptr<KLAddressControllerDelegate>& delegate) {
             addressEditors.push_back(delegate);
             return screen();
+        });
+    }
+    // Only the order entry (for tests whose other links stay the real ones).
+    void installOrderEntry() {
+        KLLinks::table().orderEntry.install([this]() -> std::shared_ptr<KLOrderEntry> {
+            auto entry = alloc<RecordedOrderEntry>();
+            entry->init();
+            orders.push_back(entry);
+            screens.push_back(entry);
+            return entry;
         });
     }
     UIViewControllerRef last() const { return screens.empty() ? nullptr : screens.back(); }

@@ -10,7 +10,9 @@ strongly connected components show the cycles.
 
 --detail lists every crossing include with its file and line. --allowed reads a table of
 permitted folder pairs (one "folder: dep dep ..." per line) and lists the includes it does not
-allow. Exit code 1 when --allowed finds any.
+allow; --table does the same with the build's own table (each folder's CMakeLists.txt:
+kelo_app_library(NAME folder USES ...), a folder reaching what its uses reach). Exit code 1
+when either finds any.
 """
 import argparse
 import os
@@ -59,6 +61,28 @@ def read_allowed(path):
     return allowed
 
 
+def read_cmake_table(root):
+    declared = {}
+    pattern = re.compile(r"kelo_app_library\s*\(\s*NAME\s+(\w+)((?:\s+USES(?:\s+\w+)*)?)\s*\)")
+    for folder in sorted(os.listdir(root)):
+        path = os.path.join(root, folder, "CMakeLists.txt")
+        if not os.path.isfile(path):
+            continue
+        m = pattern.search(open(path, encoding="utf-8").read())
+        if m:
+            declared[m.group(1)] = [w for w in m.group(2).split() if w != "USES"]
+    allowed = {}
+    for folder in declared:
+        reach, todo = set(), [folder]
+        while todo:
+            for use in declared.get(todo.pop(), []):
+                if use not in reach:
+                    reach.add(use)
+                    todo.append(use)
+        allowed[folder] = reach
+    return allowed
+
+
 def components(nodes, edges):
     # Tarjan's strongly connected components.
     index, low, stack, on, out = {}, {}, [], set(), []
@@ -97,6 +121,7 @@ def main():
     ap.add_argument("--root", default=os.path.join(os.path.dirname(__file__), "..", ".."))
     ap.add_argument("--detail", action="store_true")
     ap.add_argument("--allowed")
+    ap.add_argument("--table", action="store_true")
     args = ap.parse_args()
     root = os.path.abspath(args.root)
 
@@ -145,8 +170,8 @@ def main():
             for w in where:
                 print(f"        {w}")
 
-    if args.allowed:
-        allowed = read_allowed(args.allowed)
+    if args.allowed or args.table:
+        allowed = read_allowed(args.allowed) if args.allowed else read_cmake_table(root)
         bad = [(k, w) for k, v in pairs.items() if k[1] not in allowed.get(k[0], set()) for w in v]
         print(f"\nincludes the table does not allow: {len(bad)}")
         for (a, b), w in sorted(bad):
