@@ -43,6 +43,9 @@
 #include "chat/store/MessageInfo.h"
 #include "chat/store/MessageInfoEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/store/CoreDataManager.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
@@ -51,7 +54,6 @@
 #include "platform/foundation/values/NSDate.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/host/Renderer.h"
-#include "core/store/CoreDataManager.h"
 #include "platform/services/managedstore/NSFetchRequest.h"
 #include "platform/services/managedstore/NSManagedObjectContext.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
@@ -60,8 +62,6 @@
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
 #include "ui/screens/KLBaseNavigationController.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "core/api/NSDictionary+URLEncoding.h"
 #include "core/api/RequestUtils.h"
-#include "platform/foundation/base/PlatformSettings.h"
 #include "core/session/KLAuth.h"
+#include "platform/foundation/base/PlatformSettings.h"
 
 namespace {
 

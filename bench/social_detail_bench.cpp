@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLHttpClient.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/runloop/Clock.h"
@@ -25,9 +26,8 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "social/detail/KLPostDetailController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

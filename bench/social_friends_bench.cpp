@@ -20,14 +20,14 @@
 
 #include "core/api/KLBundleSettings.h"
 #include "core/api/NSString+Encoding.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/values/NSDate.h"
 #include "platform/services/contacts/ABAddressBook.h"
-#include "core/session/KLAuth.h"
-#include "social/friends/KLContactListController.h"
 #include "shell/session/KLFriendManger.h"
+#include "social/friends/KLContactListController.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
-#include "ui/screens/KLBaseNavigationController.h"
 #include "trip/detail/KLPassengerOrderController.h"
 #include "trip/waiting/KLWaitingHeaderView.h"
 #include "ui/NSDate+Stringfied.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

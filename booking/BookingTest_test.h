@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "core/api/KLHttpClient.h"
-#include "core/model/UserInfoEntity.h"
-#include "core/store/KLCommonConfigsManager.h"
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationService.h"
+#include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/store/KLCommonConfigsManager.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
@@ -26,13 +28,11 @@
 #include "platform/foundation/time/DateFormatterCache.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "ui/screens/KLBaseController.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/Dates.h"
 #include "tests/support/ScriptedForms.h"
 #include "tests/support/UIDriverTest.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace bookingtest {
 

@@ -3,9 +3,8 @@
 // session, the stored person count, and the refill after the address editor.
 
 #include "booking/BookingTest_test.h"
-#include "shell/links/LinkRecorder_test.h"
-#include "booking/KLBookRequest.h"
 #include "booking/KLAddressView.h"
+#include "booking/KLBookRequest.h"
 #include "booking/KLCityBookFormController.h"
 #include "booking/KLDatePickerModel.h"
 #include "booking/KLPersonCountView.h"
@@ -16,6 +15,7 @@
 #include "map/KLLocateSearchController.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "shell/links/LinkRecorder_test.h"
 
 namespace bookingtest {
 namespace {

@@ -12,10 +12,10 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/media/CustomButton.h"
 #include "ui/media/KLVoiceMsgButton.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/text/KLTextInputView.h"
 
 namespace bookingtest {

@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
+#include "core/location/KLLocation.h"
 #include "map/KLDetailAdressController.h"
 #include "map/KLLocateSearchController.h"
-#include "core/location/KLLocation.h"
 #include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIView.h"

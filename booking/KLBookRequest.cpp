@@ -4,9 +4,9 @@
 
 #include "core/api/HttpManager.h"
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/text/NSString.h"
-#include "core/session/KLAuth.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "booking/KLBookFormLayout.h"
-#include "shell/routing/KLAdView.h"
 #include "platform/uikit/scroll/UIScrollView.h"
+#include "shell/routing/KLAdView.h"
 
 void KLCityBookFormController::viewDidLoad() {
     KLBaseController::viewDidLoad();

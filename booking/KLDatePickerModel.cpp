@@ -5,14 +5,14 @@
 
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserProfileEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/store/CommonConfigsEntity.h"
 #include "core/store/KLCommonConfigsManager.h"
+#include "platform/foundation/text/NSString.h"
 #include "platform/foundation/time/DateFormatterCache.h"
 #include "platform/foundation/time/NSCalendar.h"
-#include "platform/foundation/text/NSString.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "core/session/GlobalObj.h"
 #include "ui/NSDate+Stringfied.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "platform/foundation/runloop/NSTimer.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "platform/uikit/controllers/UINib.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "booking/KLInterCityProxy.h"
 
 #include "booking/KLBookingWebPages.h"
-#include "core/model/RideEntity.h"
 #include "core/location/KLCityManagner.h"
-#include "map/KLDetailAdressController.h"
 #include "core/location/KLLocationService.h"
+#include "core/model/RideEntity.h"
+#include "map/KLDetailAdressController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 
 void KLInterCityProxy::connectWithUIController(const std::shared_ptr<UIViewController>& form) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/text/NSCharacterSet.h"
@@ -10,7 +11,6 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/media/KLVoiceMsgButton.h"

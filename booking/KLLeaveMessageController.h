@@ -18,9 +18,9 @@
 
 #include "booking/KLMessagesView.h"
 #include "platform/foundation/values/NSData.h"
-#include "ui/screens/KLBaseController.h"
-#include "ui/media/KLVoiceMsgController.h"
 #include "platform/uikit/text/UITextView.h"
+#include "ui/media/KLVoiceMsgController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLTextInputView;
 class KLVoiceMsgButton;

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "ui/controls/KLNumberScrollLineLayout.h"
 #include "platform/uikit/collection/UICollectionView.h"
 #include "platform/uikit/collection/UICollectionViewCell.h"
 #include "tests/support/UIKitTest.h"
+#include "ui/controls/KLNumberScrollLineLayout.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "booking/KLSameCityOnWorkProxy.h"
 
 #include "booking/KLUserDefaults.h"
-#include "shell/links/KLLinks.h"
+#include "core/location/KLLocationService.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserProfileEntity.h"
-#include "core/location/KLLocationService.h"
-#include "platform/services/analytics/UsageAnalytics.h"
-#include "platform/uikit/controllers/UIStoryboard.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
+#include "platform/services/analytics/UsageAnalytics.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "shell/links/KLLinks.h"
 
 std::pair<KLLocationRef, KLLocationRef> KLSameCityCommuteProxy::commutePlaces() const {
     auto user = GlobalObj::userInfoEntity();

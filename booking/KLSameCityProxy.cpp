@@ -4,12 +4,12 @@
 #include "booking/KLBookingWebPages.h"
 #include "booking/KLTransportController.h"
 #include "booking/KLTransportSettingController.h"
-#include "core/model/RideEntity.h"
-#include "shell/routing/KLAdView.h"
 #include "core/location/KLLocationService.h"
+#include "core/model/RideEntity.h"
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "shell/routing/KLAdView.h"
 
 void KLSameCityProxy::connectWithUIController(const std::shared_ptr<UIViewController>& form) {
     auto ui = std::dynamic_pointer_cast<KLSameCityController>(form);

@@ -3,11 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "booking/KLProxyChooseController.h"
-#include "core/util/ScreenOpening.h"
 #include "core/api/KLPhpClient.h"
 #include "core/api/NSString+Encoding.h"
-#include "core/model/SceneEntity.h"
 #include "core/location/KLLocation.h"
+#include "core/model/SceneEntity.h"
+#include "core/session/KLAuth.h"
+#include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/UIImage.h"
@@ -21,7 +22,6 @@
 #include "platform/uikit/view/CALayer.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLURLHandler.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 #include "ui/overlays/KLNotifyView.h"

@@ -27,8 +27,8 @@
 #include "booking/KLSceneInfosCell.h"
 #include "map/KLDetailAdressController.h"
 #include "platform/foundation/values/Value.h"
-#include "ui/screens/KLRefreshTableController.h"
 #include "ui/controls/KLCarouselView.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 class KLBookOrderWatermarkView;
 class KLLocation;

@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "map/KLLocateSearchController.h"
 #include "core/location/KLLocation.h"
+#include "map/KLLocateSearchController.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIView.h"
 

@@ -3,9 +3,9 @@
 #include "booking/KLBookHost.h"
 #include "booking/KLBookingWebPages.h"
 #include "booking/KLDatePickerModel.h"
+#include "core/location/KLLocationService.h"
 #include "core/model/RideEntity.h"
 #include "core/model/SceneEntity.h"
-#include "core/location/KLLocationService.h"
 #include "platform/foundation/time/DateFormatterCache.h"
 
 void KLTourismProxy::connectWithUIController(const std::shared_ptr<UIViewController>& form) {

@@ -3,8 +3,8 @@
 #include "booking/KLBookHost.h"
 #include "booking/KLBookingWebPages.h"
 #include "booking/KLTransportSettingController.h"
-#include "core/model/RideEntity.h"
 #include "core/location/KLLocationService.h"
+#include "core/model/RideEntity.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 
 void KLTransportProxy::connectWithUIController(const std::shared_ptr<UIViewController>& form) {

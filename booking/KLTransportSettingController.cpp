@@ -14,10 +14,10 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/text/UITextInput.h"
+#include "shell/routing/KLWebViewController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
-#include "shell/routing/KLWebViewController.h"
 #include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLTransportSettingController) {}

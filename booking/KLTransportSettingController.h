@@ -14,8 +14,8 @@
 
 #include "booking/KLBookInfo.h"
 #include "booking/KLItemView.h"
-#include "ui/screens/KLBaseController.h"
 #include "platform/uikit/text/UITextField.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/text/KLMultiTextField.h"
 
 class UIButton;

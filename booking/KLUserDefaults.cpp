@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
-#include "core/session/KLAuth.h"
 
 namespace {
 

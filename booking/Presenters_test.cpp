@@ -5,7 +5,6 @@
 #include <typeinfo>
 
 #include "booking/BookingTest_test.h"
-#include "shell/links/LinkRecorder_test.h"
 #include "booking/KLBaseBookProxy.h"
 #include "booking/KLBookRequest.h"
 #include "booking/KLCityBookFormController.h"
@@ -22,9 +21,10 @@
 #include "booking/KLUserDefaults.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "core/model/RideEntity.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "shell/session/KLCheckCodeController.h"
 #include "shell/links/KLOrderEntry.h"
+#include "shell/links/LinkRecorder_test.h"
+#include "shell/session/KLCheckCodeController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace bookingtest {
 namespace {

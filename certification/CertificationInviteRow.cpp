@@ -3,6 +3,7 @@
 #include "certification/KLAuthenticationPhotoViewController.h"
 #include "core/model/DriverEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/StringUtil.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/text/NSString.h"
@@ -11,7 +12,6 @@
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 
 std::string CertificationInviteRow::draftKey() {

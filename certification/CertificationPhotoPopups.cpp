@@ -1,10 +1,10 @@
 #include "certification/CertificationPhotoPopups.h"
 
-#include "core/model/CarPhotoInfoEntity.h"
 #include "certification/CertificationUploads.h"
 #include "certification/KLAuthenticationPhotoView.h"
 #include "certification/KLAuthenticationPhotoViewController.h"
 #include "certification/KLDriverLicenceEditeView.h"
+#include "core/model/CarPhotoInfoEntity.h"
 #include "core/model/DriverEntity.h"
 #include "core/store/CommonConfigsEntity.h"
 #include "core/store/KLCommonConfigsManager.h"

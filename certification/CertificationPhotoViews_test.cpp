@@ -12,6 +12,7 @@
 #include "certification/KLStatusInfoModel.h"
 #include "core/model/DriverEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/NSString+Drawing.h"
@@ -20,7 +21,6 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/session/GlobalObj.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "certification/CertificationSlots.h"
 
-#include "core/model/CarPhotoInfoEntity.h"
 #include "certification/KLAuthenticationPhotoViewController.h"
 #include "certification/KLVerifiedBtn.h"
-#include "core/model/ReplacePhotoEntity.h"
+#include "core/model/CarPhotoInfoEntity.h"
 #include "core/model/DriverEntity.h"
+#include "core/model/ReplacePhotoEntity.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controls/UIImageView.h"
 

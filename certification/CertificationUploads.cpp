@@ -2,17 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/model/CarPhotoInfoEntity.h"
 #include "certification/CertificationForm.h"
 #include "certification/KLAuthenticationPhotoView.h"
 #include "certification/KLAuthenticationPhotoViewController.h"
-#include "core/model/ReplacePhotoEntity.h"
+#include "core/model/CarPhotoInfoEntity.h"
 #include "core/model/DriverEntity.h"
+#include "core/model/ReplacePhotoEntity.h"
 #include "core/model/UserInfoEntity.h"
-#include "platform/services/webimage/ImageCache.h"
-#include "platform/uikit/controls/UIImageView.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
+#include "platform/services/webimage/ImageCache.h"
+#include "platform/uikit/controls/UIImageView.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include "certification/KLSelectedCell.h"
 #include "certification/KLSelfInfoCellFM.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/session/GlobalObj.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {

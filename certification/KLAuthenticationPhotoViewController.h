@@ -32,9 +32,9 @@
 #include "certification/KLVerifiedBtn.h"
 #include "platform/foundation/values/Json.h"
 #include "platform/uikit/text/UITextField.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 #include "ui/media/KLImagePickerController.h"
+#include "ui/screens/KLBaseController.h"
 
 class CarPhotoInfoEntity;
 class CertificationInviteRow;

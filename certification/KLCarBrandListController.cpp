@@ -14,8 +14,8 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableViewCell.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLPalette.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLCarBrandListController) {}
 KELO_CLASS(KLCarTypeListController) {}

@@ -6,8 +6,8 @@
 #include "shell/session/AccountTestFixture_test.h"
 
 #include "certification/KLCarBrandListController.h"
-#include "core/store/KLLocalCache.h"
 #include "core/session/KLAuth.h"
+#include "core/store/KLLocalCache.h"
 
 namespace {
 

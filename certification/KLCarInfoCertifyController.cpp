@@ -2,7 +2,9 @@
 
 #include "booking/KLBookingWebPages.h"
 #include "certification/CertificationPages.h"
+#include "certification/KLUserDriverInfoCell.h"
 #include "core/api/KLBundleSettings.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
@@ -14,10 +16,8 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "certification/KLUserDriverInfoCell.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLCarInfoCertifyController) {}
 KELO_CLASS(KLCarCertifyCell) {}

@@ -4,6 +4,7 @@
 #include "certification/CarPickerField.h"
 #include "certification/CertificationPages.h"
 #include "certification/KLColorPicker.h"
+#include "core/session/KLUser.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
@@ -12,11 +13,10 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 #include "ui/KLTableViewCell.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLCarInfoController) {
     cls.readonly("verified", &Self::verified);

@@ -6,6 +6,7 @@
 #include "certification/KLCarNoEditController.h"
 #include "certification/KLCarNoPicker.h"
 #include "certification/KLColorPicker.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/text/UIFont.h"
@@ -13,11 +14,10 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 #include "ui/KLTableViewCell.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLCarInfoEditController) {
     cls.property("next", &Self::next, &Self::setNext);

@@ -3,16 +3,16 @@
 #include "certification/CarPickerField.h"
 #include "certification/KLCarLicensePlateDetector.h"
 #include "certification/KLCarNoPicker.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/text/UITextField.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/text/UITextField+Extention.h"
 
 KELO_CLASS(KLCarNoEditController) {}

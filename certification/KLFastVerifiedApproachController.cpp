@@ -8,6 +8,7 @@
 #include "core/api/HttpManager.h"
 #include "core/model/DriverEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/ApplicationUtils.h"
 #include "core/util/StringUtil.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -22,10 +23,9 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/text/UITextField+Extention.h"
 
 KELO_CLASS(KLFastVerifiedApproachController) {

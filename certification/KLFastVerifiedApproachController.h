@@ -22,9 +22,9 @@
 #include "certification/KLSelectedCell.h"
 #include "certification/KLSelfInfoCellFM.h"
 #include "platform/foundation/values/Value.h"
-#include "ui/screens/KLBaseTableController.h"
 #include "ui/KLAlertView.h"
 #include "ui/controls/KLSelfInfoPickerView.h"
+#include "ui/screens/KLBaseTableController.h"
 
 class UIButton;
 

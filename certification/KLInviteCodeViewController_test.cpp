@@ -6,8 +6,8 @@
 
 #include "certification/KLInviteCodeViewController.h"
 #include "core/model/UserInfoEntity.h"
-#include "platform/uikit/text/UITextField.h"
 #include "core/session/GlobalObj.h"
+#include "platform/uikit/text/UITextField.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "core/model/StylishEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/model/StylishEntity.h"
-#include "core/session/GlobalObj.h"
 
 KELO_CLASS(KLSelfInfoCellModel) {}
 KELO_CLASS(KLSelfInfoCellFM) {}

@@ -6,14 +6,15 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/api/NSString+Encoding.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLHomeInfo.h"
 #include "home/KLHomeCell.h"
 #include "home/KLHomeController.h"
 #include "home/KLHomeEntranceView.h"
-#include "core/session/KLHomeInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
-#include "platform/foundation/values/JsonValue.h"
 #include "platform/foundation/time/DateFormatterCache.h"
+#include "platform/foundation/values/JsonValue.h"
 #include "platform/foundation/values/NSDate.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
@@ -26,7 +27,6 @@
 #include "shell/app/KLApplicationShortcuts.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLURLHandler.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLSwitchControl.h"
 
 KELO_CLASS(KLBaseHomeController) {}

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/foundation/values/Value.h"
-#include "ui/screens/KLRefreshTableController.h"
 #include "ui/controls/KLCarouselView.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 class KLHomeEntranceView;
 class KLHomeCell;

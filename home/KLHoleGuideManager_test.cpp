@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/KLHoleGuideManager.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "tests/support/UIDriverTest.h"
+#include "ui/KLHoleGuideManager.h"
 #include "ui/KLHoleGuideView.h"
 
 namespace {

@@ -3,9 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/NSString+Encoding.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLHomeInfo.h"
+#include "core/session/KLUser.h"
+#include "core/store/KLVersionUpdateManager.h"
 #include "home/AdEntity.h"
 #include "home/KLDriverHomeController.h"
-#include "core/session/KLHomeInfo.h"
 #include "home/KLPassengerHomeController.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -21,9 +24,6 @@
 #include "platform/uikit/controllers/UITabBarItem.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "core/store/KLVersionUpdateManager.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "ui/KLSwitchControl.h"
 #include "ui/UIViewController+ModalPresent.h"
 

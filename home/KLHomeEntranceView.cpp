@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/session/KLUser.h"
 #include "core/store/KLCommonConfigsManager.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/bundle/NSBundle.h"
@@ -18,7 +19,6 @@
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/routing/KLServerLinks.h"
-#include "core/session/KLUser.h"
 #include "ui/UIView+Reddot.h"
 
 KL_MODEL_DEFINE(KLEntrance, KL_FIELD(text), KL_FIELD(image), KL_FIELD(url), KL_FIELD(enable))

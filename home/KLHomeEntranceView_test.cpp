@@ -7,12 +7,12 @@
 #include "home/KLHomeEntranceView.h"
 
 #include <nlohmann/json.hpp>
+#include "core/session/KLUser.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIPageControl.h"
-#include "core/session/KLUser.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/ApiTestFixture_test.h"
-#include "core/store/KLCommonConfigsManager.h"
-#include "core/session/KLHomeInfo.h"
 #include "core/session/KLAuth.h"
+#include "core/session/KLHomeInfo.h"
 #include "core/session/KLUser.h"
+#include "core/store/KLCommonConfigsManager.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include "booking/KLAddressView.h"
 #include "core/location/KLCityManagner.h"
-#include "map/KLDetailAdressController.h"
 #include "core/location/KLLocation.h"
+#include "core/session/KLAuth.h"
+#include "map/KLDetailAdressController.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "core/session/KLAuth.h"
 
 KELO_CLASS(KLInterCityRoutePublishController) {}
 

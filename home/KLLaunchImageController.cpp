@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/runloop/Dispatch.h"
@@ -28,7 +29,6 @@
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLWebViewController.h"
-#include "core/session/KLAuth.h"
 
 KELO_CLASS(KLLaunchImageController) {}
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "booking/KLFunctionView.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "home/KLMessageLeaveView.h"
 #include "home/KLRoutePublishView.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -12,8 +14,6 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace {

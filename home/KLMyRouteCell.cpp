@@ -1,12 +1,13 @@
 #include "home/KLMyRouteCell.h"
 
 #include "core/api/KLServerConfig.h"
+#include "core/location/KLCityManagner.h"
 #include "core/model/BasicRouteEntity.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserProfileEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/ApplicationUtils.h"
-#include "core/location/KLCityManagner.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
@@ -19,10 +20,9 @@
 #include "shell/push/KLDriverPushInfo.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLWebViewController.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
 #include "ui/UILabel+Extention.h"
 #include "ui/UIView+Reddot.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLMyRouteCell) {}
 KELO_CLASS(KLRouteCell) {}

@@ -14,8 +14,8 @@
 
 #include <memory>
 
-#include "ui/screens/KLBaseTableController.h"
 #include "ui/KLTableViewCell.h"
+#include "ui/screens/KLBaseTableController.h"
 
 class BasicRouteEntity;
 class UIButton;

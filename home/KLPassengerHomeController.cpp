@@ -5,9 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLHomeInfo.h"
 #include "home/KLHomeCell.h"
 #include "home/KLHomeEntranceView.h"
-#include "core/session/KLHomeInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/NSDate.h"
 #include "platform/graphics/UIImage.h"
@@ -16,9 +17,8 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
-#include "shell/routing/KLURLHandler.h"
-#include "core/session/KLAuth.h"
 #include "shell/links/KLTripRow.h"
+#include "shell/routing/KLURLHandler.h"
 
 KELO_CLASS(KLPassengerHomeController) {}
 

@@ -3,19 +3,20 @@
 #include <nlohmann/json.hpp>
 
 #include "booking/KLAddressView.h"
-#include "core/util/ScreenOpening.h"
 #include "booking/KLLeaveMessageController.h"
 #include "booking/KLTimeView.h"
 #include "core/api/KLPhpClient.h"
+#include "core/location/KLLocationService.h"
 #include "core/model/SysAdEventEntity.h"
-#include "core/util/ApplicationUtils.h"
-#include "shell/routing/KLAdView.h"
+#include "core/session/KLAuth.h"
 #include "core/session/KLHomeInfo.h"
+#include "core/session/KLUser.h"
+#include "core/util/ApplicationUtils.h"
+#include "core/util/ScreenOpening.h"
 #include "home/KLMessageLeaveView.h"
 #include "home/KLRouteRequestManager.h"
 #include "home/RoutePublishParams.h"
 #include "map/KLLocateSearchController.h"
-#include "core/location/KLLocationService.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/values/JsonValue.h"
@@ -25,11 +26,10 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
+#include "shell/routing/KLAdView.h"
 #include "ui/controls/UIButton+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 KELO_CLASS(KLRoutePublishController) {}
 

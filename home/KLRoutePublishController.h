@@ -24,8 +24,8 @@
 #include <string>
 
 #include "platform/foundation/values/Value.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLTimeView;
 class KLAddressView;

@@ -5,6 +5,7 @@
 #include "core/model/MapPointEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserProfileEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
@@ -16,7 +17,6 @@
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/NSValue.h"
-#include "core/session/GlobalObj.h"
 
 KELO_CLASS(KLRoutePublishView) {}
 KELO_CLASS(KLRoutePublishForTipView) {}

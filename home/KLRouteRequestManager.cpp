@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "home/RoutePublishParams.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "core/session/KLAuth.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/ApiTestFixture_test.h"
-#include "home/KLRouteRequestManager.h"
-#include "home/RoutePublishParams.h"
 #include "core/location/KLLocation.h"
 #include "core/session/KLAuth.h"
+#include "home/KLRouteRequestManager.h"
+#include "home/RoutePublishParams.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "home/KLRouteTourismPublishController.h"
 
 #include "booking/KLRoundTimeTabView.h"
+#include "core/location/KLLocationService.h"
 #include "core/model/SceneEntity.h"
 #include "home/KLMessageLeaveView.h"
 #include "home/RoutePublishParams.h"
-#include "core/location/KLLocationService.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 

@@ -17,9 +17,9 @@
 #include <memory>
 #include <optional>
 
+#include "core/location/KLLocation.h"
 #include "home/KLRoutePublishController.h"
 #include "map/KLLocateSearchController.h"
-#include "core/location/KLLocation.h"
 
 class KLRoundTimeTabView;
 class SceneEntity;

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/BasicRouteEntity.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "core/util/ApplicationUtils.h"
 #include "home/KLMyRouteCell.h"
 #include "platform/uikit/controllers/UINib.h"
@@ -15,8 +17,6 @@
 #include "platform/uikit/table/UITableView.h"
 #include "shell/push/KLDriverPushInfo.h"
 #include "shell/routing/KLWebViewController.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/UIView+Reddot.h"

@@ -1,9 +1,9 @@
 #include "home/RoutePublishParams.h"
 
-#include "core/model/MapPointEntity.h"
-#include "core/model/ProvinceCityEntity.h"
 #include "core/location/KLCityManagner.h"
 #include "core/location/KLLocation.h"
+#include "core/model/MapPointEntity.h"
+#include "core/model/ProvinceCityEntity.h"
 
 namespace {
 

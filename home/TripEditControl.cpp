@@ -3,16 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/RequestUtils.h"
+#include "core/model/DriverTripEntity.h"
 #include "core/model/PassengerTripEntity.h"
 #include "core/model/ThroughPointEntity.h"
+#include "core/session/KLAuth.h"
 #include "core/store/DataControlCenter.h"
 #include "core/store/DataControlRender.h"
 #include "core/util/ApplicationUtils.h"
-#include "core/model/DriverTripEntity.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "core/session/KLAuth.h"
 
 namespace {
 

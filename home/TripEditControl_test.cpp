@@ -5,11 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/ChannelEntity.h"
+#include "core/model/DriverTripEntity.h"
+#include "core/model/MyTripEntity.h"
 #include "core/model/PassengerTripEntity.h"
 #include "core/model/SetoutEntity.h"
 #include "core/model/ThroughPointEntity.h"
-#include "core/model/DriverTripEntity.h"
-#include "core/model/MyTripEntity.h"
 #include "home/TripEditControl.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "tests/support/PlatformTest.h"

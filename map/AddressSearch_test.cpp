@@ -2,17 +2,17 @@
 // button opens the picker, typing "sh" finds 上海, choosing it changes the city the search bar
 // searches in. Screenshots go to the test output.
 
+#include "core/location/KLLocationService.h"
 #include "map/KLDetailAdressController.h"
 #include "map/KLInterCityAdressController.h"
-#include "core/location/KLLocationService.h"
 #include "map/LocateSearchHistory.h"
 #include "map/MapPartsTest_test.h"
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controllers/UIBarButtonItem.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "ui/KLBarButtonItem.h"
 #include "tests/support/TestOutput.h"
+#include "ui/KLBarButtonItem.h"
 
 namespace {
 

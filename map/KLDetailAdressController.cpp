@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/location/KLCityManagner.h"
+#include "core/location/KLLocationService.h"
 #include "map/KLAddressSearchTipView.h"
 #include "map/KLBarSearchHolder.h"
-#include "core/location/KLCityManagner.h"
 #include "map/KLInterCityAdressController.h"
-#include "core/location/KLLocationService.h"
 #include "map/LocateSearchHistory.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Hooks.h"

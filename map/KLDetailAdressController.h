@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "map/KLCitiesListViewController.h"
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationSearchOperation.h"
+#include "map/KLCitiesListViewController.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/UISearchBar.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLTableViewCell.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLBarButtonItem;
 class KLBarSearchHolder;

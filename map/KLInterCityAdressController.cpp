@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/location/KLCityManagner.h"
 #include "map/KLAddressSearchTipView.h"
 #include "map/KLBarSearchHolder.h"
-#include "core/location/KLCityManagner.h"
 #include "map/LocateSearchHistory.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/Dispatch.h"
@@ -16,8 +16,8 @@
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UIAppearance.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "ui/NSString+Chinese.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLInterCityAdressController) {}
 

@@ -1,8 +1,9 @@
 #include "map/KLLocateSearchController.h"
 
+#include "core/location/KLLocationService.h"
+#include "core/session/KLUser.h"
 #include "map/KLAddressSearchTipView.h"
 #include "map/KLBarSearchHolder.h"
-#include "core/location/KLLocationService.h"
 #include "map/LocateSearchHistory.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSTimer.h"
@@ -18,7 +19,6 @@
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "core/session/KLUser.h"
 #include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLLocateSearchController) {}

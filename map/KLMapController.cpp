@@ -1,8 +1,8 @@
 #include "map/KLMapController.h"
 
 #include "platform/foundation/base/ClassRegistry.h"
-#include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "ui/screens/ZBNavigationController.h"
 

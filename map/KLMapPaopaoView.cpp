@@ -7,6 +7,7 @@
 #include "core/model/PersonalityEntity.h"
 #include "core/model/SimpleDriverEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/KLUser.h"
 #include "map/KLMapPoint.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/text/NSString.h"
@@ -20,7 +21,6 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UITapGestureRecognizer.h"
-#include "core/session/KLUser.h"
 #include "ui/KLLabel.h"
 
 namespace {

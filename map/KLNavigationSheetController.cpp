@@ -11,8 +11,8 @@
 #include "platform/services/map/BaiduPanorama.h"
 #include "platform/services/map/MapKit.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "ui/overlays/KLNotifyView.h"
 #include "ui/UIViewController+ModalPresent.h"
+#include "ui/overlays/KLNotifyView.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // and see the places at the pin, type "医院" and see the city's hospitals, choose one and hand
 // it back with "确定". Screenshots of each step go to the test output.
 
-#include "map/KLLocateSearchController.h"
 #include "core/location/KLLocationService.h"
+#include "map/KLLocateSearchController.h"
 #include "map/KLMapObject.h"
 #include "map/LocateSearchHistory.h"
 #include "map/MapPartsTest_test.h"
+#include "platform/foundation/base/PlatformSettings.h"
 #include "platform/services/map/BMKMapView.h"
 #include "platform/services/map/MapGeometry.h"
-#include "platform/foundation/base/PlatformSettings.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"

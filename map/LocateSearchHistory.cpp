@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "core/session/KLAuth.h"
 #include "core/store/KLLocalCache.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
-#include "core/session/KLAuth.h"
 
 namespace {
 

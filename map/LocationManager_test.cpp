@@ -5,8 +5,8 @@
 #include "core/location/LocationManager.h"
 #include "map/MapPartsTest_test.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
-#include "platform/foundation/text/NSString.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/foundation/text/NSString.h"
 #include "platform/services/location/SimulatedDevice.h"
 #include "platform/services/map/CoordinateConversion.h"
 

@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/location/KLLocation.h"
+#include "core/location/SubWayEntity.h"
 #include "core/model/MapPointEntity.h"
 #include "map/KLMapPoint.h"
-#include "core/location/SubWayEntity.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {

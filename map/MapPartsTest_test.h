@@ -20,10 +20,10 @@
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "ui/screens/KLBaseController.h"
-#include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/MapTest.h"
 #include "tests/support/UIDriverTest.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace maptest {
 

@@ -1,7 +1,7 @@
 #include "matching/KLAttentionOrderListController.h"
 
-#include "matching/KLOrderListAdapters.h"
 #include "core/util/ScreenOpening.h"
+#include "matching/KLOrderListAdapters.h"
 #include "matching/MatchingScreens.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UINavigationController.h"
@@ -9,8 +9,8 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "shell/push/KLDriverPushInfo.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLAttentionOrderListController) {}
 

@@ -7,6 +7,7 @@
 #include "core/api/KLPhpClient.h"
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationService.h"
+#include "core/session/KLAuth.h"
 #include "map/KLMapObject.h"
 #include "matching/KLOrderInfoScrollView.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -16,11 +17,10 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/NSDate+Stringfied.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLBookOrderMapController) {}
 

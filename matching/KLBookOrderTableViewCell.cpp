@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/location/KLCityManagner.h"
 #include "core/model/DriverEntity.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/RideItemInfoEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserItemInfoEntity.h"
 #include "core/model/VoiceMsgEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/ApplicationUtils.h"
-#include "core/location/KLCityManagner.h"
 #include "matching/MatchingLinks.h"
 #include "matching/MatchingViewParts.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -26,7 +27,6 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "core/session/GlobalObj.h"
 #include "shell/session/KLFriendManger.h"
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"

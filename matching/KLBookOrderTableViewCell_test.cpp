@@ -2,17 +2,17 @@
 // and takeable or grey look, in the general lists and in a tourist scene's list, reuse, and the
 // profile link with hostile user ids.
 
-#include "shell/session/KLFriendManger.h"
 #include "matching/KLBookOrderTableViewCell.h"
+#include "shell/session/KLFriendManger.h"
 
 #include <cmath>
 
 #include "core/model/RideItemInfoEntity.h"
 #include "matching/MatchingTest_test.h"
-#include "platform/uikit/controllers/UINib.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/analytics/UsageAnalytics.h"
+#include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"

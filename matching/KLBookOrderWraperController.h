@@ -24,9 +24,9 @@
 
 #include "booking/KLDatePicker.h"
 #include "matching/KLOrderSortController.h"
-#include "ui/screens/KLSegementController.h"
 #include "ui/KLAlertView.h"
 #include "ui/overlays/KLOptionMenu.h"
+#include "ui/screens/KLSegementController.h"
 
 class KLOrderListController;
 class UITextField;

@@ -6,9 +6,11 @@
 
 #include "core/api/ErrorEntity.h"
 #include "core/api/HttpManager.h"
+#include "core/model/IndustryEntity.h"
+#include "core/model/IndustyEntityList.h"
 #include "core/model/PersonalityEntity.h"
-#include "matching/ShakeDriverEntity.h"
 #include "matching/MatchingViewParts.h"
+#include "matching/ShakeDriverEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIBezierPath.h"
 #include "platform/graphics/UIImage.h"
@@ -17,8 +19,6 @@
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "core/model/IndustryEntity.h"
-#include "core/model/IndustyEntityList.h"
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"
 

@@ -2,16 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/location/KLCityManagner.h"
 #include "core/model/MapPointEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "core/location/KLCityManagner.h"
 #include "matching/KLDriverRouteInfoController.h"
 #include "matching/KLOrderAddressView.h"
 #include "matching/MatchingViewParts.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controllers/UINib.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "ui/KLPalette.h"
 

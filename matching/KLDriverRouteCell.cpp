@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "core/location/KLCityManagner.h"
 #include "core/model/BasicRouteEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "core/location/KLCityManagner.h"
 #include "matching/KLOrderAddressView.h"
 #include "matching/MatchingLinks.h"
 #include "matching/MatchingViewParts.h"

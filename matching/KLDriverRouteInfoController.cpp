@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
 #include "matching/KLDriverRouteBasicInfoController.h"
 #include "matching/KLDriverRoutePublishingMainController.h"
@@ -11,9 +12,8 @@
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/services/analytics/UsageAnalytics.h"
-#include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
-#include "core/session/KLAuth.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
 

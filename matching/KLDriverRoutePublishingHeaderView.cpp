@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "core/location/KLCityManagner.h"
 #include "core/model/BasicRouteEntity.h"
 #include "core/model/MapPointEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "core/location/KLCityManagner.h"
 #include "matching/KLOrderAddressView.h"
 #include "matching/MatchingViewParts.h"
 #include "platform/foundation/base/ClassRegistry.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "core/util/ApplicationUtils.h"
-#include "ui/KLPhoneCall.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/text/NSDataDetector.h"
@@ -20,6 +19,7 @@
 #include "platform/uikit/events/UISwipeGestureRecognizer.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "ui/KLPalette.h"
+#include "ui/KLPhoneCall.h"
 #include "ui/media/KLVoiceRecordManager.h"
 #include "ui/media/KLVoiceRecordView.h"
 

@@ -4,8 +4,8 @@
 #include "core/model/RideEntity.h"
 #include "matching/KLOrderListAdapters.h"
 #include "platform/foundation/base/ClassRegistry.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "shell/links/KLOrderEntry.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLInterCityRideListController) {}
 

@@ -11,6 +11,7 @@
 #include "core/model/MultiRideEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/ApplicationUtils.h"
 #include "matching/KLInviteDriverView.h"
 #include "matching/KLOrderAddressView.h"
@@ -29,12 +30,11 @@
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/links/KLLinks.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/KLBaseNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/text/KLTextInputView.h"
 
 KELO_CLASS(KLInviteDriverController) {}

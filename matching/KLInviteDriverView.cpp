@@ -8,7 +8,6 @@
 #include "core/model/UserInfoEntity.h"
 #include "core/model/VoiceMsgEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "ui/KLPhoneCall.h"
 #include "matching/MatchingViewParts.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
@@ -21,6 +20,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "ui/KLPalette.h"
+#include "ui/KLPhoneCall.h"
 #include "ui/media/UIImage+Size.h"
 
 KELO_CLASS(KLInviteDriverView) {}

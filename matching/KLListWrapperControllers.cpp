@@ -1,5 +1,6 @@
 #include "matching/KLListWrapperControllers.h"
 
+#include "core/session/KLAuth.h"
 #include "home/KLRoutePublishView.h"
 #include "matching/KLPassengerOrderListControllers.h"
 #include "matching/KLRouteListController.h"
@@ -12,7 +13,6 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
 #include "ui/KLSegementControl.h"
 #include "ui/media/UIImage+Size.h"

@@ -1,7 +1,7 @@
 #include "matching/KLMultiRideListController.h"
 
-#include "core/model/MultiRideEntity.h"
 #include "core/model/MapPointEntity.h"
+#include "core/model/MultiRideEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/model/RideItemInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
@@ -14,10 +14,10 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "shell/links/KLOrderEntry.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLMultiRideListController) {
     cls.property(

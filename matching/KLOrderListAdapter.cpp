@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
-#include "platform/foundation/base/ClassRegistry.h"
 #include "core/session/KLAuth.h"
+#include "platform/foundation/base/ClassRegistry.h"
 
 KELO_CLASS(KLOrderListAdapter) {}
 

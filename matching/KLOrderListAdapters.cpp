@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/location/KLLocation.h"
+#include "core/location/KLLocationService.h"
 #include "core/model/BasicRouteEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/model/SceneEntity.h"
-#include "core/location/KLLocation.h"
-#include "core/location/KLLocationService.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
 

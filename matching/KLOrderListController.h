@@ -19,8 +19,8 @@
 #include <optional>
 #include <string>
 
-#include "ui/screens/KLRefreshTableController.h"
 #include "shell/links/KLOrderEntry.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 class KLActivityIndicatorView;
 class KLBookOrderWatermarkView;

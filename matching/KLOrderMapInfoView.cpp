@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/util/ApplicationUtils.h"
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationService.h"
+#include "core/util/ApplicationUtils.h"
 #include "matching/MatchingLinks.h"
 #include "matching/MatchingViewParts.h"
 #include "platform/foundation/base/ClassRegistry.h"

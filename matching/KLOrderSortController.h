@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/uikit/table/UITableView.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLTableViewCell.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLOrderSortOption : public NSObject {
 public:

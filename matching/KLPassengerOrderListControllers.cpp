@@ -12,9 +12,9 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "shell/links/KLOrderEntry.h"
 #include "ui/KLLabel.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLScenePassengerOrderListController) {}
 KELO_CLASS(KLNearbyPassengerOrderListController) {}

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/util/ApplicationUtils.h"
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationService.h"
+#include "core/util/ApplicationUtils.h"
 #include "matching/KLDriverRouteCell.h"
 #include "matching/KLOrderListAdapters.h"
 #include "matching/MatchingScreens.h"

@@ -1,5 +1,6 @@
 #include "matching/KLRouteSearchWrapController.h"
 
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
 #include "matching/KLInterCityRideListController.h"
 #include "matching/KLListWrapperControllers.h"
@@ -7,11 +8,10 @@
 #include "matching/MatchingViewParts.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
-#include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UISegmentedControl.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
 
 KELO_CLASS(KLRouteSearchWrapController) {

@@ -22,12 +22,12 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/table/UITableView.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "shell/links/KLOrderEntry.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLRouteSearchingListController) {
     cls.property("routeId", &Self::routeId, &Self::setRouteId);

@@ -2,14 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/links/KLLinks.h"
+#include "core/model/DriverEntity.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/model/RideItemInfoEntity.h"
 #include "core/model/SimpleUserEntity.h"
 #include "core/model/UserItemInfoEntity.h"
 #include "core/model/VoiceMsgEntity.h"
-#include "core/model/DriverEntity.h"
 #include "core/util/ApplicationUtils.h"
 #include "matching/KLBookOrderTableViewCell.h"
 #include "matching/KLDriverRouteCell.h"
@@ -25,10 +24,11 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
-#include "ui/screens/ZBNavigationController.h"
+#include "shell/links/KLLinks.h"
 #include "shell/links/KLOrderEntry.h"
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLSameWayRouteListController) {}
 KELO_CLASS(KLSameWayPassengerListController) {}

@@ -14,9 +14,9 @@
 #include <optional>
 
 #include "matching/KLOrderListController.h"
-#include "shell/links/KLOrderEntry.h"
 #include "matching/KLRouteListController.h"
 #include "matching/KLSameWayDriverCell.h"
+#include "shell/links/KLOrderEntry.h"
 #include "shell/session/KLFriendManger.h"
 
 class RideEntity;

@@ -6,6 +6,7 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/model/RideEntity.h"
+#include "core/session/KLAuth.h"
 #include "matching/KLMoreSameWayDriversView.h"
 #include "matching/KLSameWayListControllers.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -16,7 +17,6 @@
 #include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLSegementControl.h"
 #include "ui/media/UIImage+Size.h"
 

@@ -7,6 +7,7 @@
 #include "core/api/ErrorEntity.h"
 #include "core/api/HttpManager.h"
 #include "core/session/KLHomeInfo.h"
+#include "core/session/KLUser.h"
 #include "matching/KLShakeResultView.h"
 #include "matching/ShakeDriverEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -25,12 +26,11 @@
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CAMediaTimingFunction.h"
 #include "shell/links/KLLinks.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/controls/UIView+Shake.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLShakeDriverViewController) {}
 

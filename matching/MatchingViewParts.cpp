@@ -1,12 +1,12 @@
 #include "matching/MatchingViewParts.h"
 
+#include "core/session/KLAuth.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
 #include "ui/KLPalette.h"
 

@@ -3,19 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/session/KLFriendManger.h"
 #include "matching/KLDriverRouteCell.h"
 #include "matching/KLOrderAddressView.h"
 #include "matching/KLOrderSortController.h"
 #include "matching/KLSameWayDriverCell.h"
 #include "matching/KLSameWayView.h"
 #include "matching/MatchingTest_test.h"
-#include "platform/uikit/controllers/UINib.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
+#include "shell/session/KLFriendManger.h"
 #include "ui/KLLabel.h"
 
 namespace {

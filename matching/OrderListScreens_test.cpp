@@ -4,9 +4,9 @@
 // intercity, scene and nearby lists with their own adapters, cells and opened screens; and the
 // two paged containers.
 
+#include "core/model/MapPointEntity.h"
 #include "matching/KLOrderListController.h"
 #include "shell/links/LinkRecorder_test.h"
-#include "core/model/MapPointEntity.h"
 
 #include "core/model/MultiRideEntity.h"
 #include "core/model/RideEntity.h"
@@ -29,10 +29,10 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
+#include "shell/links/KLOrderEntry.h"
 #include "shell/push/KLDriverPushInfo.h"
 #include "shell/routing/KLWebViewController.h"
 #include "shell/session/KLLoginView.h"
-#include "shell/links/KLOrderEntry.h"
 #include "ui/KLLabel.h"
 #include "ui/KLSegementControl.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"

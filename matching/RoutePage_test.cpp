@@ -6,10 +6,10 @@
 #include "matching/KLDriverRouteInfoController.h"
 
 #include "booking/KLProxyChooseController.h"
-#include "shell/links/LinkRecorder_test.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/ApplicationUtils.h"
 #include "map/KLMapObject.h"
 #include "map/KLMapPoint.h"
@@ -26,7 +26,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
-#include "core/session/GlobalObj.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "ui/overlays/KLFloatingAdsController.h"
 #include "ui/text/KLTextInputView.h"
 

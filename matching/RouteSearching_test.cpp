@@ -6,6 +6,7 @@
 #include "matching/KLRouteSearchingListController.h"
 #include "shell/links/LinkRecorder_test.h"
 
+#include "booking/KLSceneTableController.h"
 #include "core/model/BasicRouteEntity.h"
 #include "matching/KLBookOrderTableViewCell.h"
 #include "matching/KLBookOrderWraperController.h"
@@ -19,16 +20,15 @@
 #include "matching/MatchingTest_test.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/services/analytics/UsageAnalytics.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISegmentedControl.h"
-#include "platform/uikit/controllers/UIStoryboard.h"
-#include "booking/KLSceneTableController.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
-#include "shell/session/KLLoginView.h"
 #include "shell/links/KLOrderEntry.h"
+#include "shell/session/KLLoginView.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 
 namespace {

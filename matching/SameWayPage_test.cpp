@@ -2,9 +2,9 @@
 // (not for intercity or tourism rides, rebuilt without stacking), the route and passenger tabs'
 // rows and what they open, and "更多顺路车主" with its greeting and chat.
 
-#include "shell/session/KLFriendManger.h"
 #include "matching/KLSameWayRideListWrapperController.h"
 #include "shell/links/LinkRecorder_test.h"
+#include "shell/session/KLFriendManger.h"
 
 #include "core/model/RideEntity.h"
 #include "core/model/SimpleUserEntity.h"

@@ -5,11 +5,10 @@
 #include "matching/KLShakeDriverViewController.h"
 
 #include "core/session/KLHomeInfo.h"
-#include "shell/links/LinkRecorder_test.h"
 #include "matching/KLDriverCardView.h"
 #include "matching/KLShakeResultView.h"
-#include "matching/ShakeDriverEntity.h"
 #include "matching/MatchingTest_test.h"
+#include "matching/ShakeDriverEntity.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/media/AudioServices.h"
@@ -18,6 +17,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/TouchInjector.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "ui/KLLabel.h"
 #include "ui/controls/UIView+Shake.h"
 

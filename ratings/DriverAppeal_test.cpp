@@ -7,23 +7,23 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/text/UTF16.h"
 #include "platform/foundation/values/Json.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
-#include "platform/foundation/bundle/NSBundle.h"
 #include "platform/uikit/text/UITextView.h"
 #include "ratings/DriverComplaintEntity.h"
 #include "ratings/KLAppealRuleViewController.h"
 #include "ratings/KLAppearInfoViewController.h"
 #include "ratings/KLCheatInOrderViewController.h"
 #include "ratings/KLComplainReasonCell.h"
-#include "platform/uikit/controllers/UINib.h"
 #include "ratings/RatingsScreenTest_test.h"
-#include "core/session/GlobalObj.h"
 
 namespace {
 

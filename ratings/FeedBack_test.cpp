@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/Json.h"
@@ -24,7 +25,6 @@
 #include "ratings/KLFeedBackSuccessView.h"
 #include "ratings/KLFeedBackViewController.h"
 #include "ratings/RatingsScreenTest_test.h"
-#include "core/session/GlobalObj.h"
 #include "tests/support/ScriptedForms.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLBarButtonItem.h"

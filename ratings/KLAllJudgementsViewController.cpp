@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/api/KLPhpClient.h"
-#include "shell/session/KLReddotInfo.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/text/UIFont.h"
@@ -18,14 +18,14 @@
 #include "ratings/KLReviewAnswer.h"
 #include "ratings/KLReviewItem.h"
 #include "ratings/KLSendJudgeWrapController.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "shell/links/KLLinks.h"
+#include "shell/session/KLReddotInfo.h"
 #include "ui/KLPalette.h"
 #include "ui/KLSegementControl.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/overlays/KLActionSheetController.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLAllJudgementsViewController) {
     cls.property("userCid", &Self::userCid, &Self::setUserCid);

@@ -19,8 +19,8 @@
 #include "platform/foundation/values/Json.h"
 
 #include "ratings/KLUserCommentsCell.h"
-#include "ui/screens/KLRefreshTableController.h"
 #include "ui/overlays/KLInputViewController.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 class KLSegementControl;
 class UIButton;

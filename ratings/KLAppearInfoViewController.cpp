@@ -6,6 +6,7 @@
 
 #include "core/api/HttpManager.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/text/UTF16.h"
@@ -18,12 +19,11 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UIGestureRecognizer.h"
 #include "platform/uikit/view/CALayer.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
 #include "ui/KLDaseCellTableViewCell.h"
 #include "ui/KLPalette.h"
 #include "ui/controls/KLTitleTextViewTableViewCell.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLAppealStatusTableViewCell) {}
 KELO_CLASS(KLAppearInfoViewController) {}

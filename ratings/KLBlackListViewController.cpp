@@ -8,19 +8,19 @@
 
 #include "core/api/HttpManager.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/UIFont.h"
-#include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/BlackListEntity.h"
 #include "ratings/KLBlackListTableViewCell.h"
 #include "ratings/KLUserManager.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 #include "ui/KLWaterMarkView.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLBlackListViewController) {}
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "ui/screens/KLBaseController.h"
 #include "ui/CustomTableViewController.h"
+#include "ui/screens/KLBaseController.h"
 
 class BlackListEntity;
 class BlackUserInfoEntity;

@@ -10,6 +10,7 @@
 #include "platform/foundation/values/Json.h"
 
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -18,7 +19,6 @@
 #include "ratings/KLBlackListTableViewCell.h"
 #include "ratings/KLBlackListViewController.h"
 #include "ratings/RatingsScreenTest_test.h"
-#include "core/session/GlobalObj.h"
 #include "ui/KLWaterMarkView.h"
 
 namespace {

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "core/api/HttpManager.h"
+#include "core/model/FeedBackV3Entity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/net/NSURL.h"
@@ -24,18 +26,16 @@
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/model/FeedBackV3Entity.h"
 #include "ratings/InputView.h"
 #include "ratings/KLFeedBackEntity.h"
 #include "ratings/KLFeedBackHeaderView.h"
 #include "ratings/KLFeedBackSuccessView.h"
-#include "ui/screens/KLTypedTextKeeper.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/KLTypedTextKeeper.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLFeedBackViewController) {
     cls.property("role", &Self::userRole, &Self::setUserRole);

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/uikit/text/UITextView.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class InputView;
 class KLTypedTextKeeper;

@@ -1,6 +1,7 @@
 #include "ratings/KLJudgeComplieController.h"
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/text/NSString.h"
@@ -13,11 +14,10 @@
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/NSValue.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLPalette.h"
 #include "ui/controls/KLCheckableCell.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/text/KLTextInputView.h"
 
 KELO_CLASS(KLJudgeComplieController) {

@@ -1,6 +1,7 @@
 #include "ratings/KLJudgeShareController.h"
 
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/NSAttributedString.h"
@@ -10,7 +11,6 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "core/session/GlobalObj.h"
 #include "shell/share/KLShareActionController.h"
 #include "shell/share/SNSShareObject.h"
 #include "ui/KLBarButtonItem.h"

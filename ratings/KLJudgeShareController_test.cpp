@@ -8,13 +8,13 @@
 #include "platform/foundation/values/Json.h"
 
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "ratings/KLJudgeShareController.h"
 #include "ratings/RatingsScreenTest_test.h"
-#include "core/session/GlobalObj.h"
 #include "shell/share/SNSShareObject.h"
 
 namespace {

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
+#include "core/util/Version.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/net/NSURL.h"
@@ -24,18 +26,16 @@
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/NSValue.h"
-#include "core/util/Version.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLURLHandler.h"
 #include "shell/routing/KLWebViewController.h"
-#include "ui/screens/KLTypedTextKeeper.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/KLStarView.h"
 #include "ui/overlays/KLInputViewController.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/KLTypedTextKeeper.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/text/KLTextInputView.h"
 
 KELO_CLASS(KLJudgeViewController) {

@@ -27,8 +27,8 @@
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/text/UITextView.h"
 #include "ratings/tags/KLImpressionTagsViewController.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLStarView;
 class KLTypedTextKeeper;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/services/analytics/UsageAnalytics.h"
@@ -12,7 +13,6 @@
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/KLReviewAnswer.h"
 #include "ratings/KLReviewItem.h"
-#include "core/session/KLAuth.h"
 #include "shell/links/KLLinks.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"

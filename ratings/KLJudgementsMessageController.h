@@ -15,8 +15,8 @@
 
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/KLUserCommentsCell.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/overlays/KLInputViewController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLJudgementsMessageController : public KLBaseController,
                                       public UITableViewDataSource,

@@ -1,9 +1,9 @@
 #include "ratings/KLReviewAnswer.h"
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/text/NSString.h"
 #include "ratings/KLReviewItem.h"
-#include "core/session/KLAuth.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace KLReviewAnswer {

@@ -9,13 +9,13 @@
 #include "platform/foundation/values/Json.h"
 
 #include "platform/foundation/text/NSString.h"
-#include "shell/links/LinkRecorder_test.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/KLSendJudgeCell.h"
 #include "ratings/KLSendJudgeController.h"
 #include "ratings/RatingsScreenTest_test.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"
 

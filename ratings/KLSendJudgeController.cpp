@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/table/UITableView.h"
 #include "ratings/KLSendJudgeCell.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLSendJudgeController) {

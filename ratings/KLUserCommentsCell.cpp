@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/model/ReviewBackEntity.h"
 #include "core/model/RideDriverReviewEntity.h"
 #include "core/model/RidePassengerReviewEntity.h"
 #include "core/model/UserSimpleEntity.h"
@@ -19,7 +20,6 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "ratings/KLCommentsSocialActionView.h"
 #include "ratings/KLReviewItem.h"
-#include "core/model/ReviewBackEntity.h"
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"
 #include "ui/media/KLImageViewForCheck.h"

@@ -5,11 +5,11 @@
 
 #include "platform/foundation/values/Json.h"
 
+#include "core/model/KLRealmUserInfo.h"
+#include "core/session/KLAuth.h"
 #include "core/store/KLRealmService.h"
 #include "platform/foundation/logging/Log.h"
 #include "platform/services/objectdb/RLMRealm.h"
-#include "core/session/KLAuth.h"
-#include "core/model/KLRealmUserInfo.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/api/KLHttpClient.h"
+#include "core/model/KLRealmUserInfo.h"
+#include "core/session/KLAuth.h"
 #include "core/store/KLRealmService.h"
 #include "platform/foundation/values/NSDate.h"
 #include "platform/services/objectdb/RLMRealm.h"
 #include "ratings/KLUserManager.h"
-#include "core/session/KLAuth.h"
-#include "core/model/KLRealmUserInfo.h"
 #include "tests/support/NetworkTest.h"
 #include "ui/overlays/KLNotifyView.h"
 

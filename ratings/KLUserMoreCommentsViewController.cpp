@@ -14,9 +14,9 @@
 #include "ratings/KLJudgeTimesAndScoreView.h"
 #include "ratings/KLUserCommentsCell.h"
 #include "ratings/ReviewEntity.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLUserMoreCommentsViewController) {}
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/screens/KLBaseController.h"
 #include "ui/CustomTableViewController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLUserCommentsCell;
 class ReviewEntity;

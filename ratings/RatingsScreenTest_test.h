@@ -11,11 +11,11 @@
 
 #include "core/api/KLHttpClient.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/overlays/KLNotifyView.h"

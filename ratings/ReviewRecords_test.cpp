@@ -4,12 +4,12 @@
 
 #include "platform/foundation/values/Json.h"
 
+#include "core/model/ReviewBackEntity.h"
 #include "core/model/RideDriverReviewEntity.h"
 #include "core/model/RidePassengerReviewEntity.h"
 #include "core/model/UserStatEntity.h"
-#include "core/model/ReviewBackEntity.h"
-#include "ratings/ReviewDataEntity.h"
 #include "ratings/KLReviewItem.h"
+#include "ratings/ReviewDataEntity.h"
 #include "ratings/ReviewEntity.h"
 #include "tests/support/PlatformTest.h"
 

@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "core/api/KLServerConfig.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/Hooks.h"
+#include "platform/foundation/logging/Log.h"
 #include "platform/foundation/net/NSHTTPURLResponse.h"
 #include "platform/foundation/net/NSURLRequest.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/foundation/text/PercentEncoding.h"
-#include "platform/foundation/logging/Log.h"
 #include "platform/host/DriverHooks.h"
 #include "platform/services/messageui/MFMessageComposeViewController.h"
 #include "shell/push/KLNotificationManager.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/values/NSDate.h"
 
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/values/Json.h"
@@ -15,8 +17,6 @@
 #include "platform/services/messageui/MFMessageComposeViewController.h"
 #include "shell/SimulatorSteps.h"
 #include "shell/push/KLNotificationManager.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "tests/support/PlatformTest.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/VirtualClockTest.h"

@@ -5,8 +5,8 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "shell/links/KLLinks.h"
 #include "social/friends/KLRequestFriendController.h"
-#include "social/publish/KLPostUtil.h"
 #include "social/friends/KLSelectFriendSegmentController.h"
+#include "social/publish/KLPostUtil.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/values/JsonValue.h"
@@ -12,7 +13,6 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "shell/push/KLOrderHandler.h"
-#include "core/session/KLAuth.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/detail/KLOrderRoles.h"
 

@@ -25,8 +25,8 @@
 #include <string>
 
 #include "platform/foundation/values/Json.h"
-#include "ui/screens/KLBaseController.h"
 #include "shell/links/KLOrderEntry.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLOrderInfoFactory;
 class MapLineEntity;

@@ -9,13 +9,13 @@
 
 #include <string>
 
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
-#include "ui/screens/KLBaseController.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/detail/KLOrderRoles.h"
-#include "core/session/KLAuth.h"
+#include "ui/screens/KLBaseController.h"
 
 namespace triptest {
 

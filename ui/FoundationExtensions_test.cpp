@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/util/NSDictionary+Nullable.h"
+#include "core/util/NSMutableDictionary+Update.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/NSTimer.h"
 #include "platform/foundation/runloop/VirtualClock.h"
@@ -23,9 +25,7 @@
 #include "tests/support/VirtualClockTest.h"
 #include "ui/NSArray+SearchFilter.h"
 #include "ui/NSDate+Stringfied.h"
-#include "core/util/NSDictionary+Nullable.h"
 #include "ui/NSMutableAttributedString+Config.h"
-#include "core/util/NSMutableDictionary+Update.h"
 #include "ui/NSString+Chinese.h"
 #include "ui/NSString+Extension.h"
 #include "ui/NSTimer+Block.h"

@@ -5,8 +5,8 @@
 #include "core/util/PhoneNumberURL.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "ui/overlays/KLActionSheetController.h"
 #include "ui/UIViewController+ModalPresent.h"
+#include "ui/overlays/KLActionSheetController.h"
 
 namespace {
 

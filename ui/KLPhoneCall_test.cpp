@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "ui/KLPhoneCall.h"
 #include "core/util/PhoneNumberURL.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "tests/support/PlainNavigation.h"
-#include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"
-#include "ui/overlays/KLActionSheetController.h"
+#include "ui/KLPhoneCall.h"
 #include "ui/UIViewController+ModalPresent.h"
+#include "ui/overlays/KLActionSheetController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "ui/KLRefreshAnimView.h"
 
 #include "core/store/KLCommonConfigsManager.h"
+#include "core/util/NSDictionary+Nullable.h"
 #include "platform/services/webimage/UIImageView+WebCache.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/util/NSDictionary+Nullable.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "tests/support/PlainNavigation.h"
-#include "ui/screens/KLBaseController.h"
-#include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/UIViewController+ModalPresent.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

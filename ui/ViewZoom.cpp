@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "ui/screens/SSwitchEntranceController.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/services/device/DeviceInfo.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -12,6 +11,7 @@
 #include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
+#include "ui/screens/SSwitchEntranceController.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 
 #include <memory>
 
-#include "ui/screens/SSwitchEntranceController.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/uikit/events/UIControl.h"
 #include "tests/support/PlainNavigation.h"
-#include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/UIKitTest.h"
 #include "ui/ViewZoom.h"
+#include "ui/screens/KLBaseNavigationController.h"
+#include "ui/screens/SSwitchEntranceController.h"
 
 namespace {
 

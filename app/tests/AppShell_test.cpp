@@ -6,9 +6,12 @@
 #include <sstream>
 #include <string>
 
-#include "home/KLLaunchImageController.h"
 #include "chat/store/KLRecentChat.h"
-#include "shell/session/KLReddotInfo.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
+#include "core/session/PushNotificationCenter.h"
+#include "home/KLLaunchImageController.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
@@ -18,24 +21,21 @@
 #include "platform/uikit/controllers/UITabBarItem.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UIPageControl.h"
+#include "profile/editor/KLNameGenderController.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/KLApplicationLauncher.h"
 #include "shell/app/KLApplicationShortcuts.h"
 #include "shell/app/KLRootTabController.h"
 #include "shell/app/KLWelcomeController.h"
-#include "shell/push/KLNotificationManager.h"
 #include "shell/links/KLOrderEntry.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "profile/editor/KLNameGenderController.h"
-#include "core/session/GlobalObj.h"
+#include "shell/push/KLNotificationManager.h"
 #include "shell/session/KLAccountFlow.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
-#include "core/session/PushNotificationCenter.h"
+#include "shell/session/KLReddotInfo.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/NSDate+Stringfied.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "certification/KLAuthenticationPhotoViewController.h"
-#include "shell/session/KLReddotInfo.h"
+#include "core/session/KLUser.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "ratings/KLAllJudgementsViewController.h"
 #include "ratings/KLSendJudgeController.h"
@@ -13,7 +13,7 @@
 #include "shell/push/KLNotificationManager.h"
 #include "shell/push/KLVerifyHandler.h"
 #include "shell/push/PushTest_test.h"
-#include "core/session/KLUser.h"
+#include "shell/session/KLReddotInfo.h"
 
 namespace {
 

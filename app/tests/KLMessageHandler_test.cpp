@@ -10,15 +10,15 @@
 #include "chat/notices/KLSystemMessageController.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "core/api/KLServerConfig.h"
-#include "shell/session/KLReddotInfo.h"
 #include "matching/KLRouteSearchingListController.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
 #include "shell/push/KLNotificationManager.h"
 #include "shell/push/PushTest_test.h"
 #include "shell/routing/KLWebViewController.h"
+#include "shell/session/KLReddotInfo.h"
 #include "social/friends/KLFriendsAddListController.h"
 #include "tests/support/NotificationRecorder.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "platform/uikit/controllers/UIStoryboard.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "core/session/KLHomeInfo.h"
-#include "platform/graphics/UIColor.h"
-#include "platform/uikit/controls/UIButton.h"
-#include "platform/uikit/controls/UIImageView.h"
-#include "platform/uikit/controls/UILabel.h"
 #include "matching/KLRouteSearchingListController.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Singleton.h"
+#include "platform/graphics/UIColor.h"
 #include "platform/services/push/PushService.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "shell/push/AttentionView.h"
 #include "shell/push/KLDriverPushInfo.h"
 #include "shell/push/KLNotificationManager.h"

@@ -8,11 +8,12 @@
 
 #include <functional>
 
-#include "core/model/KLRealmMessage.h"
 #include "chat/store/KLRecentChat.h"
 #include "core/api/KLHttpClient.h"
+#include "core/model/KLRealmMessage.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "core/store/KLLocalCache.h"
-#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/VirtualClock.h"
@@ -20,9 +21,8 @@
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/uikit/controllers/UITabBarItem.h"
 #include "shell/app/KLRootTabController.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "shell/session/KLFriendManger.h"
+#include "shell/session/KLReddotInfo.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/api/KLServerConfig.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/ScriptedTransport.h"
@@ -16,15 +18,13 @@
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "core/api/KLServerConfig.h"
 #include "shell/routing/KLURLHandler.h"
 #include "shell/routing/KLWebViewController.h"
-#include "ui/screens/KLBaseController.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/UIDriverTest.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

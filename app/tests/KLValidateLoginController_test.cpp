@@ -4,6 +4,9 @@
 
 #include "shell/session/AccountTestFixture_test.h"
 
+#include "chat/notices/KLMessageController.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/foundation/net/NSURL.h"
@@ -12,13 +15,10 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/CALayer.h"
 #include "shell/app/AppDelegate.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLCreateAccountController.h"
 #include "shell/session/KLLoginView.h"
 #include "shell/session/KLValidateLoginController.h"
-#include "core/session/KLUser.h"
 #include "tests/support/TestOutput.h"
-#include "chat/notices/KLMessageController.h"
 
 // A stand-in for the web page host: it only keeps the address it was given.
 class LoginTestWebPage : public KLBaseController {

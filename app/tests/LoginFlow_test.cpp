@@ -10,6 +10,8 @@
 #include "core/api/KLHttpClient.h"
 #include "core/api/NSDictionary+URLEncoding.h"
 #include "core/api/NSString+Encoding.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/foundation/net/URLLoading.h"
@@ -18,12 +20,10 @@
 #include "platform/host/ScriptRunner.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/app/AppDelegate.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include "chat/notices/KLMessageController.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/store/KLRecentChat.h"
-#include "shell/session/KLReddotInfo.h"
-#include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "core/session/KLAuth.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/services/objectdb/RLMResults.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
+#include "shell/session/KLReddotInfo.h"
 #include "tests/support/PlainNavigation.h"
 
 namespace {

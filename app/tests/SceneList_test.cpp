@@ -9,18 +9,18 @@
 #include "booking/KLSceneInfosCell.h"
 #include "booking/KLSceneMessageView.h"
 #include "booking/KLSceneTableController.h"
+#include "core/location/KLLocation.h"
 #include "core/model/SceneEntity.h"
 #include "map/KLDetailAdressController.h"
-#include "core/location/KLLocation.h"
+#include "platform/foundation/text/NSString.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UINib.h"
-#include "platform/foundation/text/NSString.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
-#include "ui/screens/KLBaseNavigationController.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace bookingtest {
 namespace {

@@ -9,7 +9,6 @@
 #include "chat/cells/ChatUtils.h"
 #include "chat/cells/MessageCellProtocol.h"
 #include "chat/session/KLChatSession.h"
-#include "ui/KLPhoneCall.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSDataDetector.h"
 #include "platform/graphics/UIImage.h"
@@ -23,6 +22,7 @@
 #include "platform/uikit/events/UILongPressGestureRecognizer.h"
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/view/UIScreen.h"
+#include "ui/KLPhoneCall.h"
 
 KELO_CLASS(ChatMessageTextCell) {}
 

@@ -1,12 +1,12 @@
 #include "chat/cells/ChatUtils.h"
 
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
 #include "platform/services/webimage/UIImageView+WebCache.h"
 #include "platform/uikit/controls/UIImageView.h"
-#include "core/session/GlobalObj.h"
 #include "ui/media/UIImage+RoundedCorner.h"
 
 namespace {

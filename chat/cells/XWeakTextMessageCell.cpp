@@ -9,7 +9,6 @@
 #include "chat/cells/MessageCellProtocol.h"
 #include "chat/session/ChatBodies.h"
 #include "chat/session/KLChatSession.h"
-#include "ui/KLPhoneCall.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/text/NSString.h"
@@ -21,6 +20,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
+#include "ui/KLPhoneCall.h"
 
 KELO_CLASS(XWeakTextMessageCell) {}
 

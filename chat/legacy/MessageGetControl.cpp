@@ -5,11 +5,13 @@
 #include "chat/store/MessageInfoEntity.h"
 #include "core/api/RequestUtils.h"
 #include "core/model/GroupEntity.h"
+#include "core/model/MyTripEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 #include "core/store/CoreDataManager.h"
 #include "core/store/DataControlCenter.h"
 #include "core/store/DataControlRender.h"
-#include "core/model/MyTripEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/logging/Log.h"
@@ -18,8 +20,6 @@
 #include "platform/services/managedstore/NSEntityDescription.h"
 #include "platform/services/managedstore/NSManagedObjectContext.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
 
 KELO_CLASS(MessageGetControl) {}
 KELO_CLASS(RecentContactInfo) {}

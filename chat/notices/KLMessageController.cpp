@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "chat/notices/KLSystemActivitiesController.h"
-#include "core/util/ScreenOpening.h"
 #include "chat/cells/ChatUtils+Date.h"
+#include "chat/notices/KLSystemActivitiesController.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/store/KLRecentChat.h"
-#include "shell/session/KLReddotInfo.h"
+#include "core/session/KLAuth.h"
+#include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -23,8 +23,8 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
+#include "shell/session/KLReddotInfo.h"
 #include "ui/UITabBarItem+Artwork.h"
 
 KELO_CLASS(KLMessageController) {}

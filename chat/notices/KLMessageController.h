@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/uikit/table/UITableView.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLTableViewCell.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLLoginView;
 class KLRecentChat;

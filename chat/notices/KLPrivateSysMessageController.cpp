@@ -1,16 +1,16 @@
 #include "chat/notices/KLPrivateSysMessageController.h"
 
-#include "core/model/KLRealmMessage.h"
 #include "chat/notices/PrivateSysMessageCell.h"
+#include "core/model/KLRealmMessage.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
-#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/table/UITableView.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
+#include "shell/session/KLReddotInfo.h"
 #include "ui/KLPalette.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/text/KLLinkOpener.h"
 
 KELO_CLASS(KLPrivateSysMessageController) {}

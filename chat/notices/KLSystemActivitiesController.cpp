@@ -1,15 +1,15 @@
 #include "chat/notices/KLSystemActivitiesController.h"
 
 #include "core/api/HttpManager.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
-#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/table/UITableView.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
+#include "shell/session/KLReddotInfo.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/text/KLLinkOpener.h"
 
 KL_MODEL_DEFINE(SysbMessagesListEntity, KL_FIELD(sysbMessages))

@@ -2,7 +2,6 @@
 #include "chat/notices/KLSystemTextMessageCell.h"
 
 #include "chat/cells/ChatUtils.h"
-#include "ui/KLPhoneCall.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSDataDetector.h"
 #include "platform/foundation/text/NSString.h"
@@ -17,6 +16,7 @@
 #include "platform/uikit/events/UILongPressGestureRecognizer.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIScreen.h"
+#include "ui/KLPhoneCall.h"
 #include "ui/overlays/KLNotifyView.h"
 
 KELO_CLASS(KLSystemMessageCellBase) {}

@@ -4,16 +4,16 @@
 
 #include "chat/notices/PrivateSysMessageCell.h"
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
-#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/table/UITableView.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
+#include "shell/session/KLReddotInfo.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/text/KLLinkOpener.h"
 
 KELO_CLASS(KLSystemMessageController) {

@@ -9,8 +9,8 @@
 #include "chat/ChatTest_test.h"
 #include "chat/notices/KLSystemActivitiesController.h"
 #include "chat/notices/KLSystemMessageController.h"
-#include "shell/session/KLReddotInfo.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "shell/session/KLReddotInfo.h"
 #include "tests/support/PlainNavigation.h"
 
 namespace {

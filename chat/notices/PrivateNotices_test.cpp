@@ -7,10 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/ChatTest_test.h"
-#include "core/model/KLRealmMessage.h"
 #include "chat/notices/KLPrivateSysMessageController.h"
 #include "chat/notices/PrivateSysMessageCell.h"
-#include "shell/session/KLReddotInfo.h"
+#include "core/model/KLRealmMessage.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -20,6 +19,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "shell/session/KLLoginView.h"
+#include "shell/session/KLReddotInfo.h"
 #include "tests/support/PlainNavigation.h"
 
 namespace {

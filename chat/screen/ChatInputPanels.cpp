@@ -14,8 +14,8 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/KeyboardController.h"
-#include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/NSValue.h"
+#include "platform/uikit/view/UIScreen.h"
 #include "ui/overlays/KLPopoverView.h"
 
 namespace {

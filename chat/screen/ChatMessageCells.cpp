@@ -6,9 +6,9 @@
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/uikit/table/UITableView.h"
-#include "core/session/GlobalObj.h"
 
 namespace ChatMessageCells {
 

@@ -6,6 +6,8 @@
 #include "chat/session/KLChatFriendSession.h"
 #include "core/model/SimpleUserEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLUser.h"
 #include "map/KLMapController.h"
 #include "map/KLMapPaopaoView.h"
 #include "map/KLMapPoint.h"
@@ -16,8 +18,6 @@
 #include "shell/links/KLLinks.h"
 #include "shell/links/KLOrderEntry.h"
 #include "shell/routing/KLURLHandler.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLUser.h"
 #include "shell/session/KLFriendManger.h"
 #include "ui/text/KLLinkOpener.h"
 

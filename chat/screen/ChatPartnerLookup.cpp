@@ -1,9 +1,9 @@
 #include "chat/screen/ChatPartnerLookup.h"
 
 #include "core/api/HttpManager.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "core/model/UserSimpleEntity.h"
 #include "shell/session/KLFriendManger.h"
-#include "core/model/KLRealmUserInfo.h"
 
 namespace ChatPartnerLookup {
 

@@ -4,14 +4,14 @@
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/CoreDataManager+Chat.h"
-#include "core/store/CoreDataManager.h"
 #include "chat/store/KLRecentChat.h"
 #include "chat/store/MessageInfo.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/store/CoreDataManager.h"
 #include "platform/services/managedstore/NSFetchRequest.h"
 #include "platform/services/managedstore/NSSortDescriptor.h"
-#include "core/session/GlobalObj.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "core/api/HttpManager.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/store/KLStorePaths.h"
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/storage/FileIO.h"
@@ -17,7 +18,6 @@
 #include "platform/foundation/storage/Sandbox.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/foundation/values/NSDate.h"
-#include "core/session/GlobalObj.h"
 #include "ui/overlays/KLNotifyView.h"
 
 KL_MODEL_DEFINE(KLQuickChatEntity, KL_FIELD(_id).key("id"), KL_FIELD(content))

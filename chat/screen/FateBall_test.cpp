@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/ChatTest_test.h"
+#include "chat/screen/KLChatInputToolbar.h"
 #include "chat/screen/KLFateBallAlertView.h"
 #include "chat/screen/KLFateBallManager.h"
-#include "chat/screen/KLChatInputToolbar.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "core/api/KLServerConfig.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -22,11 +22,11 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/text/KeyboardController.h"
-#include "ui/screens/KLBaseNavigationController.h"
 #include "shell/share/KLShareActionController.h"
 #include "shell/share/SNSShareObject.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/ViewZoom.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

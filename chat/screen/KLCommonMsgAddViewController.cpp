@@ -3,14 +3,14 @@
 #include "chat/screen/ChatUtils+QuickChat.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
-#include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/UIFont.h"
-#include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "ui/screens/ZBNavigationController.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLCommonMsgAddViewController) {}
 

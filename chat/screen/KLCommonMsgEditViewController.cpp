@@ -7,13 +7,13 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLCommonMsgTableViewCell) {}
 KELO_CLASS(KLCommonMsgEditViewController) {}

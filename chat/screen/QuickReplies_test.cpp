@@ -22,11 +22,11 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/screens/KLBaseNavigationController.h"
+#include "platform/uikit/events/UIControl.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

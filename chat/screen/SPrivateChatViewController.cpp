@@ -16,7 +16,7 @@
 #include "chat/store/KLRecentChat.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
-#include "ui/KLHoleGuideManager.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/graphics/UIImage.h"
@@ -30,8 +30,8 @@
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/UIScreen.h"
+#include "ui/KLHoleGuideManager.h"
 #include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
 #include "ui/text/KLLinkOpener.h"
 
 KELO_CLASS(SPrivateChatViewController) {

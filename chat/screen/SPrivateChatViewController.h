@@ -48,9 +48,9 @@
 #include "platform/uikit/extras/GrowingTextView.h"
 #include "platform/uikit/table/UITableView.h"
 #include "shell/push/KLMessageHandler.h"  // kDataMessageReceiveNotification, which the screen answers
-#include "ui/screens/KLBaseController.h"
 #include "shell/session/KLFriendManger.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class ChatHistoryPager;
 class ChatInputPanels;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "chat/cells/ChatUtils.h"
-#include "ui/screens/SSwitchEntranceController.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
@@ -11,6 +10,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/view/UIScreen.h"
+#include "ui/screens/SSwitchEntranceController.h"
 
 KELO_CLASS(ZBEmojiView) {}
 

@@ -4,9 +4,9 @@
 
 #include "core/api/ReceivedTexts.h"
 #include "core/api/RequestUtils.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "core/session/KLAuth.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace ChatBodies {

@@ -11,11 +11,11 @@
 #include "core/api/RequestUtils.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 #include "map/KLMapPoint.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/NSDate.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace {

@@ -2,15 +2,15 @@
 
 #include "chat/store/CoreDataManager+Chat.h"
 #include "core/api/KLServerConfig.h"
+#include "core/session/KLAuth.h"
 #include "core/store/KLRealmService.h"
-#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/text/NSCharacterSet.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/Random.h"
 #include "platform/services/objectdb/RLMRealm.h"
 #include "platform/services/objectdb/RLMResults.h"
-#include "core/session/KLAuth.h"
+#include "shell/session/KLReddotInfo.h"
 
 RLM_OBJECT_DEFINE(KLRecentChat, RLMObject) {
     schema.text("rideId", "")

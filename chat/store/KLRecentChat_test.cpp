@@ -6,11 +6,11 @@
 #include "chat/ChatTest_test.h"
 #include "chat/store/KLRecentChat.h"
 #include "core/store/KLRealmService.h"
-#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/services/objectdb/RLMRealm.h"
 #include "platform/services/objectdb/RLMResults.h"
+#include "shell/session/KLReddotInfo.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "core/api/KLServerConfig.h"
 #include "core/api/RequestUtils.h"
 #include "core/api/ToolHelper.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/device/WebViewUserAgent.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/NotificationRecorder.h"
 
 namespace {

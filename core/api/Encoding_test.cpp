@@ -3,9 +3,9 @@
 #include "core/api/NSDictionary+URLEncoding.h"
 #include "core/api/NSString+Encoding.h"
 #include "core/api/NSString+NSStringEx.h"
+#include "core/util/NSString+JSON.h"
 #include "platform/foundation/crypto/Crypto.h"
 #include "tests/support/PlatformTest.h"
-#include "core/util/NSString+JSON.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "core/api/ReceivedTexts.h"
 #include "core/api/RequestUtils.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/crypto/Crypto.h"
@@ -12,9 +13,8 @@
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
 #include "platform/foundation/storage/Sandbox.h"
-#include "platform/foundation/values/JsonValue.h"
 #include "platform/foundation/text/NSString.h"
-#include "core/session/KLAuth.h"
+#include "platform/foundation/values/JsonValue.h"
 
 namespace {
 

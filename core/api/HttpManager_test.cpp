@@ -5,12 +5,12 @@
 #include "core/api/JsonUtils.h"
 #include "core/api/KLCahedPhpClient.h"
 #include "core/api/ToolHelper.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPath.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/Fixtures.h"
 
 namespace {

@@ -7,10 +7,14 @@
 #include "core/api/KLBundleSettings.h"
 #include "core/api/NSString+Encoding.h"
 #include "core/api/ToolHelper.h"
-#include "core/model/UserInfoEntity.h"
-#include "core/util/ApplicationUtils.h"
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationService.h"
+#include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/PushNotificationCenter.h"
+#include "core/util/ApplicationUtils.h"
+#include "core/util/NSString+JSON.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/crypto/Crypto.h"
@@ -18,10 +22,6 @@
 #include "platform/foundation/time/NSDateFormatter.h"
 #include "platform/services/device/DeviceInfo.h"
 #include "platform/services/device/SharedDeviceIdentifier.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
-#include "core/session/PushNotificationCenter.h"
-#include "core/util/NSString+JSON.h"
 
 namespace {
 

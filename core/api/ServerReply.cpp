@@ -3,12 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/ErrorEntity.h"
+#include "core/api/KLReplyPresenter.h"
 #include "core/api/NSError+Stringify.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/net/URLError.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "core/api/KLReplyPresenter.h"
-#include "core/session/KLAuth.h"
 
 namespace {
 

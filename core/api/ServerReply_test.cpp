@@ -5,11 +5,11 @@
 #include "core/api/HttpManager.h"
 #include "core/api/KLPhpClient.h"
 #include "core/api/ToolHelper.h"
+#include "core/session/KLAuth.h"
 #include "core/store/DataControlCenter.h"
 #include "core/store/DataControlRender.h"
 #include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
-#include "core/session/KLAuth.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "core/location/KLLocation.h"
 
+#include "core/location/KLCityManagner.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/ProvinceCityEntity.h"
-#include "core/location/KLCityManagner.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
 

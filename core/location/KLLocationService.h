@@ -12,9 +12,9 @@
 
 #include <memory>
 
-#include "core/store/EventEmitter.h"
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationSearchOperation.h"
+#include "core/store/EventEmitter.h"
 #include "platform/services/location/CLLocationManager.h"
 #include "platform/services/map/BMKLocationService.h"
 

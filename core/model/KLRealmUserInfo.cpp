@@ -2,10 +2,10 @@
 
 #include <charconv>
 
+#include "core/model/ChatUserEntity.h"
 #include "core/model/DriverEntity.h"
 #include "core/model/SimpleUserEntity.h"
 #include "core/model/UserInfoEntity.h"
-#include "core/model/ChatUserEntity.h"
 
 RLM_OBJECT_DEFINE(KLRealmUserInfo, KLRealmObject) {
     schema.text("phone", "")

@@ -2,17 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/location/SubWayEntity.h"
 #include "core/model/ChannelEntity.h"
+#include "core/model/DriverTripEntity.h"
 #include "core/model/GroupEntity.h"
+#include "core/model/JoinUserListEntity.h"
 #include "core/model/MapDetail.h"
 #include "core/model/PassengerTripEntity.h"
 #include "core/model/SetoutEntity.h"
 #include "core/model/SubwayEntityList.h"
 #include "core/model/ThroughPointEntity.h"
-#include "core/model/DriverTripEntity.h"
-#include "core/location/SubWayEntity.h"
 #include "tests/support/PlatformTest.h"
-#include "core/model/JoinUserListEntity.h"
 
 namespace {
 

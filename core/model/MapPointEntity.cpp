@@ -1,7 +1,7 @@
 #include "core/model/MapPointEntity.h"
 
-#include "core/model/ProvinceCityEntity.h"
 #include "core/location/KLLocation.h"
+#include "core/model/ProvinceCityEntity.h"
 #include "platform/foundation/text/NSString.h"
 
 KL_MODEL_DEFINE(MapPointEntity, KL_FIELD(longitude), KL_FIELD(latitude), KL_FIELD(short_address),

@@ -1,10 +1,10 @@
 #include "core/model/MyTripEntity.h"
 
 #include "core/model/ChannelEntity.h"
+#include "core/model/DriverTripEntity.h"
 #include "core/model/PassengerTripEntity.h"
 #include "core/model/SetoutEntity.h"
 #include "core/model/ThroughPointEntity.h"
-#include "core/model/DriverTripEntity.h"
 
 KL_MODEL_DEFINE(MyTripEntity, KL_FIELD(tripId), KL_FIELD(fromLon), KL_FIELD(fromLat), KL_FIELD(fromAddress),
                 KL_FIELD(fromBusinessArea), KL_FIELD(toLon), KL_FIELD(toLat), KL_FIELD(toAddress), KL_FIELD(toBusinessArea),

@@ -4,6 +4,7 @@
 
 #include "core/model/BookingRideList.h"
 #include "core/model/DriverEntity.h"
+#include "core/model/DriverInnerCityLineEntity.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/MultiRideEntity.h"
 #include "core/model/ProvinceCityEntity.h"
@@ -13,7 +14,6 @@
 #include "core/model/UserItemInfoEntity.h"
 #include "core/model/UserSimpleEntity.h"
 #include "core/model/VoiceMsgEntity.h"
-#include "core/model/DriverInnerCityLineEntity.h"
 #include "tests/support/Dates.h"
 #include "tests/support/PlatformTest.h"
 

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/StylishEntity.h"
 #include "core/model/VoiceMsgEntity.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "core/model/StylishEntity.h"
 
 KL_MODEL_DEFINE(PersonalityEntity, KL_FIELD(ageSection), KL_FIELD(appearArea), KL_FIELD(homeTown),
                 KL_FIELD(profession), KL_FIELD(stylishes), KL_FIELD(company_name), KL_FIELD(company_logo),

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/model/InsuranceOrderEntity.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/MultiRideEntity.h"
 #include "core/model/OrderEntity.h"
@@ -11,7 +12,6 @@
 #include "core/model/SceneEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/VoiceMsgEntity.h"
-#include "core/model/InsuranceOrderEntity.h"
 
 KL_MODEL_DEFINE(RideEntity, KL_FIELD(_id), KL_FIELD(initiator_user_cid), KL_FIELD(notify_drivers_quantity),
                 KL_FIELD(trip_id), KL_FIELD(from_poi), KL_FIELD(to_poi), KL_FIELD(type), KL_FIELD(distance),

@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/model/InsuranceOrderEntity.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/MultiRideEntity.h"
 #include "core/model/OrderEntity.h"
@@ -18,7 +19,6 @@
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "tests/support/Dates.h"
 #include "tests/support/PlatformTest.h"
-#include "core/model/InsuranceOrderEntity.h"
 
 namespace {
 

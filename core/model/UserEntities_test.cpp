@@ -4,8 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/AliapydrawEntity.h"
 #include "core/model/DriverEntity.h"
+#include "core/model/DriverTripEntity.h"
+#include "core/model/IndustryEntity.h"
 #include "core/model/PersonalityEntity.h"
+#include "core/model/ReviewBackEntity.h"
 #include "core/model/RideDriverReviewEntity.h"
 #include "core/model/RidePassengerReviewEntity.h"
 #include "core/model/SimpleDriverEntity.h"
@@ -14,14 +18,10 @@
 #include "core/model/UserProfileEntity.h"
 #include "core/model/UserSimpleEntity.h"
 #include "core/model/UserStatEntity.h"
-#include "core/model/DriverTripEntity.h"
-#include "core/model/AliapydrawEntity.h"
 #include "core/model/WithdrawEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
-#include "core/model/IndustryEntity.h"
-#include "core/model/ReviewBackEntity.h"
-#include "core/session/GlobalObj.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {

@@ -2,19 +2,19 @@
 
 #include "core/api/HttpManager.h"
 #include "core/model/DriverEntity.h"
+#include "core/model/DriverTripEntity.h"
+#include "core/model/IndustryEntity.h"
+#include "core/model/IndustyEntityList.h"
 #include "core/model/InsuredPersonEntity.h"
 #include "core/model/PassengerTripEntity.h"
 #include "core/model/PersonalityEntity.h"
 #include "core/model/UserPayaccountEntity.h"
 #include "core/model/UserProfileEntity.h"
 #include "core/model/UserStatEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/store/UserInfoEntity+Activity.h"
-#include "core/model/DriverTripEntity.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/storage/NSCoder.h"
-#include "core/model/IndustryEntity.h"
-#include "core/model/IndustyEntityList.h"
-#include "core/session/GlobalObj.h"
 
 KL_MODEL_DEFINE(UserInfoEntity, KL_FIELD(cid), KL_FIELD(name), KL_FIELD(gender), KL_FIELD(phone), KL_FIELD(role),
                 KL_FIELD(roleInitial), KL_FIELD(likeCount), KL_FIELD(logoUrl), KL_FIELD(bigLogoUrl),

@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "core/model/UserInfoEntity.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
-#include "core/session/KLUser.h"
 
 namespace {
 

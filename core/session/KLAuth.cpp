@@ -4,14 +4,14 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/session/KLHomeInfo.h"
+#include "core/session/KLRecordVault.h"
+#include "core/session/KLUser.h"
+#include "core/util/NSDictionary+Nullable.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "core/session/KLRecordVault.h"
-#include "core/session/KLUser.h"
-#include "core/util/NSDictionary+Nullable.h"
 
 namespace {
 

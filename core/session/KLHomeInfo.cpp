@@ -3,12 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "core/store/KLCommonConfigsManager.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 
 namespace {
 

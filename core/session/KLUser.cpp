@@ -5,9 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
-#include "core/model/UserInfoEntity.h"
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationService.h"
+#include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLRecordVault.h"
+#include "core/util/NSDictionary+Nullable.h"
+#include "core/util/NSMutableDictionary+Update.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
@@ -16,11 +21,6 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLRecordVault.h"
-#include "core/util/NSDictionary+Nullable.h"
-#include "core/util/NSMutableDictionary+Update.h"
 
 namespace {
 

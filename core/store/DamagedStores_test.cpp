@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/session/KLAuth.h"
 #include "core/store/CacheDataDao.h"
 #include "core/store/CacheDataEntity.h"
 #include "core/store/CoreDataManager.h"
@@ -29,7 +30,6 @@
 #include "platform/services/managedstore/NSManagedObject.h"
 #include "platform/services/managedstore/NSManagedObjectModel.h"
 #include "platform/services/objectdb/RLMRealm.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/VirtualClockTest.h"
 

@@ -10,6 +10,8 @@
 #include "core/api/ApiTestFixture_test.h"
 #include "core/api/ErrorEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 #include "core/store/CacheDataDao.h"
 #include "core/store/CacheDataEntity.h"
 #include "core/store/DataBaseManager.h"
@@ -22,8 +24,6 @@
 #include "platform/foundation/runloop/NSThread.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "platform/services/device/Reachability.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/NotificationRecorder.h"
 

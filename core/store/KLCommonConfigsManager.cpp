@@ -4,6 +4,8 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 #include "core/store/CommonConfigsEntity.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -13,8 +15,6 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
 #include "platform/services/webimage/WebImageManager.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
 
 namespace {
 

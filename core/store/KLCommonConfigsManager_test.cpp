@@ -9,6 +9,8 @@
 
 #include "core/api/ApiTestFixture_test.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 #include "core/store/CommonConfigsEntity.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -16,8 +18,6 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
 #include "platform/services/webimage/WebImageManager.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/NotificationRecorder.h"
 

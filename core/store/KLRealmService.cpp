@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/session/KLAuth.h"
 #include "core/store/KLRealmObject.h"
 #include "core/store/KLStorePaths.h"
 #include "platform/foundation/base/Singleton.h"
@@ -14,7 +15,6 @@
 #include "platform/services/objectdb/RLMRealm.h"
 #include "platform/services/objectdb/RLMRealmConfiguration.h"
 #include "platform/services/objectdb/RLMResults.h"
-#include "core/session/KLAuth.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/session/KLAuth.h"
 #include "core/store/KLRealmObject.h"
 #include "core/store/KLStorePaths.h"
 #include "platform/foundation/storage/NSPath.h"
@@ -13,7 +14,6 @@
 #include "platform/services/objectdb/RLMMigration.h"
 #include "platform/services/objectdb/RLMRealm.h"
 #include "platform/services/objectdb/RLMRealmConfiguration.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/PlatformTest.h"
 

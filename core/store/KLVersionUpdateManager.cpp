@@ -4,8 +4,8 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/api/RequestUtils.h"
-#include "platform/foundation/base/Singleton.h"
 #include "core/util/Version.h"
+#include "platform/foundation/base/Singleton.h"
 
 std::shared_ptr<KLVersionUpdateManager> KLVersionUpdateManager::sharedManager() {
     return platform::Singleton<KLVersionUpdateManager>::shared();

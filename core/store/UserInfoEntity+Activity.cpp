@@ -2,11 +2,11 @@
 
 #include "core/api/RequestUtils.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 #include "core/store/DataControlCenter.h"
 #include "core/store/DataControlRender.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
 
 namespace UserInfoEntity_Activity {
 

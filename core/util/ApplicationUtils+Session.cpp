@@ -6,12 +6,16 @@
 #include "core/api/DeviceUtils.h"
 #include "core/api/HttpManager.h"
 #include "core/api/SystemUtil.h"
+#include "core/location/LocationManager.h"
 #include "core/model/DriverEntity.h"
 #include "core/model/PersonalityEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
+#include "core/session/PushNotificationCenter.h"
 #include "core/util/ApplicationUtils.h"
 #include "core/util/PhoneNumberURL.h"
-#include "core/location/LocationManager.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -22,10 +26,6 @@
 #include "platform/services/contacts/ABAddressBook.h"
 #include "platform/services/device/DeviceInfo.h"
 #include "platform/uikit/controllers/UIViewController.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
-#include "core/session/PushNotificationCenter.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/util/ScreenOpening.h"
 #include "core/location/KLLocation.h"
+#include "core/util/ScreenOpening.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/UIGeometry.h"

@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "core/api/KLPhpClient.h"
+#include "core/location/LocationManager.h"
 #include "core/model/DriverEntity.h"
 #include "core/model/PersonalityEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
+#include "core/session/PushNotificationCenter.h"
 #include "core/util/ApplicationUtils.h"
-#include "core/location/LocationManager.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Selector.h"
@@ -27,10 +31,6 @@
 #include "platform/services/system/OpenURLRecorder.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
-#include "core/session/PushNotificationCenter.h"
 
 // A screen made by class name in the tests of the class registry path.
 class ScreenOpeningTestController : public UIViewController {

@@ -7,6 +7,7 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/api/KLServerConfig.h"
+#include "core/session/KLAuth.h"
 #include "payment/bills/KLOrderCostBreakdownGroupView.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
@@ -20,7 +21,6 @@
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 

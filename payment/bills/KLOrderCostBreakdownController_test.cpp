@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLHttpClient.h"
+#include "core/session/KLAuth.h"
 #include "payment/PaymentPeerTest_test.h"
 #include "payment/bills/KLOrderCostBreakdownController.h"
 #include "payment/bills/KLOrderCostBreakdownGroupView.h"
@@ -20,7 +21,6 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/CALayer.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/UIView+Loading.h"

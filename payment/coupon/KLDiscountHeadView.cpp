@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/api/HttpManager.h"
+#include "core/session/KLAuth.h"
 #include "payment/coupon/CouponGetEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
@@ -13,7 +14,6 @@
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/text/UITextField+Extention.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "payment/coupon/KLDiscountHeadView.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/CustomTableViewController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLBootmView;
 class KLDiscountViewController;

@@ -8,6 +8,7 @@
 
 #include "core/api/KLHttpClient.h"
 #include "core/model/RideEntity.h"
+#include "core/session/KLAuth.h"
 #include "payment/PaymentPeerTest_test.h"
 #include "payment/coupon/KLDiscountCell.h"
 #include "payment/coupon/KLDiscountHeadView.h"
@@ -18,7 +19,6 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/table/UITableView.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/ScriptedForms.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/session/KLAuth.h"
 #include "payment/coupon/UserCouponEntity.h"
 #include "payment/pay/PaymentEntity.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
-#include "core/session/KLAuth.h"
 
 namespace {
 

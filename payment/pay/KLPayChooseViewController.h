@@ -21,8 +21,8 @@
 #include <string>
 
 #include "payment/coupon/KLDiscountViewController.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLPayListView;
 class KLRidePayInfoBackEntity;

@@ -9,6 +9,7 @@
 
 #include "core/api/KLHttpClient.h"
 #include "core/model/RideEntity.h"
+#include "core/session/KLAuth.h"
 #include "payment/PaymentPeerTest_test.h"
 #include "payment/pay/KLPayChooseViewController.h"
 #include "payment/pay/KLPayListView.h"
@@ -20,7 +21,6 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "shell/app/AppDelegate.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/model/UserPayaccountEntity.h"
+#include "core/session/KLAuth.h"
 #include "payment/coupon/UserCouponEntity.h"
 #include "payment/pay/KLOrderPayHelper.h"
 #include "payment/pay/KLRidePayInfoBackEntity.h"
@@ -14,7 +15,6 @@
 #include "payment/pay/PayBackInfoEntity.h"
 #include "payment/pay/PaymentEntity.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {

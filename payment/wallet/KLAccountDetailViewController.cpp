@@ -2,6 +2,7 @@
 
 #include "core/api/HttpManager.h"
 #include "core/api/KLServerConfig.h"
+#include "core/session/KLAuth.h"
 #include "payment/wallet/KLAccountDetailCell.h"
 #include "payment/wallet/KLUserPayaccountHisEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -12,11 +13,10 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLWebViewController.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLPalette.h"
 #include "ui/KLWaterMarkView.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLAccountDetailViewController) {
     cls.property("sortState", &Self::sortState, &Self::setSortState);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "payment/wallet/KLWalletDetailController.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/overlays/KLOptionMenu.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLUserPayaccountHisEntity;
 class KLWaterMarkView;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLHttpClient.h"
+#include "core/session/KLAuth.h"
 #include "payment/PaymentPeerTest_test.h"
 #include "payment/wallet/KLAccountDetailCell.h"
 #include "payment/wallet/KLAccountDetailViewController.h"
@@ -20,7 +21,6 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "shell/routing/KLWebViewController.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/KLPalette.h"

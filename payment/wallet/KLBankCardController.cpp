@@ -1,11 +1,11 @@
 #include "payment/wallet/KLBankCardController.h"
 
 #include "core/model/ProvinceCityEntity.h"
+#include "core/model/WithdrawEntity.h"
 #include "map/KLNormalCityAddressController.h"
 #include "payment/wallet/BankEntity.h"
 #include "payment/wallet/DrawFormParts.h"
 #include "payment/wallet/KLDrawAccountNormalCell.h"
-#include "core/model/WithdrawEntity.h"
 #include "payment/wallet/WithdrawRules.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/Dispatch.h"

@@ -10,9 +10,9 @@
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLBankSelectionViewController) {}
 KELO_CLASS(BankCell) {}

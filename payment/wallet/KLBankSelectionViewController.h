@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/uikit/table/UITableView.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLTableViewCell.h"
+#include "ui/screens/KLBaseController.h"
 
 class BankEntity;
 class UIImageView;

@@ -1,12 +1,13 @@
 #include "payment/wallet/KLDrawAccountController.h"
 
 #include "core/api/HttpManager.h"
-#include "core/util/ApplicationUtils.h"
 #include "core/model/AliapydrawEntity.h"
+#include "core/model/WithdrawEntity.h"
+#include "core/session/KLAuth.h"
+#include "core/util/ApplicationUtils.h"
 #include "payment/wallet/BankEntity.h"
 #include "payment/wallet/DrawSuccessView.h"
 #include "payment/wallet/KLDrawSuccessMessageEntity.h"
-#include "core/model/WithdrawEntity.h"
 #include "payment/wallet/WithdrawRules.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
@@ -16,12 +17,11 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLDrawAccountController) {}
 

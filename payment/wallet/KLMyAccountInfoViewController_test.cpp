@@ -6,6 +6,7 @@
 
 #include "core/api/KLHttpClient.h"
 #include "core/model/BookRedNoticeEntity.h"
+#include "core/session/KLAuth.h"
 #include "payment/PaymentPeerTest_test.h"
 #include "payment/coupon/KLDiscountViewController.h"
 #include "payment/wallet/KLMyAccountInfoViewController.h"
@@ -13,7 +14,6 @@
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/KLSegmentBtn.h"

@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/model/UserPayaccountEntity.h"
 #include "core/model/AliapydrawEntity.h"
+#include "core/model/UserPayaccountEntity.h"
+#include "core/model/WithdrawEntity.h"
 #include "payment/wallet/KLDrawSuccessMessageEntity.h"
 #include "payment/wallet/UserAccontEntity.h"
-#include "core/model/WithdrawEntity.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "core/model/DriverEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserPayaccountEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/uikit/text/UITextField.h"
-#include "core/session/GlobalObj.h"
 
 namespace WithdrawRules {
 

@@ -4,6 +4,8 @@
 
 #include "shell/session/AccountTestFixture_test.h"
 
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/CIDetector.h"
 #include "platform/services/webimage/ImageCache.h"
@@ -11,8 +13,6 @@
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "profile/editor/KLAvatarController.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "tests/support/TestImages.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/media/KLImagePickerController.h"

@@ -4,16 +4,16 @@
 
 #include "shell/session/AccountTestFixture_test.h"
 
+#include "core/model/IndustryEntity.h"
+#include "core/session/KLAuth.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/UITextField.h"
-#include "core/model/IndustryEntity.h"
 #include "profile/editor/KLListShowCell.h"
 #include "profile/editor/KLListShowViewController.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLBarButtonItem.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

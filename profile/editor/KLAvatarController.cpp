@@ -1,5 +1,6 @@
 #include "profile/editor/KLAvatarController.h"
 
+#include "core/session/KLUser.h"
 #include "core/util/ImageUtil.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/CIDetector.h"
@@ -14,7 +15,6 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "core/session/KLUser.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/UIView+Loading.h"
 #include "ui/UIViewController+ModalPresent.h"

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "platform/foundation/values/Value.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/media/KLImagePickerController.h"
+#include "ui/screens/KLBaseController.h"
 
 class UIImageView;
 class UIButton;

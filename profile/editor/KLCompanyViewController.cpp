@@ -4,10 +4,10 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/UIColor.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/text/KLTextInputView.h"
 
 KELO_CLASS(KLCompanyViewController) {}

@@ -2,6 +2,8 @@
 #include "profile/editor/KLListShowViewController.h"
 
 #include "core/api/HttpManager.h"
+#include "core/model/IndustryEntity.h"
+#include "core/model/IndustyEntityList.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -13,13 +15,11 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/model/IndustryEntity.h"
-#include "core/model/IndustyEntityList.h"
 #include "profile/editor/ProfileFieldScreens.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/text/UITextField+Extention.h"
 
 KELO_CLASS(KLListShowCell) {}

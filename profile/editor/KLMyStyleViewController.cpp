@@ -3,19 +3,19 @@
 #include <algorithm>
 
 #include "core/api/HttpManager.h"
+#include "core/model/StylishEntity.h"
+#include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "profile/editor/ProfileFieldScreens.h"
-#include "core/model/StylishEntity.h"
-#include "core/model/UserInfoEntity.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLMyStyleViewController) {}
 

@@ -4,12 +4,12 @@
 
 #include "shell/session/AccountTestFixture_test.h"
 
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/text/UITextField.h"
 #include "profile/editor/KLNameGenderController.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 
 namespace {
 

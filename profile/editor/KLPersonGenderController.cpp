@@ -3,8 +3,8 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/table/UITableViewCell.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLPalette.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLPersonGenderController) {
     cls.property("gender", &Self::gender, &Self::setGender);

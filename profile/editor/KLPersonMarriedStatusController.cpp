@@ -2,8 +2,8 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/table/UITableViewCell.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLPalette.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLPersonMarriedStatusController) {
     cls.property("marriedStatus", &Self::marriedStatus, &Self::setMarriedStatus);

@@ -28,10 +28,10 @@
 #include "profile/editor/KLSelfSignViewController.h"
 #include "profile/editor/KLViewPersonNameController.h"
 #include "profile/editor/ProfileFieldScreens.h"
-#include "ui/screens/KLBaseTableController.h"
 #include "ui/KLAlertView.h"
 #include "ui/media/KLImagePickerController.h"
 #include "ui/media/KLVoiceMsgController.h"
+#include "ui/screens/KLBaseTableController.h"
 
 class UILabel;
 class UITextField;

@@ -1,5 +1,8 @@
 #include "profile/editor/KLPersonNormalCell.h"
 
+#include "core/model/StylishEntity.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
@@ -9,9 +12,6 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "profile/editor/KLStyleTagsBtn.h"
-#include "core/model/StylishEntity.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 #include "ui/media/KLImageViewForCheck.h"
 

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "certification/KLSelfInfoCellFM.h"
+#include "core/model/StylishEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/ImageUtil.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -15,8 +17,6 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "profile/editor/KLStyleTagsBtn.h"
-#include "core/model/StylishEntity.h"
-#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLSelfInfoNormalCell) {}

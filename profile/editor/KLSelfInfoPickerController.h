@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/foundation/values/Value.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/controls/KLSelfInfoPickerView.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLSelfInfoPickerControllerDelegate {
 public:

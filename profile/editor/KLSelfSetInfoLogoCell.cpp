@@ -1,6 +1,8 @@
 #include "profile/editor/KLSelfSetInfoLogoCell.h"
 
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLUser.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
@@ -10,8 +12,6 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLSelfSetInfoLogoCell) {}

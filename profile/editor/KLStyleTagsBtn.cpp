@@ -1,10 +1,10 @@
 #include "profile/editor/KLStyleTagsBtn.h"
 
+#include "core/model/StylishEntity.h"
 #include "core/util/ImageUtil.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "core/model/StylishEntity.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLStyleTagsBtn) {}

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/model/StylishEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/model/StylishEntity.h"
 #include "ui/KLPalette.h"
 #include "ui/controls/UIButton+ExtensionStyles.h"
 

@@ -1,9 +1,9 @@
 #include "profile/editor/KLStylesView.h"
 
+#include "core/model/StylishEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "core/model/StylishEntity.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLStyleCell) {}

@@ -9,11 +9,11 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/text/UITextInput.h"
 #include "profile/editor/ProfileFieldScreens.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "shell/session/KLNicknameFormController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLViewPersonNameController) {
     cls.property("userName", &Self::userName, &Self::setUserName);

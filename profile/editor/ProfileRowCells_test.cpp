@@ -4,13 +4,13 @@
 
 #include "shell/session/AccountTestFixture_test.h"
 
+#include "core/session/KLAuth.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "profile/editor/KLPersonNormalCell.h"
 #include "profile/editor/KLSelfSetInfoLogoCell.h"
 #include "profile/editor/KLStyleTagsBtn.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLPalette.h"
 #include "ui/media/KLImageViewForCheck.h"
 

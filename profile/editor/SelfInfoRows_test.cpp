@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "certification/KLSelfInfoCellFM.h"
+#include "core/model/StylishEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -12,8 +14,6 @@
 #include "profile/editor/KLPersonMaterialTableViewController.h"
 #include "profile/editor/KLSelfInfoNormalCell.h"
 #include "profile/editor/KLStyleTagsBtn.h"
-#include "core/model/StylishEntity.h"
-#include "core/session/GlobalObj.h"
 #include "tests/support/UIKitTest.h"
 #include "ui/KLPalette.h"
 

@@ -4,15 +4,15 @@
 
 #include "shell/session/AccountTestFixture_test.h"
 
-#include "core/model/UserInfoEntity.h"
-#include "platform/uikit/scroll/UIScrollView.h"
-#include "profile/editor/KLMyStyleViewController.h"
-#include "profile/editor/KLStylesView.h"
-#include "profile/editor/KLStyleTagsView.h"
 #include "core/model/StylishEntity.h"
+#include "core/model/UserInfoEntity.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
+#include "platform/uikit/scroll/UIScrollView.h"
+#include "profile/editor/KLMyStyleViewController.h"
+#include "profile/editor/KLStyleTagsView.h"
+#include "profile/editor/KLStylesView.h"
 #include "ui/KLBarButtonItem.h"
 
 namespace {

@@ -6,12 +6,12 @@
 
 #include "booking/KLAddressView.h"
 #include "core/location/KLLocation.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "profile/me/AdressSettingViewController.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLAlertView.h"
 

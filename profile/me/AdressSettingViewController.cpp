@@ -9,6 +9,7 @@
 #include "core/model/MapPointEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserProfileEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/NSError.h"
@@ -21,10 +22,9 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(AdressSettingViewController) {
     cls.readonly("rideType", &Self::rideType);

@@ -12,8 +12,8 @@
 
 #include "map/KLLocateSearchController.h"
 #include "platform/foundation/values/Value.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class adressSetingDelegate;
 class KLMapPoint;

@@ -5,8 +5,8 @@
 #include "core/api/KLBundleSettings.h"
 #include "core/api/KLServerConfig.h"
 #include "core/api/SystemUtil.h"
+#include "core/session/PushNotificationCenter.h"
 #include "core/util/ApplicationUtils.h"
-#include "ui/KLPhoneCall.h"
 #include "home/KLGuideViewController.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/net/NSURL.h"
@@ -23,12 +23,12 @@
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "shell/routing/KLWebViewController.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/PushNotificationCenter.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLPalette.h"
+#include "ui/KLPhoneCall.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLAboutController) {}
 

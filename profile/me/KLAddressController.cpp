@@ -2,6 +2,11 @@
 
 #include <cstdio>
 
+#include "core/model/DriverEntity.h"
+#include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/UIColor.h"
@@ -14,11 +19,6 @@
 #include "platform/uikit/table/UITableViewCell.h"
 #include "profile/me/KLSetAddressCell.h"
 #include "profile/pages/KLWorkTimeCell.h"
-#include "core/session/GlobalObj.h"
-#include "core/model/UserInfoEntity.h"
-#include "core/model/DriverEntity.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/UINavigationBar+InputAccessory.h"
 #include "ui/overlays/KLNotifyView.h"

@@ -19,9 +19,9 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/UITextField.h"
 #include "profile/pages/KLTimePicker.h"
-#include "ui/screens/KLBaseController.h"
-#include "ui/KLAlertView.h"
 #include "shell/links/KLLinks.h"
+#include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLBarButtonItem;
 

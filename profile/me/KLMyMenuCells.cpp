@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
@@ -10,8 +12,6 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLHeadCell) {}

@@ -1,23 +1,23 @@
 #include "profile/me/KLSettingController.h"
 
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableViewCell.h"
+#include "platform/uikit/view/UIWindow.h"
 #include "profile/me/KLAboutController.h"
 #include "profile/me/KLPrivacySettingController.h"
 #include "ratings/KLBlackListViewController.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLChangePhoneNumController.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/KLBaseNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLSettingController) {}
 

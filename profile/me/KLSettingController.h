@@ -6,8 +6,8 @@
 // the login screen over the app's root screen.
 
 #include "platform/uikit/table/UITableView.h"
-#include "ui/screens/KLBaseTableController.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseTableController.h"
 
 class KLSettingController : public KLBaseTableController, public KLAlertDelegate {
 public:

@@ -6,13 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLHttpClient.h"
+#include "core/store/KLVersionUpdateManager.h"
+#include "core/util/Version.h"
 #include "platform/foundation/values/NSDate.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "shell/app/KLVersionUpdateController.h"
-#include "core/store/KLVersionUpdateManager.h"
-#include "core/util/Version.h"
 #include "shell/app/ZBUpdateVersionAlertView.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/NetworkTest.h"

@@ -7,23 +7,23 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLBundleSettings.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIPasteboard.h"
 #include "platform/uikit/controls/UISwitch.h"
 #include "platform/uikit/table/UITableView.h"
-#include "platform/services/analytics/UsageAnalytics.h"
 #include "profile/me/KLAboutController.h"
-#include "ui/KLNormalSwitchCell.h"
 #include "profile/me/KLPrivacySettingController.h"
 #include "profile/me/KLSettingController.h"
 #include "ratings/KLBlackListViewController.h"
 #include "shell/routing/KLWebViewController.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLAlertView.h"
+#include "ui/KLNormalSwitchCell.h"
 
 namespace {
 

@@ -4,8 +4,10 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/api/KLServerConfig.h"
+#include "core/model/IndustyEntityList.h"
 #include "core/model/UserInfoEntity.h"
-#include "shell/session/KLReddotInfo.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UINib.h"
@@ -13,18 +15,16 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
-#include "core/model/IndustyEntityList.h"
 #include "profile/editor/ProfileFieldScreens.h"
 #include "profile/pages/PersonalHomePageRows.h"
 #include "ratings/tags/KLMyImpressionTagsEditController.h"
 #include "shell/routing/KLWebViewController.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLUser.h"
+#include "shell/session/KLReddotInfo.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Reddot.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/KLBaseNavigationController.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLPersonalHomePageController) {}
 

@@ -1,5 +1,7 @@
 #include "profile/pages/KLUserProfileBaseController.h"
 
+#include "core/model/IndustryEntity.h"
+#include "core/model/IndustyEntityList.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -8,8 +10,6 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/model/IndustryEntity.h"
-#include "core/model/IndustyEntityList.h"
 #include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLUserProfileBaseController) {}

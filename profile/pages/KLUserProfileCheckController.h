@@ -17,9 +17,9 @@
 #include "certification/KLUserDriverInfoCell.h"
 #include "profile/pages/KLUserProfileHeaderV2Cell.h"
 #include "ratings/tags/KLMyTagsCell.h"
-#include "ui/screens/KLBaseTableController.h"
 #include "shell/session/KLFriendManger.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseTableController.h"
 
 class KLFriendManger;
 class KLUserHomePageBottomView;

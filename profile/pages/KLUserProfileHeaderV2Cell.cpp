@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/model/DriverEntity.h"
+#include "core/model/IndustryEntity.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/PersonalityEntity.h"
 #include "core/model/UserInfoEntity.h"
@@ -23,7 +24,6 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/model/IndustryEntity.h"
 #include "ui/KLPalette.h"
 #include "ui/media/KLImageViewForCheck.h"
 #include "ui/media/KLVoiceRecordManager.h"

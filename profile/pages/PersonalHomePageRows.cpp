@@ -9,6 +9,7 @@
 #include "core/model/UserProfileEntity.h"
 #include "core/model/UserSimpleEntity.h"
 #include "core/model/UserStatEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/NSParagraphStyle.h"
@@ -20,7 +21,6 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLUserInfoDetailCell) {}

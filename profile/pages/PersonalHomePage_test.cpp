@@ -6,9 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/IndustryEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserSimpleEntity.h"
-#include "shell/session/KLReddotInfo.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/NSParagraphStyle.h"
 #include "platform/uikit/controllers/UINib.h"
@@ -16,13 +19,10 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
-#include "core/model/IndustryEntity.h"
 #include "profile/pages/KLPersonalHomePageController.h"
 #include "profile/pages/PersonalHomePageRows.h"
 #include "ratings/tags/KLMyImpressionTagsEditController.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
+#include "shell/session/KLReddotInfo.h"
 #include "ui/UIView+Reddot.h"
 #include "ui/media/KLVoiceRecordView.h"
 

@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "certification/KLUserDriverInfoCell.h"
 #include "core/model/UserSimpleEntity.h"
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "certification/KLUserDriverInfoCell.h"
 #include "profile/pages/KLUserCommentsFooterCell.h"
 #include "profile/pages/KLUserHomePageBottomView.h"
 #include "ui/KLPalette.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "core/model/FeedBackV3Entity.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/model/FeedBackV3Entity.h"
 #include "ui/NSDate+Stringfied.h"
 
 KELO_CLASS(FeedBackFrameModel) {}

@@ -7,8 +7,10 @@
 
 #include <string>
 
-#include "core/model/UserInfoEntity.h"
 #include "core/model/BookRedNoticeEntity.h"
+#include "core/model/FeedBackV3Entity.h"
+#include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/UIFont.h"
@@ -18,13 +20,11 @@
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "profile/service/FeedBackFrameModel.h"
-#include "core/model/FeedBackV3Entity.h"
 #include "profile/service/KLCustomServicerCell.h"
 #include "profile/service/KLCustomerServiceController.h"
 #include "profile/service/KLFeedBackShowListEntity.h"
-#include "core/session/GlobalObj.h"
-#include "ui/screens/TripTest_test.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "profile/service/KLCustomServicerCell.h"
 
+#include "core/model/FeedBackV3Entity.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
@@ -7,7 +8,6 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "profile/service/FeedBackFrameModel.h"
-#include "core/model/FeedBackV3Entity.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLCustomServicerCell) {}

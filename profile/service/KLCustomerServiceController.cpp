@@ -4,10 +4,11 @@
 
 #include "core/api/HttpManager.h"
 #include "core/api/KLBundleSettings.h"
-#include "core/model/UserInfoEntity.h"
-#include "core/util/ApplicationUtils.h"
-#include "ui/KLPhoneCall.h"
 #include "core/model/BookRedNoticeEntity.h"
+#include "core/model/FeedBackV3Entity.h"
+#include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -16,13 +17,12 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "profile/service/FeedBackFrameModel.h"
-#include "core/model/FeedBackV3Entity.h"
 #include "profile/service/KLCustomServicerCell.h"
 #include "profile/service/KLFeedBackShowListEntity.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
+#include "ui/KLPhoneCall.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLCustomerServiceController) {}
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "ui/screens/KLBaseController.h"
 #include "ui/CustomTableViewController.h"
+#include "ui/screens/KLBaseController.h"
 
 class FeedBackFrameModel;
 class FeedBackV3Entity;

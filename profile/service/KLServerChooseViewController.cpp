@@ -2,6 +2,7 @@
 
 #include "core/api/HttpManager.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/net/NSURL.h"
@@ -15,11 +16,10 @@
 #include "profile/service/KLServiceCenterViewController.h"
 #include "profile/service/KLserverChoseBtn.h"
 #include "ratings/KLFeedBackViewController.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLServerChooseViewController) {}
 

@@ -18,9 +18,9 @@
 
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/text/UITextView.h"
+#include "ui/KLAlertView.h"
 #include "ui/screens/KLBaseController.h"
 #include "ui/screens/ZBNavigationController.h"
-#include "ui/KLAlertView.h"
 
 class KLFeedBackQAEntity;
 class KLTextInputView;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -26,13 +27,12 @@
 #include "profile/service/KLServerChooseViewController.h"
 #include "profile/service/KLServiceCenterViewController.h"
 #include "profile/service/KLserverChoseBtn.h"
-#include "core/session/GlobalObj.h"
-#include "ui/screens/TripTest_test.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/TripTest_test.h"
 #include "ui/text/KLTextInputView.h"
 
 namespace {

@@ -4,14 +4,14 @@
 
 #include "shell/session/AccountTestFixture_test.h"
 
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/CALayer.h"
 #include "ratings/tags/KLImpressionAllTagsView.h"
 #include "ratings/tags/KLImpressionTagsFlowlayout.h"
 #include "ratings/tags/KLMyImpressionTagsEditController.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "ui/KLLabel.h"
 
 namespace {

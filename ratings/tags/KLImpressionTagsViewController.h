@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/screens/KLBaseController.h"
 #include "ratings/tags/KLImpressionAllTagsView.h"
 #include "ui/overlays/KLInputViewController.h"
+#include "ui/screens/KLBaseController.h"
 
 class UILabel;
 

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "ratings/tags/KLImpressionAllTagsView.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLMyImpressionTagsEditController : public KLBaseController,
                                          public KLImpressionAllTagsViewDelegate,

@@ -4,12 +4,12 @@
 
 #include "shell/session/AccountTestFixture_test.h"
 
-#include "platform/uikit/controls/UIButton.h"
-#include "platform/uikit/controls/UILabel.h"
-#include "platform/uikit/controllers/UIStoryboard.h"
-#include "ratings/tags/KLImpressionTagsViewController.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controls/UIButton.h"
+#include "platform/uikit/controls/UILabel.h"
+#include "ratings/tags/KLImpressionTagsViewController.h"
 
 namespace {
 

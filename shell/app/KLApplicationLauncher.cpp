@@ -1,5 +1,6 @@
 #include "shell/app/KLApplicationLauncher.h"
 
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/text/NSString.h"
@@ -9,7 +10,6 @@
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/app/KLJSPatch.h"
 #include "shell/push/KLNotificationManager.h"
-#include "core/session/KLUser.h"
 
 std::shared_ptr<KLApplicationLauncher> KLApplicationLauncher::sharedLauncher() {
     return platform::Singleton<KLApplicationLauncher>::shared();

@@ -1,5 +1,6 @@
 #include "shell/app/KLApplicationShortcuts.h"
 
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
@@ -7,7 +8,6 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/NSDate.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "core/session/KLUser.h"
 #include "ui/NSDate+Stringfied.h"
 
 namespace {

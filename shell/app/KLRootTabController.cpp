@@ -1,7 +1,10 @@
 #include "shell/app/KLRootTabController.h"
 
 #include "core/api/KLServerConfig.h"
-#include "shell/session/KLReddotInfo.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
+#include "core/store/KLVersionUpdateManager.h"
+#include "core/util/Version.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/services/analytics/UsageAnalytics.h"
@@ -9,14 +12,11 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controllers/UITabBarItem.h"
 #include "shell/app/KLVersionUpdateController.h"
-#include "core/store/KLVersionUpdateManager.h"
-#include "core/util/Version.h"
 #include "shell/routing/KLWebViewController.h"
-#include "ui/screens/KLBaseController.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
+#include "shell/session/KLReddotInfo.h"
 #include "ui/UITabBarItem+Artwork.h"
 #include "ui/UIViewController+ModalPresent.h"
+#include "ui/screens/KLBaseController.h"
 
 KELO_CLASS(KLRootTabController) {}
 

@@ -1,12 +1,12 @@
 #include "shell/app/KLVersionUpdateController.h"
 
+#include "core/store/KLVersionUpdateManager.h"
+#include "core/util/Version.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "core/store/KLVersionUpdateManager.h"
-#include "core/util/Version.h"
 #include "ui/UIViewController+ModalPresent.h"
 
 KELO_CLASS(KLVersionUpdateController) {}

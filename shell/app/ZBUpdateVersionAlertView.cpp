@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/util/Version.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controllers/UINib.h"
@@ -9,7 +10,6 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/util/Version.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(ZBUpdateVersionAlertView) {}

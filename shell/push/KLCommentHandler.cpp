@@ -4,12 +4,12 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "ui/screens/KLSegementController.h"
 
-#include "shell/session/KLReddotInfo.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "shell/push/PushPayload.h"
-#include "core/session/KLAuth.h"
+#include "shell/session/KLReddotInfo.h"
 
 std::shared_ptr<KLCommentHandler> KLCommentHandler::standarHandler() {
     return platform::Singleton<KLCommentHandler>::shared();

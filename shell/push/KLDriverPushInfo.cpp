@@ -1,9 +1,9 @@
 #include "shell/push/KLDriverPushInfo.h"
 
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "shell/push/PushPayload.h"
-#include "core/session/KLAuth.h"
 
 std::shared_ptr<KLDriverPushInfo> KLDriverPushInfo::sharedInfo() {
     auto info = platform::Singleton<KLDriverPushInfo>::shared();

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/session/KLAuth.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "shell/push/PushTest_test.h"
-#include "core/session/KLAuth.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "shell/push/KLMessageHandler.h"
 
-#include "core/util/ScreenOpening.h"
-#include "shell/links/KLLinks.h"
 #include "core/api/KLServerConfig.h"
-#include "shell/session/KLReddotInfo.h"
+#include "core/session/KLAuth.h"
+#include "core/util/NSDictionary+Nullable.h"
+#include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -12,12 +12,12 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/extras/StatusBarBanner.h"
+#include "shell/links/KLLinks.h"
 #include "shell/push/PushPayload.h"
 #include "shell/routing/KLURLHandler.h"
 #include "shell/routing/KLWebViewController.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLFriendManger.h"
-#include "core/util/NSDictionary+Nullable.h"
+#include "shell/session/KLReddotInfo.h"
 
 namespace {
 

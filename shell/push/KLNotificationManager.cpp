@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/api/ReceivedTexts.h"
-#include "shell/links/KLLinks.h"
+#include "core/util/NSDictionary+Nullable.h"
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/RecentRecord.h"
@@ -13,13 +13,13 @@
 #include "platform/foundation/values/NSDate.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "shell/links/KLLinks.h"
 #include "shell/push/KLCommentHandler.h"
 #include "shell/push/KLMessageHandler.h"
 #include "shell/push/KLOrderHandler.h"
 #include "shell/push/KLVerifyHandler.h"
 #include "shell/push/PushPayload.h"
 #include "shell/routing/KLURLHandler.h"
-#include "core/util/NSDictionary+Nullable.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "core/api/KLPhpClient.h"
 #include "core/api/KLServerConfig.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/UIColor.h"
@@ -14,11 +16,9 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISwitch.h"
-#include "ui/KLNormalSwitchCell.h"
 #include "shell/routing/KLWebViewController.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLUser.h"
 #include "ui/KLBarButtonItem.h"
+#include "ui/KLNormalSwitchCell.h"
 #include "ui/overlays/KLNotifyView.h"
 
 KELO_CLASS(KLNotificationNormalCell) {}

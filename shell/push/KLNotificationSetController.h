@@ -16,9 +16,9 @@
 #include "platform/uikit/table/UITableView.h"
 #include "shell/push/KLRepeatViewController.h"
 #include "shell/push/KLSelectNotifyItemViewController.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLTableViewCell.h"
+#include "ui/screens/KLBaseController.h"
 
 class UIButton;
 class UILabel;

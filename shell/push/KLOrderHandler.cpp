@@ -5,20 +5,20 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
-#include "shell/links/KLLinks.h"
 #include "core/model/SimpleRideEntity.h"
+#include "core/session/KLAuth.h"
 #include "core/session/KLHomeInfo.h"
+#include "core/util/NSDictionary+Nullable.h"
 #include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/services/push/PushService.h"
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/extras/StatusBarBanner.h"
+#include "shell/links/KLLinks.h"
 #include "shell/push/AttentionView.h"
 #include "shell/push/KLDriverPushInfo.h"
 #include "shell/push/PushPayload.h"
-#include "core/session/KLAuth.h"
-#include "core/util/NSDictionary+Nullable.h"
 
 namespace {
 

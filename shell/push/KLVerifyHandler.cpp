@@ -1,9 +1,9 @@
 #include "shell/push/KLVerifyHandler.h"
 
+#include "core/session/KLUser.h"
 #include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/Singleton.h"
 #include "shell/push/PushPayload.h"
-#include "core/session/KLUser.h"
 
 std::shared_ptr<KLVerifyHandler> KLVerifyHandler::standarHandler() {
     return platform::Singleton<KLVerifyHandler>::shared();

@@ -1,8 +1,8 @@
 #include "shell/push/PushPayload.h"
 
+#include "core/util/NSDictionary+Nullable.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "core/util/NSDictionary+Nullable.h"
 
 namespace KLPushPayload {
 

@@ -12,17 +12,17 @@
 
 #include "core/api/KLHttpClient.h"
 #include "core/api/NSDictionary+URLEncoding.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/extras/StatusBarBanner.h"
-#include "ui/screens/KLBaseController.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace pushtest {
 

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
@@ -13,17 +15,15 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISwitch.h"
 #include "platform/uikit/table/UITableViewCell.h"
-#include "ui/KLNormalSwitchCell.h"
 #include "shell/push/KLNotificationSetController.h"
 #include "shell/push/KLRepeatViewController.h"
 #include "shell/push/KLSelectNotifyItemViewController.h"
 #include "shell/push/PushTest_test.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLUser.h"
 #include "tests/support/TestOutput.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLBarButtonItem.h"
+#include "ui/KLNormalSwitchCell.h"
 
 namespace {
 

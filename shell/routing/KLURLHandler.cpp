@@ -5,6 +5,7 @@
 
 #include "core/api/KLServerConfig.h"
 #include "core/api/NSDictionary+URLEncoding.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Hooks.h"
@@ -21,7 +22,6 @@
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/routing/KLScreenCatalog.h"
 #include "shell/routing/KLWebViewController.h"
-#include "core/session/KLAuth.h"
 
 KELO_CLASS(KLURLHandler) {}
 

@@ -20,8 +20,8 @@
 
 #include "platform/foundation/net/NSURLConnection.h"
 #include "platform/services/web/UIWebView.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class NSURL;
 class SNSShareObject;

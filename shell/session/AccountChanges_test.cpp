@@ -5,18 +5,18 @@
 
 #include <functional>
 
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLChangePhoneNumController.h"
 #include "shell/session/KLCreateAccountController.h"
 #include "shell/session/KLForgotPswController.h"
 #include "shell/session/KLResetPswController.h"
-#include "core/session/KLUser.h"
 #include "shell/session/KLValidateLoginController.h"
 #include "ui/KLBarButtonItem.h"
 

@@ -16,15 +16,15 @@
 #include "core/api/NSString+Encoding.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
-#include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "ui/screens/KLBaseController.h"
-#include "ui/screens/KLBaseNavigationController.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
 #include "shell/session/KLAccountFlow.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace kelotest {
 

@@ -1,17 +1,17 @@
 #include "shell/session/KLAccountFlow.h"
 
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLChangePhoneNumController.h"
 #include "shell/session/KLCheckCodeController.h"
 #include "shell/session/KLCreateAccountController.h"
 #include "shell/session/KLForgotPswController.h"
 #include "shell/session/KLResetPswController.h"
 #include "shell/session/KLValidateLoginController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

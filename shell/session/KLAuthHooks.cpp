@@ -2,9 +2,9 @@
 // scripts while no screen offers one. Like the app's logout it is local: the server's session
 // stays open.
 
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/host/DriverHooks.h"
-#include "core/session/KLAuth.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/host/DriverHooks.h"
-#include "core/session/KLAuth.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/PlatformTest.h"
 

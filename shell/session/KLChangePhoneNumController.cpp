@@ -3,6 +3,7 @@
 #include "shell/session/KLChangePhoneNumController.h"
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "core/util/KLMobilePhoneDetector.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -11,7 +12,6 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/session/KLAccountFlow.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/overlays/KLNotifyView.h"
 

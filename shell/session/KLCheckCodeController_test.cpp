@@ -3,14 +3,14 @@
 
 #include "shell/session/AccountTestFixture_test.h"
 
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "core/store/KLCommonConfigsManager.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/messageui/MFMessageComposeViewController.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLCheckCodeController.h"
-#include "core/session/KLUser.h"
 
 namespace {
 

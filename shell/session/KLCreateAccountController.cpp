@@ -1,11 +1,11 @@
 #include "shell/session/KLCreateAccountController.h"
 
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "shell/session/KLFriendManger.h"
 #include "ui/overlays/KLNotifyView.h"
 

@@ -3,6 +3,7 @@
 #include "shell/session/KLForgotPswController.h"
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/uikit/controllers/UINavigationController.h"
@@ -10,7 +11,6 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "shell/session/KLResetPswController.h"
-#include "core/session/KLUser.h"
 #include "ui/controls/UIButton+Loading.h"
 
 KELO_CLASS(KLForgotPswController) { cls.property("phone", &Self::phone, &Self::setPhone); }

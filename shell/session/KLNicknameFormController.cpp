@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/api/NSString+Encoding.h"
+#include "core/session/KLUser.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -11,7 +12,6 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/CALayer.h"
 #include "shell/session/KLCheckCodeController.h"
-#include "core/session/KLUser.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 

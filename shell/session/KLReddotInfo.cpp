@@ -2,18 +2,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/model/KLRealmMessage.h"
-#include "shell/links/KLLinks.h"
 #include "core/api/ReceivedTexts.h"
+#include "core/model/KLRealmMessage.h"
+#include "core/model/KLRealmUserInfo.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "core/store/KLLocalCache.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/time/DateFormatterCache.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
+#include "shell/links/KLLinks.h"
 #include "shell/session/KLFriendManger.h"
-#include "core/model/KLRealmUserInfo.h"
 
 namespace {
 

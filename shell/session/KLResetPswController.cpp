@@ -3,6 +3,7 @@
 #include "shell/session/KLResetPswController.h"
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLUser.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
@@ -12,7 +13,6 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/CALayer.h"
 #include "shell/session/KLCheckCodeController.h"
-#include "core/session/KLUser.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/text/UITextField+Extention.h"

@@ -10,15 +10,15 @@
 
 #include "core/api/ApiTestFixture_test.h"
 #include "core/api/KLPhpClient.h"
-#include "core/model/UserInfoEntity.h"
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationService.h"
-#include "platform/foundation/base/PlatformSettings.h"
-#include "platform/foundation/storage/NSUserDefaults.h"
+#include "core/model/UserInfoEntity.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLRecordVault.h"
 #include "core/session/KLUser.h"
+#include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "tests/support/MapTest.h"
 

@@ -1,6 +1,7 @@
 #include "shell/session/KLValidateLoginController.h"
 
 #include "core/api/KLServerConfig.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
 #include "core/util/KLMobilePhoneDetector.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -11,7 +12,6 @@
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLFriendManger.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"

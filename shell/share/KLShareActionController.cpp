@@ -15,8 +15,8 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "shell/share/SNSShareObject.h"
 #include "ui/UIView+Loading.h"
-#include "ui/controls/KLMapNavButton.h"
 #include "ui/UIViewController+ModalPresent.h"
+#include "ui/controls/KLMapNavButton.h"
 
 KELO_CLASS(KLShareActionController) {}
 

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
+#include "core/util/NSDictionary+Nullable.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
@@ -10,13 +12,11 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableViewCell.h"
 #include "ratings/KLComplainReasonCell.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "social/feed/PostEntity.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
-#include "core/util/NSDictionary+Nullable.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLComplainResonController) {}
 

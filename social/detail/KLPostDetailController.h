@@ -38,13 +38,13 @@
 #include "platform/foundation/values/Json.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/extras/GrowingTextView.h"
-#include "ui/screens/KLRefreshTableController.h"
+#include "shell/session/KLFriendManger.h"
 #include "social/detail/KLPostDetailView.h"
 #include "social/detail/KLPostReplyCell.h"
 #include "social/detail/KLSendMessageView.h"
-#include "shell/session/KLFriendManger.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLPopDownMenuView.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 class KLPostReplyListAdapter;
 class NSNotification;

@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
-#include "platform/foundation/base/ClassRegistry.h"
 #include "core/session/KLAuth.h"
 #include "core/util/NSDictionary+Nullable.h"
+#include "platform/foundation/base/ClassRegistry.h"
 
 KELO_CLASS(KLPostReplyListAdapter) {}
 

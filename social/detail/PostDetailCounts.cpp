@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "core/session/KLAuth.h"
 #include "social/detail/KLPostDetailController.h"
 #include "social/feed/PostEntity.h"
 

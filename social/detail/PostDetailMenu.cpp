@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "core/session/KLAuth.h"
 #include "social/detail/KLComplainResonController.h"
 #include "social/detail/KLPostDetailController.h"
 #include "social/detail/PostDetailFailure.h"

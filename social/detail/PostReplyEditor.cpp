@@ -4,11 +4,11 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/api/NSString+Encoding.h"
+#include "core/session/KLAuth.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/events/UIGestureRecognizer.h"
 #include "platform/uikit/extras/GrowingTextView.h"
 #include "platform/uikit/table/UITableView.h"
-#include "core/session/KLAuth.h"
 #include "social/detail/KLPostDetailController.h"
 #include "social/detail/KLSendMessageView.h"
 #include "social/detail/PostDetailCounts.h"

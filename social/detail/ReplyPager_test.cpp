@@ -16,9 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLHttpClient.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
-#include "core/session/KLAuth.h"
 #include "social/detail/KLPostReplyListAdapter.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/VirtualClockTest.h"

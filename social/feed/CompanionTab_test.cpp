@@ -11,12 +11,12 @@
 #include "platform/uikit/controllers/UITabBarItem.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/screens/KLBaseNavigationController.h"
 #include "shell/session/KLLoginView.h"
 #include "social/feed/KLPostListController.h"
 #include "social/feed/SocialFeedTest_test.h"
 #include "social/publish/KLTopicController.h"
 #include "ui/KLSegementControl.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "social/feed/KLCompanionController.h"
 
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/graphics/UIImage.h"
@@ -12,7 +13,6 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
 #include "social/feed/KLPostListController.h"
 #include "social/publish/KLTopicController.h"

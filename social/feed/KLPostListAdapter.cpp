@@ -4,8 +4,8 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/model/SysAdEventEntity.h"
-#include "platform/foundation/base/ClassRegistry.h"
 #include "core/session/KLAuth.h"
+#include "platform/foundation/base/ClassRegistry.h"
 
 KELO_CLASS(KLPostListAdapter) {}
 KELO_CLASS(KLNearbyPostListAdapter) {}

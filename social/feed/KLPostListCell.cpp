@@ -7,6 +7,7 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/model/MapPointEntity.h"
+#include "core/session/KLAuth.h"
 #include "matching/MatchingLinks.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Singleton.h"
@@ -22,13 +23,12 @@
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/table/UITableView.h"
 #include "shell/links/KLLinks.h"
-#include "core/session/KLAuth.h"
 #include "social/feed/KLCompanionMapController.h"
 #include "social/feed/PostEntity.h"
 #include "ui/UIView+Loading.h"
 #include "ui/media/KLImageShowUtil.h"
-#include "ui/overlays/KLNotifyView.h"
 #include "ui/media/KLPhotoPreviewController.h"
+#include "ui/overlays/KLNotifyView.h"
 #include "ui/text/KLLinkOpener.h"
 #include "ui/text/NQSelectableLabel.h"
 

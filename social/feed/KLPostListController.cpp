@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/SysAdEventEntity.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
-#include "shell/routing/KLAdView.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/graphics/UIImage.h"
@@ -17,14 +17,14 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/app/AppDelegate.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
+#include "shell/routing/KLAdView.h"
 #include "social/detail/KLPostDetailController.h"
-#include "social/publish/KLPostPublishController.h"
 #include "social/feed/CategoryEntity.h"
+#include "social/publish/KLPostPublishController.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLPostListController) {}
 KELO_CLASS(KLTopicListController) {}

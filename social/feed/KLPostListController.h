@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/screens/KLRefreshTableController.h"
 #include "social/feed/KLPostListAdapter.h"
 #include "social/feed/KLPostListCell.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 class KLAdView;
 class UIWindow;

@@ -4,11 +4,11 @@
 
 #include "social/feed/KLPostListController.h"
 
-#include "shell/routing/KLAdView.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/app/AppDelegate.h"
+#include "shell/routing/KLAdView.h"
 #include "social/feed/KLPostListCell.h"
 #include "social/feed/KLPostListChooseController.h"
 #include "social/feed/KLPostListView.h"

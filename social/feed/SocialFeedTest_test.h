@@ -13,6 +13,8 @@
 
 #include "core/api/KLHttpClient.h"
 #include "core/api/NSDictionary+URLEncoding.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
@@ -20,8 +22,6 @@
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "tests/support/Dates.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/UIDriverTest.h"

@@ -6,9 +6,9 @@
 #include "matching/MatchingTest_test.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "shell/session/KLFriendManger.h"
 #include "social/friends/KLMyAttentionController.h"
 #include "social/friends/KLRequestFriendController.h"
-#include "shell/session/KLFriendManger.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/text/KLTextInputView.h"
 

@@ -7,9 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/KLRealmUserInfo.h"
 #include "core/model/SimpleUserEntity.h"
+#include "core/session/KLUser.h"
 #include "core/util/ApplicationUtils.h"
-#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/graphics/text/UIFont.h"
@@ -18,19 +19,18 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "profile/pages/KLUserProfileCheckController.h"
+#include "shell/session/KLFriendManger.h"
 #include "shell/session/KLLoginView.h"
-#include "core/session/KLUser.h"
+#include "shell/session/KLReddotInfo.h"
 #include "social/feed/SocialFeedTest_test.h"
 #include "social/friends/KLFriendInfoViewCell.h"
-#include "shell/session/KLFriendManger.h"
 #include "social/friends/KLFriendsAddListController.h"
 #include "social/friends/KLFriendsHeaderView.h"
 #include "social/friends/KLFriendsListTableController.h"
-#include "core/model/KLRealmUserInfo.h"
-#include "ui/screens/KLTypedTextKeeper.h"
 #include "social/friends/KLRequestFriendController.h"
 #include "ui/UIView+Loading.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
+#include "ui/screens/KLTypedTextKeeper.h"
 #include "ui/text/KLTextInputView.h"
 
 namespace {

@@ -6,16 +6,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/ChatUserEntity.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "core/model/SimpleUserEntity.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "core/model/ChatUserEntity.h"
 #include "social/friends/KLFriendInfoViewCell.h"
 #include "social/friends/KLFriendsHeaderView.h"
-#include "core/model/KLRealmUserInfo.h"
 #include "tests/support/UIKitTest.h"
 #include "ui/UILabel+Extention.h"
 

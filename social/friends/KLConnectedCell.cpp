@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/model/ChatUserEntity.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "core/model/SimpleUserEntity.h"
 #include "core/model/UserStatEntity.h"
 #include "core/util/ApplicationUtils.h"
@@ -11,9 +13,7 @@
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "core/model/ChatUserEntity.h"
 #include "social/friends/KLPersonLooks.h"
-#include "core/model/KLRealmUserInfo.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLConnectedCell) {}

@@ -6,7 +6,10 @@
 #include <cctype>
 
 #include "core/api/KLPhpClient.h"
+#include "core/model/ChatUserEntity.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "core/model/SimpleUserEntity.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -22,12 +25,8 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
-#include "core/model/ChatUserEntity.h"
 #include "social/friends/KLContactOperation.h"
 #include "social/friends/KLFriendInfoViewCell.h"
-#include "core/model/KLRealmUserInfo.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
@@ -35,6 +34,7 @@
 #include "ui/UIView+Loading.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLContactListController) {}
 

@@ -28,9 +28,9 @@
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/text/UISearchBar.h"
 #include "profile/pages/KLUserProfileCheckController.h"
-#include "ui/screens/KLRefreshTableController.h"
-#include "social/friends/KLFriendContactViewCell.h"
 #include "shell/session/KLFriendManger.h"
+#include "social/friends/KLFriendContactViewCell.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 class KLBookOrderWatermarkView;
 class KLRealmUserInfo;

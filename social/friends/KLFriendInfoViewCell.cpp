@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/model/ChatUserEntity.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "core/model/SimpleUserEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
@@ -12,8 +14,6 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
-#include "core/model/ChatUserEntity.h"
-#include "core/model/KLRealmUserInfo.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLFriendInfoViewCell) {}

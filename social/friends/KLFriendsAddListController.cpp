@@ -7,9 +7,13 @@
 #include <utility>
 
 #include "core/api/KLPhpClient.h"
+#include "core/model/ChatUserEntity.h"
+#include "core/model/KLRealmUserInfo.h"
 #include "core/model/SimpleUserEntity.h"
-#include "core/util/ApplicationUtils.h"
+#include "core/session/KLAuth.h"
 #include "core/session/KLHomeInfo.h"
+#include "core/session/KLUser.h"
+#include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
@@ -23,17 +27,13 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "shell/links/KLLinks.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
-#include "core/model/ChatUserEntity.h"
 #include "social/friends/KLFriendInfoViewCell.h"
 #include "social/friends/KLFriendsHeaderView.h"
-#include "core/model/KLRealmUserInfo.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLFriendsAddListController) {}
 KELO_CLASS(KLFriendAddHeaderView) {}

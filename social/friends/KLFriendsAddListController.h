@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "platform/foundation/values/Json.h"
-#include "ui/screens/KLRefreshTableController.h"
 #include "shell/session/KLFriendManger.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 class KLBookOrderWatermarkView;
 class KLFriendsHeaderView;

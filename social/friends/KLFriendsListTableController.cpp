@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "core/model/KLRealmUserInfo.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
-#include "shell/session/KLReddotInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/services/analytics/UsageAnalytics.h"
@@ -14,15 +15,14 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "shell/links/KLLinks.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "shell/session/KLLoginView.h"
+#include "shell/session/KLReddotInfo.h"
 #include "social/friends/KLFriendInfoViewCell.h"
 #include "social/friends/KLFriendsAddListController.h"
 #include "social/friends/KLFriendsHeaderView.h"
-#include "core/model/KLRealmUserInfo.h"
 #include "ui/KLPalette.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLFriendsListTableController) {}
 

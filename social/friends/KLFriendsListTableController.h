@@ -12,8 +12,8 @@
 
 #include <memory>
 
-#include "ui/screens/KLRefreshTableController.h"
 #include "shell/session/KLFriendManger.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 class KLBookOrderWatermarkView;
 class KLFriendsHeaderView;

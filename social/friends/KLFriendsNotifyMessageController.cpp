@@ -1,5 +1,6 @@
 #include "social/friends/KLFriendsNotifyMessageController.h"
 
+#include "core/model/KLRealmUserInfo.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/text/UIFont.h"
@@ -9,7 +10,6 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "social/friends/KLPersonLooks.h"
-#include "core/model/KLRealmUserInfo.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/text/KLTextInputView.h"

@@ -1,7 +1,9 @@
 #include "social/friends/KLRecommendedFriendsListController.h"
 
 #include "core/api/KLPhpClient.h"
+#include "core/model/ChatUserEntity.h"
 #include "core/model/SimpleUserEntity.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
@@ -11,8 +13,6 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "shell/links/KLLinks.h"
-#include "core/session/KLAuth.h"
-#include "core/model/ChatUserEntity.h"
 #include "social/friends/KLFriendInfoViewCell.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"

@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/values/Json.h"
-#include "ui/screens/KLBaseController.h"
 #include "shell/session/KLFriendManger.h"
 #include "ui/CustomTableViewController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLBookOrderWatermarkView;
 

@@ -3,18 +3,18 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/model/ChatUserEntity.h"
 #include "core/model/SimpleUserEntity.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "ui/screens/KLTypedTextKeeper.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
-#include "core/model/ChatUserEntity.h"
 #include "shell/session/KLFriendManger.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/KLTypedTextKeeper.h"
+#include "ui/screens/ZBNavigationController.h"
 #include "ui/text/KLTextInputView.h"
 
 KELO_CLASS(KLRequestFriendController) {}

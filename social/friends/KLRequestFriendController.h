@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/links/KLLinks.h"
 #include "platform/uikit/text/UITextView.h"
+#include "shell/links/KLLinks.h"
 #include "ui/screens/KLBaseController.h"
 
 class KLBarButtonItem;

@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/model/ChatUserEntity.h"
+#include "core/model/KLRealmUserInfo.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/graphics/UIImage.h"
@@ -12,11 +15,8 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/session/KLAuth.h"
-#include "core/model/ChatUserEntity.h"
-#include "social/friends/KLConnectedCell.h"
 #include "shell/session/KLFriendManger.h"
-#include "core/model/KLRealmUserInfo.h"
+#include "social/friends/KLConnectedCell.h"
 #include "ui/KLPalette.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 

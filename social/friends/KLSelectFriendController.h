@@ -15,8 +15,8 @@
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/table/UITableView.h"
-#include "ui/screens/KLBaseController.h"
 #include "social/friends/KLFriendsNotifyMessageController.h"
+#include "ui/screens/KLBaseController.h"
 
 class ChatUserEntity;
 class KLBookOrderWatermarkView;

@@ -2,11 +2,11 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UINavigationBar.h"
+#include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "platform/uikit/controllers/UINib.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "social/friends/KLSelectedFriendView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLSelectFriendSegmentController) {}
 

@@ -13,8 +13,8 @@
 
 #include "platform/foundation/values/Value.h"
 #include "shell/links/KLLinks.h"
-#include "ui/screens/KLSegementController.h"
 #include "social/friends/KLSelectFriendController.h"
+#include "ui/screens/KLSegementController.h"
 
 class KLSelectedFriendView;
 

@@ -13,9 +13,9 @@
 
 #include "map/KLDetailAdressController.h"
 #include "platform/uikit/scroll/UIScrollView.h"
-#include "ui/screens/KLBaseController.h"
 #include "social/publish/KLTopicChooseController.h"
 #include "ui/media/KLImagePickController.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/text/KLMultiTextField.h"
 
 class CategoryEntity;

@@ -6,8 +6,10 @@
 #include <mutex>
 
 #include "core/api/KLPhpClient.h"
-#include "core/store/KLRealmService.h"
 #include "core/location/KLLocation.h"
+#include "core/session/KLAuth.h"
+#include "core/store/KLRealmService.h"
+#include "core/util/NSDictionary+Nullable.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "platform/graphics/UIColor.h"
@@ -16,9 +18,7 @@
 #include "platform/services/objectdb/RLMResults.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/extras/StatusBarBanner.h"
-#include "core/session/KLAuth.h"
 #include "social/publish/KLPostPublishModel.h"
-#include "core/util/NSDictionary+Nullable.h"
 #include "ui/overlays/KLNotifyView.h"
 
 namespace {

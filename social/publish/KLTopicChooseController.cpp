@@ -3,11 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "core/session/KLAuth.h"
 #include "social/feed/CategoryEntity.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"

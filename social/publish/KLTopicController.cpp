@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
@@ -16,7 +17,6 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/CALayer.h"
-#include "core/session/KLAuth.h"
 #include "social/feed/KLPostListController.h"
 #include "ui/KLPalette.h"
 

@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "core/api/KLHttpClient.h"
-#include "core/store/KLRealmService.h"
 #include "core/location/KLLocation.h"
+#include "core/session/KLAuth.h"
+#include "core/store/KLRealmService.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
@@ -25,7 +26,6 @@
 #include "platform/services/objectdb/RLMRealm.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/extras/StatusBarBanner.h"
-#include "core/session/KLAuth.h"
 #include "social/publish/KLPostPublishModel.h"
 #include "social/publish/KLPostUtil.h"
 #include "tests/support/ExpectProblem.h"

@@ -17,10 +17,10 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIVisualEffectView.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "social/feed/SocialFeedTest_test.h"
 #include "shell/share/KLShareActionController.h"
 #include "shell/share/SNSShareObject.h"
 #include "shell/share/TarvelSNS.h"
+#include "social/feed/SocialFeedTest_test.h"
 #include "ui/UIView+Loading.h"
 #include "ui/UIViewController+ModalPresent.h"
 

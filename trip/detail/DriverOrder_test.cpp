@@ -14,7 +14,6 @@
 #include "ratings/KLFeedBackViewController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
-#include "ui/screens/TripTest_test.h"
 #include "trip/detail/KLDriverOrderController.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/detail/KLToPassengerOrderController.h"
@@ -23,6 +22,7 @@
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPopDownMenuView.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "ratings/KLFeedBackViewController.h"
 #include "shell/routing/KLURLHandler.h"
-#include "core/session/GlobalObj.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderRoles.h"
 #include "trip/riding/KLOrderRouteController.h"

@@ -13,19 +13,19 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "shell/push/KLOrderHandler.h"
+#include "tests/support/ExpectProblem.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
-#include "trip/riding/KLDriverRidingMainController.h"
-#include "tests/support/ExpectProblem.h"
-#include "ui/screens/TripTest_test.h"
 #include "trip/detail/KLPassengerOrderController.h"
 #include "trip/riding/KLDriverInfoActionController.h"
+#include "trip/riding/KLDriverRidingMainController.h"
 #include "trip/riding/KLPassengerRidingMainController.h"
 #include "trip/riding/KLToPassengerMainController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

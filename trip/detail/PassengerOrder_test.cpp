@@ -26,7 +26,6 @@
 #include "shell/routing/KLWebViewController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
-#include "ui/screens/TripTest_test.h"
 #include "trip/detail/KLPassengerOrderController.h"
 #include "trip/riding/KLCancelTripViewController.h"
 #include "trip/riding/KLOrderRouteController.h"
@@ -38,6 +37,7 @@
 #include "ui/NSDate+Stringfied.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

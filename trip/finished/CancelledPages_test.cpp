@@ -16,11 +16,11 @@
 #include "shell/routing/KLWebViewController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
-#include "ui/screens/TripTest_test.h"
 #include "trip/finished/KLDriverCancelledMainController.h"
 #include "trip/finished/KLOrderCancelCell.h"
 #include "trip/finished/KLPassengerCancelledMainController.h"
 #include "ui/KLPalette.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "platform/uikit/view/CALayer.h"
 #include "tests/support/UIKitTest.h"
-#include "ui/screens/TripTest_test.h"
 #include "trip/finished/KLOrderFinishedMyJudgeCell.h"
 #include "trip/finished/KLOrderFinishedTitleCell.h"
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "ratings/KLJudgeViewController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
-#include "ui/screens/TripTest_test.h"
 #include "trip/finished/KLDriverFinishedMainController.h"
 #include "trip/finished/KLPassengerFinishedMainController.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLLineTitleView.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

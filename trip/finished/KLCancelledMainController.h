@@ -17,8 +17,8 @@
 #include <string>
 
 #include "platform/foundation/values/Json.h"
-#include "ui/screens/KLBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
+#include "ui/screens/KLBaseController.h"
 
 class UIButton;
 class UILabel;

@@ -2,11 +2,11 @@
 
 #include "core/api/KLServerConfig.h"
 #include "core/api/NSString+Encoding.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "shell/routing/KLWebViewController.h"
-#include "core/session/KLAuth.h"
 
 KELO_CLASS(KLDriverCancelledMainController) {}
 

@@ -3,13 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/scroll/UIScrollView.h"
-#include "core/session/KLAuth.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderRoles.h"
 #include "ui/overlays/KLNotifyView.h"

@@ -9,18 +9,18 @@
 #include "core/model/BookingRideList.h"
 #include "core/model/RideItemInfoEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "core/util/ApplicationUtils.h"
-#include "ui/KLHoleGuideManager.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/lists/KLMyTripCell.h"
+#include "ui/KLHoleGuideManager.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLBookMyOrderListViewController) {
     cls.property("listType", &Self::listType, &Self::setListType);

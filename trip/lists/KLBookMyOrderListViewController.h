@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/screens/KLBaseController.h"
 #include "trip/lists/TripListFailureMark.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class BookingRideList;
 class KLMyTripCell;

@@ -14,7 +14,6 @@
 #include "core/model/UserItemInfoEntity.h"
 #include "core/model/VoiceMsgEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "ui/KLHoleGuideManager.h"
 #include "matching/KLMultiRideListController.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
@@ -32,6 +31,7 @@
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLURLHandler.h"
 #include "shell/session/KLFriendManger.h"
+#include "ui/KLHoleGuideManager.h"
 #include "ui/KLPalette.h"
 
 KELO_CLASS(KLMyTripCell) {}

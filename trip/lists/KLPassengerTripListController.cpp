@@ -5,19 +5,19 @@
 #include "core/model/RideItemInfoEntity.h"
 #include "core/model/UserItemInfoEntity.h"
 #include "core/model/VoiceMsgEntity.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/KLAuth.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/lists/KLMyTripCell.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLPassengerTripListController) {
     cls.property("listType", &Self::listType, &Self::setListType);

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/screens/KLBaseController.h"
 #include "trip/lists/TripListFailureMark.h"
 #include "ui/CustomTableViewController.h"
+#include "ui/screens/KLBaseController.h"
 
 class BookingRideList;
 class RideItemInfoEntity;

@@ -10,8 +10,6 @@
 #include "core/model/RideEntity.h"
 #include "core/model/RideItemInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "ui/KLHoleGuideManager.h"
-#include "ui/KLHoleGuideView.h"
 #include "matching/KLMultiRideListController.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UINib.h"
@@ -21,15 +19,17 @@
 #include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "platform/uikit/table/UITableView.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "ui/screens/TripTest_test.h"
 #include "trip/lists/KLBookMyOrderListViewController.h"
 #include "trip/lists/KLMyOrderListController.h"
 #include "trip/lists/KLMyTripCell.h"
 #include "trip/lists/KLPassengerTripListController.h"
+#include "ui/KLHoleGuideManager.h"
+#include "ui/KLHoleGuideView.h"
 #include "ui/KLPalette.h"
 #include "ui/KLSegementControl.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace triptest {
 namespace {

@@ -3,13 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/GroupEntity.h"
+#include "core/model/InsuranceOrderEntity.h"
 #include "core/model/InsuredPersonEntity.h"
+#include "core/model/JoinUserListEntity.h"
 #include "core/model/RideEntity.h"
 #include "tests/support/PlatformTest.h"
 #include "trip/records/GetRemarkByTripid.h"
 #include "trip/records/GroupInfoGet.h"
-#include "core/model/InsuranceOrderEntity.h"
-#include "core/model/JoinUserListEntity.h"
 #include "trip/records/insureInfoEntity.h"
 
 namespace {

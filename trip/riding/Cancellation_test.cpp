@@ -6,18 +6,17 @@
 
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableViewCell.h"
 #include "platform/uikit/text/UITextView.h"
-#include "core/session/GlobalObj.h"
+#include "platform/uikit/view/CALayer.h"
 #include "tests/support/ExpectProblem.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "ui/screens/TripTest_test.h"
 #include "trip/riding/CancelReasonEntity.h"
 #include "trip/riding/KLCancelInputView.h"
 #include "trip/riding/KLCancelReasonCell.h"
@@ -25,6 +24,7 @@
 #include "trip/riding/KLCancelTripViewController.h"
 #include "ui/KLAlertManager.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

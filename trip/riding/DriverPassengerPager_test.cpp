@@ -12,9 +12,9 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/view/UIScreen.h"
-#include "ui/screens/TripTest_test.h"
 #include "trip/riding/KLMultiRideOtherPassengerView.h"
 #include "trip/riding/KLOrderDriverPassengerView.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

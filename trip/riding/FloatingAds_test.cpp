@@ -11,12 +11,12 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/screens/TripTest_test.h"
-#include "ui/overlays/KLFloatingAdsController.h"
-#include "trip/detail/KLTripText.h"
 #include "platform/uikit/view/CALayer.h"
+#include "trip/detail/KLTripText.h"
 #include "ui/media/KLVoiceRecordView.h"
 #include "ui/media/VoiceTestSupport_test.h"
+#include "ui/overlays/KLFloatingAdsController.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/view/CALayer.h"
 #include "shell/routing/KLURLHandler.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "ui/KLPalette.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLCancelTripSuccessController) {
     cls.property("rideID", &Self::rideID, &Self::setRideID);

@@ -6,6 +6,8 @@
 #include "core/api/HttpManager.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/UTF16.h"
@@ -17,15 +19,13 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/screens/ZBNavigationController.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
 #include "trip/riding/CancelReasonEntity.h"
 #include "trip/riding/KLCancelInputView.h"
 #include "trip/riding/KLCancelReasonCell.h"
 #include "trip/riding/KLCancelTripSuccessController.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLCancelTripViewController) {
     cls.readonly("selectRow", [](KLCancelTripViewController& c) { return static_cast<std::int64_t>(c.selectRow()); });

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/uikit/table/UITableView.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class CancelReasonEntity;
 class KLCancelInputView;

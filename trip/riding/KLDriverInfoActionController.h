@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "platform/foundation/values/Json.h"
-#include "ui/screens/KLBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
 #include "ui/media/KLAvatar.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLOrderDriverInfoView;
 class UIButton;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "core/store/CommonConfigsEntity.h"
 #include "core/store/KLCommonConfigsManager.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -13,17 +14,16 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
-#include "core/session/KLAuth.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderRoles.h"
 #include "trip/riding/KLDriverConfirmView.h"
 #include "trip/riding/KLDriverRidingActionController.h"
-#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/riding/KLOrderStatusNotice.h"
 #include "ui/KLPalette.h"
 #include "ui/NSDate+Stringfied.h"
 #include "ui/media/UIImage+Size.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 #include "ui/overlays/KLNotifyView.h"
 
 KELO_CLASS(KLDriverRidingMainController) {}

@@ -33,9 +33,9 @@
 #include <string>
 
 #include "platform/foundation/values/Json.h"
-#include "ui/screens/KLBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLDriverRidingActionController;
 class KLFloatingAdsController;

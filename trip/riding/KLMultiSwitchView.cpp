@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "core/api/KLPhpClient.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISwitch.h"
-#include "core/session/KLAuth.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLPalette.h"
 

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 
-#include "core/model/MapPointEntity.h"
-#include "core/model/MultiRideEntity.h"
-#include "core/util/ApplicationUtils.h"
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationService.h"
+#include "core/model/MapPointEntity.h"
+#include "core/model/MultiRideEntity.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
+#include "core/util/ApplicationUtils.h"
 #include "map/KLMapObject.h"
 #include "map/KLMapPaopaoView.h"
 #include "map/KLMapPoint.h"
@@ -22,8 +24,6 @@
 #include "platform/services/map/BMKMapView.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
 #include "trip/detail/KLOrderRoles.h"
 #include "ui/KLPalette.h"
 #include "ui/NSDate+Stringfied.h"

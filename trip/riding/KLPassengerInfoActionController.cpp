@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "core/location/KLCityManagner.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/VoiceMsgEntity.h"
 #include "core/util/ApplicationUtils.h"
-#include "core/location/KLCityManagner.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/text/UIFont.h"

@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "platform/foundation/values/Json.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLOrderInfoBaseController;
 class KLOrderStatusNotice;

@@ -6,6 +6,7 @@
 
 #include "core/model/SimpleUserEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/UIImage.h"
@@ -15,7 +16,6 @@
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/view/CALayer.h"
-#include "core/session/KLAuth.h"
 #include "trip/riding/KLMultiRideOtherPassengerView.h"
 #include "trip/riding/KLOrderDriverInfoView.h"
 #include "trip/riding/KLRiderContact.h"

@@ -17,8 +17,8 @@
 
 #include "platform/foundation/values/Json.h"
 #include "platform/uikit/scroll/UIScrollView.h"
-#include "ui/screens/KLBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLMultiRideOtherPassengerView;
 class KLOrderDriverInfoView;

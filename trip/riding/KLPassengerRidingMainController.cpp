@@ -8,9 +8,9 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderRoles.h"
-#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "ui/NSDate+Stringfied.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 
 KELO_CLASS(KLPassengerRidingMainController) {}
 

@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "platform/foundation/values/Json.h"
-#include "ui/screens/KLBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
 #include "trip/riding/KLMultiSwitchView.h"
 #include "trip/riding/KLPassengerRidingActionController.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLFloatingAdsController;
 class KLOrderRouteController;

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "core/model/RideEntity.h"
-#include "ui/KLPhoneCall.h"
 #include "matching/KLInviteDriverController.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/UIImage.h"
@@ -13,6 +12,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "shell/links/KLLinks.h"
 #include "trip/riding/KLOrderRouteController.h"
+#include "ui/KLPhoneCall.h"
 
 namespace KLRiderContact {
 

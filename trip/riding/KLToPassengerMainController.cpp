@@ -12,14 +12,14 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "social/friends/KLRequestFriendController.h"
 #include "shell/session/KLFriendManger.h"
-#include "ui/overlays/KLFloatingAdsController.h"
+#include "social/friends/KLRequestFriendController.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/riding/KLRiderContact.h"
 #include "ui/KLPalette.h"
 #include "ui/media/UIImage+Size.h"
+#include "ui/overlays/KLFloatingAdsController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 KELO_CLASS(KLToPassengerMainController) {}
 KELO_CLASS(KLDriverRouteCancelledMainController) {}

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "platform/foundation/values/Json.h"
-#include "ui/screens/KLBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLFloatingAdsController;
 class KLInviteDriverBottomController;

@@ -18,11 +18,11 @@
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "ui/screens/TripTest_test.h"
 #include "trip/riding/KLDriverRidingActionController.h"
 #include "trip/riding/KLOrderStateViewWithMap.h"
 #include "trip/waiting/KLTripCountDownView.h"
 #include "ui/KLPalette.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

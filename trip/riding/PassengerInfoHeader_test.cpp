@@ -19,14 +19,14 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "profile/pages/KLUserProfileCheckController.h"
-#include "ui/overlays/KLNotifyView.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
-#include "ui/screens/TripTest_test.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/riding/KLOrderPassengerInfoView.h"
 #include "trip/riding/KLPassengerInfoActionController.h"
+#include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

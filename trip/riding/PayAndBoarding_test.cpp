@@ -11,9 +11,8 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
-#include "trip/KLOrderInfoGKController.h"
 #include "tests/support/ExpectProblem.h"
-#include "ui/screens/TripTest_test.h"
+#include "trip/KLOrderInfoGKController.h"
 #include "trip/detail/KLTripText.h"
 #include "trip/riding/KLOrderStatusNotice.h"
 #include "trip/riding/KLPassengerRidingActionController.h"
@@ -24,6 +23,7 @@
 #include "ui/KLPalette.h"
 #include "ui/NSDate+Stringfied.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

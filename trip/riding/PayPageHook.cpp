@@ -10,12 +10,12 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/model/RideEntity.h"
+#include "core/session/KLAuth.h"
 #include "payment/pay/KLPayChooseViewController.h"
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "shell/routing/KLURLHandler.h"
-#include "core/session/KLAuth.h"
 #include "trip/KLOrderInfoBaseController.h"
 
 namespace {

@@ -22,11 +22,9 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIPageControl.h"
 #include "profile/pages/KLUserProfileCheckController.h"
-#include "ui/overlays/KLNotifyView.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
-#include "ui/screens/TripTest_test.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/riding/KLDriverInfoActionController.h"
 #include "trip/riding/KLMultiRideOtherPassengerView.h"
@@ -34,6 +32,8 @@
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/riding/KLPassengerRidingHeaderController.h"
 #include "ui/media/KLAvatar.h"
+#include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UISwitch.h"
-#include "ui/screens/TripTest_test.h"
-#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/riding/KLMultiSwitchView.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/riding/KLPassengerRidingMainController.h"
 #include "ui/KLAlertManager.h"
 #include "ui/NSDate+Stringfied.h"
+#include "ui/overlays/KLFloatingAdsController.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

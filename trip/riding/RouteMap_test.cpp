@@ -7,11 +7,12 @@
 
 #include <cmath>
 
-#include "core/model/MapPointEntity.h"
-#include "core/model/MultiRideEntity.h"
-#include "core/util/ApplicationUtils.h"
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationService.h"
+#include "core/model/MapPointEntity.h"
+#include "core/model/MultiRideEntity.h"
+#include "core/session/KLUser.h"
+#include "core/util/ApplicationUtils.h"
 #include "map/KLMapObject.h"
 #include "map/KLMapPaopaoView.h"
 #include "map/KLMapPoint.h"
@@ -22,14 +23,13 @@
 #include "platform/services/map/BMKMapView.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "core/session/KLUser.h"
 #include "tests/support/MapTest.h"
-#include "ui/screens/TripTest_test.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/waiting/KLWaitingMapController.h"
 #include "ui/NSDate+Stringfied.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

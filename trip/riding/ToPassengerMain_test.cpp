@@ -10,12 +10,12 @@
 #include "matching/KLInviteDriverController.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "social/friends/KLRequestFriendController.h"
 #include "shell/session/KLFriendManger.h"
-#include "ui/screens/TripTest_test.h"
-#include "ui/overlays/KLFloatingAdsController.h"
+#include "social/friends/KLRequestFriendController.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/riding/KLToPassengerMainController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

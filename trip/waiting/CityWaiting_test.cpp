@@ -9,16 +9,16 @@
 #include "platform/uikit/view/CALayer.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
-#include "ui/screens/TripTest_test.h"
-#include "ui/overlays/KLFloatingAdsController.h"
+#include "trip/detail/KLTripText.h"
 #include "trip/waiting/KLCityTripTimeView.h"
 #include "trip/waiting/KLTripCountDownView.h"
 #include "trip/waiting/KLWaitingActionController.h"
 #include "trip/waiting/KLWaitingCityAndSenceMainController.h"
-#include "trip/detail/KLTripText.h"
 #include "ui/KLHorizoneLayoutView.h"
 #include "ui/KLPalette.h"
 #include "ui/media/CustomButton.h"
+#include "ui/overlays/KLFloatingAdsController.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

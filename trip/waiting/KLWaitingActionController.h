@@ -25,10 +25,10 @@
 #include "booking/KLLeaveMessageController.h"
 #include "booking/KLSettingChooseView.h"
 #include "platform/foundation/values/Json.h"
-#include "ui/screens/KLBaseController.h"
 #include "shell/links/KLLinks.h"
 #include "trip/riding/KLMultiSwitchView.h"
 #include "ui/KLAlertView.h"
+#include "ui/screens/KLBaseController.h"
 
 class CustomButton;
 class KLHorizoneLayoutView;

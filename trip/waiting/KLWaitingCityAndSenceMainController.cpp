@@ -5,8 +5,8 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "trip/KLOrderInfoBaseController.h"
-#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/waiting/KLCityTripTimeView.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 
 KELO_CLASS(KLWaitingCityAndSenceMainController) {}
 

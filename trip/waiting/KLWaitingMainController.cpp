@@ -7,8 +7,8 @@
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "trip/KLOrderInfoBaseController.h"
-#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/waiting/KLWaitingMapController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
 
 KELO_CLASS(KLWaitingMainController) {}
 

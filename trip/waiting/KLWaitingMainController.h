@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "platform/foundation/values/Json.h"
-#include "ui/screens/KLBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
 #include "trip/waiting/KLWaitingActionController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLFloatingAdsController;
 class KLWaitingMapController;

@@ -17,12 +17,12 @@
 #include "social/friends/KLSelectFriendSegmentController.h"
 #include "tests/support/NotificationRecorder.h"
 #include "trip/KLOrderInfoBaseController.h"
-#include "ui/screens/TripTest_test.h"
 #include "trip/riding/KLMultiSwitchView.h"
 #include "trip/waiting/KLWaitingActionController.h"
 #include "ui/KLAlertManager.h"
 #include "ui/media/CustomButton.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "trip/TripDoubles_test.h"
-#include "ui/screens/TripTest_test.h"
+#include "platform/uikit/view/CALayer.h"
 #include "trip/KLOrderInfoGKController.h"
+#include "trip/TripDoubles_test.h"
 #include "trip/waiting/KLWaitingBroadCastController.h"
 #include "trip/waiting/KLWaitingHeaderView.h"
 #include "trip/waiting/KLWaitingTripBroadcastView.h"
 #include "trip/waiting/KLWatingRouteInfoController.h"
 #include "ui/KLAlertManager.h"
-#include "ui/NSDate+Stringfied.h"
-#include "platform/uikit/view/CALayer.h"
 #include "ui/KLPalette.h"
+#include "ui/NSDate+Stringfied.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/screens/TripTest_test.h"
-#include "ui/overlays/KLFloatingAdsController.h"
 #include "trip/waiting/KLWaitingActionController.h"
 #include "trip/waiting/KLWaitingMainController.h"
 #include "trip/waiting/KLWaitingMapController.h"
+#include "ui/overlays/KLFloatingAdsController.h"
+#include "ui/screens/TripTest_test.h"
 
 namespace {
 

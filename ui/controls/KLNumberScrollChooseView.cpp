@@ -3,12 +3,12 @@
 #include <limits>
 #include <string>
 
-#include "ui/controls/KLNumberScrollLineLayout.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "ui/KLPalette.h"
+#include "ui/controls/KLNumberScrollLineLayout.h"
 
 KELO_CLASS(KLNumberScrollChooseView) {}
 KELO_CLASS(KLNumberScrollCellCollectionViewCell) {}

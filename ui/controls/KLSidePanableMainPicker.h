@@ -15,8 +15,8 @@
 
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/table/UITableViewCell.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLSidePanableSubPicker.h"
+#include "ui/screens/KLBaseController.h"
 
 class UIPanGestureRecognizer;
 

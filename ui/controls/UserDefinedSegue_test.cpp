@@ -7,10 +7,10 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "ui/screens/KLBaseController.h"
 #include "tests/support/UIKitTest.h"
 #include "ui/ViewZoom.h"
 #include "ui/controls/UserDefinedSegue.h"
+#include "ui/screens/KLBaseController.h"
 
 // A search screen that wants to know who opened it.
 class SegueTestSearchController : public KLBaseController {

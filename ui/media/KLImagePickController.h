@@ -10,8 +10,8 @@
 #include "platform/services/photos/MultiPhotoPickerController.h"
 #include "platform/uikit/collection/UICollectionView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/media/KLPhotoPreviewController.h"
+#include "ui/screens/KLBaseController.h"
 
 class KLImagePickDelegate {
 public:

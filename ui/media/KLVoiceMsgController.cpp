@@ -6,6 +6,9 @@
 #include "core/model/PersonalityEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/VoiceMsgEntity.h"
+#include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
@@ -13,15 +16,12 @@
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
-#include "core/session/KLUser.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "ui/KLBarButtonItem.h"
-#include "ui/overlays/KLNotifyView.h"
 #include "ui/UIView+Loading.h"
 #include "ui/media/KLVoiceRecordManager.h"
 #include "ui/media/KLVoiceRecordView.h"
+#include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/ZBNavigationController.h"
 
 KELO_CLASS(KLVoiceMsgController) {}
 

@@ -10,9 +10,9 @@
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/values/NSData.h"
-#include "ui/screens/KLBaseController.h"
 #include "ui/KLAlertView.h"
 #include "ui/media/KLVoiceInputView.h"
+#include "ui/screens/KLBaseController.h"
 
 class NSURL;
 class UIButton;

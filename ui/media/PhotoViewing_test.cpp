@@ -14,7 +14,6 @@
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/services/photos/MultiPhotoPickerController.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/TestOutput.h"
@@ -27,6 +26,7 @@
 #include "ui/media/KLPhotoPreviewController.h"
 #include "ui/media/KLPopImgView.h"
 #include "ui/media/KLZoomImagePickCell.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIVisualEffectView.h"
 #include "tests/support/PlainNavigation.h"
-#include "ui/screens/KLBaseController.h"
-#include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/KLPalette.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/overlays/KLActionSheetController.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
 

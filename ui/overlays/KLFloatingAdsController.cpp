@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ui/KLPhoneCall.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
@@ -20,6 +19,7 @@
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/view/CALayer.h"
 #include "ui/KLPalette.h"
+#include "ui/KLPhoneCall.h"
 #include "ui/UIView+SubTapable.h"
 #include "ui/media/KLVoiceRecordManager.h"
 #include "ui/media/KLVoiceRecordView.h"

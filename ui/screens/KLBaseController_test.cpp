@@ -15,12 +15,12 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "platform/uikit/layout/UILayoutGuide.h"
-#include "ui/screens/KLBaseController.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "ui/screens/KLBaseTableController.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/KLBarButtonItem.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLBaseTableController.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/uikit/table/UITableView.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "ui/screens/KLRefreshTableController.h"
 #include "tests/support/UIKitTest.h"
 #include "ui/KLRefreshAnimView.h"
 #include "ui/controls/KLLoadAnimView.h"
+#include "ui/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLRefreshTableController.h"
 
 namespace {
 

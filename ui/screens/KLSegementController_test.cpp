@@ -5,11 +5,11 @@
 
 #include "platform/uikit/collection/UICollectionViewCell.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "ui/screens/KLSegementController.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/KLSegementControl.h"
+#include "ui/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLSegementController.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
-#include "ui/screens/KLBaseNavigationController.h"
-#include "ui/screens/KLSegmentedViewController.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/KLSegmentBtn.h"
 #include "ui/KLSegmentScrollView.h"
+#include "ui/screens/KLBaseNavigationController.h"
+#include "ui/screens/KLSegmentedViewController.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "ui/screens/KLTypedTextKeeper.h"
 
+#include "core/session/KLAuth.h"
 #include "core/store/KLLocalCache.h"
 #include "platform/foundation/values/NSData.h"
 #include "platform/uikit/app/UIApplication+Leaving.h"
-#include "core/session/KLAuth.h"
 
 std::shared_ptr<KLTypedTextKeeper> KLTypedTextKeeper::keeperWithKey(std::string key, std::function<std::string()> text) {
     auto keeper = alloc<KLTypedTextKeeper>();

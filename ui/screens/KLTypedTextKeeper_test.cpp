@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/uikit/app/UIApplication.h"
 #include "core/session/KLAuth.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/screens/SSwitchEntranceController.h"
 #include "tests/support/VirtualClockTest.h"
+#include "ui/screens/SSwitchEntranceController.h"
 
 namespace {
 

@@ -14,16 +14,16 @@
 
 #include "core/api/KLHttpClient.h"
 #include "core/api/NSDictionary+URLEncoding.h"
+#include "core/session/KLAuth.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UINavigationController.h"
+#include "tests/support/UIDriverTest.h"
 #include "ui/screens/KLBaseController.h"
 #include "ui/screens/KLBaseNavigationController.h"
-#include "core/session/KLAuth.h"
-#include "tests/support/UIDriverTest.h"
 
 namespace triptest {
 

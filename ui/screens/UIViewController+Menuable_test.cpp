@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/uikit/controls/UILabel.h"
+#include "tests/support/TestOutput.h"
+#include "tests/support/UIDriverTest.h"
 #include "ui/screens/KLBaseNavigationController.h"
 #include "ui/screens/KLMenuController.h"
 #include "ui/screens/UIViewController+Menuable.h"
-#include "tests/support/TestOutput.h"
-#include "tests/support/UIDriverTest.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UIGestureRecognizer.h"
-#include "ui/screens/KLBaseController.h"
-#include "ui/screens/ZBNavigationController.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
+#include "ui/screens/KLBaseController.h"
+#include "ui/screens/ZBNavigationController.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "ui/KLPhoneCall.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "ui/KLPhoneCall.h"
 
 namespace KLLinkOpener {
 

@@ -4,10 +4,10 @@
 
 #include "platform/uikit/app/UIApplication.h"
 #include "tests/support/PlainNavigation.h"
-#include "ui/screens/KLBaseNavigationController.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/overlays/KLActionSheetController.h"
+#include "ui/screens/KLBaseNavigationController.h"
 #include "ui/text/KLLinkOpener.h"
 
 namespace {

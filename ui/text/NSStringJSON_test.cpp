@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/PlatformTest.h"
 #include "core/util/NSString+JSON.h"
+#include "tests/support/PlatformTest.h"
 
 namespace {
 
