@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "payment/bills/KLOrderCostBreakdownController.h"
+#include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/UIImage.h"
@@ -14,7 +14,6 @@
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/CALayer.h"
-#include "profile/service/KLServerChooseViewController.h"
 #include "shell/routing/KLServerLinks.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderRoles.h"
@@ -305,12 +304,13 @@ void KLFinishedMainController::installConstraints() {
 void KLFinishedMainController::viewFeeDetail() {
     auto navigation = navigationController();
     if (!navigation) return;
-    auto breakdown = alloc<KLOrderCostBreakdownController>();
-    breakdown->init();
-    breakdown->setRideId(KLOrderRoles::rideIdText(*rideInfo_));
-    breakdown->setRoleType(roleType());
-    breakdown->setIsMultiRideSuccess(platform::hasKey(*rideInfo_, "mride_price_info"));
-    navigation->pushViewController(breakdown, true);
+    // The cost breakdown is the payment's: made by its name.
+    ValueDictionary arguments;
+    arguments.set("rideId", KLOrderRoles::rideIdText(*rideInfo_));
+    arguments.set("roleType", static_cast<std::int64_t>(roleType()));
+    arguments.set("isMultiRideSuccess", platform::hasKey(*rideInfo_, "mride_price_info"));
+    if (auto breakdown = ScreenOpening::controllerOfClass("KLOrderCostBreakdownController", arguments))
+        navigation->pushViewController(breakdown, true);
 }
 
 void KLFinishedMainController::addReview() {
@@ -340,7 +340,6 @@ void KLFinishedMainController::shareLuck() {
 void KLFinishedMainController::goServiceCenter() {
     auto navigation = navigationController();
     if (!navigation) return;
-    auto chooser = alloc<KLServerChooseViewController>();
-    chooser->init();
-    navigation->pushViewController(chooser, true);
+    if (auto chooser = ScreenOpening::controllerOfClass("KLServerChooseViewController"))
+        navigation->pushViewController(chooser, true);
 }

@@ -12,8 +12,8 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
+#include "shell/links/KLLinks.h"
 #include "shell/session/KLFriendManger.h"
-#include "social/friends/KLRequestFriendController.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/riding/KLRiderContact.h"
 #include "ui/KLPalette.h"
@@ -115,14 +115,10 @@ void KLToPassengerMainController::layoutSubcontrollers() {
 void KLToPassengerMainController::addFriend() {
     const Json* order = ride();
     if (!order) return;
-    auto storyboard = UIStoryboard::storyboardWithName("Friend", nullptr);
-    auto request = storyboard ? std::dynamic_pointer_cast<KLRequestFriendController>(
-                                    storyboard->instantiateViewControllerWithIdentifier("KLRequestFriendController"))
-                              : nullptr;
-    if (!request) return;
     const Json* passenger = KLRiderContact::recordOf(*order, "passenger_user_info");
-    request->setUserInfo(passenger ? SimpleUserEntity::fromDictionary(*passenger) : nullptr);
-    request->setTitle(kRequestTitle);
+    auto request = KLLinks::friendRequestForm(
+        {.user = passenger ? SimpleUserEntity::fromDictionary(*passenger) : nullptr, .title = std::string(kRequestTitle)});
+    if (!request) return;
     auto wrapper = alloc<KLBaseNavigationController>();
     wrapper->initWithRootViewController(request);
     presentViewController(wrapper, true);
