@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/CarPhotoInfoEntity.h"
+#include "core/model/DriverComplaintEntity.h"
 #include "core/model/RideItemInfoEntity.h"
 #include "core/model/UserStatEntity.h"
 #include "home/StartupPageEntity.h"
 #include "home/UserHomeInfoEntity.h"
-#include "ratings/DriverComplaintEntity.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "home/UserHomeInfoEntity.h"
 
 #include "core/model/CarPhotoInfoEntity.h"
+#include "core/model/DriverComplaintEntity.h"
 #include "core/model/RideItemInfoEntity.h"
 #include "core/model/UserStatEntity.h"
-#include "ratings/DriverComplaintEntity.h"
 
 KL_MODEL_DEFINE(UserHomeEntity, KL_FIELD(passenger_todo_count), KL_FIELD(driver_todo_count), KL_FIELD(car_photo),
                 KL_FIELD(havelicensephoto), KL_FIELD(havedriverlicensephoto), KL_FIELD(autoReport), KL_FIELD(customReport),

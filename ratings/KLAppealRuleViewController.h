@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "ratings/DriverComplaintEntity.h"
+#include "ratings/KLAppealScreen.h"
 
 class UIButton;
 class UITextView;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/uikit/table/UITableView.h"
-#include "ratings/DriverComplaintEntity.h"
+#include "ratings/KLAppealScreen.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLTextViewTableViewCell.h"
 

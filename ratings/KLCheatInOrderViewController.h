@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/uikit/table/UITableViewCell.h"
-#include "ratings/DriverComplaintEntity.h"
+#include "ratings/KLAppealScreen.h"
 #include "ui/CustomTableViewController.h"
 
 class BookingRideList;

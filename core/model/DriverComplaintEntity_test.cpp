@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ratings/DriverComplaintEntity.h"
+#include "core/model/DriverComplaintEntity.h"
 #include "tests/support/PlatformTest.h"
 
 namespace {

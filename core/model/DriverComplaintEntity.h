@@ -6,12 +6,10 @@
 // ";", an empty text being no order.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "platform/foundation/model/JSONModel.h"
-#include "ui/screens/KLBaseController.h"
 
 class DriverComplaintEntity : public JSONModel {
 public:
@@ -43,18 +41,3 @@ public:
     std::shared_ptr<DriverComplaintEntity> driver_complaint;
     KL_MODEL_DECLARE(DriverComplaintInfoEntity)
 };
-
-// The two screens of the storyboard "KLDriverAppeal": the appeal details and the rules shown
-// before an appeal; both take the record (or nil).
-class KLAppealScreen : public KLBaseController {
-public:
-    const std::shared_ptr<DriverComplaintEntity>& driver_complaint() const { return complaint_; }
-    void setDriver_complaint(const std::shared_ptr<DriverComplaintEntity>& complaint) { complaint_ = complaint; }
-
-private:
-    std::shared_ptr<DriverComplaintEntity> complaint_;
-};
-
-// The orders ticked for an appeal, shared by the order-pick and details screens: ride id text
-// to ride id text ("ride_ids" joins the values).
-using KLAppealSelection = std::map<std::string, std::string>;
