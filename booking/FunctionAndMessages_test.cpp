@@ -12,6 +12,8 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "shell/links/KLLinks.h"
+#include "shell/links/KLMessageEditorLink.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/media/CustomButton.h"
 #include "ui/media/KLVoiceMsgButton.h"
@@ -70,18 +72,21 @@ protected:
     }
     // The message screen presented in a navigation controller from a plain first screen.
     KLLeaveMessageControllerRef openMessages(std::int64_t type, bool asDriver, const std::function<void(KLLeaveMessageController&)>& setUp = {}) {
-        root = alloc<KLBaseController>();
-        root->init();
-        window->setRootViewController(root);
         auto screen = alloc<KLLeaveMessageController>();
         screen->initWithRideTypeAsDriver(type, asDriver);
         screen->setDelegate(recorder);
         if (setUp) setUp(*screen);
+        present(screen);
+        return screen;
+    }
+    void present(const KLLeaveMessageControllerRef& screen) {
+        root = alloc<KLBaseController>();
+        root->init();
+        window->setRootViewController(root);
         auto nav = alloc<UINavigationController>();
         nav->initWithRootViewController(screen);
         root->presentViewController(nav, false, nullptr);
         ui.settle();
-        return screen;
     }
 public:
     void typeText(const KLLeaveMessageControllerRef& screen, const std::string& text) {
@@ -301,6 +306,27 @@ TEST_F(FunctionAndMessagesTest, CommitReportsEverythingCancelNothing) {
     ui.settle();
     EXPECT_EQ(recorder->reports.size(), 1u) << "取消 reports nothing";
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+// The route forms of home open the driver's editor through the links, with what the form holds.
+TEST_F(FunctionAndMessagesTest, TheLinkMakesTheDriversEditorFromWhatTheFormHolds) {
+    auto screen = std::dynamic_pointer_cast<KLLeaveMessageController>(
+        KLLinks::messageEditor({.rideType = 3,
+                                .asDriver = true,
+                                .message = "准时出发",
+                                .voice = NSData::fromString("#!AMR\n"),
+                                .voiceDuration = 4,
+                                .delegate = recorder}));
+    ASSERT_TRUE(screen);
+    present(screen);
+    EXPECT_EQ(screen->inputText()->text(), "准时出发");
+    EXPECT_FALSE(sent("/Route/getRouteBaseCommentList").empty()) << "the driver's phrases";
+    screen->commit();
+    ui.settle();
+    ASSERT_EQ(recorder->reports.size(), 1u);
+    EXPECT_EQ(recorder->reports[0].text, "准时出发");
+    EXPECT_TRUE(recorder->reports[0].voice);
+    EXPECT_EQ(recorder->reports[0].duration, 4);
 }
 
 TEST_F(FunctionAndMessagesTest, PhrasesByKindJoinedWithAFullWidthSemicolon) {

@@ -19,6 +19,7 @@
 #include "booking/KLMessagesView.h"
 #include "platform/foundation/values/NSData.h"
 #include "platform/uikit/text/UITextView.h"
+#include "shell/links/KLMessageEditorLink.h"
 #include "ui/media/KLVoiceMsgController.h"
 #include "ui/screens/KLBaseController.h"
 
@@ -28,16 +29,6 @@ class KLBarButtonItem;
 
 inline constexpr const char* kRouteBaseCommentListPath = "/Route/getRouteBaseCommentList";
 inline constexpr const char* kTakeAWordListPath = "/BookingPassenger/getTakeAWordList";
-
-class KLMessageDelegate {
-public:
-    virtual ~KLMessageDelegate() = default;
-    virtual void messageDidFinishedVoiceRecordDurationURL(const std::string& text, const std::optional<NSData>& voice,
-                                                          double duration, const std::optional<std::string>& url) {
-        (void)text, (void)voice, (void)duration, (void)url;
-    }
-    virtual void voiceMessageNeedSetToPersonal(bool needSet) { (void)needSet; }
-};
 
 class KLLeaveMessageController : public KLBaseController,
                                  public KLMessagesViewDelegate,

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "booking/KLLeaveMessageController.h"
 #include "platform/foundation/values/NSData.h"
 #include "platform/uikit/view/UIView.h"
+#include "shell/links/KLMessageEditorLink.h"
 
 class UIButton;
 class UIImageView;

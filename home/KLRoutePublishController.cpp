@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "booking/KLAddressView.h"
-#include "booking/KLLeaveMessageController.h"
 #include "booking/KLTimeView.h"
 #include "core/api/KLPhpClient.h"
 #include "core/location/KLLocationService.h"
@@ -26,6 +25,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "shell/links/KLLinks.h"
 #include "shell/routing/KLAdView.h"
 #include "ui/controls/UIButton+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -228,11 +228,13 @@ void KLRoutePublishController::showMessageLeaveViewIfNeeded() {
 }
 
 void KLRoutePublishController::openMessageEditor() {
-    auto editor = alloc<KLLeaveMessageController>();
-    editor->initWithRideTypeAsDriver(type_, true);
-    editor->setMsg(messageLeaveView_->message().value_or(""));
-    editor->setVoiceDuration(messageLeaveView_->voiceMessage(), messageLeaveView_->duration());
-    editor->setDelegate(messageLeaveView_);
+    auto editor = KLLinks::messageEditor({.rideType = type_,
+                                          .asDriver = true,
+                                          .message = messageLeaveView_->message().value_or(""),
+                                          .voice = messageLeaveView_->voiceMessage(),
+                                          .voiceDuration = messageLeaveView_->duration(),
+                                          .delegate = messageLeaveView_});
+    if (!editor) return;
     auto navigation = alloc<KLBaseNavigationController>();
     navigation->initWithRootViewController(editor);
     presentViewController(navigation, true, nullptr);

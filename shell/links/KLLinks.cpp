@@ -36,6 +36,10 @@ UIViewControllerRef KLLinks::friendRequestForm(const KLFriendRequestLink& link) 
 UIViewControllerRef KLLinks::commuteAddressEditor(const std::shared_ptr<KLAddressControllerDelegate>& delegate) {
     return table().commuteAddressEditor(delegate);
 }
+UIViewControllerRef KLLinks::payPage(const KLPayPageLink& link) { return table().payPage(link); }
+UIViewControllerRef KLLinks::ratingScreen(const KLRatingLink& link) { return table().ratingScreen(link); }
+UIViewControllerRef KLLinks::messageEditor(const KLMessageEditorLink& link) { return table().messageEditor(link); }
+UIViewRef KLLinks::rideReview(double width, const Json& review) { return table().rideReview(width, review); }
 std::optional<std::string> KLLinks::chatPeer(const UIViewControllerRef& screen) { return table().chatPeer(screen); }
 long KLLinks::unreadChatMessages() { return table().unreadChatMessages(); }
 void KLLinks::setLastUnreadChat(const std::string& text, const std::string& sender, const std::string& name,

@@ -14,14 +14,19 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/values/Json.h"
 #include "platform/foundation/values/Value.h"
 
 class KLOrderEntry;
+class NSObject;
 class RideEntity;
 class SimpleUserEntity;
 class UILocalNotification;
+class UIView;
 class UIViewController;
+struct KLMessageEditorLink;
 using UIViewControllerRef = std::shared_ptr<UIViewController>;
+using UIViewRef = std::shared_ptr<UIView>;
 
 // An order's entry screen.
 struct KLOrderLink {
@@ -92,6 +97,24 @@ struct KLFriendPickerLink {
     std::optional<ValueDictionary> selected;
 };
 
+// The payment page of an order. The page holds what tells `paid` weakly: the link hands that
+// to the caller in `listener`, to keep as long as it wants to hear.
+struct KLPayPageLink {
+    std::shared_ptr<RideEntity> ride;
+    std::function<void()> paid;
+    std::shared_ptr<NSObject>* listener = nullptr;
+};
+
+// The rating screen of a ride, in the rater's role, aimed at the other party when `targetCid`
+// is known. Its listener, handed out like the payment page's, runs `rated`.
+struct KLRatingLink {
+    std::string rideId;
+    long role = 0;
+    std::string targetCid;
+    std::function<void()> rated;
+    std::shared_ptr<NSObject>* listener = nullptr;
+};
+
 template <class Signature>
 class KLLink;
 
@@ -126,6 +149,12 @@ public:
     static UIViewControllerRef friendRequestForm(const KLFriendRequestLink& link);
     // The editor of the user's home and work addresses and commute times.
     static UIViewControllerRef commuteAddressEditor(const std::shared_ptr<KLAddressControllerDelegate>& delegate);
+    static UIViewControllerRef payPage(const KLPayPageLink& link);
+    static UIViewControllerRef ratingScreen(const KLRatingLink& link);
+    // The editor of a route's text and voice message (see KLMessageEditorLink.h).
+    static UIViewControllerRef messageEditor(const KLMessageEditorLink& link);
+    // One review of a ride as the order pages show it (stars, service tags, text), `width` wide.
+    static UIViewRef rideReview(double width, const Json& review);
     // The other user of a chat screen; nullopt for any other screen.
     static std::optional<std::string> chatPeer(const UIViewControllerRef& screen);
 
@@ -154,6 +183,10 @@ struct KLLinkTable {
     KLLink<UIViewControllerRef(const KLFriendPickerLink&)> friendPicker;
     KLLink<UIViewControllerRef(const KLFriendRequestLink&)> friendRequestForm;
     KLLink<UIViewControllerRef(const std::shared_ptr<KLAddressControllerDelegate>&)> commuteAddressEditor;
+    KLLink<UIViewControllerRef(const KLPayPageLink&)> payPage;
+    KLLink<UIViewControllerRef(const KLRatingLink&)> ratingScreen;
+    KLLink<UIViewControllerRef(const KLMessageEditorLink&)> messageEditor;
+    KLLink<UIViewRef(double, const Json&)> rideReview;
     KLLink<std::optional<std::string>(const UIViewControllerRef&)> chatPeer;
     KLLink<long()> unreadChatMessages;
     KLLink<void(const std::string&, const std::string&, const std::string&, const std::string&)> setLastUnreadChat;

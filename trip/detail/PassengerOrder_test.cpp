@@ -22,7 +22,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "ratings/KLFeedBackViewController.h"
+#include "shell/links/KLLinks.h"
 #include "shell/routing/KLWebViewController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
@@ -30,7 +30,6 @@
 #include "trip/riding/KLCancelTripViewController.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/riding/KLPassengerRidingActionController.h"
-#include "trip/riding/KLPayPageLink.h"
 #include "trip/riding/PayView.h"
 #include "ui/KLAlertManager.h"
 #include "ui/KLPopDownMenuView.h"
@@ -305,11 +304,11 @@ TEST_F(PassengerOrderTest, MenuItemsOpenTheirScreens) {
     // The complaint: role 1, the ride, whether one was filed.
     screen->popMenuClickedButtonAtIndex(nullptr, 1);
     settle();
-    auto complaint = top<KLFeedBackViewController>();
+    auto complaint = topNamed("KLFeedBackViewController");
     ASSERT_TRUE(complaint);
-    EXPECT_EQ(complaint->userRole(), 1);
-    EXPECT_EQ(complaint->ride_id(), 8812);
-    EXPECT_TRUE(complaint->isFeedBack());
+    EXPECT_EQ(complaint->valueForKey("role").integerValue(), 1);
+    EXPECT_EQ(complaint->valueForKey("ride_id").integerValue(), 8812);
+    EXPECT_TRUE(complaint->valueForKey("isFeedBack").boolValue());
     nav->popViewControllerAnimated(false);
     settle();
     // Once the order moved on, item 3 is the route map.
@@ -434,11 +433,8 @@ std::shared_ptr<KLPassengerRidingActionController> payBarOf(const UIViewControll
 // order goes on showing its pay bar.
 TEST_F(PassengerOrderTest, APaymentEndedAfterTheOrderRebuiltItsChildrenStillReloadsTheOrder) {
     std::function<void()> finished;
-    struct MakerReset {
-        ~MakerReset() { KLPayPageLink::setMaker(nullptr); }
-    } makerReset;
-    KLPayPageLink::setMaker([&](const std::shared_ptr<RideEntity>&, std::function<void()> done, std::shared_ptr<NSObject>&) -> UIViewControllerRef {
-        finished = std::move(done);
+    KLLinks::table().payPage.install([&](const KLPayPageLink& link) -> UIViewControllerRef {
+        finished = link.paid;
         auto page = alloc<KLBaseController>();
         page->init();
         return page;

@@ -4,15 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include "payment/bills/KLOrderCostBreakdownController.h"
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/scroll/UIScrollView.h"
-#include "profile/service/KLServerChooseViewController.h"
-#include "ratings/KLJudgeViewController.h"
+#include "shell/links/KLLinks.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
 #include "trip/finished/KLDriverFinishedMainController.h"
@@ -52,11 +54,50 @@ Json driven(const Json& changes = Json::object()) {
 
 bool seen(const UIViewRef& view) { return view && !view->isHidden() && view->superview() && view->frame().size.width > 0; }
 
+// What the rating screen hears from: held by the page, weakly by the screen, as the ratings'
+// own screen holds it.
+struct RatingListener : NSObject {
+    std::function<void()> rated;
+};
+
+// The rating screens the pages asked for, each a plain screen in place of the ratings'.
+struct RatingRecorder {
+    struct Asked {
+        std::string rideId;
+        long role = 0;
+        std::string targetCid;
+        std::weak_ptr<RatingListener> listener;
+        UIViewControllerRef screen;
+    };
+    std::vector<Asked> asked;
+
+    void install() {
+        KLLinks::table().ratingScreen.install([this](const KLRatingLink& link) -> UIViewControllerRef {
+            auto listener = alloc<RatingListener>();
+            listener->rated = link.rated;
+            if (link.listener) *link.listener = listener;
+            auto screen = alloc<UIViewController>();
+            screen->init();
+            asked.push_back({link.rideId, link.role, link.targetCid, listener, screen});
+            return screen;
+        });
+    }
+    // The last screen asked for says it rated; false when nobody hears it any more.
+    bool rate() const {
+        if (asked.empty()) return false;
+        auto listener = asked.back().listener.lock();
+        if (!listener || !listener->rated) return false;
+        listener->rated();
+        return true;
+    }
+};
+
 class FinishedPagesTest : public triptest::TripTest {
 protected:
     void SetUp() override {
         TripTest::SetUp();
         triptest::registerTripDoubles();
+        ratings.install();
         platform::resetSystemOpenedURLs();
         KLNotifyView::hide();
     }
@@ -83,6 +124,8 @@ protected:
     }
     static std::vector<std::string> toasts() { return KLNotifyViewManager::defaultManager()->shownMessages(); }
     int detailLoads() const { return static_cast<int>(sent("getRideOrderDetail").size()); }
+
+    RatingRecorder ratings;
 };
 
 TEST_F(FinishedPagesTest, EachViewShowsByWhatTheRecordHolds) {
@@ -263,18 +306,18 @@ TEST_F(FinishedPagesTest, FeeDetailAndCustomerServiceOpenTheirScreens) {
         else open<KLPassengerFinishedMainController>(finished(changes), 1);
         tap("费用详情");
         settle();
-        auto breakdown = top<KLOrderCostBreakdownController>();
+        auto breakdown = topNamed("KLOrderCostBreakdownController");
         ASSERT_TRUE(breakdown);
-        EXPECT_EQ(breakdown->rideId(), "9007199254740993");
-        EXPECT_EQ(breakdown->roleType(), driver ? 2 : 1);
-        EXPECT_TRUE(breakdown->isMultiRideSuccess());
+        EXPECT_EQ(breakdown->valueForKey("rideId").stringValue(), "9007199254740993");
+        EXPECT_EQ(breakdown->valueForKey("roleType").integerValue(), driver ? 2 : 1);
+        EXPECT_TRUE(breakdown->valueForKey("isMultiRideSuccess").boolValue());
         nav->popViewControllerAnimated(false);
         ui.settle();
         // The breakdown's own request fails here; its toast would cover the page.
         KLNotifyView::hide();
         tap("联系客服");
         settle();
-        EXPECT_TRUE(top<KLServerChooseViewController>());
+        EXPECT_TRUE(topNamed("KLServerChooseViewController"));
     }
 }
 
@@ -351,15 +394,14 @@ TEST_F(FinishedPagesTest, TheReviewButtonRatesTheOtherPartyAndARatingReloadsTheO
         else open<KLPassengerFinishedMainController>(finished(row.changes), 1);
         tap("评价对方有积分");
         settle();
-        auto judge = top<KLJudgeViewController>();
-        ASSERT_TRUE(judge);
-        EXPECT_EQ(judge->rideId(), "8812");
-        EXPECT_EQ(judge->userRole(), row.role);
-        EXPECT_EQ(judge->judgeTargetCid(), row.target);
-        auto observer = std::dynamic_pointer_cast<KLJudgeObserver>(judge->judgeObserver());
-        ASSERT_TRUE(observer);
+        ASSERT_FALSE(ratings.asked.empty());
+        const auto& judge = ratings.asked.back();
+        EXPECT_EQ(nav->topViewController(), judge.screen);
+        EXPECT_EQ(judge.rideId, "8812");
+        EXPECT_EQ(judge.role, row.role);
+        EXPECT_EQ(judge.targetCid, row.target);
         const int before = detailLoads();
-        observer->judgeSuccess();
+        ASSERT_TRUE(ratings.rate()) << "the page keeps what hears the rating";
         settle();
         nav->popViewControllerAnimated(false);
         settle();
@@ -376,16 +418,14 @@ TEST_F(FinishedPagesTest, ARatingReloadsTheOrderEvenWhenAReplyLandedWhileTheRati
     order->setNeedsUpdate();
     tap("评价对方有积分");
     settle();
-    auto judge = top<KLJudgeViewController>();
-    ASSERT_TRUE(judge);
+    ASSERT_EQ(ratings.asked.size(), 1u);
+    EXPECT_EQ(nav->topViewController(), ratings.asked.back().screen);
     late.release();
     settle();
     // The page that opened the rating screen still hears it.
-    auto observer = std::dynamic_pointer_cast<KLJudgeObserver>(judge->judgeObserver());
-    ASSERT_TRUE(observer);
     answer("BookingDriver/getRideOrderDetail", detail(driven({{"passenger_review_list", {kReviewOfPassenger}}})));
     const int before = detailLoads();
-    observer->judgeSuccess();
+    ASSERT_TRUE(ratings.rate());
     nav->popViewControllerAnimated(false);
     settle();
     EXPECT_EQ(detailLoads(), before + 1);

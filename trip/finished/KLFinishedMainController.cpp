@@ -14,10 +14,10 @@
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/CALayer.h"
+#include "shell/links/KLLinks.h"
 #include "shell/routing/KLServerLinks.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderRoles.h"
-#include "trip/finished/KLFinishedReviews.h"
 #include "ui/KLLineTitleView.h"
 #include "ui/KLPalette.h"
 #include "ui/controls/UIButton+ExtensionStyles.h"
@@ -119,7 +119,12 @@ const std::shared_ptr<KLLineTitleView>& KLFinishedMainController::toTaTitleLabel
 const UIViewRef& KLFinishedMainController::toTaReviewView() {
     if (!toTaReviewView_) {
         const CGFloat width = contentView()->bounds().size.width;
-        toTaReviewView_ = KLFinishedReviews::judgeView(width, firstReview(toTaListKey()));
+        toTaReviewView_ = KLLinks::rideReview(width, firstReview(toTaListKey()));
+        if (!toTaReviewView_) {
+            // Without the ratings feature the place stays, empty.
+            toTaReviewView_ = alloc<UIView>();
+            toTaReviewView_->initWithFrame(CGRectMake(0, 0, width, 60));
+        }
         toTaReviewView_->setHidden(true);
     }
     return toTaReviewView_;
@@ -321,10 +326,14 @@ void KLFinishedMainController::addReview() {
         target = platform::stringValue(*user, "cid").value_or("");
     }
     std::weak_ptr<KLFinishedMainController> weak = weakSelf<KLFinishedMainController>();
-    judgeObserver_ = KLFinishedReviews::judgeObserver([weak] {
+    auto rated = [weak] {
         if (auto me = weak.lock()) me->judgeSuccess();
-    });
-    auto screen = KLFinishedReviews::judgeScreen(KLOrderRoles::rideIdText(*rideInfo_), roleType(), target, judgeObserver_);
+    };
+    auto screen = KLLinks::ratingScreen({.rideId = KLOrderRoles::rideIdText(*rideInfo_),
+                                         .role = roleType(),
+                                         .targetCid = target,
+                                         .rated = rated,
+                                         .listener = &judgeObserver_});
     if (screen) navigation->pushViewController(screen, true);
 }
 

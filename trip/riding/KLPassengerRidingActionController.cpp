@@ -11,11 +11,11 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
+#include "shell/links/KLLinks.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/detail/KLOrderRoles.h"
 #include "trip/riding/KLOrderStatusNotice.h"
-#include "trip/riding/KLPayPageLink.h"
 #include "trip/riding/PayView.h"
 #include "ui/overlays/KLNotifyView.h"
 
@@ -95,18 +95,17 @@ void KLPassengerRidingActionController::goPay() {
                 // The order page may rebuild its children while the payment page covers it (a
                 // reload's reply crossing the tap): the paid order is then the page's to reload.
                 std::weak_ptr<KLOrderInfoBaseController> order = me->enclosingOrderPage();
-                auto page = KLPayPageLink::makePage(
-                    RideEntity::fromDictionary(*me->ride_),
-                    [bar, order] {
-                        auto owner = bar.lock();
-                        auto orderPage = order.lock();
-                        if (owner && owner->enclosingOrderPage() == orderPage) {
-                            owner->PayFinished();
-                        } else if (orderPage) {
-                            orderPage->setNeedsUpdate();
-                        }
-                    },
-                    me->payPageDelegate_);
+                auto paid = [bar, order] {
+                    auto owner = bar.lock();
+                    auto orderPage = order.lock();
+                    if (owner && owner->enclosingOrderPage() == orderPage) {
+                        owner->PayFinished();
+                    } else if (orderPage) {
+                        orderPage->setNeedsUpdate();
+                    }
+                };
+                auto page = KLLinks::payPage(
+                    {.ride = RideEntity::fromDictionary(*me->ride_), .paid = paid, .listener = &me->payPageDelegate_});
                 if (!page) {
                     platform::logProblem("pay bar: no payment page to open");
                     return;

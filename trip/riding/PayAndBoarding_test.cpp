@@ -11,12 +11,12 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
+#include "shell/links/KLLinks.h"
 #include "tests/support/ExpectProblem.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/detail/KLTripText.h"
 #include "trip/riding/KLOrderStatusNotice.h"
 #include "trip/riding/KLPassengerRidingActionController.h"
-#include "trip/riding/KLPayPageLink.h"
 #include "trip/riding/PayView.h"
 #include "trip/waiting/KLTripCountDownView.h"
 #include "ui/KLAlertManager.h"
@@ -49,21 +49,17 @@ protected:
         recorder = alloc<UpdateRecorder>();
         // The payment module's page stands in as a plain page titled "支付" that keeps what it
         // was given.
-        KLPayPageLink::setMaker([this](const std::shared_ptr<RideEntity>& ride, std::function<void()> finished,
-                                       std::shared_ptr<NSObject>& holder) -> UIViewControllerRef {
+        KLLinks::table().payPage.install([this](const KLPayPageLink& link) -> UIViewControllerRef {
             auto page = alloc<PayPageDouble>();
             page->init();
             page->setTitle("支付");
-            pageRide = ride;
-            pageFinished = std::move(finished);
-            holder = alloc<NSObject>();
-            pageDelegate = holder;
+            pageRide = link.ride;
+            pageFinished = link.paid;
+            auto listener = alloc<NSObject>();
+            if (link.listener) *link.listener = listener;
+            pageDelegate = listener;
             return page;
         });
-    }
-    void TearDown() override {
-        KLPayPageLink::setMaker(nullptr);
-        TripTest::TearDown();
     }
     // A screen holding the bar at its foot, as the riding content holds it.
     std::shared_ptr<KLPassengerRidingActionController> show(const Json& ride) {
@@ -273,9 +269,7 @@ TEST_F(PayBarTest, ThePaymentPageGetsTheRideAndItsConfirmationReloadsTheOrder) {
 }
 
 TEST_F(PayBarTest, WithoutAPaymentPageThePayButtonStaysOnTheOrder) {
-    KLPayPageLink::setMaker([](const std::shared_ptr<RideEntity>&, std::function<void()>, std::shared_ptr<NSObject>&) {
-        return UIViewControllerRef();
-    });
+    KLLinks::table().payPage.install([](const KLPayPageLink&) { return UIViewControllerRef(); });
     answer("queryBookingRideOrderPayInfo", Json{{"code", 0}, {"pay_state", 1}});
     auto bar = show(replied(600));
     kelotest::ExpectProblem noPage("no payment page");

@@ -11,27 +11,19 @@
 #include "core/api/KLPhpClient.h"
 #include "core/model/RideEntity.h"
 #include "core/session/KLAuth.h"
-#include "payment/pay/KLPayChooseViewController.h"
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/uikit/controllers/UINavigationController.h"
+#include "shell/links/KLLinks.h"
 #include "shell/routing/KLURLHandler.h"
 #include "trip/KLOrderInfoBaseController.h"
 
 namespace {
 
-class PayPageOrderLink : public NSObject, public PayControllerDelegate {
-public:
-    std::weak_ptr<KLOrderInfoBaseController> order;
-    void PayFinished() override {
-        if (auto page = order.lock()) page->setNeedsUpdate();
-    }
-};
-
-// The links live as long as the run: the payment page holds its delegate weakly.
-std::vector<std::shared_ptr<PayPageOrderLink>>& payPageLinks() {
-    static std::vector<std::shared_ptr<PayPageOrderLink>> links;
-    return links;
+// The pages' listeners live as long as the run: the payment page holds its listener weakly.
+std::vector<std::shared_ptr<NSObject>>& payPageListeners() {
+    static std::vector<std::shared_ptr<NSObject>> listeners;
+    return listeners;
 }
 
 platform::DriverCommandResult payPageHook(const std::vector<std::string>& args) {
@@ -45,13 +37,15 @@ platform::DriverCommandResult payPageHook(const std::vector<std::string>& args) 
         auto ride = RideEntity::fromDictionary((*reply)["ride"]);
         auto navigation = KLURLHandler::rootNavigationController();
         if (!ride || !navigation) return;
-        auto link = alloc<PayPageOrderLink>();
-        link->order = std::dynamic_pointer_cast<KLOrderInfoBaseController>(navigation->topViewController());
-        payPageLinks().push_back(link);
-        auto page = alloc<KLPayChooseViewController>();
-        page->init();
-        page->setRideEntity(ride);
-        page->setPayDelegate(link);
+        std::weak_ptr<KLOrderInfoBaseController> order =
+            std::dynamic_pointer_cast<KLOrderInfoBaseController>(navigation->topViewController());
+        auto paid = [order] {
+            if (auto page = order.lock()) page->setNeedsUpdate();
+        };
+        std::shared_ptr<NSObject> listener;
+        auto page = KLLinks::payPage({.ride = ride, .paid = paid, .listener = &listener});
+        if (!page) return;
+        payPageListeners().push_back(listener);
         navigation->pushViewController(page, true);
     });
     return platform::DriverCommandResult::done("asked for ride " + args[0]);

@@ -127,6 +127,12 @@ protected:
     std::shared_ptr<T> top() const {
         return std::dynamic_pointer_cast<T>(nav->topViewController());
     }
+    // The top screen when it is of the named class: another feature's screen, made by its name,
+    // read by key-value coding.
+    UIViewControllerRef topNamed(const std::string& className) const {
+        auto screen = nav->topViewController();
+        return screen && screen->className() == className ? screen : nullptr;
+    }
     void push(const UIViewControllerRef& screen, bool animated = false) {
         nav->pushViewController(screen, animated);
         ui.settle();
