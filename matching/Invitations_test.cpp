@@ -5,7 +5,6 @@
 #include "matching/KLInviteDriverController.h"
 
 #include "booking/KLProxyChooseController.h"
-#include "chat/screen/SPrivateChatViewController.h"
 #include "core/model/MultiRideEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
@@ -199,16 +198,19 @@ TEST_F(InvitationsTest, WithoutMyRideAPassengerBooksTheSameTrip) {
 }
 
 TEST_F(InvitationsTest, ChatNamesTheTripAndTheOrderAndADriverChatsInsteadOfInviting) {
+    // The chat is the chat feature's screen: what the bar asks of it.
+    kelotest::LinkRecorder links;
+    links.installScreens();
     NSUserDefaults::standardUserDefaults()->setInteger(2, "role_type");
     auto bottom = bar(inviteServedRide(3, "new", 0, false));
     bottom->inviteDriver();
     ui.settle();
-    auto chat = std::dynamic_pointer_cast<SPrivateChatViewController>(nav->topViewController());
-    ASSERT_TRUE(chat);
-    EXPECT_EQ(chat->otherCid(), "d-3");
-    EXPECT_EQ(chat->otherAvatar(), "http://img.test/d3.png");
-    EXPECT_EQ(chat->tripId(), "501");
-    EXPECT_EQ(chat->tripIdInserted(), "501");
+    ASSERT_EQ(links.chats.size(), 1u);
+    EXPECT_EQ(nav->topViewController(), links.last());
+    EXPECT_EQ(links.chats.back().otherCid, "d-3");
+    EXPECT_EQ(links.chats.back().otherAvatar, "http://img.test/d3.png");
+    EXPECT_EQ(links.chats.back().tripId, "501");
+    EXPECT_EQ(links.chats.back().tripIdInserted, "501");
     nav->popToRootViewControllerAnimated(false);
     ui.settle();
 
@@ -216,11 +218,11 @@ TEST_F(InvitationsTest, ChatNamesTheTripAndTheOrderAndADriverChatsInsteadOfInvit
     auto withMine = bar(inviteServedRide(3, "replied", 1, true), inviteMyRide());
     withMine->chatWithDriver();
     ui.settle();
-    chat = std::dynamic_pointer_cast<SPrivateChatViewController>(nav->topViewController());
-    ASSERT_TRUE(chat);
-    EXPECT_EQ(chat->tripId(), "9000000001");
-    EXPECT_EQ(chat->fate_score(), 3);
-    EXPECT_EQ(chat->tripIdInserted(), "501");
+    ASSERT_EQ(links.chats.size(), 2u);
+    EXPECT_EQ(nav->topViewController(), links.last());
+    EXPECT_EQ(links.chats.back().tripId, "9000000001");
+    EXPECT_EQ(links.chats.back().fateScore, 3);
+    EXPECT_EQ(links.chats.back().tripIdInserted, "501");
     nav->popToRootViewControllerAnimated(false);
     ui.settle();
     withMine->inviteDriver();

@@ -6,7 +6,6 @@
 #include "matching/KLDriverRouteInfoController.h"
 
 #include "booking/KLProxyChooseController.h"
-#include "chat/screen/SPrivateChatViewController.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/session/GlobalObj.h"
@@ -386,20 +385,25 @@ TEST_F(RoutePageTest, APassengerWithoutARideBooksTheRoutesTrip) {
 }
 
 TEST_F(RoutePageTest, ADriverWithoutARideChatsAndAnOpenChatIsReused) {
+    // The chat is the chat feature's screen: what the bar asks of it.
+    kelotest::LinkRecorder links;
+    links.installScreens();
     setDriverRole(true);
     auto page = openRoute(routePageInfo());
     UsageAnalytics::primary()->clearReports();
     barOf(page)->inviteDriver();
     ui.settle();
-    auto chat = std::dynamic_pointer_cast<SPrivateChatViewController>(nav->topViewController());
-    ASSERT_TRUE(chat);
-    EXPECT_EQ(chat->otherCid(), "d-9");
-    EXPECT_EQ(chat->otherName(), "王师傅");
-    EXPECT_EQ(chat->otherAvatar(), "http://img.test/d9.png");
-    EXPECT_EQ(chat->otherPhone(), "13800000002");
-    EXPECT_EQ(chat->tripId(), "88");
-    EXPECT_EQ(chat->idType(), "route");
-    EXPECT_EQ(chat->fate_score(), 0);
+    ASSERT_EQ(links.chats.size(), 1u);
+    auto chat = nav->topViewController();
+    EXPECT_EQ(chat, links.last());
+    const KLChatLink& link = links.chats.back();
+    EXPECT_EQ(link.otherCid, "d-9");
+    EXPECT_EQ(link.otherName, "王师傅");
+    EXPECT_EQ(link.otherAvatar, "http://img.test/d9.png");
+    EXPECT_EQ(link.otherPhone, "13800000002");
+    EXPECT_EQ(link.tripId, "88");
+    EXPECT_EQ(link.idType, "route");
+    EXPECT_EQ(link.fateScore, 0);
     EXPECT_EQ(UsageAnalytics::primary()->events(), std::vector<std::string>{"taxi_driver_chat"});
 
     // From that chat to the route page again: chatting goes back to the chat, no second one.
@@ -409,6 +413,7 @@ TEST_F(RoutePageTest, ADriverWithoutARideChatsAndAnOpenChatIsReused) {
     ui.settle();
     EXPECT_EQ(nav->topViewController(), chat);
     EXPECT_LT(nav->viewControllers().size(), depth);
+    EXPECT_EQ(links.chats.size(), 1u);
 }
 
 TEST_F(RoutePageTest, TheDriversProfileOpensWithoutARole) {

@@ -4,7 +4,9 @@
 // arguments and where the screen went without the other feature's code.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/uikit/controllers/UIViewController.h"
@@ -41,18 +43,40 @@ private:
 struct LinkRecorder {
     std::vector<KLProfileLink> profiles;
     std::vector<KLChatLink> chats;
+    std::vector<KLFriendPickerLink> friendPickers;
     std::vector<KLFriendRequestLink> friendRequests;
     std::vector<std::shared_ptr<KLAddressControllerDelegate>> addressEditors;
     std::vector<std::shared_ptr<RecordedOrderEntry>> orders;
     // The screens handed out, in order.
     std::vector<UIViewControllerRef> screens;
 
-    // Installs the recording side of every screen link (after the boot hooks of the test).
+    // Installs the recording side of every screen link, the order entry's too (after the boot
+    // hooks of the test).
     void install() {
         installOrderEntry();
+        installScreens();
+    }
+    // Every screen link but the order entry, for tests that open the real order screens. A chat
+    // screen handed out answers chatPeer with its other user, so "the chat already open" works.
+    void installScreens() {
         auto& links = KLLinks::table();
         links.profileScreen.install([this](const KLProfileLink& link) { profiles.push_back(link); return screen(); });
-        links.chatScreen.install([this](const KLChatLink& link) { chats.push_back(link); return screen(); });
+        links.chatScreen.install([this](const KLChatLink& link) {
+            chats.push_back(link);
+            auto made = screen();
+            peers_.emplace_back(made, link.otherCid);
+            return made;
+        });
+        links.chatPeer.install([this](const UIViewControllerRef& shown) -> std::optional<std::string> {
+            for (const auto& [chat, cid] : peers_) {
+                if (shown && chat == shown) return cid;
+            }
+            return std::nullopt;
+        });
+        links.friendPicker.install([this](const KLFriendPickerLink& link) {
+            friendPickers.push_back(link);
+            return screen();
+        });
         links.friendRequestForm.install([this](const KLFriendRequestLink& link) {
             friendRequests.push_back(link);
             return screen();
@@ -73,6 +97,14 @@ struct LinkRecorder {
         });
     }
     UIViewControllerRef last() const { return screens.empty() ? nullptr : screens.back(); }
+    // A chat with the user that was open before the test began: chatPeer answers it, but it is
+    // neither recorded nor among the screens handed out (for "an open chat is gone back to").
+    UIViewControllerRef openChatWith(const std::string& cid) {
+        auto made = alloc<UIViewController>();
+        made->init();
+        peers_.emplace_back(made, cid);
+        return made;
+    }
 
 private:
     UIViewControllerRef screen() {
@@ -81,6 +113,8 @@ private:
         screens.push_back(made);
         return made;
     }
+
+    std::vector<std::pair<UIViewControllerRef, std::string>> peers_;
 };
 
 }  // namespace kelotest

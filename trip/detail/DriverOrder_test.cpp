@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "ratings/KLFeedBackViewController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
 #include "trip/detail/KLDriverOrderController.h"
@@ -262,11 +263,16 @@ TEST_F(DriverOrderTest, ADriverCannotCancelAndTheMenuOpensComplaintAndRoute) {
 
     screen->popMenuClickedButtonAtIndex(nullptr, 1);
     settle();
-    auto complaint = top<KLFeedBackViewController>();
+    // The ratings' complaint form, made by its name and set up by key-value coding.
+    auto complaint = nav->topViewController();
     ASSERT_TRUE(complaint);
-    EXPECT_EQ(complaint->userRole(), 2);
-    EXPECT_EQ(complaint->ride_id(), 8812);
-    EXPECT_TRUE(complaint->isFeedBack());
+    EXPECT_EQ(complaint->className(), "KLFeedBackViewController");
+    const std::pair<const char*, Value> arguments[] = {
+        {"role", Value(std::int64_t{2})}, {"ride_id", Value(std::int64_t{8812})}, {"isFeedBack", Value(true)}};
+    for (const auto& [key, expected] : arguments) {
+        const Value value = complaint->valueForKey(key);
+        EXPECT_EQ(value, expected) << key << " is " << value.description();
+    }
     closeAll();
 
     // Item 3 of a finished order (three items) is the route map.

@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chat/screen/SPrivateChatViewController.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -18,14 +17,13 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "profile/pages/KLUserProfileCheckController.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/riding/KLOrderPassengerInfoView.h"
 #include "trip/riding/KLPassengerInfoActionController.h"
-#include "ui/overlays/KLNotifyView.h"
 #include "ui/screens/TripTest_test.h"
 
 namespace {
@@ -52,6 +50,7 @@ protected:
     void SetUp() override {
         TripTest::SetUp();
         triptest::registerTripDoubles();
+        links.installScreens();
     }
     // Another passenger's order (the passenger kOther), with changes.
     static Json theirs(const Json& changes = Json::object()) {
@@ -87,6 +86,9 @@ protected:
         nav->popToRootViewControllerAnimated(false);
         settle();
     }
+
+    // The profile and the chat are other features' screens: what the header asks of them.
+    kelotest::LinkRecorder links;
 };
 
 TEST_F(PassengerInfoHeaderTest, TheInfoBlockByRecord) {
@@ -232,41 +234,42 @@ TEST_F(PassengerInfoHeaderTest, TheProfileByTheViewersRoleAndTheChatReused) {
         NSUserDefaults::standardUserDefaults()->setInteger(row.roleType, "role_type");
         UsageAnalytics::primary()->clearReports();
         show(theirs());
+        const auto asked = links.profiles.size();
         tap(platform::ViewQuery::label("乘客头像"));
         settle();
-        auto profile = top<KLUserProfileCheckController>();
-        ASSERT_TRUE(profile);
-        EXPECT_EQ(profile->checkid(), kOther);
-        EXPECT_EQ(profile->storedCheckrole(), 1);
-        EXPECT_EQ(profile->ignoreCheckRole(), row.ignoreRole);
+        ASSERT_EQ(links.profiles.size(), asked + 1);
+        EXPECT_EQ(nav->topViewController(), links.last());
+        const KLProfileLink& profile = links.profiles.back();
+        EXPECT_EQ(profile.cid, kOther);
+        EXPECT_EQ(profile.role, 1);
+        EXPECT_EQ(profile.ignoreRole, row.ignoreRole);
         EXPECT_TRUE(infoHeaderLogged("d_orderdetail_homepage"));
         backToRoot();
-        // The page's requests fail against this peer; their toast goes before the next tap.
-        KLNotifyViewManager::defaultManager()->hideNotify();
     }
     // A chat with the passenger below: the message button goes back to it.
-    auto chat = alloc<SPrivateChatViewController>();
-    chat->init();
-    chat->setOtherCid(kOther);
+    auto chat = links.openChatWith(kOther);
     push(chat);
     auto header = show(theirs());
     UsageAnalytics::primary()->clearReports();
     tap(platform::ViewQuery::label("聊天"));
     settle();
     EXPECT_EQ(nav->topViewController(), chat);
+    EXPECT_TRUE(links.chats.empty());
     EXPECT_FALSE(infoHeaderLogged("taxi_driver_chat"));
     // None open: a new chat with the passenger and the ride.
     backToRoot();
     header = show(theirs({{"fate_score", "12"}, {"fate_url", "https://h5.kelo.test/f"}}));
     header->sendMessageToPassenger();
     settle();
-    auto opened = top<SPrivateChatViewController>();
-    ASSERT_TRUE(opened && opened != chat);
-    EXPECT_EQ(opened->otherCid(), kOther);
-    EXPECT_EQ(opened->otherName(), "乘客小王");
-    EXPECT_EQ(opened->tripId(), "8812");
-    EXPECT_EQ(opened->fate_score(), 12);
-    EXPECT_EQ(opened->fate_url(), "https://h5.kelo.test/f");
+    ASSERT_EQ(links.chats.size(), 1u);
+    EXPECT_EQ(nav->topViewController(), links.last());
+    EXPECT_NE(nav->topViewController(), chat);
+    const KLChatLink& opened = links.chats.back();
+    EXPECT_EQ(opened.otherCid, kOther);
+    EXPECT_EQ(opened.otherName, "乘客小王");
+    EXPECT_EQ(opened.tripId, "8812");
+    EXPECT_EQ(opened.fateScore, 12);
+    EXPECT_EQ(opened.fateUrl, "https://h5.kelo.test/f");
     EXPECT_TRUE(infoHeaderLogged("taxi_driver_chat"));
 }
 

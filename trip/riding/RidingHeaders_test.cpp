@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chat/screen/SPrivateChatViewController.h"
 #include "core/model/RideEntity.h"
 #include "core/model/SimpleUserEntity.h"
 #include "core/model/UserInfoEntity.h"
@@ -21,7 +20,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIPageControl.h"
-#include "profile/pages/KLUserProfileCheckController.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/TripDoubles_test.h"
@@ -32,7 +31,6 @@
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/riding/KLPassengerRidingHeaderController.h"
 #include "ui/media/KLAvatar.h"
-#include "ui/overlays/KLNotifyView.h"
 #include "ui/screens/TripTest_test.h"
 
 namespace {
@@ -74,6 +72,7 @@ protected:
     void SetUp() override {
         TripTest::SetUp();
         triptest::registerTripDoubles();
+        links.installScreens();
     }
     // The passenger's order screen for the ride, through the entry.
     std::shared_ptr<KLOrderInfoBaseController> open(const Json& r) {
@@ -112,6 +111,9 @@ protected:
         nav->popToRootViewControllerAnimated(false);
         settle();
     }
+
+    // The profiles and chats are other features' screens: what the headers ask of them.
+    kelotest::LinkRecorder links;
 };
 
 TEST_F(RidingHeadersTest, TheDriverCardByRecord) {
@@ -274,6 +276,8 @@ TEST_F(RidingHeadersTest, TheDriverPageByRecord) {
             tap("聊天");
             settle();
             EXPECT_EQ(stack().back(), "KLPassengerRidingHeaderController");
+            EXPECT_TRUE(links.profiles.empty());
+            EXPECT_TRUE(links.chats.empty());
             EXPECT_FALSE(headersLogged("taxi_driver_chat"));
         }
         backToRoot();
@@ -319,6 +323,8 @@ TEST_F(RidingHeadersTest, TheSingleRideHeaderByRecord) {
             header->sendMessageToDriver();
             settle();
             EXPECT_EQ(stack().back(), "KLDriverInfoActionController");
+            EXPECT_TRUE(links.profiles.empty());
+            EXPECT_TRUE(links.chats.empty());
         }
         backToRoot();
     }
@@ -378,17 +384,21 @@ TEST_F(RidingHeadersTest, AChatWithTheSameUserOnTheRootStackIsReused) {
     auto header = show<KLPassengerRidingHeaderController>(r);
     header->sendMessageToDriver();
     settle();
-    auto chat = top<SPrivateChatViewController>();
-    ASSERT_TRUE(chat);
-    EXPECT_EQ(chat->otherCid(), kThird);
-    EXPECT_EQ(chat->otherName(), "车主老李");
-    EXPECT_EQ(chat->otherAvatar(), "https://cdn.kelo.test/d.png");
-    EXPECT_EQ(chat->otherPhone(), "13800000002");
-    EXPECT_EQ(chat->tripId(), "8812");
-    EXPECT_EQ(chat->fate_score(), 87);
-    EXPECT_EQ(chat->fate_url(), "https://h5.kelo.test/fate");
-    ASSERT_TRUE(chat->rideEntity());
-    EXPECT_EQ(chat->rideEntity()->_id, 8812);
+    ASSERT_EQ(links.chats.size(), 1u);
+    auto chat = nav->topViewController();
+    EXPECT_EQ(chat, links.last());
+    {
+        const KLChatLink& link = links.chats.back();
+        EXPECT_EQ(link.otherCid, kThird);
+        EXPECT_EQ(link.otherName, "车主老李");
+        EXPECT_EQ(link.otherAvatar, "https://cdn.kelo.test/d.png");
+        EXPECT_EQ(link.otherPhone, "13800000002");
+        EXPECT_EQ(link.tripId, "8812");
+        EXPECT_EQ(link.fateScore, 87);
+        EXPECT_EQ(link.fateUrl, "https://h5.kelo.test/fate");
+        ASSERT_TRUE(link.ride);
+        EXPECT_EQ(link.ride->_id, 8812);
+    }
     EXPECT_TRUE(headersLogged("taxi_driver_chat"));
     // That chat below the order: the message button goes back to it, no second chat, no event.
     auto again = alloc<KLPassengerRidingHeaderController>();
@@ -401,15 +411,17 @@ TEST_F(RidingHeadersTest, AChatWithTheSameUserOnTheRootStackIsReused) {
     settle();
     EXPECT_EQ(nav->topViewController(), chat);
     EXPECT_EQ(nav->viewControllers().size(), depth - 1);
+    EXPECT_EQ(links.chats.size(), 1u);
     EXPECT_FALSE(headersLogged("taxi_driver_chat"));
     // The fellow passenger's chat is another user's: a new chat on top.
     push(again);
     again->sendMessageToPassenger();
     settle();
-    auto second = top<SPrivateChatViewController>();
-    ASSERT_TRUE(second && second != chat);
-    EXPECT_EQ(second->otherCid(), kOther);
-    EXPECT_EQ(second->otherName(), "乘客小王");
+    ASSERT_EQ(links.chats.size(), 2u);
+    EXPECT_EQ(nav->topViewController(), links.last());
+    EXPECT_NE(nav->topViewController(), chat);
+    EXPECT_EQ(links.chats.back().otherCid, kOther);
+    EXPECT_EQ(links.chats.back().otherName, "乘客小王");
     EXPECT_TRUE(headersLogged("taxi_driver_chat"));
 }
 
@@ -419,24 +431,22 @@ TEST_F(RidingHeadersTest, ProfilesAndTheCallSheet) {
     // The driver's avatar: the profile page in the driver role.
     tap(platform::ViewQuery::label("车主头像"));
     settle();
-    auto profile = top<KLUserProfileCheckController>();
-    ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->checkid(), kOther);
-    EXPECT_EQ(profile->storedCheckrole(), 2);
-    EXPECT_FALSE(profile->ignoreCheckRole());
+    ASSERT_EQ(links.profiles.size(), 1u);
+    EXPECT_EQ(nav->topViewController(), links.last());
+    EXPECT_EQ(links.profiles.back().cid, kOther);
+    EXPECT_EQ(links.profiles.back().role, 2);
+    EXPECT_FALSE(links.profiles.back().ignoreRole);
     nav->popViewControllerAnimated(false);
     settle();
     // The fellow passenger's photo: the profile page in whatever role it chooses.
     header->passengerView()->photoBtn()->sendActionsForControlEvents(UIControlEventTouchUpInside);
     settle();
-    profile = top<KLUserProfileCheckController>();
-    ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->checkid(), kOther);
-    EXPECT_TRUE(profile->ignoreCheckRole());
+    ASSERT_EQ(links.profiles.size(), 2u);
+    EXPECT_EQ(nav->topViewController(), links.last());
+    EXPECT_EQ(links.profiles.back().cid, kOther);
+    EXPECT_TRUE(links.profiles.back().ignoreRole);
     nav->popViewControllerAnimated(false);
     settle();
-    // The profile pages' requests fail against this peer; their toast goes before the next tap.
-    KLNotifyViewManager::defaultManager()->hideNotify();
     // Calling the driver offers dialling and texting.
     tap(platform::ViewQuery::label("打电话"));
     settle();

@@ -10,8 +10,8 @@
 #include "matching/KLInviteDriverController.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/uikit/controls/UIButton.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "shell/session/KLFriendManger.h"
-#include "social/friends/KLRequestFriendController.h"
 #include "trip/riding/KLOrderRouteController.h"
 #include "trip/riding/KLToPassengerMainController.h"
 #include "ui/overlays/KLFloatingAdsController.h"
@@ -112,17 +112,21 @@ TEST_F(ToPassengerMainTest, TheInviteBarGetsTheViewersOwnRide) {
 }
 
 TEST_F(ToPassengerMainTest, BefriendingOpensTheRequestFormForThePassenger) {
+    // The form is the social feature's: what the content asks of it.
+    kelotest::LinkRecorder links;
+    links.installScreens();
     auto content = open(detail(theirs()));
     tap("加好友，一起拼车");
     settle();
     auto wrapper = std::dynamic_pointer_cast<UINavigationController>(content->presentedViewController());
     ASSERT_TRUE(wrapper);
-    auto form = std::dynamic_pointer_cast<KLRequestFriendController>(wrapper->topViewController());
-    ASSERT_TRUE(form);
-    EXPECT_EQ(form->title(), "打招呼并加为好友");
-    ASSERT_TRUE(form->userInfo());
-    EXPECT_EQ(form->userInfo()->cid, kOther);
-    EXPECT_EQ(form->userInfo()->name, "乘客小王");
+    ASSERT_EQ(links.friendRequests.size(), 1u);
+    EXPECT_EQ(wrapper->topViewController(), links.last());
+    const KLFriendRequestLink& form = links.friendRequests.back();
+    EXPECT_EQ(form.title, "打招呼并加为好友");
+    ASSERT_TRUE(form.user);
+    EXPECT_EQ(form.user->cid, kOther);
+    EXPECT_EQ(form.user->name, "乘客小王");
     // The button stays until the order reloads.
     wrapper->dismissViewControllerAnimated(false);
     settle();

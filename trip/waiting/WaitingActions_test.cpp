@@ -14,7 +14,7 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/controls/UISwitch.h"
 #include "platform/uikit/text/UITextField.h"
-#include "social/friends/KLSelectFriendSegmentController.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "tests/support/NotificationRecorder.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/riding/KLMultiSwitchView.h"
@@ -138,13 +138,24 @@ TEST_F(WaitingActionsTest, TheMultiRideDialogue) {
 }
 
 TEST_F(WaitingActionsTest, AFriendGetsTheTripCardThenTheText) {
+    // The friend picker is the social feature's: the panel asks for it and is told the choice.
+    kelotest::LinkRecorder links;
+    links.installScreens();
     answer("sendChatMsg", Json{{"code", 0}});
     open(detail(ride()));
     panel->informFriend();
     settle();
     EXPECT_TRUE(waitingActionsLogged("p_rader_noticefriends"));
+    ASSERT_EQ(links.friendPickers.size(), 1u);
+    EXPECT_FALSE(links.friendPickers.back().selected);
+    auto told = links.friendPickers.back().delegate.lock();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told, std::dynamic_pointer_cast<KLSelectFriendSegmentControllerDelegate>(panel));
+    auto presented = std::dynamic_pointer_cast<UINavigationController>(panel->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_EQ(presented->topViewController(), links.last());
     ValueDictionary friendInfo{{"cid", Value("5005")}, {"logourl", Value("")}, {"name", Value("小张")}, {"gender", Value(1)}};
-    panel->selectedFriend(ValueDictionary{{"message", Value("一起走吧")}, {"selectFriendInfo", Value(friendInfo)}});
+    told->selectedFriend(ValueDictionary{{"message", Value("一起走吧")}, {"selectFriendInfo", Value(friendInfo)}});
     settle();
     const auto messages = sent("sendChatMsg");
     ASSERT_EQ(messages.size(), 2u);
