@@ -12,20 +12,40 @@
 #include "core/location/KLLocation.h"
 #include "core/model/SceneEntity.h"
 #include "map/KLDetailAdressController.h"
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UINib.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
+#include "ui/screens/KLBaseController.h"
 #include "ui/screens/KLBaseNavigationController.h"
 
 namespace bookingtest {
 namespace {
 
 // The driver's tourism route form is the home screen's: known here by its name and property.
+// This program does not link home, so a stand-in of that name fills the storyboard scene the
+// list asks for and keeps the scene it is given by key (home's own tests set the real form's).
+class TourismFormStandIn : public KLBaseController {
+public:
+    std::shared_ptr<SceneEntity> sceneEntity;
+};
+
+void registerTourismFormStandIn() {
+    if (NSClassFromString("KLRouteTourismPublishController")) return;
+    platform::ClassRegistry::add<TourismFormStandIn>("KLRouteTourismPublishController", [](auto& cls) {
+        cls.property("sceneEntity", &TourismFormStandIn::sceneEntity);
+    });
+    platform::registerStoryboard("KLBookDriverHome").scene("KLRouteTourismPublishController", [] {
+        return alloc<TourismFormStandIn>();
+    });
+}
+
 bool isTourismForm(const UIViewControllerRef& screen) {
     return screen && screen->className() == "KLRouteTourismPublishController";
 }
@@ -54,6 +74,10 @@ nlohmann::json sceneRecords(int from, int count) {
 
 class SceneListTest : public BookingStackTest {
 protected:
+    void SetUp() override {
+        BookingStackTest::SetUp();
+        registerTourismFormStandIn();
+    }
     std::shared_ptr<KLSceneTableController> openList(std::int64_t role = 1) {
         auto list = alloc<KLSceneTableController>();
         list->setRole(role);

@@ -22,6 +22,7 @@
 #include "home/KLRouteTourismPublishController.h"
 #include "map/KLDetailAdressController.h"
 #include "map/KLLocateSearchController.h"
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
@@ -32,6 +33,7 @@
 #include "tests/support/PlainNavigation.h"
 #include "ui/KLAlertManager.h"
 #include "ui/overlays/KLNotifyView.h"
+#include "ui/screens/KLBaseController.h"
 
 // Single-address fields as the tourism form expects them of the booking folder's views.
 class RouteFormStartField : public UIView, public LocateSearchDelegate {
@@ -77,7 +79,33 @@ private:
 
 namespace {
 
-// A published route lands on the matching list of that route, known here by name.
+// A published route lands on the matching list of that route, known here by name. This program
+// links neither matching nor certification: stand-ins of the names the form opens keep the keys
+// it sets (the matching list's route and type, the car editor's next screen).
+class SearchingListStandIn : public KLBaseController {
+public:
+    std::int64_t type = 0;
+    std::string routeId;
+};
+class CarInfoEditorStandIn : public KLBaseController {
+public:
+    std::shared_ptr<UIViewController> next;
+};
+
+void registerRouteFormStandIns() {
+    if (!NSClassFromString("KLRouteSearchingListController")) {
+        platform::ClassRegistry::add<SearchingListStandIn>("KLRouteSearchingListController", [](auto& cls) {
+            cls.property("type", &SearchingListStandIn::type);
+            cls.property("routeId", &SearchingListStandIn::routeId);
+        });
+    }
+    if (!NSClassFromString("KLCarInfoEditController")) {
+        platform::ClassRegistry::add<CarInfoEditorStandIn>("KLCarInfoEditController", [](auto& cls) {
+            cls.property("next", &CarInfoEditorStandIn::next);
+        });
+    }
+}
+
 UIViewControllerRef searchingList(const UIViewControllerRef& screen) {
     return screen && screen->className() == "KLRouteSearchingListController" ? screen : nullptr;
 }
@@ -88,6 +116,15 @@ class RouteFormsTest : public bookingtest::BookingTest {
 protected:
     void SetUp() override {
         BookingTest::SetUp();
+        registerRouteFormStandIns();
+        // The car information screens are the certification's, by storyboard.
+        ownsCarInfoBoard = !platform::storyboardExists("CarInfo");
+        if (ownsCarInfoBoard) {
+            platform::registerStoryboard("CarInfo")
+                .scene("carInfo", [] { return alloc<KLBaseController>(); })
+                .scene("carInfoEdit", [] { return alloc<CarInfoEditorStandIn>(); })
+                .initialScene("carInfo");
+        }
         // Read when the location service is made.
         if (deviceKnowsItsPlace()) placeDeviceAt("天安门广场", 39.915, 116.404);
         answerBasics();
@@ -109,6 +146,7 @@ protected:
     }
     void TearDown() override {
         KLRouteTourismPublishController::setTourismFieldMakers(savedStart, savedEnd);
+        if (ownsCarInfoBoard) platform::unregisterStoryboard("CarInfo");
         BookingTest::TearDown();
     }
 
@@ -194,6 +232,7 @@ protected:
 
     std::shared_ptr<KLBaseNavigationController> navigation;
     std::shared_ptr<UIButton> formButton;
+    bool ownsCarInfoBoard = false;
     KLTourismFieldMaker savedStart = KLRouteTourismPublishController::startFieldMaker();
     KLTourismFieldMaker savedEnd = KLRouteTourismPublishController::endFieldMaker();
 };

@@ -9,6 +9,7 @@
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/store/KLRecentChat.h"
 #include "core/session/KLAuth.h"
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/services/objectdb/RLMResults.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
@@ -16,13 +17,24 @@
 #include "platform/uikit/table/UITableView.h"
 #include "shell/session/KLReddotInfo.h"
 #include "tests/support/PlainNavigation.h"
+#include "ui/screens/KLBaseController.h"
 
 namespace {
+
+// The friends' list is the social folder's, made by its class name; this program does not link
+// social, so a stand-in of that name answers.
+class FriendsListStandIn : public KLBaseController {};
+
+void registerFriendsListStandIn() {
+    if (!NSClassFromString("KLFriendsListTableController"))
+        platform::ClassRegistry::add<FriendsListStandIn>("KLFriendsListTableController", [](auto&) {});
+}
 
 class MessagesTabTest : public chattest::ChatTest {
 protected:
     void SetUp() override {
         ChatTest::SetUp();
+        registerFriendsListStandIn();
         nav = kelotest::makePlainNavigation();
         window->setRootViewController(nav);
         ui.settle();

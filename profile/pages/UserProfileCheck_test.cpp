@@ -16,6 +16,7 @@
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/table/UITableView.h"
 #include "profile/pages/KLUserHomePageBottomView.h"
@@ -25,6 +26,7 @@
 #include "ui/KLAlertManager.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/overlays/KLActionSheetController.h"
+#include "ui/screens/KLBaseController.h"
 
 namespace {
 
@@ -48,12 +50,29 @@ Json shownUser(int friendState, int blackState, Json driver, int driverReviews, 
             {"personality", {{"homeTown", "北京|北京"}, {"company_name", "可洛"}}}};
 }
 
+// A user's posts are the social folder's list, made by its class name; this program does not
+// link social, so a stand-in of that name keeps the keys the page sets.
+class UserPostsStandIn : public KLBaseController {
+public:
+    std::string post_user_cid;
+    bool isFromMyDynamic = false;
+};
+
+void registerUserPostsStandIn() {
+    if (NSClassFromString("KLUsePostListController")) return;
+    platform::ClassRegistry::add<UserPostsStandIn>("KLUsePostListController", [](auto& cls) {
+        cls.property("post_user_cid", &UserPostsStandIn::post_user_cid);
+        cls.property("isFromMyDynamic", &UserPostsStandIn::isFromMyDynamic);
+    });
+}
+
 Json certified() { return {{"cid", "D970"}, {"allVerified", 3}, {"cartypename", "大众 朗逸"}, {"carcolor", "1"}, {"carplate", "京A12345"}}; }
 
 class UserProfileCheckTest : public kelotest::AccountTest {
 protected:
     void SetUp() override {
         kelotest::AccountTest::SetUp();
+        registerUserPostsStandIn();
         KLAuth::saveSession("C960", "tk-960");
         KLUser::currentUser()->refreshWithEntities(ValueDictionary{{"cid", "C960"}, {"phone", "13800000060"}});
         GlobalObj::setUserInfoEntity(UserInfoEntity::fromDictionary(Json{{"cid", "C960"}, {"name", "乘客小王"}}));

@@ -6,6 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "core/api/KLHttpClient.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLHomeInfo.h"
@@ -22,12 +26,15 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/time/DateFormatterCache.h"
 #include "platform/uikit/controllers/UINavigationController.h"
+#include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controllers/UITabBar.h"
 #include "platform/uikit/controllers/UITabBarController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/table/UITableView.h"
+#include "platform/uikit/table/UITableViewCell.h"
+#include "shell/links/KLTripRow.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
@@ -53,10 +60,29 @@ public:
     void setOrders(std::vector<ValueDictionary> orders) { orders_ = std::move(orders); }
 };
 
+// The homes' order rows are the trip's cells, registered by nib name; this program does not
+// link trip, so stand-in rows of those names take the orders (their content is the trip's to test).
+class TripRowStandIn : public UITableViewCell, public KLTripRow {
+public:
+    void configWithRideItem(const ValueDictionary&, int, bool) override {}
+};
+
+const char* const kTripRowNibs[] = {"KLMyTripCellWithCarInfo", "KLMyTripCellWithNoCarInfo"};
+
 class HomeScreensTest : public kelotest::UIDriverTest {
 protected:
     void SetUp() override {
         UIDriverTest::SetUp();
+        for (const char* nib : kTripRowNibs) {
+            if (platform::nibExists(nib)) continue;
+            ownedNibs.push_back(nib);
+            const bool withCarInfo = std::string(nib) == "KLMyTripCellWithCarInfo";
+            platform::registerNib(nib, [withCarInfo](const std::shared_ptr<NSObject>&, const ValueDictionary&) {
+                auto row = alloc<TripRowStandIn>();
+                row->initFromNib(CGRectMake(0, 0, 375, KLTripRow::heightIfHasCarInfo(withCarInfo)));
+                return std::vector<std::shared_ptr<NSObject>>{row};
+            });
+        }
         platform::resetURLLoading();
         KLHttpClient::setHostRecord(peer.hostAndPort(), platform::Clock::wallTime() + 1e8);
         peer.answer("/V3/User/getUserHomeInfo", 200, R"({"code":0,"info":{}})");
@@ -64,12 +90,14 @@ protected:
     }
     void TearDown() override {
         platform::resetURLLoading();
+        for (const char* nib : ownedNibs) platform::unregisterNib(nib);
         UIDriverTest::TearDown();
     }
     // Waits until the home information's refresh came back.
     void settleHome() { ASSERT_TRUE(runUntil([] { return !KLHomeInfo::sharedInfo()->isUpdating(); })); ui.settle(); }
 
     kelotest::ScriptedPeer peer;
+    std::vector<const char*> ownedNibs;
 };
 
 TEST_F(HomeScreensTest, OrderSortingAndTheActiveWindow) {

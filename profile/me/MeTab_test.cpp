@@ -15,6 +15,7 @@
 #include "core/session/KLUser.h"
 #include "payment/coupon/KLDiscountViewController.h"
 #include "payment/wallet/KLPurseViewController.h"
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/analytics/UsageAnalytics.h"
@@ -29,11 +30,25 @@
 #include "shell/routing/KLWebViewController.h"
 #include "shell/session/KLReddotInfo.h"
 #include "ui/UIView+Reddot.h"
+#include "ui/screens/KLBaseController.h"
 
 namespace {
 
+// One's own posts are the social folder's list, made by its class name; this program does not
+// link social, so a stand-in of that name answers.
+class MyPostsStandIn : public KLBaseController {};
+
+void registerMyPostsStandIn() {
+    if (!NSClassFromString("KLMyPostListController"))
+        platform::ClassRegistry::add<MyPostsStandIn>("KLMyPostListController", [](auto&) {});
+}
+
 class MeTabTest : public kelotest::AccountTest {
 protected:
+    void SetUp() override {
+        kelotest::AccountTest::SetUp();
+        registerMyPostsStandIn();
+    }
     std::shared_ptr<KLMyMenuController> openMe() {
         auto board = UIStoryboard::storyboardWithName(KLMyMenuController::kStoryboardName, nullptr);
         auto me = std::dynamic_pointer_cast<KLMyMenuController>(board->instantiateInitialViewController());

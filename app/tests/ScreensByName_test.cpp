@@ -1,0 +1,65 @@
+// The screens one feature opens from another by name, in the whole app: each name makes a
+// screen of that class, which keeps the keys its opener sets. The openers' own tests run
+// without the other feature and check what they ask for against stand-ins of these names.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/model/SceneEntity.h"
+#include "core/util/ScreenOpening.h"
+#include "platform/foundation/values/Value.h"
+#include "platform/uikit/controllers/UIViewController.h"
+#include "tests/support/UIDriverTest.h"
+#include "ui/screens/KLBaseController.h"
+
+namespace {
+
+class ScreensByNameTest : public kelotest::UIDriverTest {};
+
+TEST_F(ScreensByNameTest, EachNameMakesItsScreenWhichKeepsTheOpenersKeys) {
+    auto scene = alloc<SceneEntity>();
+    scene->_id = 5;
+    scene->name = "八达岭长城";
+    auto next = alloc<KLBaseController>();
+    next->init();
+    struct Row {
+        const char* opener;
+        const char* storyboard;  // nullptr: made by class name
+        const char* name;        // the class name, or the scene's identifier
+        const char* className;
+        std::vector<std::pair<std::string, Value>> keys;
+    };
+    const std::vector<Row> rows = {
+        {"the messages tab", nullptr, "KLFriendsListTableController", "KLFriendsListTableController", {}},
+        {"the me tab", nullptr, "KLMyPostListController", "KLMyPostListController", {}},
+        {"a user's profile page", nullptr, "KLUsePostListController", "KLUsePostListController",
+         {{"post_user_cid", Value("D970")}, {"isFromMyDynamic", Value(true)}}},
+        {"the route forms", nullptr, "KLRouteSearchingListController", "KLRouteSearchingListController",
+         {{"type", Value(std::int64_t{21})}, {"routeId", Value("50")}}},
+        {"the scene list", "KLBookDriverHome", "KLRouteTourismPublishController", "KLRouteTourismPublishController",
+         {{"sceneEntity", Value(scene)}}},
+        {"the route forms' certification", "CarInfo", "carInfoEdit", "KLCarInfoEditController", {{"next", Value(next)}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.opener) + ": " + row.name);
+        UIViewControllerRef screen;
+        if (row.storyboard) {
+            screen = ScreenOpening::instantiateViewControllerWithIdentifier(row.storyboard, row.name);
+            if (screen) {
+                for (const auto& [key, value] : row.keys) screen->setValueForKey(value, key);
+            }
+        } else {
+            ValueDictionary arguments;
+            for (const auto& [key, value] : row.keys) arguments.set(key, value);
+            screen = ScreenOpening::controllerOfClass(row.name, arguments);
+        }
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->className(), row.className);
+        for (const auto& [key, value] : row.keys) EXPECT_EQ(screen->valueForKey(key), value) << key;
+    }
+}
+
+}  // namespace
