@@ -3,7 +3,9 @@
 # Sources are collected by glob so that adding a class is adding its files. Files named
 # *_test.cpp go to the folder's test executable, never into the library.
 
-set(KELO_WARNINGS -Wall -Wextra)
+# Designated initializers leave the members they skip at their defaults on purpose (link
+# structs); GCC 12 still warns for those, later versions do not.
+set(KELO_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
 # Test programs: their own code is not what is measured or shipped, so it is compiled with
 # -O1 (a quarter cheaper than -O2) in bigger unity batches; the libraries they test keep the

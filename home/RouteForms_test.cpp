@@ -3,12 +3,13 @@
 // loading state, the parameters, the voice note's sequence, the intercity form's remembered
 // end and the tourism form's times and scene.
 
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "booking/BookingTest_test.h"
 #include "booking/KLAddressView.h"
 #include "booking/KLFunctionView.h"
-#include "booking/KLLeaveMessageController.h"
 #include "booking/KLRoundTimeTabView.h"
 #include "booking/KLTimeView.h"
 #include "core/location/KLLocationService.h"
@@ -25,9 +26,12 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSKeyedArchiver.h"
+#include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "shell/links/KLLinks.h"
+#include "shell/links/KLMessageEditorLink.h"
 #include "shell/routing/KLAdView.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/PlainNavigation.h"
@@ -275,16 +279,27 @@ TEST_F(RouteFormsTest, TheSceneAndTheMessageRowOnceTimeAndPlacesAreSet) {
     EXPECT_FALSE(shows("留言可以录制语音啦，赶紧来试试"));
 
     // The row opens the driver's message editor over the form; its answer lands on the row.
+    std::vector<KLMessageEditorLink> editors;
+    auto editorScreen = alloc<UIViewController>();
+    editorScreen->init();
+    KLLinks::table().messageEditor.install([&](const KLMessageEditorLink& link) -> UIViewControllerRef {
+        editors.push_back(link);
+        return editorScreen;
+    });
     check(ui.tap(UIViewRef(form->messageLeaveView()->msgLeaveBtn())));
     ui.settle();
     auto presented = form->presentedViewController();
     ASSERT_TRUE(presented);
-    auto editor = std::dynamic_pointer_cast<KLLeaveMessageController>(
-        std::dynamic_pointer_cast<UINavigationController>(presented)->topViewController());
-    ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->delegate(), std::static_pointer_cast<KLMessageDelegate>(form->messageLeaveView()));
-    EXPECT_FALSE(sent("/Route/getRouteBaseCommentList").empty()) << "the driver's phrases";
-    form->messageLeaveView()->messageDidFinishedVoiceRecordDurationURL("准时出发", std::nullopt, 0, std::nullopt);
+    EXPECT_EQ(std::dynamic_pointer_cast<UINavigationController>(presented)->topViewController(), editorScreen);
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_TRUE(editors[0].asDriver);
+    EXPECT_EQ(editors[0].rideType, form->type());
+    EXPECT_EQ(editors[0].message, "");
+    EXPECT_FALSE(editors[0].voice);
+    auto delegate = editors[0].delegate.lock();
+    EXPECT_EQ(delegate, std::static_pointer_cast<KLMessageDelegate>(form->messageLeaveView()));
+    ASSERT_TRUE(delegate);
+    delegate->messageDidFinishedVoiceRecordDurationURL("准时出发", std::nullopt, 0, std::nullopt);
     EXPECT_EQ(form->messageLeaveView()->msgLeaveBtn()->titleForState(UIControlStateNormal), "已留言");
 }
 
