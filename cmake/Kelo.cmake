@@ -8,13 +8,14 @@
 set(KELO_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
 # Test programs: their own code is not what is measured or shipped, so it is compiled with
-# -O1 (a quarter cheaper than -O2) in bigger unity batches; the libraries they test keep the
+# -O1 (a quarter cheaper than -O2) in bigger unity batches (their headers, gtest and the
+# fixtures, cost more than the libraries'); the libraries they test keep the
 # build's optimisation. The sanitizer and debug builds keep their own flags.
 function(kelo_test_program_options target)
   if(NOT KELO_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE -O1)
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 32)
 endfunction()
 
 # kelo_test_bound(test seconds): the time after which ctest stops a test as hung. The bounds
