@@ -21,6 +21,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
+#include "tests/support/StandIns.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 #include "ui/screens/KLBaseController.h"
 #include "ui/screens/KLBaseNavigationController.h"
@@ -37,10 +38,10 @@ public:
 };
 
 void registerTourismFormStandIn() {
-    if (NSClassFromString("KLRouteTourismPublishController")) return;
-    platform::ClassRegistry::add<TourismFormStandIn>("KLRouteTourismPublishController", [](auto& cls) {
+    const bool registered = kelotest::registerStandIn<TourismFormStandIn>("KLRouteTourismPublishController", [](auto& cls) {
         cls.property("sceneEntity", &TourismFormStandIn::sceneEntity);
     });
+    if (!registered) return;
     platform::registerStoryboard("KLBookDriverHome").scene("KLRouteTourismPublishController", [] {
         return alloc<TourismFormStandIn>();
     });

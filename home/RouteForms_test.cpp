@@ -35,6 +35,7 @@
 #include "shell/routing/KLAdView.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/PlainNavigation.h"
+#include "tests/support/StandIns.h"
 #include "ui/KLAlertManager.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/screens/KLBaseController.h"
@@ -97,17 +98,13 @@ public:
 };
 
 void registerRouteFormStandIns() {
-    if (!NSClassFromString("KLRouteSearchingListController")) {
-        platform::ClassRegistry::add<SearchingListStandIn>("KLRouteSearchingListController", [](auto& cls) {
-            cls.property("type", &SearchingListStandIn::type);
-            cls.property("routeId", &SearchingListStandIn::routeId);
-        });
-    }
-    if (!NSClassFromString("KLCarInfoEditController")) {
-        platform::ClassRegistry::add<CarInfoEditorStandIn>("KLCarInfoEditController", [](auto& cls) {
-            cls.property("next", &CarInfoEditorStandIn::next);
-        });
-    }
+    kelotest::registerStandIn<SearchingListStandIn>("KLRouteSearchingListController", [](auto& cls) {
+        cls.property("type", &SearchingListStandIn::type);
+        cls.property("routeId", &SearchingListStandIn::routeId);
+    });
+    kelotest::registerStandIn<CarInfoEditorStandIn>("KLCarInfoEditController", [](auto& cls) {
+        cls.property("next", &CarInfoEditorStandIn::next);
+    });
 }
 
 UIViewControllerRef searchingList(const UIViewControllerRef& screen) {

@@ -11,6 +11,7 @@
 
 #include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
+#include "tests/support/StandIns.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderInfoChild.h"
 #include "trip/detail/KLOrderInfoFactory.h"
@@ -83,25 +84,20 @@ private:
     std::shared_ptr<MapLineEntity> line_;
 };
 
-template <class T>
-void registerDouble(const char* name) {
-    if (!NSClassFromString(name)) platform::ClassRegistry::add<T>(name, [](auto&) {});
-}
-
 inline void registerTripDoubles() {
-    registerDouble<DriverOrderDouble>("KLDriverOrderController");
-    registerDouble<ToPassengerOrderDouble>("KLToPassengerOrderController");
-    registerDouble<ChildDouble<1>>("KLWaitingMainController");
-    registerDouble<ChildDouble<2>>("KLPassengerRidingHeaderController");
-    registerDouble<ChildDouble<3>>("KLDriverInfoActionController");
-    registerDouble<ChildDouble<4>>("KLPassengerRidingMainController");
-    registerDouble<ChildDouble<5>>("KLPassengerFinishedMainController");
-    registerDouble<ChildDouble<6>>("KLPassengerCancelledMainController");
-    registerDouble<ChildDouble<7>>("KLPassengerInfoActionController");
-    registerDouble<ChildDouble<8>>("KLDriverRidingMainController");
-    registerDouble<ChildDouble<9>>("KLDriverFinishedMainController");
-    registerDouble<ChildDouble<10>>("KLDriverCancelledMainController");
-    registerDouble<ChildDouble<11>>("KLToPassengerMainController");
+    kelotest::registerStandIn<DriverOrderDouble>("KLDriverOrderController");
+    kelotest::registerStandIn<ToPassengerOrderDouble>("KLToPassengerOrderController");
+    kelotest::registerStandIn<ChildDouble<1>>("KLWaitingMainController");
+    kelotest::registerStandIn<ChildDouble<2>>("KLPassengerRidingHeaderController");
+    kelotest::registerStandIn<ChildDouble<3>>("KLDriverInfoActionController");
+    kelotest::registerStandIn<ChildDouble<4>>("KLPassengerRidingMainController");
+    kelotest::registerStandIn<ChildDouble<5>>("KLPassengerFinishedMainController");
+    kelotest::registerStandIn<ChildDouble<6>>("KLPassengerCancelledMainController");
+    kelotest::registerStandIn<ChildDouble<7>>("KLPassengerInfoActionController");
+    kelotest::registerStandIn<ChildDouble<8>>("KLDriverRidingMainController");
+    kelotest::registerStandIn<ChildDouble<9>>("KLDriverFinishedMainController");
+    kelotest::registerStandIn<ChildDouble<10>>("KLDriverCancelledMainController");
+    kelotest::registerStandIn<ChildDouble<11>>("KLToPassengerMainController");
 }
 
 }  // namespace triptest

@@ -22,6 +22,7 @@
 #include "shell/routing/KLWebViewController.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/PlainNavigation.h"
+#include "tests/support/StandIns.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/screens/KLBaseController.h"
 #include "ui/screens/KLBaseNavigationController.h"
@@ -39,8 +40,7 @@ public:
 };
 
 void routerTestRegisterPano() {
-    if (NSClassFromString("KLPanoController")) return;
-    platform::ClassRegistry::add<RouterTestPanoController>("KLPanoController", [](auto& cls) {
+    kelotest::registerStandIn<RouterTestPanoController>("KLPanoController", [](auto& cls) {
         cls.property("latitude", &RouterTestPanoController::latitude);
         cls.property("longitude", &RouterTestPanoController::longitude);
         cls.property("short_address", &RouterTestPanoController::short_address);

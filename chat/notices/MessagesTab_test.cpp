@@ -17,6 +17,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "shell/session/KLReddotInfo.h"
 #include "tests/support/PlainNavigation.h"
+#include "tests/support/StandIns.h"
 #include "ui/screens/KLBaseController.h"
 
 namespace {
@@ -26,8 +27,7 @@ namespace {
 class FriendsListStandIn : public KLBaseController {};
 
 void registerFriendsListStandIn() {
-    if (!NSClassFromString("KLFriendsListTableController"))
-        platform::ClassRegistry::add<FriendsListStandIn>("KLFriendsListTableController", [](auto&) {});
+    kelotest::registerStandIn<FriendsListStandIn>("KLFriendsListTableController");
 }
 
 class MessagesTabTest : public chattest::ChatTest {

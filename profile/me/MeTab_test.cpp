@@ -29,6 +29,7 @@
 #include "ratings/KLAllJudgementsViewController.h"
 #include "shell/routing/KLWebViewController.h"
 #include "shell/session/KLReddotInfo.h"
+#include "tests/support/StandIns.h"
 #include "ui/UIView+Reddot.h"
 #include "ui/screens/KLBaseController.h"
 
@@ -39,8 +40,7 @@ namespace {
 class MyPostsStandIn : public KLBaseController {};
 
 void registerMyPostsStandIn() {
-    if (!NSClassFromString("KLMyPostListController"))
-        platform::ClassRegistry::add<MyPostsStandIn>("KLMyPostListController", [](auto&) {});
+    kelotest::registerStandIn<MyPostsStandIn>("KLMyPostListController");
 }
 
 class MeTabTest : public kelotest::AccountTest {

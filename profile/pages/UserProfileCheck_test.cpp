@@ -23,6 +23,7 @@
 #include "profile/pages/KLUserProfileCheckController.h"
 #include "ratings/KLUserMoreCommentsViewController.h"
 #include "shell/links/LinkRecorder_test.h"
+#include "tests/support/StandIns.h"
 #include "ui/KLAlertManager.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/overlays/KLActionSheetController.h"
@@ -59,8 +60,7 @@ public:
 };
 
 void registerUserPostsStandIn() {
-    if (NSClassFromString("KLUsePostListController")) return;
-    platform::ClassRegistry::add<UserPostsStandIn>("KLUsePostListController", [](auto& cls) {
+    kelotest::registerStandIn<UserPostsStandIn>("KLUsePostListController", [](auto& cls) {
         cls.property("post_user_cid", &UserPostsStandIn::post_user_cid);
         cls.property("isFromMyDynamic", &UserPostsStandIn::isFromMyDynamic);
     });
