@@ -89,7 +89,7 @@ void KLSceneTableController::startLoading() {
 void KLSceneTableController::reloadSceneInfosList() {
     ValueDictionary params{{"role", role_}, {"page", static_cast<std::int64_t>(page_)}, {"page_size", kPageSize}};
     if (KLAuth::isLoggedIn()) params.set("user_cid", KLAuth::userCid().value_or(""));
-    const std::uint64_t serial = ++sceneSerial_;
+    const NewestReply::Ticket serial = sceneReplies_.next();
     const std::int32_t page = page_;
     std::weak_ptr<KLSceneTableController> weak = weakSelf<KLSceneTableController>();
     KLPhpClient::request(
@@ -111,8 +111,8 @@ void KLSceneTableController::reloadSceneInfosList() {
         });
 }
 
-void KLSceneTableController::sceneReplyArrived(std::uint64_t serial, std::int32_t page, const std::optional<Json>& reply) {
-    if (serial != sceneSerial_) {
+void KLSceneTableController::sceneReplyArrived(NewestReply::Ticket serial, std::int32_t page, const std::optional<Json>& reply) {
+    if (!sceneReplies_.isNewest(serial)) {
         // Overtaken by a newer request: its reply decides.
         if (page > 1) droppedLoad_ = true;
         return;
@@ -143,8 +143,8 @@ void KLSceneTableController::sceneReplyArrived(std::uint64_t serial, std::int32_
     endBusyStates(page);
 }
 
-void KLSceneTableController::sceneRequestFailed(std::uint64_t serial, std::int32_t page, const std::optional<std::string>& message) {
-    if (serial != sceneSerial_) {
+void KLSceneTableController::sceneRequestFailed(NewestReply::Ticket serial, std::int32_t page, const std::optional<std::string>& message) {
+    if (!sceneReplies_.isNewest(serial)) {
         if (page > 1) droppedLoad_ = true;
         return;
     }

@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "booking/KLSceneInfosCell.h"
+#include "core/api/NewestReply.h"
 #include "map/KLDetailAdressController.h"
 #include "platform/foundation/values/Value.h"
 #include "ui/controls/KLCarouselView.h"
@@ -81,14 +82,14 @@ public:
     std::optional<UIViewRef> tableViewViewForHeaderInSection(const UITableViewRef& tableView, NSInteger section) override;
 
 private:
-    void sceneReplyArrived(std::uint64_t serial, std::int32_t page, const std::optional<Json>& reply);
-    void sceneRequestFailed(std::uint64_t serial, std::int32_t page, const std::optional<std::string>& message);
+    void sceneReplyArrived(NewestReply::Ticket serial, std::int32_t page, const std::optional<Json>& reply);
+    void sceneRequestFailed(NewestReply::Ticket serial, std::int32_t page, const std::optional<std::string>& message);
     void endBusyStates(std::int32_t page);
 
     std::int64_t role_ = 1;
     std::int32_t page_ = 1;
     std::int32_t appliedPage_ = 0;  // the last page whose reply was applied
-    std::uint64_t sceneSerial_ = 0;
+    NewestReply sceneReplies_;
     bool droppedLoad_ = false;  // a load-more request was overtaken
     std::shared_ptr<KLCarouselView> carousel_;
     std::optional<ValueArray> banners_;

@@ -166,12 +166,11 @@ void KLOrderInfoBaseController::reloadInfos() {
     std::weak_ptr<KLOrderInfoBaseController> weak = weakSelf<KLOrderInfoBaseController>();
     // Replies may cross: an older reload read the order before a newer one and must not
     // replace what the newer one showed.
-    const int generation = reloadCount_;
     KLPhpClient::request(
         kOrderDetailPath, params,
-        [weak, generation](const NSErrorPtr&, const std::optional<Json>& reply) {
+        detailReplies_.newestOnly([weak](const NSErrorPtr&, const std::optional<Json>& reply) {
             auto me = weak.lock();
-            if (!me || !reply || me->reloadCount_ != generation) return;
+            if (!me || !reply) return;
             me->setOrderInfos(*reply);
             // A screen a child pushed (the rating, a chat) still reports to that child: rebuild
             // once the page shows again.
@@ -180,7 +179,7 @@ void KLOrderInfoBaseController::reloadInfos() {
             } else {
                 me->rebuildOnAppear_ = true;
             }
-        },
+        }),
         nullptr);
 }
 

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "core/api/NewestReply.h"
 #include "platform/foundation/values/Json.h"
 #include "shell/links/KLOrderEntry.h"
 #include "ui/screens/KLBaseController.h"
@@ -94,6 +95,7 @@ private:
     bool rebuildOnAppear_ = false;
     bool observing_ = false;
     int reloadCount_ = 0;
+    NewestReply detailReplies_;
     std::string listening_;
 };
 using KLOrderInfoBaseControllerRef = std::shared_ptr<KLOrderInfoBaseController>;

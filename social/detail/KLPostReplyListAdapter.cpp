@@ -43,11 +43,10 @@ void KLPostReplyListAdapter::request(Handler handler) {
     params.set("post_id", postId_);
     params.set("page", std::to_string(currentPage_));
     params.set("page_size", std::to_string(pageSize_));
-    const std::uint64_t serial = ++requestSerial_;
     auto weak = weakSelf<KLPostReplyListAdapter>();
-    KLPhpClient::request(kRepliesPath, params, [weak, serial, handler](const NSErrorPtr& error, const std::optional<Json>& reply) {
+    KLPhpClient::request(kRepliesPath, params, replies_.newestOnly([weak, handler](const NSErrorPtr& error, const std::optional<Json>& reply) {
         auto me = weak.lock();
-        if (!me || serial != me->requestSerial_) return;
+        if (!me) return;
         me->loading_ = Loading::None;
         const bool ok = !error && reply && KLPhpClient::replyHasCode(*reply, 0) && reply->contains("list") &&
                         (*reply)["list"].is_array();
@@ -69,7 +68,7 @@ void KLPostReplyListAdapter::request(Handler handler) {
             message = error->localizedDescription();
         }
         if (handler) handler(message);
-    });
+    }));
 }
 
 void KLPostReplyListAdapter::setFilterWithCallback(const ValueDictionary& filter, Handler handler) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api/NewestReply.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/values/Value.h"
@@ -57,7 +58,7 @@ private:
     ValueDictionary options_;
     Loading loading_ = Loading::None;
     // Counts requests; a reply of an earlier one than the latest is abandoned.
-    std::uint64_t requestSerial_ = 0;
+    NewestReply replies_;
     std::vector<Json> currentPosts_;
     std::string postId_;
     long type_ = 0;

@@ -54,7 +54,6 @@ void KLPostListAdapter::setFilter(const ValueDictionary& options, Callback callb
 }
 
 void KLPostListAdapter::start(bool reloading, Callback callback) {
-    ++generation_;
     loading_ = true;
     reloading_ = reloading;
     if (reloading) {
@@ -74,16 +73,14 @@ void KLPostListAdapter::request(Callback callback) {
     addListParameters(params);
     if (auto cid = KLAuth::userCid()) params.set("user_cid", *cid);
     auto me = self<KLPostListAdapter>();
-    const std::uint64_t generation = generation_;
+    // A reply of a request that a later one abandoned is dropped.
     KLPhpClient::request(path(), params,
-                         [me, generation, callback = std::move(callback)](const NSErrorPtr& error, const std::optional<Json>& reply) {
-                             me->finish(generation, error, reply, callback);
-                         });
+                         replies_.newestOnly([me, callback = std::move(callback)](const NSErrorPtr& error, const std::optional<Json>& reply) {
+                             me->finish(error, reply, callback);
+                         }));
 }
 
-void KLPostListAdapter::finish(std::uint64_t generation, const NSErrorPtr& error, const std::optional<Json>& reply,
-                               const Callback& callback) {
-    if (generation != generation_) return;  // abandoned by a later reload
+void KLPostListAdapter::finish(const NSErrorPtr& error, const std::optional<Json>& reply, const Callback& callback) {
     loading_ = false;
     const Json* list = nullptr;
     if (reply && reply->is_object() && KLPhpClient::replyHasCode(reply, 0)) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api/NewestReply.h"
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/Json.h"
@@ -78,7 +79,7 @@ protected:
 
 private:
     void start(bool reloading, Callback callback);
-    void finish(std::uint64_t generation, const NSErrorPtr& error, const std::optional<Json>& reply, const Callback& callback);
+    void finish(const NSErrorPtr& error, const std::optional<Json>& reply, const Callback& callback);
 
     std::int64_t currentPage_ = 0;
     std::int64_t arrivedPage_ = 0;  // the last page whose reply arrived (0 after a reload starts)
@@ -87,7 +88,7 @@ private:
     ValueDictionary options_;
     bool loading_ = false;
     bool reloading_ = false;
-    std::uint64_t generation_ = 0;  // a reply of another generation was abandoned
+    NewestReply replies_;  // a reply of a request started before the newest is abandoned
     std::int64_t type_ = 0;
     std::shared_ptr<SysAdEventEntity> sysAdEntity_;
 };

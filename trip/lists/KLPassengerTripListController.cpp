@@ -82,8 +82,7 @@ void KLPassengerTripListController::loadRideListRequestWithPageAndStatus(long pa
     if (overlay) UIView_Loading::showLoading(contentView());
     if (waterView_) waterView_->setHidden(true);
     failureMark_.hide();
-    if (page == 1) ++listGeneration_;
-    const long generation = listGeneration_;
+    const PagedReplies::Ticket ticket = pages_.next(page);
     ValueDictionary params;
     if (auto cid = KLAuth::userCid()) params.set("user_cid", *cid);
     params.set("filter_by", status);
@@ -101,13 +100,14 @@ void KLPassengerTripListController::loadRideListRequestWithPageAndStatus(long pa
     };
     HttpManager::sharedHttpManager()->httpRequestWithURL(
         "V3/BookingPassenger/getBookingRideList", params,
-        [weak, endLoading, page, generation](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model,
+        [weak, endLoading, page, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model,
                                              const ErrorEntityPtr& reply) {
             auto me = weak.lock();
             if (!me) return;
             if (reply && reply->code() != 0) {
                 me->requestFailed(page, reply->message().value_or(""));
-            } else if (generation == me->listGeneration_ && (page == 1 || page == me->loadedPage_ + 1)) {
+            } else if (me->pages_.accepts(ticket)) {
+                me->pages_.applied(ticket);
                 me->reloadDatawithlist(std::dynamic_pointer_cast<BookingRideList>(model), page);
             } else if (page > 1 && me->mainTableView_) {
                 // Dropped: the footer goes back to what the rows have.
@@ -133,7 +133,6 @@ void KLPassengerTripListController::reloadDatawithlist(const std::shared_ptr<Boo
         mainTableView_->doAfterRequestSuccessAndHavaMore(page == 1, more);
         if (auto table = mainTableView_->table()) table->reloadData();
     }
-    loadedPage_ = page;
     currentPage_ = more ? page + 1 : page;
     auto table = mainTableView_ ? mainTableView_->table() : nullptr;
     if (total == 0 && table) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api/NewestReply.h"
 #include "trip/lists/TripListFailureMark.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/screens/KLBaseController.h"
@@ -76,10 +77,8 @@ private:
     long currentPage_ = 1;
     long page_size_ = kPageSize;
     bool isfresh_ = false;
-    // Bumped by every first-page request: older replies are stale.
-    long listGeneration_ = 0;
-    // The last page the rows hold (0: none yet).
-    long loadedPage_ = 0;
+    // Each reply lands as the page it asked for: a first page drops older replies.
+    PagedReplies pages_;
     UIViewRef waterView_;
     TripListFailureMark failureMark_;
 };
