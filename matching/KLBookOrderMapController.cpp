@@ -80,7 +80,7 @@ void KLBookOrderMapController::loadOrderList() {
     params.set("page_size", "40");
     std::weak_ptr<KLBookOrderMapController> weak = self<KLBookOrderMapController>();
     KLPhpClient::request("/BookingDriver/getNearbyBookingRideList", params,
-                         [weak](const NSErrorPtr&, const std::optional<Json>& reply) {
+                         orderReplies_.newestOnly([weak](const NSErrorPtr&, const std::optional<Json>& reply) {
                              auto me = weak.lock();
                              if (!me) return;
                              me->loaded_ = true;
@@ -93,7 +93,7 @@ void KLBookOrderMapController::loadOrderList() {
                              }
                              me->reloadPoints();
                              me->strip_->reloadDatas(me->orders_);
-                         });
+                         }));
 }
 
 void KLBookOrderMapController::reloadPoints() {

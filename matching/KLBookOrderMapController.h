@@ -5,11 +5,13 @@
 // cards on its card; paging the strip selects the matching marker; a tap on the empty map puts
 // everything back. The refresh button loads again ("/BookingDriver/getNearbyBookingRideList"
 // with "filter_by" "map", page "1", size "40", the centre and the login token); without a
-// location it does nothing. Until a load has completed, every borrowing of the map loads.
+// location it does nothing. Until a load has completed, every borrowing of the map loads. Only
+// the newest load's reply is shown: an earlier one landing late is dropped.
 
 #include <memory>
 #include <vector>
 
+#include "core/api/NewestReply.h"
 #include "map/KLMapController.h"
 #include "platform/foundation/values/Json.h"
 #include "ui/LoopScrollView.h"
@@ -46,4 +48,5 @@ private:
     KLMapRouteRef selectedRoute_;
     std::shared_ptr<KLOrderInfoScrollView> strip_;
     bool loaded_ = false;
+    NewestReply orderReplies_;
 };

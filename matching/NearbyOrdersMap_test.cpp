@@ -151,6 +151,25 @@ TEST_F(NearbyOrdersMapTest, SelectingDrawsTheRouteAndRaisesTheStripUntilTheMapIs
     EXPECT_TRUE(page->cardStrip()->datas().empty());
 }
 
+// Two loads on their way (a borrowing of the map, then the refresh button): the first one's
+// reply, held back, lands last and the markers stay the second's.
+TEST_F(NearbyOrdersMapTest, AnOlderLoadLandingLastIsDropped) {
+    placeDevice(31.2300, 121.4700);
+    login("d-1", "secret-token-123");
+    auto& older = answer("/BookingDriver/getNearbyBookingRideList", listReply(orders(3))).hold().times(1);
+    auto page = openMap();
+    ASSERT_EQ(older.hitCount(), 1);
+    answer("/BookingDriver/getNearbyBookingRideList", listReply(orders(1)));
+    page->loadOrderList();
+    settle();
+    ASSERT_EQ(page->orderPoints().size(), 1u);
+    older.release();
+    settle();
+    EXPECT_EQ(page->orderPoints().size(), 1u);
+    EXPECT_EQ(page->orderList().size(), 1u);
+    EXPECT_EQ(page->cardStrip()->datas().size(), 1u);
+}
+
 TEST_F(NearbyOrdersMapTest, TheStripLoopsFromTwoOrdersAndReusesAFewCards) {
     auto strip = alloc<KLOrderInfoScrollView>();
     strip->initWithFrame(CGRectMake(10, 0, 355, 124));

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/RideItemInfoEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/session/GlobalObj.h"
 #include "platform/foundation/bundle/NSBundle.h"
@@ -24,6 +25,7 @@
 #include "ratings/KLCheatInOrderViewController.h"
 #include "ratings/KLComplainReasonCell.h"
 #include "ratings/RatingsScreenTest_test.h"
+#include "tests/support/HeldReplies.h"
 
 namespace {
 
@@ -184,6 +186,27 @@ TEST_F(DriverAppealTest, FortyFiveOrdersComeInThreePages) {
     EXPECT_EQ(screen->dataSource().size(), 45u);
     EXPECT_NE(peer.requestsTo(kOrdersPath)[2].body.find("page=3"), std::string::npos);
     EXPECT_FALSE(shows("暂无订单"));
+}
+
+// A pull while the next page is on its way: the older page, landing last, adds nothing.
+TEST_F(DriverAppealTest, APullDropsThePageAskedBeforeIt) {
+    std::vector<int> first, second;
+    for (int i = 0; i < 20; ++i) first.push_back(1000 + i);
+    for (int i = 0; i < 20; ++i) second.push_back(2000 + i);
+    auto screen = openOrders(ordersPage(first, 45));
+    kelotest::HeldReplies held(peer.baseURL());
+    auto& next = held.hold(kOrdersPath, ordersPage(second, 45).dump(), 2);
+    screen->sendRequset(false);
+    peer.answer(kOrdersPath, 200, ordersPage({7, 8, 9}, 3).dump());
+    screen->sendRequset(true);
+    ASSERT_TRUE(runUntil([&] { return screen->dataSource().size() == 3u; }));
+    next.release();
+    ASSERT_TRUE(held.land());
+    ui.settle();
+    ASSERT_EQ(screen->dataSource().size(), 3u);
+    EXPECT_EQ(screen->dataSource().front()->_id, 7);
+    EXPECT_FALSE(screen->hasMore());
+    EXPECT_EQ(screen->page(), 1);
 }
 
 TEST_F(DriverAppealTest, TicksFollowTheirOrdersAcrossARefresh) {

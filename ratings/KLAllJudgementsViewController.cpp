@@ -159,11 +159,17 @@ void KLAllJudgementsViewController::requestPage(long role, std::int64_t page) {
     params.set(role == 2 ? "driver_cid" : "passenger_cid", userCid_);
     const char* path = role == 2 ? "/BookingPassenger/getDriverAllReviewList" : "/BookingDriver/getPassengerAllReviewList";
     std::weak_ptr<KLAllJudgementsViewController> weak = weakSelf<KLAllJudgementsViewController>();
-    KLPhpClient::request(path, params, [weak, role, page](const NSErrorPtr& error, const std::optional<Json>& reply) {
+    const PagedReplies::Ticket ticket = (role == 2 ? driverPages_ : passengerPages_).next(page);
+    KLPhpClient::request(path, params, [weak, role, page, ticket](const NSErrorPtr& error, const std::optional<Json>& reply) {
         auto me = weak.lock();
         if (!me) return;
         auto& data = role == 2 ? me->driverData_ : me->passengerData_;
         const bool shown = role == me->currentRole_;
+        // A page asked before the role's latest refresh: the refresh's reply decides its list.
+        if (!(role == 2 ? me->driverPages_ : me->passengerPages_).isNewestGeneration(ticket)) {
+            if (shown && page != 1) me->stopLoading();
+            return;
+        }
         if (reply && KLPhpClient::replyHasCode(*reply, 0)) {
             data.applyPage(*reply, page);
             if (shown) {

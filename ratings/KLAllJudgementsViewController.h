@@ -7,7 +7,8 @@
 // appeal it; the right bar button leads to the reviews the user gave.
 //
 // Each role pages on its own; a page reply is applied to the role it asked for, and the table
-// reloads only when that role is shown. Switching back to a loaded role asks nothing.
+// reloads only when that role is shown; a reply asked before the role's latest refresh is
+// dropped. Switching back to a loaded role asks nothing.
 
 #include <map>
 #include <memory>
@@ -16,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/api/NewestReply.h"
 #include "platform/foundation/values/Json.h"
-
 #include "ratings/KLUserCommentsCell.h"
 #include "ui/overlays/KLInputViewController.h"
 #include "ui/screens/KLRefreshTableController.h"
@@ -126,6 +127,8 @@ private:
     bool isJudgingMe_ = false;
     KLAllJudgementsTableViewDataSource passengerData_;
     KLAllJudgementsTableViewDataSource driverData_;
+    PagedReplies passengerPages_;
+    PagedReplies driverPages_;
     std::shared_ptr<KLSegementControl> segmentControl_;
     UIViewRef switchHeader_;
     std::shared_ptr<KLInputViewController> inputController_;

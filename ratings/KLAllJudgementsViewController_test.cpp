@@ -20,6 +20,7 @@
 #include "ratings/KLJudgementScoreCell.h"
 #include "ratings/KLReviewItem.h"
 #include "ratings/RatingsScreenTest_test.h"
+#include "tests/support/HeldReplies.h"
 #include "ui/KLSegementControl.h"
 
 namespace {
@@ -92,6 +93,30 @@ TEST_F(AllJudgementsTest, PagesLoadWhileFewerAreHeldThanTheTotal) {
     screen->startLoading();
     settleRequests(kDriverList, 3);
     EXPECT_EQ(table()->numberOfRowsInSection(0), 26);
+    EXPECT_FALSE(screen->canLoadMore());
+}
+
+// Two refreshes whose replies cross, and a next page asked before the second: the list is the
+// newer refresh's.
+TEST_F(AllJudgementsTest, RepliesAskedBeforeTheLatestRefreshAreDropped) {
+    open(2, reviewsPage(1, 20, 45));
+    kelotest::HeldReplies held(peer.baseURL());
+    auto& next = held.hold(kDriverList, reviewsPage(21, 20, 45).dump(), 2);
+    auto& older = held.hold(kDriverList, reviewsPage(300, 4, 4).dump(), 1);
+    screen->startLoading();
+    screen->startRefreshing();
+    ASSERT_TRUE(runUntil([&] { return next.hitCount() == 1 && older.hitCount() == 1; }));
+    peer.answer(kDriverList, 200, reviewsPage(500, 2, 2).dump());
+    screen->startRefreshing();
+    ASSERT_TRUE(runUntil([&] { return screen->driverData().dataSource.size() == 2u; }));
+    older.release();
+    next.release();
+    ASSERT_TRUE(held.land());
+    ui.settle();
+    const Json& rows = screen->driverData().dataSource;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["id"], 500);
+    EXPECT_EQ(table()->numberOfRowsInSection(0), 3);
     EXPECT_FALSE(screen->canLoadMore());
 }
 

@@ -80,15 +80,20 @@ void KLBlackListViewController::loadPage(std::int64_t page) {
     params.set("page_size", std::to_string(pageSize_));
     params.set("page", std::to_string(page));
     std::weak_ptr<KLBlackListViewController> weak = weakSelf<KLBlackListViewController>();
+    // Reloads cross (a pull, each removal): a page lands only as the page it asked for.
+    const PagedReplies::Ticket ticket = pages_.next(page);
     HttpManager::sharedHttpManager()->httpRequestWithURL(
         "V3/User/getBlackList", params,
-        [weak](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
+        [weak, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
             auto me = weak.lock();
             if (!me) return;
-            if (status && status->code() != 0) {
+            if (!me->pages_.accepts(ticket)) {
+                // Overtaken: the newer request's reply decides.
+            } else if (status && status->code() != 0) {
                 KLNotifyView::showMessage(status->message().value_or(""));
             } else {
-                me->applyPage(std::dynamic_pointer_cast<BlackListEntity>(model));
+                me->pages_.applied(ticket);
+                me->applyPage(std::dynamic_pointer_cast<BlackListEntity>(model), ticket.page);
             }
             if (me->isfresh_ && me->blackListTable_) me->blackListTable_->hideLoadingView();
         },
@@ -101,9 +106,10 @@ void KLBlackListViewController::loadPage(std::int64_t page) {
         HttpModelClass::of<BlackListEntity>());
 }
 
-void KLBlackListViewController::applyPage(const std::shared_ptr<BlackListEntity>& page) {
+void KLBlackListViewController::applyPage(const std::shared_ptr<BlackListEntity>& page, std::int64_t asked) {
     addMore_ = page && page->hasmore;
-    const bool firstPage = currentPage_ == 1;
+    const bool firstPage = asked == 1;
+    currentPage_ = asked;
     if (firstPage) dataArray_.clear();
     if (page) dataArray_.insert(dataArray_.end(), page->blackList.begin(), page->blackList.end());
     // The mark says the whole list is empty: an empty later page under shown rows is no empty list.

@@ -3,12 +3,14 @@
 // down for page 1, "查看更多" below the rows while the server says there is more), each
 // unblocked by swiping its row ("删除"). An empty list shows the empty-list mark
 // ("目前无人上榜"); a refused page shows the server's message, a failed one the error's
-// description, and the rows shown stay.
+// description, and the rows shown stay. Each reply lands as the page it asked for: a reload
+// (a pull, a removal) drops the replies asked before it.
 
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "core/api/NewestReply.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/screens/KLBaseController.h"
 
@@ -53,7 +55,7 @@ public:
 
 private:
     void loadPage(std::int64_t page);
-    void applyPage(const std::shared_ptr<BlackListEntity>& page);
+    void applyPage(const std::shared_ptr<BlackListEntity>& page, std::int64_t asked);
     void showEmptyMark();
     void unblock(const std::shared_ptr<BlackUserInfoEntity>& user);
 
@@ -64,4 +66,5 @@ private:
     std::shared_ptr<KLWaterMarkView> waterView_;
     bool addMore_ = false;
     bool isfresh_ = false;
+    PagedReplies pages_;
 };

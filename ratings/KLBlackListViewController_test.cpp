@@ -19,6 +19,7 @@
 #include "ratings/KLBlackListTableViewCell.h"
 #include "ratings/KLBlackListViewController.h"
 #include "ratings/RatingsScreenTest_test.h"
+#include "tests/support/HeldReplies.h"
 #include "ui/KLWaterMarkView.h"
 
 namespace {
@@ -101,6 +102,41 @@ TEST_F(BlackListScreenTest, PagesOfTwentyGrowThroughTheFooterUntilNoMore) {
     screen->sendRequset(true);
     waitForPages(3);
     EXPECT_EQ(table()->numberOfRowsInSection(0), 3);
+}
+
+// Replies that cross: a pull while the next page is on its way, and two pulls (as two removals
+// make) whose older reply lands last. The rows are the newest pull's, once.
+TEST_F(BlackListScreenTest, RepliesThatCrossLandAsThePagesTheyAskedFor) {
+    open(blockedPage(1, 20, true));
+    kelotest::HeldReplies held(peer.baseURL());  // what no rule holds goes to the peer
+    auto rows = [&] {
+        std::vector<std::string> cids;
+        for (const auto& row : screen->dataArray()) cids.push_back(row->user_cid);
+        return cids;
+    };
+    auto land = [&](platform::ScriptedRule& rule) {
+        rule.release();
+        ASSERT_TRUE(held.land());
+        ui.settle();
+    };
+
+    auto& next = held.hold(kPagePath, blockedPage(21, 20, true).dump(), 2);
+    screen->loadMore();
+    peer.answer(kPagePath, 200, blockedPage(101, 5, false).dump());
+    screen->sendRequset(true);
+    ASSERT_TRUE(runUntil([&] { return rows().size() == 5; }));
+    land(next);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"c101", "c102", "c103", "c104", "c105"}));
+    EXPECT_EQ(screen->currentPage(), 1);
+
+    auto& older = held.hold(kPagePath, blockedPage(201, 3, false).dump(), 1);
+    peer.answer(kPagePath, 200, blockedPage(301, 2, false).dump());
+    screen->sendRequset(true);
+    screen->sendRequset(true);
+    ASSERT_TRUE(runUntil([&] { return rows().size() == 2; }));
+    land(older);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"c301", "c302"}));
+    EXPECT_EQ(table()->numberOfRowsInSection(0), 2);
 }
 
 TEST_F(BlackListScreenTest, AnEmptyLaterPageUnderShownRowsShowsNoMark) {

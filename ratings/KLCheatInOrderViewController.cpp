@@ -226,25 +226,31 @@ void KLCheatInOrderViewController::sendRequset(bool isFirstPage) {
     params.set("page", std::to_string(page_));
     params.set("page_size", std::to_string(pageSize_));
     std::weak_ptr<KLCheatInOrderViewController> weak = weakSelf<KLCheatInOrderViewController>();
+    // A pull while a page is on its way: each reply lands as the page it asked for.
+    const PagedReplies::Ticket ticket = pages_.next(page_);
     HttpManager::sharedHttpManager()->httpRequestWithURL(
         "V3/BookingDriver/getRideOrderList", params,
-        [weak](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
+        [weak, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
             auto me = weak.lock();
             if (!me) return;
             if (me->list_) me->list_->hideLoadingView();
+            if (!me->pages_.accepts(ticket)) return;
             if (status && status->code() != 0) return KLNotifyView::showMessage(status->message().value_or(""));
-            me->applyPage(std::dynamic_pointer_cast<BookingRideList>(model));
+            me->pages_.applied(ticket);
+            me->applyPage(std::dynamic_pointer_cast<BookingRideList>(model), static_cast<int>(ticket.page));
         },
-        [weak](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
+        [weak, ticket](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
             auto me = weak.lock();
             if (!me) return;
             if (me->list_) me->list_->hideLoadingView();
+            if (!me->pages_.accepts(ticket)) return;
             KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
         },
         HttpModelClass::of<BookingRideList>());
 }
 
-void KLCheatInOrderViewController::applyPage(const std::shared_ptr<BookingRideList>& reply) {
+void KLCheatInOrderViewController::applyPage(const std::shared_ptr<BookingRideList>& reply, int asked) {
+    page_ = asked;
     const long total = reply ? reply->total_count : 0;
     hasMore_ = static_cast<long>(page_) * pageSize_ < total;
     isFirst_ = page_ == 1;

@@ -3,13 +3,15 @@
 // ("V3/BookingDriver/getRideOrderList" with the filter "driver_complaint"), 20 a page, each
 // ticked or unticked by a tap on its row. The selection is keyed by the order's ride id (key
 // and value the id's text), so a tick stays on its order when a refresh moves the rows; it is
-// shared, not copied, with the appeal details screen that the OK button opens.
+// shared, not copied, with the appeal details screen that the OK button opens. Each reply lands
+// as the page it asked for: a pull drops the replies asked before it.
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/api/NewestReply.h"
 #include "platform/uikit/table/UITableViewCell.h"
 #include "ratings/KLAppealScreen.h"
 #include "ui/CustomTableViewController.h"
@@ -79,7 +81,7 @@ public:
     std::weak_ptr<UIButton> OKBtn;
 
 private:
-    void applyPage(const std::shared_ptr<BookingRideList>& page);
+    void applyPage(const std::shared_ptr<BookingRideList>& page, int asked);
     void updateMark();
 
     std::shared_ptr<CustomTableViewController> list_;
@@ -89,5 +91,6 @@ private:
     int pageSize_ = kPageSize;
     bool hasMore_ = false;
     bool isFirst_ = true;
+    PagedReplies pages_;
     UIViewRef mark_;
 };

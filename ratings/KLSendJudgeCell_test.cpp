@@ -16,6 +16,7 @@
 #include "ratings/KLSendJudgeController.h"
 #include "ratings/RatingsScreenTest_test.h"
 #include "shell/links/LinkRecorder_test.h"
+#include "tests/support/HeldReplies.h"
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"
 
@@ -137,6 +138,29 @@ TEST_F(SentReviewsTest, TwentyAllowOneMoreAndAnEmptyLaterPageKeepsTheList) {
     waitForRequests("/V3/User/getToDriverReviewList", 3);
     EXPECT_EQ(list->reviews()->size(), 20u);
     EXPECT_EQ(toasts().size(), toastsBefore);
+}
+
+// Two refreshes whose replies cross: the older, landing last, leaves the newer's list.
+TEST_F(SentReviewsTest, AnOlderRefreshLandingLastIsDropped) {
+    const char* path = "/V3/User/getToDriverReviewList";
+    peer.answer(path, 200, Json{{"code", 0}, {"reviews", Json::array({given("老李", 4, false)})}}.dump());
+    auto list = alloc<KLSendJudgeController>();
+    list->initWithRole(1);
+    pushScreen(list);
+    waitForRequests(path, 1);
+    kelotest::HeldReplies held(peer.baseURL());
+    auto& older = held.hold(path, Json{{"code", 0}, {"reviews", Json::array({given("老张", 3, false), given("老张", 3, false)})}}.dump());
+    list->startRefreshing();
+    ASSERT_TRUE(runUntil([&] { return older.hitCount() == 1; }));
+    peer.answer(path, 200, Json{{"code", 0}, {"reviews", Json::array({given("老赵", 5, true), given("老赵", 5, true), given("老赵", 5, true)})}}.dump());
+    list->startRefreshing();
+    ASSERT_TRUE(runUntil([&] { return list->reviews() && list->reviews()->size() == 3u; }));
+    older.release();
+    ASSERT_TRUE(held.land());
+    ui.settle();
+    ASSERT_TRUE(list->reviews());
+    EXPECT_EQ(list->reviews()->size(), 3u);
+    EXPECT_EQ((*list->reviews())[0]["driver_info"]["name"], "老赵");
 }
 
 }  // namespace

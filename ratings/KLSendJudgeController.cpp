@@ -68,9 +68,15 @@ void KLSendJudgeController::request(std::int64_t page) {
     params.set("page_size", kPageSize);
     const char* path = userRole_ != 2 ? "/User/getToDriverReviewList" : "/User/getToPassengerReviewList";
     std::weak_ptr<KLSendJudgeController> weak = weakSelf<KLSendJudgeController>();
-    KLPhpClient::request(path, params, [weak, page](const NSErrorPtr&, const std::optional<Json>& reply) {
+    const PagedReplies::Ticket ticket = pages_.next(page);
+    KLPhpClient::request(path, params, [weak, page, ticket](const NSErrorPtr&, const std::optional<Json>& reply) {
         auto me = weak.lock();
         if (!me) return;
+        // A page asked before the latest refresh: the refresh's reply decides the list.
+        if (!me->pages_.isNewestGeneration(ticket)) {
+            if (page != 1) me->stopLoading();
+            return;
+        }
         me->setCanLoadMore(false);
         if (reply && KLPhpClient::replyHasCode(*reply, 0)) {
             auto list = reply->find("reviews");

@@ -3,7 +3,8 @@
 // drivers (userRole 1, "/User/getToDriverReviewList") or to passengers (userRole 2,
 // "/User/getToPassengerReviewList"), 20 a page. The tab loads when it first appears and keeps
 // its list; a page of 20 allows one more. A refused or failed page changes nothing and shows
-// no message; an empty list shows "你还没有评价过别人".
+// no message; an empty list shows "你还没有评价过别人". A reply asked before the latest refresh
+// is dropped, whenever it lands.
 
 #include <map>
 #include <memory>
@@ -11,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/api/NewestReply.h"
 #include "platform/foundation/values/Json.h"
-
 #include "ui/screens/KLRefreshTableController.h"
 
 class KLSendJudgeCell;
@@ -51,6 +52,7 @@ private:
     long userRole_ = 1;
     std::optional<Json> reviews_;
     std::int64_t page_ = 1;
+    PagedReplies pages_;
     UIViewRef waterView_;
     std::shared_ptr<KLSendJudgeCell> measuringCell_;
     std::map<NSIndexPath, CGFloat> heights_;

@@ -154,22 +154,29 @@ void KLDiscountViewController::loadInfoDataWithPage(std::int64_t page) {
     params.set("page_size", std::string("20"));
     if (!isMenu_) params.set("ride_id", std::to_string(rideEntity_ ? rideEntity_->_id : 0));
     std::weak_ptr<KLDiscountViewController> weak = weakSelf<KLDiscountViewController>();
+    // A pull or an added coupon while a page is on its way: each reply lands as the page it
+    // asked for.
+    const PagedReplies::Ticket ticket = pages_.next(page);
     HttpManager::sharedHttpManager()->httpRequestWithURL(
         "V3/Menu/getMyCouponsInfo", params,
-        [weak](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
+        [weak, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
             auto me = weak.lock();
             if (!me) return;
-            if (!status || status->code() != 0) {
+            if (!me->pages_.accepts(ticket)) {
+                // Overtaken: the newer request's reply decides.
+            } else if (!status || status->code() != 0) {
                 KLNotifyView::showMessage(status ? status->message().value_or("") : std::string());
             } else {
+                me->pages_.applied(ticket);
+                me->currentPage_ = ticket.page;
                 me->reloadDateWithjsonModel(std::dynamic_pointer_cast<CouponListEntity>(model));
             }
             if (me->isfresh_ && me->list_) me->list_->hideLoadingView();
         },
-        [weak](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
+        [weak, ticket](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
             auto me = weak.lock();
             if (!me) return;
-            KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
+            if (me->pages_.accepts(ticket)) KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
             if (me->isfresh_ && me->list_) me->list_->hideLoadingView();
         },
         HttpModelClass::of<CouponListEntity>());

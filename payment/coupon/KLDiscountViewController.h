@@ -7,7 +7,8 @@
 //
 // Pages come from "V3/Menu/getMyCouponsInfo" 20 at a time; a page reports more while
 // page × 10 is below "total_count" (the server's list counts pages of 10). A page-1 reply
-// replaces both sections. The add-coupon bar at the bottom adds a coupon by its code and puts
+// replaces both sections. Each reply lands as the page it asked for: asking page 1 again drops
+// the replies asked before. The add-coupon bar at the bottom adds a coupon by its code and puts
 // it first in its section before page 1 is asked again. While the keyboard is up the bar rides
 // on it and a tap on the list closes it.
 
@@ -15,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/api/NewestReply.h"
 #include "payment/coupon/KLDiscountHeadView.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/screens/KLBaseController.h"
@@ -114,6 +116,7 @@ private:
     std::vector<std::shared_ptr<UserCouponEntity>> availableArray_;
     std::vector<std::shared_ptr<UserCouponEntity>> unavailableArray_;
     std::int64_t currentPage_ = 1;
+    PagedReplies pages_;
     bool isfresh_ = false;
     std::shared_ptr<CustomTableViewController> list_;
     std::shared_ptr<KLWaterMarkView> waterMark_;

@@ -19,6 +19,7 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/table/UITableView.h"
+#include "tests/support/HeldReplies.h"
 #include "tests/support/ScriptedForms.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
@@ -201,6 +202,26 @@ TEST_F(CouponScreenTest, AnotherPageWhilePageTimesTenIsBelowTheCount) {
         EXPECT_EQ(screen->currentPage(), c.moreAfterSecond ? 3 : 2);
         EXPECT_EQ(screen->availableArray().size(), 2u) << "page 2 is appended";
     }
+}
+
+// A pull while the next page is on its way: the older page, landing last, is not appended to
+// the newer first page.
+TEST_F(CouponScreenTest, APullDropsThePageAskedBeforeIt) {
+    open(true, page(30, {coupon(1, 1)}));
+    ASSERT_EQ(screen->currentPage(), 2);
+    kelotest::HeldReplies held(peer.baseURL());
+    auto& next = held.hold(kListPath, page(30, {coupon(2, 1)}), 2);
+    screen->sendRequset(false);
+    ASSERT_TRUE(runUntil([&] { return next.hitCount() == 1; }));
+    peer.answer(kListPath, 200, page(1, {coupon(7, 1)}));
+    screen->refresh();
+    ASSERT_TRUE(runUntil([&] { return screen->availableArray().size() == 1u && screen->availableArray()[0]->_id == 7; }));
+    next.release();
+    ASSERT_TRUE(held.land());
+    ui.settle();
+    ASSERT_EQ(screen->availableArray().size(), 1u);
+    EXPECT_EQ(screen->availableArray()[0]->_id, 7);
+    EXPECT_EQ(screen->currentPage(), 1);
 }
 
 }  // namespace

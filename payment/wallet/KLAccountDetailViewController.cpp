@@ -136,22 +136,29 @@ void KLAccountDetailViewController::loadAccountDetailRequestWithPageAndFilterBy(
     params.set("page_size", std::string(kPageSize));
     params.set("page", NSString::stringWithFormat("%ld", static_cast<long>(page)));
     std::weak_ptr<KLAccountDetailViewController> weak = weakSelf<KLAccountDetailViewController>();
+    // Another filter or a pull while a page is on its way: each reply lands as the page it asked
+    // for, of the filter asked last.
+    const PagedReplies::Ticket ticket = pages_.next(page);
     HttpManager::sharedHttpManager()->httpRequestWithURL(
         "V3/Menu/getMyAccountInfo", params,
-        [weak](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
+        [weak, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
             auto me = weak.lock();
             if (!me) return;
-            if (!status || status->code() != 0) {
+            if (!me->pages_.accepts(ticket)) {
+                // Overtaken: the newer request's reply decides.
+            } else if (!status || status->code() != 0) {
                 KLNotifyView::showMessage(status ? status->message().value_or("") : std::string());
             } else {
+                me->pages_.applied(ticket);
+                me->currentPage_ = ticket.page;
                 me->reloadViewWithEntity(std::dynamic_pointer_cast<KLUserPayaccountHisEntity>(model));
             }
             if (me->isfresh_ && me->mainTableView_) me->mainTableView_->hideLoadingView();
         },
-        [weak](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
+        [weak, ticket](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
             auto me = weak.lock();
             if (!me) return;
-            KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
+            if (me->pages_.accepts(ticket)) KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
             if (me->isfresh_ && me->mainTableView_) me->mainTableView_->hideLoadingView();
         },
         HttpModelClass::of<KLUserPayaccountHisEntity>());

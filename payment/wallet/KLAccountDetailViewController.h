@@ -1,7 +1,8 @@
 #pragma once
 // "明细": the wallet's history, 20 entries a page, filtered by the drop-down in the bar ("全部",
 // "收入", "提现"). With "全部" the right item "拼车历程" opens the driver-income page. An empty
-// result shows "暂无" with the filter's name. A filter code other than 1-3 counts as 1.
+// result shows "暂无" with the filter's name. A filter code other than 1-3 counts as 1. Each reply
+// lands as the page it asked for: another filter or a pull drops the replies asked before it.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api/NewestReply.h"
 #include "payment/wallet/KLWalletDetailController.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/overlays/KLOptionMenu.h"
@@ -67,6 +69,7 @@ private:
     std::shared_ptr<CustomTableViewController> mainTableView_;
     std::vector<std::shared_ptr<UserPayaccountHisEntity>> dataArray_;
     std::int64_t currentPage_ = 1;
+    PagedReplies pages_;
     std::shared_ptr<KLWaterMarkView> waterView_;
     std::shared_ptr<KLOptionMenu> menu_;
     KLOptionMenuItemRef option_;

@@ -21,6 +21,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "shell/routing/KLWebViewController.h"
+#include "tests/support/HeldReplies.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/KLPalette.h"
@@ -208,6 +209,28 @@ TEST_F(AccountHistoryTest, SwitchingToIncomeEmptiesTheListAndAsksAgain) {
     ASSERT_TRUE(screen->waterView());
     EXPECT_TRUE(screen->waterView()->superview());
     EXPECT_TRUE(shows("暂无收入")) << screenTexts();
+}
+
+// A pull of "全部" is on its way when the filter turns to "收入": the older reply, landing
+// last, is dropped; the list stays the income's.
+TEST_F(AccountHistoryTest, AReplyOfTheFilterBeforeLandingLastIsDropped) {
+    open(1, historyPage(45, 20, 1));
+    kelotest::HeldReplies held(peer.baseURL());
+    auto& older = held.hold(kHistoryPath, historyPage(45, 20, 500).dump(), 1);
+    screen->sendRequset(true);
+    ASSERT_TRUE(runUntil([&] { return older.hitCount() == 1; }));
+    peer.answer(kHistoryPath, 200, historyPage(2, 2, 900).dump());
+    check(ui.tap(screen->option()->content()));
+    ui.settle();
+    auto menuTable = screen->walletMenu()->tableView();
+    menuTable->delegate()->tableViewDidSelectRowAtIndexPath(menuTable, NSIndexPath::indexPathForRowInSection(2, 0));
+    ASSERT_TRUE(runUntil([&] { return screen->dataArray().size() == 2u; }));
+    older.release();
+    ASSERT_TRUE(held.land());
+    ui.settle();
+    ASSERT_EQ(screen->dataArray().size(), 2u);
+    EXPECT_EQ(screen->dataArray().front()->_id, 900);
+    EXPECT_EQ(screen->currentPage(), 1);
 }
 
 TEST_F(AccountHistoryTest, TheDriverIncomePage) {

@@ -215,6 +215,24 @@ TEST_F(FeedbackHistoryTest, AShortFirstPageIsAskedAgainAndReplaced) {
     EXPECT_EQ(ids(history), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8})) << "replaced, not added";
 }
 
+// The service's notice and the next appearance each load page 1; the notice's reply, held
+// back, lands last and is dropped.
+TEST_F(FeedbackHistoryTest, AnOlderLoadLandingLastIsDropped) {
+    replies({page(7, 7)});
+    auto history = openHistory();
+    ASSERT_EQ(history->message().size(), 7u);
+    auto& older = net().on("POST", "*getFeedbackHistory*").reply(200, page(50, 3).dump()).header("Content-Type", "text/html").hold().times(1);
+    NSNotificationCenter::defaultCenter()->postNotificationName(KLCustomerServiceController::kReloadNotification, nullptr);
+    settle();
+    replies({page(9, 9)});
+    history->viewWillAppear(false);
+    settle();
+    ASSERT_EQ(history->message().size(), 9u);
+    older.release();
+    settle();
+    EXPECT_EQ(ids(history), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
 TEST_F(FeedbackHistoryTest, AnEmptyFirstPageShowsTheEmptyViewAndKeepsWhatWasShown) {
     replies({page(0, 0)});
     auto history = openHistory();

@@ -120,11 +120,17 @@ void KLCustomerServiceController::getFeedbackMsg() {
     params.set("page", Value(static_cast<std::int64_t>(page_)));
     params.set("page_size", Value(static_cast<std::int64_t>(kPageSize)));
     std::weak_ptr<KLCustomerServiceController> weak = weakSelf<KLCustomerServiceController>();
+    // Each appearance and the service's notice load page 1 again: only the newest load's pages land.
+    const PagedReplies::Ticket ticket = pages_.next(page_);
     HttpManager::sharedHttpManager()->httpRequestWithURL(
         kHistoryPath, std::move(params),
-        [weak](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
+        [weak, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
             auto me = weak.lock();
             if (!me) return;
+            if (!me->pages_.isNewestGeneration(ticket)) {
+                me->customTableVC_->hideLoadingView();
+                return;
+            }
             if (status && status->code() != 0) {
                 KLNotifyView::showMessage(status->message().value_or(""));
             } else {

@@ -3,12 +3,14 @@
 // out like a conversation. Each appearance loads page 1 and opens at the bottom; pulling down
 // asks for `page` again: after a full page that is the next one, inserted above the items
 // shown; after a short page it is the same page, which is not used twice. An empty first page
-// shows "暂无反馈记录". The strip at the top offers the operator's hotline, which dials.
+// shows "暂无反馈记录". The strip at the top offers the operator's hotline, which dials. A load
+// of page 1 drops the replies asked before it, whichever lands first.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "core/api/NewestReply.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/screens/KLBaseController.h"
 
@@ -66,6 +68,7 @@ private:
 
     std::vector<std::shared_ptr<FeedBackFrameModel>> message_;
     std::int32_t page_ = 1;
+    PagedReplies pages_;
     std::int32_t firstLoad_ = 1;
     std::shared_ptr<CustomTableViewController> customTableVC_;
     UIViewRef waterImage_;

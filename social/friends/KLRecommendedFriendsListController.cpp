@@ -82,13 +82,20 @@ void KLRecommendedFriendsListController::reloadKLRecommendedFriendsList() {
     params.set("page", page_);
     params.set("page_size", kPageSize);
     const std::int64_t asked = page_;
+    // A pull while a page is on its way: each reply lands as the page it asked for.
+    const PagedReplies::Ticket ticket = pages_.next(asked);
     std::weak_ptr<KLRecommendedFriendsListController> weak = weakSelf<KLRecommendedFriendsListController>();
     KLPhpClient::request(
         "/User/getRecommendedFriends", params,
-        [weak, asked](const NSErrorPtr&, const std::optional<Json>& reply) {
+        [weak, asked, ticket](const NSErrorPtr&, const std::optional<Json>& reply) {
             auto me = weak.lock();
             if (!me) return;
             UIView_Loading::hideLoading(me->view());
+            if (!me->pages_.accepts(ticket)) {
+                me->listTable_->hideLoadingView();
+                return;
+            }
+            me->pages_.applied(ticket);
             const Json* friends = reply ? platform::jsonMember(*reply, "friends") : nullptr;
             const Json page = friends && friends->is_array() ? *friends : Json::array();
             if (asked == 1) me->list_ = page;
@@ -101,9 +108,14 @@ void KLRecommendedFriendsListController::reloadKLRecommendedFriendsList() {
             }
             me->showEmptyFooter(me->list_.empty());
         },
-        [weak, asked](const NSErrorPtr& error, const std::optional<Json>& reply) {
+        [weak, asked, ticket](const NSErrorPtr& error, const std::optional<Json>& reply) {
             auto me = weak.lock();
             if (!me) return;
+            if (!me->pages_.accepts(ticket)) {
+                UIView_Loading::hideLoading(me->view());
+                me->listTable_->hideLoadingView();
+                return;
+            }
             // The same page is asked for next time.
             if (me->page_ == asked) me->page_ = asked - 1;
             UIView_Loading::hideLoading(me->view());

@@ -4,7 +4,8 @@
 // the friend-request form; the row then shows "已添加" (friends already) or "待验证" (sent).
 // A tapped row opens the person's profile page. The result of a form belongs to the person it
 // was opened for: when a refresh has replaced the list and the person is no longer in it, the
-// result changes nothing. A failed page is asked for again next time.
+// result changes nothing. A failed page is asked for again next time. Each reply lands as the
+// page it asked for: a pull drops the replies asked before it.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/api/NewestReply.h"
 #include "platform/foundation/values/Json.h"
 #include "shell/session/KLFriendManger.h"
 #include "ui/CustomTableViewController.h"
@@ -55,6 +57,7 @@ private:
 
     Json list_ = Json::array();
     std::int64_t page_ = 1;
+    PagedReplies pages_;
     std::shared_ptr<CustomTableViewController> listTable_;
     std::shared_ptr<KLFriendManger> friendManger_;
     std::optional<std::string> openCid_;

@@ -124,5 +124,29 @@ TEST_F(RecommendedFriendsTest, AnEmptyListShowsTheTipAndAFailedPageIsAskedAgain)
     EXPECT_EQ(screen->list().size(), 2u);
 }
 
+// A load-more, then two pulls, all on their way at once; the pulls' older reply and the page
+// asked before them land last: the list is the newest pull's.
+TEST_F(RecommendedFriendsTest, RepliesThatCrossLandAsThePagesTheyAskedFor) {
+    const char* path = "/User/getRecommendedFriends";
+    answer(path, {{"friends", nlohmann::json::array({person("C-1", "一")})}});
+    auto screen = open();
+    ASSERT_EQ(screen->list().size(), 1u);
+    // Newer rules are asked first: the load-more takes `next`, the first pull `older`.
+    answer(path, {{"friends", nlohmann::json::array({person("C-9", "九")})}});
+    auto& older = answer(path, {{"friends", nlohmann::json::array({person("C-5", "五")})}}).hold().times(1);
+    auto& next = answer(path, {{"friends", nlohmann::json::array({person("C-3", "三")})}}).hold().times(1);
+    screen->sendRequset(false);
+    screen->sendRequset(true);
+    screen->sendRequset(true);
+    ASSERT_TRUE(runUntil([&] { return screen->list().size() == 1u && screen->list()[0]["user_info"]["cid"] == "C-9"; }));
+    older.release();
+    next.release();
+    land();
+    ui.settle();
+    ASSERT_EQ(screen->list().size(), 1u);
+    EXPECT_EQ(screen->list()[0]["user_info"]["cid"], "C-9");
+    EXPECT_EQ(screen->page(), 1);
+}
+
 }  // namespace
 }  // namespace bookingtest

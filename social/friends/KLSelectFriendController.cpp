@@ -98,10 +98,10 @@ void KLSelectFriendController::requestPartners() {
     std::weak_ptr<KLSelectFriendController> weak = self<KLSelectFriendController>();
     KLPhpClient::request(
         "/User/getRecommendedFriends", params,
-        [weak](const NSErrorPtr&, const std::optional<Json>& reply) {
+        partnerReplies_.newestOnly([weak](const NSErrorPtr&, const std::optional<Json>& reply) {
             auto me = weak.lock();
             if (me && reply) me->applyPartners(*reply);
-        },
+        }),
         [](const NSErrorPtr&, const std::optional<Json>&) {});
 }
 

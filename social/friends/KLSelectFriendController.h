@@ -3,8 +3,9 @@
 // first, re-read whenever the store reports a new friend list ("localFriendListChange",
 // heard only while the tab shows). Type 1 ("最近拼友"): recent carpool partners, asked of
 // "/User/getRecommendedFriends" (page 1, 15 a page) each time the tab shows; the list is
-// empty until the answer, and a failure leaves it empty without a word. Either tab asks the
-// store to sync the friend list whenever it shows. An empty list shows the blank picture with
+// empty until the answer (the latest showing's: an earlier one landing late is dropped), and a
+// failure leaves it empty without a word. Either tab asks the store to sync the friend list
+// whenever it shows. An empty list shows the blank picture with
 // "暂时还没有好友哦" or "暂时还没有拼友哦" as the table's footer. Tapping a person pushes the
 // message screen; its choice goes on to the delegate.
 
@@ -12,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/api/NewestReply.h"
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/table/UITableView.h"
@@ -78,6 +80,7 @@ private:
     std::weak_ptr<KLSelectFriendControllerDelegate> delegate_;
     std::vector<std::shared_ptr<KLRealmUserInfo>> friends_;
     std::vector<std::shared_ptr<ChatUserEntity>> partners_;
+    NewestReply partnerReplies_;
     UITableViewRef tableView_;
     std::shared_ptr<KLBookOrderWatermarkView> emptyView_;
     UIViewRef emptyFooter_;

@@ -174,6 +174,29 @@ TEST_F(FriendPickerTest, EmptyListsShowTheirTipsAndAFailedPartnerListStaysQuiet)
     EXPECT_EQ(toasts().size(), toastsBefore);
 }
 
+// The partners tab shown twice, the first showing's answer held back: it lands last and the
+// tab keeps the second's partners.
+TEST_F(FriendPickerTest, ThePartnersOfAnEarlierShowingLandingLastAreDropped) {
+    auto picker = present();
+    auto& older = answer("/User/getRecommendedFriends", {{"code", 0}, {"friends", Json::array({friendRecord("c-71", "旧拼友", 1)})}})
+                      .hold()
+                      .times(1);
+    tap("最近拼友");
+    settle();
+    auto partners = picker->tab(KLSelectFriendController::kRecentPartners);
+    ASSERT_EQ(older.hitCount(), 1);
+    partners->beginAppearanceTransition(false, false);
+    partners->endAppearanceTransition();
+    partners->beginAppearanceTransition(true, false);
+    partners->endAppearanceTransition();
+    settle();
+    ASSERT_EQ(partners->partners().size(), 2u);
+    older.release();
+    settle();
+    ASSERT_EQ(partners->partners().size(), 2u);
+    EXPECT_EQ(row(partners, 0)->nameLabel()->text(), "车主老李");
+}
+
 TEST_F(FriendPickerTest, AnEarlierChoiceShowsTheBarAndShortensBothTabs) {
     auto plain = present();
     const double pageHeight = plain->controllerCollection()->bounds().size.height;

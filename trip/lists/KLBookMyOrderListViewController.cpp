@@ -98,21 +98,26 @@ void KLBookMyOrderListViewController::getRideOrderListCurrentTableIsFirst(const 
     params.set("page_size", std::to_string(page_size_));
     std::weak_ptr<KLBookMyOrderListViewController> weak = weakSelf<KLBookMyOrderListViewController>();
     std::weak_ptr<CustomTableViewController> weakTable = table;
+    // Replies may cross (a pull while a page is on its way): each lands as the page it asked for.
+    const PagedReplies::Ticket ticket = pages_.next(isFirst ? 1 : page);
     HttpManager::sharedHttpManager()->httpRequestWithURL(
         "V3/BookingDriver/getRideOrderList", params,
-        [weak, weakTable, status, isFirst, page](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model,
-                                                 const ErrorEntityPtr& reply) {
+        [weak, weakTable, status, isFirst, page, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model,
+                                                         const ErrorEntityPtr& reply) {
             auto me = weak.lock();
             if (!me) return;
             if (auto table = weakTable.lock()) table->hideLoadingView();
+            if (!me->pages_.accepts(ticket)) return;
             if (reply && reply->code() != 0) return me->requestFailed(isFirst, reply->message().value_or(""));
+            me->pages_.applied(ticket);
             me->page_ = page;
             me->updateTableViewSearchOrderTypeIsFirst(std::dynamic_pointer_cast<BookingRideList>(model), status, isFirst);
         },
-        [weak, weakTable, isFirst](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
+        [weak, weakTable, isFirst, ticket](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
             auto me = weak.lock();
             if (!me) return;
             if (auto table = weakTable.lock()) table->hideLoadingView();
+            if (!me->pages_.accepts(ticket)) return;
             me->requestFailed(isFirst, error ? error->localizedDescription() : std::string());
         },
         HttpModelClass::of<BookingRideList>());

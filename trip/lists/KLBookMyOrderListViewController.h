@@ -5,7 +5,9 @@
 // cell seen by the driver, measured once from a kept cell. A tap opens the order.
 //
 // Paging: _page is the page last asked for. A load-more asks for _page + 1 and _page takes that
-// value only once the page arrived, so a failed load-more is asked for again next time.
+// value only once the page arrived, so a failed load-more is asked for again next time. Each
+// reply lands as the page it asked for: a refresh drops the replies asked before it (whichever
+// lands first), and a page asked twice lands once.
 //
 // Removal (finished orders only): a left swipe offers delete; "是否进行删除？" asks; "确定" sends
 // "/BookingDriver/hideBookingRide" for the order's id, kept when the swipe was committed, and
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api/NewestReply.h"
 #include "trip/lists/TripListFailureMark.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/KLAlertView.h"
@@ -90,4 +93,5 @@ private:
     std::shared_ptr<KLMyTripCell> orderCell_;
     std::optional<std::int64_t> removingRideId_;
     TripListFailureMark failureMark_;
+    PagedReplies pages_;
 };

@@ -599,6 +599,39 @@ TEST_F(TripListsTest, DriverListAsksAFailedPageAgain) {
     EXPECT_EQ(list->dataSource()[20]->_id, 200);
 }
 
+// Two refreshes whose replies cross (the older, held back, lands after the newer), and a
+// load-more overtaken by a refresh: the rows are the newer refresh's, once.
+TEST_F(TripListsTest, DriverListAppliesEachReplyAsThePageItAskedFor) {
+    answerPage(kDriverListPath, 1, listPage(100, 20, 60));
+    auto list = showList<KLBookMyOrderListViewController>(KLBookMyOrderListViewController::kListTypeHistory);
+    ASSERT_EQ(list->dataSource().size(), 20u);
+    const auto firstId = [&] { return list->dataSource().empty() ? -1 : list->dataSource().front()->_id; };
+
+    answerPage(kDriverListPath, 1, listPage(500, 20, 60));
+    auto& older = answerPage(kDriverListPath, 1, listPage(300, 20, 60)).hold().times(1);
+    list->sendRequset(true);
+    list->sendRequset(true);
+    settle();
+    ASSERT_EQ(firstId(), 500);
+    older.release();
+    settle();
+    EXPECT_EQ(firstId(), 500);
+    EXPECT_EQ(list->dataSource().size(), 20u);
+    EXPECT_EQ(list->page(), 1);
+
+    auto& next = answerPage(kDriverListPath, 2, listPage(200, 20, 60)).hold();
+    list->sendRequset(false);
+    answerPage(kDriverListPath, 1, listPage(700, 20, 60));
+    list->sendRequset(true);
+    settle();
+    next.release();
+    settle();
+    EXPECT_EQ(firstId(), 700);
+    EXPECT_EQ(list->dataSource().size(), 20u);
+    EXPECT_EQ(list->page(), 1);
+    EXPECT_EQ(pagesAsked(kDriverListPath), (std::vector<std::string>{"1", "1", "1", "2", "1"}));
+}
+
 TEST_F(TripListsTest, DriverListMarksAnEmptyListAndDropsTheMarkWithRows) {
     answer(kDriverListPath, listPage(1, 0, 0));
     auto list = showList<KLBookMyOrderListViewController>(KLBookMyOrderListViewController::kListTypeInProgress);
