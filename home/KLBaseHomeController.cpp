@@ -90,7 +90,7 @@ void KLBaseHomeController::reloadEventList() {
     ValueDictionary params{{"role", role_}};
     if (KLAuth::isLoggedIn()) params.set("user_cid", KLAuth::userCid().value_or(""));
     std::weak_ptr<KLBaseHomeController> weak = weakSelf<KLBaseHomeController>();
-    KLPhpClient::request("/Menu/getSysEventList", params, [weak](const NSErrorPtr&, const std::optional<Json>& reply) {
+    KLPhpClient::request("/Menu/getSysEventList", params, eventReplies_.newestOnly([weak](const NSErrorPtr&, const std::optional<Json>& reply) {
         auto self = weak.lock();
         if (!self || !reply) return;
         const Value answer = Value::fromJson(*reply);
@@ -98,7 +98,7 @@ void KLBaseHomeController::reloadEventList() {
         if (self->banners_ && eventListFingerprint(*self->banners_) == eventListFingerprint(list)) return;
         self->banners_ = list;
         self->adCarousel_->reloadData();
-    }, [](const NSErrorPtr&, const std::optional<Json>&) {});
+    }), [](const NSErrorPtr&, const std::optional<Json>&) {});
 }
 
 void KLBaseHomeController::homeInfoUpdated() { stopRefreshing(); }

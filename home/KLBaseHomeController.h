@@ -10,12 +10,14 @@
 // It refreshes the home information and the carousel every time it comes on screen and on
 // pull-to-refresh (the refresh ends on the information's "update" or "failed"), and fades the
 // container's bar and controls as the list scrolls. The carousel reloads only when the
-// events change (compared by the MD5 of their pretty text with sorted keys).
+// events change (compared by the MD5 of their pretty text with sorted keys). The events and
+// the orders each take only the newest reply asked for: an older one landing late is dropped.
 
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "core/api/NewestReply.h"
 #include "platform/foundation/values/Value.h"
 #include "ui/controls/KLCarouselView.h"
 #include "ui/screens/KLRefreshTableController.h"
@@ -87,6 +89,8 @@ protected:
 
     long role_ = 1;
     std::optional<std::vector<ValueDictionary>> orders_;
+    // The orders' requests (a home that decides it has none forgets the one on its way).
+    NewestReply ordersReplies_;
     std::shared_ptr<KLHomeEntranceView> homeEntrances_;
 
 private:
@@ -96,5 +100,6 @@ private:
 
     std::shared_ptr<KLCarouselView> adCarousel_;
     std::optional<ValueArray> banners_;
+    NewestReply eventReplies_;
     bool expand_ = false;
 };

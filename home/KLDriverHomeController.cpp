@@ -88,6 +88,7 @@ void KLDriverHomeController::homeInfoUpdated() {
     if (!count.isNil() && count.integerValue() > 0) {
         if (KLAuth::isLoggedIn()) fetchDriverOrders();
     } else {
+        ordersReplies_.forget();
         orders_.reset();
         tableView()->reloadData();
     }
@@ -95,6 +96,7 @@ void KLDriverHomeController::homeInfoUpdated() {
         fetchDriverRoutes();
     } else {
         // Routes of a user no longer logged in are not shown.
+        routesReplies_.forget();
         routes_.reset();
         tableView()->reloadData();
     }
@@ -108,20 +110,20 @@ void KLDriverHomeController::fetchDriverOrders() {
     const std::string cid = KLAuth::userCid().value_or("");
     ValueDictionary params{{"user_cid", cid}, {"filter_by", "in_pregress"}, {"page", 1}, {"page_size", 20}};
     std::weak_ptr<KLDriverHomeController> weak = weakSelf<KLDriverHomeController>();
-    KLPhpClient::request("/BookingDriver/getRideOrderList", params, [weak, cid](const NSErrorPtr&, const std::optional<Json>& reply) {
+    KLPhpClient::request("/BookingDriver/getRideOrderList", params, ordersReplies_.newestOnly([weak, cid](const NSErrorPtr&, const std::optional<Json>& reply) {
         auto self = weak.lock();
         if (!self || !reply || !KLAuth::isLoggedIn() || KLAuth::userCid().value_or("") != cid) return;
         const Value answer = Value::fromJson(*reply);
         self->takeOrders(answer["list"].array() ? *answer["list"].array() : ValueArray{});
         self->tableView()->reloadData();
-    }, [](const NSErrorPtr&, const std::optional<Json>&) {});
+    }), [](const NSErrorPtr&, const std::optional<Json>&) {});
 }
 
 void KLDriverHomeController::fetchDriverRoutes() {
     const std::string cid = KLAuth::userCid().value_or("");
     ValueDictionary params{{"user_cid", cid}, {"page", 1}, {"page_size", 20}};
     std::weak_ptr<KLDriverHomeController> weak = weakSelf<KLDriverHomeController>();
-    KLPhpClient::request("/Route/getRouteList", params, [weak, cid](const NSErrorPtr&, const std::optional<Json>& reply) {
+    KLPhpClient::request("/Route/getRouteList", params, routesReplies_.newestOnly([weak, cid](const NSErrorPtr&, const std::optional<Json>& reply) {
         auto self = weak.lock();
         if (!self || !reply || !KLAuth::isLoggedIn() || KLAuth::userCid().value_or("") != cid) return;
         const Value answer = Value::fromJson(*reply);
@@ -134,7 +136,7 @@ void KLDriverHomeController::fetchDriverRoutes() {
         for (const auto& route : routes) list.push_back(Value(route));
         KLDriverPushInfo::sharedInfo()->syncRouteSearchByRoutes(list);
         self->tableView()->reloadData();
-    }, [](const NSErrorPtr&, const std::optional<Json>&) {});
+    }), [](const NSErrorPtr&, const std::optional<Json>&) {});
 }
 
 // ---- Status

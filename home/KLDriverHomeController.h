@@ -62,6 +62,7 @@ private:
     void push(const UIViewControllerRef& controller);
 
     std::optional<std::vector<ValueDictionary>> routes_;
+    NewestReply routesReplies_;
     UIViewControllerRef carInfoVC_;
     std::shared_ptr<KLAlertView> agreementAlert_;
 };

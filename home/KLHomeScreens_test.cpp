@@ -35,6 +35,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/table/UITableViewCell.h"
 #include "shell/links/KLTripRow.h"
+#include "tests/support/HeldReplies.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
@@ -155,6 +156,7 @@ TEST_F(HomeScreensTest, TheDriversBannerByStatus) {
         {R"({"driver_allVerified":3,"driver_account_status":2})", R"({})", 5},
         {R"({"driver_allVerified":3,"driver_account_status":2,"driver_complaint":{"state":1}})", R"({})", 6},
     };
+    KLAuth::saveSession("1001", "t");  // the driver's record is a logged-in user's
     auto driver = alloc<KLDriverHomeController>();
     for (const Info& row : infos) {
         SCOPED_TRACE(row.info);
@@ -221,6 +223,48 @@ TEST_F(HomeScreensTest, PassengerSectionsByOrdersLoginAndFolding) {
     ASSERT_FALSE(ui.tap(platform::ViewQuery::text("我的订单")));
     ui.settle();
     EXPECT_EQ(platform::systemOpenedURLs(), std::vector<std::string>{"kelorusomi://login"});
+}
+
+// Two refreshes of the passenger home whose order fetches cross: the older fetch, held back,
+// lands after the newer one (or after a refresh that found no order at all) and is dropped.
+TEST_F(HomeScreensTest, TheHomeShowsTheOrdersOfItsNewestFetch) {
+    KLAuth::saveSession("1001", "t");
+    auto navigation = alloc<UINavigationController>();
+    auto home = alloc<KLPassengerHomeController>();
+    navigation->initWithRootViewController(home);
+    window->setRootViewController(navigation);
+    settleHome();
+    auto ordersOf = [](const ValueDictionary& order) {
+        return Json{{"code", 0}, {"list", Value(ValueArray{Value(order)}).toJson()}}.dump();
+    };
+    ValueDictionary older = order("new", 7200), newer = order("paid", 9000);
+    older.set("id", "11");
+    newer.set("id", "22");
+    const std::string withOrder = Json{{"code", 0}, {"info", {{"passenger_todo_count_v3", 1}}}}.dump();
+    for (const bool newerHasOrders : {true, false}) {
+        SCOPED_TRACE(newerHasOrders ? "the newer fetch lands first" : "the newer refresh finds no order");
+        kelotest::HeldReplies held(peer.baseURL());
+        peer.answer("/V3/User/getUserHomeInfo", 200, withOrder);
+        peer.answer("/V3/BookingPassenger/getBookingRideList", 200, ordersOf(newer));
+        auto& late = held.hold("/V3/BookingPassenger/getBookingRideList", ordersOf(older));
+        home->viewWillAppear(false);
+        settleHome();
+        ASSERT_TRUE(runUntil([&] { return late.hitCount() == 1; })) << "the first fetch is on its way";
+        if (!newerHasOrders) peer.answer("/V3/User/getUserHomeInfo", 200, R"({"code":0,"info":{}})");
+        home->startRefreshing();  // pulled
+        settleHome();
+        ASSERT_TRUE(runUntil([&] { return !newerHasOrders || (home->orders() && !home->orders()->empty()); }));
+        late.release();
+        ASSERT_TRUE(held.land());
+        ui.settle();
+        if (newerHasOrders) {
+            ASSERT_TRUE(home->orders());
+            ASSERT_EQ(home->orders()->size(), 1u);
+            EXPECT_EQ(home->orders()->front()["id"], Value("22"));
+        } else {
+            EXPECT_FALSE(home->orders() && !home->orders()->empty());
+        }
+    }
 }
 
 TEST_F(HomeScreensTest, TheContainersRoleAndItsSettingIcon) {

@@ -62,6 +62,7 @@ void KLPassengerHomeController::homeInfoUpdated() {
         if (KLAuth::isLoggedIn()) fetchOrders();
         return;
     }
+    ordersReplies_.forget();
     orders_.reset();
     tableView()->reloadData();
 }
@@ -71,7 +72,7 @@ void KLPassengerHomeController::fetchOrders() {
     ValueDictionary params{{"user_cid", fetchCid_}, {"filter_by", "todo"}, {"page", 1}, {"page_size", 20}};
     std::weak_ptr<KLPassengerHomeController> weak = weakSelf<KLPassengerHomeController>();
     const std::string cid = fetchCid_;
-    KLPhpClient::request("/BookingPassenger/getBookingRideList", params, [weak, cid](const NSErrorPtr&, const std::optional<Json>& reply) {
+    KLPhpClient::request("/BookingPassenger/getBookingRideList", params, ordersReplies_.newestOnly([weak, cid](const NSErrorPtr&, const std::optional<Json>& reply) {
         auto self = weak.lock();
         // A list of a user no longer logged in is dropped.
         if (!self || !reply || !KLAuth::isLoggedIn() || KLAuth::userCid().value_or("") != cid) return;
@@ -80,7 +81,7 @@ void KLPassengerHomeController::fetchOrders() {
         const bool waiting = !self->orders_->empty() && self->orders_->front()["status"].stringValue() == std::optional<std::string>("new");
         KLHomeInfo::sharedInfo()->setHasWaitingOrder(waiting);
         self->tableView()->reloadData();
-    }, [](const NSErrorPtr&, const std::optional<Json>&) {});
+    }), [](const NSErrorPtr&, const std::optional<Json>&) {});
 }
 
 bool KLPassengerHomeController::hasActiveOrder() const {
