@@ -10,10 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/ApiTestFixture_test.h"
+#include "core/api/KLPhpClient.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLHomeInfo.h"
 #include "core/session/KLUser.h"
 #include "core/store/KLCommonConfigsManager.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
 
 namespace {
 
@@ -57,22 +59,65 @@ TEST_F(KLHomeInfoTest, OneRefreshAtATimeAndWhatItKeeps) {
     EXPECT_EQ(listener->failures, 0);
     EXPECT_EQ(home()->valueForKey("drivers_count"), Value(12));
     EXPECT_TRUE(home()->valueForKey("driver_info_state").isNil());  // an empty text counts as absent
-    // Driver fields go to the current user's "driverinfo", "driver_allVerified" as "allVerified".
-    EXPECT_EQ(KLUser::currentUser()->driverInfo()["allVerified"], Value(3));
-    EXPECT_EQ(KLUser::currentUser()->driverInfo()["carPhotoInfo"]["url"], Value("x"));
-    EXPECT_FALSE(KLUser::currentUser()->driverInfo().dictionary()->contains("driver_info_state"));
+    // Logged out there is no user whose record could take the driver fields: none is stored.
+    EXPECT_EQ(KLUser::currentUser()->userInfo(), std::nullopt);
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey(kUserCacheKey).isNil());
     // Version 0 asks for the configuration whatever is stored.
     ASSERT_TRUE(waitFor([&] { return !peer.requestsTo("/V3/System/getCommonConfigs").empty(); }));
 
-    // Logged in: the user's cid goes along. A reply without "info" empties the information.
+    // Logged in: the user's cid goes along, and the driver fields go to the user's "driverinfo",
+    // "driver_allVerified" as "allVerified".
     KLAuth::saveSession("1001", "t");
-    peer.answer("/V3/User/getUserHomeInfo", 200, R"({"code":0})");
     home()->sync();
     settle();
     EXPECT_EQ(form(peer.requestsTo("/V3/User/getUserHomeInfo").back())["user_cid"], Value("1001"));
+    EXPECT_EQ(KLUser::currentUser()->driverInfo()["allVerified"], Value(3));
+    EXPECT_EQ(KLUser::currentUser()->driverInfo()["carPhotoInfo"]["url"], Value("x"));
+    EXPECT_FALSE(KLUser::currentUser()->driverInfo().dictionary()->contains("driver_info_state"));
+    // A reply without "info" empties the information.
+    peer.answer("/V3/User/getUserHomeInfo", 200, R"({"code":0})");
+    home()->sync();
+    settle();
     EXPECT_TRUE(home()->valueForKey("drivers_count").isNil());
-    EXPECT_EQ(listener->updates, 3) << "the login's drop and the reply";
+    EXPECT_EQ(listener->updates, 4) << "the login's drop and the two replies";
     EXPECT_EQ(KLUser::currentUser()->driverInfo()["allVerified"], Value(3));  // kept by the merge
+}
+
+// A forced logout while a refresh is on its way, and the refreshes after it: no reply writes the
+// user's record again, in memory or in either store.
+TEST_F(KLHomeInfoTest, NoRefreshWritesTheUserAfterTheSessionEnded) {
+    auto stored = [] {
+        auto group = alloc<NSUserDefaults>()->initWithSuiteName(KLUser::appGroupSuiteName());
+        return !NSUserDefaults::standardUserDefaults()->objectForKey(kUserCacheKey).isNil() ||
+               (group && !group->objectForKey(kUserAppGroupKey).isNil());
+    };
+    const char* driverReply = R"({"code":0,"info":{"driver_allVerified":3,"carPhotoInfo":{"url":"x"},"drivers_count":2}})";
+    peer.answer("/V3/User/getUserHomeInfo", 200, driverReply);
+    peer.answer("/V3/User/userInfoGet", 200, R"({"code":0,"userinfo":{"cid":"1001","token":"t","name":"张三"}})");
+    settle();
+    KLUser::currentUser();  // observing the session: the login fetches the user
+    KLAuth::saveSession("1001", "t");
+    ASSERT_TRUE(waitFor([] { return !KLUser::currentUser()->isSyncing(); }));
+    ASSERT_TRUE(stored());
+
+    // The server ends the session on another request while the home's refresh is on its way.
+    peer.answer("/V3/Route/list", 200, R"({"code":205,"message":"登录已失效，请重新登录"})");
+    home()->sync();
+    bool ended = false;
+    KLPhpClient::request("/Route/list", {}, [&](const NSErrorPtr&, const std::optional<Json>&) { ended = true; });
+    ASSERT_TRUE(waitFor([&] { return ended; }));
+    EXPECT_FALSE(KLAuth::isLoggedIn());
+    EXPECT_FALSE(stored());
+    settle();
+    // The logged-out refreshes (the home screen asks again at once) land as well.
+    const std::size_t before = sent();
+    home()->sync();
+    settle();
+    EXPECT_EQ(sent(), before + 1);
+    EXPECT_EQ(home()->valueForKey("drivers_count"), Value(2));  // the information is the logged-out one
+    runUntilIdle();
+    EXPECT_EQ(KLUser::currentUser()->userInfo(), std::nullopt);
+    EXPECT_FALSE(stored());
 }
 
 // Every kind of reply: the events it gives, what the information and the user's driver

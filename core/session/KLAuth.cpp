@@ -169,6 +169,8 @@ void KLAuth::logoutCompletion(const LogoutCompletion& completion) {
         auto defaults = NSUserDefaults::standardUserDefaults();
         defaults->removeObjectForKey(kAuthSessionKey);
         defaults->synchronize();
+        // The user's record goes with the session, at once: not only where an observer is.
+        KLUser::removeStoredRecord();
         NSNotificationCenter::defaultCenter()->postNotificationName(kAuthStateChangedNotification, nullptr);
     }
     if (completion) completion(std::nullopt);

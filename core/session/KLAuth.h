@@ -53,8 +53,8 @@ public:
     // "/User/passwordForget": the server answers 210 for success (0 fails). The session is not
     // touched.
     static void resetPassword(const std::string& phone, const std::string& password, Completion completion);
-    // Local only: forgets the session (when there is one, posting the change); the completion
-    // always gets nullopt.
+    // Local only: forgets the session (when there is one: its record, the user's stored record
+    // and the app group's copy, then the change is posted); the completion always gets nullopt.
     static void logoutCompletion(const LogoutCompletion& completion);
 
     // Keeps a session record {cid, token} as a registration does (stored, flagged, posted;

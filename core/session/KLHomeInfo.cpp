@@ -35,7 +35,7 @@ std::shared_ptr<KLHomeInfo> KLHomeInfo::sharedInfo() {
 void KLHomeInfo::sessionChanged() {
     const std::string cid = KLAuth::isLoggedIn() ? KLAuth::userCid().value_or(std::string()) : std::string();
     if (updating_ && requestCid_ != cid) {
-        ++generation_;
+        replies_.forget();
         updating_ = false;
     }
     info_ = nullptr;
@@ -50,13 +50,11 @@ void KLHomeInfo::sync() {
     requestCid_ = KLAuth::isLoggedIn() ? KLAuth::userCid().value_or(std::string()) : std::string();
     if (KLAuth::isLoggedIn()) params.set("user_cid", requestCid_);
     std::weak_ptr<KLHomeInfo> weak = weakSelf<KLHomeInfo>();
-    const unsigned generation = generation_;
+    // A refresh for the user of an earlier session is forgotten.
     KLPhpClient::request("/User/getUserHomeInfo", params,
-                         [weak, generation](const NSErrorPtr& error, const std::optional<Json>& reply) {
-                             auto self = weak.lock();
-                             // A refresh for the user of an earlier session is forgotten.
-                             if (self && self->generation_ == generation) self->finish(error, reply);
-                         });
+                         replies_.newestOnly([weak](const NSErrorPtr& error, const std::optional<Json>& reply) {
+                             if (auto self = weak.lock()) self->finish(error, reply);
+                         }));
 }
 
 void KLHomeInfo::finish(const NSErrorPtr& error, const std::optional<Json>& reply) {
@@ -76,9 +74,12 @@ void KLHomeInfo::finish(const NSErrorPtr& error, const std::optional<Json>& repl
                     driver.set("allVerified", Value::fromJson((*info_)["driver_allVerified"]));
                 }
             }
-            ValueDictionary merge;
-            merge.set("driverinfo", driver);
-            KLUser::currentUser()->refreshWithEntities(merge);
+            // The user's record is the session's: a refresh without one (logged out) leaves it.
+            if (!requestCid_.empty() && KLAuth::isLoggedIn() && KLAuth::userCid() == requestCid_) {
+                ValueDictionary merge;
+                merge.set("driverinfo", driver);
+                KLUser::currentUser()->refreshWithEntities(merge);
+            }
             emit(kHomeInfoUpdateEvent);
             updating_ = false;
             const std::int32_t version = info_ ? platform::intValue(*info_, "config_version") : 0;

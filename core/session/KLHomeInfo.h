@@ -4,8 +4,10 @@
 // server configuration's version...). One shared emitter: "update" after a refresh that
 // replaced the information, "failed" after every refresh that did not (a transport error, a
 // non-zero code with or without "message"), so that a pull-to-refresh always ends. A refresh
-// also merges the driver's certification fields into the current user and hands the
-// configuration version to the configuration manager. Nothing is stored.
+// asked for a logged-in user also merges the driver's certification fields into that user's
+// record (one asked while logged out merges nothing: no record is kept without a session), and
+// every successful one hands the configuration version to the configuration manager. Nothing
+// is stored here.
 //
 // A change of session ("AUTH_STATE_CHANGED") drops the information (every key nil,
 // hasWaitingOrder NO) and emits "update", so that no screen reads the previous user's
@@ -16,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "core/api/NewestReply.h"
 #include "core/store/EventEmitter.h"
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/values/Json.h"
@@ -51,9 +54,9 @@ private:
     bool updating_ = false;
     bool hasWaitingOrder_ = false;
     bool started_ = false;
-    // The cid the refresh in flight asked for ("" logged out), and a count of the refreshes
-    // forgotten at a change of session.
+    // The cid the refresh in flight asked for ("" logged out); its reply is forgotten at a
+    // change of session.
     std::string requestCid_;
-    unsigned generation_ = 0;
+    NewestReply replies_;
     std::shared_ptr<NSObject> authObserver_;
 };

@@ -48,13 +48,7 @@ KLUser::~KLUser() {
 
 void KLUser::start() {
     // A record left by a run that ended between a logout and its cleanup belongs to no session.
-    if (!KLAuth::isLoggedIn()) {
-        auto defaults = NSUserDefaults::standardUserDefaults();
-        if (!defaults->objectForKey(kUserCacheKey).isNil()) {
-            defaults->removeObjectForKey(kUserCacheKey);
-            defaults->synchronize();
-        }
-    }
+    if (!KLAuth::isLoggedIn()) removeStoredRecord();
     reloadInfo();
     std::weak_ptr<KLUser> weak = weakSelf<KLUser>();
     authObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
@@ -67,28 +61,48 @@ std::string KLUser::appGroupSuiteName() {
     return "group." + NSBundle::mainBundle()->bundleIdentifier();
 }
 
+namespace {
+
+// The app group's defaults, where the system has app groups.
+std::shared_ptr<NSUserDefaults> userAppGroupDefaults() {
+    if (platform::settings().foundationVersionNumber <= kUserAppGroupFoundationVersion) return nullptr;
+    return alloc<NSUserDefaults>()->initWithSuiteName(KLUser::appGroupSuiteName());
+}
+
+}  // namespace
+
+void KLUser::removeStoredRecord() {
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    if (!defaults->objectForKey(kUserCacheKey).isNil()) {
+        defaults->removeObjectForKey(kUserCacheKey);
+        defaults->synchronize();
+    }
+    if (auto group = userAppGroupDefaults(); group && !group->objectForKey(kUserAppGroupKey).isNil()) {
+        group->removeObjectForKey(kUserAppGroupKey);
+        group->synchronize();
+    }
+}
+
 void KLUser::reloadInfo() {
     apply(KLRecordVault::open(NSUserDefaults::standardUserDefaults()->objectForKey(kUserCacheKey), kUserCacheKey));
 }
 
 void KLUser::apply(std::optional<ValueDictionary> record) {
     userInfo_ = std::move(record);
-    if (platform::settings().foundationVersionNumber > kUserAppGroupFoundationVersion) {
-        if (auto group = alloc<NSUserDefaults>()->initWithSuiteName(appGroupSuiteName())) {
-            std::optional<NSData> shared;
-            if (userInfo_) {
-                // The extension needs the user, not the session.
-                ValueDictionary copy = *userInfo_;
-                copy.erase("token");
-                shared = KLRecordVault::seal(copy, kUserAppGroupKey);
-            }
-            if (shared) {
-                group->setObject(Value(*shared), kUserAppGroupKey);
-            } else {
-                group->removeObjectForKey(kUserAppGroupKey);
-            }
-            group->synchronize();
+    if (auto group = userAppGroupDefaults()) {
+        std::optional<NSData> shared;
+        if (userInfo_) {
+            // The extension needs the user, not the session.
+            ValueDictionary copy = *userInfo_;
+            copy.erase("token");
+            shared = KLRecordVault::seal(copy, kUserAppGroupKey);
         }
+        if (shared) {
+            group->setObject(Value(*shared), kUserAppGroupKey);
+        } else {
+            group->removeObjectForKey(kUserAppGroupKey);
+        }
+        group->synchronize();
     }
     // Readers of the global user record see the same user.
     GlobalObj::showCurrentUser(compactObject());
@@ -96,6 +110,11 @@ void KLUser::apply(std::optional<ValueDictionary> record) {
 }
 
 void KLUser::store(const ValueDictionary& record) {
+    // A reply that lands after the session ended (a forced logout) keeps nothing of the user.
+    if (!KLAuth::isLoggedIn()) {
+        platform::log::info("user: no session, the user's record is not kept");
+        return;
+    }
     auto defaults = NSUserDefaults::standardUserDefaults();
     auto sealed = KLRecordVault::seal(record, kUserCacheKey);
     if (sealed) {
@@ -276,8 +295,7 @@ void KLUser::authStateChanged(const std::shared_ptr<NSNotification>&) {
         sync();
         return;
     }
-    auto defaults = NSUserDefaults::standardUserDefaults();
-    defaults->removeObjectForKey(kUserCacheKey);
-    defaults->synchronize();
+    // The session's end removed the stored record already; this one forgets it too.
+    removeStoredRecord();
     reloadInfo();
 }

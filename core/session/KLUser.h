@@ -6,6 +6,11 @@
 // app's extension. It follows the session: on "AUTH_STATE_CHANGED" it fetches the user after
 // a login and forgets it after a logout. Every reload emits "User_Update" (no argument).
 //
+// Nothing of the user is stored without a session: a merge, a fetch or an update reply that
+// lands while logged out (after a forced logout, say) changes neither the record nor its two
+// stored copies. The session's end removes both copies itself (KLAuth's logout), whether or not
+// this object exists yet.
+//
 // Handlers get a message on failure (the server's, else the transport error's description)
 // and nullopt otherwise; a failure that carries no message at all ends with nullopt too.
 // Main thread only.
@@ -45,7 +50,8 @@ public:
     // "token"). Other replies are ignored.
     void sync();
     bool isSyncing() const { return onSyncing_; }
-    // Deep-merges into the record (an empty one when there is none), stores, reloads.
+    // Deep-merges into the record (an empty one when there is none), stores, reloads; nothing
+    // without a session.
     void refreshWithEntities(const ValueDictionary& entities);
 
     // The record, or nullopt when no user is cached.
@@ -90,11 +96,14 @@ public:
 
     // The application group whose defaults hold "taxi.user".
     static std::string appGroupSuiteName();
+    // Removes "__user_info_cache" and the app group's "taxi.user" (the object, when there is
+    // one, keeps its record in memory until its next reload).
+    static void removeStoredRecord();
 
 private:
     void start();
     // Stores the record (sealed) and reloads; a record that cannot be sealed is kept for this
-    // run only.
+    // run only. Nothing without a session.
     void store(const ValueDictionary& record);
     void apply(std::optional<ValueDictionary> record);
     void updateRequest(const std::string& path, const ValueDictionary& params, Handler handler, bool upload);

@@ -18,6 +18,7 @@
 #include "core/session/KLRecordVault.h"
 #include "core/session/KLUser.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "tests/support/MapTest.h"
@@ -192,6 +193,33 @@ TEST_F(KLUserTest, NothingOfTheUserOutlivesTheSession) {
     platform::resetAllSingletons();
     EXPECT_EQ(KLUser::currentUser()->userInfo(), std::nullopt);
     EXPECT_FALSE(stored());
+}
+
+// The session's end removes the user's record and the app group's copy itself, in a run where
+// the user object was never made; and nothing writes the record again without a session.
+TEST_F(KLUserTest, TheSessionsEndRemovesTheRecordAndNothingWritesItWithoutASession) {
+    logIn({{"name", "张三"}});
+    auto stored = [] { return !NSUserDefaults::standardUserDefaults()->objectForKey(kUserCacheKey).isNil(); };
+    ASSERT_TRUE(stored());
+    ASSERT_FALSE(groupCopy().isNil());
+    // The next run: logged in from the stored session, and the user object not made yet.
+    NSUserDefaults::standardUserDefaults()->synchronize();
+    platform::resetAllSingletons();
+    ASSERT_TRUE(KLAuth::isLoggedIn());
+    ASSERT_FALSE(platform::Singleton<KLUser>::exists());
+    KLAuth::logoutCompletion(nullptr);
+    EXPECT_FALSE(platform::Singleton<KLUser>::exists());
+    EXPECT_FALSE(stored());
+    EXPECT_TRUE(groupCopy().isNil());
+
+    // Logged out, every road that writes the record keeps nothing.
+    user()->refreshWithEntities({{"driverinfo", ValueDictionary{{"allVerified", 3}}}});
+    auto entity = alloc<UserInfoEntity>();
+    entity->cid = "1001";
+    user()->setCompactObject(entity);
+    EXPECT_EQ(user()->userInfo(), std::nullopt);
+    EXPECT_FALSE(stored());
+    EXPECT_TRUE(groupCopy().isNil());
 }
 
 TEST_F(KLUserTest, TheAppGroupCopyHasNoTokenAndGoesWithTheSession) {
