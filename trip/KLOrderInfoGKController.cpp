@@ -68,14 +68,16 @@ void KLOrderInfoGKController::viewWillAppear(bool animated) {
     if (!insert_.empty()) params.set("insert_ride_id", Value(insert_));
     ++loadCount_;
     std::weak_ptr<KLOrderInfoGKController> weak = weakSelf<KLOrderInfoGKController>();
+    // An earlier appearance's load may still be on its way: only the newest decides the screen.
+    const NewestReply::Ticket ticket = detailReplies_.next();
     KLPhpClient::request(
         kOrderDetailPath, params,
-        [weak](const NSErrorPtr&, const std::optional<Json>& reply) {
+        detailReplies_.ifNewest(ticket, [weak](const NSErrorPtr&, const std::optional<Json>& reply) {
             if (auto me = weak.lock()) me->handleDetailReply(reply, true);
-        },
-        [weak](const NSErrorPtr&, const std::optional<Json>& reply) {
+        }),
+        detailReplies_.ifNewest(ticket, [weak](const NSErrorPtr&, const std::optional<Json>& reply) {
             if (auto me = weak.lock()) me->handleDetailReply(reply, false);
-        });
+        }));
 }
 
 void KLOrderInfoGKController::handleDetailReply(const std::optional<Json>& reply, bool success) {

@@ -7,7 +7,8 @@
 //
 // Each time the entry comes on screen it loads "/BookingDriver/getRideOrderDetail" ("ride_id",
 // "user_cid" and, only when insert is set, "insert_ride_id") under a loading box, keeping
-// itself weakly: a reply after it was closed is dropped. The reply becomes the order
+// itself weakly: a reply after it was closed is dropped, and so is the reply of a load that a
+// later appearance's load overtook, whichever lands first. The reply becomes the order
 // information of the order screen that fits the viewer (trip/detail/KLOrderRoles.h), made by
 // class name, given the entry's context, and put in the entry's place on the navigation stack
 // without animation, so going back returns to the opener. Without a ride id it shows the toast
@@ -19,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "core/api/NewestReply.h"
 #include "platform/foundation/values/Json.h"
 #include "shell/links/KLOrderEntry.h"
 #include "ui/screens/KLBaseController.h"
@@ -64,4 +66,5 @@ private:
     std::shared_ptr<MapLineEntity> accessoryLine_;
     std::shared_ptr<UILabel> failureLabel_;
     int loadCount_ = 0;
+    NewestReply detailReplies_;
 };

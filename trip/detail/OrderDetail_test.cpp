@@ -9,6 +9,7 @@
 #include "core/model/MultiRideEntity.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/values/JsonValue.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -403,6 +404,45 @@ TEST_F(OrderDetailTest, AReplyAfterTheEntryClosedIsDropped) {
     held.release();
     settle();
     EXPECT_EQ(stack(), (std::vector<std::string>{"KLBaseController"}));
+}
+
+// The entry loads each time it comes on screen; two loads on their way at once: whichever lands
+// first, the order screen is the newer load's.
+TEST_F(OrderDetailTest, TheEntryShowsItsNewestLoadWhicheverLandsFirst) {
+    const Json grabbed = detail(ride({{"status", "replied"}, {"driver_user_info", {{"cid", kOther}}}, {"price", 30}}));
+    const Json paid = detail(ride({{"status", "paid"}, {"driver_user_info", {{"cid", kOther}}}, {"price", 42}}));
+    for (const bool olderFirst : {true, false}) {
+        SCOPED_TRACE(olderFirst ? "the older load lands first" : "the newer load lands first");
+        net().reset();
+        net().install();
+        answerNotifiedDrivers();
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle();
+        // Newer rules are asked first: the first load matches `older`, the second `newer`.
+        auto& newer = answer("BookingDriver/getRideOrderDetail", paid).hold();
+        auto& older = answer("BookingDriver/getRideOrderDetail", grabbed).hold().times(1);
+        auto entry = alloc<KLOrderInfoGKController>();
+        entry->init();
+        entry->setRid("8812");
+        push(entry);
+        // Something covers the entry and goes: it comes on screen again and loads again.
+        auto cover = alloc<KLBaseController>();
+        cover->init();
+        push(cover);
+        nav->popViewControllerAnimated(false);
+        ui.settle();
+        ASSERT_EQ(entry->loadCount(), 2);
+        ASSERT_EQ(sent("getRideOrderDetail").size(), 2u);
+        (olderFirst ? older : newer).release();
+        settle();
+        (olderFirst ? newer : older).release();
+        settle();
+        auto shown = screen();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->orderStatus(), "paid");
+        EXPECT_EQ(platform::intValue(*shown->ride(), "price"), 42);
+        EXPECT_EQ(stack(), (std::vector<std::string>{"KLBaseController", "KLPassengerOrderController"}));
+    }
 }
 
 TEST_F(OrderDetailTest, AnOrderScreenReloadsOnItsTriggersOnTopCoveredAndBack) {
