@@ -448,6 +448,41 @@ TEST_F(JudgeScreenTest, TheTextIsKeptWhenTheAppLeavesTheForegroundAndWhileTheRat
     ui.foreground();
 }
 
+// The user taps "提交" and leaves before the reply: the text stays kept while the rating is on
+// its way, and goes once the server has the rating, with no screen there to hear it; a
+// refused or unreadable reply keeps it for the next visit.
+TEST_F(JudgeScreenTest, TheKeptTextGoesWhenTheServerHasTheRatingAfterTheScreenLeft) {
+    struct Case {
+        const char* ride;
+        int status;
+        const char* reply;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"8831", 200, R"({"code":0,"message":""})", false},
+        {"8832", 200, R"({"code":215,"message":"稍后再试"})", true},
+        {"8833", 502, "<html>", true},
+    };
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ride);
+        peer.answer(kJudgePassengerPath, c.status, c.reply);
+        open(c.ride);
+        screen->starView()->setNumber(4);
+        screen->judgeInputView()->setText("司机很准时，车也干净");
+        screen->submit();
+        // Gone before the reply: back to the page under it, the screen released.
+        std::weak_ptr<KLJudgeViewController> left = screen;
+        navigation->popViewControllerAnimated(false);
+        screen.reset();
+        EXPECT_TRUE(left.expired());
+        EXPECT_EQ(draft(c.ride).value_or(""), "司机很准时，车也干净");
+        waitForRequests(kJudgePassengerPath, ++sent);
+        EXPECT_EQ(draft(c.ride).has_value(), c.kept);
+        EXPECT_EQ(watcher->told, 0) << "no screen was there to tell the page";
+    }
+}
+
 TEST_F(JudgeScreenTest, TheKeyboardLengthensTheContentAndMovesTheTextToTheTop) {
     open();
     ui.settle();

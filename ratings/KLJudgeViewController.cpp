@@ -394,9 +394,12 @@ void KLJudgeViewController::submit() {
     rating.tags = chosenTags();
     UsageAnalytics::primary()->event(userRole_ == 2 ? "taxi_driver_comment" : "taxi_passenger_comment");
     if (draftKeeper_) draftKeeper_->keep();
+    // The screen may be gone when the server takes the rating: the kept text goes all the same.
+    std::function<void()> dropDraft = draftKeeper_ ? draftKeeper_->dropLater() : nullptr;
     std::weak_ptr<KLJudgeViewController> weak = weakSelf<KLJudgeViewController>();
     KLPhpClient::request(pathForRole(userRole_), parametersFor(rating),
-                         [weak, stars, text](const NSErrorPtr& error, const std::optional<Json>& reply) {
+                         [weak, stars, text, dropDraft](const NSErrorPtr& error, const std::optional<Json>& reply) {
+                             if (dropDraft && reply && KLPhpClient::replyHasCode(*reply, 0)) dropDraft();
                              if (auto me = weak.lock()) me->handleReply(error, reply, stars, text);
                          });
 }

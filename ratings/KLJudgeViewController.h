@@ -15,7 +15,7 @@
 // The unsent text is the ride's draft in the user's file cache ("Judge_<ride>_Input_Draft"),
 // restored on the next visit: written when the screen leaves, and also when the app leaves the
 // foreground and when the rating is sent (the app may be ended then); an accepted rating
-// removes it whichever way the screen leaves.
+// removes it whichever way the screen leaves, also when the screen left before the reply.
 
 #include <memory>
 #include <string>

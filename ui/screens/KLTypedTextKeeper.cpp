@@ -33,3 +33,7 @@ bool KLTypedTextKeeper::keep() {
 }
 
 void KLTypedTextKeeper::drop() { KLLocalCache::userCache(KLAuth::userCid())->removeCacheForKey(key_); }
+
+std::function<void()> KLTypedTextKeeper::dropLater() const {
+    return [key = key_, user = KLAuth::userCid()] { KLLocalCache::userCache(user)->removeCacheForKey(key); };
+}

@@ -3,7 +3,8 @@
 // user's file cache under the form's key while the form is open and the app leaves the
 // foreground (the system ends a backgrounded app without a word), and when the form sends it
 // (a request may be cut off by the app's end). The form reads it back when it opens again,
-// and drops it once its request is accepted or the user leaves the form on purpose.
+// and drops it once its request is accepted or the user leaves the form on purpose. A request
+// may be accepted after its form has gone: dropLater hands its reply what drops the text then.
 //
 // Main thread only. The keeper stops watching the app when it goes.
 
@@ -24,6 +25,9 @@ public:
     // Keeps the form's text now; an empty text drops the key. False when it cannot be written.
     bool keep();
     void drop();
+    // Drops the text kept under the key for the user of now, when called: it needs neither
+    // the form nor this keeper to be there any more.
+    std::function<void()> dropLater() const;
 
     const std::string& key() const { return key_; }
 
