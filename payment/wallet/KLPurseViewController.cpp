@@ -175,9 +175,12 @@ void KLPurseViewController::refresh() {
     ValueDictionary params;
     params.set("user_cid", KLAuth::userCid().value_or(""));
     std::weak_ptr<KLPurseViewController> weak = weakSelf<KLPurseViewController>();
+    // An earlier appearance's reply may land last (back from a withdrawal): only the newest counts.
+    const NewestReply::Ticket ticket = walletReplies_.next();
     HttpManager::sharedHttpManager()->httpRequestWithURL(
         "V3/User/getUserPayaccountInfo", params,
-        [weak](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
+        walletReplies_.ifNewest(ticket, [weak](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model,
+                                              const ErrorEntityPtr& status) {
             auto me = weak.lock();
             if (!me) return;
             auto reply = std::dynamic_pointer_cast<UserAccontEntity>(model);
@@ -188,10 +191,10 @@ void KLPurseViewController::refresh() {
             me->wallet_ = reply;
             me->fill();
             ApplicationUtils::updateUserInfo();
-        },
-        [weak](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
+        }),
+        walletReplies_.ifNewest(ticket, [weak](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
             if (weak.lock()) KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
-        },
+        }),
         HttpModelClass::of<UserAccontEntity>());
 }
 

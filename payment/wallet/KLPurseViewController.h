@@ -3,7 +3,8 @@
 // counted up from 0 the first time it shows on this page (150 to 300 ticks of 0.01 s, ending
 // exactly on the balance), the income still to arrive, the driver's income and the money
 // withdrawn ("99999+" above 99999), and the withdraw button (enabled only with a balance).
-// The wallet is asked for at every appearance; a failure shows a toast and keeps the page.
+// The wallet is asked for at every appearance, and only the newest appearance's reply is
+// shown; a failure shows a toast and keeps the page.
 // On the first visit of a day with income today ("showDate", one value per device) a coin
 // drop with "今日到账 %.2f元" plays over the key window. "明细" and the figures open the
 // history, the withdraw button the withdrawal screens when both saved accounts allow it
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "core/api/NewestReply.h"
 #include "payment/wallet/MoneyDropAnimalView.h"
 #include "ui/screens/KLBaseController.h"
 
@@ -64,6 +66,7 @@ private:
     void openHistory(std::optional<long> sortState);
 
     std::shared_ptr<UserAccontEntity> wallet_;
+    NewestReply walletReplies_;
     std::shared_ptr<MoneyDropAnimalView> coinView_;
     std::shared_ptr<UILabel> accountNumLabel_;
     std::shared_ptr<UILabel> accountWillReach_;

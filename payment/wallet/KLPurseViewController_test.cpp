@@ -17,6 +17,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "tests/support/HeldReplies.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
 
@@ -106,6 +107,25 @@ TEST_F(PurseTest, TheBalanceCountsUpOnceAndEndsOnIt) {
     kelotest::runUntilLoadsLanded();
     ui.settle();
     EXPECT_EQ(balanceText(), "57.30");
+}
+
+// Two appearances (back from a withdrawal): the first one's wallet, held back, lands last and
+// the page keeps the newer figures.
+TEST_F(PurseTest, AnEarlierAppearancesWalletLandingLastIsDropped) {
+    open(walletReply("57.30"));
+    advance(2);
+    kelotest::HeldReplies held(peer.baseURL());
+    auto& older = held.hold(kWalletPath, walletReply("57.30", "0", "80").dump());
+    purse->viewWillAppear(false);
+    ASSERT_TRUE(runUntil([&] { return older.hitCount() == 1; }));
+    peer.answer(kWalletPath, 200, walletReply("7.30", "0", "90").dump());
+    purse->viewWillAppear(false);
+    ASSERT_TRUE(runUntil([&] { return purse->incomeNum()->text() == "90.00"; }));
+    older.release();
+    ASSERT_TRUE(held.land());
+    ui.settle();
+    EXPECT_EQ(purse->incomeNum()->text(), "90.00");
+    EXPECT_EQ(balanceText(), "7.30");
 }
 
 TEST_F(PurseTest, NoBalanceNoCountUpAndNoWithdraw) {
