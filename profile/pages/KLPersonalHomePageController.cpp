@@ -89,7 +89,8 @@ void KLPersonalHomePageController::loadTags() {
     params.set("query_cid", cid);
     params.set("sort_by", "approve_desc");
     std::weak_ptr<KLPersonalHomePageController> weak = weakSelf<KLPersonalHomePageController>();
-    KLPhpClient::request("/User/getUserTags", params, [weak](const NSErrorPtr& error, const std::optional<Json>& reply) {
+    // Back from the tag editor while the last appearance's tags are on their way: the newest counts.
+    KLPhpClient::request("/User/getUserTags", params, tagReplies_.newestOnly([weak](const NSErrorPtr& error, const std::optional<Json>& reply) {
         auto me = weak.lock();
         if (!me) return;
         if (reply && KLPhpClient::replyHasCode(reply, 0)) {
@@ -98,7 +99,7 @@ void KLPersonalHomePageController::loadTags() {
             me->tableView()->reloadData();
         }
         toastImpressionTagReply(error, reply);
-    });
+    }));
 }
 
 void KLPersonalHomePageController::edit() {

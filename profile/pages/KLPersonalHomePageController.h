@@ -1,14 +1,15 @@
 #pragma once
 // "我的主页": the logged-in user's own page: the header, five detail rows, the signature and the
-// style, and the user's impression tags (reloaded on every appearance, most approved first),
-// folding past four rows; the tag row's edit button opens "我的标签" with a copy of the tags,
-// "编辑" presents the own profile editor and clears the profile dots. Created without a
-// storyboard.
+// style, and the user's impression tags (reloaded on every appearance, the newest load's shown,
+// most approved first), folding past four rows; the tag row's edit button opens "我的标签" with a
+// copy of the tags, "编辑" presents the own profile editor and clears the profile dots. Created
+// without a storyboard.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/api/NewestReply.h"
 #include "profile/pages/KLUserProfileHeaderV2Cell.h"
 #include "ratings/tags/KLMyTagsCell.h"
 #include "ui/screens/KLBaseTableController.h"
@@ -57,6 +58,7 @@ private:
 
     std::shared_ptr<UIButton> editeButton_;
     KLImpressionTagModelList tagModels_;
+    NewestReply tagReplies_;
     double tagsCellHeight_ = -1;
     bool tagsCellOpen_ = false;
     KLUserProfileHeaderV2Cell::Industries industryCache_;

@@ -23,6 +23,7 @@
 #include "profile/pages/PersonalHomePageRows.h"
 #include "ratings/tags/KLMyImpressionTagsEditController.h"
 #include "shell/session/KLReddotInfo.h"
+#include "tests/support/HeldReplies.h"
 #include "ui/UIView+Reddot.h"
 #include "ui/media/KLVoiceRecordView.h"
 
@@ -255,6 +256,24 @@ TEST_F(PersonalHomeTest, ShowsTheUsersTagsAndReloadsThemOnEveryAppearance) {
     settleReplies();
     EXPECT_EQ(lastToast(), "服务器繁忙");
     EXPECT_EQ(home->tagModels()->size(), 1u);
+}
+
+// Back from the tag editor while the page's earlier load is on its way: that load, landing
+// last, leaves the newer tags.
+TEST_F(PersonalHomeTest, AnEarlierLoadOfTheTagsLandingLastIsDropped) {
+    auto home = openHome();
+    kelotest::HeldReplies held(peer.baseURL());
+    auto& older = held.hold("/V3/User/getUserTags", R"({"code":0,"tags":[{"name":"靠谱","approve_count":3}]})");
+    home->loadTags();
+    ASSERT_TRUE(runUntil([&] { return older.hitCount() == 1; }));
+    answer("/User/getUserTags", R"({"code":0,"tags":[{"name":"健谈","approve_count":5},{"name":"准时","approve_count":4},{"name":"干净","approve_count":1}]})");
+    home->loadTags();
+    ASSERT_TRUE(runUntil([&] { return home->tagModels()->size() == 3u; }));
+    older.release();
+    ASSERT_TRUE(held.land());
+    ui.settle();
+    ASSERT_EQ(home->tagModels()->size(), 3u);
+    EXPECT_EQ(home->tagModels()->front()->tagContent(), "健谈");
 }
 
 TEST_F(PersonalHomeTest, EditClearsBothDotsAndPresentsTheEditor) {
