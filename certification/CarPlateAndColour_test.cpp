@@ -8,6 +8,7 @@
 #include "certification/KLCarNoEditController.h"
 #include "certification/KLCarNoPicker.h"
 #include "certification/KLColorPicker.h"
+#include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/Selector.h"
@@ -90,6 +91,7 @@ public:
 };
 
 TEST_F(CarPickersTest, PlateEditorFillsFromTheStoredPlateAndHandsBackAGoodOne) {
+    KLAuth::saveSession("C1", "tk-1");  // the stored plate is a logged-in driver's
     auto navigation = kelotest::makePlainNavigation();
     window->setRootViewController(navigation);
     struct Row {
