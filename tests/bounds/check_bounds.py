@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Every test's time bound widens with KELO_TEST_TIME_SCALE, and only with a valid one.
+"""Every test's time bound widens with KELO_TEST_TIME_SCALE, and only with a valid one;
+without one (or with an invalid one) the build's own factor holds. The test sees the factor
+that widened its bound, so that its own waits widen with it.
 
 A bound set straight with TIMEOUT instead of kelo_test_bound() would stay as it is under
 scripts/stress-tests and fail there as a hang; this finds it by name.
+
+    check_bounds.py BUILD_DIR BUILD_FACTOR
 """
 import json
 import os
@@ -19,25 +23,30 @@ def bounds(build, scale):
                          capture_output=True, text=True).stdout
     found = {}
     for test in json.loads(out)["tests"]:
-        values = [p["value"] for p in test.get("properties", []) if p["name"] == "TIMEOUT"]
-        found[test["name"]] = values[0] if values else None
+        properties = {p["name"]: p["value"] for p in test.get("properties", [])}
+        found[test["name"]] = (properties.get("TIMEOUT"), properties.get("ENVIRONMENT_MODIFICATION"))
     return found
 
 
 def main():
-    build = sys.argv[1]
+    build, own = sys.argv[1], int(sys.argv[2])
     plain = bounds(build, None)
     problems = []
-    for scale, factor in (("3", 3), ("20", 20), ("0", 1), ("21", 1), ("2x", 1), ("", 1)):
+    for scale, factor in ((None, own), ("3", 3), ("20", 20), ("0", own), ("21", own), ("2x", own), ("", own)):
         scaled = bounds(build, scale)
-        for name, seconds in plain.items():
+        for name, (seconds, _) in plain.items():
             if name == "test_bounds":
                 continue
             if seconds is None:
                 problems.append(f"{name}: no time bound (give it one with kelo_test_bound)")
-            elif scaled[name] != seconds * factor:
-                problems.append(f"{name}: KELO_TEST_TIME_SCALE={scale!r} gives {scaled[name]} s, "
-                                f"expected {seconds * factor} s")
+                continue
+            bound, environment = scaled[name]
+            if bound != seconds // own * factor:
+                problems.append(f"{name}: KELO_TEST_TIME_SCALE={scale!r} gives {bound} s, "
+                                f"expected {seconds // own * factor} s")
+            if environment != [f"KELO_TEST_TIME_SCALE=set:{factor}"]:
+                problems.append(f"{name}: KELO_TEST_TIME_SCALE={scale!r} gives the test {environment!r}, "
+                                f"expected the factor {factor}")
     for line in sorted(set(problems)):
         print(line)
     print(f"{len(plain)} tests checked" if not problems else f"{len(set(problems))} problems")

@@ -5,7 +5,9 @@
 #include "platform/services/web/ScriptContext.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,14 @@ namespace {
 using platform::ScriptContext;
 using platform::ScriptLimits;
 
-class ScriptContextTest : public kelotest::VirtualClockTest {
-protected:
-    // A small budget keeps the stopped scripts short; the default one has a case of its own.
-    static ScriptLimits quick() { return ScriptLimits{platform::kScriptPageMemory, 0.05}; }
-};
+class ScriptContextTest : public kelotest::VirtualClockTest {};
+
+// CPU seconds of this thread, the clock the budget runs on.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 TEST_F(ScriptContextTest, ResultsAnswerAsText) {
     ScriptContext context("test");
@@ -86,7 +91,20 @@ TEST_F(ScriptContextTest, AnUncaughtErrorIsLoggedWithItsFileAndLine) {
 }
 
 TEST_F(ScriptContextTest, ARunawayScriptIsStoppedAndTheContextGoesOn) {
-    ScriptContext context("test", quick());
+    // Enough work to pass the engine's budget checks (one every 256 Ki instructions) more
+    // than once, so a budget left spent by a runaway would stop it.
+    const char* followUp = "(function () { var n = 0; for (var i = 0; i < 100000; i++) n += i; return kept + n; })()";
+    // The budget is five times what that work costs on this machine (a sanitized build runs it
+    // many times slower), so only a budget that was not renewed can stop it.
+    double cost = 0;
+    {
+        ScriptContext measure("measure", ScriptLimits{platform::kScriptPageMemory, 60});
+        measure.evaluate("var kept = '';", "setup.js");
+        const double start = threadSeconds();
+        ASSERT_TRUE(measure.evaluate(followUp, "next.js").ok);
+        cost = threadSeconds() - start;
+    }
+    ScriptContext context("test", ScriptLimits{platform::kScriptPageMemory, std::max(0.05, 5 * cost)});
     context.evaluate("var kept = 'before';", "setup.js");
     struct Runaway {
         const char* script;
@@ -109,7 +127,7 @@ TEST_F(ScriptContextTest, ARunawayScriptIsStoppedAndTheContextGoesOn) {
         ASSERT_EQ(logs->messages().size(), 1u);
         EXPECT_EQ(logs->messages()[0].message, std::string("test: ") + place + ": script took too long");
         // The next entry has its own budget.
-        const auto next = context.evaluate("var n = 0; for (var i = 0; i < 100000; i++) n += i; kept + n", "next.js");
+        const auto next = context.evaluate(followUp, "next.js");
         EXPECT_TRUE(next.ok) << next.error;
         EXPECT_EQ(next.text, "before4999950000");
     }
@@ -211,7 +229,9 @@ TEST_F(ScriptContextTest, TimersFireOnTheRunLoopsClock) {
 }
 
 TEST_F(ScriptContextTest, TimersAreBoundedAndATimerThatLoopsIsStopped) {
-    ScriptContext context("test", quick());
+    // The default budget: the flood must meet the timer cap long before the budget, however
+    // slow the build.
+    ScriptContext context("test");
     context.installTimers();
     platform::log::ScopedLogCapture logs;
     const auto flood = context.evaluate("for (var i = 0; i < 5000; i++) setTimeout(function () {}, 1000);", "flood.js");
