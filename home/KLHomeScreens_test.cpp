@@ -364,7 +364,7 @@ TEST_F(HomeScreensTest, TheCarouselReloadsOnlyWhenItsEventsChange) {
         home->reloadEventList();
         ASSERT_TRUE(runUntil([&] { return peer.requestsTo("/V3/Menu/getSysEventList").size() > asked; }));
         asked = peer.requestsTo("/V3/Menu/getSysEventList").size();
-        for (int i = 0; i < 10; ++i) runUntil([] { return false; }, 0.01);
+        kelotest::pumpMainLoop(0.1);
         ui.settle();
     };
     const std::string events =
@@ -435,7 +435,7 @@ TEST_F(HomeScreensTest, TheBootAdNeverPopsUpOffScreenOrBeforeTheVersionCheck) {
     auto popUp = [&] { return std::dynamic_pointer_cast<KLPopUpAdsController>(UIViewController_ModalPresent::modalPresentedController(navigation)); };
     auto stored = [] { return NSUserDefaults::standardUserDefaults()->objectForKey(kHomeBootAdKey); };
     auto settleAll = [&] {
-        for (int i = 0; i < 20; ++i) runUntil([] { return false; }, 0.01);
+        kelotest::pumpMainLoop(0.2);
         ui.settle();
     };
     ui.settle();
