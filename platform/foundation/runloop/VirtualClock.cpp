@@ -16,9 +16,10 @@ namespace {
 // Monotonic time at install: far from zero, so no deadline collides with DISPATCH_TIME_NOW.
 constexpr std::int64_t kMonotonicStart = 1000 * 1000000000LL;
 // A loop that never settles is a fault in the code under test: work that keeps queueing more
-// work. Stop after so many passes or so much real time, and say so.
+// work. Stop after so many passes, or so much real time over many passes (a few slow passes
+// are slow work, not a loop), and say so.
 constexpr std::size_t kMaxPasses = 10000000;
-constexpr std::size_t kPassesBetweenTimeChecks = 64;
+constexpr std::size_t kLeastStalledPasses = 1000;
 
 std::atomic<bool> gStalled{false};
 std::atomic<bool> gStopAfterStall{false};
@@ -34,9 +35,8 @@ bool settle() {
     for (std::size_t pass = 0; loop->runReadyWork(); ++pass) {
         any = true;
         const bool tooMany = pass == kMaxPasses;
-        double seconds = 0;
-        if (!tooMany && pass % kPassesBetweenTimeChecks != kPassesBetweenTimeChecks - 1) continue;
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!tooMany && pass + 1 < kLeastStalledPasses) continue;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!tooMany && seconds < gSettleLimitSeconds) continue;
         gStalled = true;
         char text[200];

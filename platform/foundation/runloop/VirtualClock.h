@@ -46,7 +46,8 @@ public:
     static bool runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds);
 
     // A run of the main loop that never ends (work that keeps queueing more work) is cut after
-    // this many real seconds (setSettleLimit) or ten million passes, and logged as a problem:
+    // this many real seconds (setSettleLimit) over a thousand passes or more, or after ten
+    // million passes, and logged as a problem:
     // the loop has stalled. With setStopAfterStall (tests), a stalled loop runs nothing more
     // until the next install: advance() only moves the clock, runUntil() answers false at
     // once, so the test that found the fault ends quickly instead of meeting the fault again
