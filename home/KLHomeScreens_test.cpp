@@ -40,6 +40,7 @@
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/KLSwitchControl.h"
+#include "ui/controls/KLCarouselView.h"
 #include "ui/UIViewController+ModalPresent.h"
 
 namespace {
@@ -312,6 +313,36 @@ TEST_F(HomeScreensTest, TheContainersRoleAndItsSettingIcon) {
     for (const Icon& icon : icons) EXPECT_EQ(KLHomeController::isCustomSetting(Value::fromJson(Json::parse(icon.profile))), icon.custom);
 }
 
+// Pulling the list down fades the container's switch, settings and advertisement buttons out
+// over 60 points; scrolling up fades the container's bar in over the carousel's height.
+TEST_F(HomeScreensTest, TheControlsFadeOverSixtyPointsOfPull) {
+    KLAuth::saveSession("1001", "t");
+    auto home = alloc<KLHomeController>();
+    window->setRootViewController(home);
+    ui.settle();
+    ASSERT_EQ(home->childViewControllers().size(), 1u);
+    auto list = std::dynamic_pointer_cast<KLBaseHomeController>(home->childViewControllers().front());
+    ASSERT_TRUE(list);
+    const UIViewRef controls[] = {home->switchControl(), home->settingButton(), home->popoverButton()};
+    struct Row {
+        CGFloat offset;
+        CGFloat alpha;
+    } const rows[] = {{0, 1}, {-30, 0.5}, {-59, 1.0 / 60}, {-60, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.offset);
+        list->tableView()->setContentOffset(CGPointMake(0, row.offset));
+        for (const UIViewRef& control : controls) {
+            ASSERT_TRUE(control);
+            EXPECT_NEAR(control->alpha(), row.alpha, 1e-9);
+        }
+    }
+    ASSERT_TRUE(list->adCarousel());
+    const CGFloat carousel = list->adCarousel()->bounds().size.height;
+    ASSERT_GT(carousel, 0);
+    list->tableView()->setContentOffset(CGPointMake(0, carousel / 2));
+    EXPECT_NEAR(home->navigationBar()->alpha(), 0.5, 1e-9);
+}
+
 // The shown home reaches down to the tab bar: the first child, laid out before the first
 // layout pass, as well as the one a role switch brings.
 TEST_F(HomeScreensTest, TheShownHomeReachesTheTabBar) {
@@ -377,7 +408,7 @@ TEST_F(HomeScreensTest, TheCarouselReloadsOnlyWhenItsEventsChange) {
         home->reloadEventList();
         ASSERT_TRUE(runUntil([&] { return peer.requestsTo("/V3/Menu/getSysEventList").size() > asked; }));
         asked = peer.requestsTo("/V3/Menu/getSysEventList").size();
-        for (int i = 0; i < 10; ++i) runUntil([] { return false; }, 0.01);
+        kelotest::pumpMainLoop(0.1);
         ui.settle();
     };
     const std::string events =
@@ -448,7 +479,7 @@ TEST_F(HomeScreensTest, TheBootAdNeverPopsUpOffScreenOrBeforeTheVersionCheck) {
     auto popUp = [&] { return std::dynamic_pointer_cast<KLPopUpAdsController>(UIViewController_ModalPresent::modalPresentedController(navigation)); };
     auto stored = [] { return NSUserDefaults::standardUserDefaults()->objectForKey(kHomeBootAdKey); };
     auto settleAll = [&] {
-        for (int i = 0; i < 20; ++i) runUntil([] { return false; }, 0.01);
+        kelotest::pumpMainLoop(0.2);
         ui.settle();
     };
     ui.settle();

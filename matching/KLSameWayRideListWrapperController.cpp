@@ -17,6 +17,8 @@
 #include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
+#include "platform/uikit/view/UIScreen.h"
+#include "ui/KLHoleGuideManager.h"
 #include "ui/KLSegementControl.h"
 #include "ui/media/UIImage+Size.h"
 
@@ -91,12 +93,20 @@ UICollectionViewCellRef KLSameWayRideListWrapperController::collectionViewCellFo
                 if (auto me = weak.lock()) me->openMoreDrivers();
             });
             bannerHeight = KLMoreSameWayDriversView::kHeight;
+            // Once per device: the drivers the banner recommends are new to the passenger.
+            KLHoleGuideManager::defaultManager()->showGuide_SameWayDrivers_FocusFrame(
+                CGRectMake(0, 65, UIScreen::mainScreen()->bounds().size.width, 45));
         }
     }
     // A page is the collection's size; the cell may get its frame only after this.
     const CGSize size = CGRectIsEmpty(cell->bounds()) ? collectionView->bounds().size : cell->bounds().size;
     controllers().front()->view()->setFrame(CGRectMake(0, 0, size.width, std::max<CGFloat>(0, size.height - bannerHeight)));
     return cell;
+}
+
+void KLSameWayRideListWrapperController::viewWillDisappear(bool animated) {
+    KLSegementController::viewWillDisappear(animated);
+    KLHoleGuideManager::defaultManager()->dismiss();
 }
 
 void KLSameWayRideListWrapperController::openMoreDrivers() {

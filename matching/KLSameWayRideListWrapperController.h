@@ -3,8 +3,10 @@
 // order's screen with that ride: "顺路车主" (drivers' routes) and "顺路乘客" (passengers'
 // orders). Unless the ride is intercity or tourism, up to four recommended same-way drivers
 // ("/BookingPassenger/getSameWayDriverList", page 1, size 4) show as a banner under the first
-// tab; tapping it opens "更多顺路车主". The page only reads the ride. A tab's screen stays on its
-// page when the page scrolls out of sight. Making page 0 again replaces the earlier banner.
+// tab; tapping it opens "更多顺路车主", and the banner's first showing on the device puts the
+// spotlight guide "新增顺路车主，尝试主动联系他们吧" over it (gone when the page goes). The page
+// only reads the ride. A tab's screen stays on its page when the page scrolls out of sight.
+// Making page 0 again replaces the earlier banner.
 
 #include <memory>
 #include <optional>
@@ -26,6 +28,7 @@ public:
 
     void fetchMoreSameDrivers();
     void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
 
     UICollectionViewCellRef collectionViewCellForItemAtIndexPath(const UICollectionViewRef& collectionView,
                                                                  const NSIndexPath& indexPath) override;

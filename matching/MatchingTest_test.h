@@ -87,7 +87,7 @@ protected:
     static std::string text(const Value& value) { return value.stringValue().value_or("<nil>"); }
     // Lets replies in flight arrive and their work run.
     static void settle() {
-        for (int i = 0; i < 5; ++i) runUntil([] { return false; }, 0.005);
+        kelotest::pumpMainLoop(0.025);
         kelotest::VirtualClockTest::runUntilIdle();
     }
 

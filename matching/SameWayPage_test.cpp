@@ -16,6 +16,7 @@
 #include "matching/KLSameWayListControllers.h"
 #include "matching/MatchingTest_test.h"
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/collection/UICollectionView.h"
@@ -25,6 +26,8 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "shell/links/KLOrderEntry.h"
+#include "ui/KLHoleGuideManager.h"
+#include "ui/KLHoleGuideView.h"
 #include "ui/KLLabel.h"
 
 namespace {
@@ -125,6 +128,49 @@ TEST_F(SameWayPageTest, TheBannerRecommendsUpToFourDriversButNotForIntercityOrTo
     auto noneCell = pageZero(none);
     EXPECT_EQ(banners(noneCell), 0u);
     EXPECT_EQ(none->controllers()[0]->view()->frame().size.height, none->controllerCollection()->bounds().size.height);
+}
+
+// The spotlight over the banner: the first banner on the device shows it, leaving the page
+// takes it away, and no banner or banner after that shows it again.
+TEST_F(SameWayPageTest, TheMoreDriversGuideShowsOnceOverTheFirstBanner) {
+    auto guides = KLHoleGuideManager::defaultManager();
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    answer("/Route/getSameWayRouteList", listReply({}));
+    answer("/BookingPassenger/getSameWayRides", listReply({}));
+    // No banner, no guide: neither without drivers nor for an intercity ride.
+    answer("/BookingPassenger/getSameWayDriverList", listReply({}));
+    open(myRide());
+    EXPECT_FALSE(guides->guideView());
+    answer("/BookingPassenger/getSameWayDriverList", listReply({driver(1), driver(2)}));
+    open(myRide(7));
+    EXPECT_FALSE(guides->guideView());
+    EXPECT_FALSE(defaults->boolForKey("more_same_way_drivers_guide"));
+
+    auto page = open(myRide());
+    ASSERT_TRUE(page->moreDriversView());
+    auto guide = guides->guideView();
+    ASSERT_TRUE(guide) << "the first banner brings the guide";
+    EXPECT_TRUE(guide->window());
+    bool said = false;
+    for (const auto& sub : guide->subviews()) {
+        auto label = std::dynamic_pointer_cast<UILabel>(sub);
+        said = said || (label && label->text() == "新增顺路车主，\n尝试主动联系他们吧");
+    }
+    EXPECT_TRUE(said) << ui.tree();
+    EXPECT_TRUE(defaults->boolForKey("more_same_way_drivers_guide"));
+    // The page made again keeps the one guide.
+    pageZero(page);
+    EXPECT_EQ(guides->guideView(), guide);
+    // Leaving the page fades it away.
+    nav->popViewControllerAnimated(false);
+    advance(KLHoleGuideManager::kGuideFadeSeconds + 0.1);
+    ui.settle();
+    EXPECT_FALSE(guides->guideView());
+    EXPECT_FALSE(guide->superview());
+    // Shown once: the next banner comes without it.
+    auto again = open(myRide());
+    ASSERT_TRUE(again->moreDriversView());
+    EXPECT_FALSE(guides->guideView());
 }
 
 TEST_F(SameWayPageTest, RoutesAndPassengersAreMeasuredFromMyRide) {

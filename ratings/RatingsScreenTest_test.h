@@ -49,7 +49,7 @@ protected:
     }
     // Waits until the path was asked `count` times and the answers landed.
     void waitForRequests(const std::string& path, std::size_t count) {
-        ASSERT_TRUE(runUntil([&] { return peer.requestsTo(path).size() >= count; }, 20)) << path;
+        ASSERT_TRUE(runUntil([&] { return peer.requestsTo(path).size() >= count; })) << path;
         ASSERT_TRUE(runUntilLoadsLanded());
         ui.settle();
     }

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <source_location>
 #include <vector>
 
 #include "core/api/KLHttpClient.h"
@@ -65,7 +66,9 @@ protected:
         info.set("KeloServers", servers);
     }
 
-    static bool waitFor(const std::function<bool()>& done) { return runUntil(done, 10); }
+    static bool waitFor(const std::function<bool()>& done, std::source_location where = std::source_location::current()) {
+        return runUntil(done, kelotest::kWaitSeconds, where);
+    }
 
     // The form body of a recorded request.
     static ValueDictionary form(const RecordedRequest& request) {

@@ -45,6 +45,8 @@ TEST(PurseCountUp, StepsFollowTheBalance) {
         double step;
     } const cases[] = {
         {57.3, 57.3 / 150}, {150, 1}, {100, 0.5}, {5000, 24}, {999, 4}, {12345.6, 61.5},
+        // Both sides of the bounds: at least 150 ticks, at most 300.
+        {149, 0.5}, {300, 1}, {301, 2},
         // Halving would go below a cent, where "%.2f" never grows: a cent is the least step.
         {0.5, 0.01}, {1, 0.01},
     };
@@ -126,6 +128,18 @@ TEST_F(PurseTest, AnEarlierAppearancesWalletLandingLastIsDropped) {
     ui.settle();
     EXPECT_EQ(purse->incomeNum()->text(), "90.00");
     EXPECT_EQ(balanceText(), "7.30");
+}
+
+// The longest count-up: 300 ticks of 0.01 s, the 300th on the balance.
+TEST_F(PurseTest, ThreeHundredTicksAtMost) {
+    open(walletReply("300.00"));
+    EXPECT_EQ(balanceText(), "0");
+    advance(2.995);
+    EXPECT_EQ(balanceText(), "299.00");
+    EXPECT_TRUE(purse->counting());
+    advance(0.01);
+    EXPECT_EQ(balanceText(), "300.00");
+    EXPECT_FALSE(purse->counting());
 }
 
 TEST_F(PurseTest, NoBalanceNoCountUpAndNoWithdraw) {

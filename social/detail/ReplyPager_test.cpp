@@ -108,7 +108,7 @@ protected:
         return [this](const std::optional<std::string>& message) { heard.push_back(message.value_or("<none>")); };
     }
     // Until the handler was told `calls` times (a held page may still be out).
-    void land(std::size_t calls) { ASSERT_TRUE(runUntil([&] { return heard.size() >= calls; }, 20)); }
+    void land(std::size_t calls) { ASSERT_TRUE(runUntil([&] { return heard.size() >= calls; })) << calls << " replies heard"; }
     std::vector<std::string> heard;
 };
 
@@ -165,7 +165,7 @@ TEST_F(ReplyPagerTest, AReloadDuringANextPageAbandonsThatPage) {
     land(1);
     replies.hold(2);
     adapter->loadNext(record());
-    ASSERT_TRUE(runUntil([&] { return replies.peer.requestCount() == 2; }, 20));
+    ASSERT_TRUE(runUntil([&] { return replies.peer.requestCount() == 2; }));
     // A second next page while one is out is dropped.
     adapter->loadNext(record());
     adapter->reload(record());

@@ -94,9 +94,7 @@ TEST_F(PostListControllerTest, AReloadDuringANextPageEndsTheLoadMoreStateAndTheA
     ASSERT_EQ(feed->dataAdapter()->postCount(), 20u);
     ASSERT_TRUE(feed->canLoadMore());
     // Turns of the run loop only: running until idle would let the held request time out.
-    auto pump = [] {
-        for (int i = 0; i < 5; ++i) runUntil([] { return false; }, 0.005);
-    };
+    auto pump = [] { kelotest::pumpMainLoop(0.025); };
     const int endsBefore = feed->loadEnds;  // the first page's end
     auto& nextPage = answer("/Post/searchPosts", postPage(20, 700001)).hold().times(1);
     feed->startLoading();

@@ -65,7 +65,7 @@ protected:
     }
     static std::string text(const Value& value) { return value.stringValue().value_or("<nil>"); }
     static void settle() {
-        for (int i = 0; i < 5; ++i) runUntil([] { return false; }, 0.005);
+        kelotest::pumpMainLoop(0.025);
         kelotest::VirtualClockTest::runUntilIdle();
     }
     static void login(const std::string& cid = "u-7", const std::string& token = "tok-7") {

@@ -72,7 +72,7 @@ protected:
     // The run loop turned for the scripted replies, without moving the clock to a held reply's
     // time-out.
     void land() {
-        for (int i = 0; i < 5; ++i) runUntil([] { return false; }, 0.005);
+        kelotest::pumpMainLoop(0.025);
         ui.settle();
     }
     static void store(std::int64_t id, const std::string& cid, const std::string& name, ValueDictionary extra = {}) {

@@ -62,7 +62,7 @@ protected:
         peer.answer("/V3/User/getFriends", 200, reply);
         const std::size_t before = peer.requestsTo("/V3/User/getFriends").size();
         KLFriendManger::getServerMyFriendsListToLocal();
-        EXPECT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/getFriends").size() > before; }));
+        EXPECT_TRUE(waitFor([&] { return peer.requestsTo("/V3/User/getFriends").size() > before; })) << "the friends request";
         EXPECT_TRUE(kelotest::runUntilLoadsLanded());
         return form(peer.requestsTo("/V3/User/getFriends").back());
     }

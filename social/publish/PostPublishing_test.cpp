@@ -121,7 +121,7 @@ protected:
     // Publishes and runs until the post is done with; the alert texts delivered, in order.
     std::vector<std::string> publish(const std::shared_ptr<KLPostPublishModel>& m) {
         KLPostUtil::addPostSuccessFailure(m, [this] { ++successes; }, [this] { ++failures; });
-        EXPECT_TRUE(runUntil([&] { return successes + failures > 0; }, 30));
+        EXPECT_TRUE(runUntil([&] { return successes + failures > 0; })) << "the publication's outcome";
         EXPECT_TRUE(kelotest::runUntilLoadsLanded());
         runUntilIdle();
         return alerts();
@@ -257,7 +257,7 @@ TEST_F(PostPublishingTest, EveryCachedPostIsSentAtLaunchNewestFirst) {
     ASSERT_TRUE(params.dictionary());
     EXPECT_EQ((*params.dictionary())["content"].stringValue(), "第3条");
     KLPostUtil::checkAndSendAllCachedPostWithSuccess([this] { ++successes; }, nullptr);
-    ASSERT_TRUE(runUntil([&] { return successes == 3; }, 30));
+    ASSERT_TRUE(runUntil([&] { return successes == 3; }));
     EXPECT_TRUE(KLPostUtil::cachedPosts().empty());
     // Nothing cached: nothing sent, nobody told.
     KLPostUtil::checkAndSendAllCachedPostWithSuccess([this] { ++successes; }, [this] { ++failures; });

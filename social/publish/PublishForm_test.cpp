@@ -120,7 +120,7 @@ TEST_F(PublishFormTest, SubmitClosesTheFormAndCachesThePost) {
     ui.settle();
     EXPECT_NE(navigation->topViewController(), form);
     // The peer gives the photos no ids: three failed attempts, then the indicator goes off.
-    ASSERT_TRUE(runUntil([] { return !UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible(); }, 30));
+    ASSERT_TRUE(runUntil([] { return !UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible(); }));
     EXPECT_TRUE(KLPostUtil::cachedPosts().empty());
     EXPECT_EQ(peer.requestsTo("/V3/System/uploadPhoto").size(), 6u);
 }

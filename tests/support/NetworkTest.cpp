@@ -44,8 +44,4 @@ bool NetworkTest::runUntilIdle() {
     return platform::VirtualClock::runUntilIdle();
 }
 
-bool NetworkTest::runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds) {
-    return platform::VirtualClock::runUntil(predicate, realTimeoutSeconds);
-}
-
 }  // namespace kelotest

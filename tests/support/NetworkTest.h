@@ -6,6 +6,7 @@
 // a peer). A request no rule answered fails the test unless allowScriptedMisses() was called.
 
 #include <functional>
+#include <source_location>
 
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "tests/support/PlatformTest.h"
@@ -26,8 +27,11 @@ protected:
 
     static void advance(double seconds);
     static bool runUntilIdle();
-    // Waits on the main loop for real I/O, at most `realTimeoutSeconds`.
-    static bool runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds = 30);
+    // Waits on the main loop for real I/O, at most `realTimeoutSeconds` (waitUntil).
+    static bool runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds = kWaitSeconds,
+                         std::source_location where = std::source_location::current()) {
+        return waitUntil(predicate, realTimeoutSeconds, where);
+    }
 
 private:
     bool allowMisses_ = false;

@@ -6,6 +6,7 @@
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
+#include "tests/support/VirtualClockTest.h"
 
 namespace kelotest {
 namespace {
@@ -56,6 +57,7 @@ std::string PlatformEnvironment::resourcePath(const std::string& relative) {
 }
 
 void PlatformTest::SetUp() {
+    startTestWaits();
     env_ = std::make_unique<PlatformEnvironment>();
 }
 

@@ -24,6 +24,11 @@ class UIDriverTest : public UIKitTest {
 protected:
     using ViewQuery = platform::ViewQuery;
 
+    // After a wait of the test ran out, the driver neither waits nor moves the clock.
+    UIDriverTest() {
+        ui.setStopCheck([] { return waitedInVain(); });
+    }
+
     // The visible texts, one per line (for failure messages).
     std::string screenTexts() const {
         std::string out;

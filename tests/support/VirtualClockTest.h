@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <source_location>
 
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "tests/support/PlatformTest.h"
@@ -18,10 +19,31 @@ namespace kelotest {
 // background work, leaving other singletons alone: for tables of cases inside one test.
 void resetRunLoopState();
 
+// The waits of a test. Each has a short real bound (kWaitSeconds unless the wait names its
+// own) and, when the bound runs out, fails the test at the line that waited, saying what it
+// waited for. After one wait of a test ran out, or the main run loop stalled (work that keeps
+// queueing more work, VirtualClock.h), every later wait of that test answers false at once
+// and the UI driver neither waits nor moves the clock: the test that met the fault ends
+// quickly and the program goes on to the next test.
+inline constexpr double kWaitSeconds = 10;
+
+// Runs the main loop, waiting on real wake-ups, until the predicate holds: false, and a
+// failure at `where`, when it does not within `realTimeoutSeconds`. No virtual time passes.
+bool waitUntil(const std::function<bool()>& predicate, double realTimeoutSeconds = kWaitSeconds,
+               std::source_location where = std::source_location::current());
+// Whether a wait of this test ran out or the main loop stalled; every test starts clear
+// (PlatformTest::SetUp).
+bool waitedInVain();
+void startTestWaits();
+// Runs the main loop for `realSeconds` of real time, for real I/O that no condition names
+// (scripted replies landing); never a failure.
+void pumpMainLoop(double realSeconds);
+
 // For real I/O: runs the main loop until no load is under way on the network and what the
 // ended ones handed on has run, requests that work sent in turn included; no virtual time
-// passes. False when loads are still under way after `realTimeoutSeconds`.
-bool runUntilLoadsLanded(double realTimeoutSeconds = 30);
+// passes. False, and a failure at `where`, when loads are still under way after
+// `realTimeoutSeconds`.
+bool runUntilLoadsLanded(double realTimeoutSeconds = kWaitSeconds, std::source_location where = std::source_location::current());
 
 // Also a PlatformTest: fresh sandbox, settings and singletons.
 class VirtualClockTest : public PlatformTest {
@@ -33,9 +55,10 @@ protected:
     static void advance(double seconds) { platform::VirtualClock::advance(seconds); }
     static bool runUntilIdle() { return platform::VirtualClock::runUntilIdle(); }
     static double elapsed() { return platform::VirtualClock::elapsed(); }
-    // Waits on the main loop for real I/O, at most `realTimeoutSeconds`.
-    static bool runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds = 30) {
-        return platform::VirtualClock::runUntil(predicate, realTimeoutSeconds);
+    // Waits on the main loop for real I/O, at most `realTimeoutSeconds` (waitUntil).
+    static bool runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds = kWaitSeconds,
+                         std::source_location where = std::source_location::current()) {
+        return waitUntil(predicate, realTimeoutSeconds, where);
     }
 };
 

@@ -1,7 +1,9 @@
 #include "platform/foundation/runloop/VirtualClock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/runloop/Clock.h"
@@ -13,18 +15,35 @@ namespace {
 
 // Monotonic time at install: far from zero, so no deadline collides with DISPATCH_TIME_NOW.
 constexpr std::int64_t kMonotonicStart = 1000 * 1000000000LL;
-// A loop that never settles is a fault in the code under test; stop and say so.
+// A loop that never settles is a fault in the code under test: work that keeps queueing more
+// work. Stop after so many passes, or so much real time over many passes (a few slow passes
+// are slow work, not a loop), and say so.
 constexpr std::size_t kMaxPasses = 10000000;
+constexpr std::size_t kLeastStalledPasses = 1000;
+
+std::atomic<bool> gStalled{false};
+std::atomic<bool> gStopAfterStall{false};
+std::atomic<double> gSettleLimitSeconds{VirtualClock::kSettleRealSeconds};
+
+bool stopped() { return gStopAfterStall && gStalled; }
 
 bool settle() {
+    if (stopped()) return false;
     auto loop = NSRunLoop::mainRunLoop();
+    const auto start = std::chrono::steady_clock::now();
     bool any = false;
     for (std::size_t pass = 0; loop->runReadyWork(); ++pass) {
         any = true;
-        if (pass == kMaxPasses) {
-            logProblem("the main run loop does not settle: work keeps queueing more work");
-            break;
-        }
+        const bool tooMany = pass == kMaxPasses;
+        if (!tooMany && pass + 1 < kLeastStalledPasses) continue;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!tooMany && seconds < gSettleLimitSeconds) continue;
+        gStalled = true;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "the main run loop does not settle: work keeps queueing more work (%zu passes in %.1f s)", pass + 1, seconds);
+        logProblem(text);
+        break;
     }
     return any;
 }
@@ -33,6 +52,7 @@ void advanceToNanos(std::int64_t target, const std::function<bool()>& stop = nul
     auto loop = NSRunLoop::mainRunLoop();
     settle();
     for (;;) {
+        if (stopped()) break;  // nothing fires any more: only the clock moves
         if (stop && stop()) return;  // the clock stays where the last event put it
         auto next = loop->nextDeadlineNanos();
         if (!next || *next > target) break;
@@ -46,11 +66,13 @@ void advanceToNanos(std::int64_t target, const std::function<bool()>& stop = nul
 }  // namespace
 
 void VirtualClock::install(double wallStartSeconds) {
+    gStalled = false;
     Clock::useVirtual(wallStartSeconds, kMonotonicStart);
     BackgroundExecutor::setMode(BackgroundExecution::Automatic);
 }
 
 void VirtualClock::uninstall() {
+    gStalled = false;
     Clock::useReal();
     BackgroundExecutor::setMode(BackgroundExecution::Threads);
 }
@@ -87,12 +109,22 @@ bool VirtualClock::runUntilIdle() {
     return settle();
 }
 
+bool VirtualClock::stalled() { return gStalled; }
+
+void VirtualClock::setStopAfterStall(bool stop) { gStopAfterStall = stop; }
+
+void VirtualClock::setSettleLimit(double realSeconds) {
+    gSettleLimitSeconds = realSeconds > 0 ? realSeconds : kSettleRealSeconds;
+}
+
 bool VirtualClock::runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds) {
+    if (stopped()) return false;
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(realTimeoutSeconds));
     auto loop = NSRunLoop::mainRunLoop();
     for (;;) {
         settle();
+        if (stopped()) return false;
         if (predicate()) return true;
         const auto now = steady_clock::now();
         if (now >= deadline) return false;

@@ -44,6 +44,18 @@ public:
     // For real I/O: runs the main loop, waiting on real wake-ups, until the predicate holds or
     // the real timeout passed. No virtual time passes. Returns whether the predicate held.
     static bool runUntil(const std::function<bool()>& predicate, double realTimeoutSeconds);
+
+    // A run of the main loop that never ends (work that keeps queueing more work) is cut after
+    // this many real seconds (setSettleLimit) over a thousand passes or more, or after ten
+    // million passes, and logged as a problem:
+    // the loop has stalled. With setStopAfterStall (tests), a stalled loop runs nothing more
+    // until the next install: advance() only moves the clock, runUntil() answers false at
+    // once, so the test that found the fault ends quickly instead of meeting the fault again
+    // at every step.
+    static constexpr double kSettleRealSeconds = 10;
+    static void setSettleLimit(double realSeconds);
+    static void setStopAfterStall(bool stop);
+    static bool stalled();
     // Moves NSDate only (a day boundary, a wrong phone clock); fires nothing.
     static void setWallTime(double secondsSince1970);
     static void setWallTime(NSDate date) { setWallTime(date.timeIntervalSince1970()); }

@@ -1,8 +1,12 @@
 #include "tools/simserver/core/Scenario.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "tools/simserver/booking/BookingPrices.h"
 #include "tools/simserver/booking/BookingWorld.h"
 #include "tools/simserver/chat/ChatModule.h"
 #include "tools/simserver/core/Fields.h"
@@ -52,7 +56,15 @@ std::optional<std::string> loadUsers(World& world, const Json& users) {
         if (u.contains("driver")) user->driver.update(u["driver"]);
         if (u.contains("profile")) user->profile.update(u["profile"]);
         if (u.contains("personality")) user->personality.update(u["personality"]);
-        if (u.contains("stats")) user->stats.update(u["stats"]);
+        if (u.contains("stats")) {
+            // Rides and reviews are counted from the world: a scenario gives the rides and reviews.
+            for (const char* computed : kComputedStats) {
+                if (u["stats"].contains(computed)) {
+                    return where + ": \"stats\" cannot give \"" + computed + "\": it is counted from the world's rides and reviews";
+                }
+            }
+            user->stats.update(u["stats"]);
+        }
         if (u.contains("wallet")) user->wallet.update(u["wallet"]);
         // The user's last known position, as the client information would report it.
         for (auto [key, field] : {std::pair{"latitude", &User::latestLat}, std::pair{"longitude", &User::latestLon}}) {
@@ -108,9 +120,46 @@ std::optional<std::string> loadRides(World& world, const Json& rides) {
             if (!driver) return where + ": \"driver\" names no user";
             driverId = driver->id;
         }
+        const std::string status = r.value("status", "new");
+        if (std::find(std::begin(kRideStatuses), std::end(kRideStatuses), status) == std::end(kRideStatuses)) {
+            return where + ": \"status\" is new, replied, paid, onride, offride or cancelled";
+        }
+        if (status == "paid" || rideBoarded(status)) {
+            if (!driverId) return where + ": a paid or boarded ride needs its \"driver\"";
+            if (payment::rideCents(r.value("price", Json())) <= 0) return where + ": a paid or boarded ride needs its \"price\"";
+        }
         Json record = r;
         if (auto e = resolveTimes(world, record, where)) return e;
         if (!world.putRide(r["id"].get<std::int64_t>(), passenger->id, driverId, record)) return where + ": cannot be stored";
+    }
+    return std::nullopt;
+}
+
+// What a seeded ride has that the world's own rides get on their road: the distance its
+// booking would have priced and, once paid or boarded, the payment of its price (its bills).
+// Runs once the scenario's prices are in.
+std::optional<std::string> completeRides(World& world, const Json& rides) {
+    for (std::size_t i = 0; i < rides.size(); ++i) {
+        const std::string where = "rides[" + std::to_string(i) + "]";
+        const std::int64_t id = rides[i]["id"].get<std::int64_t>();
+        std::int64_t passengerId = 0, driverId = 0;
+        auto record = world.ride(id, &passengerId, &driverId);
+        if (!record) return where + ": cannot be read back";
+        auto places = world.database().first("SELECT from_lat, from_lon, to_lat, to_lon FROM ride_places WHERE ride_id = ?", {id});
+        if (!record->contains("distance") && places && !places->isNull("from_lat") && !places->isNull("from_lon") &&
+            !places->isNull("to_lat") && !places->isNull("to_lon")) {
+            PriceQuery q;
+            q.startLat = places->real("from_lat");
+            q.startLon = places->real("from_lon");
+            q.endLat = places->real("to_lat");
+            q.endLon = places->real("to_lon");
+            (*record)["distance"] = static_cast<std::int64_t>(std::llround(pricedDistanceMetres(world, q)));
+            if (!world.putRide(id, passengerId, driverId, *record)) return where + ": cannot be stored";
+        }
+        const std::string status = record->value("status", "new");
+        if ((status == "paid" || rideBoarded(status)) && !payment::paidBeforeTheWorld(world, id, passengerId, *record)) {
+            return where + ": its payment cannot be stored";
+        }
     }
     return std::nullopt;
 }
@@ -238,6 +287,7 @@ std::optional<std::string> loadScenario(World& world, const Json& scenario) {
     if (auto e = loadRides(world, scenario.value("rides", empty))) return fail(*e);
     if (auto e = booking::loadScenarioParts(world, scenario)) return fail(*e);
     if (auto e = payment::loadScenarioParts(world, scenario)) return fail(*e);
+    if (auto e = completeRides(world, scenario.value("rides", empty))) return fail(*e);
     if (auto e = ratings::loadScenarioParts(world, scenario)) return fail(*e);
     if (auto e = loadRoutes(world, scenario.value("routes", empty))) return fail(*e);
     if (auto e = loadAds(world, scenario.value("ads", empty))) return fail(*e);

@@ -1,5 +1,6 @@
 #include "tools/simserver/core/World.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "platform/foundation/crypto/Crypto.h"
@@ -509,23 +510,6 @@ Json driverRecord(const User& u) {
                   u.driver);
 }
 
-Json statRecord(const User& u) {
-    return merged({{"user_cid", u.cid},
-                   {"booking_num", 0},
-                   {"booking_pay_num", 0},
-                   {"reply_booking_num", 0},
-                   {"booking_serve_num", 0},
-                   {"as_passenger_reviews_num", 0},
-                   {"as_driver_reviews_num", 0},
-                   {"as_passenger_average_score", 0},
-                   {"as_driver_average_score", 0},
-                   {"as_driver_sum_income", 0},
-                   {"as_passenger_sum_meters", 0},
-                   {"as_driver_sum_meters", 0},
-                   {"as_passenger_sum_payout", 0}},
-                  u.stats);
-}
-
 Json profileRecord(const User& u) {
     return merged({{"cid", u.cid},
                    {"message_push_enabled", "1"},
@@ -638,13 +622,67 @@ std::optional<User> World::createUser(const std::string& phone, const std::strin
     return userById(db_.lastInsertId());
 }
 
-bool World::countInStats(std::int64_t userId, const std::string& key) {
-    auto guard = db_.lock();
-    auto user = userById(userId);
-    if (!user) return false;
-    const nlohmann::json& stored = user->stats.contains(key) ? user->stats[key] : nlohmann::json(0);
-    user->stats[key] = (stored.is_number_integer() ? stored.get<std::int64_t>() : 0) + 1;
-    return saveUser(*user);
+Json World::statRecord(const User& u) {
+    Json stat = merged({{"user_cid", u.cid},
+                        {"as_driver_sum_income", 0},
+                        {"as_passenger_sum_payout", 0}},
+                       u.stats);
+    // Rides: booked and taken whatever became of them; boarded ones count as rides made and
+    // add their distance.
+    std::int64_t booked = 0, taken = 0, paid = 0, served = 0, passengerMetres = 0, driverMetres = 0;
+    if (auto rows = db_.query("SELECT passenger_id, driver_id, COALESCE(json_extract(record, '$.status'), 'new') AS status, "
+                              "COALESCE(CAST(json_extract(record, '$.distance') AS INTEGER), 0) AS distance "
+                              "FROM rides WHERE passenger_id = ? OR driver_id = ?",
+                              {u.id, u.id})) {
+        for (const DbRow& r : *rows) {
+            const bool boarded = rideBoarded(r.text("status"));
+            const std::int64_t metres = boarded ? r.integer("distance") : 0;
+            if (r.integer("passenger_id") == u.id) {
+                ++booked;
+                paid += boarded ? 1 : 0;
+                passengerMetres += metres;
+            }
+            if (r.integer("driver_id") == u.id) {
+                ++taken;
+                served += boarded ? 1 : 0;
+                driverMetres += metres;
+            }
+        }
+    }
+    stat["booking_num"] = booked;
+    stat["booking_pay_num"] = paid;
+    stat["reply_booking_num"] = taken;
+    stat["booking_serve_num"] = served;
+    stat["as_passenger_sum_meters"] = passengerMetres;
+    stat["as_driver_sum_meters"] = driverMetres;
+    // Reviews received, by role: how many, the average score to a tenth and, as a driver, the
+    // share of each tick to a thousandth.
+    stat["as_driver_reviews_num"] = 0;
+    stat["as_driver_average_score"] = 0;
+    stat["as_passenger_reviews_num"] = 0;
+    stat["as_passenger_average_score"] = 0;
+    if (auto rows = db_.query("SELECT direction, COUNT(*) AS n, SUM(score) AS score, SUM(one2one) AS one2one, SUM(ontime) AS ontime, "
+                              "SUM(clean) AS clean FROM reviews WHERE reviewee_id = ? GROUP BY direction",
+                              {u.id})) {
+        for (const DbRow& r : *rows) {
+            const std::int64_t n = r.integer("n");
+            if (n == 0) continue;
+            const double count = static_cast<double>(n);
+            const double average = std::round(static_cast<double>(r.integer("score")) / count * 10) / 10;
+            auto share = [&](const char* column) { return std::round(static_cast<double>(r.integer(column)) / count * 1000) / 1000; };
+            if (r.text("direction") == "p2d") {
+                stat["as_driver_reviews_num"] = n;
+                stat["as_driver_average_score"] = average;
+                stat["as_driver_one2one"] = share("one2one");
+                stat["as_driver_ontime"] = share("ontime");
+                stat["as_driver_clean"] = share("clean");
+            } else if (r.text("direction") == "d2p") {
+                stat["as_passenger_reviews_num"] = n;
+                stat["as_passenger_average_score"] = average;
+            }
+        }
+    }
+    return stat;
 }
 
 bool World::saveUser(const User& u) {

@@ -19,6 +19,17 @@
 
 namespace simserver {
 
+// The status words of a ride (ride/RideStates.h moves them).
+inline constexpr const char* kRideStatuses[] = {"new", "replied", "paid", "onride", "offride", "cancelled"};
+// A ride its passenger has boarded: past "paid", a ride made.
+inline bool rideBoarded(const std::string& status) { return status == "onride" || status == "offride"; }
+
+// The figures of "stat_info" that World::statRecord counts from the world.
+inline constexpr const char* kComputedStats[] = {
+    "booking_num", "booking_pay_num", "reply_booking_num", "booking_serve_num", "as_passenger_sum_meters", "as_driver_sum_meters",
+    "as_passenger_reviews_num", "as_passenger_average_score", "as_driver_reviews_num", "as_driver_average_score",
+    "as_driver_one2one", "as_driver_ontime", "as_driver_clean"};
+
 struct User {
     std::int64_t id = 0;
     std::string cid;
@@ -138,15 +149,21 @@ public:
     std::optional<User> createUser(const std::string& phone, const std::string& passwordHash, const std::string& name,
                                    const std::string& gender, int role);
     bool saveUser(const User& user);
-    // Adds one to a figure of the user's stored statistics ("stat_info"), from 0 when the
-    // figure is not stored yet; false when the user is unknown or cannot be saved.
-    bool countInStats(std::int64_t userId, const std::string& key);
     std::int64_t userCount();
 
     // The payment module's view of a wallet ("payaccount_info"); without one, the user's
     // stored figures.
     void setWalletView(std::function<nlohmann::json(const User&)> view) { walletView_ = std::move(view); }
 
+    // The user's statistics ("stat_info"). The figures of rides and reviews are counted from
+    // the world's rides and received reviews at every read, so every record of the user says
+    // the same and none can be seeded apart (kComputedStats): rides booked ("booking_num") and
+    // taken as a driver ("reply_booking_num") whatever became of them; rides boarded
+    // (rideBoarded) as a passenger ("booking_pay_num") and as a driver ("booking_serve_num")
+    // with their "distance" in metres; received reviews per role, their number, the average
+    // score to a tenth and, as a driver, the share of each tick to a thousandth. Only the money
+    // figures are stored ones.
+    nlohmann::json statRecord(const User& user);
     // The full user record as the client's UserInfoEntity reads it; with the session token
     // when one is given.
     nlohmann::json userRecord(const User& user, const std::string& token = {});

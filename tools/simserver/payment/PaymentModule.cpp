@@ -61,7 +61,7 @@ bool payWindowOpen(ServerContext& ctx, const PassengerRide& ride) {
 
 bool ridePaid(const PassengerRide& ride) {
     const std::string status = ride.record.value("status", "");
-    return status == "paid" || status == "onride" || status == "finished" || status == "completed";
+    return status == "paid" || rideBoarded(status);
 }
 
 // The caller's usable coupons for the ride, with their credit, the largest credit first.

@@ -445,6 +445,21 @@ NoticeResult applyNotice(ServerContext& ctx, const std::string& reference, const
     return NoticeResult::Applied;
 }
 
+bool paidBeforeTheWorld(World& world, std::int64_t rideId, std::int64_t passengerId, const Json& ride) {
+    auto guard = world.database().lock();
+    if (currentOrder(world, rideId).value_or(PayOrder{}).state == "paid") return true;
+    PayOrder order;
+    order.userId = passengerId;
+    order.rideId = rideId;
+    order.channel = "weixin";
+    order.sum = rideCents(ride.value("price", Json(0)));
+    order.money = order.sum;
+    order = openOrder(world, order);
+    const Json payTime = ride.value("pay_time", Json());
+    const double paid = (payTime.is_string() ? Clock::parseCompactTime(payTime.get<std::string>()) : std::nullopt).value_or(world.clock().now());
+    return world.database().run("UPDATE pay_orders SET state = 'paid', created = ?, paid = ? WHERE id = ?", {paid, paid, order.id});
+}
+
 bool releaseFare(ServerContext& ctx, std::int64_t rideId) {
     World& world = ctx.world;
     auto guard = world.database().lock();

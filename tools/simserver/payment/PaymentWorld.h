@@ -147,6 +147,11 @@ enum class NoticeResult { Applied, Unchanged, Refunded, UnknownReference, BadOut
 // A provider's word on an order: "paid", "cancelled" or "failed".
 NoticeResult applyNotice(ServerContext& ctx, const std::string& reference, const std::string& outcome);
 
+// A seeded ride that is paid or boarded was paid before the world began: unless it has a paid
+// order, one of its whole price through the chat app ("weixin"; no coupon, no balance), paid
+// at its "pay_time" when it has one. False when it cannot be stored.
+bool paidBeforeTheWorld(World& world, std::int64_t rideId, std::int64_t passengerId, const nlohmann::json& ride);
+
 // The ride's fare goes to its driver: an income arriving at the next server day.
 bool releaseFare(ServerContext& ctx, std::int64_t rideId);
 

@@ -137,52 +137,6 @@ Json reviewItem(ServerContext& ctx, const ReviewRow& r, std::int64_t viewerId) {
     return item;
 }
 
-// The user's statistics with the review figures computed from the reviews the user received;
-// a role without reviews keeps the stored figures.
-Json userStat(ServerContext& ctx, const User& user) {
-    Json stat = ctx.world.userSimpleRecord(user, std::nullopt).value("stat_info", Json::object());
-    if (!stat.is_object()) stat = Json::object();
-    auto received = [&](const char* direction) { return reviewsWhere(ctx.world, "reviewee_id = ? AND direction = ?", {user.id, std::string(direction)}); };
-    auto average = [](const std::vector<ReviewRow>& rows) {
-        double sum = 0;
-        for (const ReviewRow& r : rows) sum += r.score;
-        return std::round(sum / static_cast<double>(rows.size()) * 10) / 10;
-    };
-    const auto asDriver = received(kP2d);
-    if (!asDriver.empty()) {
-        const double n = static_cast<double>(asDriver.size());
-        auto share = [&](int ReviewRow::*flag) {
-            double ticked = 0;
-            for (const ReviewRow& r : asDriver) ticked += r.*flag;
-            return std::round(ticked / n * 1000) / 1000;
-        };
-        stat["as_driver_reviews_num"] = asDriver.size();
-        stat["as_driver_average_score"] = average(asDriver);
-        stat["as_driver_one2one"] = share(&ReviewRow::one2one);
-        stat["as_driver_ontime"] = share(&ReviewRow::ontime);
-        stat["as_driver_clean"] = share(&ReviewRow::clean);
-    }
-    const auto asPassenger = received(kD2p);
-    if (!asPassenger.empty()) {
-        stat["as_passenger_reviews_num"] = asPassenger.size();
-        stat["as_passenger_average_score"] = average(asPassenger);
-    }
-    return stat;
-}
-
-// The review figures of userStat become the user's stored statistics, so that every record
-// of the user (order pages, lists) shows the score its ratings give.
-void keepReviewStats(ServerContext& ctx, std::int64_t userId) {
-    auto user = ctx.world.userById(userId);
-    if (!user) return;
-    const Json stat = userStat(ctx, *user);
-    for (const char* key : {"as_driver_reviews_num", "as_driver_average_score", "as_driver_one2one", "as_driver_ontime", "as_driver_clean",
-                            "as_passenger_reviews_num", "as_passenger_average_score"}) {
-        if (stat.contains(key)) user->stats[key] = stat[key];
-    }
-    ctx.world.saveUser(*user);
-}
-
 struct Paging {
     long long page = 1;
     long long size = 20;
@@ -226,7 +180,7 @@ Reply addReview(ServerContext& ctx, ApiRequest& r, bool byPassenger) {
     const std::int64_t other = byPassenger ? ride->driverId : ride->passengerId;
     if (self != r.user->id) return Reply::fail(kCodeForbidden, "无权操作");
     const std::string status = ride->status();
-    if ((status != "onride" && status != "offride") || other == 0) return refusal("行程未完成，暂不能评价");
+    if (!rideBoarded(status) || other == 0) return refusal("行程未完成，暂不能评价");
     if (rideReviewClosed(*ride, ctx.clock.now())) return refusal("评价已关闭");
     const std::string direction = byPassenger ? kP2d : kD2p;
     if (!reviewsWhere(ctx.world, "ride_id = ? AND direction = ?", {*rideId, direction}).empty()) return refusal("您已经评价过了");
@@ -290,7 +244,6 @@ Reply addReview(ServerContext& ctx, ApiRequest& r, bool byPassenger) {
             return refusal("您已经评价过了");
         }
         db.exec("RELEASE review");
-        keepReviewStats(ctx, other);
     }
     auto author = ctx.world.userById(self);
     // The order push first: the rated party's order screen reloads, then the rating's notice.
@@ -320,7 +273,7 @@ Reply receivedList(ServerContext& ctx, ApiRequest& r, const char* direction, con
     if (auto n = ctx.world.database().first("SELECT COUNT(*) AS n FROM reviews WHERE reviewee_id = ? AND direction = ?", {user->id, std::string(direction)})) {
         total = n->integer("n");
     }
-    return Reply::ok("成功", {{"list", list}, {"total_count", total}, {"userStat", userStat(ctx, *user)}});
+    return Reply::ok("成功", {{"list", list}, {"total_count", total}, {"userStat", ctx.world.statRecord(*user)}});
 }
 
 Reply writtenList(ServerContext& ctx, ApiRequest& r, const char* direction) {
@@ -436,7 +389,7 @@ std::optional<std::string> loadScenarioParts(World& world, const Json& scenario)
         const std::string where = "ratings.reviews[" + std::to_string(i) + "]";
         if (!v.is_object()) return where + " is not an object";
         auto ride = loadRide(world, v.value("ride", std::int64_t(0)));
-        if (!ride || !ride->driverId) return where + ": \"ride\" names no ride with both parties";
+        if (!ride || !ride->driverId || !rideBoarded(ride->status())) return where + ": \"ride\" names no boarded ride with both parties";
         const std::string direction = v.value("direction", "");
         if (direction != kP2d && direction != kD2p) return where + ": \"direction\" is p2d or d2p";
         const int score = v.value("score", 5);
@@ -464,7 +417,6 @@ std::optional<std::string> loadScenarioParts(World& world, const Json& scenario)
 }
 
 void addReceivedReviews(ServerContext& ctx, const User& user, std::int64_t viewerId, Json& record) {
-    record["stat_info"] = userStat(ctx, user);
     const std::pair<const char*, const char*> roles[] = {{kP2d, "as_driver_last_review"}, {kD2p, "as_passenger_last_review"}};
     for (const auto& [direction, key] : roles) {
         auto latest = reviewsWhere(ctx.world, "reviewee_id = ? AND direction = ?", {user.id, std::string(direction)}, " LIMIT 1");

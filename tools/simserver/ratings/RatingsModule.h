@@ -36,9 +36,10 @@ inline constexpr double kReviewAnswerWindow = 3 * 86400.0;
 // "answer"}]}.
 std::optional<std::string> loadScenarioParts(World& world, const nlohmann::json& scenario);
 
-// Puts into a user's simple record the review figures computed from the reviews the user
-// received ("stat_info") and the latest received review in each role ("as_driver_last_review",
-// "as_passenger_last_review"; left out for a role without reviews), as the viewer sees them.
+// Puts into a user's simple record the latest received review in each role
+// ("as_driver_last_review", "as_passenger_last_review"; left out for a role without reviews),
+// as the viewer sees them. The review figures are the record's own "stat_info"
+// (World::statRecord).
 void addReceivedReviews(ServerContext& ctx, const User& user, std::int64_t viewerId, nlohmann::json& record);
 
 }  // namespace ratings

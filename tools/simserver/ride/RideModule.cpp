@@ -153,7 +153,7 @@ void addRideReviewKeys(ServerContext& ctx, const RideRow& ride, Json& item) {
 
 bool rideReviewClosed(const RideRow& ride, double now) {
     if (recordNumber(ride.record, "reviewClosed", 0) != 0) return true;
-    if (ride.status() != "onride" && ride.status() != "offride") return false;
+    if (!rideBoarded(ride.status())) return false;
     auto boarded = Clock::parseCompactTime(recordText(ride.record, "onride_time"));
     if (!boarded && ride.record.contains("onride_at")) boarded = recordNumber(ride.record, "onride_at");
     return boarded && now >= *boarded + kReviewWindowSeconds;

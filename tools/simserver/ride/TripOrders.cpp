@@ -139,10 +139,6 @@ Reply confirmGettingOn(ServerContext& ctx, ApiRequest& r) {
     Reply reply = moveOrder(ctx, order, r, "board", [now](RideRow& ride) { ride.record["onride_at"] = now; },
                             "订单当前状态不能确认搭乘");
     if (reply.code != kCodeOk) return reply;
-    // A finished ride counts in both users' ride counts: a booking paid and gone for the
-    // passenger, a booking served for the driver.
-    ctx.world.countInStats(order.passenger, "booking_pay_num");
-    if (order.driver != 0) ctx.world.countInStats(order.driver, "booking_serve_num");
     // The driver's fare: an income on the payment ledger, arriving the next server day (a ride
     // paid outside a payment order brings its "driver_received_price", else its price).
     if (!payment::releaseFare(ctx, order.id) && order.driver != 0) {

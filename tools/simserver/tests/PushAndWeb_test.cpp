@@ -218,10 +218,10 @@ TEST_F(WebTest, PagesAndTheirSignature) {
     EXPECT_EQ(status, 200);
     EXPECT_NE(signedPage.find("乘客小王"), std::string::npos);
     // The share picture the page's appGetImg() gives, and the points its counter counts up to:
-    // 10 for each of the passenger's 12 paid bookings.
+    // 10 for each of the passenger's 3 boarded rides.
     const std::string picture = platform::base64Encode(getText(webPort(), "/images/share.png"));
     EXPECT_NE(signedPage.find("function appGetImg() { return \"" + picture + "\"; }"), std::string::npos);
-    EXPECT_NE(getText(webPort(), "/app/jifen?cid=" + cid + "&key_sign=" + sign).find("data-points=\"120\">120</p>"), std::string::npos);
+    EXPECT_NE(getText(webPort(), "/app/jifen?cid=" + cid + "&key_sign=" + sign).find("data-points=\"30\">30</p>"), std::string::npos);
     EXPECT_NE(getText(webPort(), "/app/jifen").find("data-points=\"--\">--</p>"), std::string::npos);
     getText(webPort(), "/app/discovery/?cid=" + cid + "&key_sign=" + platform::md5Hex("forged"), &status);
     EXPECT_EQ(status, 403);

@@ -45,9 +45,9 @@ std::string sharePicture() {
 
 // A user's points: the wallet's figure when the world sets one, else 10 for each paid booking
 // (the points page's own rule).
-long userPoints(const User& user) {
+long userPoints(World& world, const User& user) {
     if (user.wallet.contains("points")) return user.wallet.value("points", 0L);
-    return 10L * user.stats.value("booking_pay_num", 0L);
+    return 10L * world.statRecord(user).value("booking_pay_num", 0L);
 }
 
 void sendPage(httplib::Response& res, const char* name, int status = 200) {
@@ -67,7 +67,7 @@ void servePersonal(ServerContext& ctx, httplib::Server& server, const std::strin
         std::string html = page->html;
         const std::string who = user ? (user->name.empty() ? std::string("可洛用户") : user->name) : std::string();
         replaceAll(html, "{{GREETING}}", user ? "你好，" + escapeHtml(who) : std::string("登录后查看更多内容"));
-        replaceAll(html, "{{POINTS}}", user ? std::to_string(userPoints(*user)) : std::string("--"));
+        replaceAll(html, "{{POINTS}}", user ? std::to_string(userPoints(ctx.world, *user)) : std::string("--"));
         replaceAll(html, "{{WEB_BASE}}", escapeHtml(ctx.webBase));
         const Json share = {{"t", "可洛拼车"},
                             {"d", "上下班顺路拼车，就用可洛拼车"},
