@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -17,6 +18,19 @@ void resetRunLoopState() {
 namespace {
 
 bool gWaitedInVain = false;
+
+// KELO_TEST_TIME_SCALE (1-20, as ctest's bounds read it): a sanitized tree or a machine loaded
+// on purpose runs everything several times slower, so the waits' bounds widen with it.
+double timeScale() {
+    static const double scale = [] {
+        const char* text = std::getenv("KELO_TEST_TIME_SCALE");
+        if (!text) return 1.0;
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        return end != text && *end == '\0' && value >= 1 && value <= 20 ? static_cast<double>(value) : 1.0;
+    }();
+    return scale;
+}
 
 void ranOut(const std::source_location& where, const std::string& what) {
     gWaitedInVain = true;
@@ -36,10 +50,12 @@ bool waitedInVain() { return gWaitedInVain || platform::VirtualClock::stalled();
 void startTestWaits() {
     gWaitedInVain = false;
     platform::VirtualClock::setStopAfterStall(true);
+    platform::VirtualClock::setSettleLimit(platform::VirtualClock::kSettleRealSeconds * timeScale());
 }
 
 bool waitUntil(const std::function<bool()>& predicate, double realTimeoutSeconds, std::source_location where) {
     if (waitedInVain()) return false;
+    realTimeoutSeconds *= timeScale();
     if (platform::VirtualClock::runUntil(predicate, realTimeoutSeconds)) return true;
     if (!platform::VirtualClock::stalled()) {
         ranOut(where, "waited " + seconds(realTimeoutSeconds) + " in vain for the condition of this line");
@@ -54,6 +70,7 @@ void pumpMainLoop(double realSeconds) {
 bool runUntilLoadsLanded(double realTimeoutSeconds, std::source_location where) {
     using namespace std::chrono;
     if (waitedInVain()) return false;
+    realTimeoutSeconds *= timeScale();
     const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(realTimeoutSeconds));
     for (;;) {
         const double left = duration<double>(deadline - steady_clock::now()).count();

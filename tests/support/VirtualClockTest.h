@@ -24,7 +24,8 @@ void resetRunLoopState();
 // waited for. After one wait of a test ran out, or the main run loop stalled (work that keeps
 // queueing more work, VirtualClock.h), every later wait of that test answers false at once
 // and the UI driver neither waits nor moves the clock: the test that met the fault ends
-// quickly and the program goes on to the next test.
+// quickly and the program goes on to the next test. Every bound, and the stall's, widens by
+// KELO_TEST_TIME_SCALE when ctest's environment sets it (a sanitized tree sets 4).
 inline constexpr double kWaitSeconds = 10;
 
 // Runs the main loop, waiting on real wake-ups, until the predicate holds: false, and a

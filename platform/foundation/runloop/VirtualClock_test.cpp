@@ -68,7 +68,7 @@ class TestWaitsTest : public kelotest::VirtualClockTest {};
 TEST_F(TestWaitsTest, AWaitThatRunsOutFailsAtItsLineAndTheTestsLaterWaitsAnswerAtOnce) {
     EXPECT_TRUE(runUntil([] { return true; }));
     EXPECT_FALSE(kelotest::waitedInVain());
-    EXPECT_NONFATAL_FAILURE(kelotest::waitUntil([] { return false; }, 0.05), "waited 0.05 s in vain for the condition of this line");
+    EXPECT_NONFATAL_FAILURE(kelotest::waitUntil([] { return false; }, 0.05), " s in vain for the condition of this line");
     EXPECT_TRUE(kelotest::waitedInVain());
     int asked = 0;
     EXPECT_FALSE(runUntil([&asked] { return ++asked > 0; }));
