@@ -5,8 +5,24 @@
 //   the label draws it (line limit, break mode, insets, a shrinking font); it is cut when its
 //   lines are taller than the box (glyphs cut top and bottom), when a line runs past the box's
 //   width (clipping), when lines are left out with no "…" (wrapping modes just stop), or when
-//   the frame holds fewer lines than the label's own line limit and the text needs. Beyond
-//   that, a truncation that shows "…" (head, middle, tail) is the label's own: no finding.
+//   the frame holds fewer lines than the label's own line limit and the text needs ("…" or
+//   not). Beyond that, a truncation that shows "…" (head, middle, tail) is the label's own:
+//   no finding, but for titles (next).
+// - TitleCut: a control shows its whole title: a button's or a segment's title, or a title of
+//   the navigation bar, cut by its own "…"; and a one-line text cut by its own "…" while its
+//   row leaves it the room the whole text needs (beside it, in the view that holds it, past a
+//   margin as wide as the narrower one it keeps now).
+// - TooWide: a view laid out wider than the view that holds it, whose part past that view's
+//   sides shows on the screen. The outermost such view is named, not what it holds. A scroll
+//   view's content is wide by design, a holder of no size only places what it holds, and a
+//   rule of a point (a separator) may run past its row.
+// - EmptyImage: an image view on the screen, at least kEmptyImageSide points each way, showing
+//   no image: a picture that never came, or a name the bundle lacks. Meant for a screen whose
+//   replies and pictures are in. Smaller ones are icons and tags a screen shows in some states
+//   only; one whose constraints leave its size to its image is collapsed, not shown.
+// - CaptionAlone: a text that ends in a caption with nothing after it: a colon ("出发时间：") with
+//   no text or mark to its right on its line or just under it, or a word that leads into a
+//   value on the same line ("距我", "距离", "相当于", "￥") with nothing to its right.
 // - Overlap: two visible texts drawn over each other; a text and a mark (a control, a picture,
 //   drawn content) over each other, unless the mark lies beneath and holds the whole text (a
 //   background); a text partly covered by an opaque view painted over it. A text wholly
@@ -24,7 +40,8 @@
 //   than the room its container gives it).
 //
 // Texts are UILabels (a button's title included); marks are controls that draw something,
-// image views showing an image, and views drawing content of their own. Main thread.
+// image views showing an image, and views drawing content of their own. What lies wholly under
+// a tinted view, or partly under the keyboard, is not seen and not checked. Main thread.
 
 #include <string>
 #include <vector>
@@ -34,7 +51,10 @@
 namespace platform {
 
 struct LayoutFinding {
-    enum class Kind { TextCut, Overlap, OutsideWindow, ClippedByAncestor, ScrollEndUnreachable, UncoveredBand };
+    enum class Kind {
+        TextCut, Overlap, OutsideWindow, ClippedByAncestor, ScrollEndUnreachable, UncoveredBand, TitleCut, TooWide, EmptyImage,
+        CaptionAlone,
+    };
     Kind kind = Kind::TextCut;
     // The view's path from its window ("UIWindow/UIView[0]/UILabel[2]": class and place among
     // its siblings) and its rect on the screen (the drawn text of a label).
@@ -48,6 +68,10 @@ struct LayoutFinding {
 };
 
 const char* layoutFindingKindName(LayoutFinding::Kind kind);
+
+// An image view smaller than this either way is an icon or a tag, not a picture: its emptiness
+// is not checked.
+inline constexpr CGFloat kEmptyImageSide = 40;
 
 // The findings over every visible window (the band over the key window only).
 std::vector<LayoutFinding> checkLayout();
