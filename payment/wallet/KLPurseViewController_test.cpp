@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(PurseTest, TheBalanceCountsUpOnceAndEndsOnIt) {
-    open(walletReply("57.30", "0", "123456.7"));
+    open(walletReply("57.30", "0", "123456.7"), false);
     EXPECT_EQ(balanceText(), "0");
     EXPECT_TRUE(purse->drawBtn()->isEnabled());
     EXPECT_EQ(purse->incomeNum()->text(), "99999+");
@@ -106,6 +106,14 @@ TEST_F(PurseTest, TheBalanceCountsUpOnceAndEndsOnIt) {
     kelotest::runUntilLoadsLanded();
     ui.settle();
     EXPECT_EQ(balanceText(), "57.30");
+}
+
+// A screen whose figure still counts is not settled: a screenshot after settle shows the
+// balance, not a figure on its way.
+TEST_F(PurseTest, SettleWaitsForTheCountUp) {
+    open(walletReply("1200.00"));
+    EXPECT_EQ(balanceText(), "1200.00");
+    EXPECT_FALSE(purse->counting());
 }
 
 TEST_F(PurseTest, NoBalanceNoCountUpAndNoWithdraw) {
