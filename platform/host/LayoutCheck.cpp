@@ -516,6 +516,16 @@ private:
         }
     }
 
+    // Whether an opaque view painted after `beneath` and before the text holds the whole text.
+    bool backdropBetween(const Node& beneath, const Node& text) const {
+        for (std::size_t j = beneath.order + 1; j < text.order; ++j) {
+            const Node& b = nodes_[j];
+            if (b.role == Role::Cover && b.coverAlpha >= kOpaqueAlpha && !isAncestor(b.view, beneath.view) && contains(b.visible, text.visible))
+                return true;
+        }
+        return false;
+    }
+
     // The scroll views around the view, nearest first.
     static std::vector<UIScrollView*> scrollAncestors(const UIView* view) {
         std::vector<UIScrollView*> out;
@@ -574,8 +584,10 @@ private:
                         &other);
                 } else if (other.role == Role::Mark) {
                     if (!overlaps(text.visible, other.visible)) continue;
-                    // A picture or control beneath that holds the whole text is its background.
+                    // A picture or control beneath that holds the whole text is its background;
+                    // one beneath an opaque view that holds the text (its card) is hidden by it.
                     if (other.order < text.order && contains(other.visible, text.visible)) continue;
+                    if (other.order < text.order && backdropBetween(other, text)) continue;
                     if (scrollsClear(text, other)) continue;
                     add(LayoutFinding::Kind::Overlap, text,
                         "\"" + text.text + "\" and a " + other.view->className() + (other.order > text.order ? " over it" : " under it"),

@@ -25,7 +25,8 @@
 //   value on the same line ("距我", "距离", "相当于", "￥") with nothing to its right.
 // - Overlap: two visible texts drawn over each other; a text and a mark (a control, a picture,
 //   drawn content) over each other, unless the mark lies beneath and holds the whole text (a
-//   background); a text partly covered by an opaque view painted over it. A text wholly
+//   background) or lies beneath an opaque view that does (the text's card); a text partly
+//   covered by an opaque view painted over it. A text wholly
 //   under a tinted view (a panel, a dimming layer) or partly under the keyboard is hidden
 //   and checked no further; the keyboard itself is not checked. A text in a scroll view that the
 //   scroll view can bring clear of a mark outside it (a floating button) is no finding.

@@ -155,6 +155,12 @@ TEST_F(LayoutCheckTest, FindsEachKindAndLeavesTheRightLayoutAlone) {
              addView<UIImageView>({10, 90, 300, 60}, page)->setImage(picture(8));
              label("拼成可返20%", {20, 100, 200, line14}, page);
          }, {}},
+        {"a text on a card over a picture it pokes past (a name over a skyline)", [&] {
+             addView<UIImageView>({0, 104, 375, 160}, page)->setImage(picture(8));
+             auto card = addView({57, 0, 260, 270}, page);
+             card->setBackgroundColor(UIColor::whiteColor());
+             label("背包客老王", {87, 100, 85, line14}, card);
+         }, {}},
         {"a text half on a picture beside it", [&] {
              addView<UIImageView>({10, 90, 60, 60}, page)->setImage(picture(8));
              label("拼成可返20%", {40, 100, 200, line14}, page);
