@@ -316,17 +316,21 @@ private:
                 node.hidden = true;
                 continue;
             }
-            for (std::size_t j = node.order + 1; j < nodes_.size(); ++j) {
-                const Node& cover = nodes_[j];
-                // An empty picture under a picture or a control that holds it shows that one.
-                const bool covers = cover.role == Role::Cover || (node.emptyImage && cover.role == Role::Mark);
-                if (!covers || related(node, cover)) continue;
-                if (contains(cover.visible, node.visible)) {
-                    node.hidden = true;
-                    break;
-                }
-            }
+            // An empty picture under a picture or a control that holds it shows that one.
+            node.hidden = whollyUnder(node, node.emptyImage);
         }
+    }
+
+    // Whether a tinted view painted over the node (or, with `byMarks`, a mark) holds all of it.
+    bool whollyUnder(const Node& node, bool byMarks) const {
+        const CGRect seen = CGRectIsNull(node.visible) ? UIDriver::visibleScreenRect(*node.view) : node.visible;
+        if (CGRectIsNull(seen)) return false;
+        for (std::size_t j = node.order + 1; j < nodes_.size(); ++j) {
+            const Node& cover = nodes_[j];
+            const bool covers = cover.role == Role::Cover || (byMarks && cover.role == Role::Mark);
+            if (covers && !related(node, cover) && contains(cover.visible, seen)) return true;
+        }
+        return false;
     }
 
     void checkTexts() {
@@ -667,6 +671,8 @@ private:
         for (const auto& node : nodes_) {
             auto scroll = dynamic_cast<UIScrollView*>(node.view);
             if (!scroll || !scroll->isScrollEnabled()) continue;
+            // A list under the dimming layer of a sheet is not what the screen shows now.
+            if (whollyUnder(node, false)) continue;
             CGRect seen = UIDriver::visibleScreenRect(*scroll);
             if (CGRectIsNull(seen)) continue;
             CGFloat bottom = CGRectGetMaxY(seen), right = CGRectGetMaxX(seen);

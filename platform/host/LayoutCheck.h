@@ -35,7 +35,8 @@
 //   by design). A tab bar's badges are marks of their tab's button.
 // - ScrollEndUnreachable: a scroll view whose content's end, scrolled as far as it goes, stays
 //   below (right of) what can be seen of it: the window, clipping ancestors, and bars or opaque
-//   views painted over its whole width at its bottom.
+//   views painted over its whole width at its bottom. One wholly under a tinted view (a sheet's
+//   dimming layer) is not checked.
 // - UncoveredBand: rows of the key window between the top bars and a visible tab bar that no
 //   view covers but the containers of the controllers' views (a controller's view shorter
 //   than the room its container gives it).

@@ -224,6 +224,14 @@ TEST_F(LayoutCheckTest, FindsEachKindAndLeavesTheRightLayoutAlone) {
              scroll->setContentSize(CGSizeMake(375, 1200));
          },
          {"scroll-end"}},
+        {"the same list under a sheet's dimming layer",
+         [&] {
+             auto scroll = addView<UIScrollView>({0, 64, 375, 700}, page);
+             scroll->setContentSize(CGSizeMake(375, 1200));
+             addView({0, 0, 375, 667}, page)->setBackgroundColor(UIColor::colorWithWhite(0.1, 0.4));
+             addView({0, 517, 375, 150}, page)->setBackgroundColor(UIColor::whiteColor());
+         },
+         {}},
     };
     expectEach(cases);
 }
