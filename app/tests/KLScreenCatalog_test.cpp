@@ -173,14 +173,18 @@ TEST_F(ScreenCatalogTest, ShownReportsTitleContentAndErrorsSinceTheShow) {
 // What a screen put on the key window over everything (a tip, a guide, a sheet's veil) does not
 // stay for the next screen; the screens themselves do.
 TEST_F(ScreenCatalogTest, ShowTakesAwayWhatEarlierScreensLeftOnTheWindow) {
-    auto tip = alloc<UILabel>();
-    tip->initWithFrame({200, 560, 160, 30});
-    tip->setText("点击可以发送位置哦");
-    window->addSubview(tip);
+    std::vector<std::shared_ptr<UILabel>> left;
+    for (const char* text : {"点击可以发送位置哦", "新增顺路车主，尝试主动联系他们吧", "今天还能摇1次哦"}) {
+        auto tip = alloc<UILabel>();
+        tip->initWithFrame({20, 560 - 40.0 * left.size(), 300, 30});
+        tip->setText(text);
+        window->addSubview(tip);
+        left.push_back(tip);
+    }
     ui.settle();
     ASSERT_FALSE(ui.command("app.show", {"CatalogProbe.filled"}).error);
     ui.settle();
-    EXPECT_FALSE(tip->superview());
+    for (const auto& tip : left) EXPECT_FALSE(tip->superview()) << tip->text();
     ASSERT_EQ(window->subviews().size(), 1u);
     EXPECT_EQ(window->subviews().front(), navigation->view());
     EXPECT_EQ(shown()["texts"], nlohmann::json::array({"一行字"}));

@@ -147,7 +147,8 @@ void resetToRoot(const std::shared_ptr<UINavigationController>& root) {
     if (auto window = UIWindow::keyWindow()) {
         auto base = std::dynamic_pointer_cast<UIViewController>(window->rootViewController());
         const UIViewRef screens = base ? base->viewIfLoaded() : nullptr;
-        for (const auto& view : window->subviews()) {
+        const auto overlays = window->subviews();
+        for (const auto& view : overlays) {
             if (view != screens) view->removeFromSuperview();
         }
     }
