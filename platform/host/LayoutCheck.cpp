@@ -485,8 +485,9 @@ private:
         }
     }
 
-    // A caption with nothing after it: a lead-in word with nothing to its right on its line, a
-    // colon with nothing there nor just under it, inside the view that holds it.
+    // A caption with nothing after it: a lead-in word with nothing right after it on its line
+    // (within two line heights), a colon with nothing there nor just under it, inside the view
+    // that holds it.
     void checkCaptions() {
         for (const auto& node : nodes_) {
             if (node.role != Role::Text || node.hidden) continue;
@@ -508,7 +509,11 @@ private:
                 const Node& other = nodes_[j];
                 if (&other == &node || !seen(other) || related(node, other) || other.role == Role::Cover) continue;
                 const CGRect r = other.visible;
-                if (CGRectGetMinX(r) >= CGRectGetMaxX(t) - kSlack && rowShare(r, t) >= t.size.height / 3) followed = true;
+                // Right after it: a value further along the row (a count at its far end) is
+                // another thing's.
+                if (CGRectGetMinX(r) >= CGRectGetMaxX(t) - kSlack && CGRectGetMinX(r) <= CGRectGetMaxX(t) + 2 * t.size.height &&
+                    rowShare(r, t) >= t.size.height / 3)
+                    followed = true;
                 // Under a colon, within a line and a half, from its left to the holder's right.
                 if (colon && CGRectGetMinY(r) >= CGRectGetMaxY(t) - kSlack && CGRectGetMinY(r) <= CGRectGetMaxY(t) + t.size.height * 1.5 &&
                     CGRectGetMaxX(r) > CGRectGetMinX(t))

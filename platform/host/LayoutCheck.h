@@ -21,8 +21,9 @@
 //   replies and pictures are in. Smaller ones are icons and tags a screen shows in some states
 //   only; one whose constraints leave its size to its image is collapsed, not shown.
 // - CaptionAlone: a text that ends in a caption with nothing after it: a colon ("出发时间：") with
-//   no text or mark to its right on its line or just under it, or a word that leads into a
-//   value on the same line ("距我", "距离", "相当于", "￥") with nothing to its right.
+//   no text or mark right after it on its line or just under it, or a word that leads into a
+//   value on the same line ("距我", "距离", "相当于", "￥") with nothing right after it (within
+//   two line heights: what stands at the row's far end is another thing's).
 // - Overlap: two visible texts drawn over each other; a text and a mark (a control, a picture,
 //   drawn content) over each other, unless the mark lies beneath and holds the whole text (a
 //   background) or lies beneath an opaque view that does (the text's card); a text partly

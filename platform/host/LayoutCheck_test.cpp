@@ -316,6 +316,19 @@ TEST_F(LayoutCheckTest, FindsCutTitlesTooWideViewsEmptyPicturesAndLoneCaptions) 
         // Captions.
         {"\"距我\" with no distance after it", [&] { label("距我", {300, 100, 60, line13}, page, 13); }, {"caption-alone"}},
         {"\"距我\" with its distance", [&] { label("距我1.2km", {290, 100, 70, line13}, page, 13); }, {}},
+        {"\"距我\" with nothing after it but the row's counts at its far end",
+         [&] {
+             label("距我", {66, 300, 60, line13}, page, 13);
+             label("2", {275, 300, 20, line13}, page, 13);
+             label("留言", {335, 300, 30, line13}, page, 13);
+         },
+         {"caption-alone"}},
+        {"\"距我\" and its distance in a label of their own right after it",
+         [&] {
+             label("距我", {66, 300, 28, line13}, page, 13);
+             label("1.2km", {96, 300, 50, line13}, page, 13);
+         },
+         {}},
         {"a colon with nothing after it", [&] { label("出发时间:", {30, 100, 70, line14}, page); }, {"caption-alone"}},
         {"a colon with its value beside it",
          [&] {
