@@ -52,7 +52,8 @@ std::shared_ptr<UILabel> routeLabel(const CGRect& frame, CGFloat size, const UIC
         cell->startTimeLabel = routeLabel(CGRectMake(62, 12, 180, 18), 14, routeGrey(51));
         cell->startAddressLabel = routeLabel(CGRectMake(15, 38, 250, 16), 13, routeGrey(102));
         cell->endAddressLabel = routeLabel(CGRectMake(15, 60, 250, 16), 13, routeGrey(102));
-        cell->searchingLabel = routeLabel(CGRectMake(255, 12, 95, 18), 12, routeOrange());
+        // Right-aligned, with room to its left for "持续寻找中···".
+        cell->searchingLabel = routeLabel(CGRectMake(245, 12, 105, 18), 12, routeOrange());
         cell->searchingLabel->setTextAlignment(NSTextAlignmentRight);
         cell->searchingLabel->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
         for (const auto& label : {cell->rideTypeLabel, cell->startTimeLabel, cell->startAddressLabel, cell->endAddressLabel,

@@ -66,6 +66,11 @@ TEST_F(MyRoutesTest, ThePublishedRouteRow) {
         EXPECT_EQ(cell->startAddressLabel->text(), row.start);
         EXPECT_EQ(cell->endAddressLabel->text(), row.end);
         EXPECT_EQ(cell->searchingLabel->text(), row.state);
+        // The state reads whole at the right, beside the departure.
+        auto drawn = cell->searchingLabel->textLayoutInRect(cell->searchingLabel->bounds());
+        ASSERT_TRUE(drawn && !drawn->layout->lines().empty());
+        EXPECT_FALSE(drawn->layout->lines().front().truncated);
+        EXPECT_LE(CGRectGetMaxX(cell->startTimeLabel->frame()), CGRectGetMinX(cell->searchingLabel->frame()));
     }
     // The badge's grey and its insets come with the nib.
     EXPECT_TRUE(cell->rideTypeLabel->backgroundColor()->isEqual(UIColor::colorWithRed(216.0 / 255, 216.0 / 255, 216.0 / 255, 1).get()));

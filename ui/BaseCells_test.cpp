@@ -9,16 +9,19 @@
 #include <vector>
 
 #include "platform/foundation/text/NSString.h"
+#include "platform/host/LayoutCheck.h"
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/controls/UISwitch.h"
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/KLCardViewCell.h"
 #include "ui/KLCommonSelectView.h"
 #include "ui/KLDaseCellTableViewCell.h"
+#include "ui/KLNormalSwitchCell.h"
 #include "ui/KLTableViewCell.h"
 #include "ui/KLTapableCell.h"
 #include "ui/KLTextViewTableViewCell.h"
@@ -285,6 +288,26 @@ TEST_F(BaseCellsTest, TheSelectRowShowsTextOrPlaceholderAndFlashesOnATap) {
     EXPECT_GT(row->mask()->layer()->presentationLayer()->opacity(), 0.03);
     advance(0.2);
     EXPECT_NEAR(row->mask()->layer()->presentationLayer()->opacity(), 0, 1e-6);
+}
+
+// A switch row's text runs up to its switch: the privacy settings' longest text reads whole at
+// both widths, with nothing the layout check finds on the row.
+TEST_F(BaseCellsTest, TheSwitchRowsTextRunsUpToItsSwitch) {
+    for (CGFloat width : {375.0, 320.0}) {
+        SCOPED_TRACE(width);
+        auto cell = loadBaseCell<KLNormalSwitchCell>(kKLNormalSwitchCellNib);
+        ASSERT_TRUE(cell && cell->leftLabel() && cell->switchBtn());
+        cell->setFrame(CGRectMake(0, 100, width, 45));
+        window->addSubview(cell);
+        cell->leftLabel()->setText("抢单前可以通过手机号码联系到我");
+        window->layoutIfNeeded();
+        commit();
+        EXPECT_LE(CGRectGetMaxX(cell->leftLabel()->frame()) + 10, CGRectGetMinX(cell->switchBtn()->frame()) + 0.5);
+        std::string found;
+        for (const auto& f : platform::checkLayout()) found += f.detail + "\n";
+        EXPECT_EQ(found, "");
+        cell->removeFromSuperview();
+    }
 }
 
 }  // namespace

@@ -12,16 +12,17 @@ KELO_CLASS(KLNormalSwitchCell) {}
 
 namespace {
 
-// The text at the left, the switch 15 points from the right edge, both centred vertically.
+// The text at the left up to 10 points before the switch, the switch 15 points from the right
+// edge, both centred vertically.
 [[maybe_unused]] const bool kKLNormalSwitchCellNibRegistered = [] {
     platform::registerNib(kKLNormalSwitchCellNib, [](const id&, const ValueDictionary&) {
         auto cell = alloc<KLNormalSwitchCell>();
         cell->initFromNib(CGRectMake(0, 0, 375, 45));
         auto label = alloc<UILabel>();
-        label->initFromNib(CGRectMake(15, 12, 200, 21));
+        label->initFromNib(CGRectMake(15, 12, 375 - 15 - 51 - 10 - 15, 21));
         label->setFont(UIFont::systemFontOfSize(15));
         label->setTextColor(UIColor::colorWithRed(51 / 255.0, 51 / 255.0, 51 / 255.0, 1));
-        label->setAutoresizingMask(UIViewAutoresizingFlexibleRightMargin);
+        label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         auto control = alloc<UISwitch>();
         control->initWithFrame(CGRectMake(375 - 15 - 51, 7, 51, 31));
         control->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);

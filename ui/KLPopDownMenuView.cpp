@@ -90,7 +90,8 @@ std::shared_ptr<UIButton> KLPopDownMenuView::setupMenuBtnWithTitleImageName(cons
     auto gray = UIImage::imageNamed(imageName + "_gray");
     button->setImage(gray ? gray : UIImage_Grayscale::grayScaleImage(normal), UIControlStateDisabled);
     button->setImageEdgeInsets(UIEdgeInsetsMake(0, 0, 0, 8));
-    button->setTitleEdgeInsets(UIEdgeInsetsMake(0, 8, 0, 0));
+    // Moved 8 points right of the icon with its whole width: four characters read whole.
+    button->setTitleEdgeInsets(UIEdgeInsetsMake(0, 8, 0, -8));
     button->addTarget(self<NSObject>(), SEL("menuBtnDidClicked:", &KLPopDownMenuView::menuBtnDidClicked),
                       UIControlEventTouchUpInside);
     return button;

@@ -10,6 +10,7 @@
 #include "platform/graphics/CGImage.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "tests/support/TestBundle.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/TestOutput.h"
@@ -63,6 +64,14 @@ TEST_F(PopDownMenuTest, ThreeEntriesUnderTheRightBarButton) {
     EXPECT_EQ(menu->frame(), window->bounds());
     EXPECT_EQ(menu->container()->frame(), CGRectMake(375 - 118 - 5, 64, 118, 140));
     EXPECT_EQ(menu->arrowPosition(), 2);
+    // Four characters of 15 points beside the icon read whole, inside the bubble.
+    for (const auto& button : menu->btnAry()) {
+        SCOPED_TRACE(button->currentTitle());
+        auto drawn = button->titleLabel()->textLayoutInRect(button->titleLabel()->bounds());
+        ASSERT_TRUE(drawn && !drawn->layout->lines().empty());
+        EXPECT_FALSE(drawn->layout->lines().front().truncated);
+        EXPECT_LE(CGRectGetMaxX(button->convertRectToView(button->titleLabel()->frame(), menu->container())), 118 - 8);
+    }
     check(ui.screenshot(kelotest::testOutputPath("ui", "pop-down-menu.png")));
 }
 

@@ -1,6 +1,7 @@
 // The screen catalog: every storyboard scene and every route's screen, listed from the
-// registries; showing one screen after another from a reset stack; and what a shown screen
-// reports (title, content below the bars, errors logged while it was up).
+// registries; showing one screen after another from a reset stack, with nothing an earlier
+// screen left on the window; and what a shown screen reports (title, content below the bars,
+// errors logged while it was up) once it no longer loads.
 
 #include "shell/routing/KLScreenCatalog.h"
 
@@ -15,9 +16,11 @@
 #include "platform/uikit/controllers/StoryboardCatalog.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/view/UIWindow.h"
 #include "shell/routing/KLURLHandler.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/UIDriverTest.h"
+#include "ui/UIView+Loading.h"
 #include "ui/screens/KLBaseController.h"
 #include "ui/screens/KLBaseNavigationController.h"
 
@@ -165,6 +168,42 @@ TEST_F(ScreenCatalogTest, ShownReportsTitleContentAndErrorsSinceTheShow) {
     EXPECT_TRUE(blank["texts"].empty());
     EXPECT_EQ(blank["images"], 0);
     EXPECT_TRUE(blank["problems"].empty());
+}
+
+// What a screen put on the key window over everything (a tip, a guide, a sheet's veil) does not
+// stay for the next screen; the screens themselves do.
+TEST_F(ScreenCatalogTest, ShowTakesAwayWhatEarlierScreensLeftOnTheWindow) {
+    std::vector<std::shared_ptr<UILabel>> left;
+    for (const char* text : {"点击可以发送位置哦", "新增顺路车主，尝试主动联系他们吧", "今天还能摇1次哦"}) {
+        auto tip = alloc<UILabel>();
+        tip->initWithFrame({20, 560 - 40.0 * left.size(), 300, 30});
+        tip->setText(text);
+        window->addSubview(tip);
+        left.push_back(tip);
+    }
+    ui.settle();
+    ASSERT_FALSE(ui.command("app.show", {"CatalogProbe.filled"}).error);
+    ui.settle();
+    for (const auto& tip : left) EXPECT_FALSE(tip->superview()) << tip->text();
+    ASSERT_EQ(window->subviews().size(), 1u);
+    EXPECT_EQ(window->subviews().front(), navigation->view());
+    EXPECT_EQ(shown()["texts"], nlohmann::json::array({"一行字"}));
+}
+
+// While a spinner turns the screen still loads: "app.shown" with a bound answers "not yet".
+TEST_F(ScreenCatalogTest, ShownWithABoundWaitsWhileASpinnerTurns) {
+    ASSERT_FALSE(ui.command("app.show", {"CatalogProbe.filled"}).error);
+    ui.settle();
+    const UIViewRef page = navigation->topViewController()->view();
+    UIView_Loading::showLoading(page);
+    ui.settle();
+    auto waiting = ui.command("app.shown", {"30"});
+    EXPECT_TRUE(waiting.pending) << waiting.output;
+    UIView_Loading::hideLoading(page);
+    ui.settle();
+    auto done = ui.command("app.shown", {"30"});
+    EXPECT_FALSE(done.pending);
+    EXPECT_EQ(done.output.rfind("shown ", 0), 0u) << done.output;
 }
 
 }  // namespace

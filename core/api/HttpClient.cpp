@@ -48,8 +48,7 @@ private:
 
 [[maybe_unused]] const bool kHttpClientDriverHooks = platform::registerBootHook("HttpClient.driverHooks", 0, [] {
     platform::registerDriverCommand("api.idle", "api.idle", [](const std::vector<std::string>&) {
-        // Both API roads: this client's requests and the request manager's operations.
-        const std::size_t open = HttpClient::requestsInFlight() + static_cast<std::size_t>(std::max(0, platform::NetworkActivity::count()));
+        const std::size_t open = HttpClient::apiRequestsInFlight();
         if (open > 0) return platform::DriverCommandResult::notYet("api.idle: " + std::to_string(open) + " request(s) in flight");
         return platform::DriverCommandResult::done("idle");
     });
@@ -74,6 +73,10 @@ void sendWithBody(const std::string& url, const char* method, const std::optiona
 }  // namespace
 
 std::size_t HttpClient::requestsInFlight() { return httpClientInFlight.load(); }
+
+std::size_t HttpClient::apiRequestsInFlight() {
+    return requestsInFlight() + static_cast<std::size_t>(std::max(0, platform::NetworkActivity::count()));
+}
 
 void HttpClient::setApiServerTest(ApiServerTest test) {
     httpClientApiServerTest.store(test);

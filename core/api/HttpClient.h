@@ -54,7 +54,8 @@ public:
     static void send(const NSURLRequestPtr& request, const std::string& url, Completion completion);
 
     // Requests sent and not yet handed back (a request counts until its completion has run).
-    // Scripts wait on these and the request manager's operations with the driver command
-    // "api.idle".
     static std::size_t requestsInFlight();
+    // Both API roads: these and the request manager's operations. Scripts wait on them with the
+    // driver command "api.idle".
+    static std::size_t apiRequestsInFlight();
 };

@@ -2,6 +2,9 @@
 // watermark and the tappable image mask.
 
 #include "core/util/ApplicationUtils.h"
+
+#include <algorithm>
+
 #include "platform/foundation/base/Selector.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIColor.h"
@@ -51,8 +54,9 @@ UIViewRef ApplicationUtils::creatStarsWithFrame(const CGRect& frame, double scor
     grey->setImage(UIImage::imageNamed("stars_bg_gray"));
     bar->addSubview(grey);
 
-    // Only the left part of the orange artwork shows, unscaled, over the grey stars.
-    const double fraction = starsFilledFraction(score);
+    // Only the left part of the orange artwork shows, unscaled, over the grey stars. Five stars
+    // uncover a gap past the artwork's end: the bar ends where the artwork does.
+    const double fraction = std::min(starsFilledFraction(score), 1.0);
     auto orange = alloc<UIView>();
     orange->initWithFrame(CGRectMake(0, 0, width * fraction, height));
     if (auto artwork = UIImage::imageNamed("stars_bg_orange")) orange->layer()->setContents(artwork->CGImage());

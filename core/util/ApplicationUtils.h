@@ -170,7 +170,7 @@ public:
     // A label of that frame in the hair-line grey, added to the view.
     static std::shared_ptr<UILabel> addLineWithFram(const CGRect& frame, const UIViewRef& superView);
     // The five-star bar of a score: the grey stars, and over them the left part of the orange
-    // stars that starsFilledFraction uncovers.
+    // stars that starsFilledFraction uncovers (all of them at most: never past the bar).
     static UIViewRef creatStarsWithFrame(const CGRect& frame, double score);
     // The empty-list view of a fixed frame: the blank-list image centred a third of the way
     // down, the title (light grey, 15 points, at most 2 lines) 10 points below it.

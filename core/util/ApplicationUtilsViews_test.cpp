@@ -68,8 +68,10 @@ TEST_F(ApplicationUtilsViewsTest, LabelLine) {
     EXPECT_EQ(ApplicationUtils::addLineWithFram(CGRectMake(0, 0, 1, 1), nullptr)->superview(), nullptr);
 }
 
+// The orange stars uncover the filled fraction of the bar; five stars' fraction (437.5 / 420)
+// reaches past the artwork's end, so the bar is full and nothing is drawn past it.
 TEST_F(ApplicationUtilsViewsTest, FiveStarBar) {
-    const std::pair<double, double> scores[] = {{0, 5.0 / 420}, {2.5, 0.5}, {4, 351.0 / 420}, {5, 437.5 / 420}};
+    const std::pair<double, double> scores[] = {{0, 5.0 / 420}, {2.5, 0.5}, {4, 351.0 / 420}, {4.9, 408.6 / 420}, {5, 1}};
     for (const auto& [score, fraction] : scores) {
         auto bar = ApplicationUtils::creatStarsWithFrame(CGRectMake(10, 10, 105, 16), score);
         ASSERT_TRUE(bar);

@@ -1,5 +1,7 @@
 #include "payment/coupon/KLDiscountCell.h"
 
+#include <cmath>
+
 #include "core/util/ApplicationUtils.h"
 #include "payment/coupon/UserCouponEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -59,7 +61,8 @@ std::shared_ptr<UILabel> discountLabel(const CGRect& frame, CGFloat size, NSText
         for (const auto& label : {cell->priceLabel, cell->priceType, cell->mostAvailableLabel}) cell->priceView->addSubview(label);
 
         cell->discountNameLabel = discountLabel(CGRectMake(122, 14, 190, 20), 16);
-        cell->discountDetail = discountLabel(CGRectMake(122, 38, 200, 34), 12);
+        // As high as the two lines it is made for.
+        cell->discountDetail = discountLabel(CGRectMake(122, 38, 200, std::ceil(2 * UIFont::systemFontOfSize(12)->lineHeight())), 12);
         cell->discountDetail->setNumberOfLines(2);
         cell->endtimeLabel = discountLabel(CGRectMake(122, 78, 200, 16), 11);
         for (const auto& label : {cell->discountNameLabel, cell->discountDetail, cell->endtimeLabel}) {

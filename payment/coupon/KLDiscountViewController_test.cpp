@@ -115,6 +115,21 @@ TEST_F(CouponScreenTest, OnlyAUsableCouponCanBeChosen) {
     EXPECT_NE(navigation->topViewController(), screen);
 }
 
+// Conditions of two lines show both: the row's label is as high as two lines of its font.
+TEST_F(CouponScreenTest, ConditionsOfTwoLinesShowBoth) {
+    Json twoLines = coupon(1, 1);
+    twoLines["coupon_set_info"]["description"] = "同城拼车订单可用，工作日早晚高峰时段均可使用";
+    open(true, page(1, {twoLines}));
+    auto table = screen->listController()->table();
+    auto cell = std::dynamic_pointer_cast<KLDiscountCell>(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)));
+    ASSERT_TRUE(cell && cell->discountDetail);
+    auto drawn = cell->discountDetail->textLayoutInRect(cell->discountDetail->bounds());
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(drawn->layout->lines().size(), 2u);
+    // The second line holds the conditions' end (the clear filler follows it).
+    EXPECT_LT(drawn->layout->lines().back().range.location, 22u);
+}
+
 TEST_F(CouponScreenTest, MenuModeTakesNothing) {
     open(true, page(2, {coupon(1, 0), coupon(2, 1)}));
     ASSERT_EQ(screen->listController()->table()->numberOfRowsInSection(0), 2);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include "core/api/HttpManager.h"
 #include "core/api/KLServerConfig.h"
@@ -16,6 +17,8 @@
 #include "payment/wallet/KLDrawAccountController.h"
 #include "payment/wallet/UserAccontEntity.h"
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/runloop/NSTimer.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/text/NSString.h"
@@ -67,10 +70,22 @@ std::shared_ptr<UILabel> purseLabel(const CGRect& frame, CGFloat size, const UIC
 // "yyyyMMdd" of the local day now.
 std::string purseToday() { return RequestUtils::getTimeString().substr(0, 8); }
 
+// Purses whose balance counts up now. A figure on its way is the screen's own work: the
+// driver's settle waits for it as for an animation.
+std::set<const KLPurseViewController*>& countingPurses() {
+    static std::set<const KLPurseViewController*> purses;
+    return purses;
+}
+
+[[maybe_unused]] const bool kPurseCountUpHooked = platform::registerBootHook("KLPurse.countUp", 0, [] {
+    platform::registerBusyCheck("purse.count-up", [] { return !countingPurses().empty(); });
+});
+
 }  // namespace
 
 KLPurseViewController::~KLPurseViewController() {
     if (countTimer_) countTimer_->invalidate();
+    countingPurses().erase(this);
 }
 
 double KLPurseViewController::countUpStep(double balance) {
@@ -219,6 +234,7 @@ void KLPurseViewController::fill() {
         if (countTimer_) countTimer_->invalidate();
         countTimer_ = NSTimer::scheduledTimerWithTimeInterval(kCountUpInterval, self(), SEL("countUp:", &KLPurseViewController::countUpTick),
                                                               Value(step), true);
+        countingPurses().insert(this);
     } else if (!countTimer_) {
         accountNumLabel_->setText(NSString::stringWithFormat("%.2f", balance_));
     }
@@ -234,6 +250,7 @@ void KLPurseViewController::countUpTick(const std::shared_ptr<NSTimer>& timer) {
         accountNumLabel_->setText(NSString::stringWithFormat("%.2f", balance_));
         if (timer) timer->invalidate();
         countTimer_.reset();
+        countingPurses().erase(this);
         return;
     }
     accountNumLabel_->setText(NSString::stringWithFormat("%.2f", next));

@@ -85,7 +85,7 @@ protected:
 };
 
 TEST_F(PurseTest, TheBalanceCountsUpOnceAndEndsOnIt) {
-    open(walletReply("57.30", "0", "123456.7"));
+    open(walletReply("57.30", "0", "123456.7"), false);
     EXPECT_EQ(balanceText(), "0");
     EXPECT_TRUE(purse->drawBtn()->isEnabled());
     EXPECT_EQ(purse->incomeNum()->text(), "99999+");
@@ -132,13 +132,21 @@ TEST_F(PurseTest, AnEarlierAppearancesWalletLandingLastIsDropped) {
 
 // The longest count-up: 300 ticks of 0.01 s, the 300th on the balance.
 TEST_F(PurseTest, ThreeHundredTicksAtMost) {
-    open(walletReply("300.00"));
+    open(walletReply("300.00"), false);
     EXPECT_EQ(balanceText(), "0");
     advance(2.995);
     EXPECT_EQ(balanceText(), "299.00");
     EXPECT_TRUE(purse->counting());
     advance(0.01);
     EXPECT_EQ(balanceText(), "300.00");
+    EXPECT_FALSE(purse->counting());
+}
+
+// A screen whose figure still counts is not settled: a screenshot after settle shows the
+// balance, not a figure on its way.
+TEST_F(PurseTest, SettleWaitsForTheCountUp) {
+    open(walletReply("1200.00"));
+    EXPECT_EQ(balanceText(), "1200.00");
     EXPECT_FALSE(purse->counting());
 }
 

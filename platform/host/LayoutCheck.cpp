@@ -20,8 +20,11 @@
 #include "platform/uikit/controllers/UIViewController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/controls/UISegmentedControl.h"
 #include "platform/uikit/events/UIControl.h"
+#include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/CALayer.h"
@@ -54,6 +57,11 @@ struct Node {
     std::string text;
     CGFloat coverAlpha = 0;
     bool hidden = false;  // wholly under a tinted or opaque view, or under the keyboard
+    // An image view on the screen showing no image (rect and visible are its bounds).
+    bool emptyImage = false;
+    std::size_t depth = 0;
+    // The end of its subtree in paint order (one past its last descendant).
+    std::size_t end = 0;
 };
 
 bool isAncestor(const UIView* ancestor, const UIView* view) {
@@ -118,6 +126,63 @@ std::optional<DrawnLabel> drawnLabel(const UILabel& label) {
     return DrawnLabel{box, used, drawn->layout};
 }
 
+// A title a control shows (a button's, a segment's) or one of the navigation bar.
+bool isControlTitle(const UILabel& label) {
+    auto holder = label.superview();
+    if (auto button = dynamic_cast<const UIButton*>(holder.get()); button && button->titleLabel().get() == &label) return true;
+    for (auto up = holder; up; up = up->superview()) {
+        if (dynamic_cast<const UISegmentedControl*>(up.get()) || dynamic_cast<const UINavigationBar*>(up.get())) return true;
+    }
+    return false;
+}
+
+// Whether constraints leave the view's width or height to its content: an image view so
+// placed takes its image's size, and with none it is not shown but collapsed.
+bool sizedByItsContent(const UIView& view) {
+    if (view.translatesAutoresizingMaskIntoConstraints()) return false;
+    std::set<NSLayoutAttribute> held;
+    for (const UIView* up = &view; up; up = up->superview().get()) {
+        for (const auto& c : up->constraints()) {
+            if (!c->isActive()) continue;
+            if (c->firstItem().get() == static_cast<const NSObject*>(&view)) held.insert(c->firstAttribute());
+            if (c->secondItem().get() == static_cast<const NSObject*>(&view)) held.insert(c->secondAttribute());
+        }
+    }
+    auto has = [&](NSLayoutAttribute a) { return held.count(a) > 0; };
+    const bool width = has(NSLayoutAttributeWidth) || ((has(NSLayoutAttributeLeft) || has(NSLayoutAttributeLeading)) &&
+                                                       (has(NSLayoutAttributeRight) || has(NSLayoutAttributeTrailing)));
+    const bool height = has(NSLayoutAttributeHeight) || (has(NSLayoutAttributeTop) && has(NSLayoutAttributeBottom));
+    return !width || !height;
+}
+
+// An image view that shows nothing: no image, no highlighted image shown, no frame playing.
+bool isEmptyImageView(const UIView& view) {
+    auto image = dynamic_cast<const UIImageView*>(&view);
+    if (!image || image->displayedImage() || image->currentAnimationFrameIndex() >= 0) return false;
+    // A button keeps its image view, hidden while it has no image.
+    auto button = dynamic_cast<const UIButton*>(view.superview().get());
+    if (button && button->imageView().get() == &view) return false;
+    return !sizedByItsContent(view);
+}
+
+// What leads into a value on its line; with nothing after it the value is missing.
+constexpr const char* kValueLeads[] = {"距我", "距离", "相当于", "最多可抵", "￥", "¥"};
+constexpr const char* kColons[] = {"：", ":"};
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string trimmedEnd(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// How much of b's height a shares: their rows overlap by this much.
+CGFloat rowShare(const CGRect& a, const CGRect& b) {
+    return std::min(CGRectGetMaxY(a), CGRectGetMaxY(b)) - std::max(CGRectGetMinY(a), CGRectGetMinY(b));
+}
+
 bool drawsSomething(const UIView& view) {
     // A button's pictures are image views of its own; its background colour is its own.
     if (auto button = dynamic_cast<const UIButton*>(&view)) return colorAlpha(button->backgroundColor()) >= kOpaqueAlpha;
@@ -150,11 +215,14 @@ public:
         checkEdges();
         checkScrollViews();
         checkBand();
+        checkTooWide();
+        checkEmptyImages();
+        checkCaptions();
         return std::move(findings_);
     }
 
 private:
-    void visit(UIView& view, const std::string& path, CGFloat alpha) {
+    void visit(UIView& view, const std::string& path, CGFloat alpha, std::size_t depth = 0) {
         if (view.isHidden()) return;
         // The keyboard is the system's: what it covers is not seen, and its keys are not checked.
         if (keyboard_ && &view == keyboard_) return;
@@ -165,6 +233,7 @@ private:
         node.view = &view;
         node.order = nodes_.size();
         node.path = path;
+        node.depth = depth;
         if (!CGRectIsNull(visible)) {
             if (auto label = dynamic_cast<UILabel*>(&view); label && !label->text().empty()) {
                 if (auto drawn = drawnLabel(*label)) {
@@ -185,13 +254,33 @@ private:
                 node.rect = UIDriver::screenRect(view, view.bounds());
                 node.visible = visible;
             }
+            if (isEmptyImageView(view)) {
+                node.emptyImage = true;
+                node.rect = UIDriver::screenRect(view, view.bounds());
+                node.visible = visible;
+            }
         }
+        const std::size_t index = nodes_.size();
         nodes_.push_back(node);
         if (auto bar = dynamic_cast<UITabBar*>(&view)) addBadges(*bar, path);
         const auto subviews = view.subviews();
         for (std::size_t i = 0; i < subviews.size(); ++i) {
-            visit(*subviews[i], path + "/" + subviews[i]->className() + "[" + std::to_string(i) + "]", alpha);
+            visit(*subviews[i], path + "/" + subviews[i]->className() + "[" + std::to_string(i) + "]", alpha, depth + 1);
         }
+        nodes_[index].end = nodes_.size();
+    }
+
+    // What a person sees of the node: a text, a mark, a tint or an empty picture not hidden.
+    static bool seen(const Node& node) {
+        return !node.hidden && (node.role != Role::None || node.emptyImage) && !CGRectIsNull(node.visible);
+    }
+
+    // The node of a view, if it is on the screen.
+    const Node* nodeOf(const UIView* view) const {
+        for (const auto& node : nodes_) {
+            if (node.view == view) return &node;
+        }
+        return nullptr;
     }
 
     // A badge is drawn by its tab's button: checked as a mark of the button.
@@ -222,20 +311,26 @@ private:
     // keyboard, are not seen.
     void hideCovered() {
         for (auto& node : nodes_) {
-            if (node.role != Role::Text && node.role != Role::Mark) continue;
+            if (node.role != Role::Text && node.role != Role::Mark && !node.emptyImage) continue;
             if (!CGRectIsNull(keyboardFrame_) && overlaps(node.visible, keyboardFrame_)) {
                 node.hidden = true;
                 continue;
             }
-            for (std::size_t j = node.order + 1; j < nodes_.size(); ++j) {
-                const Node& cover = nodes_[j];
-                if (cover.role != Role::Cover || related(node, cover)) continue;
-                if (contains(cover.visible, node.visible)) {
-                    node.hidden = true;
-                    break;
-                }
-            }
+            // An empty picture under a picture or a control that holds it shows that one.
+            node.hidden = whollyUnder(node, node.emptyImage);
         }
+    }
+
+    // Whether a tinted view painted over the node (or, with `byMarks`, a mark) holds all of it.
+    bool whollyUnder(const Node& node, bool byMarks) const {
+        const CGRect seen = CGRectIsNull(node.visible) ? UIDriver::visibleScreenRect(*node.view) : node.visible;
+        if (CGRectIsNull(seen)) return false;
+        for (std::size_t j = node.order + 1; j < nodes_.size(); ++j) {
+            const Node& cover = nodes_[j];
+            const bool covers = cover.role == Role::Cover || (byMarks && cover.role == Role::Mark);
+            if (covers && !related(node, cover) && contains(cover.visible, seen)) return true;
+        }
+        return false;
     }
 
     void checkTexts() {
@@ -282,7 +377,7 @@ private:
             // Lines its own limit allows left out for want of height: the frame is shorter than
             // the lines the label is made for, "…" or not.
             const long limit = label.numberOfLines();
-            if (!onlySpaceLeft && limit > 0 && static_cast<long>(layout.lines().size()) < limit) {
+            if ((!onlySpaceLeft || truncated) && limit > 0 && static_cast<long>(layout.lines().size()) < limit) {
                 add(LayoutFinding::Kind::TextCut, node,
                     "\"" + node.text + "\" shows " + std::to_string(layout.lines().size()) + " of the " + std::to_string(limit) +
                         " lines it may take: its frame of " + pointsText(drawn->box.size.height) + " pt is too short for the next");
@@ -293,8 +388,151 @@ private:
                 add(LayoutFinding::Kind::TextCut, node,
                     "\"" + node.text + "\" shows " + std::to_string(shown.length) + " of its " + std::to_string(layout.length()) +
                         " characters, with no \"…\"");
+                continue;
             }
+            if (truncated) checkTitle(node, label, *drawn);
         }
+    }
+
+    // A title cut by its own "…": a control's, or a one-line text whose row has the room.
+    void checkTitle(const Node& node, const UILabel& label, const DrawnLabel& drawn) {
+        if (isControlTitle(label)) {
+            add(LayoutFinding::Kind::TitleCut, node,
+                "\"" + node.text + "\" is cut by its own \"…\" in a " + label.superview()->className() + ": a control shows its whole title");
+            return;
+        }
+        if (label.numberOfLines() != 1 || drawn.layout->lines().size() != 1) return;
+        TextLayoutOptions whole;
+        whole.maximumNumberOfLines = 1;
+        whole.lineBreakMode = NSLineBreakByClipping;
+        const CGFloat needs = textLayout(*label.attributedText(), whole)->size().width;
+        const CGFloat has = drawn.box.size.width;
+        const auto room = roomBeside(node);
+        if (!room) return;
+        // The narrower gap it keeps now is the row's margin; past it the row is free.
+        const CGFloat margin = std::min(room->first, room->second);
+        const CGFloat free = room->first + room->second - 2 * margin;
+        if (needs > has + free - kSlack) return;
+        add(LayoutFinding::Kind::TitleCut, node,
+            "\"" + node.text + "\" is cut by its own \"…\" in " + pointsText(has) + " pt while it needs " + pointsText(needs) +
+                " and its row leaves " + pointsText(free) + " pt free beside it");
+    }
+
+    // The free room left and right of a text on its row, inside the view that holds it: up to
+    // the nearest text, mark or tinted view beside it there, or the holder's visible sides.
+    std::optional<std::pair<CGFloat, CGFloat>> roomBeside(const Node& node) const {
+        const Node* holder = nodeOf(node.view->superview().get());
+        if (!holder) return std::nullopt;
+        const CGRect held = UIDriver::visibleScreenRect(*holder->view);
+        if (CGRectIsNull(held)) return std::nullopt;
+        const CGRect box = UIDriver::screenRect(*node.view, node.view->bounds());
+        CGFloat left = CGRectGetMinX(held), right = CGRectGetMaxX(held);
+        for (std::size_t j = holder->order + 1; j < holder->end; ++j) {
+            const Node& other = nodes_[j];
+            if (&other == &node || !seen(other) || related(node, other)) continue;
+            const CGRect r = other.visible;
+            if (rowShare(r, box) < box.size.height / 3) continue;
+            if (CGRectGetMaxX(r) <= CGRectGetMinX(box) + kSlack) left = std::max(left, CGRectGetMaxX(r));
+            else if (CGRectGetMinX(r) >= CGRectGetMaxX(box) - kSlack) right = std::min(right, CGRectGetMinX(r));
+        }
+        return std::make_pair(std::max<CGFloat>(0, CGRectGetMinX(box) - left), std::max<CGFloat>(0, right - CGRectGetMaxX(box)));
+    }
+
+    // A view wider than its holder whose content shows past the holder's sides; the outermost
+    // one of a subtree.
+    void checkTooWide() {
+        std::set<const UIView*> named;
+        for (const auto& node : nodes_) {
+            UIView* holder = node.view->superview().get();
+            if (!holder || dynamic_cast<UIWindow*>(holder) || dynamic_cast<UIScrollView*>(holder)) continue;
+            const CGRect mine = UIDriver::screenRect(*node.view, node.view->bounds());
+            const CGRect held = UIDriver::screenRect(*holder, holder->bounds());
+            if (mine.size.width <= held.size.width + kSlack) continue;
+            // A holder of no size only places what it holds (an anchor); a rule of a point
+            // or less drawn across a row (a separator under an accessory) is one line.
+            if (held.size.width <= 0 || held.size.height <= 0 || mine.size.height <= 1) continue;
+            bool inside = false;
+            for (auto up = holder; up && !inside; up = up->superview().get()) inside = named.count(up) > 0;
+            if (inside) continue;
+            // What it shows, as far as it is seen.
+            CGRect shown = CGRectNull;
+            for (std::size_t j = node.order; j < node.end; ++j) {
+                if (seen(nodes_[j])) shown = CGRectUnion(shown, nodes_[j].visible);
+            }
+            if (CGRectIsNull(shown)) continue;
+            const CGFloat past = std::max(CGRectGetMinX(held) - CGRectGetMinX(shown), CGRectGetMaxX(shown) - CGRectGetMaxX(held));
+            if (past <= 1) continue;
+            named.insert(node.view);
+            Node other;
+            other.path = pathOf(holder);
+            other.rect = held;
+            Node wide = node;
+            wide.rect = mine;
+            add(LayoutFinding::Kind::TooWide, wide,
+                describeNode(node) + " is laid out " + pointsText(mine.size.width) + " pt wide in a " + holder->className() + " of " +
+                    pointsText(held.size.width) + ", and shows " + pointsText(past) + " pt past its side",
+                &other);
+        }
+    }
+
+    void checkEmptyImages() {
+        for (const auto& node : nodes_) {
+            if (!node.emptyImage || node.hidden || CGRectIsNull(node.visible)) continue;
+            if (node.visible.size.width < kEmptyImageSide || node.visible.size.height < kEmptyImageSide) continue;
+            add(LayoutFinding::Kind::EmptyImage, node,
+                "a " + node.view->className() + " of " + pointsText(node.rect.size.width) + " x " + pointsText(node.rect.size.height) +
+                    " pt shows no image");
+        }
+    }
+
+    // A caption with nothing after it: a lead-in word with nothing right after it on its line
+    // (within two line heights), a colon with nothing there nor just under it, inside the view
+    // that holds it.
+    void checkCaptions() {
+        for (const auto& node : nodes_) {
+            if (node.role != Role::Text || node.hidden) continue;
+            const std::string text = trimmedEnd(node.text);
+            std::string caption;
+            bool colon = false;
+            for (const char* c : kColons) {
+                if (endsWith(text, c)) caption = c, colon = true;
+            }
+            for (const char* lead : kValueLeads) {
+                if (caption.empty() && endsWith(text, lead)) caption = lead;
+            }
+            if (caption.empty()) continue;
+            const Node* holder = nodeOf(node.view->superview().get());
+            if (!holder) continue;
+            const CGRect t = node.rect;
+            bool followed = false;
+            for (std::size_t j = holder->order + 1; j < holder->end && !followed; ++j) {
+                const Node& other = nodes_[j];
+                if (&other == &node || !seen(other) || related(node, other) || other.role == Role::Cover) continue;
+                const CGRect r = other.visible;
+                // Right after it: a value further along the row (a count at its far end) is
+                // another thing's.
+                if (CGRectGetMinX(r) >= CGRectGetMaxX(t) - kSlack && CGRectGetMinX(r) <= CGRectGetMaxX(t) + 2 * t.size.height &&
+                    rowShare(r, t) >= t.size.height / 3)
+                    followed = true;
+                // Under a colon, within a line and a half, from its left to the holder's right.
+                if (colon && CGRectGetMinY(r) >= CGRectGetMaxY(t) - kSlack && CGRectGetMinY(r) <= CGRectGetMaxY(t) + t.size.height * 1.5 &&
+                    CGRectGetMaxX(r) > CGRectGetMinX(t))
+                    followed = true;
+            }
+            if (followed) continue;
+            add(LayoutFinding::Kind::CaptionAlone, node,
+                "\"" + node.text + "\" ends in \"" + caption + "\" with nothing after it");
+        }
+    }
+
+    // Whether an opaque view painted after `beneath` and before the text holds the whole text.
+    bool backdropBetween(const Node& beneath, const Node& text) const {
+        for (std::size_t j = beneath.order + 1; j < text.order; ++j) {
+            const Node& b = nodes_[j];
+            if (b.role == Role::Cover && b.coverAlpha >= kOpaqueAlpha && !isAncestor(b.view, beneath.view) && contains(b.visible, text.visible))
+                return true;
+        }
+        return false;
     }
 
     // The scroll views around the view, nearest first.
@@ -355,8 +593,10 @@ private:
                         &other);
                 } else if (other.role == Role::Mark) {
                     if (!overlaps(text.visible, other.visible)) continue;
-                    // A picture or control beneath that holds the whole text is its background.
+                    // A picture or control beneath that holds the whole text is its background;
+                    // one beneath an opaque view that holds the text (its card) is hidden by it.
                     if (other.order < text.order && contains(other.visible, text.visible)) continue;
+                    if (other.order < text.order && backdropBetween(other, text)) continue;
                     if (scrollsClear(text, other)) continue;
                     add(LayoutFinding::Kind::Overlap, text,
                         "\"" + text.text + "\" and a " + other.view->className() + (other.order > text.order ? " over it" : " under it"),
@@ -436,6 +676,8 @@ private:
         for (const auto& node : nodes_) {
             auto scroll = dynamic_cast<UIScrollView*>(node.view);
             if (!scroll || !scroll->isScrollEnabled()) continue;
+            // A list under the dimming layer of a sheet is not what the screen shows now.
+            if (whollyUnder(node, false)) continue;
             CGRect seen = UIDriver::visibleScreenRect(*scroll);
             if (CGRectIsNull(seen)) continue;
             CGFloat bottom = CGRectGetMaxY(seen), right = CGRectGetMaxX(seen);
@@ -571,6 +813,10 @@ const char* layoutFindingKindName(LayoutFinding::Kind kind) {
         case LayoutFinding::Kind::ClippedByAncestor: return "clipped";
         case LayoutFinding::Kind::ScrollEndUnreachable: return "scroll-end";
         case LayoutFinding::Kind::UncoveredBand: return "uncovered-band";
+        case LayoutFinding::Kind::TitleCut: return "title-cut";
+        case LayoutFinding::Kind::TooWide: return "too-wide";
+        case LayoutFinding::Kind::EmptyImage: return "empty-image";
+        case LayoutFinding::Kind::CaptionAlone: return "caption-alone";
     }
     return "?";
 }

@@ -17,6 +17,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "tests/support/UIDriverTest.h"
 
@@ -61,6 +62,26 @@ protected:
         return out;
     }
 
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+        Kinds expected;
+    };
+    // Each case on an empty page.
+    void expectEach(const std::vector<Case>& cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto old = page->subviews();
+            for (const auto& sub : old) sub->removeFromSuperview();
+            c.build();
+            commit();
+            EXPECT_EQ(kinds(), c.expected) << report();
+        }
+    }
+
+    // A line of 14 points far wider than the screen.
+    static constexpr const char* kLongLine = "完善资料，车主更愿抢单，完善资料，车主更愿抢单，完善资料，车主更愿抢单";
+
     UIViewRef page;
     std::shared_ptr<UIWindow> floating;
 };
@@ -68,11 +89,6 @@ protected:
 // Each kind of finding on the smallest tree that shows it, beside the same tree laid out
 // right; a label's own "…" is no finding.
 TEST_F(LayoutCheckTest, FindsEachKindAndLeavesTheRightLayoutAlone) {
-    struct Case {
-        const char* name;
-        std::function<void()> build;
-        Kinds expected;
-    };
     const CGFloat line14 = roomy(14);
     const std::vector<Case> cases = {
         {"a label with room", [&] { label("我(乘客小王)", {20, 100, 200, line14}, page); }, {}},
@@ -96,9 +112,9 @@ TEST_F(LayoutCheckTest, FindsEachKindAndLeavesTheRightLayoutAlone) {
         {"a wrapping label of one line that drops its end",
          [&] { label("完善资料，车主更愿抢单", {20, 100, 60, line14}, page)->setLineBreakMode(NSLineBreakByWordWrapping); },
          {"text-cut"}},
-        {"its own tail truncation", [&] { label("完善资料，车主更愿抢单", {20, 100, 60, line14}, page); }, {}},
-        {"its own middle truncation",
-         [&] { label("完善资料，车主更愿抢单", {20, 100, 60, line14}, page)->setLineBreakMode(NSLineBreakByTruncatingMiddle); }, {}},
+        {"its own tail truncation across the whole row", [&] { label(kLongLine, {20, 100, 335, line14}, page); }, {}},
+        {"its own middle truncation across the whole row",
+         [&] { label(kLongLine, {20, 100, 335, line14}, page)->setLineBreakMode(NSLineBreakByTruncatingMiddle); }, {}},
         {"two lines of its own with the rest cut by \"…\"",
          [&] {
              auto l = label("完善资料，车主更愿抢单，完善资料，车主更愿抢单，完善资料", {20, 100, 100, line14 * 2}, page);
@@ -138,6 +154,12 @@ TEST_F(LayoutCheckTest, FindsEachKindAndLeavesTheRightLayoutAlone) {
         {"a text on a picture that holds it", [&] {
              addView<UIImageView>({10, 90, 300, 60}, page)->setImage(picture(8));
              label("拼成可返20%", {20, 100, 200, line14}, page);
+         }, {}},
+        {"a text on a card over a picture it pokes past (a name over a skyline)", [&] {
+             addView<UIImageView>({0, 104, 375, 160}, page)->setImage(picture(8));
+             auto card = addView({57, 0, 260, 270}, page);
+             card->setBackgroundColor(UIColor::whiteColor());
+             label("背包客老王", {87, 100, 85, line14}, card);
          }, {}},
         {"a text half on a picture beside it", [&] {
              addView<UIImageView>({10, 90, 60, 60}, page)->setImage(picture(8));
@@ -202,15 +224,126 @@ TEST_F(LayoutCheckTest, FindsEachKindAndLeavesTheRightLayoutAlone) {
              scroll->setContentSize(CGSizeMake(375, 1200));
          },
          {"scroll-end"}},
+        {"the same list under a sheet's dimming layer",
+         [&] {
+             auto scroll = addView<UIScrollView>({0, 64, 375, 700}, page);
+             scroll->setContentSize(CGSizeMake(375, 1200));
+             addView({0, 0, 375, 667}, page)->setBackgroundColor(UIColor::colorWithWhite(0.1, 0.4));
+             addView({0, 517, 375, 150}, page)->setBackgroundColor(UIColor::whiteColor());
+         },
+         {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto old = page->subviews();
-        for (const auto& sub : old) sub->removeFromSuperview();
-        c.build();
-        commit();
-        EXPECT_EQ(kinds(), c.expected) << report();
-    }
+    expectEach(cases);
+}
+
+// What the check finds beyond cut and overlapping texts, each beside the sound case: a title cut
+// by its own "…", a view wider than its holder, a picture that never came, a caption with
+// nothing after it.
+TEST_F(LayoutCheckTest, FindsCutTitlesTooWideViewsEmptyPicturesAndLoneCaptions) {
+    const CGFloat line14 = roomy(14);
+    const CGFloat line13 = roomy(13);
+    // Two lines of 13 points: a point short of their height, and with room to spare.
+    const CGFloat twoLines13 = 2 * UIFont::systemFontOfSize(13)->lineHeight();
+    auto button = [&](const std::string& title, const CGRect& frame) {
+        auto b = addView<UIButton>(frame, page);
+        b->setTitle(title, UIControlStateNormal);
+        b->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
+        b->titleLabel()->setFont(UIFont::systemFontOfSize(16));
+        return b;
+    };
+    auto emptyImage = [&](const CGRect& frame) { return addView<UIImageView>(frame, page); };
+    const std::vector<Case> cases = {
+        // Titles.
+        {"a button's title cut by its own \"…\" (\"摇一摇发… 小伙伴\")", [&] { button("摇一摇发现顺路小伙伴", {120, 300, 120, 34}); },
+         {"title-cut"}},
+        {"the same button wide enough", [&] { button("摇一摇发现顺路小伙伴", {87, 300, 200, 34}); }, {}},
+        {"a one-line text cut by its own \"…\" though its row is free",
+         [&] { label("抢单前可以通过手机号码联系到我", {15, 100, 150, line14}, page); }, {"title-cut"}},
+        {"the same text up to the switch that ends its row",
+         [&] {
+             label("抢单前可以通过手机号码联系到我", {15, 100, 150, line14}, page);
+             addView<UIButton>({180, 96, 51, 31}, page)->setBackgroundImage(picture(8), UIControlStateNormal);
+         },
+         {}},
+        {"an explanation of two lines shown in one, with \"…\"",
+         [&] {
+             auto l = label("如果您认为这条评价不符合事实，请选择申诉原因，我们核实后会给您答复", {15, 100, 345, std::floor(twoLines13) - 1}, page, 13);
+             l->setNumberOfLines(2);
+         },
+         {"text-cut"}},
+        {"the same explanation with room for both lines",
+         [&] {
+             auto l = label("如果您认为这条评价不符合事实，请选择申诉原因，我们核实后会给您答复", {15, 100, 345, std::ceil(twoLines13) + 1}, page, 13);
+             l->setNumberOfLines(2);
+         },
+         {}},
+        // Views wider than their holders.
+        {"a sheet's title laid out twice the sheet's width",
+         [&] {
+             auto sheet = addView({10, 300, 150, 40}, page);
+             label("请上传行驶证", {0, 0, 300, 40}, sheet)->setTextAlignment(NSTextAlignmentCenter);
+         },
+         {"too-wide"}},
+        {"the same title as wide as its sheet",
+         [&] {
+             auto sheet = addView({10, 300, 150, 40}, page);
+             label("请上传行驶证", {0, 0, 150, 40}, sheet)->setTextAlignment(NSTextAlignmentCenter);
+         },
+         {}},
+        {"a title wider than its sheet whose text stays inside it",
+         [&] { label("请上传行驶证", {0, 0, 300, 40}, addView({10, 300, 150, 40}, page)); }, {}},
+        {"a separator running past its row into the accessory",
+         [&] { addView({0, 43.5, 375, 0.5}, addView({0, 300, 352, 44}, page))->setBackgroundColor(UIColor::grayColor()); }, {}},
+        {"a picture in a holder of no size that only places it",
+         [&] { addView<UIImageView>({0, 0, 60, 60}, addView({100, 300, 0, 0}, page))->setImage(picture(8)); }, {}},
+        // Pictures.
+        {"a row of thumbnails with no picture", [&] {
+             for (int i = 0; i < 4; ++i) emptyImage({15 + 65.0 * i, 300, 60, 60});
+         }, {"empty-image", "empty-image", "empty-image", "empty-image"}},
+        {"the thumbnails with their pictures", [&] {
+             for (int i = 0; i < 4; ++i) emptyImage({15 + 65.0 * i, 300, 60, 60})->setImage(picture(8));
+         }, {}},
+        {"an icon slot a state leaves empty (a tag, a logo)", [&] { emptyImage({322, 89, 28, 14}); }, {}},
+        {"an image view whose constraints leave its size to its image",
+         [&] {
+             auto type = emptyImage({0, 300, 360, 45});
+             type->setTranslatesAutoresizingMaskIntoConstraints(false);
+             NSLayoutConstraint::activateConstraints(
+                 {NSLayoutConstraint::constraintWithItem(type, NSLayoutAttributeRight, NSLayoutRelationEqual, page, NSLayoutAttributeRight, 1, -15),
+                  NSLayoutConstraint::constraintWithItem(type, NSLayoutAttributeTop, NSLayoutRelationEqual, page, NSLayoutAttributeTop, 1, 300)});
+         },
+         {}},
+        // Captions.
+        {"\"距我\" with no distance after it", [&] { label("距我", {300, 100, 60, line13}, page, 13); }, {"caption-alone"}},
+        {"\"距我\" with its distance", [&] { label("距我1.2km", {290, 100, 70, line13}, page, 13); }, {}},
+        {"\"距我\" with nothing after it but the row's counts at its far end",
+         [&] {
+             label("距我", {66, 300, 60, line13}, page, 13);
+             label("2", {275, 300, 20, line13}, page, 13);
+             label("留言", {335, 300, 30, line13}, page, 13);
+         },
+         {"caption-alone"}},
+        {"\"距我\" and its distance in a label of their own right after it",
+         [&] {
+             label("距我", {66, 300, 28, line13}, page, 13);
+             label("1.2km", {96, 300, 50, line13}, page, 13);
+         },
+         {}},
+        {"a colon with nothing after it", [&] { label("出发时间:", {30, 100, 70, line14}, page); }, {"caption-alone"}},
+        {"a colon with its value beside it",
+         [&] {
+             label("出发时间:", {30, 100, 70, line14}, page);
+             label("08:30", {105, 100, 60, line14}, page);
+         },
+         {}},
+        {"a colon with its paragraph under it",
+         [&] {
+             label("温馨提示：", {15, 100, 100, line14}, page);
+             label("车主接单后取消将扣除信用分", {15, 100 + line14, 300, line14}, page);
+         },
+         {}},
+    };
+    expectEach(cases);
 }
 
 // A floating button in a window of its own over a list's text: a fault while the list cannot

@@ -4,6 +4,8 @@
 
 #include "shell/session/AccountTestFixture_test.h"
 
+#include <functional>
+
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
 #include "platform/foundation/values/JsonValue.h"
@@ -77,6 +79,16 @@ TEST_F(AvatarSetterTest, ShowsTheCurrentAvatarRoundWithAWhiteShadow) {
     EXPECT_EQ(avatar->layer()->shadowOffset(), CGSizeMake(0, 0));
     EXPECT_TRUE(avatar->image()) << "default_head without an address";
     EXPECT_FALSE(screen->navigationItem()->rightBarButtonItem()) << "no skip without canSkip";
+    // Only the avatar: the avatar view's nib, which the screen's name would find ("KLAvatar"),
+    // brings no voice badge and no empty picture behind it.
+    std::vector<std::string> pictures;
+    std::function<void(const UIViewRef&)> walk = [&](const UIViewRef& view) {
+        if (auto picture = std::dynamic_pointer_cast<UIImageView>(view); picture && !picture->isHidden())
+            pictures.push_back(picture == avatar ? "the avatar" : picture->shownImageName());
+        for (const auto& sub : view->subviews()) walk(sub);
+    };
+    walk(screen->contentView());
+    EXPECT_EQ(pictures, std::vector<std::string>{"the avatar"});
 }
 
 TEST_F(AvatarSetterTest, TheSheetOpensTheLibraryOrTheFrontCameraWithASquareCrop) {

@@ -43,6 +43,15 @@ void KLAvatarUpload::cacheUnderNewAddresses(const ValueDictionary& sent) {
     }
 }
 
+void KLAvatarController::loadView() {
+    // Built in code: by its name the screen would take the avatar view's nib ("KLAvatar", a
+    // 60-point picture with a voice badge) for its own.
+    auto plain = alloc<UIView>();
+    plain->initWithFrame(UIScreen::mainScreen()->bounds());
+    setView(plain);
+    KLBaseController::loadView();
+}
+
 void KLAvatarController::viewDidLoad() {
     KLBaseController::viewDidLoad();
     auto content = contentView();

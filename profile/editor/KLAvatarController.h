@@ -38,6 +38,7 @@ public:
     // The pending upload ("cid", "logourl"), none before the first photo.
     const std::optional<ValueDictionary>& modified() const { return modified_; }
 
+    void loadView() override;
     void viewDidLoad() override;
 
     // The avatar control's action: the source sheet.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 
+#include "core/api/HttpClient.h"
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/KeyValueCoding.h"
@@ -17,6 +18,7 @@
 #include "platform/host/ScreenContent.h"
 #include "platform/host/UIDriver.h"
 #include "platform/host/VisibleText.h"
+#include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/controllers/StoryboardCatalog.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
@@ -113,14 +115,25 @@ std::shared_ptr<platform::log::CaptureLogger> shownProblems() {
     return logger;
 }
 
-// When the screen first came up blank after the last "app.show" (real time: its replies come
-// over real I/O while the virtual clock stands).
-std::optional<std::chrono::steady_clock::time_point>& blankSince() {
+// When the screen was first seen still loading after the last "app.show" (real time: its
+// replies and pictures come over real I/O while the virtual clock stands).
+std::optional<std::chrono::steady_clock::time_point>& loadingSince() {
     static std::optional<std::chrono::steady_clock::time_point> since;
     return since;
 }
 
-// Back to the root screen: nothing presented, nothing pushed, no keyboard, no toast.
+// What the screen still waits for, or empty: nothing below the bars yet, a spinner, requests
+// or pictures on their way.
+std::string stillLoading(const platform::ScreenContent& content) {
+    if (content.isBlank()) return "nothing below the bars yet";
+    if (content.spinners > 0) return "a spinner turns";
+    if (const std::size_t open = HttpClient::apiRequestsInFlight()) return std::to_string(open) + " request(s) in flight";
+    if (const std::size_t pictures = WebImageManager::downloadsUnderWay()) return std::to_string(pictures) + " picture(s) on their way";
+    return {};
+}
+
+// Back to the root screen: nothing presented, nothing pushed, no keyboard, no toast, and no
+// overlay a screen left on the key window (a sheet, a tip, a guide, a veil).
 void resetToRoot(const std::shared_ptr<UINavigationController>& root) {
     if (auto window = UIWindow::keyWindow()) window->endEditing(true);
     KLNotifyView::hide();
@@ -131,6 +144,14 @@ void resetToRoot(const std::shared_ptr<UINavigationController>& root) {
         presenter->dismissViewControllerAnimated(false);
     }
     root->popToRootViewControllerAnimated(false);
+    if (auto window = UIWindow::keyWindow()) {
+        auto base = std::dynamic_pointer_cast<UIViewController>(window->rootViewController());
+        const UIViewRef screens = base ? base->viewIfLoaded() : nullptr;
+        const auto overlays = window->subviews();
+        for (const auto& view : overlays) {
+            if (view != screens) view->removeFromSuperview();
+        }
+    }
 }
 
 platform::DriverCommandResult screensHook(const std::vector<std::string>&) {
@@ -149,7 +170,7 @@ platform::DriverCommandResult showHook(const std::vector<std::string>& args) {
     if (!root) return platform::DriverCommandResult::failed("no navigation to show on");
     resetToRoot(root);
     shownProblems()->clear();
-    blankSince().reset();
+    loadingSince().reset();
     const auto* home = homeRoute();
     if (home && args[0] == home->screenKey) return platform::DriverCommandResult::done(args[0] + " (the root)");
     auto screen = KLURLHandler::sharedHandler()->controllerForKey(args[0]);
@@ -192,12 +213,11 @@ platform::DriverCommandResult shownHook(const std::vector<std::string>& args) {
     }
     auto top = platform::controllerPath().top;
     const platform::ScreenContent content = platform::screenContentBelowBars();
-    // A page that fills from its first reply: asked again while the reply may still come.
-    if (content.isBlank() && wait > 0) {
+    // A page that fills from its replies: asked again while they may still come.
+    if (const std::string loading = stillLoading(content); !loading.empty() && wait > 0) {
         const auto now = std::chrono::steady_clock::now();
-        if (!blankSince()) blankSince() = now;
-        if (now - *blankSince() < std::chrono::duration<double>(wait))
-            return platform::DriverCommandResult::notYet("app.shown: nothing below the bars yet");
+        if (!loadingSince()) loadingSince() = now;
+        if (now - *loadingSince() < std::chrono::duration<double>(wait)) return platform::DriverCommandResult::notYet("app.shown: " + loading);
     }
     nlohmann::json shown = {
         {"class", top ? top->className() : std::string()},

@@ -8,17 +8,19 @@
 // Scripts reach them by three driver commands, for walking every screen in one run:
 //   "app.screens"               one line per screen: KEY, a tab, where it is registered;
 //   "app.show KEY [K=V...]"     the stack reset (presented screens dismissed, back to the
-//                               root, no editing, no toast), then the screen pushed (a
-//                               navigation or tab bar container is presented); the home
-//                               route's key shows the root itself; errors logged from here
-//                               on are kept;
+//                               root, no editing, no toast, no overlay left on the key
+//                               window: a sheet, a tip, a first-run guide), then the screen
+//                               pushed (a navigation or tab bar container is presented); the
+//                               home route's key shows the root itself; errors logged from
+//                               here on are kept;
 //   "app.shown [WAIT]"          one JSON line on the screen on top: its class, its title,
 //                               the texts, images and spinners below its bars, the errors
 //                               logged since "app.show", the classes of the controllers
-//                               shown (hosts and children); while nothing shows below the bars
-//                               it answers "not yet" for up to WAIT real seconds (a page
-//                               filled by a reply); and the layout check's findings
-//                               at that moment ("layout", LayoutCheck.h).
+//                               shown (hosts and children); while the screen still loads
+//                               (nothing below the bars, a spinner, requests or pictures on
+//                               their way) it answers "not yet" for up to WAIT real seconds;
+//                               and the layout check's findings at that moment ("layout",
+//                               LayoutCheck.h).
 // Main thread only.
 
 #include <string>

@@ -60,6 +60,8 @@ std::shared_ptr<KLPostListCell> KLPostListCell::dynamicCellWithTable(const std::
 void KLPostListCell::initWithStyleReuseIdentifier(UITableViewCellStyle style, const std::string& reuseIdentifier) {
     UITableViewCell::initWithStyleReuseIdentifier(style, reuseIdentifier);
     postListView_ = KLPostListView::loadFromNib();
+    // As wide as the row: a card narrower than its buttons' places takes no tap there.
+    postListView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     contentView()->addSubview(postListView_);
     postListView_->delegate = std::dynamic_pointer_cast<KLPostListViewDelegate>(self<KLPostListCell>());
     // Wired once: each tap runs its handler once.

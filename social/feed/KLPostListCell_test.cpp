@@ -349,6 +349,20 @@ TEST_F(PostListCellTest, TheReplyButtonOpensTheDetailAndTheDestinationItsMap) {
     EXPECT_NEAR(map->mapPoint()->coordinate().latitude, 39.909574, 1e-9);
 }
 
+// The card is as wide as its row, so that its right-hand buttons take their taps: configured in
+// a fresh cell (whose content view is 320 wide), then laid out in a row of the screen.
+TEST_F(PostListCellTest, TheCardFollowsItsRowsWidthAndItsReplyButtonTakesATap) {
+    show(postItem(600001));
+    const CGFloat width = host->view()->bounds().size.width;
+    ASSERT_GT(width, 320);
+    cell->setFrame(CGRectMake(0, 100, width, cell->getHeight()));
+    host->view()->addSubview(cell);
+    host->view()->layoutIfNeeded();
+    EXPECT_EQ(card().frame().size.width, width);
+    ASSERT_FALSE(ui.tap(card().commentBtn));
+    EXPECT_EQ(host->details.size(), 1u);
+}
+
 TEST_F(PostListCellTest, APhotoTapOpensTheBrowserAtItsIndex) {
     show(postItem(600001, {{"images", photos(4)}}));
     cell->imageViewTouchedSender(card().groupImgArr[2], cell->postListView());

@@ -88,6 +88,7 @@ void KLPhotoPreviewController::buildTopBar() {
 void KLPhotoPreviewController::viewWillAppear(bool animated) {
     KLBaseController::viewWillAppear(animated);
     if (auto nav = navigationController()) {
+        barWasHidden_ = nav->isNavigationBarHidden();
         nav->setNavigationBarHidden(true, animated);
         if (auto pop = nav->interactivePopGestureRecognizer()) pop->setEnabled(false);
     }
@@ -98,7 +99,8 @@ void KLPhotoPreviewController::viewWillDisappear(bool animated) {
     KLBaseController::viewWillDisappear(animated);
     UIApplication::sharedApplication()->setStatusBarHidden(false);
     if (auto nav = navigationController()) {
-        nav->setNavigationBarHidden(false, animated);
+        // The screens under it draw their own bars: a bar shown here would be a second title.
+        nav->setNavigationBarHidden(barWasHidden_, animated);
         if (auto pop = nav->interactivePopGestureRecognizer()) pop->setEnabled(true);
     }
 }

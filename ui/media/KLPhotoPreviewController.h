@@ -75,6 +75,8 @@ private:
     std::vector<UIImageRef> placeHolderPhotos_;
     long currentIndex_ = 0;
     long type_ = 0;
+    // The navigation bar as the pager found it: it gives the bar back so when it goes.
+    bool barWasHidden_ = true;
     RightButtonClick rightButtonClick_;
     BackButtonClick backButtonClick_;
     UICollectionViewRef pager_;

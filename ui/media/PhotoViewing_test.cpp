@@ -203,6 +203,20 @@ TEST_F(PhotoViewingTest, AUrlPageKeepsItsPlaceholderWhenTheLoadFails) {
     EXPECT_EQ(peer.requestCount(), 1u);
 }
 
+// The pager hides the navigation bar while it shows and gives it back as it found it: the
+// screens of a stack that draw their own bars get no second title after it.
+TEST_F(PhotoViewingTest, ThePagerGivesTheNavigationBarBackAsItFoundIt) {
+    for (bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden);
+        nav->setNavigationBarHidden(hidden, false);
+        pager(viewingList(2), 1, 0);
+        EXPECT_TRUE(nav->isNavigationBarHidden());
+        nav->popViewControllerAnimated(false);
+        ui.settle();
+        EXPECT_EQ(nav->isNavigationBarHidden(), hidden);
+    }
+}
+
 TEST_F(PhotoViewingTest, ShowAndHideLeaveNothingBehind) {
     auto thumb = addView<UIImageView>(CGRectMake(20, 300, 60, 40));
     thumb->setImage(viewingPhoto(300, 200));

@@ -1,5 +1,7 @@
 #include "platform/services/webimage/WebImageManager.h"
 
+#include <atomic>
+
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/graphics/UIImage.h"
@@ -27,7 +29,12 @@ bool isTransient(const NSErrorPtr& error) {
     }
 }
 
+// Up when a download starts, down once its completion ran on the main queue.
+std::atomic<std::size_t> gDownloadsUnderWay{0};
+
 }  // namespace
+
+std::size_t WebImageManager::downloadsUnderWay() { return gDownloadsUnderWay; }
 
 std::shared_ptr<WebImageManager> WebImageManager::sharedManager() {
     return platform::Singleton<WebImageManager>::shared(
@@ -79,9 +86,16 @@ void WebImageManager::downloadImageWithURL(const std::string& url, unsigned opti
         return;
     }
     auto self = this->self<WebImageManager>();
+    ++gDownloadsUnderWay;
+    auto downloaded = [completed](std::shared_ptr<UIImage> image, NSErrorPtr error, ImageCacheType type, std::string url) {
+        dispatch_async(dispatch_get_main_queue(), [=] {
+            if (completed) completed(image, error, type, url);
+            --gDownloadsUnderWay;
+        });
+    };
     platform::MediaLoader::load(
         url, kWebImageMaximumLength,
-        [self, key, url, options, bounds, reply](const std::optional<NSData>& data, const NSErrorPtr& error) {
+        [self, key, url, options, bounds, reply = downloaded](const std::optional<NSData>& data, const NSErrorPtr& error) {
             // Decoding takes a moment for large pictures: off the main queue.
             dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [=] {
                 std::shared_ptr<UIImage> image;

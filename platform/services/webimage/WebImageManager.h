@@ -7,6 +7,7 @@
 // for a retry; nothing is cached for it. Completions run on the main queue, after the call
 // returned.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +52,10 @@ public:
     // kept in memory serves when it is at least that large, else it is decoded again.
     void downloadImageWithURL(const std::string& url, unsigned options, const platform::DecodeBounds& bounds,
                               Completed completed);
+
+    // Downloads started and not yet handed to their completion (a cache hit is none): what a
+    // screen still waits for.
+    static std::size_t downloadsUnderWay();
 
     // The key a URL's image is cached under (the URL text).
     std::string cacheKeyForURL(const std::string& url) const { return url; }

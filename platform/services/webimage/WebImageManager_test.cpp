@@ -67,6 +67,29 @@ protected:
     kelotest::HttpPeer peer;
 };
 
+// What a screen waits for: a download counts from the call until its completion ran, failed
+// or not; an answer from the cache is no download.
+TEST_F(WebImageManagerTest, ADownloadIsUnderWayUntilItsCompletionRan) {
+    const std::size_t before = WebImageManager::downloadsUnderWay();
+    for (const char* path : {"/img.png", "/text"}) {
+        SCOPED_TRACE(path);
+        bool done = false;
+        std::size_t duringCompletion = 0;
+        WebImageManager::sharedManager()->downloadImageWithURL(peer.url(path), 0, [&](auto&&...) {
+            duringCompletion = WebImageManager::downloadsUnderWay();
+            done = true;
+        });
+        EXPECT_EQ(WebImageManager::downloadsUnderWay(), before + 1);
+        ASSERT_TRUE(runUntil([&] { return done; }));
+        EXPECT_EQ(duringCompletion, before + 1) << "the picture lands before the count drops";
+        EXPECT_EQ(WebImageManager::downloadsUnderWay(), before);
+    }
+    bool done = false;
+    WebImageManager::sharedManager()->downloadImageWithURL(peer.url("/img.png"), 0, [&](auto&&...) { done = true; });
+    EXPECT_EQ(WebImageManager::downloadsUnderWay(), before) << "an answer from memory";
+    EXPECT_TRUE(runUntil([&] { return done; }));
+}
+
 TEST_F(WebImageManagerTest, DownloadsOnceThenAnswersFromMemoryThenFromDisk) {
     const std::string url = peer.url("/img.png");
     auto first = load(url);

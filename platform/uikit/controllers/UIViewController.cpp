@@ -167,6 +167,8 @@ void UIViewController::setView(const UIViewRef& view) {
 }
 
 void UIViewController::loadView() {
+    // A subclass that made its view before calling up keeps it, and no nib is read for it.
+    if (view_) return;
     if (auto builder = platform::storyboardSceneViewBuilder(storyboardName_, sceneIdentifier_)) {
         if (auto built = builder(*this)) {
             setView(built);

@@ -216,7 +216,11 @@ CGRect UIButton::contentRectForBounds(const CGRect& bounds) const {
 }
 
 void UIButton::placeParts(const CGRect& content, CGRect* imageRect, CGRect* titleRect) const {
-    const CGSize image = imageSize();
+    // An image larger than the content is shown in the content's size (its image view's
+    // content mode says how): it never runs past the button.
+    CGSize image = imageSize();
+    image.width = std::min(image.width, std::max<CGFloat>(0, content.size.width));
+    image.height = std::min(image.height, std::max<CGFloat>(0, content.size.height));
     // The title's room is the content less the image, widened (or narrowed) by its own
     // insets: a title moved under the image by a negative inset keeps its full width.
     const CGFloat room =

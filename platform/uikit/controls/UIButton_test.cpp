@@ -101,6 +101,20 @@ TEST_F(ButtonTest, ImageAndTitleAreLaidOutSideBySide) {
     }
 }
 
+// An image larger than the button is shown in the button's content, not past its sides (the
+// route strip's 240-point picture in a 230-point button); the fitting size still wants it all.
+TEST_F(ButtonTest, AnImageLargerThanTheButtonStaysInsideIt) {
+    auto b = addView<UIButton>(CGRectMake(0, 0, 230, 30));
+    b->setImage(buttonImageOfSize({240, 36}), UIControlStateNormal);
+    b->layoutIfNeeded();
+    EXPECT_EQ(b->imageView()->frame(), CGRectMake(0, 0, 230, 30));
+    b->setContentEdgeInsets({0, 5, 0, 5});
+    b->setNeedsLayout();
+    b->layoutIfNeeded();
+    EXPECT_EQ(b->imageView()->frame(), CGRectMake(5, 0, 220, 30));
+    EXPECT_EQ(b->sizeThatFits(CGSizeZero), CGSizeMake(250, 36));
+}
+
 TEST_F(ButtonTest, TitleInsetsGiveTheTitleItsRoom) {
     // Image stacked above the title in a button narrower than both side by side: the title's
     // negative left inset gives it the room the image takes, so it is not cut.
