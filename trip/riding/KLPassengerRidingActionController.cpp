@@ -79,41 +79,32 @@ void KLPassengerRidingActionController::expired() {
     alert->show();
 }
 
+std::shared_ptr<KLPassengerRidingActionController> KLPassengerRidingActionController::barShownBy(const UIViewControllerRef& controller) {
+    if (!controller) return nullptr;
+    if (auto bar = std::dynamic_pointer_cast<KLPassengerRidingActionController>(controller)) return bar;
+    for (const auto& child : controller->childViewControllers()) {
+        if (auto bar = barShownBy(child)) return bar;
+    }
+    return nullptr;
+}
+
 void KLPassengerRidingActionController::goPay() {
     ValueDictionary params;
     params.set("user_cid", Value(KLAuth::userCid().value_or("")));
     params.set("ride_id", Value(KLOrderRoles::rideIdText(*ride_)));
     params.set("request_type", Value("1"));
     std::weak_ptr<KLPassengerRidingActionController> weak = weakSelf<KLPassengerRidingActionController>();
+    std::weak_ptr<KLOrderInfoBaseController> order = enclosingOrderPage();
     KLPhpClient::request(
         "/BookingPassenger/queryBookingRideOrderPayInfo", params,
-        [weak](const NSErrorPtr&, const std::optional<Json>& reply) {
+        [weak, order](const NSErrorPtr&, const std::optional<Json>& reply) {
+            if (!reply || !platform::hasKey(*reply, "pay_state")) return;
+            // A reload's reply crossing this one rebuilds the order's children: the bar that
+            // asked is gone, and the one the order shows now answers for it.
             auto me = weak.lock();
-            if (!me || !reply || !platform::hasKey(*reply, "pay_state")) return;
-            if (platform::intValue(*reply, "pay_state") != 0) {
-                std::weak_ptr<KLPassengerRidingActionController> bar = me;
-                // The order page may rebuild its children while the payment page covers it (a
-                // reload's reply crossing the tap): the paid order is then the page's to reload.
-                std::weak_ptr<KLOrderInfoBaseController> order = me->enclosingOrderPage();
-                auto paid = [bar, order] {
-                    auto owner = bar.lock();
-                    auto orderPage = order.lock();
-                    if (owner && owner->enclosingOrderPage() == orderPage) {
-                        owner->PayFinished();
-                    } else if (orderPage) {
-                        orderPage->setNeedsUpdate();
-                    }
-                };
-                auto page = KLLinks::payPage(
-                    {.ride = RideEntity::fromDictionary(*me->ride_), .paid = paid, .listener = &me->payPageDelegate_});
-                if (!page) {
-                    platform::logProblem("pay bar: no payment page to open");
-                    return;
-                }
-                if (auto navigation = me->navigationController()) navigation->pushViewController(page, true);
-            } else if (auto delegate = me->actionDelegate()) {
-                delegate->orderInfoNeedsUpdate();
-            }
+            auto page = order.lock();
+            if (page && (!me || me->enclosingOrderPage() != page)) me = barShownBy(page);
+            if (me) me->payInformationArrived(*reply);
         },
         [](const NSErrorPtr& error, const std::optional<Json>& reply) {
             if (reply && platform::hasKey(*reply, "pay_message")) {
@@ -123,6 +114,34 @@ void KLPassengerRidingActionController::goPay() {
                 KLPhpClient::showFailure(error, reply);
             }
         });
+}
+
+void KLPassengerRidingActionController::payInformationArrived(const Json& reply) {
+    if (platform::intValue(reply, "pay_state") == 0) {
+        if (auto delegate = actionDelegate()) delegate->orderInfoNeedsUpdate();
+        return;
+    }
+    auto navigation = navigationController();
+    if (!navigation) return;
+    std::weak_ptr<KLPassengerRidingActionController> bar = weakSelf<KLPassengerRidingActionController>();
+    // The order page may rebuild its children while the payment page covers it (a reload's
+    // reply crossing the tap): the paid order is then the page's to reload.
+    std::weak_ptr<KLOrderInfoBaseController> order = enclosingOrderPage();
+    auto paid = [bar, order] {
+        auto owner = bar.lock();
+        auto orderPage = order.lock();
+        if (owner && owner->enclosingOrderPage() == orderPage) {
+            owner->PayFinished();
+        } else if (orderPage) {
+            orderPage->setNeedsUpdate();
+        }
+    };
+    auto page = KLLinks::payPage({.ride = RideEntity::fromDictionary(*ride_), .paid = paid, .listener = &payPageDelegate_});
+    if (!page) {
+        platform::logProblem("pay bar: no payment page to open");
+        return;
+    }
+    navigation->pushViewController(page, true);
 }
 
 void KLPassengerRidingActionController::refresh() {
