@@ -1,5 +1,7 @@
 #include "trip/riding/KLPassengerRidingActionController.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
@@ -173,20 +175,30 @@ void KLPassengerRidingActionController::_confirmGetCar() {
     params.set("user_cid", Value(KLAuth::userCid().value_or("")));
     const std::string rideId = KLOrderRoles::rideIdText(*ride_);
     params.set("ride_id", Value(rideId));
-    std::weak_ptr<KLPassengerRidingActionController> weak = weakSelf<KLPassengerRidingActionController>();
+    // The screen that holds the bar, as it is now: the reply replaces it, not whatever was opened
+    // over it meanwhile, and not once it has been closed.
+    std::weak_ptr<UIViewController> screen;
+    for (UIViewControllerRef c = self<UIViewController>(); c; c = c->parentViewController()) {
+        if (std::dynamic_pointer_cast<UINavigationController>(c->parentViewController())) {
+            screen = c;
+            break;
+        }
+    }
     KLPhpClient::request(
         "/BookingPassenger/confirmGettingOn", params,
-        [weak, rideId](const NSErrorPtr&, const std::optional<Json>&) {
-            auto me = weak.lock();
-            auto navigation = me ? me->navigationController() : nullptr;
+        [screen, rideId](const NSErrorPtr&, const std::optional<Json>&) {
+            auto order = screen.lock();
+            auto navigation = order ? order->navigationController() : nullptr;
             if (!navigation) return;
             auto stack = navigation->viewControllers();
-            if (!stack.empty()) stack.pop_back();
+            auto at = std::find(stack.begin(), stack.end(), order);
+            if (at == stack.end()) return;
+            const bool onTop = at + 1 == stack.end();
             auto entry = alloc<KLOrderInfoGKController>();
             entry->init();
             entry->setRid(rideId);
-            stack.push_back(entry);
-            navigation->setViewControllers(stack, true);
+            *at = entry;
+            navigation->setViewControllers(stack, onTop);
         },
         nullptr);
 }

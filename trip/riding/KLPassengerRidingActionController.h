@@ -9,7 +9,8 @@
 // appearance of a "replied" order whose window has passed (negative seconds) shows "支付已超时";
 // closing it leaves the order screen. A "paid" order gets the boarding section; "确认搭乘"
 // asks "确认搭乘?" and then sends "/BookingPassenger/confirmGettingOn" ("user_cid", "ride_id"),
-// after which the order screen gives its place to a new entry for the ride. A status with no
+// after which the order screen gives its place to a new entry for the ride (its own place: a
+// screen opened over it meanwhile stays on top; a closed one is not brought back). A status with no
 // actions ("offride", a word the app does not know) gets neither: the status notice, whose
 // "刷新" asks for a reload. Every change is reported to the action delegate, which reloads the
 // order screen.
