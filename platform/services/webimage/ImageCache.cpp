@@ -71,12 +71,11 @@ ImageCache::ImageCache(const std::string& folderName)
       ioQueue_(dispatch_queue_create("ImageCache.io", DISPATCH_QUEUE_SERIAL)) {
 }
 
-ImageCache::~ImageCache() {
-    if (backgroundObserver_) NSNotificationCenter::defaultCenter()->removeObserver(backgroundObserver_.get());
-}
+ImageCache::~ImageCache() = default;
 
 void ImageCache::cleanInTheBackground() {
     if (backgroundObserver_) return;
+    // The block holds the cache weakly: a cache gone leaves an observer that does nothing.
     std::weak_ptr<ImageCache> weak = weakSelf<ImageCache>();
     backgroundObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
         UIApplicationDidEnterBackgroundNotification, nullptr, nullptr, [weak](const std::shared_ptr<NSNotification>&) {
