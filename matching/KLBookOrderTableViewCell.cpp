@@ -5,6 +5,7 @@
 
 #include "core/location/KLCityManagner.h"
 #include "core/model/DriverEntity.h"
+#include "core/model/KLReplyMoney.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/RideItemInfoEntity.h"
 #include "core/model/UserInfoEntity.h"
@@ -346,7 +347,14 @@ void KLBookOrderTableViewCell::configPassengerSceneOrderList(const RideItemInfoE
 }
 
 void KLBookOrderTableViewCell::configPriceViewWithRide(const RideItemInfoEntity& item, const UIColorRef& color) {
-    const std::string text = NSString::stringWithFormat("¥%.2f", {item.driver_received_price});
+    priceLable_->setBackgroundColor(UIColor::clearColor());
+    priceLable_->layer()->setCornerRadius(0);
+    const auto yuan = KLReplyMoney::yuan(item.driver_received_price);
+    if (!yuan) {
+        priceLable_->setAttributedText(nullptr);
+        return;
+    }
+    const std::string text = NSString::stringWithFormat("¥%.2f", {*yuan});
     auto price = alloc<NSMutableAttributedString>(text);
     const NSUInteger length = NSString::length(text);
     const NSUInteger cents = std::min<NSUInteger>(2, length);
@@ -354,8 +362,6 @@ void KLBookOrderTableViewCell::configPriceViewWithRide(const RideItemInfoEntity&
     price->addAttribute(NSFontAttributeName, Value(UIFont::boldSystemFontOfSize(11)), NSMakeRange(length - cents, cents));
     price->addAttribute(NSForegroundColorAttributeName, Value(color), NSMakeRange(0, length));
     priceLable_->setAttributedText(price);
-    priceLable_->setBackgroundColor(UIColor::clearColor());
-    priceLable_->layer()->setCornerRadius(0);
 }
 
 void KLBookOrderTableViewCell::configOrderStatusWithRide(const RideItemInfoEntity& item) {

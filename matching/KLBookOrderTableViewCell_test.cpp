@@ -1,6 +1,6 @@
 // The hall order cell: who posted the order, how well it matches, its marks, its status line
-// and takeable or grey look, in the general lists and in a tourist scene's list, reuse, and the
-// profile link with hostile user ids.
+// and takeable or grey look, in the general lists and in a tourist scene's list, reuse, the
+// profile link with hostile user ids, and hostile prices (also on the hall map's card).
 
 #include "matching/KLBookOrderTableViewCell.h"
 #include "shell/session/KLFriendManger.h"
@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/model/RideItemInfoEntity.h"
+#include "matching/KLOrderMapInfoView.h"
 #include "matching/MatchingTest_test.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
@@ -251,6 +252,47 @@ TEST_F(OrderCellTest, HidingTheDistancesZeroesTheirWidths) {
     c->setHighlighted(false, false);
     EXPECT_EQ(rgbOf(c->middleView()->backgroundColor()), "255,255,255");
     EXPECT_EQ(rgbOf(c->bottomView()->backgroundColor()), "250,250,250");
+}
+
+// A price is shown only when it is an amount a ride can cost; anything else shows no price,
+// in the cell and on the hall map's card alike, taken or not.
+TEST_F(OrderCellTest, AHostilePriceShowsNoPrice) {
+    const struct Row {
+        const char* name;
+        Json price;
+        std::string shown;
+    } rows[] = {
+        {"a price", 35.5, "¥35.50"},
+        {"a price as text", "35.5", "¥35.50"},
+        {"nothing to earn", 0, "¥0.00"},
+        {"the largest amount", 99999.99, "¥99999.99"},
+        {"a cent beyond it", 100000.0, ""},
+        {"negative", -5, ""},
+        {"negative as text", "-5", ""},
+        {"a negative cent", -0.01, ""},
+        {"huge", 1e308, ""},
+        {"overflowing text", "1e999", ""},
+        {"overflowing the other way", "-1e999", ""},
+        // The records read a text that is no number as 0, as every number field.
+        {"NaN as text", "NaN", "¥0.00"},
+        {"infinity as text", "inf", "¥0.00"},
+    };
+    auto card = KLOrderMapInfoView::loadFromNib();
+    ASSERT_TRUE(card);
+    card->setFrame(CGRectMake(10, 100, 351, 100));
+    for (const Row& row : rows) {
+        for (const char* status : {"new", "cancelled"}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + status);
+            const Json order = rideItem(8812, status, {{"driver_received_price", row.price}});
+            auto c = cell();
+            c->configWithRideItem(item(order));
+            c->layoutIfNeeded();
+            EXPECT_EQ(c->priceLable()->text(), row.shown);
+            EXPECT_GE(c->priceLable()->frame().origin.x, 0);
+            card->configWithOrder(order);
+            EXPECT_EQ(card->priceLabel()->text(), row.shown);
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationService.h"
+#include "core/model/KLReplyMoney.h"
 #include "core/util/ApplicationUtils.h"
 #include "matching/MatchingLinks.h"
 #include "matching/MatchingViewParts.h"
@@ -184,15 +185,19 @@ void KLOrderMapInfoView::configWithOrder(const Json& order) {
     const bool taken = !MatchingViewParts::text(mapCardObject(order, "driver_user_info"), "cid").empty();
     const UIColorRef grey = rgb(216, 216, 216);
     const UIColorRef priceColour = taken ? grey : rgb(255, 139, 15);
-    const std::string amount = NSString::stringWithFormat("%.2f", {platform::doubleValue(order, "driver_received_price")});
-    auto price = alloc<NSMutableAttributedString>("¥" + amount);
-    const NSUInteger length = NSString::length("¥" + amount);
-    const NSUInteger dot = 1 + NSString::length(amount.substr(0, amount.find('.')));
-    price->addAttribute(NSFontAttributeName, Value(UIFont::systemFontOfSize(14)), NSMakeRange(0, 1));
-    price->addAttribute(NSFontAttributeName, Value(UIFont::systemFontOfSize(22)), NSMakeRange(1, dot - 1));
-    price->addAttribute(NSFontAttributeName, Value(UIFont::systemFontOfSize(14)), NSMakeRange(dot, length - dot));
-    price->addAttribute(NSForegroundColorAttributeName, Value(priceColour), NSMakeRange(0, length));
-    price_->setAttributedText(price);
+    if (const auto yuan = KLReplyMoney::yuan(platform::doubleValue(order, "driver_received_price"))) {
+        const std::string amount = NSString::stringWithFormat("%.2f", {*yuan});
+        auto price = alloc<NSMutableAttributedString>("¥" + amount);
+        const NSUInteger length = NSString::length("¥" + amount);
+        const NSUInteger dot = 1 + NSString::length(amount.substr(0, amount.find('.')));
+        price->addAttribute(NSFontAttributeName, Value(UIFont::systemFontOfSize(14)), NSMakeRange(0, 1));
+        price->addAttribute(NSFontAttributeName, Value(UIFont::systemFontOfSize(22)), NSMakeRange(1, dot - 1));
+        price->addAttribute(NSFontAttributeName, Value(UIFont::systemFontOfSize(14)), NSMakeRange(dot, length - dot));
+        price->addAttribute(NSForegroundColorAttributeName, Value(priceColour), NSMakeRange(0, length));
+        price_->setAttributedText(price);
+    } else {
+        price_->setAttributedText(nullptr);
+    }
 
     if (auto here = KLLocationService::defaultService()->currentLocation()) {
         const CLLocationCoordinate2D point{platform::doubleValue(from, "latitude"), platform::doubleValue(from, "longitude")};

@@ -1,7 +1,8 @@
 // Every SQLite store of the app, its file overwritten with garbage between two launches: the
 // next launch sets the file aside as "<file>.corrupt" before anything reads it, logs it once,
 // and works on a fresh store as on a first launch; a later damaged file replaces the first
-// one set aside.
+// one set aside. And no store keeps a write-ahead log once the app is in the background or
+// has ended.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@
 #include "platform/services/managedstore/NSManagedObject.h"
 #include "platform/services/managedstore/NSManagedObjectModel.h"
 #include "platform/services/objectdb/RLMRealm.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/VirtualClockTest.h"
 
@@ -201,6 +203,40 @@ TEST_F(DamagedStoresTest, AWriteTheDiskRefusesIsReportedAsAFailure) {
         EXPECT_EQ(road.read(), "kept");
         ASSERT_TRUE(road.write("room again"));
         EXPECT_EQ(road.read(), "room again");
+        relaunch();
+    }
+}
+
+// A store's log keeps the size it once grew to until it is checkpointed: entering the background
+// and ending copy it into the store and empty it, and what was written stays.
+TEST_F(DamagedStoresTest, NoStoreKeepsItsLogInTheBackgroundOrAfterTheEnd) {
+    const auto logSize = [](const std::string& path) {
+        std::error_code ec;
+        const auto size = fs::file_size(path + "-wal", ec);
+        return ec ? -1 : static_cast<std::int64_t>(size);
+    };
+    auto app = UIApplication::sharedApplication();
+    for (const StoreRoad& road : roads()) {
+        SCOPED_TRACE(road.name);
+        road.launch();
+        const std::string path = road.path();
+        // The request cache closes its file after every use and keeps no log at all.
+        const bool logged = std::string(road.name) != "request cache";
+        for (const auto& end : std::vector<std::function<void()>>{[&] { app->enterBackground(); }, [&] { app->terminate(); }}) {
+            for (int i = 0; i < 20; ++i) ASSERT_TRUE(road.write("text " + std::to_string(i) + std::string(2000, 'x')));
+            if (logged) {
+                ASSERT_GT(logSize(path), 0);
+            } else {
+                ASSERT_EQ(logSize(path), -1);
+            }
+            end();
+            EXPECT_EQ(logSize(path), logged ? 0 : -1);
+            EXPECT_EQ(road.read(), "text 19" + std::string(2000, 'x'));
+            app->enterForeground();
+        }
+        relaunch();
+        road.launch();
+        EXPECT_EQ(road.read(), "text 19" + std::string(2000, 'x'));
         relaunch();
     }
 }

@@ -421,11 +421,7 @@ TEST_F(PassengerOrderTest, BlockingMarksTheDriverOnlyWhenTheServerAgrees) {
 namespace {
 
 std::shared_ptr<KLPassengerRidingActionController> payBarOf(const UIViewControllerRef& controller) {
-    if (auto bar = std::dynamic_pointer_cast<KLPassengerRidingActionController>(controller)) return bar;
-    for (const auto& child : controller->childViewControllers()) {
-        if (auto bar = payBarOf(child)) return bar;
-    }
-    return nullptr;
+    return KLPassengerRidingActionController::barShownBy(controller);
 }
 
 // A reload's reply that lands while the payment page covers the order rebuilds the order's
@@ -461,6 +457,71 @@ TEST_F(PassengerOrderTest, APaymentEndedAfterTheOrderRebuiltItsChildrenStillRelo
     settle();
     EXPECT_EQ(screen->reloadCount(), reloads + 1);
     EXPECT_EQ(screen->orderStatus(), "paid");
+}
+
+// A reload's reply that lands while the pay information is asked for rebuilds the order's
+// children: the pay bar that asked goes, and its answer still opens the payment page, from the
+// bar the order shows now. A dead "立即支付" costs the ride.
+TEST_F(PassengerOrderTest, ThePayInformationLandingAfterTheOrderRebuiltItsChildrenStillOpensThePaymentPage) {
+    int pages = 0;
+    std::function<void()> finished;
+    KLLinks::table().payPage.install([&](const KLPayPageLink& link) -> UIViewControllerRef {
+        ++pages;
+        finished = link.paid;
+        auto page = alloc<KLBaseController>();
+        page->init();
+        page->setTitle("支付");
+        return page;
+    });
+    auto& payInfo = answer("queryBookingRideOrderPayInfo", Json{{"code", 0}, {"pay_state", 1}}).hold();
+    const Json replied = ride({{"status", "replied"}, {"driver_user_info", kPassengerOrderDriver}, {"order_remaining_seconds", 600},
+                               {"order_total_seconds", 900}});
+    auto screen = open(replied);
+    std::weak_ptr<KLPassengerRidingActionController> asked = payBarOf(screen);
+    ASSERT_FALSE(asked.expired());
+    check(ui.tap(UIViewRef(asked.lock()->payView()->payBtn())));
+    settle();
+    // The order push's reload crosses the tap: the order is still to pay.
+    screen->setNeedsUpdate();
+    settle();
+    EXPECT_TRUE(asked.expired()) << "the order rebuilt its children";
+    ASSERT_EQ(pages, 0);
+    payInfo.release();
+    settle();
+    EXPECT_EQ(pages, 1);
+    ASSERT_EQ(nav->viewControllers().size(), 3u);
+    EXPECT_EQ(nav->topViewController()->title(), "支付");
+    // Its end reloads the order, as from the bar that asked.
+    answer("BookingDriver/getRideOrderDetail", detail(ride({{"status", "paid"}, {"driver_user_info", kPassengerOrderDriver}})));
+    nav->popViewControllerAnimated(false);
+    settle();
+    const int reloads = screen->reloadCount();
+    ASSERT_TRUE(finished);
+    finished();
+    settle();
+    EXPECT_EQ(screen->reloadCount(), reloads + 1);
+    EXPECT_EQ(screen->orderStatus(), "paid");
+}
+
+// The order left before the pay information came: nothing opens over whatever shows now.
+TEST_F(PassengerOrderTest, ThePayInformationOfAnOrderLeftOpensNothing) {
+    KLLinks::table().payPage.install([&](const KLPayPageLink&) -> UIViewControllerRef {
+        auto page = alloc<KLBaseController>();
+        page->init();
+        return page;
+    });
+    auto& payInfo = answer("queryBookingRideOrderPayInfo", Json{{"code", 0}, {"pay_state", 1}}).hold();
+    auto screen = open(ride({{"status", "replied"}, {"driver_user_info", kPassengerOrderDriver}, {"order_remaining_seconds", 600},
+                             {"order_total_seconds", 900}}));
+    auto bar = payBarOf(screen);
+    ASSERT_TRUE(bar);
+    check(ui.tap(UIViewRef(bar->payView()->payBtn())));
+    settle();
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    payInfo.release();
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
 }  // namespace

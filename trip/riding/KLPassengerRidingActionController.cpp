@@ -1,5 +1,7 @@
 #include "trip/riding/KLPassengerRidingActionController.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
@@ -79,41 +81,32 @@ void KLPassengerRidingActionController::expired() {
     alert->show();
 }
 
+std::shared_ptr<KLPassengerRidingActionController> KLPassengerRidingActionController::barShownBy(const UIViewControllerRef& controller) {
+    if (!controller) return nullptr;
+    if (auto bar = std::dynamic_pointer_cast<KLPassengerRidingActionController>(controller)) return bar;
+    for (const auto& child : controller->childViewControllers()) {
+        if (auto bar = barShownBy(child)) return bar;
+    }
+    return nullptr;
+}
+
 void KLPassengerRidingActionController::goPay() {
     ValueDictionary params;
     params.set("user_cid", Value(KLAuth::userCid().value_or("")));
     params.set("ride_id", Value(KLOrderRoles::rideIdText(*ride_)));
     params.set("request_type", Value("1"));
     std::weak_ptr<KLPassengerRidingActionController> weak = weakSelf<KLPassengerRidingActionController>();
+    std::weak_ptr<KLOrderInfoBaseController> order = enclosingOrderPage();
     KLPhpClient::request(
         "/BookingPassenger/queryBookingRideOrderPayInfo", params,
-        [weak](const NSErrorPtr&, const std::optional<Json>& reply) {
+        [weak, order](const NSErrorPtr&, const std::optional<Json>& reply) {
+            if (!reply || !platform::hasKey(*reply, "pay_state")) return;
+            // A reload's reply crossing this one rebuilds the order's children: the bar that
+            // asked is gone, and the one the order shows now answers for it.
             auto me = weak.lock();
-            if (!me || !reply || !platform::hasKey(*reply, "pay_state")) return;
-            if (platform::intValue(*reply, "pay_state") != 0) {
-                std::weak_ptr<KLPassengerRidingActionController> bar = me;
-                // The order page may rebuild its children while the payment page covers it (a
-                // reload's reply crossing the tap): the paid order is then the page's to reload.
-                std::weak_ptr<KLOrderInfoBaseController> order = me->enclosingOrderPage();
-                auto paid = [bar, order] {
-                    auto owner = bar.lock();
-                    auto orderPage = order.lock();
-                    if (owner && owner->enclosingOrderPage() == orderPage) {
-                        owner->PayFinished();
-                    } else if (orderPage) {
-                        orderPage->setNeedsUpdate();
-                    }
-                };
-                auto page = KLLinks::payPage(
-                    {.ride = RideEntity::fromDictionary(*me->ride_), .paid = paid, .listener = &me->payPageDelegate_});
-                if (!page) {
-                    platform::logProblem("pay bar: no payment page to open");
-                    return;
-                }
-                if (auto navigation = me->navigationController()) navigation->pushViewController(page, true);
-            } else if (auto delegate = me->actionDelegate()) {
-                delegate->orderInfoNeedsUpdate();
-            }
+            auto page = order.lock();
+            if (page && (!me || me->enclosingOrderPage() != page)) me = barShownBy(page);
+            if (me) me->payInformationArrived(*reply);
         },
         [](const NSErrorPtr& error, const std::optional<Json>& reply) {
             if (reply && platform::hasKey(*reply, "pay_message")) {
@@ -123,6 +116,34 @@ void KLPassengerRidingActionController::goPay() {
                 KLPhpClient::showFailure(error, reply);
             }
         });
+}
+
+void KLPassengerRidingActionController::payInformationArrived(const Json& reply) {
+    if (platform::intValue(reply, "pay_state") == 0) {
+        if (auto delegate = actionDelegate()) delegate->orderInfoNeedsUpdate();
+        return;
+    }
+    auto navigation = navigationController();
+    if (!navigation) return;
+    std::weak_ptr<KLPassengerRidingActionController> bar = weakSelf<KLPassengerRidingActionController>();
+    // The order page may rebuild its children while the payment page covers it (a reload's
+    // reply crossing the tap): the paid order is then the page's to reload.
+    std::weak_ptr<KLOrderInfoBaseController> order = enclosingOrderPage();
+    auto paid = [bar, order] {
+        auto owner = bar.lock();
+        auto orderPage = order.lock();
+        if (owner && owner->enclosingOrderPage() == orderPage) {
+            owner->PayFinished();
+        } else if (orderPage) {
+            orderPage->setNeedsUpdate();
+        }
+    };
+    auto page = KLLinks::payPage({.ride = RideEntity::fromDictionary(*ride_), .paid = paid, .listener = &payPageDelegate_});
+    if (!page) {
+        platform::logProblem("pay bar: no payment page to open");
+        return;
+    }
+    navigation->pushViewController(page, true);
 }
 
 void KLPassengerRidingActionController::refresh() {
@@ -154,20 +175,30 @@ void KLPassengerRidingActionController::_confirmGetCar() {
     params.set("user_cid", Value(KLAuth::userCid().value_or("")));
     const std::string rideId = KLOrderRoles::rideIdText(*ride_);
     params.set("ride_id", Value(rideId));
-    std::weak_ptr<KLPassengerRidingActionController> weak = weakSelf<KLPassengerRidingActionController>();
+    // The screen that holds the bar, as it is now: the reply replaces it, not whatever was opened
+    // over it meanwhile, and not once it has been closed.
+    std::weak_ptr<UIViewController> screen;
+    for (UIViewControllerRef c = self<UIViewController>(); c; c = c->parentViewController()) {
+        if (std::dynamic_pointer_cast<UINavigationController>(c->parentViewController())) {
+            screen = c;
+            break;
+        }
+    }
     KLPhpClient::request(
         "/BookingPassenger/confirmGettingOn", params,
-        [weak, rideId](const NSErrorPtr&, const std::optional<Json>&) {
-            auto me = weak.lock();
-            auto navigation = me ? me->navigationController() : nullptr;
+        [screen, rideId](const NSErrorPtr&, const std::optional<Json>&) {
+            auto order = screen.lock();
+            auto navigation = order ? order->navigationController() : nullptr;
             if (!navigation) return;
             auto stack = navigation->viewControllers();
-            if (!stack.empty()) stack.pop_back();
+            auto at = std::find(stack.begin(), stack.end(), order);
+            if (at == stack.end()) return;
+            const bool onTop = at + 1 == stack.end();
             auto entry = alloc<KLOrderInfoGKController>();
             entry->init();
             entry->setRid(rideId);
-            stack.push_back(entry);
-            navigation->setViewControllers(stack, true);
+            *at = entry;
+            navigation->setViewControllers(stack, onTop);
         },
         nullptr);
 }

@@ -4,11 +4,13 @@
 // and "立即支付", which asks "/BookingPassenger/queryBookingRideOrderPayInfo" ("user_cid",
 // "ride_id", "request_type" "1") and opens the payment page when "pay_state" is non-zero, or has
 // the order reloaded when it is 0 (nothing to pay any more); a refusal shows only its
-// "pay_message" (a transport failure shows nothing, and the button can be tapped again). Each
+// "pay_message" (a transport failure shows nothing, and the button can be tapped again); an
+// answer that lands after the order page rebuilt its children is the bar's it shows now. Each
 // appearance of a "replied" order whose window has passed (negative seconds) shows "支付已超时";
 // closing it leaves the order screen. A "paid" order gets the boarding section; "确认搭乘"
 // asks "确认搭乘?" and then sends "/BookingPassenger/confirmGettingOn" ("user_cid", "ride_id"),
-// after which the order screen gives its place to a new entry for the ride. A status with no
+// after which the order screen gives its place to a new entry for the ride (its own place: a
+// screen opened over it meanwhile stays on top; a closed one is not brought back). A status with no
 // actions ("offride", a word the app does not know) gets neither: the status notice, whose
 // "刷新" asks for a reload. Every change is reported to the action delegate, which reloads the
 // order screen.
@@ -47,12 +49,16 @@ public:
     void viewWillAppear(bool animated) override;
 
     void goPay();
+    // The pay state's answer: the payment page when there is something to pay, else a reload.
+    void payInformationArrived(const Json& reply);
     void confirmGetCar();
     void _confirmGetCar();
     void expired();
     void alertDissmissedBy(const std::shared_ptr<KLAlertView>& alert, long index) override;
     // Told by the payment page once the payment is confirmed.
     void PayFinished();
+    // The bar a controller shows, itself or among its children's children.
+    static std::shared_ptr<KLPassengerRidingActionController> barShownBy(const UIViewControllerRef& controller);
     // The order page this bar is part of, through its parents; none once the page dropped it.
     std::shared_ptr<KLOrderInfoBaseController> enclosingOrderPage() const;
     // The status notice's "刷新".

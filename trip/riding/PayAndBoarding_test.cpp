@@ -447,4 +447,51 @@ TEST_F(PayBarTest, ConfirmingBoardingReopensTheOrderThroughANewEntry) {
     // Declining sends nothing.
 }
 
+// The boarding's reply replaces the screen that holds the bar, wherever it is on the stack: a
+// screen opened over it meanwhile stays on top, and a screen already closed is not brought back
+// (the replacement used to take whatever was on top).
+TEST_F(PayBarTest, ABoardingReplyReplacesItsOwnOrderScreenOnly) {
+    answer("getRideOrderDetail", Json{{"code", 1}});
+    const Json paid = triptest::ride({{"status", "paid"}, {"plan_start_time", inSeconds(-60)}});
+    const auto board = [this](const std::shared_ptr<KLPassengerRidingActionController>& bar) {
+        check(ui.tap(UIViewRef(bar->payView()->getCarBtn())));
+        advance(0.3);
+        tap("确认");
+        settleNow();
+    };
+    {
+        SCOPED_TRACE("a screen opened over the order meanwhile");
+        auto& held = answer("confirmGettingOn", Json{{"code", 0}}).hold();
+        board(show(paid));
+        auto chat = alloc<KLBaseController>();
+        chat->init();
+        chat->setTitle("聊天");
+        pushNow(chat);
+        held.release();
+        settleNow();
+        ui.settle();
+        EXPECT_EQ(stack(), (std::vector<std::string>{"KLBaseController", "KLOrderInfoGKController", "KLBaseController"}));
+        EXPECT_EQ(nav->topViewController(), chat);
+        auto entry = std::dynamic_pointer_cast<KLOrderInfoGKController>(nav->viewControllers()[1]);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->rid(), "8812");
+    }
+    {
+        SCOPED_TRACE("the order closed meanwhile");
+        nav->popToRootViewControllerAnimated(false);
+        settleNow();
+        net().reset();
+        net().install();
+        answer("getRideOrderDetail", Json{{"code", 1}});
+        auto& held = answer("confirmGettingOn", Json{{"code", 0}}).hold();
+        board(show(paid));
+        nav->popToRootViewControllerAnimated(false);
+        settleNow();
+        held.release();
+        settleNow();
+        ui.settle();
+        EXPECT_EQ(stack(), (std::vector<std::string>{"KLBaseController"}));
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include "platform/foundation/logging/Log.h"
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -53,6 +54,35 @@ std::optional<std::string> damageOf(SQLiteDatabase& db) {
 }
 
 constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// How long a checkpoint of the open stores waits for a store's own reader or writer.
+constexpr double kStoreCheckpointBusyTimeout = 0.25;
+
+// The store files openStore opened, while their connection lives (the path kept apart: a
+// connection is its thread's to read).
+struct OpenStore {
+    std::string path;
+    std::weak_ptr<SQLiteDatabase> connection;
+};
+struct OpenStores {
+    std::mutex mutex;
+    std::vector<OpenStore> stores;
+    void dropClosed() {
+        std::erase_if(stores, [](const OpenStore& s) { return s.connection.expired(); });
+    }
+};
+
+OpenStores& openStores() {
+    static OpenStores stores;
+    return stores;
+}
+
+void rememberOpenStore(const std::shared_ptr<SQLiteDatabase>& db) {
+    OpenStores& registry = openStores();
+    std::lock_guard lock(registry.mutex);
+    registry.dropClosed();
+    registry.stores.push_back({db->path(), db});
+}
 
 }  // namespace
 
@@ -108,6 +138,7 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::openStore(const std::string& pat
     }
     if (!damage) {
         if (!existed) db->beginCreation();
+        rememberOpenStore(db);
         return db;
     }
     db.reset();
@@ -118,7 +149,9 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::openStore(const std::string& pat
     }
     if (setAside) *setAside = true;
     db = open(path, error);
-    if (db) db->beginCreation();
+    if (!db) return nullptr;
+    db->beginCreation();
+    rememberOpenStore(db);
     return db;
 }
 
@@ -147,6 +180,44 @@ bool SQLiteDatabase::setSynchronous(std::string_view level, ErrorOut error) {
         return true;
     }
     return exec("PRAGMA synchronous = " + std::string(level), error);
+}
+
+bool SQLiteDatabase::checkpoint(ErrorOut error) {
+    // Asking reads the file's header: a connection that has not read yet knows of no log.
+    auto mode = query("PRAGMA journal_mode", {}, error);
+    if (!mode) return false;
+    if (mode->empty() || mode->front()["journal_mode"].stringValue() != "wal") return true;
+    int logFrames = 0;
+    int copiedFrames = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+    if (rc != SQLITE_OK) {
+        setError(error, errorFor(sqlite3_extended_errcode(db_), "checkpoint"));
+        return false;
+    }
+    return true;
+}
+
+int checkpointOpenStores() {
+    std::vector<std::string> paths;
+    {
+        OpenStores& registry = openStores();
+        std::lock_guard lock(registry.mutex);
+        registry.dropClosed();
+        for (const OpenStore& store : registry.stores) {
+            if (std::find(paths.begin(), paths.end(), store.path) == paths.end()) paths.push_back(store.path);
+        }
+    }
+    int done = 0;
+    for (const std::string& path : paths) {
+        std::shared_ptr<NSError> e;
+        auto side = SQLiteDatabase::open(path, SQLiteOpenReadWrite, kStoreCheckpointBusyTimeout, &e);
+        if (side && side->checkpoint(&e)) {
+            ++done;
+        } else {
+            platform::log::info("sqlite: {} keeps its log for now: {}", path, e ? e->localizedDescription() : std::string());
+        }
+    }
+    return done;
 }
 
 void SQLiteDatabase::close() {

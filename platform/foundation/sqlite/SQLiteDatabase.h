@@ -99,6 +99,12 @@ public:
     bool setSynchronous(std::string_view level, ErrorOut error = nullptr);
     bool isBeingCreated() const { return creating_; }
 
+    // Copies the write-ahead log into the database file and empties it (PRAGMA
+    // wal_checkpoint(TRUNCATE)). False (and the error) when a reader or writer of another
+    // connection held it past the busy timeout; the log is then kept for a later checkpoint.
+    // A database without a write-ahead log has nothing to copy and succeeds.
+    bool checkpoint(ErrorOut error = nullptr);
+
     // PRAGMA user_version: the schema version the stores keep.
     std::optional<int> userVersion(ErrorOut error = nullptr);
     bool setUserVersion(int version, ErrorOut error = nullptr);
@@ -128,6 +134,13 @@ private:
     // Ends the building once its first transaction has ended (at a return to autocommit).
     void noteTransactionState();
 };
+
+// Checkpoints (SQLiteDatabase::checkpoint) the file of every store openStore opened whose
+// connection is still open, each through a short connection of its own, so the store's thread
+// need not be the caller's. A store busy past a short wait keeps its log until the next call.
+// A log left uncheckpointed stays as large as it once grew; the application calls this when it
+// enters the background and when it ends. Returns how many files were checkpointed.
+int checkpointOpenStores();
 
 // Test hook: while set, every write of a database file opened by this wrapper fails as on a
 // full disk (SQLITE_FULL); reads go on. Connections opened before the call are covered too.

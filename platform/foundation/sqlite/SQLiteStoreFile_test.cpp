@@ -1,5 +1,6 @@
 // Opening a store's file: a damaged one is set aside for a fresh one, a sound one is kept; a
-// full disk under an open store fails its writes and nothing else.
+// full disk under an open store fails its writes and nothing else; the open stores' logs are
+// checkpointed on demand.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/logging/CaptureLogger.h"
@@ -280,6 +282,71 @@ TEST_F(SQLiteStoreFileTest, OnlyAStoreBeingMadeSkipsTheDiskUntilItsFirstTransact
     EXPECT_FALSE(db->setSynchronous("SOMETIMES", &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(level(*db), 2);
+}
+
+// The write-ahead log of every open store is copied into its file and emptied, whichever thread
+// the store works on; a store that has closed, or a database that is no store, is left alone.
+TEST_F(SQLiteStoreFileTest, TheOpenStoresLogsAreCheckpointedAndEmptied) {
+    const auto logSize = [](const std::string& file) {
+        std::error_code ec;
+        const auto size = fs::file_size(file + "-wal", ec);
+        return ec ? -1 : static_cast<std::int64_t>(size);
+    };
+    const auto fill = [](SQLiteDatabase& db) {
+        return db.exec("PRAGMA journal_mode = WAL; CREATE TABLE IF NOT EXISTS t (k INTEGER PRIMARY KEY, v TEXT)") &&
+               db.transaction([&] {
+                   for (int i = 0; i < 200; ++i)
+                       if (!db.execute("INSERT INTO t (v) VALUES (?)", {Value(noise(500, static_cast<std::uint32_t>(i)))}))
+                           return false;
+                   return true;
+               });
+    };
+    const std::string second = dir.file("second.sqlite");
+    const std::string plain = dir.file("plain.sqlite");
+    auto store = SQLiteDatabase::openStore(path, "test store");
+    auto other = SQLiteDatabase::openStore(second, "test store");
+    auto notAStore = SQLiteDatabase::open(plain);
+    ASSERT_TRUE(store && other && notAStore);
+    ASSERT_TRUE(fill(*store));
+    ASSERT_TRUE(fill(*notAStore));
+    // The second store works on a thread of its own, as a store's background queue does.
+    std::thread([&] {
+        other->transferToCurrentThread();
+        EXPECT_TRUE(fill(*other));
+    }).join();
+    other->transferToCurrentThread();
+    ASSERT_GT(logSize(path), 0);
+    ASSERT_GT(logSize(second), 0);
+    ASSERT_GT(logSize(plain), 0);
+
+    EXPECT_EQ(platform::checkpointOpenStores(), 2);
+    EXPECT_EQ(logSize(path), 0);
+    EXPECT_EQ(logSize(second), 0);
+    EXPECT_GT(logSize(plain), 0) << "not a store: left alone";
+    // Nothing was lost: the rows are in the file itself, and the stores go on writing.
+    EXPECT_EQ(rows(*store), 200);
+    EXPECT_EQ(rows(*other), 200);
+    ASSERT_TRUE(fill(*store));
+    EXPECT_GT(logSize(path), 0);
+    EXPECT_TRUE(store->checkpoint());
+    EXPECT_EQ(logSize(path), 0);
+
+    // A reader of the store holding its snapshot keeps the log until a later checkpoint.
+    ASSERT_TRUE(fill(*store));
+    ASSERT_TRUE(store->exec("BEGIN"));
+    EXPECT_EQ(rows(*store), 600);
+    EXPECT_EQ(platform::checkpointOpenStores(), 1);
+    EXPECT_GT(logSize(path), 0);
+    ASSERT_TRUE(store->exec("COMMIT"));
+    // Closed stores are no longer asked.
+    other.reset();
+    EXPECT_EQ(platform::checkpointOpenStores(), 1);
+    EXPECT_EQ(logSize(path), 0);
+    store.reset();
+    EXPECT_EQ(platform::checkpointOpenStores(), 0);
+    auto reopened = SQLiteDatabase::open(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(rows(*reopened), 600);
 }
 
 }  // namespace

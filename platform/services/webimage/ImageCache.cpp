@@ -1,18 +1,68 @@
 #include "platform/services/webimage/ImageCache.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/crypto/Crypto.h"
 #include "platform/foundation/logging/Log.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/Sandbox.h"
 #include "platform/graphics/DecodedPictureBudget.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/uikit/app/UIApplication.h"
+
+namespace {
+
+// The folder's files past the age go, then the oldest until the rest fit the size. Runs on the
+// disk queue.
+void boundDiskFolder(const std::string& folder, double now, double maxAge, std::uint64_t maxSize) {
+    auto files = NSFileManager::defaultManager();
+    auto names = files->contentsOfDirectoryAtPath(folder);
+    if (!names) return;
+    struct Entry {
+        std::string path;
+        double written;
+        std::uint64_t size;
+    };
+    std::vector<Entry> kept;
+    std::uint64_t total = 0;
+    for (const std::string& name : *names) {
+        const std::string path = NSPath::stringByAppendingPathComponent(folder, name);
+        auto attributes = files->attributesOfItemAtPath(path);
+        if (!attributes || (*attributes)[NSFileType].stringValue() != NSFileTypeRegular) continue;
+        const NSDate* date = (*attributes)[NSFileModificationDate].date();
+        const double written = date ? date->timeIntervalSince1970() : 0;
+        if (now - written > maxAge) {
+            files->removeItemAtPath(path);
+            continue;
+        }
+        const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, (*attributes)[NSFileSize].integerValue()));
+        kept.push_back({path, written, size});
+        total += size;
+    }
+    if (total <= maxSize) return;
+    std::sort(kept.begin(), kept.end(), [](const Entry& a, const Entry& b) {
+        return a.written != b.written ? a.written < b.written : a.path < b.path;
+    });
+    for (const Entry& entry : kept) {
+        if (total <= maxSize) break;
+        if (files->removeItemAtPath(entry.path)) total -= entry.size;
+    }
+}
+
+}  // namespace
 
 std::shared_ptr<ImageCache> ImageCache::sharedImageCache() {
-    return platform::Singleton<ImageCache>::shared();
+    return platform::Singleton<ImageCache>::shared([] {
+        auto cache = alloc<ImageCache>();
+        cache->cleanInTheBackground();
+        cache->cleanDisk();
+        return cache;
+    });
 }
 
 ImageCache::ImageCache(const std::string& folderName)
@@ -22,6 +72,21 @@ ImageCache::ImageCache(const std::string& folderName)
 }
 
 ImageCache::~ImageCache() = default;
+
+void ImageCache::cleanInTheBackground() {
+    if (backgroundObserver_) return;
+    // The block holds the cache weakly: a cache gone leaves an observer that does nothing.
+    std::weak_ptr<ImageCache> weak = weakSelf<ImageCache>();
+    backgroundObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+        UIApplicationDidEnterBackgroundNotification, nullptr, nullptr, [weak](const std::shared_ptr<NSNotification>&) {
+            if (auto me = weak.lock()) me->cleanDisk();
+        });
+}
+
+void ImageCache::cleanDisk() {
+    dispatch_async(ioQueue_, [folder = diskPath_, now = NSDate::date().timeIntervalSince1970(), age = maxCacheAge_,
+                              size = maxCacheSize_] { boundDiskFolder(folder, now, age, size); });
+}
 
 std::string ImageCache::defaultCachePathForKey(const std::string& key) const {
     return NSPath::stringByAppendingPathComponent(diskPath_, platform::md5Hex(key));
@@ -38,9 +103,16 @@ void ImageCache::storeImage(const std::shared_ptr<UIImage>& image, const std::op
     if (!toDisk) return;
     std::optional<NSData> bytes = data ? data : UIImagePNGRepresentation(image);
     if (!bytes) return;
-    dispatch_async(ioQueue_, [folder = diskPath_, path = defaultCachePathForKey(key), bytes = std::move(*bytes)] {
-        NSFileManager::defaultManager()->createDirectoryAtPath(folder, true);
-        if (!bytes.writeToFile(path, true)) platform::log::warn("image cache: cannot write {}", path);
+    // Stamped with the app's clock, which the bounds read too.
+    dispatch_async(ioQueue_, [folder = diskPath_, path = defaultCachePathForKey(key), bytes = std::move(*bytes),
+                              written = NSDate::date()] {
+        auto files = NSFileManager::defaultManager();
+        files->createDirectoryAtPath(folder, true);
+        if (!bytes.writeToFile(path, true)) {
+            platform::log::warn("image cache: cannot write {}", path);
+            return;
+        }
+        files->setAttributes({{NSFileModificationDate, Value(written)}}, path);
     });
 }
 

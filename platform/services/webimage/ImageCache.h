@@ -4,12 +4,19 @@
 // survives a relaunch. Disk writes run on a serial queue of their own; reads are synchronous.
 // Keys are usually image URLs but may be any text.
 //
+// The disk part is bounded: a file written more than maxCacheAge ago (7 days, on the app's
+// clock, which stamps each file it writes) goes, then the oldest files go until the folder
+// holds at most maxCacheSize bytes (100 MiB). cleanDisk does that on the disk queue, never on
+// the caller's thread; the shared cache cleans once when it is made and each time the app
+// enters the background.
+//
 // The memory part is this cache's share of the app's one budget of decoded pictures
 // (platform::DecodedPictureBudget): older pictures leave it as newer ones come, in any cache,
 // and a low-memory warning empties it. A key keeps one picture, decoded as large as the
 // largest view that asked for it needed; a lookup with bounds takes it only when it covers
 // them, and otherwise decodes the bytes on disk again within the new bounds.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +30,9 @@ class UIImage;
 
 class ImageCache : public NSObject {
 public:
+    static constexpr double kDefaultMaxCacheAge = 7 * 24 * 60 * 60;
+    static constexpr std::uint64_t kDefaultMaxCacheSize = 100ull * 1024 * 1024;
+
     static std::shared_ptr<ImageCache> sharedImageCache();
     // A cache whose disk part lives in Library/Caches/<folderName>.
     explicit ImageCache(const std::string& folderName = "ImageCache");
@@ -47,6 +57,12 @@ public:
     void clearMemory();
     // Removes every file of the disk part (queued after pending writes).
     void clearDisk();
+    // Brings the disk part within its bounds (queued after pending writes), as of now.
+    void cleanDisk();
+    double maxCacheAge() const { return maxCacheAge_; }
+    void setMaxCacheAge(double seconds) { maxCacheAge_ = seconds; }
+    std::uint64_t maxCacheSize() const { return maxCacheSize_; }
+    void setMaxCacheSize(std::uint64_t bytes) { maxCacheSize_ = bytes; }
 
     // The file that holds a key's bytes.
     std::string defaultCachePathForKey(const std::string& key) const;
@@ -60,6 +76,12 @@ public:
 private:
     std::string memoryKey(const std::string& key) const { return diskPath_ + "\n" + key; }
 
+    // Cleans the disk part each time the app enters the background.
+    void cleanInTheBackground();
+
     std::string diskPath_;
     dispatch_queue_t ioQueue_;
+    double maxCacheAge_ = kDefaultMaxCacheAge;
+    std::uint64_t maxCacheSize_ = kDefaultMaxCacheSize;
+    std::shared_ptr<NSObject> backgroundObserver_;
 };

@@ -17,6 +17,7 @@
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
+#include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/DecodedPictureBudget.h"
@@ -411,6 +412,7 @@ void UIApplication::enterBackground() {
     tellDelegate([](UIApplicationDelegate& d, const UIApplicationRef& app) { d.applicationDidEnterBackground(app); });
     post(UIApplicationDidEnterBackgroundNotification);
     platform::flushUserDefaults();
+    platform::checkpointOpenStores();
 }
 
 void UIApplication::enterForeground() {
@@ -427,6 +429,7 @@ void UIApplication::terminate() {
     tellDelegate([](UIApplicationDelegate& d, const UIApplicationRef& app) { d.applicationWillTerminate(app); });
     post(UIApplicationWillTerminateNotification);
     platform::flushUserDefaults();
+    platform::checkpointOpenStores();
 }
 
 void UIApplication::receiveMemoryWarning() {

@@ -15,10 +15,10 @@
 // drives it).
 //
 // Lifecycle (the host and tests drive it): resignActive (WillResignActive), enterBackground
-// (WillResignActive when active, then DidEnterBackground, which writes the user defaults),
-// enterForeground (WillEnterForeground, then DidBecomeActive), terminate (WillTerminate, also
-// writing the user defaults). Each calls the delegate's method first, then posts the matching
-// notification.
+// (WillResignActive when active, then DidEnterBackground, which writes the user defaults and
+// checkpoints the open stores' write-ahead logs), enterForeground (WillEnterForeground, then
+// DidBecomeActive), terminate (WillTerminate, also writing the user defaults and checkpointing
+// the stores). Each calls the delegate's method first, then posts the matching notification.
 //
 // openURL (overridable, as the app's own application class does): the URL goes to the
 // system, which records it (platform::systemOpenedURLs); the answer is canOpenURL's. The
