@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/foundation/base/PlatformSettings.h"
 #include "platform/uikit/events/TouchInjector.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
@@ -36,6 +37,13 @@ protected:
     }
     // The end of a run-loop turn: layout and drawing of the tree.
     static void commit() { platform::commitViewTree(); }
+    // The screen of another phone (points), and the key window the size of it; the settings
+    // go back to the default after the test.
+    void usePhoneScreen(CGSize size) {
+        platform::settings().screenWidth = size.width;
+        platform::settings().screenHeight = size.height;
+        window->setFrame(UIScreen::mainScreen()->bounds());
+    }
 
     std::shared_ptr<UIWindow> window;
     platform::TouchInjector fingers;
