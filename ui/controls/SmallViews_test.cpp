@@ -257,11 +257,7 @@ TEST_F(SmallViewsTest, TheEmptyListLinkShowsItsWholeTitle) {
             link->setTitle(title, UIControlStateNormal);
             link->setHidden(false);
             commit();
-            auto drawn = link->titleLabel()->textLayoutInRect(link->titleLabel()->bounds());
-            ASSERT_TRUE(drawn);
-            ASSERT_EQ(drawn->layout->lines().size(), 1u);
-            EXPECT_FALSE(drawn->layout->lines()[0].truncated);
-            EXPECT_EQ(drawn->layout->visibleRange().length, drawn->layout->length());
+            EXPECT_TRUE(showsWholeText(*link->titleLabel()));
             EXPECT_GE(link->frame().size.width, 120) << "never narrower than the nib's";
             EXPECT_NEAR(link->center().x, width / 2, 0.5);
             EXPECT_GE(link->frame().origin.x, 0);
