@@ -235,7 +235,7 @@ void KLPostListView::setPostEntity(const std::shared_ptr<PostEntity>& post) {
     const std::string ownPosition = post->post_location ? post->post_location->short_address : std::string();
     postLocationLab->setText(ownPosition);
     postLocationLab->setHidden(ownPosition.empty());
-    distanceLab->setText("距我" + post->distance_text);
+    distanceLab->setText(post->distanceForShow());
     commentBtn->setTitle(post->replies_num < 1 ? std::string("留言") : std::to_string(post->replies_num), UIControlStateNormal);
 
     const CGFloat area = photoAreaHeight(count);
