@@ -86,6 +86,7 @@ void KLPhotoPreviewController::buildTopBar() {
 }
 
 void KLPhotoPreviewController::viewWillAppear(bool animated) {
+    if (auto nav = navigationController()) navigationBarWasHidden_ = nav->isNavigationBarHidden();
     KLBaseController::viewWillAppear(animated);
     if (auto nav = navigationController()) {
         nav->setNavigationBarHidden(true, animated);
@@ -98,7 +99,7 @@ void KLPhotoPreviewController::viewWillDisappear(bool animated) {
     KLBaseController::viewWillDisappear(animated);
     UIApplication::sharedApplication()->setStatusBarHidden(false);
     if (auto nav = navigationController()) {
-        nav->setNavigationBarHidden(false, animated);
+        nav->setNavigationBarHidden(navigationBarWasHidden_, animated);
         if (auto pop = nav->interactivePopGestureRecognizer()) pop->setEnabled(true);
     }
 }

@@ -82,4 +82,6 @@ private:
     std::shared_ptr<UIButton> backButton_;
     std::shared_ptr<UIButton> actionButton_;
     std::shared_ptr<UILabel> indexLabel_;
+    // The stack's bar as the pager found it: it leaves it so.
+    bool navigationBarWasHidden_ = true;
 };
