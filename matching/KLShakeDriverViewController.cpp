@@ -92,9 +92,10 @@ void KLShakeDriverViewController::buildScene() {
     layoutScene();
 }
 
-// From the top: the tip, the shakes left, the phone; the result stands on the content's bottom
-// (over the city sketch) so that its count shows whole on every screen; on a short screen its
-// card covers the lower part of the phone, never a text above it.
+// From the top: the tip, the shakes left, the phone; the result stands 16 points above the
+// content's bottom, its button and count on the city sketch, so that the count shows whole on
+// every screen; on a short screen its card covers the lower part of the phone, never a text
+// above it.
 void KLShakeDriverViewController::layoutScene() {
     const CGRect bounds = contentView()->bounds();
     const CGFloat width = bounds.size.width, height = bounds.size.height;
@@ -103,7 +104,7 @@ void KLShakeDriverViewController::layoutScene() {
     leftTimesLabel_->setFrame(CGRectMake(20, 84, width - 40, 20));
     deviceImageView_->setFrame(CGRectMake(width / 2 - 50, 110, 100, 120));
     if (auto result = shakeResultView()) {
-        const CGFloat top = std::max(CGRectGetMaxY(leftTimesLabel_->frame()) + 8, height - KLShakeResultView::kContentHeight - 8);
+        const CGFloat top = std::max(CGRectGetMaxY(leftTimesLabel_->frame()) + 8, height - KLShakeResultView::kContentHeight - 16);
         result->setFrame(CGRectMake(0, top, width, KLShakeResultView::kContentHeight));
     }
 }

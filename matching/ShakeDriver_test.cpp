@@ -227,13 +227,7 @@ TEST_P(ShakeDriverSizesTest, TheResultShowsWholeOnTheScreen) {
     }
     EXPECT_FALSE(CGRectIntersectsRect(shown(screen->leftTimesLabel()), shown(result->cards()[0])));
     EXPECT_TRUE(shows("今天还能摇1次哦"));
-    // Nothing cut by an edge. (The card's texts stand on its white face over the city sketch,
-    // which the check counts as a picture under them; that is no fault of this layout.)
-    using Kind = platform::LayoutFinding::Kind;
-    for (const auto& finding : platform::checkLayout()) {
-        if (finding.kind == Kind::TextCut || finding.kind == Kind::OutsideWindow || finding.kind == Kind::ClippedByAncestor)
-            ADD_FAILURE() << finding.path << ": " << finding.detail;
-    }
+    for (const auto& finding : platform::checkLayout()) ADD_FAILURE() << finding.path << ": " << finding.detail;
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, ShakeDriverSizesTest, ::testing::Values(CGSizeMake(375, 667), CGSizeMake(320, 568)));
