@@ -235,7 +235,7 @@ TEST_F(PhotoViewsTest, PopupSheetRowsAndTaps) {
     };
     const Row rows[] = {
         {std::nullopt, std::nullopt, std::nullopt, {}, 0, "取消"},
-        {"请上传行驶证", "关闭", std::nullopt, {"拍照", "从相册选择"}, 3, "关闭"},
+        {"请上传行驶证 [蓝本]", "关闭", std::nullopt, {"拍照", "选择图片"}, 3, "关闭"},
         {std::nullopt, std::nullopt, "重新上传", {"查看示例"}, 2, "取消"},
     };
     const CGFloat width = UIScreen::mainScreen()->bounds().size.width;
@@ -257,6 +257,20 @@ TEST_F(PhotoViewsTest, PopupSheetRowsAndTaps) {
         EXPECT_DOUBLE_EQ(sheet.size.height, row.rows * 40);
         EXPECT_DOUBLE_EQ(sheet.origin.y + sheet.size.height, cancel.origin.y - 10);
         EXPECT_EQ(popup->sheetTitle() != nullptr, row.title.has_value());
+        // Each row spans the container, which holds the white "btn_white" behind them.
+        EXPECT_DOUBLE_EQ(sheet.size.width, width - 20);
+        std::vector<UIViewRef> shownRows;
+        if (popup->sheetTitle()) shownRows.push_back(popup->sheetTitle());
+        for (const auto& button : popup->actionButtons()) shownRows.push_back(button);
+        for (const auto& shown : shownRows) {
+            EXPECT_DOUBLE_EQ(shown->frame().origin.x, 0);
+            EXPECT_DOUBLE_EQ(shown->frame().size.width, sheet.size.width);
+        }
+        auto back = std::dynamic_pointer_cast<UIImageView>(popup->sheet()->subviews().front());
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->image()) << "the sheet's white background";
+        EXPECT_EQ(back->frame(), popup->sheet()->bounds());
+        EXPECT_TRUE(popup->cancelButton()->backgroundImageForState(UIControlStateNormal));
         std::vector<std::string> expected;
         if (row.destructive) expected.push_back(*row.destructive);
         expected.insert(expected.end(), row.others.begin(), row.others.end());

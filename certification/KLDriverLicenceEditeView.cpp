@@ -99,9 +99,11 @@ void KLDriverLicenceEditeView::initWithImage(const std::shared_ptr<UIImage>& ima
     setupStatusViewWithStatusFailedMessage(status, failed, message);
 
     // The sheet: rows of 40 from the container's top, behind them the stretched "btn_white".
+    // The container has its width before the rows go in: rows that follow its width must not
+    // grow by it a second time when it is framed.
     const CGFloat sheetWidth = screen.size.width - 20;
     sheet_ = alloc<UIView>();
-    sheet_->init();
+    sheet_->initWithFrame(CGRectMake(0, 0, sheetWidth, 0));
     auto back = alloc<UIImageView>();
     back->initWithImage(resizeImageWithName("btn_white"));
     back->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);

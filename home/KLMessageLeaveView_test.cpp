@@ -97,6 +97,19 @@ TEST_F(PublishViewsTest, TheCommuteHeaderAndTheTip) {
     EXPECT_EQ(tip->tipLabel()->text(), before);
     tip->setText(std::string("附近没有订单"));
     EXPECT_EQ(tip->tipLabel()->text(), "附近没有订单");
+
+    // The hall's tip shows whole beside the button, on the bar's second line where the phone is narrow.
+    for (const CGFloat width : {375.0, 320.0}) {
+        SCOPED_TRACE(width);
+        auto bar = KLRoutePublishForTipView::publishView();
+        bar->setFrame(CGRectMake(0, 0, width, bar->frame().size.height));
+        window->addSubview(bar);
+        commit();
+        EXPECT_EQ(bar->tipLabel()->text(), "没有合适的订单？公开行程让乘客找到你");
+        EXPECT_TRUE(showsWholeText(*bar->tipLabel()));
+        EXPECT_LE(CGRectGetMaxX(bar->tipLabel()->frame()), bar->publishBtn()->frame().origin.x);
+        bar->removeFromSuperview();
+    }
 }
 
 }  // namespace

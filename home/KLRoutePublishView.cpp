@@ -156,6 +156,8 @@ void KLRoutePublishForTipView::initWithFrame(const CGRect& frame) {
     setBackgroundColor(UIColor::colorWithRed(1.0, 246.0 / 255, 236.0 / 255, 1));
     tipLabel_ = publishLabel(CGRectMake(15, 0, frame.size.width - 110, frame.size.height), 13, publishGrey());
     tipLabel_->setText("没有合适的订单？公开行程让乘客找到你");
+    // A narrow phone's tip takes the bar's second line.
+    tipLabel_->setNumberOfLines(2);
     tipLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     addSubview(tipLabel_);
     publishBtn_ = publishButton("公开行程", true);

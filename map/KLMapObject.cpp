@@ -181,7 +181,12 @@ void KLMapObject::setMapRoute(const KLMapRouteRef& route) {
         m->addOverlay(line);
     });
     map->addAnnotations(routePoints());
-    map->setRegion(map->regionThatFits(route->routeRegion()), true);
+    fitMapToRoute(true);
+}
+
+void KLMapObject::fitMapToRoute(bool animated) {
+    if (!route_ || !mapView_) return;
+    mapView_->setRegion(mapView_->regionThatFits(route_->routeRegion()), animated);
 }
 
 void KLMapObject::removeRoute() {

@@ -61,6 +61,9 @@ public:
     const std::vector<BMKAnnotationRef>& points() const { return points_; }
 
     void setMapRoute(const KLMapRouteRef& route);
+    // Fits the map to the route drawn (its region, in what the insets leave free); nothing
+    // without a route or a map view.
+    void fitMapToRoute(bool animated);
     void removeRoute();
     const KLMapRouteRef& mapRoute() const { return route_; }
     void clearMap();

@@ -7,7 +7,6 @@
 #include "map/KLMapObject.h"
 #include "map/LocateSearchHistory.h"
 #include "map/MapPartsTest_test.h"
-#include "platform/foundation/base/PlatformSettings.h"
 #include "platform/services/map/BMKMapView.h"
 #include "platform/services/map/MapGeometry.h"
 #include "platform/uikit/controls/UIButton.h"
@@ -173,9 +172,7 @@ class LocatePickerSizesTest : public LocatePickerTest, public ::testing::WithPar
 protected:
     void SetUp() override {
         LocatePickerTest::SetUp();
-        platform::settings().screenWidth = GetParam().width;
-        platform::settings().screenHeight = GetParam().height;
-        window->setFrame(UIScreen::mainScreen()->bounds());
+        usePhoneScreen(GetParam());
     }
 };
 

@@ -1,5 +1,7 @@
 #include "matching/KLDriverRouteMapController.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/model/MapPointEntity.h"
@@ -59,8 +61,36 @@ void KLDriverRouteMapController::renderMaps() {
             }
         }
     }
-    // Handed over on every appearance: another screen may have cleared the shared map.
-    KLMapObject::shareInstance()->setMapRoute(mapRoute_);
+    // Handed over on every appearance: another screen may have cleared the shared map (and a
+    // move of the map view clears its insets).
+    showRoute(true, true);
+}
+
+void KLDriverRouteMapController::viewDidLayoutSubviews() {
+    KLMapController::viewDidLayoutSubviews();
+    // The map follows the content's new size before the route is fitted to it.
+    reloadMapview();
+    keepRouteInView();
+}
+
+void KLDriverRouteMapController::setPanelBottom(CGFloat bottom) { panelBottom_ = std::max<CGFloat>(0, bottom); }
+
+void KLDriverRouteMapController::keepRouteInView() {
+    auto map = KLMapObject::shareInstance();
+    auto view = map->existingMapView();
+    // Only while this page holds the map with its route.
+    if (!mapRoute_ || !view || map->mapRoute() != mapRoute_ || !view->isDescendantOfView(this->view())) return;
+    if (CGSizeEqualToSize(view->bounds().size, fittedSize_) && panelBottom_ == fittedPanelBottom_) return;
+    showRoute(false, false);
+}
+
+void KLDriverRouteMapController::showRoute(bool handOver, bool animated) {
+    auto map = KLMapObject::shareInstance();
+    map->setMapInsets({panelBottom_, 0, 0, 0});
+    if (handOver) map->setMapRoute(mapRoute_);
+    else map->fitMapToRoute(animated);
+    fittedSize_ = map->existingMapView() ? map->existingMapView()->bounds().size : CGSizeZero;
+    fittedPanelBottom_ = panelBottom_;
 }
 
 void KLDriverRouteMapController::navigationAction() {

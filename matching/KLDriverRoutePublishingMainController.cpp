@@ -63,4 +63,7 @@ void KLDriverRoutePublishingMainController::viewDidLayoutSubviews() {
     map_->view()->setFrame(CGRectMake(0, 0, bounds.size.width, bounds.size.height - kInviteBarHeight));
     invite_->view()->setFrame(CGRectMake(0, CGRectGetMaxY(map_->view()->frame()), bounds.size.width, kInviteBarHeight));
     map_->reloadMapview();
+    // The route shows whole below the floating panel (the map starts at the page's top).
+    if (floating_) map_->setPanelBottom(CGRectGetMaxY(floating_->view()->frame()) - map_->view()->frame().origin.y);
+    map_->keepRouteInView();
 }

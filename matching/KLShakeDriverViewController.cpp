@@ -1,5 +1,6 @@
 #include "matching/KLShakeDriverViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -59,33 +60,28 @@ std::string KLShakeDriverViewController::driversCountText(std::int64_t count) {
 
 void KLShakeDriverViewController::buildScene() {
     const UIViewRef content = contentView();
-    const CGRect bounds = content->bounds();
     citySketch_ = alloc<UIImageView>();
-    citySketch_->initWithFrame(CGRectMake(0, bounds.size.height - 160, bounds.size.width, 160));
+    citySketch_->initWithFrame(CGRectZero);
     citySketch_->setImage(UIImage::imageNamed("bg_city_sketch"));
-    citySketch_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
     content->addSubview(citySketch_);
     tipLabel_ = alloc<UILabel>();
-    tipLabel_->initWithFrame(CGRectMake(20, 16, bounds.size.width - 40, 64));
+    tipLabel_->initWithFrame(CGRectZero);
     tipLabel_->setNumberOfLines(2);
     tipLabel_->setTextAlignment(NSTextAlignmentCenter);
-    tipLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     content->addSubview(tipLabel_);
-    deviceImageView_ = alloc<UIImageView>();
-    deviceImageView_->initWithFrame(CGRectMake(bounds.size.width / 2 - 50, 96, 100, 120));
-    deviceImageView_->setImage(UIImage::imageNamed("icon_shake_phone"));
-    deviceImageView_->setContentMode(UIViewContentModeScaleAspectFit);
-    deviceImageView_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
-    content->addSubview(deviceImageView_);
     leftTimesLabel_ = alloc<UILabel>();
-    leftTimesLabel_->initWithFrame(CGRectMake(20, 226, bounds.size.width - 40, 20));
+    leftTimesLabel_->initWithFrame(CGRectZero);
     leftTimesLabel_->setFont(UIFont::systemFontOfSize(14));
     leftTimesLabel_->setTextColor(KLPalette::rgb(102, 102, 102));
     leftTimesLabel_->setTextAlignment(NSTextAlignmentCenter);
-    leftTimesLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     content->addSubview(leftTimesLabel_);
+    deviceImageView_ = alloc<UIImageView>();
+    deviceImageView_->initWithFrame(CGRectZero);
+    deviceImageView_->setImage(UIImage::imageNamed("icon_shake_phone"));
+    deviceImageView_->setContentMode(UIViewContentModeScaleAspectFit);
+    content->addSubview(deviceImageView_);
     auto result = alloc<KLShakeResultView>();
-    result->initFromNib(CGRectMake(0, 256, bounds.size.width, 350));
+    result->initFromNib(CGRectMake(0, 0, content->bounds().size.width, KLShakeResultView::kContentHeight));
     result->buildFromScene();
     result->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     result->awakeFromNib();
@@ -93,6 +89,29 @@ void KLShakeDriverViewController::buildScene() {
     result->setHidden(true);
     content->addSubview(result);
     shakeResultView_ = result;
+    layoutScene();
+}
+
+// From the top: the tip, the shakes left, the phone; the result stands 16 points above the
+// content's bottom, its button and count on the city sketch, so that the count shows whole on
+// every screen; on a short screen its card covers the lower part of the phone, never a text
+// above it.
+void KLShakeDriverViewController::layoutScene() {
+    const CGRect bounds = contentView()->bounds();
+    const CGFloat width = bounds.size.width, height = bounds.size.height;
+    citySketch_->setFrame(CGRectMake(0, height - 160, width, 160));
+    tipLabel_->setFrame(CGRectMake(20, 16, width - 40, 64));
+    leftTimesLabel_->setFrame(CGRectMake(20, 84, width - 40, 20));
+    deviceImageView_->setFrame(CGRectMake(width / 2 - 50, 110, 100, 120));
+    if (auto result = shakeResultView()) {
+        const CGFloat top = std::max(CGRectGetMaxY(leftTimesLabel_->frame()) + 8, height - KLShakeResultView::kContentHeight - 16);
+        result->setFrame(CGRectMake(0, top, width, KLShakeResultView::kContentHeight));
+    }
+}
+
+void KLShakeDriverViewController::viewDidLayoutSubviews() {
+    KLBaseController::viewDidLayoutSubviews();
+    layoutScene();
 }
 
 void KLShakeDriverViewController::viewDidLoad() {

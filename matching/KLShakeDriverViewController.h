@@ -30,6 +30,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     bool canBecomeFirstResponder() const override { return true; }
     void motionBegan(UIEventSubtype motion, const UIEventRef& event) override;
     void motionEnded(UIEventSubtype motion, const UIEventRef& event) override;
@@ -59,6 +60,7 @@ public:
 
 private:
     void buildScene();
+    void layoutScene();
 
     bool shakeEnabled_ = true;
     std::int64_t shakesLeft_ = 0;

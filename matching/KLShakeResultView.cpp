@@ -29,20 +29,22 @@ std::shared_ptr<CABasicAnimation> shakeResultAnimation(const std::string& keyPat
 
 void KLShakeResultView::buildFromScene() {
     setBackgroundColor(UIColor::clearColor());
+    // The card, the button and the count stacked from the top, centred in the view's width.
+    const CGFloat width = bounds().size.width;
     placeholder_ = alloc<UIView>();
-    placeholder_->initFromNib(CGRectMake(57.5, 0, 260, 270));
+    placeholder_->initFromNib(CGRectMake((width - 260) / 2, 0, 260, 270));
     placeholder_->setBackgroundColor(UIColor::clearColor());
     placeholder_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
     addSubview(placeholder_);
     checkButton_ = UIButton::buttonWithType(UIButtonTypeCustom);
-    checkButton_->initFromNib(CGRectMake(87.5, 282, 200, 40));
+    checkButton_->initFromNib(CGRectMake((width - 200) / 2, 282, 200, 40));
     checkButton_->setBackgroundColor(KLPalette::accent());
     checkButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
     checkButton_->titleLabel()->setFont(UIFont::systemFontOfSize(16));
     checkButton_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
     addSubview(checkButton_);
     leftTimes_ = alloc<UILabel>();
-    leftTimes_->initFromNib(CGRectMake(0, 330, 375, 20));
+    leftTimes_->initFromNib(CGRectMake(0, kContentHeight - 20, width, 20));
     leftTimes_->setFont(UIFont::systemFontOfSize(13));
     leftTimes_->setTextColor(KLPalette::rgb(102, 102, 102));
     leftTimes_->setTextAlignment(NSTextAlignmentCenter);

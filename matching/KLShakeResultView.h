@@ -19,6 +19,8 @@ class UILabel;
 class KLShakeResultView : public UIView, public CAAnimationDelegate {
 public:
     static constexpr double kCardAnimationDuration = 0.5;
+    // The card, the button under it and the count under that.
+    static constexpr CGFloat kContentHeight = 350;
 
     void shakeADriverWithShakeDriverEntity(const std::shared_ptr<ShakeDriverEntityInfo>& info);
     void showCardViewWithDriverEntity(const std::shared_ptr<ShakeDriverEntityInfo>& info);

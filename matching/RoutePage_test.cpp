@@ -252,6 +252,44 @@ TEST_F(RoutePageTest, TheFloatingPanelTakesTheAdTheVoiceNoteAndTheComment) {
     EXPECT_FALSE(bare->ads().is_object() && bare->ads().contains("image_url"));
 }
 
+// On both phone sizes the route's two ends show on the map below the floating panel; a later
+// layout pass of the same size leaves a map the user moved where it is.
+TEST_F(RoutePageTest, TheMapFitsTheWholeRouteBelowTheFloatingPanel) {
+    for (const CGSize size : {CGSizeMake(375, 667), CGSizeMake(320, 568)}) {
+        SCOPED_TRACE(size.width);
+        usePhoneScreen(size);
+        // A route mostly from north to south, as the panel covers the map's top.
+        Json info = routePageInfo();
+        info["route_info"]["start_point"] = routePagePlace("中关村广场", 39.99, 116.36);
+        info["route_info"]["end_point"] = routePagePlace("天安门广场", 39.90, 116.39);
+        info["route_info"]["initiator_comment"] = "周末去天安门，可带两人";
+        auto page = openRoute(info);
+        advance(1);
+        ui.settle();
+        auto main = mainOf(page);
+        ASSERT_TRUE(main);
+        auto map = KLMapObject::shareInstance()->existingMapView();
+        ASSERT_TRUE(map);
+        const UIViewRef panel = main->floatingController()->view();
+        const CGFloat panelBottom = CGRectGetMaxY(panel->convertRectToView(panel->bounds(), map));
+        ASSERT_GT(panelBottom, 0);
+        const auto route = main->mapController()->mapRoute();
+        for (const auto& end : {route->start(), route->end()}) {
+            const CGPoint at = map->convertCoordinateToPointToView(end->coordinate(), map);
+            EXPECT_GT(at.y, panelBottom) << end->short_address();
+            EXPECT_LT(at.y, map->bounds().size.height) << end->short_address();
+            EXPECT_GT(at.x, 0) << end->short_address();
+            EXPECT_LT(at.x, map->bounds().size.width) << end->short_address();
+        }
+        map->setCenterCoordinate({39.95, 116.40}, false);
+        main->view()->setNeedsLayout();
+        main->view()->layoutIfNeeded();
+        EXPECT_NEAR(map->centerCoordinate().latitude, 39.95, 1e-9) << "the user's move stays";
+        nav->popViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
 TEST_F(RoutePageTest, TheMapRouteIsBuiltOnceAndHandedOverOnEveryAppearance) {
     auto alone = openRoute(routePageInfo());
     auto map = mainOf(alone)->mapController();

@@ -11,12 +11,14 @@
 #include "matching/ShakeDriverEntity.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/host/LayoutCheck.h"
 #include "platform/services/media/AudioServices.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/TouchInjector.h"
+#include "platform/uikit/view/UIScreen.h"
 #include "shell/links/LinkRecorder_test.h"
 #include "ui/KLLabel.h"
 #include "ui/controls/UIView+Shake.h"
@@ -193,5 +195,41 @@ TEST_F(ShakeDriverTest, TheCardsJobLineNamesTheIndustryFromTheList) {
     card->updateViewWithDriverEntity(ShakeDriverEntityInfo::fromDictionary(found("d-2", 1, {{"driver_gender", 2}})));
     EXPECT_EQ(card->avatarImageView()->image()->resourceName(), "F0_default_female_colour");
 }
+
+// On both phone sizes a found driver's card, its button and the count under it show whole
+// inside the screen, and the shakes left stay clear of the card.
+class ShakeDriverSizesTest : public ShakeDriverTest, public ::testing::WithParamInterface<CGSize> {
+protected:
+    void SetUp() override {
+        ShakeDriverTest::SetUp();
+        usePhoneScreen(GetParam());
+    }
+};
+
+TEST_P(ShakeDriverSizesTest, TheResultShowsWholeOnTheScreen) {
+    login("u-7", "tok");
+    homeInfo(12, 3);
+    auto screen = open();
+    answer(kShakePath, found("d-1", 1));
+    platform::TouchInjector::shake();
+    settle();
+    advance(KLShakeResultView::kCardAnimationDuration + 0.1);
+    ui.settle();
+    auto result = screen->shakeResultView();
+    ASSERT_TRUE(result && !result->isHidden());
+    ASSERT_EQ(result->cards().size(), 1u);
+    const CGRect screenBounds = UIScreen::mainScreen()->bounds();
+    const UIView* onScreen = nullptr;
+    const auto shown = [&](const UIViewRef& view) { return view->convertRectToView(view->bounds(), onScreen); };
+    for (const UIViewRef& part : {UIViewRef(result->cards()[0]), UIViewRef(result->checkButton()), UIViewRef(result->leftShakeTimesLabel())}) {
+        SCOPED_TRACE(part->className());
+        EXPECT_TRUE(CGRectContainsRect(screenBounds, shown(part))) << CGRectGetMaxY(shown(part));
+    }
+    EXPECT_FALSE(CGRectIntersectsRect(shown(screen->leftTimesLabel()), shown(result->cards()[0])));
+    EXPECT_TRUE(shows("今天还能摇1次哦"));
+    for (const auto& finding : platform::checkLayout()) ADD_FAILURE() << finding.path << ": " << finding.detail;
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, ShakeDriverSizesTest, ::testing::Values(CGSizeMake(375, 667), CGSizeMake(320, 568)));
 
 }  // namespace

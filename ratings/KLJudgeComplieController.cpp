@@ -1,5 +1,7 @@
 #include "ratings/KLJudgeComplieController.h"
 
+#include <cmath>
+
 #include "core/api/KLPhpClient.h"
 #include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -89,11 +91,14 @@ void KLJudgeComplieController::buildStateViews() {
     auto content = contentView();
     const CGFloat width = content->bounds().size.width;
     messagelabel = alloc<UILabel>();
-    messagelabel->initWithFrame(CGRectMake(15, 15, width - 30, 36));
-    messagelabel->setNumberOfLines(2);
+    messagelabel->initWithFrame(CGRectMake(15, 15, width - 30, 0));
+    messagelabel->setNumberOfLines(0);
     messagelabel->setFont(UIFont::systemFontOfSize(13));
     messagelabel->setTextColor(KLPalette::textSecondary());
     messagelabel->setText("如果您认为这条评价不符合事实，请选择申诉原因，我们核实后会给您答复");
+    // As high as its lines at this width: the reasons start below it.
+    const CGFloat textHeight = std::ceil(messagelabel->sizeThatFits(CGSizeMake(width - 30, 1e6)).height);
+    messagelabel->setFrame(CGRectMake(15, 15, width - 30, textHeight));
     content->addSubview(messagelabel);
     appealImage = alloc<UIImageView>();
     appealImage->initWithFrame(CGRectMake((width - 60) / 2, 60, 60, 60));

@@ -72,6 +72,18 @@ TEST(AppealTables, ReasonsAndStates) {
     }
 }
 
+// The explanation above the form shows all its text on both phone sizes; the reasons follow it.
+TEST_F(AppealTest, TheExplanationShowsWholeAboveTheReasons) {
+    for (const CGSize size : {CGSizeMake(375, 667), CGSizeMake(320, 568)}) {
+        SCOPED_TRACE(size.width);
+        usePhoneScreen(size);
+        open();
+        EXPECT_EQ(screen->messagelabel->text(), "如果您认为这条评价不符合事实，请选择申诉原因，我们核实后会给您答复");
+        EXPECT_TRUE(showsWholeText(*screen->messagelabel));
+        EXPECT_DOUBLE_EQ(screen->optionsTable()->frame().origin.y, CGRectGetMaxY(screen->messagelabel->frame()) + 15);
+    }
+}
+
 TEST_F(AppealTest, TheOwnReasonIsCheckedAtTwoHundredWhateverTheRow) {
     open();
     EXPECT_EQ(screen->title(), "评价申诉");

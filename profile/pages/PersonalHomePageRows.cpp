@@ -78,6 +78,8 @@ std::shared_ptr<UILabel> rowLabel(CGFloat size, const UIColorRef& colour) {
         for (int i = 0; i < 4; ++i) {
             auto view = alloc<UIImageView>();
             view->initFromNib(CGRectMake(kDetailMargin + i * 65, 10, 60, 60));
+            // Out of sight until it is given a picture.
+            view->setHidden(true);
             cell->contentView()->addSubview(view);
             views.push_back(view);
         }
@@ -286,8 +288,14 @@ void KLUserDynamicInfoCell::awakeFromNib() {
 }
 
 void KLUserDynamicInfoCell::configCellWithImgs(const std::vector<std::string>& addresses) {
-    for (std::size_t i = 0; i < imageViews_.size() && i < addresses.size(); ++i) {
+    for (std::size_t i = 0; i < imageViews_.size(); ++i) {
         const auto& view = imageViews_[i];
+        // A slot beyond the list keeps what it shows; one that never had a picture stays out of sight.
+        if (i >= addresses.size()) {
+            if (!view->image()) view->setHidden(true);
+            continue;
+        }
+        view->setHidden(false);
         UIImageView_WebCache::setImageWithURL(view, addresses[i], nullptr, WebImageRetryFailed);
         view->setContentMode(UIViewContentModeScaleAspectFill);
         view->setClipsToBounds(true);

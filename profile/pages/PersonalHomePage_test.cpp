@@ -12,6 +12,7 @@
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/NSParagraphStyle.h"
 #include "platform/uikit/controllers/UINib.h"
@@ -141,6 +142,25 @@ TEST_F(ProfilePagesTest, StatisticsCutKilometresAndRoundKilograms) {
         EXPECT_EQ(cell->kilogram()->attributedText()->string(), std::to_string(c.kg) + "千克");
         EXPECT_EQ(cell->number()->attributedText()->string(), std::to_string(c.rides) + "次");
     }
+}
+
+// The posts row shows a slot per picture address; a slot never given one is out of sight (no
+// empty frames), and one that showed a picture keeps it when a later list is shorter.
+TEST_F(ProfilePagesTest, ThePostsRowShowsOnlySlotsWithPictures) {
+    auto cell = loadCell<KLUserDynamicInfoCell>(KLUserDynamicInfoCell::kNibName);
+    ASSERT_TRUE(cell);
+    const auto& slots = cell->avatarImageViews();
+    ASSERT_EQ(slots.size(), 4u);
+    for (const auto& slot : slots) EXPECT_TRUE(slot->isHidden()) << "before any list";
+    cell->configCellWithImgs({"http://img.kelo.example/p1.png", "http://img.kelo.example/p2.png", "http://img.kelo.example/p3.png"});
+    const bool shown[] = {true, true, true, false};
+    for (std::size_t i = 0; i < slots.size(); ++i) EXPECT_EQ(slots[i]->isHidden(), !shown[i]) << i;
+    slots[1]->setImage(UIImage::imageNamed("F0_default_male_colour"));
+    cell->configCellWithImgs({"http://img.kelo.example/p9.png"});
+    EXPECT_FALSE(slots[0]->isHidden());
+    EXPECT_FALSE(slots[1]->isHidden()) << "keeps the picture it shows";
+    EXPECT_TRUE(slots[2]->isHidden() == (slots[2]->image() == nullptr));
+    EXPECT_TRUE(slots[3]->isHidden());
 }
 
 TEST_F(ProfilePagesTest, DetailRowsTitleTheirTypeAndGrowWithALongText) {

@@ -198,7 +198,7 @@ void KLPostDetailView::configUIWithPostEntity() {
 
     const std::string ownPosition = post->post_location ? post->post_location->short_address : std::string();
     postLocationLab->setText(ownPosition);
-    distanceLab->setText("距我" + post->distance_text);
+    distanceLab->setText(post->distanceForShow());
     commentBtn->setTitle(post->replies_num < 1 ? std::string("留言") : std::to_string(post->replies_num), UIControlStateNormal);
     commentBtn->setTitle(std::to_string(static_cast<long long>(post->replies_num) + 1), UIControlStateSelected);
 }

@@ -121,7 +121,9 @@ TEST_F(PostDetailHeaderTest, TextsCountsAndThePlaceBlock) {
     EXPECT_DOUBLE_EQ(CGRectGetMaxX(view->zanBtn->frame()), view->commentBtn->frame().origin.x - 25);
     EXPECT_DOUBLE_EQ(view->zanBtn->frame().origin.y, view->distanceLab->frame().origin.y);
 
-    auto bare = header(post({{"replies_num", 0}, {"dest_location", {{"latitude", ""}, {"longitude", ""}}}, {"post_location", nullptr}}));
+    auto bare = header(post({{"replies_num", 0}, {"dest_location", {{"latitude", ""}, {"longitude", ""}}}, {"post_location", nullptr},
+                             {"distance_text", ""}}));
+    EXPECT_EQ(bare->distanceLab->text(), "") << "no \"距我\" without a distance";
     EXPECT_EQ(bare->destLocation->titleForState(UIControlStateNormal), "还没想好");
     EXPECT_FALSE(bare->destLocation->isEnabled());
     EXPECT_TRUE(bare->verifiedDriver->isHidden());

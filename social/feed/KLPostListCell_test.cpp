@@ -164,7 +164,9 @@ TEST_F(PostListCellTest, TextsAndCounts) {
     bare.erase("dest_location");
     bare.erase("post_location");
     bare.erase("post_user_info");
+    bare.erase("distance_text");
     show(bare);
+    EXPECT_EQ(card().distanceLab->text(), "") << "no \"距我\" without a distance";
     EXPECT_EQ(card().destLocation->titleForState(UIControlStateNormal), "还没想好");
     EXPECT_FALSE(card().destLocation->isEnabled());
     EXPECT_TRUE(card().postLocationLab->isHidden());

@@ -40,6 +40,8 @@ constexpr CGFloat kPostListSectionGap = 10;
 constexpr CGFloat kPostListFooterHeight = 60;
 // How far above the floating publish button the end of the list can be brought.
 constexpr CGFloat kPublishButtonClearance = 10;
+// The gap between the cards' reply buttons and the floating publish button's column.
+constexpr CGFloat kPublishColumnGap = 5;
 
 UIColorRef postListGrey() { return KLPalette::rgb(245, 245, 245); }
 
@@ -166,6 +168,12 @@ NSInteger KLPostListController::tableViewNumberOfRowsInSection(const UITableView
 UITableViewCellRef KLPostListController::tableViewCellForRowAtIndexPath(const UITableViewRef& table, const NSIndexPath& indexPath) {
     auto cell = KLPostListCell::dynamicCellWithTable(table);
     cell->setSuperVC(self<UIViewController>());
+    // The cards' buttons end clear of the floating publish button's column (the card is as
+    // wide as the screen).
+    const CGFloat barInset = showsPublishButton()
+                                 ? postListScreenWidth() - CGRectGetMinX(publishButtonFrame()) + kPublishColumnGap
+                                 : KLPostListView::kRightMargin;
+    cell->postListView()->setBarRightInset(barInset);
     cell->configCellWithPost(dataAdapter()->postAtIndex(indexPath.section()));
     return cell;
 }

@@ -209,6 +209,48 @@ TEST_F(PostListControllerTest, TheEndOfEachListScrollsClearOfThePublishButton) {
     }
 }
 
+// On both phone sizes, wherever the feed is scrolled (the first screen included), no card's like
+// or reply button lies under the floating publish button; a list without the button keeps them
+// at the card's right margin.
+TEST_F(PostListControllerTest, NoCardsButtonsPassUnderThePublishButton) {
+    login();
+    answer("/Post/searchPosts", postPage(6));
+    answer("/Post/getUserPosts", postPage(2));
+    for (const CGSize size : {CGSizeMake(375, 667), CGSizeMake(320, 568)}) {
+        SCOPED_TRACE(size.width);
+        usePhoneScreen(size);
+        auto feed = showFeed();
+        ASSERT_TRUE(feed->window());
+        const CGRect publish = feed->window()->frame();
+        auto table = feed->tableView();
+        ASSERT_EQ(table->numberOfSections(), 6);
+        const CGFloat end = table->maximumContentOffset().y;
+        for (CGFloat y = table->contentOffset().y; y <= end + 1; y += 20) {
+            table->setContentOffset(CGPointMake(0, std::min(y, end)));
+            ui.settle();
+            for (const auto& row : table->visibleCells()) {
+                auto cell = std::dynamic_pointer_cast<KLPostListCell>(row);
+                ASSERT_TRUE(cell);
+                for (const auto& button : {cell->postListView()->zanBtn, cell->postListView()->commentBtn}) {
+                    const CGRect onScreen = button->convertRectToView(button->bounds(), nullptr);
+                    EXPECT_FALSE(CGRectIntersectsRect(onScreen, publish)) << "at offset " << y << ": " << CGRectGetMaxX(onScreen);
+                }
+            }
+        }
+        auto user = alloc<KLUsePostListController>();
+        user->init();
+        user->setPost_user_cid("C22");
+        nav->pushViewController(user, false);
+        ui.settle();
+        settle();
+        ui.settle();
+        EXPECT_FALSE(user->window());
+        auto card = std::dynamic_pointer_cast<KLPostListCell>(user->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)));
+        ASSERT_TRUE(card);
+        EXPECT_DOUBLE_EQ(CGRectGetMaxX(card->postListView()->commentBtn->frame()), size.width - KLPostListView::kRightMargin);
+    }
+}
+
 TEST_F(PostListControllerTest, AStatusBarTouchJumpsToTheTopWhileTheListShows) {
     login();
     answer("/Post/searchPosts", postPage(20));

@@ -235,7 +235,7 @@ void KLPostListView::setPostEntity(const std::shared_ptr<PostEntity>& post) {
     const std::string ownPosition = post->post_location ? post->post_location->short_address : std::string();
     postLocationLab->setText(ownPosition);
     postLocationLab->setHidden(ownPosition.empty());
-    distanceLab->setText("距我" + post->distance_text);
+    distanceLab->setText(post->distanceForShow());
     commentBtn->setTitle(post->replies_num < 1 ? std::string("留言") : std::to_string(post->replies_num), UIControlStateNormal);
 
     const CGFloat area = photoAreaHeight(count);
@@ -265,13 +265,20 @@ void KLPostListView::layoutCard() {
     postInfoView->setFrame(CGRectMake(0, textBottom + imgViewSpace, width, postInfoViewHeight));
     postLocationLab->setFrame(CGRectMake(kTextLeft, 0, textWidth, postLocationHeight));
     bottomView->setFrame(CGRectMake(0, postLocationHeight, width, postInfoViewHeight - postLocationHeight));
-    distanceLab->setFrame(CGRectMake(kTextLeft, 2, 120, kPostCardButtonHeight));
-    const CGFloat commentX = width - kRightMargin - kPostCardButtonWidth;
+    const CGFloat commentX = width - barRightInset_ - kPostCardButtonWidth;
     commentBtn->setFrame(CGRectMake(commentX, 2, kPostCardButtonWidth, kPostCardButtonHeight));
-    zanBtn->setFrame(CGRectMake(commentX - 25 - kPostCardButtonWidth, 2, kPostCardButtonWidth, kPostCardButtonHeight));
+    const CGFloat zanX = commentX - 25 - kPostCardButtonWidth;
+    zanBtn->setFrame(CGRectMake(zanX, 2, kPostCardButtonWidth, kPostCardButtonHeight));
+    distanceLab->setFrame(CGRectMake(kTextLeft, 2, std::clamp<CGFloat>(zanX - kTextLeft, 0, 120), kPostCardButtonHeight));
     CGRect frame = this->frame();
     frame.size.height = getHeight();
     setFrame(frame);
+}
+
+void KLPostListView::setBarRightInset(CGFloat inset) {
+    if (inset == barRightInset_) return;
+    barRightInset_ = inset;
+    if (postEntity_) layoutCard();
 }
 
 CGFloat KLPostListView::getHeight() const { return postInfoView ? CGRectGetMaxY(postInfoView->frame()) : 0; }

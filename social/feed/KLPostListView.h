@@ -69,8 +69,15 @@ public:
 
     void buildLayout(CGFloat width);
 
+    // Where the bottom bar ends, from the card's right edge: the like and reply buttons stand
+    // at its end. A list with a floating publish button keeps the button's column free, so that
+    // no card's buttons pass under it; others end at the right margin.
+    CGFloat barRightInset() const { return barRightInset_; }
+    void setBarRightInset(CGFloat inset);
+
 private:
     void layoutCard();
 
     std::shared_ptr<PostEntity> postEntity_;
+    CGFloat barRightInset_ = kRightMargin;
 };

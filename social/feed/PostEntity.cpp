@@ -60,6 +60,8 @@ bool PostEntity::isAuthorFemale() const { return post_user_info && post_user_inf
 
 std::string PostEntity::topicText() const { return "#" + category + "#"; }
 
+std::string PostEntity::distanceForShow() const { return distance_text.empty() ? std::string() : "距我" + distance_text; }
+
 std::string PostEntity::destinationShortAddress() const { return dest_location ? dest_location->short_address : std::string(); }
 
 std::vector<std::string> PostEntity::thumbnailUrls() const { return photoKeys(images, "thumb_url"); }

@@ -69,6 +69,8 @@ public:
     bool isAuthorFemale() const;
     // "#" + title + "#".
     std::string topicText() const;
+    // "距我" and the distance; nothing for a post without a distance.
+    std::string distanceForShow() const;
     // The destination's short address, "" when the post has none.
     std::string destinationShortAddress() const;
     // Every photo's "thumb_url" and "url", "" where one is missing.

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#include "platform/foundation/base/PlatformSettings.h"
+#include "platform/graphics/text/TextLayout.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/TouchInjector.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
@@ -36,6 +39,28 @@ protected:
     }
     // The end of a run-loop turn: layout and drawing of the tree.
     static void commit() { platform::commitViewTree(); }
+    // Whether a label draws all of its text in its bounds: no "…", no line left out.
+    static ::testing::AssertionResult showsWholeText(const UILabel& label) {
+        auto drawn = label.textLayoutInRect(label.bounds());
+        if (!drawn) return ::testing::AssertionFailure() << "no text";
+        for (const auto& line : drawn->layout->lines()) {
+            if (line.truncated) return ::testing::AssertionFailure() << "\"" << label.text() << "\" ends in \"…\"";
+        }
+        if (drawn->layout->visibleRange().length < drawn->layout->length())
+            return ::testing::AssertionFailure() << "\"" << label.text() << "\" shows " << drawn->layout->visibleRange().length << " of "
+                                                 << drawn->layout->length() << " characters";
+        if (drawn->layout->size().height > label.bounds().size.height + 0.5)
+            return ::testing::AssertionFailure() << "\"" << label.text() << "\" needs " << drawn->layout->size().height << " pt of "
+                                                 << label.bounds().size.height;
+        return ::testing::AssertionSuccess();
+    }
+    // The screen of another phone (points), and the key window the size of it; the settings
+    // go back to the default after the test.
+    void usePhoneScreen(CGSize size) {
+        platform::settings().screenWidth = size.width;
+        platform::settings().screenHeight = size.height;
+        window->setFrame(UIScreen::mainScreen()->bounds());
+    }
 
     std::shared_ptr<UIWindow> window;
     platform::TouchInjector fingers;

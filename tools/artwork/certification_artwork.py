@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Draws the pictures of the certification screens into resources/images: the four state
 icons of the header, the locked licence placeholders, the example photos of the three slots,
-the slot's upload hint and ring, the colour row's tick and "other" swatch, and the banner's
-arrow. Flat shapes, plain Python (zlib only):
+the slot's upload hint and ring, the colour row's tick and "other" swatch, the banner's arrow
+and the photo popup's white sheet; and the operator's example photos of the three documents,
+which the simulation server's web host serves (tools/simserver/web/images). Flat shapes, plain
+Python (zlib only):
 
-    tools/artwork/certification_artwork.py resources/images
+    tools/artwork/certification_artwork.py resources/images tools/simserver/web/images
 """
 
 import os
@@ -66,16 +68,21 @@ def placeholders(out):
     c = Canvas(w, h, (245, 245, 245))
     card(c, w, h, DARK, True)
     c.save(out("bj_photo_bj_photo_implement_driving licence"))
+    examples(out, w, h, "examples_driving", "examples_drive", "examples_car")
+
+
+def examples(out, w, h, vehicle_licence, driver_licence, car_photo):
+    """Example photos of the three documents: the vehicle licence, the driver licence, the car."""
     c = Canvas(w, h, (250, 250, 250))
     card(c, w, h, BLUE, False)
-    c.save(out("examples_driving"))
+    c.save(out(vehicle_licence))
     c = Canvas(w, h, (250, 250, 250))
     card(c, w, h, DARK, True)
-    c.save(out("examples_drive"))
+    c.save(out(driver_licence))
     c = Canvas(w, h, (226, 238, 250))
     c.rect(0, h * 0.72, w, h, (200, 200, 200))
     car(c, w / 2, h * 0.6, w * 0.7, ORANGE)
-    c.save(out("examples_car"))
+    c.save(out(car_photo))
 
 
 def slot_marks(out):
@@ -103,6 +110,18 @@ def slot_marks(out):
     c.save(out("icon_carcolor_other"))
 
 
+def sheet_background(out):
+    """The photo popup's white sheet and cancel button: stretched between caps of 10 points."""
+    c = Canvas(60, 60)
+    c.rounded(0, 0, 60, 60, 10, WHITE)
+    c.save(out("btn_white"))
+
+
+def operator_examples(out):
+    """The example photos the operator's common configuration links to, twice the slot's size."""
+    examples(out, 600, 450, "example_car_license", "example_driver_license", "example_car_photo")
+
+
 def arrow(out):
     c = Canvas(16, 26)
     c.line([(4, 4), (12, 13), (4, 22)], 2.5, GREY)
@@ -119,3 +138,6 @@ if __name__ == "__main__":
     placeholders(out)
     slot_marks(out)
     arrow(out)
+    sheet_background(out)
+    if len(sys.argv) > 2:
+        operator_examples(lambda name: os.path.join(sys.argv[2], name + ".png"))

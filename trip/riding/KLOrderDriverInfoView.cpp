@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/model/DriverEntity.h"
 #include "core/model/UserInfoEntity.h"
@@ -46,6 +47,7 @@ void KLOrderDriverInfoView::buildFromNib() {
     starNumLabel_->setTextAlignment(NSTextAlignmentCenter);
     timesLabel_ = MatchingViewParts::label(startimeView_, 12, KLPalette::textSecondary());
     carInfoLabel_ = MatchingViewParts::label(self, 13, KLPalette::rgb(153, 153, 153));
+    carInfoLabel_->setNumberOfLines(2);
 }
 
 void KLOrderDriverInfoView::awakeFromNib() {
@@ -63,8 +65,10 @@ void KLOrderDriverInfoView::layoutSubviews() {
     if (!userNameLabel_) return;
     const CGFloat width = bounds().size.width;
     const CGFloat height = bounds().size.height;
-    // Three lines spread over the card's height: name, score and count, car.
-    const CGFloat top = std::max<CGFloat>(0, (height - 66) / 2);
+    // Three lines in the middle of the card's height: name, score and count, car. A car line
+    // too long for a narrow card takes a second line.
+    const CGFloat carHeight = std::max<CGFloat>(20, std::ceil(carInfoLabel_->sizeThatFits(CGSizeMake(width, 1e6)).height));
+    const CGFloat top = std::max<CGFloat>(0, (height - 46 - carHeight) / 2);
     userNameLabel_->sizeToFit();
     const CGFloat nameWidth = std::max<CGFloat>(0, std::min(userNameLabel_->frame().size.width, width - 42));
     userNameLabel_->setFrame(CGRectMake(0, top, nameWidth, 22));
@@ -77,7 +81,7 @@ void KLOrderDriverInfoView::layoutSubviews() {
     timesLabel_->sizeToFit();
     timesLabel_->setFrame(CGRectMake(starWidth + 6, 0, timesLabel_->frame().size.width, 18));
     startimeView_->setFrame(CGRectMake(0, top + 25, std::min(width, starWidth + 6 + timesLabel_->frame().size.width), 18));
-    carInfoLabel_->setFrame(CGRectMake(0, top + 46, width, 20));
+    carInfoLabel_->setFrame(CGRectMake(0, top + 46, width, carHeight));
 }
 
 std::string KLOrderDriverInfoView::carText(const UserInfoEntity& user) {

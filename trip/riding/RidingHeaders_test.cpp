@@ -330,6 +330,25 @@ TEST_F(RidingHeadersTest, TheSingleRideHeaderByRecord) {
     }
 }
 
+// On both phone widths the order page's driver card shows its car line whole: a line too long
+// for the card's width takes a second line, under the score, inside the card.
+TEST_F(RidingHeadersTest, TheCarLineShowsWholeOnBothPhoneWidths) {
+    for (const CGSize size : {CGSizeMake(375, 667), CGSizeMake(320, 568)}) {
+        SCOPED_TRACE(size.width);
+        usePhoneScreen(size);
+        auto header = headerOf<KLDriverInfoActionController>(open(paid()));
+        ASSERT_TRUE(header);
+        auto card = header->driverInfoView();
+        const auto car = card->carInfoLabel();
+        EXPECT_EQ(car->text(), "大众 朗逸 [京***345] 白色");
+        EXPECT_TRUE(showsWholeText(*car));
+        EXPECT_TRUE(CGRectContainsRect(card->bounds(), car->frame())) << CGRectGetMaxY(car->frame());
+        EXPECT_LE(CGRectGetMaxY(card->startimeView()->frame()), car->frame().origin.y);
+        EXPECT_LE(CGRectGetMaxX(card->frame()), CGRectGetMinX(header->messageButton()->frame()));
+        backToRoot();
+    }
+}
+
 TEST_F(RidingHeadersTest, TheRouteStripShowsOnlyWhereTheHeaderHasRoom) {
     const Json multi = headersMulti(headersPassenger(kMe, "我"), headersPassenger(kOther, "小王"));
     struct Row {

@@ -16,6 +16,22 @@ KELO_CLASS(KLBookOrderWatermarkView) {}
 
 namespace {
 
+constexpr CGFloat kLinkPadding = 12;
+constexpr CGFloat kLinkEdgeMargin = 15;
+
+// The link button shows its whole title: a title longer than the nib's 120 points widens the
+// button about its centre (within the view, 15 points from each side).
+class KLWatermarkLinkButton : public UIButton {
+public:
+    void layoutSubviews() override {
+        const CGRect f = frame();
+        const CGFloat room = superview() ? superview()->bounds().size.width - 2 * kLinkEdgeMargin : f.size.width;
+        const CGFloat wanted = std::min(room, std::ceil(UIButton::sizeThatFits(CGSizeZero).width) + 2 * kLinkPadding);
+        if (wanted > f.size.width) setFrame(CGRectMake(std::round(CGRectGetMidX(f) - wanted / 2), f.origin.y, wanted, f.size.height));
+        UIButton::layoutSubviews();
+    }
+};
+
 constexpr UIViewAutoresizing kWatermarkKeepsToTheMiddle =
     UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
     UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin;
@@ -42,7 +58,7 @@ constexpr UIViewAutoresizing kWatermarkKeepsToTheMiddle =
         tip->setFont(UIFont::systemFontOfSize(14));
         tip->setTextColor(KLPalette::textPlaceholder());
         tip->setAutoresizingMask(kWatermarkKeepsToTheMiddle);
-        auto link = UIButton::buttonWithType(UIButtonTypeCustom);
+        auto link = alloc<KLWatermarkLinkButton>();
         link->initFromNib(CGRectMake(127.5, 230, 120, 34));
         link->setTitleColor(KLPalette::accent(), UIControlStateNormal);
         link->titleLabel()->setFont(UIFont::systemFontOfSize(14));

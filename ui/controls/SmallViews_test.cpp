@@ -243,6 +243,29 @@ TEST_F(SmallViewsTest, TheEmptyListTipShowsBothOfItsLines) {
     for (const auto& finding : platform::checkLayout()) ADD_FAILURE() << finding.path << ": " << finding.detail;
 }
 
+// The link button shows its whole title, short or long, centred in views of both phone widths.
+TEST_F(SmallViewsTest, TheEmptyListLinkShowsItsWholeTitle) {
+    for (const CGFloat width : {375.0, 320.0}) {
+        for (const char* title : {"去认证", "摇一摇发现顺路小伙伴"}) {
+            SCOPED_TRACE(std::to_string(width) + " " + title);
+            auto watermark = KLBookOrderWatermarkView::loadFromNib();
+            ASSERT_TRUE(watermark && watermark->linkBtn());
+            watermark->setFrame(CGRectMake(0, 64, width, 400));
+            window->addSubview(watermark);
+            commit();
+            auto link = watermark->linkBtn();
+            link->setTitle(title, UIControlStateNormal);
+            link->setHidden(false);
+            commit();
+            EXPECT_TRUE(showsWholeText(*link->titleLabel()));
+            EXPECT_GE(link->frame().size.width, 120) << "never narrower than the nib's";
+            EXPECT_NEAR(link->center().x, width / 2, 0.5);
+            EXPECT_GE(link->frame().origin.x, 0);
+            watermark->removeFromSuperview();
+        }
+    }
+}
+
 TEST_F(SmallViewsTest, TheCheckCellShowsItsBoxBySelection) {
     auto cell = KLCheckableCell::loadFromNib();
     ASSERT_TRUE(cell && cell->titleLabel() && cell->checkImage());

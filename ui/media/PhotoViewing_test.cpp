@@ -146,6 +146,7 @@ TEST_F(PhotoViewingTest, TheThreeModes) {
         nav->popViewControllerAnimated(false);
         ui.settle();
         EXPECT_FALSE(UIApplication::sharedApplication()->isStatusBarHidden());
+        EXPECT_TRUE(nav->isNavigationBarHidden()) << "the stack's bar as the pager found it";
     }
 }
 

@@ -69,6 +69,11 @@ void KLBaseController::viewWillLayoutSubviews() {
     frame_.firstLayout();
 }
 
+void KLBaseController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    KLBaseScreens::hideStackBar(*this, animated);
+}
+
 void KLBaseController::setHideNavigationBar(bool hide) {
     view();
     frame_.setBarHidden(*this, hide);

@@ -53,6 +53,8 @@ public:
 
     void loadView() override;
     void viewWillLayoutSubviews() override;
+    // Hides the navigation controller's bar (KLBaseScreens::hideStackBar).
+    void viewWillAppear(bool animated) override;
 
     // The root view holding the bar and the content view.
     UIViewRef hackedView() const { return frame_.root(); }

@@ -284,6 +284,38 @@ TEST_F(KLBaseControllerTest, TableScreensWrapTheirTable) {
     EXPECT_EQ(table->tableView()->frame().origin.y, 65);
 }
 
+// A screen that shows the stack's own bar (a photo library opened on the app's stack) leaves it
+// visible; each base screen that comes on after it, pushed or uncovered, hides it again and
+// shows one title: its own bar's.
+TEST_F(KLBaseControllerTest, BaseScreensHideTheStacksBarWhateverCameBefore) {
+    auto first = baseTestScreen("首页");
+    auto navigation = stackOf(first);
+    auto plain = alloc<UIViewController>();
+    plain->init();
+    navigation->pushViewController(plain, false);
+    navigation->setNavigationBarHidden(false);
+    ui.settle();
+    ASSERT_FALSE(navigation->navigationBar()->isHidden());
+    auto table = alloc<KLBaseTableController>();
+    table->init();
+    auto screen = baseTestScreen("摇一摇");
+    for (const UIViewControllerRef& next : {UIViewControllerRef(screen), UIViewControllerRef(table)}) {
+        SCOPED_TRACE(next->className());
+        navigation->setNavigationBarHidden(false);
+        navigation->pushViewController(next, false);
+        ui.settle();
+        EXPECT_TRUE(navigation->isNavigationBarHidden());
+        EXPECT_TRUE(navigation->navigationBar()->isHidden());
+    }
+    EXPECT_FALSE(table->navigationBar()->isHidden()) << "its own bar shows the title";
+    navigation->popToViewController(first, false);
+    navigation->setNavigationBarHidden(false);
+    navigation->pushViewController(plain, false);
+    navigation->popViewControllerAnimated(false);
+    ui.settle();
+    EXPECT_TRUE(navigation->isNavigationBarHidden()) << "uncovered again";
+}
+
 TEST_F(KLBaseControllerTest, PushesAreDroppedWhileDisabled) {
     auto first = baseTestScreen("首页");
     auto navigation = stackOf(first);

@@ -42,6 +42,11 @@ void reanchorGuideConstraints(UIViewController& screen, const UIViewRef& content
     content->addConstraints(fresh);
 }
 
+void hideStackBar(UIViewController& screen, bool animated) {
+    if (auto navigation = screen.navigationController(); navigation && !navigation->isNavigationBarHidden())
+        navigation->setNavigationBarHidden(true, animated);
+}
+
 void goBack(UIViewController& screen) {
     if (auto navigation = screen.navigationController()) {
         // The top screen leaves the user's way (it hears willGoBack), as by any other back.

@@ -25,6 +25,10 @@ void reanchorGuideConstraints(UIViewController& screen, const UIViewRef& content
 // the top screen (it hears willGoBack), else dismisses it.
 void goBack(UIViewController& screen);
 
+// The screen's own bar stands in for its navigation controller's: as the screen comes on, that
+// one is hidden, whatever the screen before left it as, so the screen shows one title.
+void hideStackBar(UIViewController& screen, bool animated);
+
 class Frame {
 public:
     bool installed() const { return root_ != nullptr; }

@@ -27,6 +27,11 @@ void KLBaseTableController::viewWillLayoutSubviews() {
     frame_.firstLayout();
 }
 
+void KLBaseTableController::viewWillAppear(bool animated) {
+    UITableViewController::viewWillAppear(animated);
+    KLBaseScreens::hideStackBar(*this, animated);
+}
+
 void KLBaseTableController::setHideNavigationBar(bool hide) {
     view();
     frame_.setBarHidden(*this, hide);

@@ -24,6 +24,8 @@ public:
 
     void loadView() override;
     void viewWillLayoutSubviews() override;
+    // Hides the navigation controller's bar (KLBaseScreens::hideStackBar).
+    void viewWillAppear(bool animated) override;
 
 private:
     KLBaseScreens::Frame frame_;

@@ -268,6 +268,28 @@ TEST_F(ZBNavigationControllerTest, RightItems) {
               nullptr);
 }
 
+// On both phone widths a right title button keeps the bar's margin, less its −5 space, from the
+// screen's edge, and the back arrow's 44-point holder starts at the left edge, whole.
+TEST_F(ZBNavigationControllerTest, BarItemsKeepTheBarsMarginFromTheEdges) {
+    for (const CGSize size : {CGSizeMake(375, 667), CGSizeMake(320, 568)}) {
+        SCOPED_TRACE(size.width);
+        usePhoneScreen(size);
+        auto screen = zbTestScreen("我的钱包");
+        navigation->pushViewController(screen, false);
+        ui.settle();
+        auto back = ZBNavigationController::setNavigationBarLeftItem(0, screen, SEL("tapped", &ZBTestScreen::tapped));
+        auto details = ZBNavigationController::setNavigationBarRightItemWithTitle("明细", screen, SEL("tapped", &ZBTestScreen::tapped));
+        ui.settle();
+        const UIView* onScreen = nullptr;
+        const CGRect right = details->convertRectToView(details->bounds(), onScreen);
+        EXPECT_DOUBLE_EQ(size.width - CGRectGetMaxX(right), 16 - 5);
+        const CGRect holder = back->superview()->convertRectToView(back->superview()->bounds(), onScreen);
+        EXPECT_DOUBLE_EQ(holder.origin.x, 16 - 16);
+        navigation->popViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
 TEST_F(ZBNavigationControllerTest, BackgroundHelpers) {
     auto view = alloc<UIView>();
     view->initWithFrame(CGRectMake(0, 0, 320, 400));

@@ -17,7 +17,9 @@
 KELO_CLASS(UINavigationBar) {}
 
 namespace {
-constexpr CGFloat kBarMargin = 8;
+// A phone's bar margin: items start this far in from each edge; a fixed space (a negative one
+// too) moves them from there, as screens that pull an item towards the edge expect.
+constexpr CGFloat kBarMargin = 16;
 constexpr CGFloat kItemSpacing = 8;
 
 // Where the title and the items sit: the lowest 44 points of a taller bar (one that reaches up

@@ -3,7 +3,8 @@
 // whose top item it shows: the back button (the previous item's back item title, else its
 // title, else "返回"), the left items, the title (or title view) centred, the right items.
 // 44 points high; a taller bar (one reaching up under the status bar) shows them in its lowest
-// 44 points. Tapping the back button pops the top item (a navigation controller, as the
+// 44 points. The items stand 16 points in from the bar's edges, moved by the fixed spaces
+// (negative ones included) among them. Tapping the back button pops the top item (a navigation controller, as the
 // bar's delegate, pops its top screen instead).
 //
 // Look: barTintColor (or a background image) fills the bar, titleTextAttributes style the

@@ -255,7 +255,7 @@ TEST_F(NavigationTest, BarShowsTheStackAndItsBackButtonPops) {
     b->navigationItem()->setRightBarButtonItem(right);
     commit();
     ASSERT_NE(bar->viewForItem(right), nullptr);
-    EXPECT_EQ(CGRectGetMaxX(bar->viewForItem(right)->frame()), 375 - 8);
+    EXPECT_EQ(CGRectGetMaxX(bar->viewForItem(right)->frame()), 375 - 16);
 
     b->navigationItem()->setHidesBackButton(true);
     commit();

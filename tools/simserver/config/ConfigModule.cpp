@@ -1,6 +1,7 @@
 #include "tools/simserver/config/ConfigModule.h"
 
 #include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/home/HomeModule.h"
 #include "tools/simserver/social/PostStore.h"
 
 namespace simserver {
@@ -17,9 +18,9 @@ Json defaultConfigs() {
             {"tourism_request_days", 7},
             {"tourism_request_return_days", 3},
             {"pkg_enable", 1},
-            {"car_photo_example_url", ""},
-            {"car_license_example_url", ""},
-            {"driver_license_example_url", ""}};
+            {"car_photo_example_url", "{{WEB}}/images/example_car_photo.png"},
+            {"car_license_example_url", "{{WEB}}/images/example_car_license.png"},
+            {"driver_license_example_url", "{{WEB}}/images/example_driver_license.png"}};
 }
 
 Reply dispatch(ServerContext& ctx, ApiRequest&) {
@@ -30,7 +31,8 @@ Reply dispatch(ServerContext& ctx, ApiRequest&) {
 }
 
 Reply getCommonConfigs(ServerContext& ctx, ApiRequest&) {
-    Json configs = ctx.world.setting("common_configs").value_or(defaultConfigs());
+    // The example photos' addresses may name the web host ("{{WEB}}").
+    Json configs = withWebBase(ctx, ctx.world.setting("common_configs").value_or(defaultConfigs()));
     if (!configs.contains("version")) configs["version"] = kDefaultConfigVersion;
     return Reply::ok("成功", {{"configs", configs}});
 }

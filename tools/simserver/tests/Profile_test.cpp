@@ -173,7 +173,16 @@ TEST_F(ProfileTest, AnotherUsersRecordIsPublicAndCarriesThePostThumbnails) {
     EXPECT_FALSE(record.contains("payaccount_info"));
     EXPECT_EQ(record["driverinfo"]["cartypename"], "大众 朗逸");
     ASSERT_EQ(record["post_thumbs_list"].size(), 3u);
-    EXPECT_NE(record["post_thumbs_list"][0].get<std::string>().find("/images/banner_1.png"), std::string::npos);
+    // Pictures the web host serves, at addresses the app can load.
+    const std::string web = "http://127.0.0.1:" + std::to_string(webPort());
+    EXPECT_EQ(record["post_thumbs_list"][0], web + "/images/banner_1.png");
+    for (const Json& address : record["post_thumbs_list"]) {
+        const std::string url = address.get<std::string>();
+        ASSERT_EQ(url.rfind(web + "/images/", 0), 0u) << url;
+        int status = 0;
+        EXPECT_EQ(getText(webPort(), url.substr(web.size()), &status).substr(0, 4), "\x89PNG") << url;
+        EXPECT_EQ(status, 200) << url;
+    }
 
     auto own = passenger.post("/User/userInfoGet", {{"usercid", cid}});
     ASSERT_EQ(own["code"], 0) << own.dump();

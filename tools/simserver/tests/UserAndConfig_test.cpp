@@ -132,6 +132,16 @@ TEST_F(UserTest, ConfigurationPaths) {
     ASSERT_EQ(configs["code"], 0);
     EXPECT_EQ(configs["configs"]["version"], 1);
     EXPECT_EQ(configs["configs"]["upload_sms_delay"], 8000);
+    // The example photos of the certification's three documents are pictures the web host serves.
+    const std::string web = "http://127.0.0.1:" + std::to_string(webPort());
+    for (const char* key : {"car_photo_example_url", "car_license_example_url", "driver_license_example_url"}) {
+        SCOPED_TRACE(key);
+        const std::string url = configs["configs"].value(key, "");
+        ASSERT_EQ(url.rfind(web + "/images/", 0), 0u) << url;
+        const std::string picture = getText(webPort(), url.substr(web.size()), &status);
+        EXPECT_EQ(status, 200);
+        EXPECT_EQ(picture.substr(0, 4), "\x89PNG");
+    }
 
     auto version = c.post("/Common/getVersion", {});
     EXPECT_EQ(version["version"], c.keys().version);

@@ -7,6 +7,7 @@
 #include "tools/simserver/certification/CertificationModule.h"
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/core/ServerContext.h"
+#include "tools/simserver/home/HomeModule.h"
 #include "tools/simserver/media/MediaModule.h"
 #include "tools/simserver/ratings/RatingsModule.h"
 #include "tools/simserver/social/PostStore.h"
@@ -94,7 +95,7 @@ Reply withRecord(ServerContext& ctx, const User& user, const char* message) {
 
 // Up to four picture addresses of the user's latest posts: the photos of the posts the world
 // keeps for the user, else the scenario's "post_thumbs" by phone (pictures for users whose
-// posts the scenario does not hold).
+// posts the scenario does not hold; "{{WEB}}" there is the web host).
 Json postThumbs(ServerContext& ctx, const User& user) {
     Json thumbs = Json::array();
     for (const std::string& address : social::latestPostThumbs(ctx, user.id, 4)) thumbs.push_back(address);
@@ -103,7 +104,7 @@ Json postThumbs(ServerContext& ctx, const User& user) {
     if (!stored || !stored->is_object() || !stored->contains(user.phone)) return thumbs;
     for (const Json& address : (*stored)[user.phone]) {
         if (thumbs.size() == 4) break;
-        if (address.is_string()) thumbs.push_back(ctx.world.absoluteUrl(address.get<std::string>()));
+        if (address.is_string()) thumbs.push_back(ctx.world.absoluteUrl(withWebBase(ctx, address).get<std::string>()));
     }
     return thumbs;
 }
