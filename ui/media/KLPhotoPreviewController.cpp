@@ -86,9 +86,10 @@ void KLPhotoPreviewController::buildTopBar() {
 }
 
 void KLPhotoPreviewController::viewWillAppear(bool animated) {
+    // Read before the base screen hides the bar for its own.
+    if (auto nav = navigationController()) barWasHidden_ = nav->isNavigationBarHidden();
     KLBaseController::viewWillAppear(animated);
     if (auto nav = navigationController()) {
-        barWasHidden_ = nav->isNavigationBarHidden();
         nav->setNavigationBarHidden(true, animated);
         if (auto pop = nav->interactivePopGestureRecognizer()) pop->setEnabled(false);
     }

@@ -205,8 +205,13 @@ TEST_F(PhotoViewingTest, AUrlPageKeepsItsPlaceholderWhenTheLoadFails) {
 }
 
 // The pager hides the navigation bar while it shows and gives it back as it found it: the
-// screens of a stack that draw their own bars get no second title after it.
+// screens of a stack that draw their own bars get no second title after it. Under a plain
+// screen, which leaves the bar alone (a base screen hides it for its own).
 TEST_F(PhotoViewingTest, ThePagerGivesTheNavigationBarBackAsItFoundIt) {
+    auto plain = alloc<UIViewController>();
+    plain->init();
+    nav->setViewControllers({plain}, false);
+    ui.settle();
     for (bool hidden : {true, false}) {
         SCOPED_TRACE(hidden);
         nav->setNavigationBarHidden(hidden, false);
