@@ -12,11 +12,15 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/uikit/picker/UIPickerView.h"
 
 namespace platform {
 
 namespace {
+
+// A real-time bound of the script, widened on a tree said to run slower (see VirtualClock.h).
+double realBound(double seconds) { return seconds * VirtualClock::realTimeScale(); }
 
 using Verb = ScriptStep::Verb;
 
@@ -466,16 +470,18 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
             return {};
         case Verb::WaitFor: {
             const ViewQuery& q = *step.query;
-            if (!driver_.waitFor([&] { return driver_.find(q) != nullptr; }, number(0, kScriptViewWait))) {
-                return "no visible view matches " + q.description() + " after " + formatCGFloat(number(0, kScriptViewWait)) + " s";
+            const double bound = realBound(number(0, kScriptViewWait));
+            if (!driver_.waitFor([&] { return driver_.find(q) != nullptr; }, bound)) {
+                return "no visible view matches " + q.description() + " after " + formatCGFloat(bound) + " s";
             }
             return {};
         }
         case Verb::WaitGone: {
             // What a reply removes: settle alone does not wait for the network.
             const ViewQuery& q = *step.query;
-            if (!driver_.waitFor([&] { return driver_.find(q) == nullptr; }, number(0, kScriptViewWait))) {
-                return "a visible view still matches " + q.description() + " after " + formatCGFloat(number(0, kScriptViewWait)) + " s";
+            const double bound = realBound(number(0, kScriptViewWait));
+            if (!driver_.waitFor([&] { return driver_.find(q) == nullptr; }, bound)) {
+                return "a visible view still matches " + q.description() + " after " + formatCGFloat(bound) + " s";
             }
             return {};
         }
@@ -545,7 +551,7 @@ std::string ScriptRunner::runCommand(const ScriptStep& step) {
                 result = driver_.command(name, step.arguments);
                 return !result.pending;
             },
-            kScriptCommandWait);
+            realBound(kScriptCommandWait));
     }
     if (!result.output.empty()) {
         out_ << result.output;

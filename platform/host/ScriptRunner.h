@@ -117,7 +117,8 @@ inline constexpr int kScriptInterrupted = 130;
 // The last line a run ended by its `kill` step prints.
 inline constexpr const char* kScriptKilledLine = "kelo: the script kills the app (SIGKILL)";
 
-// How long (real seconds) waitfor and waitgone wait when the script names no bound: a reply
+// How long (real seconds) waitfor and waitgone wait when the script names no bound (this and
+// any bound a script names widen by VirtualClock::realTimeScale()): a reply
 // on a loaded machine (tests side by side on two cores) can take many seconds.
 inline constexpr double kScriptViewWait = 30;
 

@@ -19,18 +19,7 @@ namespace {
 
 bool gWaitedInVain = false;
 
-// KELO_TEST_TIME_SCALE (1-20, as ctest's bounds read it): a sanitized tree or a machine loaded
-// on purpose runs everything several times slower, so the waits' bounds widen with it.
-double timeScale() {
-    static const double scale = [] {
-        const char* text = std::getenv("KELO_TEST_TIME_SCALE");
-        if (!text) return 1.0;
-        char* end = nullptr;
-        const long value = std::strtol(text, &end, 10);
-        return end != text && *end == '\0' && value >= 1 && value <= 20 ? static_cast<double>(value) : 1.0;
-    }();
-    return scale;
-}
+double timeScale() { return platform::VirtualClock::realTimeScale(); }
 
 void ranOut(const std::source_location& where, const std::string& what) {
     gWaitedInVain = true;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/runloop/Clock.h"
@@ -110,6 +111,17 @@ bool VirtualClock::runUntilIdle() {
 }
 
 bool VirtualClock::stalled() { return gStalled; }
+
+double VirtualClock::realTimeScale() {
+    static const double scale = [] {
+        const char* text = std::getenv("KELO_TEST_TIME_SCALE");
+        if (!text) return 1.0;
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        return end != text && *end == '\0' && value >= 1 && value <= 20 ? static_cast<double>(value) : 1.0;
+    }();
+    return scale;
+}
 
 void VirtualClock::setStopAfterStall(bool stop) { gStopAfterStall = stop; }
 

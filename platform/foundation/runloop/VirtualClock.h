@@ -56,6 +56,10 @@ public:
     static void setSettleLimit(double realSeconds);
     static void setStopAfterStall(bool stop);
     static bool stalled();
+    // How many times slower than usual the tests are said to run: KELO_TEST_TIME_SCALE, a whole
+    // number from 1 to 20 (a sanitized tree sets 4), else 1. Bounds on real-time waits widen by
+    // it, so that a slow build waits longer for the same state instead of failing.
+    static double realTimeScale();
     // Moves NSDate only (a day boundary, a wrong phone clock); fires nothing.
     static void setWallTime(double secondsSince1970);
     static void setWallTime(NSDate date) { setWallTime(date.timeIntervalSince1970()); }
