@@ -19,6 +19,9 @@ constexpr std::size_t kScriptBlockHeader = alignof(std::max_align_t);
 // Nesting of timers set from timer callbacks beyond which a delay is at least kScriptMinimumDelay.
 constexpr int kScriptTimerNestingClamp = 5;
 constexpr double kScriptMinimumDelay = 4;  // milliseconds
+// The engine's native checks come on every call and every backtracking point of a regular
+// expression: the clock is read on one in this many.
+constexpr unsigned kScriptNativeChecksPerClock = 1024;
 
 double scriptThreadSeconds() {
     timespec now{};
@@ -47,6 +50,8 @@ struct ScriptContext::Impl {
     bool expired = false;
     bool timeoutLogged = false;
     double deadline = 0;
+    unsigned nativeChecks = 0;
+    Impl* outerRunning = nullptr;  // the context whose entry this one's outermost entry interrupted
 
     ConsoleObserver consoleObserver;
 
@@ -84,6 +89,11 @@ struct ScriptContext::Impl {
 
 using ScriptImpl = platform::ScriptContext::Impl;
 
+namespace {
+// The context whose entry runs on this thread now (the engine's native check names no heap).
+thread_local ScriptImpl* scriptRunning = nullptr;
+}  // namespace
+
 extern "C" duk_bool_t kelo_script_timed_out(void* udata) {
     auto* impl = static_cast<ScriptImpl*>(udata);
     if (!impl || !impl->armed) return 0;
@@ -91,6 +101,17 @@ extern "C" duk_bool_t kelo_script_timed_out(void* udata) {
     if (scriptThreadSeconds() < impl->deadline) return 0;
     impl->expired = true;
     return 1;
+}
+
+// Inside one step of the executor (a regular expression that backtracks), the same time-out.
+// It answers once, where it finds the budget spent: the error it raises makes the executor's
+// own check due, which goes on failing from there (answering again would fail the making of
+// that error itself, and lose its place in the script).
+extern "C" duk_bool_t kelo_script_native_check(void) {
+    ScriptImpl* impl = scriptRunning;
+    if (!impl || !impl->armed || impl->expired) return 0;
+    if (++impl->nativeChecks % kScriptNativeChecksPerClock != 0) return 0;
+    return kelo_script_timed_out(impl);
 }
 
 extern "C" duk_double_t kelo_script_now(void) { return NSDate::date().timeIntervalSince1970() * 1000.0; }
@@ -109,12 +130,17 @@ public:
             impl_.timeoutLogged = false;
             impl_.deadline = scriptThreadSeconds() + impl_.limits.timeBudgetSeconds;
             impl_.armed = true;
+            impl_.outerRunning = scriptRunning;
+            scriptRunning = &impl_;
         }
         ++impl_.depth;
     }
     ~ScriptEntry() {
         --impl_.depth;
-        if (outer_) impl_.armed = false;
+        if (outer_) {
+            impl_.armed = false;
+            scriptRunning = impl_.outerRunning;
+        }
     }
     ScriptEntry(const ScriptEntry&) = delete;
     ScriptEntry& operator=(const ScriptEntry&) = delete;
@@ -353,12 +379,13 @@ ScriptOutcome ScriptContext::Impl::describe(const std::string& what) {
     outcome.file = parts.file.empty() ? what : parts.file;
     outcome.line = parts.line > 0 ? parts.line : scriptLineInMessage(parts.text);
     outcome.error = parts.text;
-    if (expired) {
-        outcome.timedOut = true;
-        outcome.error = kScriptTimedOutMessage;
-    } else if (refused) {
-        outcome.outOfMemory = true;
+    // A heap at its cap can keep the engine collecting until the budget ends: the cap is the cause.
+    outcome.timedOut = expired;
+    outcome.outOfMemory = refused;
+    if (refused) {
         outcome.error = kScriptOutOfMemoryMessage;
+    } else if (expired) {
+        outcome.error = kScriptTimedOutMessage;
     }
     return outcome;
 }

@@ -12,9 +12,8 @@
 // event handler; nested entries count with the outermost) has a budget of the main thread's
 // CPU time; a script still running at its end is stopped by the engine's interrupt, with the
 // error "script took too long", which no try/catch of the script can hold on to. Either way
-// the context stays usable for the next entry. Long single steps of the engine itself (a
-// regular expression that backtracks) are bounded by the engine's own step limit, not by the
-// budget.
+// the context stays usable for the next entry. A regular expression that backtracks, one
+// step of the engine, is stopped the same way: its matcher asks the budget as it goes.
 //
 // Errors. An entry that ends in an uncaught error answers no result and logs a warning with
 // the script's file name and line and the error's text (name and message).
