@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "platform/foundation/logging/Log.h"
+#include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSTimer.h"
 #include "platform/foundation/values/NSDate.h"
 #include "platform/services/web/DuktapeAPI.h"
@@ -22,6 +24,8 @@ constexpr double kScriptMinimumDelay = 4;  // milliseconds
 // The engine's native checks come on every call and every backtracking point of a regular
 // expression: the clock is read on one in this many.
 constexpr unsigned kScriptNativeChecksPerClock = 1024;
+// The share's window is kept in about this many slices.
+constexpr double kScriptShareSlices = 100;
 
 double scriptThreadSeconds() {
     timespec now{};
@@ -55,6 +59,15 @@ struct ScriptContext::Impl {
 
     ConsoleObserver consoleObserver;
 
+    // The CPU time of the outermost entries that ended within the share's window: (when on the
+    // run loop's clock, seconds used), oldest first.
+    std::deque<std::pair<double, double>> uses;
+    double entryStarted = 0;
+    bool shareLogged = false;
+    void spent(double seconds);
+    // When the use falls back to the share, on the run loop's clock; 0 while it is within it.
+    double heldUntil();
+
     struct Timer {
         std::shared_ptr<NSTimer> timer;
         int nesting = 0;
@@ -78,6 +91,7 @@ struct ScriptContext::Impl {
     static duk_ret_t consoleWrite(duk_context* ctx);
     static duk_ret_t setTimer(duk_context* ctx);
     static duk_ret_t clearTimer(duk_context* ctx);
+    void scheduleTimer(double id, double delaySeconds);
     void fireTimer(double id);
     void stopTimers();
 
@@ -128,7 +142,8 @@ public:
             impl_.refused = false;
             impl_.expired = false;
             impl_.timeoutLogged = false;
-            impl_.deadline = scriptThreadSeconds() + impl_.limits.timeBudgetSeconds;
+            impl_.entryStarted = scriptThreadSeconds();
+            impl_.deadline = impl_.entryStarted + impl_.limits.timeBudgetSeconds;
             impl_.armed = true;
             impl_.outerRunning = scriptRunning;
             scriptRunning = &impl_;
@@ -140,6 +155,7 @@ public:
         if (outer_) {
             impl_.armed = false;
             scriptRunning = impl_.outerRunning;
+            impl_.spent(scriptThreadSeconds() - impl_.entryStarted);
         }
     }
     ScriptEntry(const ScriptEntry&) = delete;
@@ -496,16 +512,20 @@ duk_ret_t ScriptContext::Impl::setTimer(duk_context* ctx) {
     duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(id));
     duk_pop(ctx);
 
-    std::weak_ptr<Impl*> alive = impl.alive;
-    Timer timer;
+    Timer& timer = impl.timers[id];
     timer.nesting = nesting;
     timer.repeats = repeats;
-    timer.timer = NSTimer::scheduledTimerWithTimeInterval(delay / 1000.0, repeats, [alive, id](const std::shared_ptr<NSTimer>&) {
-        if (auto owner = alive.lock()) (*owner)->fireTimer(id);
-    });
-    impl.timers[id] = std::move(timer);
+    impl.scheduleTimer(id, delay / 1000.0);
     duk_push_number(ctx, id);
     return 1;
+}
+
+void ScriptContext::Impl::scheduleTimer(double id, double delaySeconds) {
+    std::weak_ptr<Impl*> weak = alive;
+    Timer& timer = timers[id];
+    timer.timer = NSTimer::scheduledTimerWithTimeInterval(delaySeconds, timer.repeats, [weak, id](const std::shared_ptr<NSTimer>&) {
+        if (auto owner = weak.lock()) (*owner)->fireTimer(id);
+    });
 }
 
 duk_ret_t ScriptContext::Impl::clearTimer(duk_context* ctx) {
@@ -523,6 +543,16 @@ duk_ret_t ScriptContext::Impl::clearTimer(duk_context* ctx) {
 void ScriptContext::Impl::fireTimer(double id) {
     auto it = timers.find(id);
     if (it == timers.end()) return;
+    if (const double until = heldUntil(); until > 0) {
+        // Over its share: the timer waits (an interval goes on from there).
+        const double wait = until - Clock::monotonicTime();
+        if (it->second.repeats) {
+            it->second.timer->setFireDate(NSDate::dateWithTimeIntervalSinceNow(wait));
+        } else {
+            scheduleTimer(id, wait);
+        }
+        return;
+    }
     const bool repeats = it->second.repeats;
     const int nesting = it->second.nesting;
     if (!repeats) timers.erase(it);
@@ -551,6 +581,42 @@ void ScriptContext::Impl::fireTimer(double id) {
         },
         "timer");
     firingNesting = outer;
+}
+
+void ScriptContext::Impl::spent(double seconds) {
+    const double now = Clock::monotonicTime();
+    // Uses within one slice are kept as one, dated at the slice's end, so the list stays short
+    // however many entries a page makes.
+    const double slice = kScriptShareWindow / kScriptShareSlices;
+    const double end = (std::floor(now / slice) + 1) * slice;
+    if (!uses.empty() && uses.back().first == end) {
+        uses.back().second += seconds;
+    } else {
+        uses.emplace_back(end, seconds);
+    }
+    while (uses.front().first <= now - kScriptShareWindow) uses.pop_front();
+}
+
+double ScriptContext::Impl::heldUntil() {
+    const double now = Clock::monotonicTime();
+    const double allowed = kScriptMaximumShare * kScriptShareWindow;
+    double total = 0;
+    for (const auto& [when, seconds] : uses) {
+        if (when > now - kScriptShareWindow) total += seconds;
+    }
+    if (total <= allowed) return 0;
+    if (!shareLogged) {
+        shareLogged = true;
+        log::warn("{}: its scripts used more than {:.0f}% of the main thread over {:.0f} s; its timers are held back",
+                  name, kScriptMaximumShare * 100, kScriptShareWindow);
+    }
+    // The oldest uses leave the window first.
+    for (const auto& [when, seconds] : uses) {
+        if (when <= now - kScriptShareWindow) continue;
+        total -= seconds;
+        if (total <= allowed) return when + kScriptShareWindow;
+    }
+    return now + kScriptShareWindow;
 }
 
 void ScriptContext::Impl::stopTimers() {

@@ -1,4 +1,5 @@
-// What one page may take: the bytes its scripts put into its tree.
+// What one page may take: the bytes its scripts put into its tree, and its share of the main
+// thread, with the app answering beside it.
 
 #include <gtest/gtest.h>
 
@@ -6,9 +7,11 @@
 #include <string>
 
 #include "platform/foundation/logging/CaptureLogger.h"
+#include "platform/services/web/ScriptContext.h"
 #include "platform/services/web/UIWebView.h"
 #include "platform/services/web/WebDOM.h"
 #include "platform/services/web/WebPageScript.h"
+#include "platform/uikit/controls/UIButton.h"
 #include "tests/support/UIKitTest.h"
 
 namespace {
@@ -71,6 +74,36 @@ TEST_F(WebPageLimitsTest, WhatScriptsPutIntoTheTreeIsBounded) {
     EXPECT_LE(page.dom().bytes(), page.dom().byteLimit());
     EXPECT_EQ(countOf(*logs, "filled the document"), 1u);
     EXPECT_TRUE(logs->contains("web page http://pages.test/flood: its scripts filled the document"));
+}
+
+TEST_F(WebPageLimitsTest, APageThatKeepsUsingUpItsBudgetsHasItsTimersHeldBack) {
+    platform::log::ScopedLogCapture logs;
+    auto web = addView<UIWebView>(CGRectMake(0, 0, 375, 560));
+    auto button = addView<UIButton>(CGRectMake(0, 600, 375, 60));
+    int taps = 0;
+    button->addAction([&](const std::shared_ptr<UIControl>&, const UIEventRef&) { ++taps; }, UIControlEventTouchUpInside);
+    // Every call of its interval runs until the budget stops it.
+    platform::scriptWebPage("http://pages.test/spin", platform::ScriptedWebPage::loading(R"(<html><body><script>
+        var ticks = 0, first = 0, last = 0;
+        setInterval(function () { last = Date.now(); if (!ticks++) first = last; for (;;) {} }, 0);
+        </script></body></html>)"));
+    web->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString("http://pages.test/spin")));
+    runUntilIdle();
+    // The user taps ten times a second for two seconds of the clock: every tap is answered,
+    // and the page runs a few calls a second (each a whole budget), not one every 4 ms.
+    for (int i = 0; i < 20; ++i) {
+        advance(0.1);
+        fingers.tap({100, 630});
+    }
+    EXPECT_EQ(taps, 20);
+    const int ticks = std::stoi(web->stringByEvaluatingJavaScriptFromString("ticks"));
+    const double perWindow = platform::kScriptMaximumShare * platform::kScriptShareWindow / platform::kScriptTimeBudget + 1;
+    EXPECT_GE(ticks, 3);
+    EXPECT_LE(ticks, 2 * perWindow + 1);
+    // Its clock ran on, and its timers with it in the second second.
+    EXPECT_GE(std::stod(web->stringByEvaluatingJavaScriptFromString("last - first")), 1000);
+    EXPECT_EQ(countOf(*logs, "timers are held back"), 1u);
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("'answers'"), "answers");
 }
 
 }  // namespace
