@@ -337,7 +337,7 @@ TEST_F(KLJSPatchTest, TheScriptRunsWithItsHostObjectAndAFailingOneIsStoppedAndLo
          {"patched 4.4.0 simulator", "undefined undefined"}, "", 0},
         {"throws", "console.log('first');\n\nnoSuchFunction();\nconsole.log('never');", {"first"}, "ReferenceError", 3},
         {"loops", "console.log('spin');\nvar n = 0; while (true) { n++; }", {"spin"}, "script took too long", 2},
-        {"allocates", "var all = [];\nfor (;;) all.push(new Array(5000).join('x') + all.length);", {}, "script ran out of memory", 2},
+        {"allocates", "var all = [], s = 'x';\nwhile (s.length < 50000) s += s; for (;;) all.push(s + all.length);", {}, "script ran out of memory", 2},
         {"cannot change the app", "app.version = '9'; console.log(app.version);", {"4.4.0"}, "", 0},
     };
     for (const Case& c : cases) {

@@ -25,7 +25,7 @@ public:
     std::string pageScriptUserAgent() override { return "test"; }
 };
 
-std::size_t countOf(const platform::log::CaptureLogger& logs, const std::string& text) {
+std::size_t loggedTimes(const platform::log::CaptureLogger& logs, const std::string& text) {
     std::size_t n = 0;
     for (const auto& m : logs.messages()) n += m.message.find(text) != std::string::npos;
     return n;
@@ -72,7 +72,7 @@ TEST_F(WebPageLimitsTest, WhatScriptsPutIntoTheTreeIsBounded) {
     EXPECT_EQ(page.evaluate("j"), "1000");
     EXPECT_EQ(page.evaluate("document.getElementById('p').getAttribute('b').length"), std::to_string(1u << 20));
     EXPECT_LE(page.dom().bytes(), page.dom().byteLimit());
-    EXPECT_EQ(countOf(*logs, "filled the document"), 1u);
+    EXPECT_EQ(loggedTimes(*logs, "filled the document"), 1u);
     EXPECT_TRUE(logs->contains("web page http://pages.test/flood: its scripts filled the document"));
 }
 
@@ -102,7 +102,7 @@ TEST_F(WebPageLimitsTest, APageThatKeepsUsingUpItsBudgetsHasItsTimersHeldBack) {
     EXPECT_LE(ticks, 2 * perWindow + 1);
     // Its clock ran on, and its timers with it in the second second.
     EXPECT_GE(std::stod(web->stringByEvaluatingJavaScriptFromString("last - first")), 1000);
-    EXPECT_EQ(countOf(*logs, "timers are held back"), 1u);
+    EXPECT_EQ(loggedTimes(*logs, "timers are held back"), 1u);
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("'answers'"), "answers");
 }
 
