@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/ResidentMemory.h"
 #include "platform/foundation/net/HTTPResponseSerializer.h"
 #include "platform/foundation/net/NSURLSession.h"
 #include "platform/foundation/values/JsonValue.h"
@@ -79,16 +80,8 @@ private:
     std::thread thread_;
 };
 
-// kB from /proc/self/status ("VmRSS", "VmHWM").
-double statusKilobytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1));
-    }
-    return 0;
-}
-
-void resetPeakResidentSet() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using kelo::bench::resetPeakResidentSet;
+using kelo::bench::statusKilobytes;
 
 void LargestReply(benchmark::State& state) {
     Peer peer(largestReply());

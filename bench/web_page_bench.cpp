@@ -15,6 +15,12 @@
 // page without it, each iteration loading both: the target is a load with scripts within 1.5
 // times the load without (counter "ratio"). ScriptEntry: one evaluation of "document.title" in
 // the loaded page, what each of the app's questions costs; the target is 50 microseconds.
+//
+// Hostile pages, once each. TreeFlood: a page that sets attribute after attribute of new names to
+// a mebibyte of text, from its script and from a 0 ms interval for 2 s of its clock; "above_MiB"
+// is how far the resident peak rose above the plain page's; the target is under 128 MiB.
+// Backtracking: one evaluation of /^(a+)+$/ over forty "a" and a "!" in a loaded page; the
+// target is within the entry's budget (200 ms) plus 100 ms.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -25,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ResidentMemory.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/graphics/CGContext.h"
@@ -257,6 +264,42 @@ void ScriptEntry(benchmark::State& state) {
     if (view.web->stringByEvaluatingJavaScriptFromString("document.title") != "积分商城") state.SkipWithError("no title");
 }
 BENCHMARK(ScriptEntry)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+using kelo::bench::resetPeakResidentSet;
+using kelo::bench::statusKilobytes;
+
+void TreeFlood(benchmark::State& state) {
+    auto& f = fixture();
+    const std::string flood = R"(<html><body><p id="p">原文</p><script>
+        var big = 'x', n = 0;
+        while (big.length < (1 << 20)) big += big;
+        function flood() { try { for (;;) document.getElementById('p').setAttribute('a' + n++, big); } catch (e) {} }
+        flood();
+        setInterval(flood, 0);
+        </script></body></html>)";
+    for (auto _ : state) {
+        BenchWebView view;
+        resetPeakResidentSet();
+        view.load(f.html);
+        platform::VirtualClock::advance(2);
+        const double plain = statusKilobytes("VmHWM");
+        view.load(flood);
+        platform::VirtualClock::advance(2);
+        state.counters["above_MiB"] = (statusKilobytes("VmHWM") - plain) / 1024;
+        state.counters["attributes"] = std::stod(view.web->stringByEvaluatingJavaScriptFromString("n"));
+    }
+}
+BENCHMARK(TreeFlood)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void Backtracking(benchmark::State& state) {
+    BenchWebView view;
+    view.load("<html><body><p>回溯</p></body></html>");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(view.web->stringByEvaluatingJavaScriptFromString("/^(a+)+$/.test(new Array(41).join('a') + '!')"));
+    }
+    if (view.web->stringByEvaluatingJavaScriptFromString("'on'") != "on") state.SkipWithError("the page stopped answering");
+}
+BENCHMARK(Backtracking)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -75,8 +75,13 @@ kelo_dependency(litehtml SHARED litehtml PkgConfig::GUMBO ARCHIVES litehtml gumb
 # built without the interrupt counter, and a runaway script can only be stopped with it: the
 # build generates its config from the package's duk_config.h with the interrupt counter and the
 # execution time-out check on, and the date provider reading the process clock (virtual in
-# tests). It is compiled as C++ with the engine's errors thrown as C++ exceptions, so an error
-# raised inside a native function of ours unwinds its C++ objects (a longjmp would skip their
+# tests). The regular expression matcher runs as one step of the bytecode executor and never
+# reaches its interrupt; it does call the native stack check on each of its recursions (every
+# backtracking point), so that check is turned on and asks the same time-out; once it answers,
+# the executor's interrupt is made due at its next instruction (as the engine's debugger does),
+# so a script's catch cannot go on past it (the check's one use is in duk_native_stack_check(thr)).
+# It is compiled as C++ with the engine's errors thrown as C++ exceptions, so an error raised
+# inside a native function of ours unwinds its C++ objects (a longjmp would skip their
 # destructors). The source is compiled where it is installed, never copied.
 pkg_check_modules(DUKTAPE REQUIRED duktape)
 find_file(KELO_DUKTAPE_SOURCE duktape.c HINTS ${DUKTAPE_PREFIX} PATH_SUFFIXES share/duktape duktape)
@@ -89,7 +94,7 @@ if(NOT EXISTS "${kelo_duktape_dir}/duk_config.h")
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${kelo_duktape_dir}/duk_config.h")
 file(READ "${kelo_duktape_dir}/duk_config.h" kelo_duk_config)
-foreach(option INTERRUPT_COUNTER EXEC_TIMEOUT_CHECK DATE_GET_NOW CPP_EXCEPTIONS)
+foreach(option INTERRUPT_COUNTER EXEC_TIMEOUT_CHECK NATIVE_STACK_CHECK DATE_GET_NOW CPP_EXCEPTIONS)
   string(FIND "${kelo_duk_config}" "#undef DUK_USE_${option}\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${kelo_duktape_dir}/duk_config.h: no \"#undef DUK_USE_${option}\" to turn on")
@@ -99,6 +104,8 @@ string(REPLACE "#undef DUK_USE_INTERRUPT_COUNTER\n" "#define DUK_USE_INTERRUPT_C
        kelo_duk_config "${kelo_duk_config}")
 string(REPLACE "#undef DUK_USE_EXEC_TIMEOUT_CHECK\n"
        "#define DUK_USE_EXEC_TIMEOUT_CHECK(udata) kelo_script_timed_out(udata)\n" kelo_duk_config "${kelo_duk_config}")
+string(REPLACE "#undef DUK_USE_NATIVE_STACK_CHECK\n"
+       "#define DUK_USE_NATIVE_STACK_CHECK() (kelo_script_native_check() ? ((thr)->interrupt_init -= (thr)->interrupt_counter, (thr)->interrupt_counter = 0, 1) : 0)\n" kelo_duk_config "${kelo_duk_config}")
 string(REPLACE "#undef DUK_USE_CPP_EXCEPTIONS\n" "#define DUK_USE_CPP_EXCEPTIONS\n" kelo_duk_config "${kelo_duk_config}")
 string(REPLACE "#undef DUK_USE_DATE_GET_NOW\n" "#define DUK_USE_DATE_GET_NOW(ctx) kelo_script_now()\n"
        kelo_duk_config "${kelo_duk_config}")
@@ -114,6 +121,7 @@ set(kelo_duk_hooks [=[
 extern "C" {
 #endif
 duk_bool_t kelo_script_timed_out(void *udata);
+duk_bool_t kelo_script_native_check(void);
 duk_double_t kelo_script_now(void);
 #if defined(__cplusplus)
 }

@@ -1,8 +1,10 @@
 // Arbitrary text as a web page's script: text that starts with "<" is a page whose own scripts
 // run (then "load"), anything else is evaluated in a small page of links and pictures, as the
 // app evaluates its texts; then every element is clicked, the timers are given a moment of the
-// virtual clock, and the tree is written back as markup. All within the page's bounds (heap cap
-// and time budget). Besides crashes and sanitizer reports it stops on a heap over its cap.
+// virtual clock (long enough for a page that spends its budgets to be held back), and the tree is
+// written back as markup. All within the page's bounds (heap cap, tree budget, time budget and
+// share of the main thread). Besides crashes and sanitizer reports it stops on a heap over its
+// cap and a tree over its budget.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint32_t> nodes;
     for (const auto* node : page.dom().elementsByTagName(nullptr, "*")) nodes.push_back(node->id);
     for (const std::uint32_t node : nodes) (void)page.click(node);
-    platform::VirtualClock::advance(0.01);
+    platform::VirtualClock::advance(0.05);
     check(page.context().memoryInUse() <= platform::kScriptPageMemory);
+    check(page.dom().bytes() <= page.dom().byteLimit());
     (void)page.evaluate("document.title + location.href + document.getElementsByTagName('a').length");
     (void)page.html();
     return 0;

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "platform/foundation/logging/Log.h"
+#include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSTimer.h"
 #include "platform/foundation/text/UTF16.h"
 #include "platform/foundation/values/NSDate.h"
@@ -20,6 +22,11 @@ constexpr std::size_t kScriptBlockHeader = alignof(std::max_align_t);
 // Nesting of timers set from timer callbacks beyond which a delay is at least kScriptMinimumDelay.
 constexpr int kScriptTimerNestingClamp = 5;
 constexpr double kScriptMinimumDelay = 4;  // milliseconds
+// The engine's native checks come on every call and every backtracking point of a regular
+// expression: the clock is read on one in this many.
+constexpr unsigned kScriptNativeChecksPerClock = 1024;
+// The share's window is kept in about this many slices.
+constexpr double kScriptShareSlices = 100;
 
 double scriptThreadSeconds() {
     timespec now{};
@@ -83,8 +90,19 @@ struct ScriptContext::Impl {
     bool expired = false;
     bool timeoutLogged = false;
     double deadline = 0;
+    unsigned nativeChecks = 0;
+    Impl* outerRunning = nullptr;  // the context whose entry this one's outermost entry interrupted
 
     ConsoleObserver consoleObserver;
+
+    // The CPU time of the outermost entries that ended within the share's window: (when on the
+    // run loop's clock, seconds used), oldest first.
+    std::deque<std::pair<double, double>> uses;
+    double entryStarted = 0;
+    bool shareLogged = false;
+    void spent(double seconds);
+    // When the use falls back to the share, on the run loop's clock; 0 while it is within it.
+    double heldUntil();
 
     struct Timer {
         std::shared_ptr<NSTimer> timer;
@@ -109,6 +127,7 @@ struct ScriptContext::Impl {
     static duk_ret_t consoleWrite(duk_context* ctx);
     static duk_ret_t setTimer(duk_context* ctx);
     static duk_ret_t clearTimer(duk_context* ctx);
+    void scheduleTimer(double id, double delaySeconds);
     void fireTimer(double id);
     void stopTimers();
 
@@ -120,6 +139,11 @@ struct ScriptContext::Impl {
 
 using ScriptImpl = platform::ScriptContext::Impl;
 
+namespace {
+// The context whose entry runs on this thread now (the engine's native check names no heap).
+thread_local ScriptImpl* scriptRunning = nullptr;
+}  // namespace
+
 extern "C" duk_bool_t kelo_script_timed_out(void* udata) {
     auto* impl = static_cast<ScriptImpl*>(udata);
     if (!impl || !impl->armed) return 0;
@@ -127,6 +151,17 @@ extern "C" duk_bool_t kelo_script_timed_out(void* udata) {
     if (scriptThreadSeconds() < impl->deadline) return 0;
     impl->expired = true;
     return 1;
+}
+
+// Inside one step of the executor (a regular expression that backtracks), the same time-out.
+// It answers once, where it finds the budget spent: the error it raises makes the executor's
+// own check due, which goes on failing from there (answering again would fail the making of
+// that error itself, and lose its place in the script).
+extern "C" duk_bool_t kelo_script_native_check(void) {
+    ScriptImpl* impl = scriptRunning;
+    if (!impl || !impl->armed || impl->expired) return 0;
+    if (++impl->nativeChecks % kScriptNativeChecksPerClock != 0) return 0;
+    return kelo_script_timed_out(impl);
 }
 
 extern "C" duk_double_t kelo_script_now(void) { return NSDate::date().timeIntervalSince1970() * 1000.0; }
@@ -143,14 +178,21 @@ public:
             impl_.refused = false;
             impl_.expired = false;
             impl_.timeoutLogged = false;
-            impl_.deadline = scriptThreadSeconds() + impl_.limits.timeBudgetSeconds;
+            impl_.entryStarted = scriptThreadSeconds();
+            impl_.deadline = impl_.entryStarted + impl_.limits.timeBudgetSeconds;
             impl_.armed = true;
+            impl_.outerRunning = scriptRunning;
+            scriptRunning = &impl_;
         }
         ++impl_.depth;
     }
     ~ScriptEntry() {
         --impl_.depth;
-        if (outer_) impl_.armed = false;
+        if (outer_) {
+            impl_.armed = false;
+            scriptRunning = impl_.outerRunning;
+            impl_.spent(scriptThreadSeconds() - impl_.entryStarted);
+        }
     }
     ScriptEntry(const ScriptEntry&) = delete;
     ScriptEntry& operator=(const ScriptEntry&) = delete;
@@ -389,12 +431,13 @@ ScriptOutcome ScriptContext::Impl::describe(const std::string& what) {
     outcome.file = parts.file.empty() ? what : parts.file;
     outcome.line = parts.line > 0 ? parts.line : scriptLineInMessage(parts.text);
     outcome.error = parts.text;
-    if (expired) {
-        outcome.timedOut = true;
-        outcome.error = kScriptTimedOutMessage;
-    } else if (refused) {
-        outcome.outOfMemory = true;
+    // A heap at its cap can keep the engine collecting until the budget ends: the cap is the cause.
+    outcome.timedOut = expired;
+    outcome.outOfMemory = refused;
+    if (refused) {
         outcome.error = kScriptOutOfMemoryMessage;
+    } else if (expired) {
+        outcome.error = kScriptTimedOutMessage;
     }
     return outcome;
 }
@@ -505,16 +548,20 @@ duk_ret_t ScriptContext::Impl::setTimer(duk_context* ctx) {
     duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(id));
     duk_pop(ctx);
 
-    std::weak_ptr<Impl*> alive = impl.alive;
-    Timer timer;
+    Timer& timer = impl.timers[id];
     timer.nesting = nesting;
     timer.repeats = repeats;
-    timer.timer = NSTimer::scheduledTimerWithTimeInterval(delay / 1000.0, repeats, [alive, id](const std::shared_ptr<NSTimer>&) {
-        if (auto owner = alive.lock()) (*owner)->fireTimer(id);
-    });
-    impl.timers[id] = std::move(timer);
+    impl.scheduleTimer(id, delay / 1000.0);
     duk_push_number(ctx, id);
     return 1;
+}
+
+void ScriptContext::Impl::scheduleTimer(double id, double delaySeconds) {
+    std::weak_ptr<Impl*> weak = alive;
+    Timer& timer = timers[id];
+    timer.timer = NSTimer::scheduledTimerWithTimeInterval(delaySeconds, timer.repeats, [weak, id](const std::shared_ptr<NSTimer>&) {
+        if (auto owner = weak.lock()) (*owner)->fireTimer(id);
+    });
 }
 
 duk_ret_t ScriptContext::Impl::clearTimer(duk_context* ctx) {
@@ -532,6 +579,16 @@ duk_ret_t ScriptContext::Impl::clearTimer(duk_context* ctx) {
 void ScriptContext::Impl::fireTimer(double id) {
     auto it = timers.find(id);
     if (it == timers.end()) return;
+    if (const double until = heldUntil(); until > 0) {
+        // Over its share: the timer waits (an interval goes on from there).
+        const double wait = until - Clock::monotonicTime();
+        if (it->second.repeats) {
+            it->second.timer->setFireDate(NSDate::dateWithTimeIntervalSinceNow(wait));
+        } else {
+            scheduleTimer(id, wait);
+        }
+        return;
+    }
     const bool repeats = it->second.repeats;
     const int nesting = it->second.nesting;
     if (!repeats) timers.erase(it);
@@ -560,6 +617,42 @@ void ScriptContext::Impl::fireTimer(double id) {
         },
         "timer");
     firingNesting = outer;
+}
+
+void ScriptContext::Impl::spent(double seconds) {
+    const double now = Clock::monotonicTime();
+    // Uses within one slice are kept as one, dated at the slice's end, so the list stays short
+    // however many entries a page makes.
+    const double slice = kScriptShareWindow / kScriptShareSlices;
+    const double end = (std::floor(now / slice) + 1) * slice;
+    if (!uses.empty() && uses.back().first == end) {
+        uses.back().second += seconds;
+    } else {
+        uses.emplace_back(end, seconds);
+    }
+    while (uses.front().first <= now - kScriptShareWindow) uses.pop_front();
+}
+
+double ScriptContext::Impl::heldUntil() {
+    const double now = Clock::monotonicTime();
+    const double allowed = kScriptMaximumShare * kScriptShareWindow;
+    double total = 0;
+    for (const auto& [when, seconds] : uses) {
+        if (when > now - kScriptShareWindow) total += seconds;
+    }
+    if (total <= allowed) return 0;
+    if (!shareLogged) {
+        shareLogged = true;
+        log::warn("{}: its scripts used more than {:.0f}% of the main thread over {:.0f} s; its timers are held back",
+                  name, kScriptMaximumShare * 100, kScriptShareWindow);
+    }
+    // The oldest uses leave the window first.
+    for (const auto& [when, seconds] : uses) {
+        if (when <= now - kScriptShareWindow) continue;
+        total -= seconds;
+        if (total <= allowed) return when + kScriptShareWindow;
+    }
+    return now + kScriptShareWindow;
 }
 
 void ScriptContext::Impl::stopTimers() {

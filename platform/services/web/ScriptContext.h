@@ -12,9 +12,8 @@
 // event handler; nested entries count with the outermost) has a budget of the main thread's
 // CPU time; a script still running at its end is stopped by the engine's interrupt, with the
 // error "script took too long", which no try/catch of the script can hold on to. Either way
-// the context stays usable for the next entry. Long single steps of the engine itself (a
-// regular expression that backtracks) are bounded by the engine's own step limit, not by the
-// budget.
+// the context stays usable for the next entry. A regular expression that backtracks, one
+// step of the engine, is stopped the same way: its matcher asks the budget as it goes.
 //
 // Errors. An entry that ends in an uncaught error answers no result and logs a warning with
 // the script's file name and line and the error's text (name and message).
@@ -25,6 +24,12 @@
 // than five levels deep, and every interval, waits at least 4 ms, so a chain of zero delays
 // cannot hold the run loop. At most kScriptMaximumTimers are pending at once (a RangeError
 // beyond). Destroying the context stops every pending timer: none fires after it.
+//
+// A share of the main thread, beside the budget of each entry. Every entry's CPU time counts
+// for the context over the last kScriptShareWindow seconds of the run loop's clock; while it is
+// more than kScriptMaximumShare of that window, the context's timers are held back (each moves
+// to when the use has fallen back; the script's clock runs on meanwhile), and the log says so
+// once. What the user or the app asks (events, evaluate) still runs.
 
 #include <cstddef>
 #include <functional>
@@ -42,6 +47,8 @@ inline constexpr std::size_t kScriptPageMemory = 32u << 20;
 inline constexpr std::size_t kScriptHotPatchMemory = 16u << 20;
 inline constexpr double kScriptTimeBudget = 0.2;
 inline constexpr std::size_t kScriptMaximumTimers = 1000;
+inline constexpr double kScriptShareWindow = 1.0;
+inline constexpr double kScriptMaximumShare = 0.5;
 inline constexpr const char* kScriptTimedOutMessage = "script took too long";
 inline constexpr const char* kScriptOutOfMemoryMessage = "script ran out of memory";
 

@@ -145,6 +145,32 @@ TEST_F(ScriptContextTest, TheDefaultBudgetStopsALoopToo) {
     EXPECT_EQ(context.evaluate("'on'", "next.js").text, "on");
 }
 
+TEST_F(ScriptContextTest, ARegularExpressionThatBacktracksIsStoppedByTheBudget) {
+    // Each of these takes the engine's own step limit (minutes on a slow build) to end without
+    // the budget; with it, the match is stopped like a loop and the next entry runs.
+    ScriptContext context("test", ScriptLimits{platform::kScriptPageMemory, 0.05});
+    context.evaluate("var s = new Array(41).join('a') + '!';", "setup.js");
+    const char* matches[] = {
+        "/^(a+)+$/.test(s)",
+        "s.replace(/(a|aa)+$/, '')",
+        "s.split(/^(\\w+\\s?)*$/)",
+        "/(a+a+)+b/.exec(s)",
+        "try { /^(a+)+$/.test(s); } catch (e) {} 'caught'",  // catching does not hold it
+        "try { /^(a+)+$/.test(s); } catch (e) { for (;;) {} }",
+    };
+    for (const char* script : matches) {
+        SCOPED_TRACE(script);
+        platform::log::ScopedLogCapture logs;
+        const auto outcome = context.evaluate(script, "match.js");
+        EXPECT_FALSE(outcome.ok) << outcome.text;
+        EXPECT_TRUE(outcome.timedOut) << outcome.error;
+        EXPECT_TRUE(logs->contains("match.js:1: script took too long"));
+        const auto next = context.evaluate("/^(a+)+$/.test('aaaa') + ' ' + s.length", "next.js");
+        EXPECT_TRUE(next.ok) << next.error;
+        EXPECT_EQ(next.text, "true 41");
+    }
+}
+
 TEST_F(ScriptContextTest, TheHeapStopsAtItsCap) {
     ScriptContext context("test", ScriptLimits{4u << 20, 5});
     const std::size_t start = context.memoryInUse();

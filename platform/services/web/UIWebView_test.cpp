@@ -568,7 +568,7 @@ TEST_F(WebViewTest, AScriptThatRunsAwayIsStoppedAndThePageStillLoads) {
     platform::log::ScopedLogCapture logs;
     const std::string html = pageWithTitle("卡住", R"(<p id="p">原文</p>
         <script>for (;;) {}</script>
-        <script>(function () { var all = []; for (;;) all.push(new Array(10000).join('x') + all.length); })();</script>
+        <script>(function () { var all = [], s = 'x'; while (s.length < 100000) s += s; for (;;) all.push(s + all.length); })();</script>
         <script>document.getElementById('p').textContent = '之后的脚本照常运行';</script>)");
     platform::scriptWebPage("http://pages.test/stuck", platform::ScriptedWebPage::loading(html));
     load("http://pages.test/stuck");

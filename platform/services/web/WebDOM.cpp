@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <unordered_set>
 
@@ -353,6 +354,27 @@ std::string domDeclarationName(const std::string& declaration) {
     return colon == std::string::npos ? std::string() : domLowerText(domTrim(std::string_view(declaration).substr(0, colon)));
 }
 
+// ---- What the tree counts ----
+
+// Beside its characters, what a node takes: the node itself and its entry in the index.
+constexpr std::size_t kDomNodeCost = sizeof(WebNode) + 4 * sizeof(void*);
+constexpr std::size_t kDomAttributeCost = sizeof(std::pair<std::string, std::string>);
+
+std::size_t domAttributeBytes(std::string_view name, std::string_view value) { return kDomAttributeCost + name.size() + value.size(); }
+
+// The node alone, without its children.
+std::size_t domNodeBytes(const WebNode& node) {
+    std::size_t bytes = kDomNodeCost + node.name.size() + node.data.size();
+    for (const auto& [name, value] : node.attributes) bytes += domAttributeBytes(name, value);
+    return bytes;
+}
+
+std::size_t domSubtreeBytes(const WebNode& node) {
+    std::size_t bytes = domNodeBytes(node);
+    for (const auto& child : node.children) bytes += domSubtreeBytes(*child);
+    return bytes;
+}
+
 }  // namespace
 
 std::string collapseWebWhiteSpace(std::string_view text) {
@@ -379,7 +401,7 @@ const std::string* WebNode::attribute(std::string_view attributeName) const {
 
 // ---- Building ----
 
-WebDOM::WebDOM(std::string_view html) : document_(std::make_unique<WebNode>()) {
+WebDOM::WebDOM(std::string_view html, std::size_t budget) : document_(std::make_unique<WebNode>()) {
     GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
     const GumboDocument& document = output->document->v.document;
     if (document.has_doctype) doctype_ = document.name ? document.name : "html";
@@ -428,6 +450,7 @@ WebDOM::WebDOM(std::string_view html) : document_(std::make_unique<WebNode>()) {
         }
     }
     gumbo_destroy_output(&kGumboDefaultOptions, output);
+    limit_ = bytes_ + std::min(budget, SIZE_MAX - bytes_);
 }
 
 WebDOM::~WebDOM() = default;
@@ -436,13 +459,20 @@ WebNode* WebDOM::adopt(std::unique_ptr<WebNode> node, WebNode* parent) {
     node->id = nextId_++;
     node->parent = parent;
     nodes_[node->id] = node.get();
+    bytes_ += domNodeBytes(*node);
     parent->children.push_back(std::move(node));
     return parent->children.back().get();
 }
 
 void WebDOM::forget(WebNode& node) {
     nodes_.erase(node.id);
+    bytes_ -= domNodeBytes(node);
     for (auto& child : node.children) forget(*child);
+}
+
+bool WebDOM::admits(std::size_t adding, std::size_t freeing) const {
+    if (adding <= freeing) return true;
+    return bytes_ <= limit_ && adding - freeing <= limit_ - bytes_;
 }
 
 WebNode* WebDOM::node(std::uint32_t id) const {
@@ -548,7 +578,10 @@ std::string WebDOM::innerText(const WebNode& node) {
 
 // ---- Changes ----
 
-void WebDOM::setText(WebNode& element, std::string_view text) {
+bool WebDOM::setText(WebNode& element, std::string_view text) {
+    std::size_t freeing = 0;
+    for (const auto& child : element.children) freeing += domSubtreeBytes(*child);
+    if (!admits(text.empty() ? 0 : kDomNodeCost + text.size(), freeing)) return false;
     for (auto& child : element.children) forget(*child);
     element.children.clear();
     if (!text.empty()) {
@@ -558,24 +591,34 @@ void WebDOM::setText(WebNode& element, std::string_view text) {
         adopt(std::move(node), &element);
     }
     ++version_;
+    return true;
 }
 
-void WebDOM::setAttribute(WebNode& element, std::string_view attributeName, std::string_view value) {
+bool WebDOM::setAttribute(WebNode& element, std::string_view attributeName, std::string_view value) {
     const std::string key = domLowerText(attributeName);
     for (auto& [name, current] : element.attributes) {
         if (name == key) {
+            if (!admits(value.size(), current.size())) return false;
+            bytes_ = bytes_ - current.size() + value.size();
             current = std::string(value);
             ++version_;
-            return;
+            return true;
         }
     }
+    if (!admits(domAttributeBytes(key, value), 0)) return false;
     element.attributes.emplace_back(key, std::string(value));
+    bytes_ += domAttributeBytes(key, value);
     ++version_;
+    return true;
 }
 
 void WebDOM::removeAttribute(WebNode& element, std::string_view attributeName) {
     const std::string key = domLowerText(attributeName);
-    const auto removed = std::erase_if(element.attributes, [&](const auto& entry) { return entry.first == key; });
+    const auto removed = std::erase_if(element.attributes, [&](const auto& entry) {
+        if (entry.first != key) return false;
+        bytes_ -= domAttributeBytes(entry.first, entry.second);
+        return true;
+    });
     if (removed > 0) ++version_;
 }
 
@@ -590,7 +633,7 @@ std::string WebDOM::styleProperty(const WebNode& element, std::string_view prope
     return value;
 }
 
-void WebDOM::setStyleProperty(WebNode& element, std::string_view property, std::string_view value) {
+bool WebDOM::setStyleProperty(WebNode& element, std::string_view property, std::string_view value) {
     const std::string wanted = domLowerText(property);
     const std::string* style = element.attribute("style");
     std::string rewritten;
@@ -600,7 +643,7 @@ void WebDOM::setStyleProperty(WebNode& element, std::string_view property, std::
     }
     const std::string given = domTrim(value);
     if (!given.empty()) rewritten += (rewritten.empty() ? "" : " ") + wanted + ": " + given + ";";
-    setAttribute(element, "style", rewritten);
+    return setAttribute(element, "style", rewritten);
 }
 
 // ---- Markup ----

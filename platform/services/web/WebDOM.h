@@ -12,11 +12,18 @@
 // escaped); marked, each element carries its node id in the attribute kWebNodeAttribute, so
 // that what the layout engine hits can be told to the scripts.
 //
+// What scripts add is bounded: the tree counts its bytes (names, texts, attribute names and
+// values, and a fixed cost for each node and attribute), and a change that would take it more
+// than the budget past the tree as parsed is refused (the setters answer false and change
+// nothing). Replacing or removing gives back what the old content counted, so a page that
+// rewrites one attribute for ever is never refused.
+//
 // Selectors (select): lists of compound selectors of type ("*" too), #id, .class and
 // [attribute], [attribute=value] (also ~=, |=, ^=, $=, *=) joined by descendant (space) and
 // child (">") combinators. Anything else (pseudo-classes, sibling combinators) is not read:
 // nullopt, which the bindings raise as a SyntaxError.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,6 +36,10 @@
 namespace platform {
 
 inline constexpr const char* kWebNodeAttribute = "data-kelo-node";
+// What a page's scripts may add to its tree. The view keeps the tree once more as the markup it
+// lays out, and writes a new copy beside the old one, so a full tree costs about four times this,
+// beside the script heap's cap.
+inline constexpr std::size_t kWebPageTreeBudget = 16u << 20;
 
 // Runs of HTML white space as one space, none at the ends (texts as a reader sees them).
 std::string collapseWebWhiteSpace(std::string_view text);
@@ -50,7 +61,7 @@ struct WebNode {
 
 class WebDOM {
 public:
-    explicit WebDOM(std::string_view html);
+    explicit WebDOM(std::string_view html, std::size_t budget = kWebPageTreeBudget);
     ~WebDOM();
     WebDOM(const WebDOM&) = delete;
     WebDOM& operator=(const WebDOM&) = delete;
@@ -60,6 +71,9 @@ public:
     WebNode* body() const;
     WebNode* node(std::uint32_t id) const;
     std::uint64_t version() const { return version_; }
+    // The bytes the tree counts now, and the most it may count.
+    std::size_t bytes() const { return bytes_; }
+    std::size_t byteLimit() const { return limit_; }
 
     // The first element with this id, in tree order.
     WebNode* elementById(std::string_view id) const;
@@ -77,19 +91,22 @@ public:
     static std::string textContent(const WebNode& node);
     // The text a reader sees: scripts, styles and templates left out, white space collapsed.
     static std::string innerText(const WebNode& node);
-    // The element's children become one text (none for an empty one).
-    void setText(WebNode& element, std::string_view text);
-    void setAttribute(WebNode& element, std::string_view attributeName, std::string_view value);
+    // The element's children become one text (none for an empty one). False: over the budget.
+    bool setText(WebNode& element, std::string_view text);
+    bool setAttribute(WebNode& element, std::string_view attributeName, std::string_view value);
     void removeAttribute(WebNode& element, std::string_view attributeName);
     // A property of the element's own style attribute ("" when it sets none); setting "" removes it.
     static std::string styleProperty(const WebNode& element, std::string_view property);
-    void setStyleProperty(WebNode& element, std::string_view property, std::string_view value);
+    bool setStyleProperty(WebNode& element, std::string_view property, std::string_view value);
 
     std::string html(bool marked) const;
 
 private:
     WebNode* adopt(std::unique_ptr<WebNode> node, WebNode* parent);
+    // Takes the node and everything under it out of the index and the count.
     void forget(WebNode& node);
+    // Whether the tree may count `adding` more bytes once `freeing` are given back.
+    bool admits(std::size_t adding, std::size_t freeing) const;
 
     std::string doctype_;  // the name of <!DOCTYPE name>, when the page has one
     std::unique_ptr<WebNode> document_;  // holds the top-level nodes
@@ -97,6 +114,8 @@ private:
     std::unordered_map<std::uint32_t, WebNode*> nodes_;
     std::uint32_t nextId_ = 1;
     std::uint64_t version_ = 0;
+    std::size_t bytes_ = 0;
+    std::size_t limit_ = 0;
 };
 
 }  // namespace platform

@@ -1,10 +1,12 @@
 // The scripts' document tree: selectors the DOM reads and those it refuses, texts and
-// attributes changed, and the markup written back reading into the same tree.
+// attributes changed within the tree's budget, and the markup written back reading into the
+// same tree.
 
 #include "platform/services/web/WebDOM.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,72 @@ TEST(WebDOM, TextsAttributesAndStylesChange) {
         EXPECT_EQ(*p2->attribute("style"), c.written);
         EXPECT_EQ(WebDOM::styleProperty(*p2, "display"), c.display);
     }
+}
+
+TEST(WebDOM, WhatIsAddedCountsAgainstTheBudgetAndWhatIsReplacedIsGivenBack) {
+    constexpr std::size_t kBudget = 4u << 20;
+    const std::string mebibyte(1u << 20, 'x');
+    struct Case {
+        const char* name;
+        std::function<bool(WebDOM&, WebNode&, int)> step;  // the step'th change; false: refused
+        bool refused;  // whether 64 such steps meet the budget
+    };
+    const Case cases[] = {
+        {"attribute after attribute",
+         [&](WebDOM& d, WebNode& p, int i) { return d.setAttribute(p, "data-" + std::to_string(i), mebibyte); }, true},
+        {"new attributes beside rewritten texts",
+         [&](WebDOM& d, WebNode&, int i) {
+             WebNode* target = i % 2 ? d.elementById("p2") : d.elementById("list");
+             return d.setAttribute(*target, "title" + std::to_string(i), mebibyte) && d.setText(*target, mebibyte);
+         },
+         true},
+        {"one attribute rewritten", [&](WebDOM& d, WebNode& p, int i) { return d.setAttribute(p, "data-a", mebibyte + std::to_string(i)); }, false},
+        {"one text rewritten", [&](WebDOM& d, WebNode& p, int i) { return d.setText(p, mebibyte + std::to_string(i)); }, false},
+        {"a style rewritten", [&](WebDOM& d, WebNode& p, int i) { return d.setStyleProperty(p, "background", mebibyte + std::to_string(i)); }, false},
+        {"set and removed",
+         [&](WebDOM& d, WebNode& p, int i) {
+             const std::string name = "data-" + std::to_string(i);
+             const bool set = d.setAttribute(p, name, mebibyte);
+             d.removeAttribute(p, name);
+             return set;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebDOM dom(kDomPage, kBudget);
+        const std::size_t parsed = dom.bytes();
+        EXPECT_EQ(dom.byteLimit(), parsed + kBudget);
+        WebNode* p2 = dom.elementById("p2");
+        ASSERT_TRUE(p2);
+        int refusedAt = -1;
+        for (int i = 0; i < 64 && refusedAt < 0; ++i) {
+            const auto version = dom.version();
+            if (!c.step(dom, *p2, i)) {
+                refusedAt = i;
+                EXPECT_EQ(dom.version(), version) << "a refused change changes nothing";
+            }
+            ASSERT_LE(dom.bytes(), dom.byteLimit());
+        }
+        EXPECT_EQ(refusedAt >= 0, c.refused) << refusedAt;
+        if (c.refused) {
+            EXPECT_GT(dom.bytes(), parsed + kBudget - (2u << 20)) << "refused only near the budget";
+        }
+    }
+
+    // Taking away gives room back: the tree empties to what remains.
+    WebDOM dom(kDomPage, kBudget);
+    WebNode* list = dom.elementById("list");
+    WebNode* p2 = dom.elementById("p2");
+    const std::size_t parsed = dom.bytes();
+    EXPECT_TRUE(dom.setAttribute(*p2, "data-a", mebibyte));
+    EXPECT_TRUE(dom.setText(*list, mebibyte + mebibyte));
+    EXPECT_GT(dom.bytes(), 3 * mebibyte.size());
+    EXPECT_FALSE(dom.setAttribute(*p2, "data-b", mebibyte + mebibyte));
+    dom.removeAttribute(*p2, "data-a");
+    EXPECT_TRUE(dom.setText(*dom.body(), ""));
+    EXPECT_LT(dom.bytes(), parsed);
+    EXPECT_TRUE(dom.setText(*dom.documentElement(), mebibyte + mebibyte + mebibyte));
 }
 
 TEST(WebDOM, TheMarkupWrittenBackReadsIntoTheSameTree) {

@@ -120,6 +120,22 @@ struct WebPageScript::Bindings {
 
     static void changed(duk_context* ctx) { page(ctx).host_.pageScriptChanged(); }
 
+    // After a change of the tree: the host hears of it, or, when the tree's budget refused it,
+    // the script gets an error (and the log one line for the page).
+    static void stored(duk_context* ctx, bool accepted) {
+        if (accepted) {
+            changed(ctx);
+            return;
+        }
+        WebPageScript& me = page(ctx);
+        if (!me.treeFullLogged_) {
+            me.treeFullLogged_ = true;
+            log::warn("web page {}: its scripts filled the document's {} bytes; what they add from now on is refused",
+                      pageWithoutQuery(me.address_), me.dom_->byteLimit());
+        }
+        (void)duk_error(ctx, DUK_ERR_RANGE_ERROR, "the document is full");
+    }
+
     static std::string resolve(WebPageScript& page, const std::string& reference) {
         return resolveWebReference(page.base_, pageTrim(reference));
     }
@@ -272,17 +288,18 @@ struct WebPageScript::Bindings {
         }
         WebNode* node = thisNode(ctx);
         if (!node) return 0;
+        bool accepted = false;
         switch (property) {
-            case PageProperty::Id: me.dom_->setAttribute(*node, "id", value); break;
-            case PageProperty::ClassName: me.dom_->setAttribute(*node, "class", value); break;
+            case PageProperty::Id: accepted = me.dom_->setAttribute(*node, "id", value); break;
+            case PageProperty::ClassName: accepted = me.dom_->setAttribute(*node, "class", value); break;
             case PageProperty::TextContent:
-            case PageProperty::InnerText: me.dom_->setText(*node, value); break;
-            case PageProperty::Href: me.dom_->setAttribute(*node, "href", value); break;
-            case PageProperty::Src: me.dom_->setAttribute(*node, "src", value); break;
-            case PageProperty::Display: me.dom_->setStyleProperty(*node, "display", value); break;
+            case PageProperty::InnerText: accepted = me.dom_->setText(*node, value); break;
+            case PageProperty::Href: accepted = me.dom_->setAttribute(*node, "href", value); break;
+            case PageProperty::Src: accepted = me.dom_->setAttribute(*node, "src", value); break;
+            case PageProperty::Display: accepted = me.dom_->setStyleProperty(*node, "display", value); break;
             default: return 0;
         }
-        changed(ctx);
+        stored(ctx, accepted);
         return 0;
     }
 
@@ -343,10 +360,7 @@ struct WebPageScript::Bindings {
         const std::string name = pageArgument(ctx, 0);
         const std::string value = pageArgument(ctx, 1);
         if (name.empty()) return duk_error(ctx, DUK_ERR_SYNTAX_ERROR, "an attribute needs a name");
-        if (WebNode* node = thisNode(ctx)) {
-            page(ctx).dom_->setAttribute(*node, name, value);
-            changed(ctx);
-        }
+        if (WebNode* node = thisNode(ctx)) stored(ctx, page(ctx).dom_->setAttribute(*node, name, value));
         return 0;
     }
     static duk_ret_t removeAttribute(duk_context* ctx) {

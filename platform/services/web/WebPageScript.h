@@ -25,7 +25,8 @@
 // is not JavaScript does not run; neither does a src= of another host or another scheme.
 // After the last one, "DOMContentLoaded" and "load" are told. Navigations the scripts ask for
 // (location set, assign, replace, reload) and every change of the tree go to the host, which
-// takes them later, outside the script.
+// takes them later, outside the script. What the scripts put into the tree counts against its
+// budget (WebDOM.h): a change past it throws a RangeError in the script, logged once a page.
 //
 // click(node) is a tap on an element: "click" listeners and onclick of the element and of each
 // element above it, then of the document and the window, until one stops the propagation; a
@@ -104,6 +105,7 @@ private:
     std::unique_ptr<WebDOM> dom_;
     std::unique_ptr<ScriptContext> context_;
     std::vector<WebPageScriptSource> sources_;
+    bool treeFullLogged_ = false;
 };
 
 }  // namespace platform
