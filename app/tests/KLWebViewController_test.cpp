@@ -13,6 +13,7 @@
 #include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/URLLoading.h"
+#include "platform/foundation/text/NSString.h"
 #include "platform/foundation/text/Base64.h"
 #include "platform/services/web/UIWebView.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -302,6 +303,122 @@ TEST_F(WebViewControllerTest, PageScriptsReachTheAppOnlyThroughTheBridge) {
     ui.settle();
     EXPECT_EQ(navigation->topViewController(), page);
     EXPECT_EQ(page->webview()->pageURL(), other);
+}
+
+// A page that asks for an app screen in a loop opens one: its script's asks coalesce, and the
+// app links that follow within a second are dropped and logged once.
+TEST_F(WebViewControllerTest, AFloodOfAppLinksOpensOneScreen) {
+    platform::log::ScopedLogCapture logs;
+    const std::string trusted = KLServerConfig::WebHost() + "/flood";
+    platform::scriptWebPage(trusted, platform::ScriptedWebPage::loading(webTestPage(
+                                         "优惠", "<script>for (var i = 0; i < 20000; i++) location.href = 'kelorusomi://coupon';</script>")));
+    auto screens = [&] {
+        std::size_t n = 0;
+        for (const auto& screen : navigation->viewControllers()) n += screen->className() == "KLDiscountViewController";
+        return n;
+    };
+    auto dropsLogged = [&] {
+        std::size_t n = 0;
+        for (const auto& line : logs->lines()) n += line.find("faster than one a second") != std::string::npos;
+        return n;
+    };
+    auto page = openPage(trusted);
+    EXPECT_EQ(screens(), 1u);
+    EXPECT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_EQ(dropsLogged(), 0u) << "one script's asks coalesce before the limit sees them";
+
+    // Later turns within the second: dropped, logged once.
+    for (int i = 0; i < 5; ++i) {
+        page->webview()->stringByEvaluatingJavaScriptFromString("location.href = 'kelorusomi://coupon'");
+        ui.settle();
+    }
+    EXPECT_EQ(screens(), 1u);
+    EXPECT_EQ(dropsLogged(), 1u);
+    // A second on, the next one opens.
+    ui.advance(kKLWebAppRouteInterval);
+    page->webview()->stringByEvaluatingJavaScriptFromString("location.href = 'kelorusomi://coupon'");
+    ui.settle();
+    EXPECT_EQ(screens(), 2u);
+    // The bar's items are no app link: the menu is never held back.
+    page->webview()->stringByEvaluatingJavaScriptFromString("location.href = 'kelorusomi://menu?hide=0'");
+    ui.settle();
+    EXPECT_EQ(rightTitle(page), "分享");
+}
+
+// The user taps a link's text as the screen shows it: the click starts at the link and
+// bubbles up to the body; inline handlers compile; one that prevents the default keeps the page.
+TEST_F(WebViewControllerTest, TappingALinksTextRunsThePagesHandlers) {
+    platform::scriptWebPage("http://pages.test/next", platform::ScriptedWebPage::loading(webTestPage("下一页")));
+    struct Row {
+        const char* name;
+        std::string body;
+        std::string probe;  // evaluated in the page after the tap
+        std::string heard;
+        bool navigates;
+    };
+    const std::string handlers = R"(<script>
+        var heard = [];
+        document.getElementById('l').onclick = function (e) { heard.push('a ' + e.target.tagName); };
+        document.body.addEventListener('click', function (e) { heard.push('body ' + e.currentTarget.tagName); e.preventDefault(); });
+        </script>)";
+    const std::vector<Row> rows = {
+        {"a script's handlers on the link and the body", R"(<p><a id="l" href="/next">短链</a></p>)" + handlers, "heard.join('|')",
+         "a A|body BODY", false},
+        {"an inline handler that returns false",
+         R"(<p><a href="/next" onclick="document.title = 'ran ' + this.tagName; return false;">短链</a></p>)", "document.title", "ran A",
+         false},
+        {"no handler", R"(<p><a href="/next">短链</a></p>)", "", "", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::scriptWebPage("http://pages.test/links", platform::ScriptedWebPage::loading(webTestPage("链接", row.body)));
+        auto page = openPage("http://pages.test/links");
+        tap("短链");
+        ui.settle();
+        EXPECT_EQ(page->webview()->pageURL(), row.navigates ? "http://pages.test/next" : "http://pages.test/links");
+        if (!row.probe.empty()) {
+            EXPECT_EQ(page->webview()->stringByEvaluatingJavaScriptFromString(row.probe), row.heard);
+        }
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
+// The page's title reaches the bar and the share as one clean line of at most 64 units.
+TEST_F(WebViewControllerTest, TheBarShowsTheScriptsTitleCleanedAndBounded) {
+    const std::string address = "http://pages.test/titled";
+    struct Row {
+        const char* name;
+        std::string script;  // sets document.title
+        std::string shown;
+    };
+    const std::string sixtyThree(63, 'a');
+    const std::vector<Row> rows = {
+        {"set by the page's script", "document.title = '新标题';", "新标题"},
+        {"BEL", "document.title = 'a\\u0007b';", "ab"},
+        {"ESC", "document.title = '\\u001b[31m红';", "[31m红"},
+        {"NUL", "document.title = 'a\\u0000b';", "ab"},
+        {"C1 and DEL", "document.title = 'a\\u0085b\\u007fc';", "abc"},
+        {"an unclosed right-to-left override", "document.title = '\\u202e反向';", "\u202e反向\u202c"},
+        {"a stray closer", "document.title = '\\u202c正';", "正"},
+        {"a million characters", "var s = 'x'; for (var i = 0; i < 20; i++) s += s; document.title = '长' + s;", "长" + std::string(63, 'x')},
+        {"a pair that would straddle the bound", "document.title = '" + sixtyThree + "\\ud83d\\ude00';", sixtyThree},
+        {"only controls", "document.title = '\\u0007\\u0007';", kKLWebDefaultTitle},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::scriptWebPage(address, platform::ScriptedWebPage::loading(webTestPage("旧标题", "<p>正文</p><script>" + row.script + "</script>")));
+        auto page = openPage(address);
+        EXPECT_EQ(page->title(), row.shown);
+        EXPECT_LE(NSString::length(page->title()), kKLWebTitleMaximumLength);
+        page->shareWeb();
+        ui.settle();
+        ASSERT_TRUE(page->lastShareObject());
+        EXPECT_EQ(page->lastShareObject()->title(), row.shown == kKLWebDefaultTitle ? "" : row.shown);
+        tap("取消");
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
 }
 
 TEST_F(WebViewControllerTest, BackWalksThePagesHistoryAndCloseLeaves) {

@@ -11,9 +11,11 @@
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/logging/Redaction.h"
 #include "platform/foundation/net/NSURL.h"
+#include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/text/Base64.h"
 #include "platform/foundation/text/NSString.h"
+#include "platform/foundation/text/TextSanitizer.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/analytics/UsageAnalytics.h"
@@ -207,8 +209,14 @@ void KLWebViewController::setShareItemShown(bool shown) {
     setRightItem(item);
 }
 
+std::string KLWebViewController::pageTitle() const {
+    if (!webview_) return {};
+    return platform::sanitizedText(webview_->stringByEvaluatingJavaScriptFromString("document.title"),
+                                   {.multiLine = false, .maxLength = kKLWebTitleMaximumLength});
+}
+
 void KLWebViewController::showPageTitle() {
-    const std::string title = webview_ ? webview_->stringByEvaluatingJavaScriptFromString("document.title") : std::string();
+    const std::string title = pageTitle();
     setTitle(title.empty() ? kKLWebDefaultTitle : title);
 }
 
@@ -227,6 +235,7 @@ void KLWebViewController::webViewDidStartLoad(const UIWebViewRef&) {
 }
 
 void KLWebViewController::webViewDidFinishLoad(const UIWebViewRef& webView) {
+    appRoutesDropped_ = false;
     if (rightItem()) rightItem()->setEnable(true);
     showPageTitle();
     if (webView && webView->canGoBack() && navigationItem()->leftBarButtonItems().size() < 2) {
@@ -274,6 +283,7 @@ bool KLWebViewController::handleBridgeURL(const std::shared_ptr<NSURL>& url) {
             if (hide && hide->isString() && !hide->stringValue().value_or("").empty()) setShareItemShown(!hide->boolValue());
             return false;
         }
+        if (!allowAppRoute()) return false;
         KLURLHandler::sharedHandler()->handlerUrl(url);
         return false;
     }
@@ -283,6 +293,22 @@ bool KLWebViewController::handleBridgeURL(const std::shared_ptr<NSURL>& url) {
     }
     confirmOutsideURL(url);
     return false;
+}
+
+bool KLWebViewController::allowAppRoute() {
+    const std::int64_t now = platform::Clock::monotonicNanos();
+    const std::uint64_t era = platform::Clock::era();
+    if (lastAppRoute_ && platform::Clock::nanosSince(lastAppRoute_->first, lastAppRoute_->second) <
+                             platform::secondsToNanos(kKLWebAppRouteInterval)) {
+        if (!appRoutesDropped_) {
+            appRoutesDropped_ = true;
+            platform::log::info("web page: app links come faster than one a second; the others are dropped");
+        }
+        return false;
+    }
+    // Two readings of different eras cannot be compared: a switch of clocks starts afresh.
+    lastAppRoute_ = std::make_pair(now, era);
+    return true;
 }
 
 std::optional<bool> KLWebViewController::webViewShouldStartLoadWithRequestNavigationType(const UIWebViewRef&,
@@ -365,7 +391,7 @@ void KLWebViewController::shareWeb() {
         return;
     }
     auto object = alloc<SNSShareObject>();
-    object->setTitle(webview_->stringByEvaluatingJavaScriptFromString("document.title"));
+    object->setTitle(pageTitle());
     object->setUrl(unsignedAddress(webview_->stringByEvaluatingJavaScriptFromString("window.location.href")));
     const std::string image = webview_->stringByEvaluatingJavaScriptFromString(kWebScriptFirstImageSource);
     if (!image.empty()) object->setImgUrl(image);

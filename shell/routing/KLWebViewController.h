@@ -5,6 +5,12 @@
 // "n", links of the app's own scheme), back through the page's history before the screen, and
 // the share of the page.
 //
+// The page's title reaches the bar and the share cleaned and bounded (pageTitle()).
+//
+// The app links of the screen's pages open at most one screen a second (kKLWebAppRouteInterval);
+// the others are dropped, and logged once a page, so that a page asking for screens in a loop
+// cannot bury the app under them.
+//
 // Only the operator's pages are trusted: a host that equals the host of the web or API base
 // address, or is the operator's domain or one of its subdomains (isKeloHost). Only they get the
 // user's "cid" and "key_sign", and only while such a page is shown does the bridge act; other
@@ -14,9 +20,11 @@
 // KLStaticWebController is the discovery tab: it stays in its tab, signs its page again when
 // the session changes, and hands every tapped link to the app.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/foundation/net/NSURLConnection.h"
 #include "platform/services/web/UIWebView.h"
@@ -29,6 +37,9 @@ class KLBarButtonItem;
 
 inline constexpr const char* kKLWebDefaultTitle = "可洛拼车";
 inline constexpr const char* kKLWebLoadingTitle = "加载中...";
+inline constexpr double kKLWebAppRouteInterval = 1.0;  // seconds
+// The page's title as the bar shows it and the share carries it, in UTF-16 units.
+inline constexpr std::size_t kKLWebTitleMaximumLength = 64;
 
 class KLWebViewController : public KLBaseController,
                             public UIWebViewDelegate,
@@ -92,8 +103,13 @@ protected:
     bool pageIsTrusted() const;
     // The bridge's part for URLs of other schemes than http(s); always false (no navigation).
     bool handleBridgeURL(const std::shared_ptr<NSURL>& url);
+    // Whether an app link may open its screen now (at most one a second).
+    bool allowAppRoute();
     // Asks the user before another app opens the URL.
     void confirmOutsideURL(const std::shared_ptr<NSURL>& url);
+    // The page's title cleaned (TextSanitizer.h: one line, no controls, directions closed)
+    // and cut to kKLWebTitleMaximumLength at a character's end; "" without one.
+    std::string pageTitle() const;
     // The title after a load: the page's title, else the default.
     void showPageTitle();
     void loadWebUrl();
@@ -106,6 +122,8 @@ protected:
     std::shared_ptr<NSURLConnection> connection_;
     std::shared_ptr<NSURL> pendingOutsideURL_;
     std::shared_ptr<SNSShareObject> lastShare_;
+    std::optional<std::pair<std::int64_t, std::uint64_t>> lastAppRoute_;  // monotonic nanoseconds and the clock's era
+    bool appRoutesDropped_ = false;                                        // logged once a page
 };
 using KLWebViewControllerRef = std::shared_ptr<KLWebViewController>;
 

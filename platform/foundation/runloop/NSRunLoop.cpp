@@ -290,6 +290,11 @@ void NSRunLoop::enqueue(std::function<void()> block) {
     wakeUp();
 }
 
+std::size_t NSRunLoop::queuedBlockCount() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
 void NSRunLoop::schedule(const std::shared_ptr<RunLoopTimerSource>& source, std::int64_t fireNanos,
                          const std::vector<std::string>& modes) {
     if (!source) return;

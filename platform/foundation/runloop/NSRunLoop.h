@@ -120,6 +120,8 @@ public:
 
     // Queues a block (any thread); the loop runs it on its next pass, in order.
     void enqueue(std::function<void()> block);
+    // The blocks queued and not yet run (what a flood of work leaves behind).
+    std::size_t queuedBlockCount() const;
     // Schedules (or moves) a source to a deadline in monotonic nanoseconds. With modes given,
     // they are added to the source's modes.
     void schedule(const std::shared_ptr<platform::RunLoopTimerSource>& source, std::int64_t fireNanos,

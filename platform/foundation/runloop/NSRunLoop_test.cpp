@@ -52,6 +52,12 @@ TEST_F(RunLoopTest, NextDeadlineFollowsQueuedWorkAndTimers) {
     EXPECT_DOUBLE_EQ(*loop->nextDeadline(), platform::Clock::monotonicTime() + 2);
     dispatch_async(dispatch_get_main_queue(), [] {});
     EXPECT_DOUBLE_EQ(*loop->nextDeadline(), platform::Clock::monotonicTime());
+    // Queued blocks are counted until they run; a delayed one only once it is handed over.
+    EXPECT_EQ(loop->queuedBlockCount(), 1u);
+    dispatch_async(dispatch_get_main_queue(), [] {});
+    EXPECT_EQ(loop->queuedBlockCount(), 2u);
+    loop->runReadyWork();
+    EXPECT_EQ(loop->queuedBlockCount(), 0u);
 }
 
 TEST_F(RunLoopTest, WorkFromAnotherThreadCallsTheWakeUpHandler) {

@@ -11,6 +11,7 @@
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSTimer.h"
+#include "platform/foundation/text/UTF16.h"
 #include "platform/foundation/values/NSDate.h"
 #include "platform/services/web/DuktapeAPI.h"
 
@@ -36,6 +37,41 @@ double scriptThreadSeconds() {
 }  // namespace
 
 namespace platform {
+
+namespace {
+
+// A surrogate written as UTF-8 (ED A0..BF xx): its value, else 0.
+char32_t scriptSurrogateAt(std::string_view text, std::size_t at) {
+    if (at + 3 > text.size()) return 0;
+    const auto b0 = static_cast<unsigned char>(text[at]), b1 = static_cast<unsigned char>(text[at + 1]),
+               b2 = static_cast<unsigned char>(text[at + 2]);
+    if (b0 != 0xED || b1 < 0xA0 || b1 > 0xBF || (b2 & 0xC0) != 0x80) return 0;
+    return 0xD000 | (char32_t(b1 & 0x3F) << 6) | (b2 & 0x3F);
+}
+
+}  // namespace
+
+std::string scriptTextAsUTF8(std::string_view engineText) {
+    if (engineText.find('\xED') == std::string_view::npos) return std::string(engineText);
+    std::string out;
+    out.reserve(engineText.size());
+    for (std::size_t at = 0; at < engineText.size();) {
+        const char32_t high = scriptSurrogateAt(engineText, at);
+        if (!high) {
+            out += engineText[at++];
+            continue;
+        }
+        const char32_t low = high < 0xDC00 ? scriptSurrogateAt(engineText, at + 3) : 0;
+        if (low >= 0xDC00) {
+            appendCodePoint(out, 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
+            at += 6;
+        } else {
+            appendCodePoint(out, 0xFFFD);
+            at += 3;
+        }
+    }
+    return out;
+}
 
 struct ScriptContext::Impl {
     ScriptContext* owner = nullptr;
@@ -169,7 +205,7 @@ private:
 std::string scriptStringAt(duk_context* ctx, duk_idx_t index) {
     duk_size_t length = 0;
     const char* text = duk_get_lstring(ctx, index, &length);
-    return text ? std::string(text, length) : std::string();
+    return text ? scriptTextAsUTF8(std::string_view(text, length)) : std::string();
 }
 
 // The script's file and line of the function that called the native function running now.

@@ -71,6 +71,11 @@ struct ScriptOutcome {
     bool outOfMemory = false;
 };
 
+// A string of the engine as UTF-8. The engine keeps a character beyond U+FFFF that a script
+// made of its two halves ("\ud83d\ude00", String.fromCharCode) as two three-byte surrogates;
+// a pair becomes the character's four bytes, and a half without its other one U+FFFD.
+std::string scriptTextAsUTF8(std::string_view engineText);
+
 class ScriptContext {
 public:
     // `name` says whose context it is in the log ("hot patch", a page's address).

@@ -47,6 +47,10 @@ TEST_F(ScriptContextTest, ResultsAnswerAsText) {
         {"function f() { return 'called'; } f();", "called"},
         {"typeof Duktape + ',' + typeof require + ',' + typeof print", "undefined,undefined,undefined"},
         {"eval('2 * 21')", "42"},
+        // Characters beyond U+FFFF come out as UTF-8 however the script made them; a lone half as U+FFFD.
+        {"'\\ud83d\\ude00' + String.fromCharCode(0xd83d, 0xde97)", "\U0001F600\U0001F697"},
+        {"'😀'", "\U0001F600"},
+        {"'a\\ud83db' + '\\ude00'.charAt(0)", "a\uFFFDb\uFFFD"},
     };
     for (const auto& [script, text] : cases) {
         SCOPED_TRACE(script);

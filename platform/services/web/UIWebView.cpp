@@ -125,10 +125,26 @@ a { display: inline-block; padding: 10px 32px; border: 1px solid #ccc; border-ra
            webEscape(host) + R"(</p><a href="#retry">)" + kWebErrorRetry + "</a></body></html>";
 }
 
-// Whether markup may hold a script element: pages without one are laid out as they came.
+bool webIsAttributeSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '"' || c == '\'' || c == '/'; }
+
+char webLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether markup may hold a script element or an inline handler (an attribute "on...="):
+// pages with neither are laid out as they came. A loose look, each byte once: what it takes
+// for a handler costs no more than a context the page does not use.
 bool webMayHaveScripts(const std::string& html) {
-    for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
-        if (html.size() - at > 7 && NSString::lowercaseString(html.substr(at + 1, 6)) == "script") return true;
+    for (std::size_t at = 0; at + 2 < html.size(); ++at) {
+        if (html[at] == '<') {
+            if (html.size() - at > 7 && NSString::lowercaseString(html.substr(at + 1, 6)) == "script") return true;
+            continue;
+        }
+        if (!webIsAttributeSpace(html[at]) || webLower(html[at + 1]) != 'o' || webLower(html[at + 2]) != 'n') continue;
+        std::size_t end = at + 3;
+        while (end < html.size() && webLower(html[end]) >= 'a' && webLower(html[end]) <= 'z') ++end;
+        if (end == at + 3) continue;
+        while (end < html.size() && (html[end] == ' ' || html[end] == '\t' || html[end] == '\n' || html[end] == '\r')) ++end;
+        if (end < html.size() && html[end] == '=') return true;
+        at = end - 1;
     }
     return false;
 }
@@ -458,7 +474,7 @@ void UIWebView::finish(std::uint64_t generation, const std::string& url, const s
     std::unique_ptr<platform::WebPageScript> script;
     if (!errorStatus && webMayHaveScripts(html)) {
         script = std::make_unique<platform::WebPageScript>(html, url, scriptHost());
-        if (script->sources().empty()) script.reset();
+        if (script->sources().empty() && !script->hasInlineHandlers()) script.reset();
     }
     if (script && std::any_of(script->sources().begin(), script->sources().end(), [](const auto& s) { return !s.loaded; })) {
         pending_->script = std::move(script);
@@ -604,30 +620,45 @@ platform::WebPageScript& UIWebView::ensurePageScript() {
 void UIWebView::replacePageScript(std::unique_ptr<platform::WebPageScript> script) {
     script_ = std::move(script);
     ++scriptEpoch_;
+    pageNavigation_.reset();
+    pageNavigationsDropped_ = false;
     renderedHTML_.clear();
     renderedVersion_ = 0;
 }
 
 // ---- What the page's scripts ask ----
 
-void UIWebView::pageScriptNavigates(const std::string& address, bool replace) {
-    std::weak_ptr<UIWebView> weak = weakSelf<UIWebView>();
-    dispatch_async(dispatch_get_main_queue(), [weak, epoch = scriptEpoch_, address, replace] {
-        auto me = weak.lock();
-        if (!me || me->scriptEpoch_ != epoch) return;
-        auto url = NSURL::URLWithString(address);
-        if (!url) return;
-        // location.replace takes the place of the page's history entry.
-        me->navigate(NSURLRequest::requestWithURL(url), UIWebViewNavigationTypeOther, me->index_,
-                     replace && me->index_ >= 0 ? std::optional(UIWebViewNavigationTypeReload) : std::nullopt);
-    });
-}
+void UIWebView::pageScriptNavigates(const std::string& address, bool replace) { askPageNavigation({address, replace, false}); }
 
-void UIWebView::pageScriptReloads() {
+void UIWebView::pageScriptReloads() { askPageNavigation({std::string(), false, true}); }
+
+// One task a turn, whatever a script asks: it takes the last navigation asked.
+void UIWebView::askPageNavigation(PageNavigation navigation) {
+    if (pageNavigation_) {
+        if (!pageNavigationsDropped_) {
+            pageNavigationsDropped_ = true;
+            platform::log::info("web page {}: it asks more navigations than it can make; only the last of a turn is made",
+                                webWithoutQuery(pageURL_));
+        }
+        pageNavigation_ = std::move(navigation);
+        return;
+    }
+    pageNavigation_ = std::move(navigation);
     std::weak_ptr<UIWebView> weak = weakSelf<UIWebView>();
     dispatch_async(dispatch_get_main_queue(), [weak, epoch = scriptEpoch_] {
         auto me = weak.lock();
-        if (me && me->scriptEpoch_ == epoch) me->reload();
+        if (!me || me->scriptEpoch_ != epoch) return;
+        auto asked = std::exchange(me->pageNavigation_, std::nullopt);
+        if (!asked) return;
+        if (asked->reload) {
+            me->reload();
+            return;
+        }
+        auto url = NSURL::URLWithString(asked->address);
+        if (!url) return;
+        // location.replace takes the place of the page's history entry.
+        me->navigate(NSURLRequest::requestWithURL(url), UIWebViewNavigationTypeOther, me->index_,
+                     asked->replace && me->index_ >= 0 ? std::optional(UIWebViewNavigationTypeReload) : std::nullopt);
     });
 }
 
@@ -723,8 +754,15 @@ void UIWebView::showPage() {
             element->setAccessibilityLabel(text);
             textLayer_->addSubview(element);
         };
-        for (const auto& text : shown->texts()) add(text.text, text.frame);
-        for (const auto& link : shown->links()) add(link.text, link.frame);
+        const auto links = shown->links();
+        for (const auto& text : shown->texts()) {
+            // A block that says no more than a link in it is read, and tapped, as that link.
+            const bool onlyALink = std::any_of(links.begin(), links.end(), [&](const platform::WebLink& link) {
+                return link.text == text.text && CGRectContainsRect(CGRectInset(text.frame, -1, -1), link.frame);
+            });
+            if (!onlyALink) add(text.text, text.frame);
+        }
+        for (const auto& link : links) add(link.text, link.frame);
     }
     placePage();
 }

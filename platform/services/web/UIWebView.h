@@ -35,17 +35,20 @@
 //
 // Scripts. A page's scripts (inline, and src= on the page's own host, loaded through the media
 // loader within kWebPageMaximumScriptLength) run in order once the page and they have arrived,
-// before it is laid out and before webViewDidFinishLoad; a page without a script element is
-// laid out from its markup as it came, and its taps never reach a script. What a script
-// changes in the tree (texts, attributes, style.display) lays the page out again and draws it,
-// on the next turn of the main run loop; a navigation it asks for goes through the delegate on
-// the next turn, like any other. Each loaded page has a context of its own: it ends, with
+// before it is laid out and before webViewDidFinishLoad; a page without a script element or
+// an inline handler attribute (onclick=...) is laid out from its markup as it came, and its
+// taps never reach a script. What a script changes in the tree (texts, attributes,
+// style.display, the title) lays the page out again and draws it, on the next turn of the main
+// run loop. The navigations a page's scripts ask for (locations set, reloads) coalesce: the
+// last asked before the next turn goes through the delegate then, like any other, and the
+// others are dropped (logged once a page). Each loaded page has a context of its own: it ends, with
 // every timer it set, when another page has loaded in its place or the view goes; a page that
 // failed to load leaves the last loaded one's context (and its answers) in place.
 // stringByEvaluatingJavaScriptFromString evaluates a text in the context of the page last
 // loaded (an empty page before any) and answers its result as text: "" for undefined, null or
-// an error. A tap on an element with click handlers runs them; one that prevents the default
-// keeps a link from navigating. javascript: addresses are never run, as links or as locations.
+// an error. A tap is a click on the element under the finger (a text's: the element holding
+// it), told to its handlers and those above it; one that prevents the default keeps a link from
+// navigating. javascript: addresses are never run, as links or as locations.
 //
 // The driver reaches the web view on top of the screen with the hooks "web.click TEXT|HREF"
 // (a link clicked) and "web.go URL" (the page navigates), and settle() waits while a page or
@@ -156,6 +159,12 @@ public:
 private:
     struct PendingLoad;
     struct Resource;
+    struct PageNavigation {
+        std::string address;
+        bool replace = false;
+        bool reload = false;
+    };
+    void askPageNavigation(PageNavigation navigation);
     void navigate(const NSURLRequestPtr& request, UIWebViewNavigationType type, long historyTarget,
                   std::optional<UIWebViewNavigationType> historyKind = std::nullopt);
     void start(const NSURLRequestPtr& request, UIWebViewNavigationType type, long historyTarget,
@@ -199,6 +208,8 @@ private:
     std::string pageHTML_;
     std::unique_ptr<platform::WebPageScript> script_;
     std::uint64_t scriptEpoch_ = 0;  // counts the contexts replaced: a late request of an old one is dropped
+    std::optional<PageNavigation> pageNavigation_;  // the last a script asked, made on the next turn
+    bool pageNavigationsDropped_ = false;           // logged once a page
     std::string renderedHTML_;       // the script tree's markup the page was laid out from
     std::uint64_t renderedVersion_ = 0;
     bool relayoutScheduled_ = false;

@@ -16,6 +16,7 @@
 #include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLLoading.h"
+#include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/web/WebReference.h"
 #include "tests/support/HttpPeer.h"
@@ -319,6 +320,160 @@ TEST_F(WebViewTest, ClickHandlersRunAndCanKeepALinkFromNavigating) {
             EXPECT_EQ(web->pageURL(), c.navigates ? "http://pages.test/next" : "http://pages.test/links");
         }
     }
+}
+
+// Pages as a new page is written: handlers inline in the markup, no script element at all.
+TEST_F(WebViewTest, InlineHandlerAttributesRunWithoutAScriptElement) {
+    platform::scriptWebPage("http://pages.test/next", platform::ScriptedWebPage::loading(pageWithTitle("下一页")));
+    struct Case {
+        const char* name;
+        std::string html;
+        bool navigates;
+        std::string marked;  // what the handlers left in the title
+    };
+    const Case cases[] = {
+        {"return false keeps the link",
+         pageWithTitle("链接", R"x(<a href="/next" onclick="document.title = event.type + ' ' + this.tagName; return false;">去</a>)x"),
+         false, "click A"},
+        {"a handler without return false lets it go",
+         pageWithTitle("链接", R"x(<a href="/next" ONCLICK="document.title = 'ran'">去</a>)x"), true, "ran"},
+        {"preventDefault in the attribute",
+         pageWithTitle("链接", R"x(<a href="/next" onclick="event.preventDefault()">去</a>)x"), false, "链接"},
+        {"an ancestor's attribute hears it as it bubbles",
+         pageWithTitle("链接", R"x(<div onclick="document.title = event.target.tagName + ' ' + this.tagName; return false"><a href="/next">去</a></div>)x"),
+         false, "A DIV"},
+        {"the body's attribute",
+         R"x(<html><head><title>链接</title></head><body onclick="document.title = 'body'; return false;"><p><a href="/next">去</a></p></body></html>)x",
+         false, "body"},
+        {"a broken attribute does nothing",
+         pageWithTitle("链接", R"x(<a href="/next" onclick="return false; }{">去</a>)x"), true, "链接"},
+    };
+    enum class Way { Tap, Driver, Click };
+    for (const Way way : {Way::Tap, Way::Driver, Way::Click}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (way == Way::Tap ? " (tapped)" : way == Way::Driver ? " (web.click)" : " (clicked)"));
+            platform::scriptWebPage("http://pages.test/links", platform::ScriptedWebPage::loading(c.html));
+            load("http://pages.test/links");
+            commit();
+            if (way == Way::Tap) {
+                auto links = web->links();
+                ASSERT_EQ(links.size(), 1u);
+                fingers.tap(web->scrollView()->convertPointToView(CGPointMake(CGRectGetMidX(links[0].frame), CGRectGetMidY(links[0].frame)),
+                                                                  static_cast<const UIView*>(nullptr)));
+            } else if (way == Way::Driver) {
+                ASSERT_EQ(platform::runDriverCommand("web.click", {"去"}).error, nullptr);
+            } else {
+                ASSERT_TRUE(web->clickLink("去"));
+            }
+            const std::string title = web->pageScript() ? web->pageScript()->evaluate("document.title") : "<no context>";
+            runUntilIdle();
+            EXPECT_EQ(title, c.marked);
+            EXPECT_EQ(web->pageURL(), c.navigates ? "http://pages.test/next" : "http://pages.test/links");
+        }
+    }
+    // <body onload> is the window's load handler.
+    platform::scriptWebPage("http://pages.test/onload",
+                            platform::ScriptedWebPage::loading(R"(<html><head><title>旧</title></head><body onload="document.title = this === window ? '已载入' : 'x'"><p>内容</p></body></html>)"));
+    load("http://pages.test/onload");
+    EXPECT_EQ(recorder->events.back(), "finish 已载入");
+}
+
+// A finger lands on a text: the click starts at the element that holds it and bubbles up to
+// the document, whatever element the text sits in.
+TEST_F(WebViewTest, ATapOnALinksTextBubblesThroughItsAncestors) {
+    platform::scriptWebPage("http://pages.test/next", platform::ScriptedWebPage::loading(pageWithTitle("下一页")));
+    struct Case {
+        const char* name;
+        std::string link;
+        std::string bodyHandler;  // the body's click listener's last statement
+        bool navigates;
+        std::string heard;
+    };
+    const Case cases[] = {
+        {"the link's handler, then the body's, which keeps it", R"(<a id="l" href="/next">一段可以点的链接文字</a>)",
+         "e.preventDefault();", false, "a A|body A BODY|doc"},
+        {"the body lets it go", R"(<a id="l" href="/next">一段可以点的链接文字</a>)", "", true, "a A|body A BODY|doc"},
+        {"a text inside a span of the link", R"(<a id="l" href="/next"><span>一段可以点的</span><b>链接文字</b></a>)",
+         "e.preventDefault();", false, "a SPAN|body SPAN BODY|doc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string page = pageWithTitle("链接", "<p>" + c.link + R"(</p><script>
+            var heard = [];
+            document.getElementById('l').onclick = function (e) { heard.push('a ' + e.target.tagName); };
+            document.body.addEventListener('click', function (e) { heard.push('body ' + e.target.tagName + ' ' + this.tagName); )" +
+                                                          c.bodyHandler + R"( });
+            document.addEventListener('click', function () { heard.push('doc'); });
+            </script>)");
+        platform::scriptWebPage("http://pages.test/text", platform::ScriptedWebPage::loading(page));
+        load("http://pages.test/text");
+        commit();
+        auto links = web->links();
+        ASSERT_EQ(links.size(), 1u);
+        // On the first characters of the text, not the middle of the link's box.
+        const CGRect box = links[0].frame;
+        fingers.tap(web->scrollView()->convertPointToView(CGPointMake(box.origin.x + 6, CGRectGetMidY(box)), static_cast<const UIView*>(nullptr)));
+        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("heard.join('|')"), c.heard);
+        runUntilIdle();
+        EXPECT_EQ(web->pageURL(), c.navigates ? "http://pages.test/next" : "http://pages.test/text");
+    }
+}
+
+TEST_F(WebViewTest, AScriptSetsThePagesTitle) {
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string title;
+        std::string element;  // the <title> element's text afterwards
+    };
+    const Case cases[] = {
+        {"the old title replaced", pageWithTitle("旧标题", "<p>正文</p><script>document.title = '新标题';</script>"), "新标题", "新标题"},
+        {"a page without a title gets one",
+         "<html><head></head><body><script>document.title = '  有了  标题 ';</script></body></html>", "有了 标题", "  有了  标题 "},
+        {"set twice, the last", pageWithTitle("旧", "<script>document.title = 'a'; document.title = 2;</script>"), "2", "2"},
+        {"markup in a title stays text", pageWithTitle("旧", "<script>document.title = '<b>粗</b>';</script>"), "<b>粗</b>", "<b>粗</b>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::scriptWebPage("http://pages.test/titled", platform::ScriptedWebPage::loading(c.html));
+        recorder->events.clear();
+        load("http://pages.test/titled");
+        EXPECT_EQ(recorder->events.back(), "finish " + c.title);
+        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.getElementsByTagName('title')[0].textContent"), c.element);
+        EXPECT_EQ(web->document()->title(), c.title) << "the page laid out has it too";
+    }
+}
+
+// A script that asks for a navigation in a loop asks once a turn: the last is made, and the
+// main queue does not fill with the others.
+TEST_F(WebViewTest, NavigationsAPageAsksCoalesce) {
+    platform::log::ScopedLogCapture logs;
+    auto dropsLogged = [&] {
+        std::size_t n = 0;
+        for (const auto& line : logs->lines()) n += line.find("more navigations than it can make") != std::string::npos;
+        return n;
+    };
+    platform::scriptWebPage("http://pages.test/*", platform::ScriptedWebPage::loading(pageWithTitle("任意")));
+    load("http://pages.test/flood");
+    recorder->allow = [](const std::string& url, UIWebViewNavigationType) { return url.find("/t") == std::string::npos; };
+    recorder->events.clear();
+    web->stringByEvaluatingJavaScriptFromString("for (var i = 0; i < 20000; i++) location.href = '/t' + i;");
+    EXPECT_LE(NSRunLoop::mainRunLoop()->queuedBlockCount(), 2u);
+    runUntilIdle();
+    EXPECT_EQ(recorder->events, std::vector<std::string>{"should 5 http://pages.test/t19999"});
+    EXPECT_EQ(dropsLogged(), 1u);
+
+    // Each turn has its own last; a reload is one of them; a new page starts afresh.
+    recorder->events.clear();
+    web->stringByEvaluatingJavaScriptFromString("location.assign('/t1'); location.reload();");
+    runUntilIdle();
+    web->stringByEvaluatingJavaScriptFromString("location.reload(); location.replace('/t2');");
+    runUntilIdle();
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"should 3 http://pages.test/flood", "start", "finish 任意",
+                                                          "should 5 http://pages.test/t2"}));
+    web->stringByEvaluatingJavaScriptFromString("location.href = '/t3'; location.href = '/t4';");
+    runUntilIdle();
+    EXPECT_EQ(dropsLogged(), 2u) << "logged again for the reloaded page";
 }
 
 TEST_F(WebViewTest, WhatAScriptChangesIsLaidOutAndDrawnAgain) {

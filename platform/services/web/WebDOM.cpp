@@ -542,6 +542,26 @@ std::string WebDOM::title() const {
     return title;
 }
 
+void WebDOM::setTitle(std::string_view text) {
+    WebNode* title = nullptr;
+    domWalkElements(*document_, [&](const WebNode& element) {
+        if (element.name != "title") return true;
+        title = const_cast<WebNode*>(&element);
+        return false;
+    });
+    if (!title) {
+        WebNode* head = nullptr;
+        for (const auto& child : documentElement_ ? documentElement_->children : document_->children) {
+            if (child->isElement() && child->name == "head") head = child.get();
+        }
+        if (!head) return;
+        auto element = std::make_unique<WebNode>();
+        element->name = "title";
+        title = adopt(std::move(element), head);
+    }
+    setText(*title, text);
+}
+
 std::string WebDOM::textContent(const WebNode& node) {
     if (!node.isElement()) return node.data;
     std::string out;

@@ -84,6 +84,9 @@ public:
 
     // The first <title>'s text, white space collapsed.
     std::string title() const;
+    // The first <title> holds this text; without one, a new <title> ends the <head> (none
+    // without a head, as in a browser).
+    void setTitle(std::string_view text);
     // Every text under the node, as it is.
     static std::string textContent(const WebNode& node);
     // The text a reader sees: scripts, styles and templates left out, white space collapsed.

@@ -33,7 +33,7 @@ enum class PageProperty {
 std::string pageStringAt(duk_context* ctx, duk_idx_t index) {
     duk_size_t length = 0;
     const char* text = duk_get_lstring(ctx, index, &length);
-    return text ? std::string(text, length) : std::string();
+    return text ? scriptTextAsUTF8(std::string_view(text, length)) : std::string();
 }
 
 // The argument as text, as the language converts it (may run the script's toString).
@@ -280,6 +280,12 @@ struct WebPageScript::Bindings {
         WebPageScript& me = page(ctx);
         const auto property = static_cast<PageProperty>(duk_get_current_magic(ctx));
         const std::string value = pageArgument(ctx, 0);
+        if (property == PageProperty::Title) {
+            checkBudget(ctx);
+            me.dom_->setTitle(value);
+            changed(ctx);
+            return 0;
+        }
         WebNode* node = thisNode(ctx);
         if (!node) return 0;
         bool accepted = false;
@@ -517,7 +523,8 @@ struct WebPageScript::Bindings {
             }
         }
         duk_pop(ctx);
-        // The handler property, else an element's attribute compiled as a function of `event`.
+        // The handler property, else the attribute of `element` (the holder, or the body for
+        // the window) compiled as a function of `event`.
         const std::string handler = "on" + type;
         duk_get_prop_string(ctx, holder, handler.c_str());
         if (!duk_is_callable(ctx, -1)) {
@@ -581,8 +588,10 @@ struct WebPageScript::Bindings {
             duk_pop(ctx);
         }
         if (going) {
+            // <body onload> is the window's handler.
+            const WebNode* body = type == "load" ? page(ctx).dom_->body() : nullptr;
             duk_push_global_object(ctx);
-            dispatchTo(ctx, duk_get_top_index(ctx), event, type, 0);
+            dispatchTo(ctx, duk_get_top_index(ctx), event, type, body ? body->id : 0);
             duk_pop(ctx);
         }
         duk_get_prop_string(ctx, event, "defaultPrevented");
@@ -678,7 +687,7 @@ struct WebPageScript::Bindings {
 
         // document.
         duk_push_object(ctx);
-        defineProperty(ctx, -1, "title", PageProperty::Title, false);
+        defineProperty(ctx, -1, "title", PageProperty::Title, true);
         defineProperty(ctx, -1, "URL", PageProperty::URL, false);
         defineProperty(ctx, -1, "body", PageProperty::Body, false);
         defineProperty(ctx, -1, "documentElement", PageProperty::DocumentElement, false);
@@ -777,9 +786,16 @@ std::string WebPageScript::evaluate(const std::string& source) {
     return outcome.ok ? outcome.text : std::string();
 }
 
+bool WebPageScript::hasInlineHandlers() const {
+    if (const WebNode* body = dom_->body(); body && body->attribute("onload")) return true;
+    return !dom_->select(nullptr, "[onclick]", true).value_or(std::vector<WebNode*>{}).empty();
+}
+
 bool WebPageScript::click(std::uint32_t node) {
     WebNode* target = dom_->node(node);
-    if (!target || !target->isElement()) return true;
+    // A text is tapped through the element that holds it.
+    if (target && !target->isElement()) target = target->parent;
+    if (!target || !target->isElement() || target->id == 0) return true;
     bool prevented = false;
     context_->enter(
         [&](duk_context* ctx) {

@@ -4,9 +4,10 @@
 //
 //   window (the global object; also `self`): document, location (read, and assigned to go
 //     somewhere), navigator.userAgent, console, setTimeout/setInterval/clearTimeout/
-//     clearInterval, onload, addEventListener/removeEventListener ("load", "DOMContentLoaded",
-//     and "click" as it bubbles up);
-//   document: title, URL, body, documentElement, location, getElementById,
+//     clearInterval, onload (also <body onload>), addEventListener/removeEventListener ("load",
+//     "DOMContentLoaded", and "click" as it bubbles up);
+//   document: title (read, and set: the <title> element's text), URL, body, documentElement,
+//     location, getElementById,
 //     getElementsByTagName, querySelector, querySelectorAll (simple selectors, WebDOM.h),
 //     addEventListener/removeEventListener;
 //   location: href (read and assigned), protocol, host, hostname, port, pathname, search,
@@ -30,7 +31,8 @@
 // click(node) is a tap on an element: "click" listeners and onclick of the element and of each
 // element above it, then of the document and the window, until one stops the propagation; a
 // handler that calls preventDefault() or whose onclick returns false keeps the default action
-// (a link's navigation) from happening.
+// (a link's navigation) from happening. An inline handler attribute (onclick="...") is compiled
+// when its event comes, as a function of `event` called with `this` the element.
 
 #include <cstdint>
 #include <memory>
@@ -79,8 +81,12 @@ public:
     void run();
     // A text evaluated in the page: its result as text, "" for undefined, null or an error.
     std::string evaluate(const std::string& source);
-    // A click on the element with this node id; false when a handler prevented the default.
+    // A click on the element with this node id (a text's: on the element that holds it); false
+    // when a handler prevented the default.
     bool click(std::uint32_t node);
+    // Whether an element has a handler attribute an event of the page reaches (onclick, or the
+    // body's onload): such a page needs its context without a script element.
+    bool hasInlineHandlers() const;
 
     const WebDOM& dom() const { return *dom_; }
     ScriptContext& context() { return *context_; }

@@ -1,0 +1,1 @@
+document.title = '\u0007\u001b[31m\u0000\u202e' + (function () { var s = 'x'; for (var i = 0; i < 20; i++) s += s; return s; })() + '\ud83d\ude00\ud83d'; document.title

@@ -1,0 +1,1 @@
+for (var i = 0; i < 20000; i++) { location.href = 'kelorusomi://coupon'; location.assign('/t' + i); } location.reload(); location.replace('kelorusomi://coupon');
