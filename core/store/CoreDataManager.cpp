@@ -4,6 +4,7 @@
 
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/logging/Log.h"
+#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/Sandbox.h"
 #include "platform/services/managedstore/NSEntityDescription.h"
@@ -25,8 +26,9 @@ public:
 
 std::shared_ptr<SharedStore> sharedStore() { return platform::Singleton<SharedStore>::shared(); }
 
-std::shared_ptr<NSManagedObjectContext> makeContext(const std::string& fileName, const std::string& modelName) {
-    auto context = alloc<NSManagedObjectContext>(NSMainQueueConcurrencyType);
+std::shared_ptr<NSManagedObjectContext> makeContext(const std::string& fileName, const std::string& modelName,
+                                                    NSManagedObjectContextConcurrencyType type = NSMainQueueConcurrencyType) {
+    auto context = alloc<NSManagedObjectContext>(type);
     auto model = NSManagedObjectModel::modelNamed(modelName);
     if (!model) {
         platform::log::error("message store: no model named {}", modelName);
@@ -160,6 +162,34 @@ void CoreDataManager::insertBatchObjects(ContextBlock batch, SuccessBlock succes
     perform([=](const std::shared_ptr<NSManagedObjectContext>& context) {
         if (batch) batch(context);
         save(*context, success, failed);
+    });
+}
+
+void CoreDataManager::insertBatchObjectsInBackground(ContextBlock batch, SuccessBlock success, FailureBlock failed) {
+    if (!writer_) writer_ = makeContext(fileName_, modelName_, NSPrivateQueueConcurrencyType);
+    dispatch_async(cdManagerQueue_, [writer = writer_, batch = std::move(batch), success = std::move(success),
+                                     failed = std::move(failed)] {
+        // What the main context was given before this goes first (its blocks wait there in order).
+        dispatch_sync(dispatch_get_main_queue(), [] {});
+        auto error = std::make_shared<NSErrorPtr>();
+        auto saved = std::make_shared<bool>(false);
+        writer->performBlockAndWait([&writer, &batch, error, saved] {
+            if (batch) batch(writer);
+            *saved = writer->save(error.get());
+            if (!*saved) {
+                platform::log::error("message store: save failed: {}", *error ? (*error)->description() : std::string());
+                writer->rollback();
+            }
+            // Nothing of the batch is kept in the writer.
+            writer->reset();
+        });
+        dispatch_async(dispatch_get_main_queue(), [saved, error, success, failed] {
+            if (*saved) {
+                if (success) success();
+            } else if (failed) {
+                failed(*error);
+            }
+        });
     });
 }
 

@@ -43,7 +43,9 @@ struct PreparedFetch {
 
 }  // namespace
 
-NSManagedObjectContext::NSManagedObjectContext(NSManagedObjectContextConcurrencyType type) : type_(type) {}
+NSManagedObjectContext::NSManagedObjectContext(NSManagedObjectContextConcurrencyType type) : type_(type) {
+    if (type_ == NSPrivateQueueConcurrencyType) queue_ = dispatch_queue_create("NSManagedObjectContext", DISPATCH_QUEUE_SERIAL);
+}
 
 NSManagedObjectContext::~NSManagedObjectContext() = default;
 
@@ -54,13 +56,17 @@ void NSManagedObjectContext::setPersistentStoreCoordinator(std::shared_ptr<NSPer
 void NSManagedObjectContext::performBlock(std::function<void()> block) {
     if (!block) return;
     // The context stays alive until its work has run.
-    dispatch_async(dispatch_get_main_queue(), [self = self<NSManagedObjectContext>(), block = std::move(block)] {
+    dispatch_async(queue_ ? queue_ : dispatch_get_main_queue(), [self = self<NSManagedObjectContext>(), block = std::move(block)] {
         block();
     });
 }
 
 void NSManagedObjectContext::performBlockAndWait(const std::function<void()>& block) {
     if (!block) return;
+    if (queue_) {
+        dispatch_sync(queue_, block);
+        return;
+    }
     if (platform::isMainSystemThread()) {
         block();
         return;
@@ -159,7 +165,7 @@ std::optional<std::vector<std::shared_ptr<NSManagedObject>>> NSManagedObjectCont
     auto fetch = prepare(coordinator_, request, error);
     if (!fetch) return std::nullopt;
     SQLStore& store = *coordinator_->sqlStore();
-    if (!store.claim(error)) return std::nullopt;
+    if (!store.claim(queue_ != nullptr, error)) return std::nullopt;
 
     const bool pending = request.includesPendingChanges();
     // Changed and deleted objects are judged by what the context holds, not by their rows.
@@ -299,7 +305,7 @@ bool NSManagedObjectContext::save(NSErrorPtr* error) {
     }
     if (!coordinator_ || !coordinator_->sqlStore()) return failWith(error, ManagedStoreNoStoreError, "the context has no store");
     SQLStore& store = *coordinator_->sqlStore();
-    if (!store.claim(error)) return false;
+    if (!store.claim(queue_ != nullptr, error)) return false;
 
     // A required attribute without a value stops the whole save, as validation does.
     auto validate = [&](const NSManagedObject& object) {

@@ -3,9 +3,11 @@
 // the context's own unsaved changes (inserted and changed objects that match, not deleted
 // ones); save writes every change in one SQLite transaction.
 //
-// Contexts work on the main queue: performBlock runs the block there later, in call order;
-// performBlockAndWait runs it there now. A private-queue context is served the same way
-// (the store has one connection, owned by the main thread).
+// A main-queue (or confinement) context works on the main queue: performBlock runs the block
+// there later, in call order; performBlockAndWait runs it there now. A private-queue context
+// has a serial queue of its own (a worker thread in the app) and works there the same way;
+// give it a coordinator of its own (its own connection to the store file), which then follows
+// the context's queue from thread to thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/Value.h"
 
+class DispatchQueue;
 class NSEntityDescription;
 class NSFetchRequest;
 class NSManagedObject;
@@ -74,6 +77,7 @@ private:
     void pruneRegistered();
 
     NSManagedObjectContextConcurrencyType type_;
+    std::shared_ptr<DispatchQueue> queue_;  // a private-queue context's own
     std::shared_ptr<NSPersistentStoreCoordinator> coordinator_;
     std::vector<std::shared_ptr<NSManagedObject>> inserted_;
     std::vector<std::shared_ptr<NSManagedObject>> updated_;

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/values/NSData.h"
+#include "platform/foundation/runloop/BackgroundExecutor.h"
+#include "platform/foundation/runloop/NSThread.h"
+#include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/text/NSPredicate.h"
 #include "platform/services/managedstore/NSEntityDescription.h"
@@ -418,6 +422,38 @@ TEST_F(ManagedStoreTest, PerformBlockRunsLaterOnTheMainQueueInCallOrder) {
     EXPECT_EQ(order, (std::vector<int>{0}));
     runUntilIdle();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// A private-queue context with a coordinator of its own works on its queue, off the main
+// thread (workers in the app), its connection following the queue from thread to thread; what
+// it saves is there for the main context.
+TEST_F(ManagedStoreTest, APrivateQueueContextWorksOffTheMainThreadOnItsOwnConnection) {
+    auto coordinator = std::make_shared<NSPersistentStoreCoordinator>(messageModel());
+    ASSERT_TRUE(coordinator->addPersistentStoreWithType(NSSQLiteStoreType, "", storePath(), kLightweight));
+    auto writer = std::make_shared<NSManagedObjectContext>(NSPrivateQueueConcurrencyType);
+    writer->setPersistentStoreCoordinator(coordinator);
+    platform::VirtualClock::setBackgroundExecution(platform::BackgroundExecution::Threads);
+    int onMain = 0;
+    int saved = 0;
+    for (std::int64_t id = 1; id <= 3; ++id) {
+        writer->performBlockAndWait([&] {
+            onMain += NSThread::isMainThread() ? 1 : 0;
+            auto row = NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext("MessageInfo", writer);
+            ASSERT_TRUE(row);
+            row->setValue("msgKey", std::string("w"));
+            row->setValue("messageId", id);
+            row->setValue("createTime", std::to_string(1453795200000 + id));
+            NSErrorPtr error;
+            saved += writer->save(&error) ? 1 : 0;
+        });
+    }
+    std::atomic<bool> later{false};
+    writer->performBlock([&] { later = !NSThread::isMainThread(); });
+    EXPECT_TRUE(runUntil([&] { return later.load(); }, 10));
+    EXPECT_EQ(onMain, 0);
+    EXPECT_EQ(saved, 3);
+    EXPECT_EQ(ids(*page("w")), (std::vector<std::int64_t>{3, 2, 1}));
+    EXPECT_TRUE(problems.empty());
 }
 
 TEST(NSManagedObjectModel, ModelsAreFoundByTheirResourceName) {

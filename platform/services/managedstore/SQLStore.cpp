@@ -163,9 +163,9 @@ std::unique_ptr<SQLStore> SQLStore::open(const NSManagedObjectModel& model, cons
     return store;
 }
 
-bool SQLStore::claim(NSErrorPtr* error) {
+bool SQLStore::claim(bool forQueue, NSErrorPtr* error) {
     if (owner_ == std::this_thread::get_id()) return true;
-    if (!NSThread::isMainThread()) {
+    if (!forQueue && !NSThread::isMainThread()) {
         if (error)
             *error = NSError::errorWithDomain(ManagedStoreErrorDomain, ManagedStoreNoStoreError,
                                               "The store is in use on another thread");

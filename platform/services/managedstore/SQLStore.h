@@ -56,8 +56,9 @@ public:
                                           NSErrorPtr* error);
     ~SQLStore();
 
-    // Takes the connection over when the main thread uses a store added on another one.
-    bool claim(NSErrorPtr* error);
+    // Takes the connection over when the main thread uses a store added on another one, or
+    // (forQueue) when the serial queue of a private context moved to another thread.
+    bool claim(bool forQueue, NSErrorPtr* error);
 
     std::optional<std::vector<FetchedRow>> fetch(const StoreFetch& fetch, NSErrorPtr* error);
     std::optional<std::size_t> count(const StoreFetch& fetch, NSErrorPtr* error);
