@@ -325,6 +325,24 @@ TEST_F(ChatScreenTest, AFetchReplyIsStoredAndShownThoughItsChatClosedBeforeItLan
     }
 }
 
+// A backlog longer than the list's window: every message stored and marked read, the newest
+// page shown first (at the bottom), the older ones a pull away, in order.
+TEST_F(ChatScreenTest, ALongBacklogShowsItsNewestPageFirst) {
+    storeReceived(3);  // read before: 消息1..3, ids 1..3
+    open();
+    EXPECT_EQ(contents(), numbered("消息", 1, 3));
+    answer("V3/Chat/receiveChatMsg", fetched(300)).times(1);
+    advance(3.0);
+    ui.settle();
+    EXPECT_EQ(contents(), numbered("新", 276, 300));
+    const auto rows = storedRows(kChatKey);
+    ASSERT_EQ(rows.size(), 303u);
+    EXPECT_EQ(rows.back()->messageId(), 303);
+    for (const auto& row : rows) EXPECT_EQ(row->unread(), 0);
+    pullAtTheTop();
+    EXPECT_EQ(contents(), numbered("新", 251, 300));
+}
+
 TEST_F(ChatScreenTest, PushedMessageFetchesAtOnceAndClearsTheRow) {
     open();
     KLRecentChatManager::setLastUnreadMsg("新1", "C900", "司机老张", "");
