@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,20 @@ public:
     std::optional<std::vector<std::shared_ptr<NSManagedObject>>> executeFetchRequest(const NSFetchRequest& request,
                                                                                      NSErrorPtr* error = nullptr);
     std::optional<std::size_t> countForFetchRequest(const NSFetchRequest& request, NSErrorPtr* error = nullptr);
+
+    // Straight to the store, past the context (as a batch insert or update request goes), each
+    // in one transaction: no objects are made, and objects the context holds take the store's
+    // values at their next fetch unless they have changes of their own. How many rows, or
+    // nullopt and the error, with nothing done, for an unknown entity or key, a value that does
+    // not fit, a required value missing, no store, or a store that refuses.
+    //
+    // One row per dictionary: attribute values by name, the others take their defaults.
+    std::optional<std::size_t> executeBatchInsert(const std::string& entityName, const std::vector<ValueDictionary>& objects,
+                                                  NSErrorPtr* error = nullptr);
+    // The values set on every stored row the request's predicate matches (its sort, limit and
+    // the context's unsaved changes play no part).
+    std::optional<std::size_t> executeBatchUpdate(const NSFetchRequest& request, const ValueDictionary& propertiesToUpdate,
+                                                  NSErrorPtr* error = nullptr);
 
     // Inserts an object made without a context (objectWithEntity with none).
     void insertObject(const std::shared_ptr<NSManagedObject>& object);

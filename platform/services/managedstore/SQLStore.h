@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/base/NSError.h"
@@ -65,6 +66,13 @@ public:
     // Deletes, inserts (setting their row ids) and updates in one transaction.
     bool save(const std::vector<StoreWrite>& deletes, std::vector<StoreWrite>& inserts,
               const std::vector<StoreWrite>& updates, NSErrorPtr* error);
+
+    // Inserts the rows (values by attribute index) in one transaction, one statement for all.
+    bool insertRows(const NSEntityDescription& entity, const std::vector<std::vector<Value>>& rows, NSErrorPtr* error);
+    // Sets the attributes (by index) on every row the fetch's filter matches, in one statement;
+    // how many rows changed.
+    std::optional<std::size_t> updateRows(const StoreFetch& fetch, const std::vector<std::pair<int, Value>>& values,
+                                          NSErrorPtr* error);
 
 private:
     SQLStore() = default;
