@@ -95,34 +95,34 @@ void ChatHistoryPager::readHistoryPage(const Screen& screen, const std::optional
 }
 
 void ChatHistoryPager::readUnread(const Screen& screen) {
-    // Every unread row marked read in one save, off the main thread; what comes back is what
-    // the list shows: all of them when they fit the window, else only the newest page.
+    // Off the main thread: the newest unread rows read, every unread row marked read in one
+    // statement. The list takes them all when they fit the window, else only the newest page.
     const std::string key = screen->sessionStoreKey();
     auto found = std::make_shared<std::vector<MessageInfoEntityRef>>();
-    auto total = std::make_shared<std::size_t>(0);
+    auto backlog = std::make_shared<bool>(false);
+    auto refusal = std::make_shared<NSErrorPtr>();
     std::weak_ptr<SPrivateChatViewController> weakScreen = screen;
     std::weak_ptr<ChatHistoryPager> weak = weakSelf<ChatHistoryPager>();
     CoreDataManager_Chat::sharedChatManager()->insertBatchObjectsInBackground(
-        [key, found, total](const std::shared_ptr<NSManagedObjectContext>& context) {
-            auto request = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(key, std::nullopt, false,
-                                                                                                     std::nullopt);
-            request->setFetchLimit(0);
-            auto rows = context->executeFetchRequest(*request);
+        [key, found, backlog, refusal](const std::shared_ptr<NSManagedObjectContext>& context) {
+            auto unread = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(key, std::nullopt, false,
+                                                                                                    std::nullopt);
+            unread->setFetchLimit(kPagerWindow + 1);
+            auto rows = context->executeFetchRequest(*unread, refusal.get());
             if (!rows) return;
-            *total = rows->size();
-            const std::size_t shown = *total <= kPagerWindow ? *total : CoreDataManager_Chat::kChatPageSize;
-            for (std::size_t i = 0; i < rows->size(); ++i) {
-                (*rows)[i]->setValue("unread", Value(0));
-                if (i >= shown) continue;
+            *backlog = rows->size() > kPagerWindow;
+            const std::size_t shown = *backlog ? CoreDataManager_Chat::kChatPageSize : rows->size();
+            for (std::size_t i = 0; i < shown; ++i)
                 if (auto row = std::dynamic_pointer_cast<MessageInfo>((*rows)[i]))
                     found->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
-            }
+            if (!context->executeBatchUpdate(*unread, ValueDictionary{{"unread", Value(false)}}, refusal.get())) found->clear();
         },
-        [weakScreen, weak, found, total] {
+        [weakScreen, weak, found, backlog, refusal] {
+            if (*refusal) logPagerStoreError(*refusal);
             auto screen = weakScreen.lock();
             auto me = weak.lock();
             if (!screen || !me || found->empty()) return;
-            if (*total > kPagerWindow && !me->newerInStore_) {
+            if (*backlog && !me->newerInStore_) {
                 // A long backlog: its newest page as a fresh list, the rest a pull away.
                 if (auto session = screen->chatSession()) session->setPrecedMsgID(std::nullopt);
                 me->reset();

@@ -264,20 +264,25 @@ void removeOutgoingMessage(const std::shared_ptr<MessageInfoEntity>& message) {
     sharedChatManager()->deleteObject(outgoingRowRequest(*message), nullptr, logChatStoreProblem);
 }
 
-void fillReceivedRow(const std::shared_ptr<NSManagedObject>& row, const ReceivedChatMessage& message, std::int64_t messageId) {
+ValueDictionary receivedRowValues(const ReceivedChatMessage& message, std::int64_t messageId) {
     const bool body = message.msgType == KLChatMessageStylePlace || message.msgType == KLChatMessageStyleTripCard;
-    row->setValue(body ? "mediaInfo" : "content", message.message);
-    row->setValue("createTime", millisecondsFromServerTime(message.timestamp).value_or("0"));
-    row->setValue("senderId", message.senderId);
-    row->setValue("senderGender", message.senderGender);
-    row->setValue("messageId", messageId);
-    row->setValue("msgKey", message.msgKey);
-    row->setValue("messageShowType", std::int64_t{1});
-    row->setValue("messageStyle", message.msgType);
-    row->setValue("messageType", std::int64_t{1});
-    row->setValue("isVisible", true);
-    row->setValue("unread", true);
-    row->setValue("sendStatus", std::int64_t{KLChatSendStatusSent});
+    return ValueDictionary{{body ? "mediaInfo" : "content", Value(message.message)},
+                           {"createTime", Value(millisecondsFromServerTime(message.timestamp).value_or("0"))},
+                           {"senderId", Value(message.senderId)},
+                           {"senderGender", Value(message.senderGender)},
+                           {"messageId", Value(messageId)},
+                           {"msgKey", Value(message.msgKey)},
+                           {"messageShowType", Value(std::int64_t{1})},
+                           {"messageStyle", Value(message.msgType)},
+                           {"messageType", Value(std::int64_t{1})},
+                           {"isVisible", Value(true)},
+                           {"unread", Value(true)},
+                           {"sendStatus", Value(std::int64_t{KLChatSendStatusSent})}};
+}
+
+void fillReceivedRow(const std::shared_ptr<NSManagedObject>& row, const ReceivedChatMessage& message, std::int64_t messageId) {
+    for (const auto& [key, value] : receivedRowValues(message, messageId))
+        row->setValue(key, value);
 }
 
 void storeReceivedMessages(std::vector<ReceivedChatMessage> batch, std::function<void(const NSErrorPtr& error)> done) {
@@ -289,24 +294,16 @@ void storeReceivedMessages(std::vector<ReceivedChatMessage> batch, std::function
             std::lock_guard lock(messageIdLock());
             // The next id of each conversation, read once per conversation of the batch.
             std::map<std::string, std::int64_t> nextId;
+            std::vector<ValueDictionary> rows;
+            rows.reserve(messages->size());
             for (const auto& message : *messages) {
                 auto [slot, fresh] = nextId.try_emplace(message.msgKey, 0);
                 if (fresh) slot->second = lastMessageIdBySessionKey(message.msgKey, context) + 1;
-                NSErrorPtr error;
-                auto row = NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext(kMessageInfoEntityName,
-                                                                                                     context, &error);
-                if (!row) {
-                    *refusal = error;
-                    context->rollback();
-                    return;
-                }
-                fillReceivedRow(row, message, slot->second++);
+                rows.push_back(receivedRowValues(message, slot->second++));
             }
+            // Straight into the store in one transaction: no object per message.
             NSErrorPtr error;
-            if (!context->save(&error)) {
-                *refusal = error;
-                context->rollback();
-            }
+            if (!context->executeBatchInsert(kMessageInfoEntityName, rows, &error)) *refusal = error;
         },
         [done, refusal] { if (done) done(*refusal); },
         [done, refusal](const NSErrorPtr& error) {

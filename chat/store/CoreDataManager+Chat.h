@@ -100,8 +100,10 @@ struct ReceivedChatMessage {
     std::int64_t msgType = 0;
     std::string timestamp;  // "yyyyMMddHHmmss"
 };
-// Fills a received row: unread, visible, sent, the sender, "timestamp" in milliseconds ("0"
-// when it does not read), the body in mediaInfo for places and trips, else in content.
+// The values of a received row: unread, visible, sent, the sender, "timestamp" in milliseconds
+// ("0" when it does not read), the body in mediaInfo for places and trips, else in content.
+ValueDictionary receivedRowValues(const ReceivedChatMessage& message, std::int64_t messageId);
+// Sets them on a row.
 void fillReceivedRow(const std::shared_ptr<NSManagedObject>& row, const ReceivedChatMessage& message, std::int64_t messageId);
 // Writes a batch of received messages, in order, in one transaction off the main thread (the
 // store's private-queue context): each conversation's highest messageId is read once and the
