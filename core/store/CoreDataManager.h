@@ -9,15 +9,16 @@
 // happens; otherwise the changes are made and saved, and the save's outcome picks the block.
 //
 // A batch written off the main thread (insertBatchObjectsInBackground) keeps that order: it
-// starts once the main context has done the operations before it, runs in the store's
-// private-queue context (a connection of its own, made on first use), and the next operation
-// starts after its outcome block.
+// starts once the operations before it have ended, runs in the store's private-queue context
+// (a connection of its own, made on first use), and the next operation starts after its
+// outcome block.
 //
 // A damaged store file is moved aside as "<file>.corrupt" and a fresh store takes its place
 // before anything reads it (the platform's store road does it). A store that still cannot be
 // opened (a change of model that cannot be inferred, a folder that cannot be written) is
 // logged; the context then has no store and every operation ends in its failure block.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,8 +78,18 @@ public:
     const dispatch_queue_t& cdManagerQueue() const { return cdManagerQueue_; }
 
 private:
+    // One operation on the main thread; it calls `finished` when it is done (at once, or later
+    // from the main thread).
+    using Step = std::function<void(const std::function<void()>& finished)>;
     // Queues work for the context; it runs on the main thread in call order.
     void perform(ContextBlock work);
+    // Queues a step; steps start on the main thread in call order, each once the one before
+    // has finished.
+    void schedule(Step step);
+    void runSteps();
+
+    std::deque<Step> steps_;  // main thread
+    bool stepRunning_ = false;
 
     std::string fileName_;
     std::string modelName_;
