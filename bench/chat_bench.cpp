@@ -16,8 +16,17 @@
 // - ChatReplyShown: an open chat with nothing stored is handed a server reply of 2,000
 //   messages: stored in one batch, read back, the first frame drawn (the store's share grows
 //   with the reply; the screen's does not).
+// - ChatBacklogOpened: the partner's 2,000 / 4,000 / 8,000 unread messages wait on the server
+//   (nothing of the partner stored yet); the chat is pushed, asks, and the one reply (through
+//   the scripted transport) hands them all out. From the push to the first frame drawn with
+//   the newest message: the reply read, every message stored, the unread ones marked read and
+//   the newest page shown. Every repetition starts from the same empty store of the partner.
+//   Goals: 8,000 at most twice the time of 2,000; 2,000 at most 150 ms of main-thread time
+//   (MainThread_ms: the main thread's CPU time, the store's own thread apart).
 // Counters: the messages the screen holds after the run (bounded by its window, not by the
 // chat) and the process's peak resident memory.
+//
+// The program runs with the app's heap settings (platform::keepFreedMemory).
 //
 // Store*: a store of 100,000 rows over 200 conversations. A history page of 25, the unread page
 // and the next id through the app's requests, each against the same query on SQLite directly
@@ -32,6 +41,7 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -42,11 +52,15 @@
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/MessageInfo.h"
 #include "chat/store/MessageInfoEntity.h"
+#include "core/api/KLHttpClient.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/store/CoreDataManager.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/ProcessMemory.h"
+#include "platform/foundation/net/ScriptedTransport.h"
+#include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/storage/NSPath.h"
@@ -411,6 +425,79 @@ void ChatReplyShown(benchmark::State& state) {
 }
 BENCHMARK(ChatReplyShown)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// ---- A long backlog ----
+
+constexpr const char* kBacklogPartner = "C7000";
+
+double threadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The reply that hands out the partner's unread messages: "第i条" and texts of one to six lines.
+std::string backlogReply(int count) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 1; i <= count; ++i) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "201607270%d%02d%02d", 8 + i / 3600 % 2, i / 60 % 60, i % 60);
+        list.push_back({{"message", "第" + std::to_string(i) + "条 " + lines(1 + i % 6, i)}, {"msg_type", 1}, {"timestamp", stamp}});
+    }
+    return nlohmann::json{{"code", 0}, {"message", ""}, {"msg_list", list}}.dump();
+}
+
+// The API answered by the scripted transport: nothing new unless a repetition says otherwise.
+platform::ScriptedTransport& backlogServer() {
+    static platform::ScriptedTransport& net = [] () -> platform::ScriptedTransport& {
+        ChatBenchEnvironment::shared();
+        auto& n = *platform::ScriptedTransport::shared();
+        n.install();
+        KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
+        n.on("POST", "*V3/Chat/receiveChatMsg*").reply(200, R"({"code":0,"message":"","msg_list":[]})").header("Content-Type", "text/html");
+        n.on("POST", "*V3/User/getUserSimpleInfo*").reply(200, R"({"code":1,"message":""})").header("Content-Type", "text/html");
+        return n;
+    }();
+    return net;
+}
+
+void ChatBacklogOpened(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    auto& net = backlogServer();
+    auto context = platform::makeImageContext(UIScreen::mainScreen()->bounds().size, true, 2);
+    const std::string reply = backlogReply(count);
+    const std::string newest = "第" + std::to_string(count) + "条 ";
+    double mainThread = 0;
+    std::size_t shown = 0;
+    bool newestShown = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        net.on("POST", "*V3/Chat/receiveChatMsg*").reply(200, reply).header("Content-Type", "text/html").times(1);
+        state.ResumeTiming();
+        const double before = threadMilliseconds();
+        auto chat = ChatHost::shared().push(kBacklogPartner);
+        platform::commitViewTree();
+        const bool arrived = runLoopUntil(
+            [&] { return !chat->messages().empty() && chat->messages().back()->content.rfind(newest, 0) == 0; }, 30);
+        platform::commitViewTree();
+        platform::Renderer::renderScreen(context);
+        mainThread += threadMilliseconds() - before;
+        state.PauseTiming();
+        newestShown = newestShown && arrived;
+        shown = chat->messages().size();
+        chat->stopPollingMessage();
+        chat.reset();
+        // The partner's rows go: the next repetition starts as this one did.
+        ChatHost::shared().pop();
+        CoreDataManager_Chat::deleteLocalMsgWithSessionKey(std::string("me_") + kBacklogPartner, nullptr, nullptr);
+        settleStore();
+        state.ResumeTiming();
+    }
+    if (!newestShown) state.SkipWithError("the newest message was not shown");
+    state.counters["MainThread_ms"] = benchmark::Counter(mainThread, benchmark::Counter::kAvgIterations);
+    state.counters["Shown"] = static_cast<double>(shown);
+}
+BENCHMARK(ChatBacklogOpened)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // ---- The store ----
 
 struct BigStore {
@@ -497,6 +584,11 @@ void SQLiteNextId(benchmark::State& state) {
 }
 BENCHMARK(SQLiteNextId)->Unit(benchmark::kMicrosecond);
 
+int chatBenchMain(int argc, char** argv) {
+    platform::keepFreedMemory();
+    return kelo::bench::defaultMain(argc, argv);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+KELO_BENCH_ENTRY(chatBenchMain);

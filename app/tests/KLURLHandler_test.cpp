@@ -52,6 +52,8 @@ void routerTestRegisterPano() {
 bool routerTestOnlyReads(const platform::ScriptedRequest& request) {
     if (request.method == "GET") return true;
     const std::string path = request.url.substr(0, request.url.find('?'));
+    // A chat's fetch as it opens: what it hands out is stored as it arrives.
+    if (path.ends_with("/V3/Chat/receiveChatMsg")) return true;
     return path.compare(path.rfind('/') + 1, 3, "get") == 0;
 }
 

@@ -48,6 +48,7 @@ NSIndexPath pagerRow(std::size_t row) { return NSIndexPath::indexPathForRowInSec
 ChatHistoryPager::ChatHistoryPager() : rowHeights_(ChatMessageCells::measure) {}
 
 void ChatHistoryPager::reset() {
+    ++generation_;
     messages_.clear();
     rowHeights_.clear();
     windowPreviousTime_.reset();
@@ -63,19 +64,28 @@ void ChatHistoryPager::readHistoryPage(const Screen& screen, const std::optional
                                                                                              true, createTime);
     std::weak_ptr<SPrivateChatViewController> weakScreen = screen;
     std::weak_ptr<ChatHistoryPager> weak = weakSelf<ChatHistoryPager>();
+    const std::uint64_t generation = generation_;
     readPageMarkingRead(
         request,
-        [weakScreen, weak, messageId](const std::vector<MessageInfoEntityRef>& page) {
+        [weakScreen, weak, messageId, generation](const std::vector<MessageInfoEntityRef>& page) {
             auto screen = weakScreen.lock();
             auto me = weak.lock();
             if (!screen || !me) return;
-            if (page.empty()) {
+            // An older page of a list that was replaced meanwhile belongs to no row shown now.
+            const bool firstPage = !messageId || *messageId == "0";
+            if (!firstPage && generation != me->generation_) {
+                me->loadingHistory_ = false;
                 screen->clearTableViewHeaderView();
                 return;
             }
-            if (auto session = screen->chatSession()) session->setPrecedMsgID(messageId);
-            if (!messageId || *messageId == "0") me->reset();
-            screen->reloadMessagesIsHistory(page, true);
+            if (page.empty()) {
+                screen->clearTableViewHeaderView();
+            } else {
+                if (auto session = screen->chatSession()) session->setPrecedMsgID(messageId);
+                if (!messageId || *messageId == "0") me->reset();
+                screen->reloadMessagesIsHistory(page, true);
+            }
+            // A chat with nothing stored yet asks at once too: its first message shows at opening.
             if (!screen->gotMessages()) screen->getChatMessagesLastMsgId(false, std::nullopt);
         },
         [weakScreen](const NSErrorPtr& error) {
@@ -85,34 +95,41 @@ void ChatHistoryPager::readHistoryPage(const Screen& screen, const std::optional
 }
 
 void ChatHistoryPager::readUnread(const Screen& screen) {
-    // Every unread row, 25 at a time (newest first per page), marked read in one save.
+    // Off the main thread: the newest unread rows read, every unread row marked read in one
+    // statement. The list takes them all when they fit the window, else only the newest page.
     const std::string key = screen->sessionStoreKey();
     auto found = std::make_shared<std::vector<MessageInfoEntityRef>>();
+    auto backlog = std::make_shared<bool>(false);
+    auto refusal = std::make_shared<NSErrorPtr>();
     std::weak_ptr<SPrivateChatViewController> weakScreen = screen;
-    CoreDataManager_Chat::sharedChatManager()->insertBatchObjects(
-        [key, found](const std::shared_ptr<NSManagedObjectContext>& context) {
-            for (;;) {
-                auto request = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(key, std::nullopt, false,
-                                                                                                         std::nullopt);
-                auto rows = context->executeFetchRequest(*request);
-                if (!rows || rows->empty()) break;
-                for (const auto& object : *rows) {
-                    object->setValue("unread", Value(0));
-                    if (auto row = std::dynamic_pointer_cast<MessageInfo>(object))
-                        found->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
-                }
-                if (rows->size() < CoreDataManager_Chat::kChatPageSize) break;
-            }
+    std::weak_ptr<ChatHistoryPager> weak = weakSelf<ChatHistoryPager>();
+    CoreDataManager_Chat::sharedChatManager()->insertBatchObjectsInBackground(
+        [key, found, backlog, refusal](const std::shared_ptr<NSManagedObjectContext>& context) {
+            auto unread = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(key, std::nullopt, false,
+                                                                                                    std::nullopt);
+            unread->setFetchLimit(kPagerWindow + 1);
+            auto rows = context->executeFetchRequest(*unread, refusal.get());
+            if (!rows) return;
+            *backlog = rows->size() > kPagerWindow;
+            const std::size_t shown = *backlog ? CoreDataManager_Chat::kChatPageSize : rows->size();
+            for (std::size_t i = 0; i < shown; ++i)
+                if (auto row = std::dynamic_pointer_cast<MessageInfo>((*rows)[i]))
+                    found->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
+            if (!context->executeBatchUpdate(*unread, ValueDictionary{{"unread", Value(false)}}, refusal.get())) found->clear();
         },
-        [weakScreen, found] {
+        [weakScreen, weak, found, backlog, refusal] {
+            if (*refusal) logPagerStoreError(*refusal);
             auto screen = weakScreen.lock();
-            if (!screen || found->empty()) return;
-            // Newest first, as a page comes.
-            std::stable_sort(found->begin(), found->end(), [](const MessageInfoEntityRef& a, const MessageInfoEntityRef& b) {
-                if (a->messageId != b->messageId) return a->messageId > b->messageId;
-                return NSString::doubleValue(a->createTime) > NSString::doubleValue(b->createTime);
-            });
-            screen->reloadMessagesIsHistory(*found, false);
+            auto me = weak.lock();
+            if (!screen || !me || found->empty()) return;
+            if (*backlog && !me->newerInStore_) {
+                // A long backlog: its newest page as a fresh list, the rest a pull away.
+                if (auto session = screen->chatSession()) session->setPrecedMsgID(std::nullopt);
+                me->reset();
+                screen->reloadMessagesIsHistory(*found, true);
+            } else {
+                screen->reloadMessagesIsHistory(*found, false);
+            }
             if (!screen->gotMessages()) screen->getChatMessagesLastMsgId(false, std::nullopt);
         },
         [](const NSErrorPtr& error) { logPagerStoreError(error); });

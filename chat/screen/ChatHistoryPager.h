@@ -5,8 +5,9 @@
 // - the first page and every history page (25 before the oldest shown message) go on top;
 //   beyond SPrivateChatViewController::kWindowMessages the newest rows go and wait in the
 //   store (hasNewerInStore);
-// - unread rows are read back every one, 25 at a time, marked read in one save and appended;
-//   while the newest rows are away they stay in the store for the way down;
+// - unread rows are all marked read in one save off the main thread and appended when they
+//   fit the window; a longer backlog shows its newest page as a fresh list (older ones by
+//   pulls). While the newest rows are away they stay in the store for the way down;
 // - scrolling within a screen of the window's end reads the next newer page, letting the
 //   oldest rows go while the rows on screen keep their place; a send or a resend first brings
 //   the newest page back (at once, on the main context).
@@ -18,6 +19,7 @@
 // page read; it removes the loading header through the screen when a history read ends.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +55,8 @@ public:
     // the list when it is the first page.
     void readHistoryPage(const Screen& screen, const std::optional<std::string>& messageId,
                          const std::optional<std::string>& createTime);
-    // Every unread row, appended oldest first in one change of the table.
+    // Every unread row marked read; appended oldest first in one change of the table when they
+    // fit the window, else their newest page in place of the list.
     void readUnread(const Screen& screen);
     // A pull beyond the top: the history page before the first row, once per first row.
     void pull(const Screen& screen);
@@ -103,4 +106,5 @@ private:
     bool loadingNewer_ = false;
     bool firstLoad_ = true;
     bool loadingHistory_ = false;
+    std::uint64_t generation_ = 0;  // moves on with every reset: older pages of the list before are dropped
 };

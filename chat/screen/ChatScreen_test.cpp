@@ -251,21 +251,96 @@ TEST_F(ChatScreenTest, PullOfThirtyPointsIsNoPull) {
 TEST_F(ChatScreenTest, PollAtThreeSecondsBringsFortyInOrder) {
     open();
     EXPECT_TRUE(chat->messages().empty());
-    EXPECT_TRUE(sent("V3/Chat/receiveChatMsg").empty());
+    // The opening asks once (nothing new), the poll three seconds later again.
+    ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), 1u);
     answer("V3/Chat/receiveChatMsg", fetched(40)).times(1);
     advance(2.9);
     ui.settle();
-    EXPECT_TRUE(sent("V3/Chat/receiveChatMsg").empty());
+    EXPECT_EQ(sent("V3/Chat/receiveChatMsg").size(), 1u);
     advance(0.1);
     ui.settle();
-    ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), 1u);
-    EXPECT_EQ(sent("V3/Chat/receiveChatMsg")[0].at("friend_cid"), "C900");
+    ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), 2u);
+    EXPECT_EQ(sent("V3/Chat/receiveChatMsg")[1].at("friend_cid"), "C900");
     // All forty, in order, stored and read.
     EXPECT_EQ(contents(), numbered("新", 1, 40));
     EXPECT_TRUE(chat->gotMessages());
     const auto rows = storedRows(kChatKey);
     ASSERT_EQ(rows.size(), 40u);
     for (const auto& row : rows) EXPECT_EQ(row->unread(), 0);
+}
+
+// A new chat (nothing stored with the partner) asks the server as it opens: a message waiting
+// there shows at the opening, not at the first poll.
+TEST_F(ChatScreenTest, ANewChatShowsItsFirstMessageAtItsOpening) {
+    answer("V3/Chat/receiveChatMsg", fetched(1)).times(1);
+    open();
+    EXPECT_EQ(contents(), numbered("新", 1, 1));
+    ASSERT_EQ(storedRows(kChatKey).size(), 1u);
+    EXPECT_EQ(storedRows(kChatKey)[0]->unread(), 0);
+}
+
+// The server hands a message out once, so a reply is stored whoever is there when it lands: a
+// chat closed while its fetch was out, and a chat opened again meanwhile whose own fetch
+// crosses the first one's. The open chat shows every message stored while it is open.
+TEST_F(ChatScreenTest, AFetchReplyIsStoredAndShownThoughItsChatClosedBeforeItLanded) {
+    struct Case {
+        const char* name;
+        bool openedAgainBeforeTheReply;
+    };
+    for (const Case& c : {Case{"closed, opened after the reply", false}, Case{"opened again, fetches crossing", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::size_t asked = sent("V3/Chat/receiveChatMsg").size();
+        auto& first = answer("V3/Chat/receiveChatMsg", fetched(2)).hold().times(1);
+        open();
+        ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), asked + 1);
+        std::weak_ptr<SPrivateChatViewController> firstChat = chat;
+        nav->popViewControllerAnimated(false);
+        chat.reset();
+        ui.settle();
+        ASSERT_TRUE(firstChat.expired());
+        if (c.openedAgainBeforeTheReply) {
+            // Its own fetch brings a newer message before the first one's reply lands.
+            answer("V3/Chat/receiveChatMsg", fetched(1, 3)).times(1);
+            open();
+            ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), asked + 2);
+            EXPECT_EQ(contents(), numbered("新", 3, 3));
+        }
+        first.release();
+        ui.settle();
+        auto rows = storedRows(kChatKey);
+        ASSERT_EQ(rows.size(), c.openedAgainBeforeTheReply ? 3u : 2u);
+        if (c.openedAgainBeforeTheReply) {
+            EXPECT_EQ(contents(), (std::vector<std::string>{"新3", "新1", "新2"}));
+            for (const auto& row : rows) EXPECT_EQ(row->unread(), 0);
+        } else {
+            for (const auto& row : rows) EXPECT_EQ(row->unread(), 1) << "kept unread for the next opening";
+            open();
+            EXPECT_EQ(contents(), numbered("新", 1, 2));
+        }
+        nav->popViewControllerAnimated(false);
+        chat.reset();
+        ui.settle();
+        CoreDataManager_Chat::deleteLocalMsgWithSessionKey(kChatKey, nullptr, nullptr);
+        ui.settle();
+    }
+}
+
+// A backlog longer than the list's window: every message stored and marked read, the newest
+// page shown first (at the bottom), the older ones a pull away, in order.
+TEST_F(ChatScreenTest, ALongBacklogShowsItsNewestPageFirst) {
+    storeReceived(3);  // read before: 消息1..3, ids 1..3
+    open();
+    EXPECT_EQ(contents(), numbered("消息", 1, 3));
+    answer("V3/Chat/receiveChatMsg", fetched(300)).times(1);
+    advance(3.0);
+    ui.settle();
+    EXPECT_EQ(contents(), numbered("新", 276, 300));
+    const auto rows = storedRows(kChatKey);
+    ASSERT_EQ(rows.size(), 303u);
+    EXPECT_EQ(rows.back()->messageId(), 303);
+    for (const auto& row : rows) EXPECT_EQ(row->unread(), 0);
+    pullAtTheTop();
+    EXPECT_EQ(contents(), numbered("新", 251, 300));
 }
 
 TEST_F(ChatScreenTest, PushedMessageFetchesAtOnceAndClearsTheRow) {
@@ -337,7 +412,7 @@ TEST_F(ChatScreenTest, AChatOpenedAgainKeepsPolling) {
     open();
     advance(3);
     ui.settle();
-    ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), 1u);
+    ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), 2u) << "the opening's and the first poll's";
     nav->popViewControllerAnimated(false);
     ui.settle();
     chat.reset();

@@ -12,6 +12,8 @@
 #include "chat/screen/ChatRecentRow.h"
 #include "chat/screen/KLChatForTripQuickSendView.h"
 #include "chat/screen/KLFateBallManager.h"
+#include "chat/session/ChatInbox.h"
+#include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/KLRecentChat.h"
 #include "core/model/RideEntity.h"
@@ -108,6 +110,8 @@ void SPrivateChatViewController::viewDidLoad() {
                         UIKeyboardWillHideNotification, nullptr);
     center->addObserver(self(), SEL("msgGetForPrivateResponse:", &SPrivateChatViewController::msgGetForPrivateResponse),
                         kDataMessageReceiveNotification, nullptr);
+    center->addObserver(self(), SEL("receivedMessagesStored:", &SPrivateChatViewController::receivedMessagesStored),
+                        kChatMessagesStoredNotification, nullptr);
     std::weak_ptr<SPrivateChatViewController> weak = self<SPrivateChatViewController>();
     leavingForeground_ = UIApplication_Leaving::observeLeavingForeground([weak] {
         if (auto me = weak.lock()) me->saveDraftLeavingForeground();
@@ -288,11 +292,17 @@ void SPrivateChatViewController::stopPollingMessage() {
 void SPrivateChatViewController::pollingMessage() {
     if (prohibitChat_) return;
     // A batch the store refused before goes in first, in order.
-    receiver_->writePending(me());
+    ChatInbox::shared()->writePending();
     getChatMessagesLastMsgId(false, std::nullopt);
 }
 
 void SPrivateChatViewController::msgGetForPrivateResponse(std::shared_ptr<NSNotification>) { pollingMessage(); }
+
+void SPrivateChatViewController::receivedMessagesStored(std::shared_ptr<NSNotification> notification) {
+    if (!notification || notification->userInfo()[kChatStoredKey].stringValue() != sessionStoreKey()) return;
+    getLocalMessagesCreateTimeIsHistory(std::nullopt, std::nullopt, false);
+    clearUnreadMsgs();
+}
 
 void SPrivateChatViewController::resumeDraft() { ChatRecentRow::restoreDraft(*this); }
 
@@ -328,7 +338,7 @@ bool SPrivateChatViewController::isLoadingHistory() const { return pager_->isLoa
 bool SPrivateChatViewController::gotMessages() const { return receiver_->gotMessages(); }
 const ChatRowHeights& SPrivateChatViewController::rowHeights() const { return pager_->rowHeights(); }
 bool SPrivateChatViewController::hasNewerInStore() const { return pager_->hasNewerInStore(); }
-std::size_t SPrivateChatViewController::pendingReceivedCount() const { return receiver_->pendingCount(); }
+std::size_t SPrivateChatViewController::pendingReceivedCount() const { return ChatInbox::shared()->pendingCount(sessionStoreKey()); }
 const std::string& SPrivateChatViewController::lastAcceptedText() const { return panels_->lastAcceptedText(); }
 
 // ---- The list ----
@@ -360,7 +370,7 @@ void SPrivateChatViewController::updateTableViewLastMsgIdIsHistory(const std::sh
 
 void SPrivateChatViewController::insertLocalMsgLastMsgIdIsHistory(const std::shared_ptr<ChatMessageEntityInfo>& reply,
                                                                    const std::optional<std::string>&, bool) {
-    receiver_->take(me(), reply);
+    if (reply && chatSession_) ChatInbox::shared()->receive(*chatSession_, reply->msg_list);
 }
 
 std::optional<std::string> SPrivateChatViewController::timestampAtRow(std::size_t row) const { return pager_->timestampAt(row); }

@@ -4,11 +4,12 @@
 // phone), the trip the chat is about (its id, "route" as the id type for a driver's route), the
 // partners' fate score and page, the viewer's own ride and the id of the order looked at.
 //
-// The store is the list's source of truth: fetched messages are stored unread first, then the
-// unread rows are read back (every one of them, 25 at a time, appended oldest first in one
-// reload) and marked read. A fetched batch the store refuses stays with the screen and is
-// written again, in order, at the next poll tick until it is stored or the screen goes; each
-// refusal logs "访问数据库错误" with the store's description. The user's own messages go into
+// The store is the list's source of truth: fetched messages are stored unread first (ChatInbox,
+// whoever fetched them), then, whenever the inbox has stored some of this chat's, the unread rows
+// are read back and marked read. A first page is read at opening and a fetch follows it (an
+// empty store too: a new chat's first message shows at its opening). A batch the store refuses
+// waits in the inbox and is written again, in order, at the next poll tick; each refusal logs
+// "访问数据库错误" with the store's description. The user's own messages go into
 // the list first (queued); their cells send and store them. History pages are bounded by the
 // oldest shown messageId.
 //
@@ -27,7 +28,7 @@
 //
 // The screen keeps its partner, its views and session, and answers its delegates; the work
 // behind them is its helpers': ChatHistoryPager (the list and its window over the store),
-// ChatMessageReceiver (fetched messages into the store), ChatMessageSender (the user's
+// ChatMessageReceiver (the fetches), ChatMessageSender (the user's
 // messages, resending), ChatInputPanels (input bar, keyboard, emoji panel), ChatMessageCells
 // (cells and heights), ChatMessageTaps (where taps lead) and ChatRecentRow (draft and last
 // message).
@@ -134,7 +135,7 @@ public:
     const ChatRowHeights& rowHeights() const;
     // The window let the newest messages go: they wait in the store below the list's end.
     bool hasNewerInStore() const;
-    // Fetched messages the store has not taken yet.
+    // Fetched messages of this chat the store has not taken yet.
     std::size_t pendingReceivedCount() const;
     const std::string& lastAcceptedText() const;
     // The key of this chat in the stores: the user's cid and otherCid joined by "_".
@@ -185,6 +186,8 @@ public:
     void setUpTableHeaderSpinnerView();
     void clearTableViewHeaderView();
     void msgGetForPrivateResponse(std::shared_ptr<NSNotification> notification);
+    // Received messages of this chat were stored (by whichever fetch): the unread rows are read.
+    void receivedMessagesStored(std::shared_ptr<NSNotification> notification);
     void startFriendRequest();
     void hideEmojiView(bool animated);
     void showEmojiView();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chat/store/CoreDataManager+Chat.h"
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/model/JSONModel.h"
 
@@ -25,6 +26,9 @@ public:
     // sent, the next id, the session's receiver as sender; "timestamp" in milliseconds, "0"
     // when it does not read) and saves the context at once. nullptr and the store's error
     // when the row cannot be made or saved; the unsaved row is then dropped.
+    // The message as the store takes it, received in the session's conversation.
+    CoreDataManager_Chat::ReceivedChatMessage receivedBy(const KLChatSession& session) const;
+
     std::shared_ptr<MessageInfo> getMessageInfoEntityWithContextSession(
         const std::shared_ptr<NSManagedObjectContext>& context, const KLChatSession& session,
         NSErrorPtr* error = nullptr) const;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/session/ChatBodies.h"
+#include "chat/session/ChatInbox.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/KLRecentChat.h"
@@ -56,7 +57,11 @@ void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Fai
         [keep, success](const HTTPRequestOperationPtr& operation, const std::shared_ptr<NSObject>& model,
                         const ErrorEntityPtr& status) {
             auto list = std::dynamic_pointer_cast<ChatMessageEntityInfo>(model);
-            if (status && status->code() == 0 && list && !list->msg_list.empty()) keep->resetPollingMessage();
+            if (status && status->code() == 0 && list && !list->msg_list.empty()) {
+                // Handed out once: stored before anyone looks at the reply.
+                ChatInbox::shared()->receive(*keep, list->msg_list);
+                keep->resetPollingMessage();
+            }
             if (success) success(operation, list, status);
         },
         [keep, failure](const HTTPRequestOperationPtr& operation, const NSErrorPtr& error) {

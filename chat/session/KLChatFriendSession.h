@@ -4,8 +4,8 @@
 // text). Set the sender (the current user), the receiver and the order first.
 //
 // Fetch ("V3/Chat/receiveChatMsg", "user_cid" and "friend_cid"): the server hands out the
-// other user's messages not handed out before; a code-0 reply that brings messages sets the
-// poll interval back to 3 s. Send ("V3/Chat/sendChatMsg"): the ride id is rideOrRouteId when
+// other user's messages not handed out before; a code-0 reply that brings messages gives them
+// to ChatInbox (the store) before the caller hears of it, and sets the poll interval back to 3 s. Send ("V3/Chat/sendChatMsg"): the ride id is rideOrRouteId when
 // set, else the attached order's id, else none.
 //
 // sendMessage, without the chat screen: the message is stored as sending before it leaves

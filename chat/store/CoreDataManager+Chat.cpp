@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "chat/store/MessageInfo.h"
 #include "chat/store/MessageInfoEntity.h"
@@ -76,6 +78,13 @@ void fillSentRow(const std::shared_ptr<NSManagedObject>& row, const MessageInfoE
     row->setValue("mediaInfo", message.mediaInfo);
     row->setValue("unread", false);
     row->setValue("sendStatus", message.sendStatus);
+}
+
+// Held by the writers that read a conversation's highest id and save the next ones outside
+// the store's queue order: the main thread's own send, and a received batch off the main thread.
+std::mutex& messageIdLock() {
+    static std::mutex lock;
+    return lock;
 }
 
 using RowDone = std::function<void(const std::shared_ptr<MessageInfo>& row, const NSErrorPtr& error)>;
@@ -174,11 +183,13 @@ std::shared_ptr<NSFetchRequest> fetchRequestBySessionKeyAfterMsgID(const std::st
     return request;
 }
 
-std::int64_t lastMessageIdBySessionKey(const std::string& key) {
+std::int64_t lastMessageIdBySessionKey(const std::string& key) { return lastMessageIdBySessionKey(key, sharedChatContext()); }
+
+std::int64_t lastMessageIdBySessionKey(const std::string& key, const std::shared_ptr<NSManagedObjectContext>& context) {
     auto request = fetchRequestBySessionKeyEntityName(key, kMessageInfoEntityName);
     request->setSortDescriptors({NSSortDescriptor::sortDescriptorWithKey("messageId", false)});
     request->setFetchLimit(1);
-    auto rows = sharedChatContext()->executeFetchRequest(*request);
+    auto rows = context->executeFetchRequest(*request);
     if (!rows || rows->empty()) return 0;
     return rows->front()->get<std::int64_t>("messageId");
 }
@@ -202,6 +213,8 @@ void insertMessageCreateTime(const std::shared_ptr<MessageInfoEntity>& message, 
 bool storeOutgoingMessage(const std::shared_ptr<MessageInfoEntity>& message, NSErrorPtr* error) {
     if (!message) return false;
     auto context = sharedChatContext();
+    // A received batch written meanwhile off the main thread would take the same id.
+    std::lock_guard lock(messageIdLock());
     NSErrorPtr failure;
     auto row = NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext(kMessageInfoEntityName, context,
                                                                                          &failure);
@@ -249,6 +262,53 @@ void finishOutgoingMessage(const std::shared_ptr<MessageInfoEntity>& message, co
 void removeOutgoingMessage(const std::shared_ptr<MessageInfoEntity>& message) {
     if (!message) return;
     sharedChatManager()->deleteObject(outgoingRowRequest(*message), nullptr, logChatStoreProblem);
+}
+
+ValueDictionary receivedRowValues(const ReceivedChatMessage& message, std::int64_t messageId) {
+    const bool body = message.msgType == KLChatMessageStylePlace || message.msgType == KLChatMessageStyleTripCard;
+    return ValueDictionary{{body ? "mediaInfo" : "content", Value(message.message)},
+                           {"createTime", Value(millisecondsFromServerTime(message.timestamp).value_or("0"))},
+                           {"senderId", Value(message.senderId)},
+                           {"senderGender", Value(message.senderGender)},
+                           {"messageId", Value(messageId)},
+                           {"msgKey", Value(message.msgKey)},
+                           {"messageShowType", Value(std::int64_t{1})},
+                           {"messageStyle", Value(message.msgType)},
+                           {"messageType", Value(std::int64_t{1})},
+                           {"isVisible", Value(true)},
+                           {"unread", Value(true)},
+                           {"sendStatus", Value(std::int64_t{KLChatSendStatusSent})}};
+}
+
+void fillReceivedRow(const std::shared_ptr<NSManagedObject>& row, const ReceivedChatMessage& message, std::int64_t messageId) {
+    for (const auto& [key, value] : receivedRowValues(message, messageId))
+        row->setValue(key, value);
+}
+
+void storeReceivedMessages(std::vector<ReceivedChatMessage> batch, std::function<void(const NSErrorPtr& error)> done) {
+    auto messages = std::make_shared<std::vector<ReceivedChatMessage>>(std::move(batch));
+    auto refusal = std::make_shared<NSErrorPtr>();
+    sharedChatManager()->insertBatchObjectsInBackground(
+        [messages, refusal](const std::shared_ptr<NSManagedObjectContext>& context) {
+            // The ids are read and taken in one step with the main thread's own writer.
+            std::lock_guard lock(messageIdLock());
+            // The next id of each conversation, read once per conversation of the batch.
+            std::map<std::string, std::int64_t> nextId;
+            std::vector<ValueDictionary> rows;
+            rows.reserve(messages->size());
+            for (const auto& message : *messages) {
+                auto [slot, fresh] = nextId.try_emplace(message.msgKey, 0);
+                if (fresh) slot->second = lastMessageIdBySessionKey(message.msgKey, context) + 1;
+                rows.push_back(receivedRowValues(message, slot->second++));
+            }
+            // Straight into the store in one transaction: no object per message.
+            NSErrorPtr error;
+            if (!context->executeBatchInsert(kMessageInfoEntityName, rows, &error)) *refusal = error;
+        },
+        [done, refusal] { if (done) done(*refusal); },
+        [done, refusal](const NSErrorPtr& error) {
+            if (done) done(*refusal ? *refusal : error);
+        });
 }
 
 void deleteLocalMsgWithSessionKey(const std::string& key, std::function<void()> success,

@@ -10,6 +10,8 @@
 //
 // The request builders and the id readers run at once on the calling (main) thread; the
 // writers are queued on the store's serial queue and end on the main thread in call order.
+// A writer that takes ids outside that order (storeOutgoingMessage, storeReceivedMessages)
+// reads and saves them under one lock.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/values/Value.h"
@@ -24,6 +27,7 @@
 class CoreDataManager;
 class MessageInfo;
 class MessageInfoEntity;
+class NSManagedObject;
 class NSFetchRequest;
 class NSManagedObjectContext;
 
@@ -86,12 +90,35 @@ void finishOutgoingMessage(const std::shared_ptr<MessageInfoEntity>& message, co
 // A send that must leave no trace (the chat is over, a transport failure of a send without
 // the chat screen): its stored row goes. Queued.
 void removeOutgoingMessage(const std::shared_ptr<MessageInfoEntity>& message);
+// A message the server handed out, with the conversation it belongs to: its key, the other
+// user (the sender) and the server's fields.
+struct ReceivedChatMessage {
+    std::string msgKey;
+    std::string senderId;
+    std::int64_t senderGender = 0;
+    std::string message;  // the text, or the body of a place or trip
+    std::int64_t msgType = 0;
+    std::string timestamp;  // "yyyyMMddHHmmss"
+};
+// The values of a received row: unread, visible, sent, the sender, "timestamp" in milliseconds
+// ("0" when it does not read), the body in mediaInfo for places and trips, else in content.
+ValueDictionary receivedRowValues(const ReceivedChatMessage& message, std::int64_t messageId);
+// Sets them on a row.
+void fillReceivedRow(const std::shared_ptr<NSManagedObject>& row, const ReceivedChatMessage& message, std::int64_t messageId);
+// Writes a batch of received messages, in order, in one transaction off the main thread (the
+// store's private-queue context): each conversation's highest messageId is read once and the
+// rows take the ids after it. All or nothing: done (main thread) hears nullptr once every row
+// is stored, or the store's error with none of them stored. Queued as every writer is.
+void storeReceivedMessages(std::vector<ReceivedChatMessage> batch, std::function<void(const NSErrorPtr& error)> done);
+
 // Deletes every row of the conversation; a missing handler is skipped.
 void deleteLocalMsgWithSessionKey(const std::string& key, std::function<void()> success,
                                   std::function<void(const NSErrorPtr& error)> failed);
 
 // The highest messageId of the conversation (unsaved inserts count), or 0.
 std::int64_t lastMessageIdBySessionKey(const std::string& key);
+// The same, read in the given context.
+std::int64_t lastMessageIdBySessionKey(const std::string& key, const std::shared_ptr<NSManagedObjectContext>& context);
 std::int64_t nextMessageIdBySessionKey(const std::string& key);
 
 // "%.0f" of a moment: whole milliseconds since 1970.

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/logging/Log.h"
+#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/Sandbox.h"
 #include "platform/services/managedstore/NSEntityDescription.h"
@@ -25,8 +26,9 @@ public:
 
 std::shared_ptr<SharedStore> sharedStore() { return platform::Singleton<SharedStore>::shared(); }
 
-std::shared_ptr<NSManagedObjectContext> makeContext(const std::string& fileName, const std::string& modelName) {
-    auto context = alloc<NSManagedObjectContext>(NSMainQueueConcurrencyType);
+std::shared_ptr<NSManagedObjectContext> makeContext(const std::string& fileName, const std::string& modelName,
+                                                    NSManagedObjectContextConcurrencyType type = NSMainQueueConcurrencyType) {
+    auto context = alloc<NSManagedObjectContext>(type);
     auto model = NSManagedObjectModel::modelNamed(modelName);
     if (!model) {
         platform::log::error("message store: no model named {}", modelName);
@@ -106,9 +108,44 @@ std::shared_ptr<CoreDataManager> CoreDataManager::initWithFileName(const std::st
 }
 
 void CoreDataManager::perform(ContextBlock work) {
-    dispatch_async(cdManagerQueue_, [context = context_, work = std::move(work)] {
-        context->performBlock([context, work] { work(context); });
+    schedule([context = context_, work = std::move(work)](const std::function<void()>& finished) {
+        work(context);
+        finished();
     });
+}
+
+void CoreDataManager::schedule(Step step) {
+    auto me = self<CoreDataManager>();
+    dispatch_async(cdManagerQueue_, [me, context = context_, step = std::move(step)] {
+        context->performBlock([me, step] {
+            me->steps_.push_back(step);
+            me->runSteps();
+        });
+    });
+}
+
+void CoreDataManager::runSteps() {
+    while (!stepRunning_ && !steps_.empty()) {
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        stepRunning_ = true;
+        // 0: running, 1: finished at once, 2: to finish later.
+        auto state = std::make_shared<int>(0);
+        auto me = self<CoreDataManager>();
+        step([me, state] {
+            if (*state == 0) {
+                *state = 1;
+                return;
+            }
+            me->stepRunning_ = false;
+            me->runSteps();
+        });
+        if (*state == 0) {
+            *state = 2;
+            return;
+        }
+        stepRunning_ = false;
+    }
 }
 
 void CoreDataManager::insertObject(ObjectBlock fill, const std::string& entityName, SuccessBlock success,
@@ -160,6 +197,32 @@ void CoreDataManager::insertBatchObjects(ContextBlock batch, SuccessBlock succes
     perform([=](const std::shared_ptr<NSManagedObjectContext>& context) {
         if (batch) batch(context);
         save(*context, success, failed);
+    });
+}
+
+void CoreDataManager::insertBatchObjectsInBackground(ContextBlock batch, SuccessBlock success, FailureBlock failed) {
+    if (!writer_) writer_ = makeContext(fileName_, modelName_, NSPrivateQueueConcurrencyType);
+    schedule([writer = writer_, batch = std::move(batch), success = std::move(success),
+              failed = std::move(failed)](const std::function<void()>& finished) {
+        writer->performBlock([writer, batch, success, failed, finished] {
+            if (batch) batch(writer);
+            NSErrorPtr error;
+            const bool saved = writer->save(&error);
+            if (!saved) {
+                platform::log::error("message store: save failed: {}", error ? error->description() : std::string());
+                writer->rollback();
+            }
+            // Nothing of the batch is kept in the writer.
+            writer->reset();
+            dispatch_async(dispatch_get_main_queue(), [saved, error, success, failed, finished] {
+                if (saved) {
+                    if (success) success();
+                } else if (failed) {
+                    failed(error);
+                }
+                finished();
+            });
+        });
     });
 }
 

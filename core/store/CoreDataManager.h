@@ -8,11 +8,17 @@
 // the next operation starts. A fetch that fails calls the failure block and nothing else
 // happens; otherwise the changes are made and saved, and the save's outcome picks the block.
 //
+// A batch written off the main thread (insertBatchObjectsInBackground) keeps that order: it
+// starts once the operations before it have ended, runs in the store's private-queue context
+// (a connection of its own, made on first use), and the next operation starts after its
+// outcome block.
+//
 // A damaged store file is moved aside as "<file>.corrupt" and a fresh store takes its place
 // before anything reads it (the platform's store road does it). A store that still cannot be
 // opened (a change of model that cannot be inferred, a folder that cannot be written) is
 // logged; the context then has no store and every operation ends in its failure block.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +65,9 @@ public:
     void retriveObject(std::shared_ptr<NSFetchRequest> request, ResultsBlock success, FailureBlock failed);
     // Lets the block insert or change what it likes in the context, saves.
     void insertBatchObjects(ContextBlock batch, SuccessBlock success, FailureBlock failed);
+    // As insertBatchObjects, in the private-queue context, off the main thread: the block
+    // must not touch main-thread state. The outcome blocks run on the main thread.
+    void insertBatchObjectsInBackground(ContextBlock batch, SuccessBlock success, FailureBlock failed);
     // Fetches and deletes the results, inserts one new object of the entity (when the model
     // has it) and fills it, then saves: a replace in one save.
     void updateObjectWithDelete(std::shared_ptr<NSFetchRequest> request, ObjectBlock fill,
@@ -69,11 +78,22 @@ public:
     const dispatch_queue_t& cdManagerQueue() const { return cdManagerQueue_; }
 
 private:
+    // One operation on the main thread; it calls `finished` when it is done (at once, or later
+    // from the main thread).
+    using Step = std::function<void(const std::function<void()>& finished)>;
     // Queues work for the context; it runs on the main thread in call order.
     void perform(ContextBlock work);
+    // Queues a step; steps start on the main thread in call order, each once the one before
+    // has finished.
+    void schedule(Step step);
+    void runSteps();
+
+    std::deque<Step> steps_;  // main thread
+    bool stepRunning_ = false;
 
     std::string fileName_;
     std::string modelName_;
     dispatch_queue_t cdManagerQueue_;
     std::shared_ptr<NSManagedObjectContext> context_;
+    std::shared_ptr<NSManagedObjectContext> writer_;  // the private-queue context, made on first use
 };

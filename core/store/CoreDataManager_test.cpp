@@ -126,6 +126,34 @@ TEST_F(CoreDataManagerTest, CallsFromAnotherQueueKeepTheirOrder) {
     EXPECT_EQ(drain(), (Log{"fill bg", "ok insert", "read [bg]"}));
 }
 
+// A batch written in the private-queue context keeps the call order: it sees what the
+// operations before it saved, the ones after it see its rows, its outcome comes between
+// theirs; a batch whose save fails leaves nothing behind.
+TEST_F(CoreDataManagerTest, ABackgroundBatchKeepsTheCallOrder) {
+    auto m = manager();
+    auto seen = std::make_shared<std::vector<std::string>>();
+    auto batch = [seen](std::int64_t id, const std::string& text, bool complete) {
+        return [seen, id, text, complete](const std::shared_ptr<NSManagedObjectContext>& context) {
+            EXPECT_EQ(context->concurrencyType(), NSPrivateQueueConcurrencyType);
+            EXPECT_FALSE(NSThread::isMainThread());
+            auto rows = context->executeFetchRequest(*request());
+            seen->push_back(text + " saw " + std::to_string(rows ? rows->size() : 0));
+            auto row = NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext("Note", context);
+            row->setValue("messageId", id);
+            row->setValue("text", text);
+            if (!complete) row->setValue("msgKey", Value());  // required: the save fails
+        };
+    };
+    m->insertObject(fill(1, "a"), "Note", success("insert a"), failure("insert a"));
+    m->insertBatchObjectsInBackground(batch(2, "b", true), success("batch b"), failure("batch b"));
+    m->retriveObject(request(), texts("read"), failure("read"));
+    m->insertBatchObjectsInBackground(batch(3, "c", false), success("batch c"), failure("batch c"));
+    m->retriveObject(request(), texts("read again"), failure("read again"));
+    kelotest::ExpectProblem refused("msgKey is a required value");
+    EXPECT_EQ(drain(), (Log{"fill a", "ok insert a", "ok batch b", "read [a,b]", "failed batch c", "read again [a,b]"}));
+    EXPECT_EQ(*seen, (std::vector<std::string>{"b saw 1", "c saw 2"}));
+}
+
 TEST_F(CoreDataManagerTest, FetchesThatMatchNothingStillSucceed) {
     auto m = manager();
     m->deleteObject(request("messageId = %@", {Value(99)}), success("delete"), failure("delete"));

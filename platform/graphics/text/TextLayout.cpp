@@ -227,14 +227,16 @@ void findClusters(Paragraph& p, const PangoLogAttr* log, int count) {
 }
 
 // The direction of the first strongly directional character, as Pango picks a paragraph's.
-PangoDirection firstStrongDirection(const std::string& utf8, std::size_t bytes) {
-    for (const char* at = utf8.c_str(); at < utf8.c_str() + bytes; at = g_utf8_next_char(at)) {
+PangoDirection firstStrongDirection(const char* text, std::size_t bytes) {
+    for (const char* at = text; at < text + bytes; at = g_utf8_next_char(at)) {
         const UCharDirection type = u_charDirection(static_cast<UChar32>(g_utf8_get_char(at)));
         if (type == U_LEFT_TO_RIGHT) return PANGO_DIRECTION_LTR;
         if (type == U_RIGHT_TO_LEFT || type == U_RIGHT_TO_LEFT_ARABIC) return PANGO_DIRECTION_RTL;
     }
     return PANGO_DIRECTION_NEUTRAL;
 }
+
+PangoDirection firstStrongDirection(const std::string& utf8, std::size_t bytes) { return firstStrongDirection(utf8.c_str(), bytes); }
 
 std::vector<Paragraph> splitParagraphs(const std::u16string& text) {
     std::vector<Paragraph> out;
@@ -450,7 +452,9 @@ private:
             const CGFloat available = std::max<CGFloat>(0, rightEdge(s, width_) - padding_ - minIndent);
             if (singleLine) {
                 if (p.mode != NSLineBreakByClipping) {
-                    pango_layout_set_width(layout, toPango(available - (s.firstLineHeadIndent() - minIndent)));
+                    const int room = toPango(available - (s.firstLineHeadIndent() - minIndent));
+                    if (p.mode == NSLineBreakByTruncatingTail) p.laidBytes = layOverflowingStart(layout, p.utf8, 0, attrs, room);
+                    pango_layout_set_width(layout, room);
                     pango_layout_set_ellipsize(layout, ellipsizeFor(p.mode));
                 }
             } else {
@@ -505,6 +509,32 @@ private:
             if (lines > shown && lines - shown > 2) return;
             bytes *= 4;
         }
+    }
+
+    // Pango ellipsizes a line in time that grows with the square of its length (it measures
+    // what is left again for every grapheme it takes away). What a line cut at its end shows
+    // depends only on the start that fits: the layout (unwrapped, not yet ellipsized) gets a
+    // start of utf8[from...] that grows until it is wider than the room, or the whole rest.
+    // Returns where the text laid ends.
+    static std::size_t layOverflowingStart(PangoLayout* layout, const std::string& utf8, std::size_t from,
+                                           PangoAttrList* attrs, int room) {
+        // Past the room by more than any one grapheme, so the cut itself is never shown.
+        const int enough = room + toPango(64);
+        const PangoDirection direction = firstStrongDirection(utf8.c_str() + from, utf8.size() - from);
+        for (std::size_t bytes = 1024; from + bytes < utf8.size(); bytes *= 4) {
+            std::size_t cut = from + bytes;
+            while (cut > from && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+            // A start without the text's first strong character would take another direction.
+            if (firstStrongDirection(utf8.c_str() + from, cut - from) != direction) break;
+            pango_layout_set_text(layout, utf8.c_str() + from, static_cast<int>(cut - from));
+            pango_layout_set_attributes(layout, attrs);
+            PangoRectangle logical{};
+            pango_layout_get_extents(layout, nullptr, &logical);
+            if (logical.width > enough) return cut;
+        }
+        pango_layout_set_text(layout, utf8.c_str() + from, static_cast<int>(utf8.size() - from));
+        pango_layout_set_attributes(layout, attrs);
+        return utf8.size();
     }
 
     // The last line of a paragraph that could be shown, even were it the first paragraph:
@@ -620,12 +650,17 @@ private:
         PangoLayout* tail = pango_layout_new(context_);
         impl_->tails.push_back(tail);
         pango_layout_set_font_description(tail, pango_layout_get_font_description(p.layout));
-        pango_layout_set_text(tail, p.utf8.c_str() + fromByte, static_cast<int>(p.utf8.size() - fromByte));
         PangoAttrList* attrs = paragraphAttributes(*impl_->text, p, fromByte);
-        pango_layout_set_attributes(tail, attrs);
-        pango_attr_list_unref(attrs);
         const int available = pango_layout_get_width(p.layout);
-        if (available >= 0) pango_layout_set_width(tail, std::max(0, available - toPango(last.pangoX)));
+        const int room = std::max(0, available - toPango(last.pangoX));
+        if (available >= 0 && mode == NSLineBreakByTruncatingTail) {
+            layOverflowingStart(tail, p.utf8, fromByte, attrs, room);
+        } else {
+            pango_layout_set_text(tail, p.utf8.c_str() + fromByte, static_cast<int>(p.utf8.size() - fromByte));
+            pango_layout_set_attributes(tail, attrs);
+        }
+        pango_attr_list_unref(attrs);
+        if (available >= 0) pango_layout_set_width(tail, room);
         pango_layout_set_ellipsize(tail, ellipsizeFor(mode));
         pango_layout_line_unref(last.line);
         last.owner = tail;

@@ -219,6 +219,46 @@ TEST_F(TextLayoutTest, ALongParagraphCutAfterAFewLinesWrapsAsAWhole) {
     }
 }
 
+// A line cut at its tail shows what fits of its start however long the rest is: a paragraph
+// of 60,000 units ends its last line as one of a few hundred that begins alike, on one
+// ellipsized line and on the last of three wrapped ones (hit testing before the ellipsis
+// included), and stands for the whole paragraph.
+TEST_F(TextLayoutTest, ATailCutShowsTheSameStartHoweverLongTheRest) {
+    auto repeat = [](const std::string& piece, int times) {
+        std::string s;
+        for (int i = 0; i < times; ++i) s += piece;
+        return s;
+    };
+    const std::vector<std::string> pieces = {"abcdefghijklmnopqrstuvwxyz", "carpool to the west station ",
+                                             "可洛拼车ab\U0001F600e\u0301 "};
+    for (const std::string& piece : pieces) {
+        const std::size_t pieceUnits = platform::utf16(piece).size();
+        const std::string shortText = repeat(piece, static_cast<int>(400 / pieceUnits));
+        const std::string longText = repeat(piece, static_cast<int>(60000 / pieceUnits));
+        for (NSUInteger lines : {NSUInteger{1}, NSUInteger{3}}) {
+            SCOPED_TRACE(testing::Message() << piece << " lines " << lines);
+            TextLayoutOptions o;
+            o.lineBreakMode = NSLineBreakByTruncatingTail;
+            o.maximumNumberOfLines = lines;
+            o.singleLineTruncatingParagraphs = lines == 1;
+            const TextLayoutRef a = lay(shortText, 300, 15, o);
+            const TextLayoutRef b = lay(longText, 300, 15, o);
+            ASSERT_EQ(a->lines().size(), lines);
+            ASSERT_EQ(b->lines().size(), lines);
+            const auto& x = a->lines().back();
+            const auto& y = b->lines().back();
+            EXPECT_EQ(x.range.location, y.range.location);
+            EXPECT_EQ(NSMaxRange(y.range), platform::utf16(longText).size());
+            EXPECT_DOUBLE_EQ(x.used.size.width, y.used.size.width);
+            EXPECT_LE(y.used.size.width, 300);
+            for (CGFloat at : {10.0, 150.0, 250.0}) {
+                const CGPoint p = CGPointMake(at, y.baseline);
+                EXPECT_EQ(a->characterIndexAtPoint(p), b->characterIndexAtPoint(p)) << at;
+            }
+        }
+    }
+}
+
 TEST_F(TextLayoutTest, HeightLimitKeepsWholeLinesAndAtLeastOne) {
     const std::string text = "可洛拼车可洛拼车可洛拼车";  // three lines at 60 pt
     TextLayoutOptions o;

@@ -43,7 +43,9 @@ struct PreparedFetch {
 
 }  // namespace
 
-NSManagedObjectContext::NSManagedObjectContext(NSManagedObjectContextConcurrencyType type) : type_(type) {}
+NSManagedObjectContext::NSManagedObjectContext(NSManagedObjectContextConcurrencyType type) : type_(type) {
+    if (type_ == NSPrivateQueueConcurrencyType) queue_ = dispatch_queue_create("NSManagedObjectContext", DISPATCH_QUEUE_SERIAL);
+}
 
 NSManagedObjectContext::~NSManagedObjectContext() = default;
 
@@ -54,13 +56,17 @@ void NSManagedObjectContext::setPersistentStoreCoordinator(std::shared_ptr<NSPer
 void NSManagedObjectContext::performBlock(std::function<void()> block) {
     if (!block) return;
     // The context stays alive until its work has run.
-    dispatch_async(dispatch_get_main_queue(), [self = self<NSManagedObjectContext>(), block = std::move(block)] {
+    dispatch_async(queue_ ? queue_ : dispatch_get_main_queue(), [self = self<NSManagedObjectContext>(), block = std::move(block)] {
         block();
     });
 }
 
 void NSManagedObjectContext::performBlockAndWait(const std::function<void()>& block) {
     if (!block) return;
+    if (queue_) {
+        dispatch_sync(queue_, block);
+        return;
+    }
     if (platform::isMainSystemThread()) {
         block();
         return;
@@ -159,7 +165,7 @@ std::optional<std::vector<std::shared_ptr<NSManagedObject>>> NSManagedObjectCont
     auto fetch = prepare(coordinator_, request, error);
     if (!fetch) return std::nullopt;
     SQLStore& store = *coordinator_->sqlStore();
-    if (!store.claim(error)) return std::nullopt;
+    if (!store.claim(queue_ != nullptr, error)) return std::nullopt;
 
     const bool pending = request.includesPendingChanges();
     // Changed and deleted objects are judged by what the context holds, not by their rows.
@@ -228,6 +234,84 @@ std::optional<std::size_t> NSManagedObjectContext::countForFetchRequest(const NS
     auto results = executeFetchRequest(request, error);
     if (!results) return std::nullopt;
     return results->size();
+}
+
+// ---- Batches past the context ------------------------------------------------------------------
+
+namespace {
+
+// The attribute values of a dictionary by index, coerced; nullopt (and the error) for an unknown
+// key or a value that does not fit. Without defaults, only the keys given.
+std::optional<std::vector<std::pair<int, Value>>> attributeValues(const NSEntityDescription& entity, const ValueDictionary& values,
+                                                                  NSErrorPtr* error) {
+    std::vector<std::pair<int, Value>> out;
+    for (const auto& [key, value] : values) {
+        const int i = entity.indexOfAttribute(key);
+        if (i < 0) {
+            failWith(error, ManagedStoreInvalidFetchError, entity.name() + " has no attribute " + key);
+            return std::nullopt;
+        }
+        auto coerced = entity.attributes()[static_cast<std::size_t>(i)]->coerced(value);
+        if (!coerced) {
+            failWith(error, ManagedStoreInvalidFetchError, "the value " + value.description() + " does not fit " + entity.name() + "." + key);
+            return std::nullopt;
+        }
+        out.emplace_back(i, std::move(*coerced));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::size_t> NSManagedObjectContext::executeBatchInsert(const std::string& entityName,
+                                                                      const std::vector<ValueDictionary>& objects, NSErrorPtr* error) {
+    if (!coordinator_ || !coordinator_->sqlStore()) {
+        failWith(error, ManagedStoreNoStoreError, "the context has no store");
+        return std::nullopt;
+    }
+    auto entity = coordinator_->managedObjectModel()->entityNamed(entityName);
+    if (!entity) {
+        failWith(error, ManagedStoreUnknownEntityError, "no such entity: " + entityName);
+        return std::nullopt;
+    }
+    const auto& attributes = entity->attributes();
+    std::vector<Value> defaults;
+    for (const auto& attribute : attributes) defaults.push_back(attribute->defaultValue());
+    std::vector<std::vector<Value>> rows;
+    rows.reserve(objects.size());
+    for (const auto& object : objects) {
+        auto values = attributeValues(*entity, object, error);
+        if (!values) return std::nullopt;
+        std::vector<Value> row = defaults;
+        for (auto& [i, value] : *values) row[static_cast<std::size_t>(i)] = std::move(value);
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            if (attributes[i]->isOptional() || !row[i].isNil()) continue;
+            failWith(error, NSValidationMissingMandatoryPropertyError, attributes[i]->name() + " is a required value.");
+            return std::nullopt;
+        }
+        rows.push_back(std::move(row));
+    }
+    SQLStore& store = *coordinator_->sqlStore();
+    if (!store.claim(queue_ != nullptr, error)) return std::nullopt;
+    if (!store.insertRows(*entity, rows, error)) return std::nullopt;
+    return rows.size();
+}
+
+std::optional<std::size_t> NSManagedObjectContext::executeBatchUpdate(const NSFetchRequest& request,
+                                                                      const ValueDictionary& propertiesToUpdate, NSErrorPtr* error) {
+    auto fetch = prepare(coordinator_, request, error);
+    if (!fetch) return std::nullopt;
+    auto values = attributeValues(*fetch->entity, propertiesToUpdate, error);
+    if (!values) return std::nullopt;
+    for (const auto& [i, value] : *values) {
+        const auto& attribute = fetch->entity->attributes()[static_cast<std::size_t>(i)];
+        if (attribute->isOptional() || !value.isNil()) continue;
+        failWith(error, NSValidationMissingMandatoryPropertyError, attribute->name() + " is a required value.");
+        return std::nullopt;
+    }
+    SQLStore& store = *coordinator_->sqlStore();
+    if (!store.claim(queue_ != nullptr, error)) return std::nullopt;
+    return store.updateRows(fetch->store, *values, error);
 }
 
 // ---- Changes ---------------------------------------------------------------------------------
@@ -299,7 +383,7 @@ bool NSManagedObjectContext::save(NSErrorPtr* error) {
     }
     if (!coordinator_ || !coordinator_->sqlStore()) return failWith(error, ManagedStoreNoStoreError, "the context has no store");
     SQLStore& store = *coordinator_->sqlStore();
-    if (!store.claim(error)) return false;
+    if (!store.claim(queue_ != nullptr, error)) return false;
 
     // A required attribute without a value stops the whole save, as validation does.
     auto validate = [&](const NSManagedObject& object) {

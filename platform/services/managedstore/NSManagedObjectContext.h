@@ -3,9 +3,11 @@
 // the context's own unsaved changes (inserted and changed objects that match, not deleted
 // ones); save writes every change in one SQLite transaction.
 //
-// Contexts work on the main queue: performBlock runs the block there later, in call order;
-// performBlockAndWait runs it there now. A private-queue context is served the same way
-// (the store has one connection, owned by the main thread).
+// A main-queue (or confinement) context works on the main queue: performBlock runs the block
+// there later, in call order; performBlockAndWait runs it there now. A private-queue context
+// has a serial queue of its own (a worker thread in the app) and works there the same way;
+// give it a coordinator of its own (its own connection to the store file), which then follows
+// the context's queue from thread to thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/Value.h"
 
+class DispatchQueue;
 class NSEntityDescription;
 class NSFetchRequest;
 class NSManagedObject;
@@ -49,6 +53,20 @@ public:
                                                                                      NSErrorPtr* error = nullptr);
     std::optional<std::size_t> countForFetchRequest(const NSFetchRequest& request, NSErrorPtr* error = nullptr);
 
+    // Straight to the store, past the context (as a batch insert or update request goes), each
+    // in one transaction: no objects are made, and objects the context holds take the store's
+    // values at their next fetch unless they have changes of their own. How many rows, or
+    // nullopt and the error, with nothing done, for an unknown entity or key, a value that does
+    // not fit, a required value missing, no store, or a store that refuses.
+    //
+    // One row per dictionary: attribute values by name, the others take their defaults.
+    std::optional<std::size_t> executeBatchInsert(const std::string& entityName, const std::vector<ValueDictionary>& objects,
+                                                  NSErrorPtr* error = nullptr);
+    // The values set on every stored row the request's predicate matches (its sort, limit and
+    // the context's unsaved changes play no part).
+    std::optional<std::size_t> executeBatchUpdate(const NSFetchRequest& request, const ValueDictionary& propertiesToUpdate,
+                                                  NSErrorPtr* error = nullptr);
+
     // Inserts an object made without a context (objectWithEntity with none).
     void insertObject(const std::shared_ptr<NSManagedObject>& object);
     // Marks the object deleted (an object inserted and not saved just leaves the context).
@@ -74,6 +92,7 @@ private:
     void pruneRegistered();
 
     NSManagedObjectContextConcurrencyType type_;
+    std::shared_ptr<DispatchQueue> queue_;  // a private-queue context's own
     std::shared_ptr<NSPersistentStoreCoordinator> coordinator_;
     std::vector<std::shared_ptr<NSManagedObject>> inserted_;
     std::vector<std::shared_ptr<NSManagedObject>> updated_;

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/values/NSData.h"
+#include "platform/foundation/runloop/BackgroundExecutor.h"
+#include "platform/foundation/runloop/NSThread.h"
+#include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/text/NSPredicate.h"
 #include "platform/services/managedstore/NSEntityDescription.h"
@@ -418,6 +422,81 @@ TEST_F(ManagedStoreTest, PerformBlockRunsLaterOnTheMainQueueInCallOrder) {
     EXPECT_EQ(order, (std::vector<int>{0}));
     runUntilIdle();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// Batches go straight to the store, each in one transaction: rows with their defaults, and
+// values set on every matching row, which objects already read then follow. A bad row or value
+// leaves the store as it was.
+TEST_F(ManagedStoreTest, BatchInsertsAndUpdatesGoStraightToTheStore) {
+    std::vector<ValueDictionary> rows;
+    for (std::int64_t id = 1; id <= 3; ++id)
+        rows.push_back(ValueDictionary{{"msgKey", Value(std::string("b"))}, {"messageId", Value(id)},
+                                       {"createTime", Value(std::to_string(1453795200000 + id))}, {"unread", Value(true)}});
+    EXPECT_EQ(context->executeBatchInsert("MessageInfo", rows), std::optional<std::size_t>(3));
+    auto read = context->executeFetchRequest(*page("b"));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 3u);
+    EXPECT_EQ((*read)[0]->get<std::int64_t>("isVisible"), 1) << "a default";
+    EXPECT_TRUE(std::dynamic_pointer_cast<TestMessageInfo>((*read)[0])) << "the entity's class";
+
+    auto unread = NSFetchRequest::fetchRequestWithEntityName("MessageInfo");
+    unread->setPredicateWithFormat("msgKey = %@ and messageId >= 2", std::string("b"));
+    EXPECT_EQ(context->executeBatchUpdate(*unread, ValueDictionary{{"unread", Value(false)}}), std::optional<std::size_t>(2));
+    auto again = context->executeFetchRequest(*page("b"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)[0], (*read)[0]) << "the same object, following the store";
+    EXPECT_EQ((*again)[0]->get<std::int64_t>("unread"), 0);
+    EXPECT_EQ((*again)[2]->get<std::int64_t>("unread"), 1);
+
+    struct Bad {
+        const char* name;
+        ValueDictionary row;
+    };
+    for (const Bad& bad : {Bad{"an unknown key", ValueDictionary{{"msgKey", Value(std::string("b"))}, {"nope", Value(1)}}},
+                           Bad{"a value that does not fit", ValueDictionary{{"msgKey", Value(std::string("b"))},
+                                                                           {"messageId", Value(ValueArray{Value(1)})}}}}) {
+        SCOPED_TRACE(bad.name);
+        kelotest::ExpectProblem refused("NSManagedObjectContext:");
+        auto withBad = rows;
+        withBad.push_back(bad.row);
+        NSErrorPtr error;
+        EXPECT_FALSE(context->executeBatchInsert("MessageInfo", withBad, &error));
+        EXPECT_TRUE(error);
+        EXPECT_FALSE(context->executeBatchUpdate(*unread, bad.row, &error));
+    }
+    EXPECT_EQ(ids(*page("b")), (std::vector<std::int64_t>{3, 2, 1}));
+}
+
+// A private-queue context with a coordinator of its own works on its queue, off the main
+// thread (workers in the app), its connection following the queue from thread to thread; what
+// it saves is there for the main context.
+TEST_F(ManagedStoreTest, APrivateQueueContextWorksOffTheMainThreadOnItsOwnConnection) {
+    auto coordinator = std::make_shared<NSPersistentStoreCoordinator>(messageModel());
+    ASSERT_TRUE(coordinator->addPersistentStoreWithType(NSSQLiteStoreType, "", storePath(), kLightweight));
+    auto writer = std::make_shared<NSManagedObjectContext>(NSPrivateQueueConcurrencyType);
+    writer->setPersistentStoreCoordinator(coordinator);
+    platform::VirtualClock::setBackgroundExecution(platform::BackgroundExecution::Threads);
+    int onMain = 0;
+    int saved = 0;
+    for (std::int64_t id = 1; id <= 3; ++id) {
+        writer->performBlockAndWait([&] {
+            onMain += NSThread::isMainThread() ? 1 : 0;
+            auto row = NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext("MessageInfo", writer);
+            ASSERT_TRUE(row);
+            row->setValue("msgKey", std::string("w"));
+            row->setValue("messageId", id);
+            row->setValue("createTime", std::to_string(1453795200000 + id));
+            NSErrorPtr error;
+            saved += writer->save(&error) ? 1 : 0;
+        });
+    }
+    std::atomic<bool> later{false};
+    writer->performBlock([&] { later = !NSThread::isMainThread(); });
+    EXPECT_TRUE(runUntil([&] { return later.load(); }, 10));
+    EXPECT_EQ(onMain, 0);
+    EXPECT_EQ(saved, 3);
+    EXPECT_EQ(ids(*page("w")), (std::vector<std::int64_t>{3, 2, 1}));
+    EXPECT_TRUE(problems.empty());
 }
 
 TEST(NSManagedObjectModel, ModelsAreFoundByTheirResourceName) {

@@ -163,9 +163,9 @@ std::unique_ptr<SQLStore> SQLStore::open(const NSManagedObjectModel& model, cons
     return store;
 }
 
-bool SQLStore::claim(NSErrorPtr* error) {
+bool SQLStore::claim(bool forQueue, NSErrorPtr* error) {
     if (owner_ == std::this_thread::get_id()) return true;
-    if (!NSThread::isMainThread()) {
+    if (!forQueue && !NSThread::isMainThread()) {
         if (error)
             *error = NSError::errorWithDomain(ManagedStoreErrorDomain, ManagedStoreNoStoreError,
                                               "The store is in use on another thread");
@@ -270,6 +270,57 @@ bool SQLStore::save(const std::vector<StoreWrite>& deletes, std::vector<StoreWri
         return false;
     }
     return true;
+}
+
+bool SQLStore::insertRows(const NSEntityDescription& entity, const std::vector<std::vector<Value>>& rows, NSErrorPtr* error) {
+    NSErrorPtr e;
+    SQLiteDatabase& db = *db_;
+    auto refused = [&] {
+        logProblem("NSManagedObjectContext: saving failed: " + describeStoreError(e));
+        if (error) *error = cocoaError(NSPersistentStoreSaveError, "The store cannot be written: " + describeStoreError(e), e);
+        return false;
+    };
+    if (rows.empty()) return true;
+    if (entity.attributes().empty()) {
+        e = cocoaError(NSPersistentStoreSaveError, "An entity without attributes takes no rows");
+        return refused();
+    }
+    std::string marks;
+    for (std::size_t i = 0; i < entity.attributes().size(); ++i) marks += i ? ", ?" : "?";
+    const std::string sql = "INSERT INTO " + quotedSQLName(entity.name()) + " (" + columnsOf(entity) + ") VALUES (" + marks + ")";
+    if (!db.exec("BEGIN IMMEDIATE", &e)) return refused();
+    SQLiteStatement* statement = statements_->prepared(sql, &e);
+    bool ok = statement != nullptr;
+    for (const auto& row : rows) {
+        if (!ok) break;
+        auto bound = StatementCache::bound(statement, row, &e);
+        ok = bound && bound->step(&e) == SQLiteStep::Done;
+    }
+    if (ok) ok = db.exec("COMMIT", &e);
+    if (!ok) {
+        db.exec("ROLLBACK");
+        return refused();
+    }
+    return true;
+}
+
+std::optional<std::size_t> SQLStore::updateRows(const StoreFetch& fetch, const std::vector<std::pair<int, Value>>& values,
+                                                NSErrorPtr* error) {
+    if (values.empty()) return std::size_t{0};
+    std::vector<Value> parameters;
+    std::string sql = "UPDATE " + quotedSQLName(fetch.entity->name()) + " SET ";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        sql += (i ? ", " : "") + quotedSQLName(fetch.entity->attributes()[static_cast<std::size_t>(values[i].first)]->name()) + " = ?";
+        parameters.push_back(values[i].second);
+    }
+    sql += whereClause(fetch, parameters);
+    NSErrorPtr e;
+    if (!statements_->run(sql, parameters, &e)) {
+        logProblem("NSManagedObjectContext: saving failed: " + describeStoreError(e));
+        if (error) *error = cocoaError(NSPersistentStoreSaveError, "The store cannot be written: " + describeStoreError(e), e);
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(db_->changes());
 }
 
 }  // namespace platform::managedstore

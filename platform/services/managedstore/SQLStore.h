@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/base/NSError.h"
@@ -56,14 +57,22 @@ public:
                                           NSErrorPtr* error);
     ~SQLStore();
 
-    // Takes the connection over when the main thread uses a store added on another one.
-    bool claim(NSErrorPtr* error);
+    // Takes the connection over when the main thread uses a store added on another one, or
+    // (forQueue) when the serial queue of a private context moved to another thread.
+    bool claim(bool forQueue, NSErrorPtr* error);
 
     std::optional<std::vector<FetchedRow>> fetch(const StoreFetch& fetch, NSErrorPtr* error);
     std::optional<std::size_t> count(const StoreFetch& fetch, NSErrorPtr* error);
     // Deletes, inserts (setting their row ids) and updates in one transaction.
     bool save(const std::vector<StoreWrite>& deletes, std::vector<StoreWrite>& inserts,
               const std::vector<StoreWrite>& updates, NSErrorPtr* error);
+
+    // Inserts the rows (values by attribute index) in one transaction, one statement for all.
+    bool insertRows(const NSEntityDescription& entity, const std::vector<std::vector<Value>>& rows, NSErrorPtr* error);
+    // Sets the attributes (by index) on every row the fetch's filter matches, in one statement;
+    // how many rows changed.
+    std::optional<std::size_t> updateRows(const StoreFetch& fetch, const std::vector<std::pair<int, Value>>& values,
+                                          NSErrorPtr* error);
 
 private:
     SQLStore() = default;

@@ -1,0 +1,41 @@
+#pragma once
+// Messages the server handed out ("V3/Chat/receiveChatMsg"), on their way into the chat store.
+// The server marks a message handed out as it hands it, so a message not stored here is gone:
+// every fetch gives its messages to the inbox before anyone else sees the reply, whoever asked
+// and whether or not a chat screen is still there.
+//
+// Messages are written in arrival order; a batch the store refuses stays here (logged as
+// "访问数据库错误" with the store's description) and is written again, before the newer ones,
+// at the next receive or writePending, until the store takes it. Each conversation that got
+// rows posts kChatMessagesStoredNotification (userInfo kChatStoredKey: its key) on the main
+// thread, after the write; an open chat of that conversation reads them then.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chat/store/CoreDataManager+Chat.h"
+#include "platform/foundation/base/NSObject.h"
+
+class ChatMessageEntity;
+class KLChatSession;
+
+inline constexpr const char* kChatMessagesStoredNotification = "chat_messages_stored";
+inline constexpr const char* kChatStoredKey = "msgKey";
+
+class ChatInbox : public NSObject {
+public:
+    static std::shared_ptr<ChatInbox> shared();
+
+    // The messages of a reply of the session's conversation, into the store after any that wait.
+    void receive(const KLChatSession& session, const std::vector<std::shared_ptr<ChatMessageEntity>>& messages);
+    // Writes what waits, in order (nothing while a write is under way: it goes on by itself).
+    void writePending();
+    // Messages of the conversation the store has not taken yet.
+    std::size_t pendingCount(const std::string& key) const;
+
+private:
+    std::vector<CoreDataManager_Chat::ReceivedChatMessage> pending_;
+    bool writing_ = false;
+};
