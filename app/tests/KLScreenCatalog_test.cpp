@@ -210,7 +210,9 @@ TEST_F(ScreenCatalogTest, ShownWithABoundWaitsWhileASpinnerTurns) {
     ui.settle();
     auto done = ui.command("app.shown", {"30"});
     EXPECT_EQ(reason(done).find("spinner"), std::string::npos) << reason(done);
-    if (!done.pending) EXPECT_EQ(done.output.rfind("shown ", 0), 0u) << done.output;
+    if (!done.pending) {
+        EXPECT_EQ(done.output.rfind("shown ", 0), 0u) << done.output;
+    }
     EXPECT_EQ(shown()["spinners"], 0);
 }
 
