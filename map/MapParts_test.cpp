@@ -253,7 +253,9 @@ TEST_F(MapPartsObjectTest, ThePersonCalloutsHoldTheirThreeLines) {
             const CGRect f = line->frame();
             EXPECT_GE(f.size.height, std::ceil(line->sizeThatFits(CGSizeMake(f.size.width, 1000)).height));
             EXPECT_TRUE(CGRectContainsRect(panel, f));
-            if (i > 0) EXPECT_LE(CGRectGetMaxY(callout.lines[i - 1]->frame()), f.origin.y);
+            if (i > 0) {
+                EXPECT_LE(CGRectGetMaxY(callout.lines[i - 1]->frame()), f.origin.y);
+            }
         }
     }
 }

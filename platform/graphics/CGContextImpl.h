@@ -1,5 +1,6 @@
 #pragma once
-// The state behind a CGContext (private to this layer's sources).
+// The state behind a CGContext, and what the sources that make up CGContext share (private to
+// this layer's sources).
 
 #include <cairo.h>
 
@@ -41,6 +42,30 @@ struct Region {
 };
 
 enum class PathAfter { Keep, Clear };
+
+// How a blend mode is drawn: by Cairo bounded by the shape, by Cairo over the whole clip, or
+// pixel by pixel.
+enum class BlendKind { Bounded, Unbounded, Software };
+
+struct Blend {
+    cairo_operator_t op;
+    BlendKind kind;
+};
+
+Blend blendFor(CGBlendMode mode);
+
+// A context that draws: there, and with an invertible CTM.
+inline bool usable(const CGContextRef& c);
+
+// A path object aliasing a local one (no ownership), for the CGPath... builders.
+inline CGMutablePathRef borrow(CGPath& p) { return CGMutablePathRef(CGMutablePathRef(), &p); }
+
+// A path in Cairo's own form, replayed into each context a drawing call paints on.
+using PathHolder = std::shared_ptr<cairo_path_t>;
+// `path` made on the context's Cairo context; the context's current path stays as it was.
+PathHolder pathOf(const CGContextRef& c, const CGPath& path);
+void replay(cairo_t* cr, const PathHolder& p);
+CGMutablePathRef rectPath(const CGRect& rect);
 
 }  // namespace platform::detail
 
@@ -111,3 +136,5 @@ private:
     void composite(cairo_surface_t* src, const platform::RGBA* colour, double sx, double sy, cairo_surface_t* mask,
                    double mx, double my, const Region& work);
 };
+
+inline bool platform::detail::usable(const CGContextRef& c) { return c && !c->impl().degenerate; }

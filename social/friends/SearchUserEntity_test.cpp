@@ -41,7 +41,9 @@ TEST_F(SearchUserRecords, TheListNeedsItsList) {
         ASSERT_EQ(list != nullptr, c.maps);
         if (!list) continue;
         ASSERT_EQ(list->list.size(), c.users);
-        if (c.users == 2) EXPECT_EQ(list->list[1]->carplate, "京B1");
+        if (c.users == 2) {
+            EXPECT_EQ(list->list[1]->carplate, "京B1");
+        }
     }
 }
 

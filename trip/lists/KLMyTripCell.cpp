@@ -95,7 +95,23 @@ std::string tripCellAddress(const std::shared_ptr<MapPointEntity>& point, bool w
 void KLMyTripCell::buildLayout(bool withCarInfo) {
     auto content = contentView();
     content->setBackgroundColor(UIColor::whiteColor());
+    const UIViewRef avatar = buildAvatar(content);
+    const UIViewRef name = buildNameLine(content, avatar);
+    buildStatusTitle(content, name);
+    buildTimeAndPrice(content, avatar, name);
+    const auto endWidth = buildAddresses(content);
+    if (withCarInfo) {
+        buildCarLine(content);
+    } else {
+        // The order-again button and its count: only this layout has them.
+        endPointWidthConstraint = endWidth;
+        buildOrderAgainButton(content, name);
+    }
+    awakeFromNib();
+}
 
+// The avatar, its voice-note mark and its unread count.
+UIViewRef KLMyTripCell::buildAvatar(const UIViewRef& content) {
     auto avatar = tripCellImage(content);
     avatar->setContentMode(UIViewContentModeScaleAspectFill);
     avatarImageView = avatar;
@@ -126,7 +142,11 @@ void KLMyTripCell::buildLayout(bool withCarInfo) {
         m.centerY().equalTo(cb::attr(avatar).top()).offset(2);
         m.size().equalTo(CGSizeMake(16, 16));
     });
+    return avatar;
+}
 
+// The other party's name, gender, certification badge, friend mark and review stars.
+UIViewRef KLMyTripCell::buildNameLine(const UIViewRef& content, const UIViewRef& avatar) {
     auto name = tripCellLabel(content, 15, KLPalette::textMain());
     nameLabel = name;
     cb::make(name, [&](cb::Maker& m) {
@@ -179,7 +199,11 @@ void KLMyTripCell::buildLayout(bool withCarInfo) {
         m.centerY().equalTo(name);
         m.size().equalTo(CGSizeMake(64, 12));
     });
+    return name;
+}
 
+// The status title at the right of the name line, and the intercity mark before it.
+void KLMyTripCell::buildStatusTitle(const UIViewRef& content, const UIViewRef& name) {
     auto state = tripCellLabel(content, 14, tripCellStateGrey());
     state->setTextAlignment(NSTextAlignmentRight);
     tripStateLabel = state;
@@ -198,7 +222,9 @@ void KLMyTripCell::buildLayout(bool withCarInfo) {
         m.centerY().equalTo(name);
         m.size().equalTo(CGSizeMake(30, 16));
     });
+}
 
+void KLMyTripCell::buildTimeAndPrice(const UIViewRef& content, const UIViewRef& avatar, const UIViewRef& name) {
     auto time = tripCellLabel(content, 12, KLPalette::textSecondary());
     timeLabel = time;
     cb::ConstraintRef timeLeading;
@@ -216,7 +242,10 @@ void KLMyTripCell::buildLayout(bool withCarInfo) {
         m.centerY().equalTo(time);
         m.height().equalTo(20);
     });
+}
 
+// The start and end addresses; answers the end's width, which the order-again layout narrows.
+std::shared_ptr<NSLayoutConstraint> KLMyTripCell::buildAddresses(const UIViewRef& content) {
     auto startIcon = tripCellImage(content, "f5_icon_start");
     auto start = tripCellLabel(content, 14, KLPalette::textMain());
     startPoint = start;
@@ -246,61 +275,61 @@ void KLMyTripCell::buildLayout(bool withCarInfo) {
         m.top().equalTo(84);
         m.height().equalTo(18);
     });
+    return tripCellHandle(endWidth);
+}
 
-    if (withCarInfo) {
-        auto holder = alloc<UIView>();
-        holder->initWithFrame(CGRectZero);
-        holder->setBackgroundColor(UIColor::whiteColor());
-        content->addSubview(holder);
-        carInfoView = holder;
-        cb::make(holder, [&](cb::Maker& m) {
-            m.left().right().equalToSuperview();
-            m.top().equalTo(106);
-            m.height().equalTo(20);
-        });
-        auto car = tripCellLabel(holder, 12, KLPalette::textSecondary());
-        carInfoLabel = car;
-        cb::make(car, [&](cb::Maker& m) {
-            m.left().equalTo(15);
-            m.right().equalTo(-15);
-            m.top().bottom().equalToSuperview();
-        });
-    } else {
-        // The order-again button and its count: only this layout has them.
-        endPointWidthConstraint = tripCellHandle(endWidth);
-        auto button = UIButton::buttonWithType(UIButtonTypeCustom);
-        button->setTitle("再接一单", UIControlStateNormal);
-        button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
-        button->titleLabel()->setFont(UIFont::systemFontOfSize(12));
-        button->setAccessibilityLabel("再接一单");
-        button->setHidden(true);
-        button->addTarget(self<NSObject>(), SEL("goMutli", &KLMyTripCell::goMutli), UIControlEventTouchUpInside);
-        content->addSubview(button);
-        multiButton = button;
-        cb::make(button, [&](cb::Maker& m) {
-            m.right().equalTo(-15);
-            m.centerY().equalTo(name);
-            m.size().equalTo(CGSizeMake(64, 24));
-        });
-        auto count = tripCellLabel(content, 10, UIColor::whiteColor());
-        count->setBackgroundColor(tripCellBadgeRed());
-        count->setTextAlignment(NSTextAlignmentCenter);
-        count->setHidden(true);
-        count->layer()->setBorderWidth(1);
-        count->layer()->setBorderColor(UIColor::whiteColor()->CGColor());
-        count->setClipsToBounds(true);
-        oneMoreOrderNumLabel = count;
-        cb::ConstraintRef width, height;
-        cb::make(count, [&](cb::Maker& m) {
-            m.centerX().equalTo(cb::attr(button).right()).offset(-2);
-            m.centerY().equalTo(cb::attr(button).top()).offset(2);
-            width = m.width().equalTo(16);
-            height = m.height().equalTo(16);
-        });
-        badgeWidth_ = tripCellHandle(width);
-        badgeHeight_ = tripCellHandle(height);
-    }
-    awakeFromNib();
+void KLMyTripCell::buildCarLine(const UIViewRef& content) {
+    auto holder = alloc<UIView>();
+    holder->initWithFrame(CGRectZero);
+    holder->setBackgroundColor(UIColor::whiteColor());
+    content->addSubview(holder);
+    carInfoView = holder;
+    cb::make(holder, [&](cb::Maker& m) {
+        m.left().right().equalToSuperview();
+        m.top().equalTo(106);
+        m.height().equalTo(20);
+    });
+    auto car = tripCellLabel(holder, 12, KLPalette::textSecondary());
+    carInfoLabel = car;
+    cb::make(car, [&](cb::Maker& m) {
+        m.left().equalTo(15);
+        m.right().equalTo(-15);
+        m.top().bottom().equalToSuperview();
+    });
+}
+
+void KLMyTripCell::buildOrderAgainButton(const UIViewRef& content, const UIViewRef& name) {
+    auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+    button->setTitle("再接一单", UIControlStateNormal);
+    button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+    button->titleLabel()->setFont(UIFont::systemFontOfSize(12));
+    button->setAccessibilityLabel("再接一单");
+    button->setHidden(true);
+    button->addTarget(self<NSObject>(), SEL("goMutli", &KLMyTripCell::goMutli), UIControlEventTouchUpInside);
+    content->addSubview(button);
+    multiButton = button;
+    cb::make(button, [&](cb::Maker& m) {
+        m.right().equalTo(-15);
+        m.centerY().equalTo(name);
+        m.size().equalTo(CGSizeMake(64, 24));
+    });
+    auto count = tripCellLabel(content, 10, UIColor::whiteColor());
+    count->setBackgroundColor(tripCellBadgeRed());
+    count->setTextAlignment(NSTextAlignmentCenter);
+    count->setHidden(true);
+    count->layer()->setBorderWidth(1);
+    count->layer()->setBorderColor(UIColor::whiteColor()->CGColor());
+    count->setClipsToBounds(true);
+    oneMoreOrderNumLabel = count;
+    cb::ConstraintRef width, height;
+    cb::make(count, [&](cb::Maker& m) {
+        m.centerX().equalTo(cb::attr(button).right()).offset(-2);
+        m.centerY().equalTo(cb::attr(button).top()).offset(2);
+        width = m.width().equalTo(16);
+        height = m.height().equalTo(16);
+    });
+    badgeWidth_ = tripCellHandle(width);
+    badgeHeight_ = tripCellHandle(height);
 }
 
 void KLMyTripCell::awakeFromNib() {

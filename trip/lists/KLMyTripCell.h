@@ -70,6 +70,15 @@ public:
     void buildLayout(bool withCarInfo);
 
 private:
+    // buildLayout's steps, top to bottom; each adds its views to `content` in drawing order.
+    UIViewRef buildAvatar(const UIViewRef& content);
+    UIViewRef buildNameLine(const UIViewRef& content, const UIViewRef& avatar);
+    void buildStatusTitle(const UIViewRef& content, const UIViewRef& name);
+    void buildTimeAndPrice(const UIViewRef& content, const UIViewRef& avatar, const UIViewRef& name);
+    std::shared_ptr<NSLayoutConstraint> buildAddresses(const UIViewRef& content);
+    void buildCarLine(const UIViewRef& content);
+    void buildOrderAgainButton(const UIViewRef& content, const UIViewRef& name);
+
     std::shared_ptr<NSLayoutConstraint> badgeWidth_, badgeHeight_;
     std::shared_ptr<RideItemInfoEntity> rideItemInfoEntity_;
     long roleType_ = 0;

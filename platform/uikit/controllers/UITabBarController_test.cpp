@@ -159,7 +159,9 @@ TEST_F(TabBarTest, ABadgeStaysWholeInsideItsTab) {
         EXPECT_GE(width, std::max<CGFloat>(18, std::ceil(NSAttributedString(value, font).size().width) + 10) - 1);
         EXPECT_LE((right + 1) / scale, button->bounds().size.width - platform::kTabBarBadgeMargin + 0.5);
         // Where there is room it keeps to the image's top right.
-        if (index == 1) EXPECT_NEAR(left / scale, (button->bounds().size.width + 26) / 2 - 6, 1);
+        if (index == 1) {
+            EXPECT_NEAR(left / scale, (button->bounds().size.width + 26) / 2 - 6, 1);
+        }
     }
 }
 
