@@ -1,6 +1,7 @@
 #include "shell/links/KLLinks.h"
 
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/logging/Log.h"
 #include "platform/uikit/controllers/UIViewController.h"
 #include "shell/links/KLOrderEntry.h"
 
@@ -15,6 +16,19 @@ struct LinkHolder : NSObject {
 KLLinkTable& KLLinks::table() {
     // Tests reset the singletons, and the boot hooks install the owners' sides again.
     return platform::Singleton<LinkHolder>::shared()->table;
+}
+
+void KLLinkSlot::warnUninstalled() const {
+    if (warned_.exchange(true)) return;
+    platform::log::warn("link {} called but no owner installed it: it answers nothing", name_);
+}
+
+std::vector<std::string> KLLinks::uninstalled() {
+    std::vector<std::string> names;
+    for (const KLLinkSlot* slot : table().slots) {
+        if (!slot->installed()) names.emplace_back(slot->name());
+    }
+    return names;
 }
 
 std::shared_ptr<KLOrderEntry> KLLinks::orderEntry() { return table().orderEntry(); }

@@ -14,7 +14,6 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripDoubles_test.h"
 #include "trip/detail/KLDriverOrderController.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/detail/KLToPassengerOrderController.h"
@@ -42,10 +41,6 @@ bool driverOrderLogged(const std::string& event) {
 
 class DriverOrderTest : public triptest::TripTest {
 protected:
-    void SetUp() override {
-        TripTest::SetUp();
-        triptest::registerTripDoubles();
-    }
     // Ride 8812 of another passenger, as this driver opens it (role 2).
     std::shared_ptr<KLDriverOrderController> open(const Json& changes) {
         Json c = changes;

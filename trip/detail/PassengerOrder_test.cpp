@@ -25,7 +25,6 @@
 #include "shell/links/KLLinks.h"
 #include "shell/routing/KLWebViewController.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripDoubles_test.h"
 #include "trip/detail/KLPassengerOrderController.h"
 #include "trip/riding/KLCancelTripViewController.h"
 #include "trip/riding/KLOrderRouteController.h"
@@ -54,10 +53,6 @@ const Json kPassengerOrderTips = {{"min", 3}, {"max", 30}, {"incrby", 1}, {"reco
 
 class PassengerOrderTest : public triptest::TripTest {
 protected:
-    void SetUp() override {
-        TripTest::SetUp();
-        triptest::registerTripDoubles();
-    }
     // The order screen of ride 8812 opened through the entry as the passenger.
     std::shared_ptr<KLPassengerOrderController> open(const Json& r, const Json& more = Json::object()) {
         answer("BookingDriver/getRideOrderDetail", detail(r, more));

@@ -16,7 +16,6 @@
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "shell/links/KLLinks.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripDoubles_test.h"
 #include "trip/finished/KLDriverFinishedMainController.h"
 #include "trip/finished/KLPassengerFinishedMainController.h"
 #include "ui/KLAlertManager.h"
@@ -96,7 +95,6 @@ class FinishedPagesTest : public triptest::TripTest {
 protected:
     void SetUp() override {
         TripTest::SetUp();
-        triptest::registerTripDoubles();
         ratings.install();
         platform::resetSystemOpenedURLs();
         KLNotifyView::hide();
