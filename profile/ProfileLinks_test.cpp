@@ -1,11 +1,12 @@
-// The profile's side of the links: a user's profile page, one's own home page and the commute
-// address editor, made as the features that open them ask.
+// The profile's side of the links: a user's profile page, one's own home page, the commute
+// address editor and the customer service, made as the features that open them ask.
 
 #include <gtest/gtest.h>
 
 #include "profile/me/KLAddressController.h"
 #include "profile/pages/KLPersonalHomePageController.h"
 #include "profile/pages/KLUserProfileCheckController.h"
+#include "profile/service/KLServerChooseViewController.h"
 #include "shell/links/KLLinks.h"
 #include "tests/support/PlatformTest.h"
 
@@ -39,13 +40,15 @@ TEST_F(ProfileLinksTest, TheProfilePageTakesWhatTheOpenerSays) {
     }
 }
 
-TEST_F(ProfileLinksTest, TheOwnHomePageAndTheAddressEditorWithItsDelegate) {
+TEST_F(ProfileLinksTest, TheOwnHomePageTheAddressEditorAndTheCustomerService) {
     EXPECT_TRUE(std::dynamic_pointer_cast<KLPersonalHomePageController>(KLLinks::personalHomePage()));
 
     auto delegate = alloc<SavedAddresses>();
     auto editor = std::dynamic_pointer_cast<KLAddressController>(KLLinks::commuteAddressEditor(delegate));
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->delegate(), delegate);
+
+    EXPECT_TRUE(std::dynamic_pointer_cast<KLServerChooseViewController>(KLLinks::customerService()));
 }
 
 }  // namespace

@@ -52,6 +52,9 @@ UIViewControllerRef KLLinks::commuteAddressEditor(const std::shared_ptr<KLAddres
 }
 UIViewControllerRef KLLinks::payPage(const KLPayPageLink& link) { return table().payPage(link); }
 UIViewControllerRef KLLinks::ratingScreen(const KLRatingLink& link) { return table().ratingScreen(link); }
+UIViewControllerRef KLLinks::costBreakdown(const KLCostBreakdownLink& link) { return table().costBreakdown(link); }
+UIViewControllerRef KLLinks::complaintForm(const KLComplaintLink& link) { return table().complaintForm(link); }
+UIViewControllerRef KLLinks::customerService() { return table().customerService(); }
 UIViewControllerRef KLLinks::messageEditor(const KLMessageEditorLink& link) { return table().messageEditor(link); }
 UIViewRef KLLinks::rideReview(double width, const Json& review) { return table().rideReview(width, review); }
 std::optional<std::string> KLLinks::chatPeer(const UIViewControllerRef& screen) { return table().chatPeer(screen); }

@@ -119,6 +119,20 @@ struct KLRatingLink {
     std::shared_ptr<NSObject>* listener = nullptr;
 };
 
+// The cost breakdown of an order, in the viewer's role (1 passenger, 2 driver).
+struct KLCostBreakdownLink {
+    std::string rideId;
+    long role = 0;
+    bool multiRide = false;  // a ride shared by several orders, priced by its own rules
+};
+
+// The complaint form about a ride, in the complainer's role; `filed` when one was sent before.
+struct KLComplaintLink {
+    std::int64_t rideId = 0;
+    long role = 0;
+    bool filed = false;
+};
+
 // One slot of the table: its name, whether its owner installed it, and the warning a call
 // nobody answers leaves (once per slot, so a missing owner shows without flooding the log).
 class KLLinkSlot {
@@ -178,6 +192,10 @@ public:
     static UIViewControllerRef commuteAddressEditor(const std::shared_ptr<KLAddressControllerDelegate>& delegate);
     static UIViewControllerRef payPage(const KLPayPageLink& link);
     static UIViewControllerRef ratingScreen(const KLRatingLink& link);
+    static UIViewControllerRef costBreakdown(const KLCostBreakdownLink& link);
+    static UIViewControllerRef complaintForm(const KLComplaintLink& link);
+    // The customer service's list of questions.
+    static UIViewControllerRef customerService();
     // The editor of a route's text and voice message (see KLMessageEditorLink.h).
     static UIViewControllerRef messageEditor(const KLMessageEditorLink& link);
     // One review of a ride as the order pages show it (stars, service tags, text), `width` wide.
@@ -220,6 +238,9 @@ struct KLLinkTable {
     KLLink<UIViewControllerRef(const std::shared_ptr<KLAddressControllerDelegate>&)> commuteAddressEditor{slots, "commuteAddressEditor"};
     KLLink<UIViewControllerRef(const KLPayPageLink&)> payPage{slots, "payPage"};
     KLLink<UIViewControllerRef(const KLRatingLink&)> ratingScreen{slots, "ratingScreen"};
+    KLLink<UIViewControllerRef(const KLCostBreakdownLink&)> costBreakdown{slots, "costBreakdown"};
+    KLLink<UIViewControllerRef(const KLComplaintLink&)> complaintForm{slots, "complaintForm"};
+    KLLink<UIViewControllerRef()> customerService{slots, "customerService"};
     KLLink<UIViewControllerRef(const KLMessageEditorLink&)> messageEditor{slots, "messageEditor"};
     KLLink<UIViewRef(double, const Json&)> rideReview{slots, "rideReview"};
     KLLink<std::optional<std::string>(const UIViewControllerRef&)> chatPeer{slots, "chatPeer"};
