@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/api/HttpClient.h"
 #include "platform/foundation/logging/Log.h"
+#include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/controllers/StoryboardCatalog.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -201,8 +203,11 @@ TEST_F(ScreenCatalogTest, ShownWithABoundWaitsWhileASpinnerTurns) {
     EXPECT_TRUE(waiting.pending) << waiting.output;
     UIView_Loading::hideLoading(page);
     ui.settle();
+    // A request or picture an earlier test of this program left on its way also counts as loading.
+    ASSERT_TRUE(kelotest::waitUntil(
+        [] { return HttpClient::apiRequestsInFlight() == 0 && WebImageManager::downloadsUnderWay() == 0; }));
     auto done = ui.command("app.shown", {"30"});
-    EXPECT_FALSE(done.pending);
+    EXPECT_FALSE(done.pending) << done.output;
     EXPECT_EQ(done.output.rfind("shown ", 0), 0u) << done.output;
 }
 
