@@ -178,6 +178,15 @@ TEST_F(DriverOrderTest, WatchingAnswersByReply) {
         {"refused", [] { refuse("addWatchedPassenger", 215, "用户不存在"); }, "用户不存在", false, false},
         {"no network", [] { net().on("POST", "*addWatchedPassenger*").fail(-1009); }, "*", false, false},
     };
+    // The followed passengers' list is social's scene; a plain page stands in where it is absent.
+    auto& driverBoard = platform::registerStoryboard("BookDriver");
+    if (!driverBoard.findScene("KLMyAttention")) {
+        driverBoard.scene("KLMyAttention", [] {
+            auto list = alloc<KLBaseController>();
+            list->setTitle("我的关注");
+            return list;
+        });
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         net().reset();
