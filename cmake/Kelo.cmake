@@ -114,15 +114,17 @@ function(kelo_dir_tests)
   kelo_test_bound(${K_NAME} 900)
 endfunction()
 
-# kelo_app_library(NAME folder USES folder...)
-# An app folder's library (kelo_<folder>): the folder's sources, and exactly the folders it may
-# use ("platform" is the platform libraries). This list is the folder's whole reach: the layer
-# test (tests/layers) reads it from here and checks every include against it. The folder's
-# *_test.cpp files build into <folder>_tests, which links this library and what it uses, nothing
-# else. Classes, storyboards and boot hooks register themselves from static initialisers, so
-# each app library is taken whole wherever it is linked.
+# kelo_app_library(NAME folder [BASE] USES folder...)
+# An app folder's library (kelo_<folder>): the folder's sources, and the folders it uses
+# directly ("platform" is the platform libraries). A folder includes only its own files, the
+# folders it lists, and the base folders (BASE: the layers every feature stands on) that its
+# list reaches; what it reaches through another feature is not its own. The layer test
+# (tests/layers) and tools/includegraph read this table from here and check every include
+# against it. The folder's *_test.cpp files build into <folder>_tests, which links this library
+# and what its uses link, nothing else. Classes, storyboards and boot hooks register themselves
+# from static initialisers, so each app library is taken whole wherever it is linked.
 function(kelo_app_library)
-  cmake_parse_arguments(K "" "NAME" "USES" ${ARGN})
+  cmake_parse_arguments(K "BASE" "NAME" "USES" ${ARGN})
   set(libs)
   foreach(use IN LISTS K_USES)
     if(use STREQUAL "platform")

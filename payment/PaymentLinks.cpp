@@ -1,7 +1,9 @@
-// The payment page of an order, which the trip's pay bar opens.
+// The payment page of an order, which the trip's pay bar opens, and the cost breakdown of a
+// finished one.
 
 #include <utility>
 
+#include "payment/bills/KLOrderCostBreakdownController.h"
 #include "payment/pay/KLPayChooseViewController.h"
 #include "platform/foundation/base/Hooks.h"
 #include "shell/links/KLLinks.h"
@@ -20,7 +22,8 @@ private:
 };
 
 [[maybe_unused]] const bool kPaymentLinksInstalled = platform::registerBootHook("PaymentLinks", 0, [] {
-    KLLinks::table().payPage.install([](const KLPayPageLink& link) -> UIViewControllerRef {
+    auto& links = KLLinks::table();
+    links.payPage.install([](const KLPayPageLink& link) -> UIViewControllerRef {
         auto relay = alloc<PaidRelay>(link.paid);
         auto page = alloc<KLPayChooseViewController>();
         page->init();
@@ -28,6 +31,14 @@ private:
         page->setPayDelegate(relay);
         if (link.listener) *link.listener = relay;
         return page;
+    });
+    links.costBreakdown.install([](const KLCostBreakdownLink& link) -> UIViewControllerRef {
+        auto breakdown = alloc<KLOrderCostBreakdownController>();
+        breakdown->init();
+        breakdown->setRideId(link.rideId);
+        breakdown->setRoleType(link.role);
+        breakdown->setIsMultiRideSuccess(link.multiRide);
+        return breakdown;
     });
 });
 

@@ -1,9 +1,11 @@
 // The pay page as the trip's pay bar opens it through the links: made for the ride, and its
-// confirmed payment told to the caller for as long as the caller keeps the listener.
+// confirmed payment told to the caller for as long as the caller keeps the listener; the cost
+// breakdown as the finished order pages open it.
 
 #include <gtest/gtest.h>
 
 #include "core/model/RideEntity.h"
+#include "payment/bills/KLOrderCostBreakdownController.h"
 #include "payment/pay/KLPayChooseViewController.h"
 #include "shell/links/KLLinks.h"
 #include "tests/support/PlatformTest.h"
@@ -36,6 +38,25 @@ TEST_F(PaymentLinks, ACallerThatKeepsNoListenerStillGetsThePage) {
     auto page = std::dynamic_pointer_cast<KLPayChooseViewController>(KLLinks::payPage({.ride = alloc<RideEntity>()}));
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->payDelegate());
+}
+
+TEST_F(PaymentLinks, TheCostBreakdownIsOfTheRideInTheViewersRole) {
+    struct Row {
+        const char* viewer;
+        KLCostBreakdownLink link;
+    };
+    const Row rows[] = {
+        {"a passenger, a shared ride", {.rideId = "9007199254740993", .role = 1, .multiRide = true}},
+        {"a driver, a plain ride", {.rideId = "8812", .role = 2}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.viewer);
+        auto breakdown = std::dynamic_pointer_cast<KLOrderCostBreakdownController>(KLLinks::costBreakdown(row.link));
+        ASSERT_TRUE(breakdown);
+        EXPECT_EQ(breakdown->rideId(), row.link.rideId);
+        EXPECT_EQ(breakdown->roleType(), row.link.role);
+        EXPECT_EQ(breakdown->isMultiRideSuccess(), row.link.multiRide);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-// A user's profile page, one's own home page and the commute address editor, for the features
-// that open them.
+// A user's profile page, one's own home page, the commute address editor and the customer
+// service, for the features that open them.
 
 #include "platform/foundation/base/Hooks.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "profile/me/KLAddressController.h"
 #include "profile/pages/KLPersonalHomePageController.h"
 #include "profile/pages/KLUserProfileCheckController.h"
+#include "profile/service/KLServerChooseViewController.h"
 #include "shell/links/KLLinks.h"
 
 namespace {
@@ -32,6 +33,11 @@ namespace {
         auto home = alloc<KLPersonalHomePageController>();
         home->init();
         return home;
+    });
+    KLLinks::table().customerService.install([]() -> UIViewControllerRef {
+        auto service = alloc<KLServerChooseViewController>();
+        service->init();
+        return service;
     });
 });
 

@@ -1,9 +1,11 @@
-// The rating screen of a ride and the view of one review, which the finished order pages show;
+// The rating screen of a ride, the view of one review and the complaint form, which the order
+// pages open;
 // the blacklist, which the app syncs when it comes back to the foreground.
 
 #include <utility>
 
 #include "platform/foundation/base/Hooks.h"
+#include "ratings/KLFeedBackViewController.h"
 #include "ratings/KLJudgeViewController.h"
 #include "ratings/KLRideJudgeView.h"
 #include "ratings/KLUserManager.h"
@@ -39,6 +41,14 @@ private:
         view->initWithFrame(CGRectMake(0, 0, width, 60));
         view->setJudge(review);
         return view;
+    });
+    links.complaintForm.install([](const KLComplaintLink& link) -> UIViewControllerRef {
+        auto form = alloc<KLFeedBackViewController>();
+        form->init();
+        form->setUserRole(link.role);
+        form->setRide_id(link.rideId);
+        form->setIsFeedBack(link.filed);
+        return form;
     });
 });
 

@@ -1,9 +1,10 @@
 // What the ratings install into the links: the rating screen of a ride, aimed and heard as the
-// finished order pages ask, and the view of one review.
+// finished order pages ask, the view of one review, and the complaint form the order pages open.
 
 #include <gtest/gtest.h>
 
 #include "platform/uikit/controls/UILabel.h"
+#include "ratings/KLFeedBackViewController.h"
 #include "ratings/KLJudgeViewController.h"
 #include "ratings/KLRideJudgeView.h"
 #include "shell/links/KLLinks.h"
@@ -49,6 +50,27 @@ TEST_F(RatingsLinks, AReviewShowsItsText) {
     ASSERT_TRUE(view);
     EXPECT_EQ(view->frame().size.width, 320);
     EXPECT_EQ(view->judgeContent()->text(), "车主很准时");
+}
+
+TEST_F(RatingsLinks, TheComplaintFormIsAboutTheRideInTheComplainersRole) {
+    struct Row {
+        const char* label;
+        KLComplaintLink link;
+        long role;  // as the form keeps it: anything but a driver is a passenger
+    };
+    const Row rows[] = {
+        {"a driver who complained before", {.rideId = 8812, .role = 2, .filed = true}, 2},
+        {"a passenger's first complaint", {.rideId = 9007199254740993, .role = 1}, 1},
+        {"no role known", {.rideId = 7}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        auto form = std::dynamic_pointer_cast<KLFeedBackViewController>(KLLinks::complaintForm(row.link));
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->ride_id(), row.link.rideId);
+        EXPECT_EQ(form->userRole(), row.role);
+        EXPECT_EQ(form->isFeedBack(), row.link.filed);
+    }
 }
 
 }  // namespace

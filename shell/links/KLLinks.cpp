@@ -1,6 +1,7 @@
 #include "shell/links/KLLinks.h"
 
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/logging/Log.h"
 #include "platform/uikit/controllers/UIViewController.h"
 #include "shell/links/KLOrderEntry.h"
 
@@ -15,6 +16,19 @@ struct LinkHolder : NSObject {
 KLLinkTable& KLLinks::table() {
     // Tests reset the singletons, and the boot hooks install the owners' sides again.
     return platform::Singleton<LinkHolder>::shared()->table;
+}
+
+void KLLinkSlot::warnUninstalled() const {
+    if (warned_.exchange(true)) return;
+    platform::log::warn("link {} called but no owner installed it: it answers nothing", name_);
+}
+
+std::vector<std::string> KLLinks::uninstalled() {
+    std::vector<std::string> names;
+    for (const KLLinkSlot* slot : table().slots) {
+        if (!slot->installed()) names.emplace_back(slot->name());
+    }
+    return names;
 }
 
 std::shared_ptr<KLOrderEntry> KLLinks::orderEntry() { return table().orderEntry(); }
@@ -38,6 +52,9 @@ UIViewControllerRef KLLinks::commuteAddressEditor(const std::shared_ptr<KLAddres
 }
 UIViewControllerRef KLLinks::payPage(const KLPayPageLink& link) { return table().payPage(link); }
 UIViewControllerRef KLLinks::ratingScreen(const KLRatingLink& link) { return table().ratingScreen(link); }
+UIViewControllerRef KLLinks::costBreakdown(const KLCostBreakdownLink& link) { return table().costBreakdown(link); }
+UIViewControllerRef KLLinks::complaintForm(const KLComplaintLink& link) { return table().complaintForm(link); }
+UIViewControllerRef KLLinks::customerService() { return table().customerService(); }
 UIViewControllerRef KLLinks::messageEditor(const KLMessageEditorLink& link) { return table().messageEditor(link); }
 UIViewRef KLLinks::rideReview(double width, const Json& review) { return table().rideReview(width, review); }
 std::optional<std::string> KLLinks::chatPeer(const UIViewControllerRef& screen) { return table().chatPeer(screen); }

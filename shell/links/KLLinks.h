@@ -2,17 +2,21 @@
 // The one road between features. A feature that opens another feature's screen, or asks it a
 // question, calls a link here instead of including the other's headers; the feature that owns
 // the screen or the answer installs its side when it loads (a boot hook, so tests that reset the
-// singletons get it back). A link nobody installed answers nothing: no screen, zero counts.
+// singletons get it back). A link nobody installed answers nothing (no screen, zero counts)
+// and logs a warning the first time it is called; the app's tests check that start-up installs
+// every slot.
 //
 //     if (auto order = KLLinks::orderScreen({.rideId = rideId, .role = 2})) nav->pushViewController(order, true);
 //
 // Screens come back made and set up; the caller decides how to show them.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/values/Value.h"
@@ -115,18 +119,55 @@ struct KLRatingLink {
     std::shared_ptr<NSObject>* listener = nullptr;
 };
 
+// The cost breakdown of an order, in the viewer's role (1 passenger, 2 driver).
+struct KLCostBreakdownLink {
+    std::string rideId;
+    long role = 0;
+    bool multiRide = false;  // a ride shared by several orders, priced by its own rules
+};
+
+// The complaint form about a ride, in the complainer's role; `filed` when one was sent before.
+struct KLComplaintLink {
+    std::int64_t rideId = 0;
+    long role = 0;
+    bool filed = false;
+};
+
+// One slot of the table: its name, whether its owner installed it, and the warning a call
+// nobody answers leaves (once per slot, so a missing owner shows without flooding the log).
+class KLLinkSlot {
+public:
+    KLLinkSlot(std::vector<const KLLinkSlot*>& slots, const char* name) : name_(name) { slots.push_back(this); }
+    KLLinkSlot(const KLLinkSlot&) = delete;
+    KLLinkSlot& operator=(const KLLinkSlot&) = delete;
+    virtual ~KLLinkSlot() = default;
+    const char* name() const { return name_; }
+    virtual bool installed() const = 0;
+
+protected:
+    void warnUninstalled() const;
+
+private:
+    const char* name_;
+    mutable std::atomic<bool> warned_{false};
+};
+
 template <class Signature>
 class KLLink;
 
 template <class Result, class... Args>
-class KLLink<Result(Args...)> {
+class KLLink<Result(Args...)> : public KLLinkSlot {
 public:
     using Function = std::function<Result(Args...)>;
+    using KLLinkSlot::KLLinkSlot;
     // The owner's side; installing again replaces it.
     void install(Function function) { function_ = std::move(function); }
-    bool installed() const { return static_cast<bool>(function_); }
+    bool installed() const override { return static_cast<bool>(function_); }
     Result operator()(Args... args) const {
-        if (!function_) return Result();
+        if (!function_) {
+            warnUninstalled();
+            return Result();
+        }
         return function_(std::forward<Args>(args)...);
     }
 
@@ -151,6 +192,10 @@ public:
     static UIViewControllerRef commuteAddressEditor(const std::shared_ptr<KLAddressControllerDelegate>& delegate);
     static UIViewControllerRef payPage(const KLPayPageLink& link);
     static UIViewControllerRef ratingScreen(const KLRatingLink& link);
+    static UIViewControllerRef costBreakdown(const KLCostBreakdownLink& link);
+    static UIViewControllerRef complaintForm(const KLComplaintLink& link);
+    // The customer service's list of questions.
+    static UIViewControllerRef customerService();
     // The editor of a route's text and voice message (see KLMessageEditorLink.h).
     static UIViewControllerRef messageEditor(const KLMessageEditorLink& link);
     // One review of a ride as the order pages show it (stars, service tags, text), `width` wide.
@@ -173,27 +218,38 @@ public:
 
     // Where the owners install their side.
     static KLLinkTable& table();
+    // The names of the slots no owner installed, in the table's order.
+    static std::vector<std::string> uninstalled();
 };
 
 struct KLLinkTable {
-    KLLink<std::shared_ptr<KLOrderEntry>()> orderEntry;
-    KLLink<UIViewControllerRef(const KLProfileLink&)> profileScreen;
-    KLLink<UIViewControllerRef()> personalHomePage;
-    KLLink<UIViewControllerRef(const KLChatLink&)> chatScreen;
-    KLLink<UIViewControllerRef(const KLFriendPickerLink&)> friendPicker;
-    KLLink<UIViewControllerRef(const KLFriendRequestLink&)> friendRequestForm;
-    KLLink<UIViewControllerRef(const std::shared_ptr<KLAddressControllerDelegate>&)> commuteAddressEditor;
-    KLLink<UIViewControllerRef(const KLPayPageLink&)> payPage;
-    KLLink<UIViewControllerRef(const KLRatingLink&)> ratingScreen;
-    KLLink<UIViewControllerRef(const KLMessageEditorLink&)> messageEditor;
-    KLLink<UIViewRef(double, const Json&)> rideReview;
-    KLLink<std::optional<std::string>(const UIViewControllerRef&)> chatPeer;
-    KLLink<long()> unreadChatMessages;
-    KLLink<void(const std::string&, const std::string&, const std::string&, const std::string&)> setLastUnreadChat;
-    KLLink<void()> clearUnreadChats;
-    KLLink<void()> prepareMap;
-    KLLink<void()> sendCachedPosts;
-    KLLink<void()> refreshChannelMessages;
-    KLLink<void()> syncBlacklist;
-    KLLink<void(const std::shared_ptr<UILocalNotification>&)> handlePostNotification;
+    KLLinkTable() = default;
+    KLLinkTable(const KLLinkTable&) = delete;
+    KLLinkTable& operator=(const KLLinkTable&) = delete;
+    // Every slot below, in order: each adds itself, so a new slot is one line.
+    std::vector<const KLLinkSlot*> slots;
+
+    KLLink<std::shared_ptr<KLOrderEntry>()> orderEntry{slots, "orderEntry"};
+    KLLink<UIViewControllerRef(const KLProfileLink&)> profileScreen{slots, "profileScreen"};
+    KLLink<UIViewControllerRef()> personalHomePage{slots, "personalHomePage"};
+    KLLink<UIViewControllerRef(const KLChatLink&)> chatScreen{slots, "chatScreen"};
+    KLLink<UIViewControllerRef(const KLFriendPickerLink&)> friendPicker{slots, "friendPicker"};
+    KLLink<UIViewControllerRef(const KLFriendRequestLink&)> friendRequestForm{slots, "friendRequestForm"};
+    KLLink<UIViewControllerRef(const std::shared_ptr<KLAddressControllerDelegate>&)> commuteAddressEditor{slots, "commuteAddressEditor"};
+    KLLink<UIViewControllerRef(const KLPayPageLink&)> payPage{slots, "payPage"};
+    KLLink<UIViewControllerRef(const KLRatingLink&)> ratingScreen{slots, "ratingScreen"};
+    KLLink<UIViewControllerRef(const KLCostBreakdownLink&)> costBreakdown{slots, "costBreakdown"};
+    KLLink<UIViewControllerRef(const KLComplaintLink&)> complaintForm{slots, "complaintForm"};
+    KLLink<UIViewControllerRef()> customerService{slots, "customerService"};
+    KLLink<UIViewControllerRef(const KLMessageEditorLink&)> messageEditor{slots, "messageEditor"};
+    KLLink<UIViewRef(double, const Json&)> rideReview{slots, "rideReview"};
+    KLLink<std::optional<std::string>(const UIViewControllerRef&)> chatPeer{slots, "chatPeer"};
+    KLLink<long()> unreadChatMessages{slots, "unreadChatMessages"};
+    KLLink<void(const std::string&, const std::string&, const std::string&, const std::string&)> setLastUnreadChat{slots, "setLastUnreadChat"};
+    KLLink<void()> clearUnreadChats{slots, "clearUnreadChats"};
+    KLLink<void()> prepareMap{slots, "prepareMap"};
+    KLLink<void()> sendCachedPosts{slots, "sendCachedPosts"};
+    KLLink<void()> refreshChannelMessages{slots, "refreshChannelMessages"};
+    KLLink<void()> syncBlacklist{slots, "syncBlacklist"};
+    KLLink<void(const std::shared_ptr<UILocalNotification>&)> handlePostNotification{slots, "handlePostNotification"};
 };

@@ -47,6 +47,9 @@ struct LinkRecorder {
     std::vector<KLFriendRequestLink> friendRequests;
     std::vector<std::shared_ptr<KLAddressControllerDelegate>> addressEditors;
     std::vector<std::shared_ptr<RecordedOrderEntry>> orders;
+    std::vector<KLCostBreakdownLink> costBreakdowns;
+    std::vector<KLComplaintLink> complaints;
+    int customerServices = 0;
     // The screens handed out, in order.
     std::vector<UIViewControllerRef> screens;
 
@@ -83,6 +86,24 @@ struct LinkRecorder {
         });
         links.commuteAddressEditor.install([this](const std::shared_ptr<KLAddressControllerDelegate>& delegate) {
             addressEditors.push_back(delegate);
+            return screen();
+        });
+        installOrderServices();
+    }
+    // Only the cost breakdown, the complaint form and the customer service an order offers
+    // (for tests whose other links stay the real ones).
+    void installOrderServices() {
+        auto& links = KLLinks::table();
+        links.costBreakdown.install([this](const KLCostBreakdownLink& link) {
+            costBreakdowns.push_back(link);
+            return screen();
+        });
+        links.complaintForm.install([this](const KLComplaintLink& link) {
+            complaints.push_back(link);
+            return screen();
+        });
+        links.customerService.install([this] {
+            ++customerServices;
             return screen();
         });
     }

@@ -62,24 +62,30 @@ def read_allowed(path):
 
 
 def read_cmake_table(root):
-    declared = {}
-    pattern = re.compile(r"kelo_app_library\s*\(\s*NAME\s+(\w+)((?:\s+USES(?:\s+\w+)*)?)\s*\)")
+    # Direct uses, as the layer test reads them: a folder may include the folders it lists and
+    # the base folders (BASE, and the platform) that its list reaches.
+    declared, base = {}, {"platform"}
+    pattern = re.compile(r"kelo_app_library\s*\(\s*NAME\s+(\w+)(\s+BASE)?((?:\s+USES(?:\s+\w+)*)?)\s*\)")
     for folder in sorted(os.listdir(root)):
         path = os.path.join(root, folder, "CMakeLists.txt")
         if not os.path.isfile(path):
             continue
         m = pattern.search(open(path, encoding="utf-8").read())
         if m:
-            declared[m.group(1)] = [w for w in m.group(2).split() if w != "USES"]
+            declared[m.group(1)] = [w for w in m.group(3).split() if w != "USES"]
+            if m.group(2):
+                base.add(m.group(1))
     allowed = {}
-    for folder in declared:
-        reach, todo = set(), [folder]
+    for folder, uses in declared.items():
+        ok, seen, todo = set(uses), set(uses), list(uses)
         while todo:
             for use in declared.get(todo.pop(), []):
-                if use not in reach:
-                    reach.add(use)
+                if use in base:
+                    ok.add(use)
+                if use not in seen:
+                    seen.add(use)
                     todo.append(use)
-        allowed[folder] = reach
+        allowed[folder] = ok
     return allowed
 
 

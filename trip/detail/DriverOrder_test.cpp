@@ -13,8 +13,8 @@
 
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripDoubles_test.h"
 #include "trip/detail/KLDriverOrderController.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/detail/KLToPassengerOrderController.h"
@@ -44,7 +44,7 @@ class DriverOrderTest : public triptest::TripTest {
 protected:
     void SetUp() override {
         TripTest::SetUp();
-        triptest::registerTripDoubles();
+        links.installOrderServices();
     }
     // Ride 8812 of another passenger, as this driver opens it (role 2).
     std::shared_ptr<KLDriverOrderController> open(const Json& changes) {
@@ -83,6 +83,8 @@ protected:
         };
         return find(window);
     }
+
+    kelotest::LinkRecorder links;
 };
 
 TEST_F(DriverOrderTest, TheBarItemAndFactoryFollowOwnershipAndWatching) {
@@ -176,6 +178,15 @@ TEST_F(DriverOrderTest, WatchingAnswersByReply) {
         {"refused", [] { refuse("addWatchedPassenger", 215, "用户不存在"); }, "用户不存在", false, false},
         {"no network", [] { net().on("POST", "*addWatchedPassenger*").fail(-1009); }, "*", false, false},
     };
+    // The followed passengers' list is social's scene; a plain page stands in where it is absent.
+    auto& driverBoard = platform::registerStoryboard("BookDriver");
+    if (!driverBoard.findScene("KLMyAttention")) {
+        driverBoard.scene("KLMyAttention", [] {
+            auto list = alloc<KLBaseController>();
+            list->setTitle("我的关注");
+            return list;
+        });
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         net().reset();
@@ -263,16 +274,12 @@ TEST_F(DriverOrderTest, ADriverCannotCancelAndTheMenuOpensComplaintAndRoute) {
 
     screen->popMenuClickedButtonAtIndex(nullptr, 1);
     settle();
-    // The ratings' complaint form, made by its name and set up by key-value coding.
-    auto complaint = nav->topViewController();
-    ASSERT_TRUE(complaint);
-    EXPECT_EQ(complaint->className(), "KLFeedBackViewController");
-    const std::pair<const char*, Value> arguments[] = {
-        {"role", Value(std::int64_t{2})}, {"ride_id", Value(std::int64_t{8812})}, {"isFeedBack", Value(true)}};
-    for (const auto& [key, expected] : arguments) {
-        const Value value = complaint->valueForKey(key);
-        EXPECT_EQ(value, expected) << key << " is " << value.description();
-    }
+    // The ratings' complaint form, through the links.
+    ASSERT_EQ(links.complaints.size(), 1u);
+    EXPECT_EQ(links.complaints[0].role, 2);
+    EXPECT_EQ(links.complaints[0].rideId, 8812);
+    EXPECT_TRUE(links.complaints[0].filed);
+    EXPECT_EQ(nav->topViewController(), links.last());
     closeAll();
 
     // Item 3 of a finished order (three items) is the route map.

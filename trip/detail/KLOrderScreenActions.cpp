@@ -7,9 +7,9 @@
 #include "core/api/KLPhpClient.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/session/GlobalObj.h"
-#include "core/util/ScreenOpening.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/uikit/controllers/UINavigationController.h"
+#include "shell/links/KLLinks.h"
 #include "shell/routing/KLURLHandler.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/detail/KLOrderRoles.h"
@@ -68,12 +68,10 @@ void pushOnRoot(const UIViewControllerRef& screen, const std::shared_ptr<UINavig
 }
 
 void openComplaint(const Json& ride, long role, const std::shared_ptr<UINavigationController>& fallback) {
-    // The complaint form is the ratings' feedback screen: made by its name.
-    ValueDictionary arguments;
-    arguments.set("role", static_cast<std::int64_t>(role));
-    arguments.set("ride_id", static_cast<std::int64_t>(std::strtoll(KLOrderRoles::rideIdText(ride).c_str(), nullptr, 10)));
-    arguments.set("isFeedBack", platform::boolValue(ride, "feedback_state"));
-    pushOnRoot(ScreenOpening::controllerOfClass("KLFeedBackViewController", arguments), fallback);
+    pushOnRoot(KLLinks::complaintForm({.rideId = static_cast<std::int64_t>(std::strtoll(KLOrderRoles::rideIdText(ride).c_str(), nullptr, 10)),
+                                       .role = role,
+                                       .filed = platform::boolValue(ride, "feedback_state")}),
+               fallback);
 }
 
 void openRouteMap(const Json& ride, const std::shared_ptr<UINavigationController>& navigation) {

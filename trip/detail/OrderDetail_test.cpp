@@ -16,7 +16,6 @@
 #include "shell/push/KLOrderHandler.h"
 #include "tests/support/ExpectProblem.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripDoubles_test.h"
 #include "trip/detail/KLPassengerOrderController.h"
 #include "trip/riding/KLDriverInfoActionController.h"
 #include "trip/riding/KLDriverRidingMainController.h"
@@ -38,10 +37,6 @@ using triptest::ride;
 
 class OrderDetailTest : public triptest::TripTest {
 protected:
-    void SetUp() override {
-        TripTest::SetUp();
-        triptest::registerTripDoubles();
-    }
     // Opens the entry for ride 8812 with a role, the server answering with the reply.
     std::shared_ptr<KLOrderInfoGKController> open(const Json& reply, long role = 0, const std::string& insert = {}) {
         answer("BookingDriver/getRideOrderDetail", reply);

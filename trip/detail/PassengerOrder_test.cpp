@@ -23,9 +23,9 @@
 #include "platform/uikit/text/UITextField.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/links/KLLinks.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "shell/routing/KLWebViewController.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripDoubles_test.h"
 #include "trip/detail/KLPassengerOrderController.h"
 #include "trip/riding/KLCancelTripViewController.h"
 #include "trip/riding/KLOrderRouteController.h"
@@ -56,7 +56,7 @@ class PassengerOrderTest : public triptest::TripTest {
 protected:
     void SetUp() override {
         TripTest::SetUp();
-        triptest::registerTripDoubles();
+        links.installOrderServices();
     }
     // The order screen of ride 8812 opened through the entry as the passenger.
     std::shared_ptr<KLPassengerOrderController> open(const Json& r, const Json& more = Json::object()) {
@@ -87,6 +87,7 @@ protected:
         return find(window);
     }
     std::shared_ptr<KLAlertView> alert() { return KLAlertManager::defaultManager()->currentAlert(); }
+    kelotest::LinkRecorder links;
 };
 
 TEST_F(PassengerOrderTest, TheCancelSheetFollowsTheOrdersAgeAndFee) {
@@ -304,11 +305,11 @@ TEST_F(PassengerOrderTest, MenuItemsOpenTheirScreens) {
     // The complaint: role 1, the ride, whether one was filed.
     screen->popMenuClickedButtonAtIndex(nullptr, 1);
     settle();
-    auto complaint = topNamed("KLFeedBackViewController");
-    ASSERT_TRUE(complaint);
-    EXPECT_EQ(complaint->valueForKey("role").integerValue(), 1);
-    EXPECT_EQ(complaint->valueForKey("ride_id").integerValue(), 8812);
-    EXPECT_TRUE(complaint->valueForKey("isFeedBack").boolValue());
+    ASSERT_EQ(links.complaints.size(), 1u);
+    EXPECT_EQ(links.complaints[0].role, 1);
+    EXPECT_EQ(links.complaints[0].rideId, 8812);
+    EXPECT_TRUE(links.complaints[0].filed);
+    EXPECT_EQ(nav->topViewController(), links.last());
     nav->popViewControllerAnimated(false);
     settle();
     // Once the order moved on, item 3 is the route map.

@@ -15,7 +15,6 @@
 #include "platform/uikit/view/CALayer.h"
 #include "shell/routing/KLWebViewController.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripDoubles_test.h"
 #include "trip/finished/KLDriverCancelledMainController.h"
 #include "trip/finished/KLOrderCancelCell.h"
 #include "trip/finished/KLPassengerCancelledMainController.h"
@@ -31,10 +30,6 @@ using triptest::ride;
 
 class CancelledPagesTest : public triptest::TripTest {
 protected:
-    void SetUp() override {
-        TripTest::SetUp();
-        triptest::registerTripDoubles();
-    }
     template <class Page>
     std::shared_ptr<Page> show(const Json& record) {
         auto page = alloc<Page>();

@@ -15,8 +15,8 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "shell/links/KLLinks.h"
+#include "shell/links/LinkRecorder_test.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripDoubles_test.h"
 #include "trip/finished/KLDriverFinishedMainController.h"
 #include "trip/finished/KLPassengerFinishedMainController.h"
 #include "ui/KLAlertManager.h"
@@ -96,8 +96,8 @@ class FinishedPagesTest : public triptest::TripTest {
 protected:
     void SetUp() override {
         TripTest::SetUp();
-        triptest::registerTripDoubles();
         ratings.install();
+        links.installOrderServices();
         platform::resetSystemOpenedURLs();
         KLNotifyView::hide();
     }
@@ -126,6 +126,7 @@ protected:
     int detailLoads() const { return static_cast<int>(sent("getRideOrderDetail").size()); }
 
     RatingRecorder ratings;
+    kelotest::LinkRecorder links;
 };
 
 TEST_F(FinishedPagesTest, EachViewShowsByWhatTheRecordHolds) {
@@ -304,20 +305,21 @@ TEST_F(FinishedPagesTest, FeeDetailAndCustomerServiceOpenTheirScreens) {
         const Json changes = {{"id", "9007199254740993"}, {"mride_price_info", {{"mride_price", 20}}}};
         if (driver) open<KLDriverFinishedMainController>(driven(changes), 2);
         else open<KLPassengerFinishedMainController>(finished(changes), 1);
+        links.costBreakdowns.clear();
         tap("费用详情");
         settle();
-        auto breakdown = topNamed("KLOrderCostBreakdownController");
-        ASSERT_TRUE(breakdown);
-        EXPECT_EQ(breakdown->valueForKey("rideId").stringValue(), "9007199254740993");
-        EXPECT_EQ(breakdown->valueForKey("roleType").integerValue(), driver ? 2 : 1);
-        EXPECT_TRUE(breakdown->valueForKey("isMultiRideSuccess").boolValue());
+        ASSERT_EQ(links.costBreakdowns.size(), 1u);
+        EXPECT_EQ(links.costBreakdowns[0].rideId, "9007199254740993");
+        EXPECT_EQ(links.costBreakdowns[0].role, driver ? 2 : 1);
+        EXPECT_TRUE(links.costBreakdowns[0].multiRide);
+        EXPECT_EQ(nav->topViewController(), links.last());
         nav->popViewControllerAnimated(false);
         ui.settle();
-        // The breakdown's own request fails here; its toast would cover the page.
-        KLNotifyView::hide();
+        const int services = links.customerServices;
         tap("联系客服");
         settle();
-        EXPECT_TRUE(topNamed("KLServerChooseViewController"));
+        EXPECT_EQ(links.customerServices, services + 1);
+        EXPECT_EQ(nav->topViewController(), links.last());
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/UIImage.h"
@@ -309,13 +308,10 @@ void KLFinishedMainController::installConstraints() {
 void KLFinishedMainController::viewFeeDetail() {
     auto navigation = navigationController();
     if (!navigation) return;
-    // The cost breakdown is the payment's: made by its name.
-    ValueDictionary arguments;
-    arguments.set("rideId", KLOrderRoles::rideIdText(*rideInfo_));
-    arguments.set("roleType", static_cast<std::int64_t>(roleType()));
-    arguments.set("isMultiRideSuccess", platform::hasKey(*rideInfo_, "mride_price_info"));
-    if (auto breakdown = ScreenOpening::controllerOfClass("KLOrderCostBreakdownController", arguments))
-        navigation->pushViewController(breakdown, true);
+    auto breakdown = KLLinks::costBreakdown({.rideId = KLOrderRoles::rideIdText(*rideInfo_),
+                                             .role = roleType(),
+                                             .multiRide = platform::hasKey(*rideInfo_, "mride_price_info")});
+    if (breakdown) navigation->pushViewController(breakdown, true);
 }
 
 void KLFinishedMainController::addReview() {
@@ -349,6 +345,5 @@ void KLFinishedMainController::shareLuck() {
 void KLFinishedMainController::goServiceCenter() {
     auto navigation = navigationController();
     if (!navigation) return;
-    if (auto chooser = ScreenOpening::controllerOfClass("KLServerChooseViewController"))
-        navigation->pushViewController(chooser, true);
+    if (auto service = KLLinks::customerService()) navigation->pushViewController(service, true);
 }

@@ -14,7 +14,6 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "tests/support/ExpectProblem.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripDoubles_test.h"
 #include "trip/detail/KLDriverOrderController.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/riding/KLDriverConfirmView.h"
@@ -69,10 +68,6 @@ std::shared_ptr<UIButton> buttonAt(const UIViewRef& container, std::size_t index
 
 class DriverGrabTest : public triptest::TripTest {
 protected:
-    void SetUp() override {
-        TripTest::SetUp();
-        triptest::registerTripDoubles();
-    }
     // The driver's order screen for the ride, opened through the entry as a list opens it, and
     // its content.
     std::shared_ptr<KLDriverRidingMainController> open(const Json& ride, const Json& more = Json::object(),

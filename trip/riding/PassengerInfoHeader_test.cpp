@@ -20,7 +20,6 @@
 #include "shell/links/LinkRecorder_test.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripDoubles_test.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/riding/KLOrderPassengerInfoView.h"
 #include "trip/riding/KLPassengerInfoActionController.h"
@@ -49,7 +48,6 @@ class PassengerInfoHeaderTest : public triptest::TripTest {
 protected:
     void SetUp() override {
         TripTest::SetUp();
-        triptest::registerTripDoubles();
         links.installScreens();
     }
     // Another passenger's order (the passenger kOther), with changes.

@@ -23,7 +23,6 @@
 #include "shell/links/LinkRecorder_test.h"
 #include "trip/KLOrderInfoBaseController.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripDoubles_test.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/riding/KLDriverInfoActionController.h"
 #include "trip/riding/KLMultiRideOtherPassengerView.h"
@@ -71,7 +70,6 @@ class RidingHeadersTest : public triptest::TripTest {
 protected:
     void SetUp() override {
         TripTest::SetUp();
-        triptest::registerTripDoubles();
         links.installScreens();
     }
     // The passenger's order screen for the ride, through the entry.

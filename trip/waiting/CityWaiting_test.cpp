@@ -8,7 +8,6 @@
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripDoubles_test.h"
 #include "trip/detail/KLTripText.h"
 #include "trip/waiting/KLCityTripTimeView.h"
 #include "trip/waiting/KLTripCountDownView.h"
@@ -27,10 +26,6 @@ using triptest::ride;
 
 class CityWaitingTest : public triptest::TripTest {
 protected:
-    void SetUp() override {
-        TripTest::SetUp();
-        triptest::registerTripDoubles();
-    }
     std::shared_ptr<KLWaitingCityAndSenceMainController> open(const Json& changes, const Json& more = Json::object()) {
         answer("BookingDriver/getRideOrderDetail", detail(ride(changes), more));
         auto entry = alloc<KLOrderInfoGKController>();

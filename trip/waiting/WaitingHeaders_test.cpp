@@ -10,7 +10,6 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "trip/KLOrderInfoGKController.h"
-#include "trip/TripDoubles_test.h"
 #include "trip/waiting/KLWaitingBroadCastController.h"
 #include "trip/waiting/KLWaitingHeaderView.h"
 #include "trip/waiting/KLWaitingTripBroadcastView.h"
@@ -27,10 +26,6 @@ using triptest::ride;
 
 class WaitingHeadersTest : public triptest::TripTest {
 protected:
-    void SetUp() override {
-        TripTest::SetUp();
-        triptest::registerTripDoubles();
-    }
     // The order screen of a waiting ride, opened through the entry.
     std::shared_ptr<KLOrderInfoBaseController> openWaiting(const Json& changes) {
         answer("BookingDriver/getRideOrderDetail", detail(ride(changes)));
