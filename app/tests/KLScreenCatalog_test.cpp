@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/api/HttpClient.h"
 #include "platform/foundation/logging/Log.h"
+#include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/controllers/StoryboardCatalog.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -20,6 +22,7 @@
 #include "shell/routing/KLURLHandler.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/UIDriverTest.h"
+#include "tests/support/VirtualClockTest.h"
 #include "ui/UIView+Loading.h"
 #include "ui/screens/KLBaseController.h"
 #include "ui/screens/KLBaseNavigationController.h"
@@ -192,6 +195,8 @@ TEST_F(ScreenCatalogTest, ShowTakesAwayWhatEarlierScreensLeftOnTheWindow) {
 
 // While a spinner turns the screen still loads: "app.shown" with a bound answers "not yet".
 TEST_F(ScreenCatalogTest, ShownWithABoundWaitsWhileASpinnerTurns) {
+    // What earlier cases started over the network lands first: it would count as loading.
+    ASSERT_TRUE(kelotest::waitUntil([] { return HttpClient::apiRequestsInFlight() == 0 && WebImageManager::downloadsUnderWay() == 0; }));
     ASSERT_FALSE(ui.command("app.show", {"CatalogProbe.filled"}).error);
     ui.settle();
     const UIViewRef page = navigation->topViewController()->view();
@@ -202,7 +207,7 @@ TEST_F(ScreenCatalogTest, ShownWithABoundWaitsWhileASpinnerTurns) {
     UIView_Loading::hideLoading(page);
     ui.settle();
     auto done = ui.command("app.shown", {"30"});
-    EXPECT_FALSE(done.pending);
+    EXPECT_FALSE(done.pending) << (done.error ? done.error->localizedDescription() : std::string());
     EXPECT_EQ(done.output.rfind("shown ", 0), 0u) << done.output;
 }
 

@@ -21,7 +21,6 @@ class KLOrderEntry;
 class NSObject;
 class RideEntity;
 class SimpleUserEntity;
-class UILocalNotification;
 class UIView;
 class UIViewController;
 struct KLMessageEditorLink;
@@ -164,13 +163,6 @@ public:
                                   const std::string& avatar);
     static void clearUnreadChats();
 
-    // What the app's start, its pushes and its returns to the foreground ask of the features.
-    static void prepareMap();              // the shared map object, made at launch
-    static void sendCachedPosts();         // posts written while offline
-    static void refreshChannelMessages();  // a push said the channel messages changed
-    static void syncBlacklist();           // back in the foreground, logged in
-    static void handlePostNotification(const std::shared_ptr<UILocalNotification>& notification);
-
     // Where the owners install their side.
     static KLLinkTable& table();
 };
@@ -191,9 +183,4 @@ struct KLLinkTable {
     KLLink<long()> unreadChatMessages;
     KLLink<void(const std::string&, const std::string&, const std::string&, const std::string&)> setLastUnreadChat;
     KLLink<void()> clearUnreadChats;
-    KLLink<void()> prepareMap;
-    KLLink<void()> sendCachedPosts;
-    KLLink<void()> refreshChannelMessages;
-    KLLink<void()> syncBlacklist;
-    KLLink<void(const std::shared_ptr<UILocalNotification>&)> handlePostNotification;
 };
