@@ -22,7 +22,6 @@
 #include "shell/routing/KLURLHandler.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/UIDriverTest.h"
-#include "tests/support/VirtualClockTest.h"
 #include "ui/UIView+Loading.h"
 #include "ui/screens/KLBaseController.h"
 #include "ui/screens/KLBaseNavigationController.h"
@@ -195,8 +194,6 @@ TEST_F(ScreenCatalogTest, ShowTakesAwayWhatEarlierScreensLeftOnTheWindow) {
 
 // While a spinner turns the screen still loads: "app.shown" with a bound answers "not yet".
 TEST_F(ScreenCatalogTest, ShownWithABoundWaitsWhileASpinnerTurns) {
-    // What earlier cases started over the network lands first: it would count as loading.
-    ASSERT_TRUE(kelotest::waitUntil([] { return HttpClient::apiRequestsInFlight() == 0 && WebImageManager::downloadsUnderWay() == 0; }));
     ASSERT_FALSE(ui.command("app.show", {"CatalogProbe.filled"}).error);
     ui.settle();
     const UIViewRef page = navigation->topViewController()->view();
@@ -206,8 +203,11 @@ TEST_F(ScreenCatalogTest, ShownWithABoundWaitsWhileASpinnerTurns) {
     EXPECT_TRUE(waiting.pending) << waiting.output;
     UIView_Loading::hideLoading(page);
     ui.settle();
+    // A request or picture an earlier test of this program left on its way also counts as loading.
+    ASSERT_TRUE(kelotest::waitUntil(
+        [] { return HttpClient::apiRequestsInFlight() == 0 && WebImageManager::downloadsUnderWay() == 0; }));
     auto done = ui.command("app.shown", {"30"});
-    EXPECT_FALSE(done.pending) << (done.error ? done.error->localizedDescription() : std::string());
+    EXPECT_FALSE(done.pending) << done.output;
     EXPECT_EQ(done.output.rfind("shown ", 0), 0u) << done.output;
 }
 
