@@ -35,9 +35,13 @@ std::atomic<std::size_t> gDownloadsUnderWay{0};
 
 struct DownloadUnderWay {
     DownloadUnderWay() { ++gDownloadsUnderWay; }
-    ~DownloadUnderWay() { --gDownloadsUnderWay; }
+    ~DownloadUnderWay() { close(); }
     DownloadUnderWay(const DownloadUnderWay&) = delete;
     DownloadUnderWay& operator=(const DownloadUnderWay&) = delete;
+    void close() {
+        if (open.exchange(false)) --gDownloadsUnderWay;
+    }
+    std::atomic<bool> open{true};
 };
 
 }  // namespace
@@ -99,6 +103,7 @@ void WebImageManager::downloadImageWithURL(const std::string& url, unsigned opti
                                             std::string url) {
         dispatch_async(dispatch_get_main_queue(), [=] {
             if (completed) completed(image, error, type, url);
+            underWay->close();
         });
     };
     platform::MediaLoader::load(
