@@ -43,7 +43,6 @@ namespace {
         KLRecentChatManager::setLastUnreadMsg(text, sender, name, avatar);
     });
     links.clearUnreadChats.install([] { KLRecentChatManager::clearAllUnreadMsgs(); });
-    links.refreshChannelMessages.install([] { MessageGetControl::channelMsgGetRequest(); });
 });
 
 }  // namespace

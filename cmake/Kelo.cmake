@@ -136,6 +136,8 @@ function(kelo_app_library)
   set_property(GLOBAL APPEND PROPERTY KELO_APP_LIBRARIES kelo_${K_NAME})
 
   kelo_collect_sources(srcs tests .)
+  # A folder's main.cpp is its program's (app/), not the library's.
+  list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/(\\./)?main\\.cpp$")
   add_library(kelo_${K_NAME} STATIC ${srcs})
   target_include_directories(kelo_${K_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(kelo_${K_NAME} PRIVATE ${KELO_WARNINGS})
@@ -144,7 +146,7 @@ function(kelo_app_library)
   kelo_dir_tests(NAME ${K_NAME}_tests DIR . LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,kelo_${K_NAME}>" PkgConfig::HTTPLIB)
 endfunction()
 
-# kelo_link_app(target): the whole app, every app library taken whole; kelo_app is this, for
+# kelo_link_app(target): the whole app, every app library taken whole; kelo_all is this, for
 # the executable, the app's own tests, benchmarks and fuzz targets.
 function(kelo_link_app target)
   get_property(all GLOBAL PROPERTY KELO_APP_LIBRARIES)

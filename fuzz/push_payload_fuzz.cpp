@@ -11,7 +11,7 @@
 
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/values/JsonValue.h"
-#include "shell/push/KLNotificationManager.h"
+#include "app/push/KLNotificationManager.h"
 #include "shell/push/PushPayload.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/util/KLCertificationScreens.h"
+#include "core/util/ScreenOpening.h"
 #include "booking/BookingTest_test.h"
 #include "booking/KLAddressView.h"
 #include "booking/KLFunctionView.h"
@@ -126,6 +128,13 @@ protected:
                 .scene("carInfoEdit", [] { return alloc<CarInfoEditorStandIn>(); })
                 .initialScene("carInfo");
         }
+        // Certification's side of core's entrances, over those stand-ins.
+        KLCertificationScreens::install([](KLCertificationScreens::Screen screen) -> std::shared_ptr<UIViewController> {
+            using Screen = KLCertificationScreens::Screen;
+            if (screen == Screen::CarInfoEditor) return ScreenOpening::instantiateViewControllerWithIdentifier("CarInfo", "carInfoEdit");
+            if (screen == Screen::CarInfo) return ScreenOpening::instantiateInitialViewController("CarInfo");
+            return nullptr;
+        });
         // Read when the location service is made.
         if (deviceKnowsItsPlace()) placeDeviceAt("天安门广场", 39.915, 116.404);
         answerBasics();

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "core/util/ScreenOpening.h"
+#include "map/KLPanoController.h"
+#include "shell/routing/KLURLHandler.h"
 #include "core/api/KLHttpClient.h"
 #include "core/location/KLCityManagner.h"
 #include "platform/foundation/net/ScriptedTransport.h"
@@ -54,6 +57,8 @@ protected:
         kelotest::map::allowLocation();
         // In the foreground, as a launched app is.
         UIApplication::sharedApplication()->becomeActive();
+        // The router's panorama route, as the app installs it.
+        KLURLHandler::installScreens({{"pano", {".KLPano", [] { return ScreenOpening::controllerOf<KLPanoController>(); }}}});
     }
     void TearDown() override {
         net().reset();

@@ -2,6 +2,8 @@
 // sort and filter choices reaching the nearby list's requests, the address and certification
 // gates of the commute pages, the one-step commute publication, and the map item.
 
+#include "core/util/KLCertificationScreens.h"
+#include "core/util/ScreenOpening.h"
 #include "matching/KLBookOrderWraperController.h"
 
 #include <cmath>
@@ -66,6 +68,13 @@ protected:
             .initialScene("carInfo")
             .scene("carInfo", [] { return alloc<HallStandInScreen>(); })
             .scene("carInfoEdit", [] { return alloc<HallCarInfoStandIn>(); });
+        // Certification's side of core's entrances, over those stand-ins.
+        KLCertificationScreens::install([](KLCertificationScreens::Screen screen) -> std::shared_ptr<UIViewController> {
+            using Screen = KLCertificationScreens::Screen;
+            if (screen == Screen::CarInfoEditor) return ScreenOpening::instantiateViewControllerWithIdentifier("CarInfo", "carInfoEdit");
+            if (screen == Screen::CarInfo) return ScreenOpening::instantiateInitialViewController("CarInfo");
+            return nullptr;
+        });
         answer("/BookingDriver/getBookingRideList", listReply({rideItem(11)}));
         answer("/BookingDriver/getNearbyBookingRideList", listReply({rideItem(21), rideItem(22)}));
         UsageAnalytics::primary()->clearReports();

@@ -26,7 +26,6 @@ private:
 
 [[maybe_unused]] const bool kRatingsLinksInstalled = platform::registerBootHook("RatingsLinks", 0, [] {
     auto& links = KLLinks::table();
-    links.syncBlacklist.install([] { KLUserManager::syncBlacklist(); });
     links.ratingScreen.install([](const KLRatingLink& link) -> UIViewControllerRef {
         auto relay = alloc<RatedRelay>(link.rated);
         auto screen = alloc<KLJudgeViewController>();

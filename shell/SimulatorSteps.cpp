@@ -19,7 +19,6 @@
 #include "platform/foundation/text/PercentEncoding.h"
 #include "platform/host/DriverHooks.h"
 #include "platform/services/messageui/MFMessageComposeViewController.h"
-#include "shell/push/KLNotificationManager.h"
 
 namespace {
 
@@ -191,26 +190,6 @@ DriverCommandResult simStepPushCount(const Arguments& args) {
     return DriverCommandResult::done(std::to_string(last));
 }
 
-// How many custom messages with the content TEXT the app's push router was handed.
-DriverCommandResult simStepReceived(const Arguments& args) {
-    if (auto usage = simStepNeeds(args, 1, "received TEXT [COUNT]"); usage.error) return usage;
-    long expected = 1;
-    if (args.size() > 1) {
-        char* end = nullptr;
-        expected = std::strtol(args[1].c_str(), &end, 10);
-        if (args[1].empty() || *end || expected < 0) return DriverCommandResult::failed("sim received expects a count, not " + args[1]);
-    }
-    long count = 0;
-    for (const auto& handled : KLNotificationManager::defaultManager()->handled()) {
-        if (handled.kind == "receive" && handled.payload["content"].stringValue() == args[0]) ++count;
-    }
-    const std::string seen = "\"" + args[0] + "\" reached the app " + std::to_string(count) + " time(s)";
-    // More than expected can only grow: a failure at once.
-    if (count > expected) return DriverCommandResult::failed(seen + ", expected " + std::to_string(expected));
-    if (count < expected) return DriverCommandResult::notYet(seen + " so far, expected " + std::to_string(expected));
-    return DriverCommandResult::done(std::to_string(count));
-}
-
 // The simulated phone's carrier: a message the SMS composer sent reaches the server, as an
 // upstream SMS would reach the operator.
 void simStepsCarry(const platform::messageui::ComposedMessage& message) {
@@ -310,7 +289,6 @@ void SimulatorSteps::registerAll() {
     registerDriverCommand("sim.seen", "sim seen PATH [CODE [USER_CID]]", simStepSeen);
     registerDriverCommand("sim.login", "sim login PHONE", simStepLogin);
     registerDriverCommand("sim.session", "sim session [in|out]", simStepSession);
-    registerDriverCommand("sim.received", "sim received TEXT [COUNT]", simStepReceived);
     registerDriverCommand("sim.pushcount", "sim pushcount N", simStepPushCount);
     registerDriverCommand("sim.refresh", "sim refresh", [](const Arguments&) {
         KLUser::currentUser()->sync();

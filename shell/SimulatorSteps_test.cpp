@@ -16,7 +16,6 @@
 #include "platform/host/DriverHooks.h"
 #include "platform/services/messageui/MFMessageComposeViewController.h"
 #include "shell/SimulatorSteps.h"
-#include "shell/push/KLNotificationManager.h"
 #include "tests/support/PlatformTest.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/VirtualClockTest.h"
@@ -126,45 +125,6 @@ TEST_F(SimulatorStepsTest, SessionStateIsTheAppsOwn) {
     EXPECT_FALSE(in.error);
     EXPECT_EQ(in.output, "in 1001");
     EXPECT_TRUE(platform::runDriverCommand("sim.session", {"out"}).pending);
-}
-
-TEST_F(SimulatorStepsTest, ReceivedCountsTheCustomMessagesThePushRouterWasHanded) {
-    auto router = KLNotificationManager::defaultManager();
-    router->handleRemote(ValueDictionary{{"content", "给乘客"}});
-    router->handleRemote(ValueDictionary{{"content", "给乘客"}, {"extras", ValueDictionary{{"pushInfoType", 121}}}});
-    router->handleRemote(ValueDictionary{{"content", "给司机"}});
-    // A tapped notification is no custom message.
-    router->opneRemote(ValueDictionary{{"content", "打开"}});
-    struct Case {
-        std::vector<std::string> arguments;
-        const char* output;  // done with this output
-        bool pending;
-        const char* error;   // else fails (or waits) with this text
-    } cases[] = {
-        {{"给乘客", "2"}, "2", false, nullptr},
-        {{"给司机"}, "1", false, nullptr},
-        {{"给他人", "0"}, "0", false, nullptr},
-        {{"打开", "0"}, "0", false, nullptr},
-        {{"给乘客"}, nullptr, false, "\"给乘客\" reached the app 2 time(s), expected 1"},
-        {{"给司机", "0"}, nullptr, false, "reached the app 1 time(s), expected 0"},
-        {{"给他人"}, nullptr, true, "reached the app 0 time(s) so far, expected 1"},
-        {{"给乘客", "-1"}, nullptr, false, "sim received expects a count, not -1"},
-        {{"给乘客", "2x"}, nullptr, false, "sim received expects a count, not 2x"},
-        {{}, nullptr, false, "usage: sim received TEXT [COUNT]"},
-    };
-    for (const auto& c : cases) {
-        const std::string name = c.arguments.empty() ? "(none)" : c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : "");
-        auto result = platform::runDriverCommand("sim.received", c.arguments);
-        EXPECT_EQ(result.pending, c.pending) << name;
-        if (c.output) {
-            EXPECT_FALSE(result.error) << name;
-            EXPECT_EQ(result.output, c.output) << name;
-        } else {
-            ASSERT_TRUE(result.error) << name;
-            EXPECT_NE(result.error->localizedDescription().find(c.error), std::string::npos)
-                << name << ": " << result.error->localizedDescription();
-        }
-    }
 }
 
 // Against a scripted control interface: what the driver and route steps send and how they read

@@ -32,10 +32,6 @@ namespace {
         if (link.description) form->setDescriptionStr(*link.description);
         return form;
     });
-    links.sendCachedPosts.install([] { KLPostUtil::checkAndSendAllCachedPostWithSuccess(nullptr, nullptr); });
-    links.handlePostNotification.install([](const std::shared_ptr<UILocalNotification>& notification) {
-        KLPostUtil::judgeAndDealPostNotification(notification);
-    });
 });
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/ConstraintBuilder.h"
-#include "shell/push/KLOrderHandler.h"
+#include "shell/push/KLOrderPushEvents.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/detail/KLOrderRoles.h"
 
@@ -142,7 +142,7 @@ void KLOrderInfoBaseController::viewWillAppear(bool animated) {
     if (needsUpdate_) reloadInfos();
     listening_ = orderRideId();
     if (!listening_.empty()) {
-        KLOrderHandler::standarHandler()->on(listening_, self<NSObject>(),
+        KLOrderPushEvents::shared()->on(listening_, self<NSObject>(),
                                              SEL("setNeedsUpdate", &KLOrderInfoBaseController::setNeedsUpdate));
     }
     UsageAnalytics::primary()->beginLogPageView(kOrderPageName);
@@ -150,7 +150,7 @@ void KLOrderInfoBaseController::viewWillAppear(bool animated) {
 
 void KLOrderInfoBaseController::viewWillDisappear(bool animated) {
     KLBaseController::viewWillDisappear(animated);
-    if (!listening_.empty()) KLOrderHandler::standarHandler()->unload(listening_, this);
+    if (!listening_.empty()) KLOrderPushEvents::shared()->unload(listening_, this);
     listening_.clear();
     UsageAnalytics::primary()->endLogPageView(kOrderPageName);
 }

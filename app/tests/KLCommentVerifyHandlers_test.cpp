@@ -9,9 +9,9 @@
 #include "ratings/KLAllJudgementsViewController.h"
 #include "ratings/KLSendJudgeController.h"
 #include "ratings/KLSendJudgeWrapController.h"
-#include "shell/push/KLCommentHandler.h"
-#include "shell/push/KLNotificationManager.h"
-#include "shell/push/KLVerifyHandler.h"
+#include "app/push/KLCommentHandler.h"
+#include "app/push/KLNotificationManager.h"
+#include "app/push/KLVerifyHandler.h"
 #include "shell/push/PushTest_test.h"
 #include "shell/session/KLReddotInfo.h"
 

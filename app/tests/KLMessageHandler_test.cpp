@@ -1,7 +1,7 @@
 // The message and notice push handler: the badge model and the banner per type, the landings,
 // the chat already open, the points page and the pushed URLs it may open.
 
-#include "shell/push/KLMessageHandler.h"
+#include "app/push/KLMessageHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "core/api/KLServerConfig.h"
 #include "matching/KLRouteSearchingListController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
-#include "shell/push/KLNotificationManager.h"
+#include "app/push/KLNotificationManager.h"
 #include "shell/push/PushTest_test.h"
 #include "shell/routing/KLWebViewController.h"
 #include "shell/session/KLReddotInfo.h"

@@ -1,15 +1,17 @@
 // The push router: which type a payload carries, both ways; the handler lists; the handlers
 // the router registers for every type; local notifications to the post publisher.
 
-#include "shell/push/KLNotificationManager.h"
+#include "app/push/KLNotificationManager.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/base/NSError.h"
+#include "platform/foundation/base/DriverHooks.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "shell/push/KLCommentHandler.h"
-#include "shell/push/KLMessageHandler.h"
-#include "shell/push/KLOrderHandler.h"
-#include "shell/push/KLVerifyHandler.h"
+#include "app/push/KLCommentHandler.h"
+#include "app/push/KLMessageHandler.h"
+#include "app/push/KLOrderHandler.h"
+#include "app/push/KLVerifyHandler.h"
 #include "shell/push/PushTest_test.h"
 #include "social/publish/KLPostUtil.h"
 
@@ -115,6 +117,45 @@ TEST_F(NotificationManagerTest, HandlersGetThePayloadWithItsTextsCleaned) {
 
 // What the router was handed stays a record of the newest: a long run of pushes keeps it at its
 // bound, oldest first, the newest last.
+TEST_F(NotificationManagerTest, ReceivedCountsTheCustomMessagesThePushRouterWasHanded) {
+    auto router = KLNotificationManager::defaultManager();
+    router->handleRemote(ValueDictionary{{"content", "给乘客"}});
+    router->handleRemote(ValueDictionary{{"content", "给乘客"}, {"extras", ValueDictionary{{"pushInfoType", 121}}}});
+    router->handleRemote(ValueDictionary{{"content", "给司机"}});
+    // A tapped notification is no custom message.
+    router->opneRemote(ValueDictionary{{"content", "打开"}});
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* output;  // done with this output
+        bool pending;
+        const char* error;   // else fails (or waits) with this text
+    } cases[] = {
+        {{"给乘客", "2"}, "2", false, nullptr},
+        {{"给司机"}, "1", false, nullptr},
+        {{"给他人", "0"}, "0", false, nullptr},
+        {{"打开", "0"}, "0", false, nullptr},
+        {{"给乘客"}, nullptr, false, "\"给乘客\" reached the app 2 time(s), expected 1"},
+        {{"给司机", "0"}, nullptr, false, "reached the app 1 time(s), expected 0"},
+        {{"给他人"}, nullptr, true, "reached the app 0 time(s) so far, expected 1"},
+        {{"给乘客", "-1"}, nullptr, false, "sim received expects a count, not -1"},
+        {{"给乘客", "2x"}, nullptr, false, "sim received expects a count, not 2x"},
+        {{}, nullptr, false, "usage: sim received TEXT [COUNT]"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.arguments.empty() ? "(none)" : c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : "");
+        auto result = platform::runDriverCommand("sim.received", c.arguments);
+        EXPECT_EQ(result.pending, c.pending) << name;
+        if (c.output) {
+            EXPECT_FALSE(result.error) << name;
+            EXPECT_EQ(result.output, c.output) << name;
+        } else {
+            ASSERT_TRUE(result.error) << name;
+            EXPECT_NE(result.error->localizedDescription().find(c.error), std::string::npos)
+                << name << ": " << result.error->localizedDescription();
+        }
+    }
+}
+
 TEST_F(NotificationManagerTest, TheRecordOfHandedPushesKeepsTheNewest) {
     constexpr std::size_t kept = KLNotificationManager::kHandledKept;
     const auto text = [](std::size_t i) { return "m" + std::to_string(i); };

@@ -2,7 +2,8 @@
 // pop-up from the server's summary, the landings of tapped notifications and banners, and the
 // open order screen that reloads on its ride's event.
 
-#include "shell/push/KLOrderHandler.h"
+#include "app/push/KLOrderHandler.h"
+#include "shell/push/KLOrderPushEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/push/AttentionView.h"
+#include "app/push/AttentionView.h"
 #include "shell/push/KLDriverPushInfo.h"
-#include "shell/push/KLNotificationManager.h"
+#include "app/push/KLNotificationManager.h"
 #include "shell/push/PushTest_test.h"
 #include "tests/support/TestOutput.h"
 #include "trip/KLOrderInfoBaseController.h"
@@ -39,7 +40,7 @@ protected:
         PushTest::SetUp();
         handler = KLOrderHandler::standarHandler();
         listener = alloc<OrderEventListener>();
-        handler->on("8812", listener, SEL("reload", &OrderEventListener::reload));
+        KLOrderPushEvents::shared()->on("8812", listener, SEL("reload", &OrderEventListener::reload));
         KLHomeInfo::sharedInfo();  // its first refresh out of the way
         ASSERT_TRUE(runUntil([] { return !KLHomeInfo::sharedInfo()->isUpdating(); }));
     }
@@ -400,7 +401,7 @@ TEST_F(OrderHandlerTest, AnOpenOrderPageReloadsOnItsRide) {
     nav->popViewControllerAnimated(false);
     ui.settle();
     receive(R"({"extras":{"pushInfoType":104,"pushId":"8812"}})");
-    EXPECT_EQ(handler->eventHandlers().at("8812").size(), 1u);  // the test's listener alone
+    EXPECT_EQ(KLOrderPushEvents::shared()->eventHandlers().at("8812").size(), 1u);  // the test's listener alone
     EXPECT_EQ(page->reloadCount(), 2);
 }
 

@@ -20,7 +20,7 @@
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/uikit/controllers/UITabBarItem.h"
-#include "shell/app/KLRootTabController.h"
+#include "app/start/KLRootTabController.h"
 #include "shell/session/KLFriendManger.h"
 #include "shell/session/KLReddotInfo.h"
 #include "tests/support/PlainNavigation.h"

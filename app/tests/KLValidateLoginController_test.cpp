@@ -14,7 +14,7 @@
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/CALayer.h"
-#include "shell/app/AppDelegate.h"
+#include "app/start/AppDelegate.h"
 #include "shell/session/KLCreateAccountController.h"
 #include "shell/session/KLLoginView.h"
 #include "shell/session/KLValidateLoginController.h"

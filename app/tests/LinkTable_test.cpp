@@ -39,11 +39,6 @@ TEST_F(LinkTableTest, StartUpInstallsEverySlot) {
         {"unreadChatMessages", "chat"},
         {"setLastUnreadChat", "chat"},
         {"clearUnreadChats", "chat"},
-        {"prepareMap", "map"},
-        {"sendCachedPosts", "social"},
-        {"refreshChannelMessages", "chat"},
-        {"syncBlacklist", "ratings"},
-        {"handlePostNotification", "social"},
     };
 
     NSUserDefaults::standardUserDefaults()->setObject(Value("4.4.0"), "WELCOME_VERSION");

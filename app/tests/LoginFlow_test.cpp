@@ -19,7 +19,7 @@
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/host/ScriptRunner.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/app/AppDelegate.h"
+#include "app/start/AppDelegate.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/UIDriverTest.h"

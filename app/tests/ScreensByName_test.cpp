@@ -8,10 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/routing/KLAppRoutes.h"
+#include "app/start/AppScreens.h"
 #include "core/model/SceneEntity.h"
 #include "core/util/ScreenOpening.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/controllers/UIViewController.h"
+#include "shell/links/KLScreenNames.h"
+#include "shell/routing/KLURLHandler.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/screens/KLBaseController.h"
 
@@ -59,6 +63,34 @@ TEST_F(ScreensByNameTest, EachNameMakesItsScreenWhichKeepsTheOpenersKeys) {
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->className(), row.className);
         for (const auto& [key, value] : row.keys) EXPECT_EQ(screen->valueForKey(key), value) << key;
+    }
+}
+
+// The checked list of names: each scene makes its class in the whole app.
+TEST_F(ScreensByNameTest, EachListedSceneMakesItsClass) {
+    for (const KLSceneName& name : KLScreenNames::kAllScenes) {
+        SCOPED_TRACE(AppScreens::sceneKey(name));
+        auto screen = AppScreens::scene(name);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->className(), name.className);
+    }
+}
+
+// Every route of the app's URLs has its screen, which makes a screen; only the home route is
+// the root itself.
+TEST_F(ScreensByNameTest, EveryRouteHasAScreen) {
+    const auto screens = KLAppRoutes::screens();
+    EXPECT_EQ(screens.size(), KLURLHandler::routes().size());
+    for (const auto& route : KLURLHandler::routes()) {
+        SCOPED_TRACE(route.host);
+        auto it = screens.find(route.host);
+        ASSERT_NE(it, screens.end());
+        if (route.host == "home") {
+            EXPECT_FALSE(it->second.make);
+            continue;
+        }
+        ASSERT_TRUE(it->second.make);
+        EXPECT_TRUE(it->second.make());
     }
 }
 

@@ -48,7 +48,7 @@
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/extras/GrowingTextView.h"
 #include "platform/uikit/table/UITableView.h"
-#include "shell/push/KLMessageHandler.h"  // kDataMessageReceiveNotification, which the screen answers
+#include "shell/app/KLAppNotifications.h"  // kDataMessageReceiveNotification, which the screen answers
 #include "shell/session/KLFriendManger.h"
 #include "ui/KLAlertView.h"
 #include "ui/screens/KLBaseController.h"

@@ -15,6 +15,7 @@
 #include "core/session/KLUser.h"
 #include "core/session/PushNotificationCenter.h"
 #include "core/util/ApplicationUtils.h"
+#include "core/util/KLCertificationScreens.h"
 #include "core/util/PhoneNumberURL.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/Dispatch.h"
@@ -199,16 +200,16 @@ void ApplicationUtils::getContactsList(std::function<void(const ValueDictionary&
 
 void ApplicationUtils::gotoDriverInfoSettingInCurrentViewController(const ScreenControllerRef& controller) {
     auto driver = currentDriver();
+    using Screen = KLCertificationScreens::Screen;
     if (driver && driver->allVerified == 3) {
-        ScreenOpening::push(controller,
-                            ScreenOpening::instantiateViewControllerWithIdentifier("KLPersonalHomePage", "CarInfoCertify"),
-                            true);
+        ScreenOpening::push(controller, KLCertificationScreens::make(Screen::CertifiedCar), true);
     } else if (carInfoIsEmpty()) {
-        auto edit = ScreenOpening::instantiateViewControllerWithIdentifier("CarInfo", "carInfoEdit");
-        if (edit) edit->setValueForKey(Value(ScreenOpening::instantiateInitialViewController("CarInfo")), "next");
+        // Editing leads on to the car information page.
+        auto edit = KLCertificationScreens::make(Screen::CarInfoEditor);
+        if (edit) edit->setValueForKey(Value(KLCertificationScreens::make(Screen::CarInfo)), "next");
         ScreenOpening::push(controller, edit, true);
     } else {
-        ScreenOpening::push(controller, ScreenOpening::instantiateInitialViewController("CarInfo"), true);
+        ScreenOpening::push(controller, KLCertificationScreens::make(Screen::CarInfo), true);
     }
 }
 
@@ -228,17 +229,21 @@ void ApplicationUtils::gotoDriverValidateInViewController(const ScreenController
     const std::int32_t infoState = driver ? driver->driver_info_state : 0;
     const std::int32_t allVerified = driver ? driver->allVerified : 0;
     auto analytics = UsageAnalytics::primary();
+    using Screen = KLCertificationScreens::Screen;
     if (fastVerified.intValue() == 1) {
         analytics->event("taxi_driver_reg");
-        ScreenOpening::push(controller, ScreenOpening::controllerOfClass("KLAuthenticationPhotoViewController"), true);
+        ScreenOpening::push(controller, KLCertificationScreens::make(Screen::Photos), true);
     } else if (infoState == 0 && allVerified != 3) {
         analytics->event("taxi_d_certificate_fast");
         // The grouped table style (1); after the form is sent it leads on to the photo screen.
-        auto fast = ScreenOpening::controllerOfClass("KLFastVerifiedApproachController",
-                                                     {{"style", 1}, {"toValidatePhoto", true}});
+        auto fast = KLCertificationScreens::make(Screen::FastForm);
+        if (fast) {
+            fast->setValueForKey(Value(1), "style");
+            fast->setValueForKey(Value(true), "toValidatePhoto");
+        }
         ScreenOpening::push(controller, fast, true);
     } else {
         analytics->event("taxi_driver_reg");
-        ScreenOpening::push(controller, ScreenOpening::controllerOfClass("KLAuthenticationPhotoViewController"), true);
+        ScreenOpening::push(controller, KLCertificationScreens::make(Screen::Photos), true);
     }
 }

@@ -15,6 +15,8 @@
 #include "core/session/KLUser.h"
 #include "core/session/PushNotificationCenter.h"
 #include "core/util/ApplicationUtils.h"
+#include "core/util/KLCertificationScreens.h"
+#include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Selector.h"
@@ -88,11 +90,23 @@ protected:
         platform::registerStoryboard("KLPersonalHomePage").scene("CarInfoCertify", [] {
             return alloc<UIViewController>();
         });
+        // Certification's side, over the stand-ins above: the asked screens are recorded.
+        KLCertificationScreens::install([this](KLCertificationScreens::Screen screen) -> ScreenControllerRef {
+            asked.push_back(screen);
+            using Screen = KLCertificationScreens::Screen;
+            switch (screen) {
+                case Screen::CertifiedCar: return ScreenOpening::instantiateViewControllerWithIdentifier("KLPersonalHomePage", "CarInfoCertify");
+                case Screen::CarInfoEditor: return ScreenOpening::instantiateViewControllerWithIdentifier("CarInfo", "carInfoEdit");
+                case Screen::CarInfo: return ScreenOpening::instantiateInitialViewController("CarInfo");
+                default: return ScreenOpening::controllerOfClass("ScreenOpeningTestController");
+            }
+        });
         from->init();
         navigation->initWithRootViewController(from);
         navigation->pushes.clear();
     }
     void TearDown() override {
+        KLCertificationScreens::install(nullptr);
         platform::unregisterStoryboard("CarInfo");
         platform::unregisterStoryboard("KLPersonalHomePage");
         ApiTest::TearDown();
@@ -125,6 +139,7 @@ protected:
     ScreenControllerRef from = alloc<UIViewController>();
     std::shared_ptr<RecordingNavigation> navigation = alloc<RecordingNavigation>();
     std::vector<RecordingNavigation::Push>& pushes = navigation->pushes;
+    std::vector<KLCertificationScreens::Screen> asked;
 };
 
 TEST_F(ApplicationUtilsSessionTest, LoggedInAndOut) {
@@ -217,27 +232,21 @@ TEST_F(ApplicationUtilsSessionTest, CarInformationScreens) {
 }
 
 TEST_F(ApplicationUtilsSessionTest, CertificationEntrances) {
-    std::vector<std::pair<std::string, ValueDictionary>> made;
-    ScreenOpening::setClassFactory([&made](const std::string& name, const ValueDictionary& arguments) {
-        made.emplace_back(name, arguments);
-        auto screen = alloc<UIViewController>();
-        screen->init();
-        return ScreenControllerRef(screen);
-    });
+    using Screen = KLCertificationScreens::Screen;
     struct Case {
         Value fastVerified;
         std::int32_t infoState;
         std::int32_t allVerified;
         const char* event;
-        const char* screen;
+        Screen screen;
     };
     const Case cases[] = {
-        {"1", 0, 0, "taxi_driver_reg", "KLAuthenticationPhotoViewController"},
-        {1, 1, 3, "taxi_driver_reg", "KLAuthenticationPhotoViewController"},
-        {Value(), 0, 0, "taxi_d_certificate_fast", "KLFastVerifiedApproachController"},
-        {"0", 0, 2, "taxi_d_certificate_fast", "KLFastVerifiedApproachController"},
-        {Value(), 0, 3, "taxi_driver_reg", "KLAuthenticationPhotoViewController"},
-        {"2", 1, 0, "taxi_driver_reg", "KLAuthenticationPhotoViewController"},
+        {"1", 0, 0, "taxi_driver_reg", Screen::Photos},
+        {1, 1, 3, "taxi_driver_reg", Screen::Photos},
+        {Value(), 0, 0, "taxi_d_certificate_fast", Screen::FastForm},
+        {"0", 0, 2, "taxi_d_certificate_fast", Screen::FastForm},
+        {Value(), 0, 3, "taxi_driver_reg", Screen::Photos},
+        {"2", 1, 0, "taxi_driver_reg", Screen::Photos},
     };
     auto driver = logIn("2002")->driverInfo;
     auto defaults = NSUserDefaults::standardUserDefaults();
@@ -246,18 +255,19 @@ TEST_F(ApplicationUtilsSessionTest, CertificationEntrances) {
         defaults->setObject(c.fastVerified, "fastVerified_2002");
         driver->driver_info_state = c.infoState;
         driver->allVerified = c.allVerified;
-        made.clear();
+        asked.clear();
         pushes.clear();
         UsageAnalytics::primary()->clearReports();
         ApplicationUtils::gotoDriverValidateInViewController(from);
         EXPECT_EQ(UsageAnalytics::primary()->events(), std::vector<std::string>{c.event});
-        ASSERT_EQ(made.size(), 1u);
-        EXPECT_EQ(made[0].first, c.screen);
-        if (made[0].first == "KLFastVerifiedApproachController") {
-            EXPECT_EQ(made[0].second, (ValueDictionary{{"style", 1}, {"toValidatePhoto", true}}));
-        }
+        EXPECT_EQ(asked, std::vector<Screen>{c.screen});
         ASSERT_EQ(pushes.size(), 1u);
         EXPECT_TRUE(pushes[0].animated);
+        // The fast form in the grouped style, leading on to the photos.
+        auto made = std::dynamic_pointer_cast<ScreenOpeningTestController>(pushes[0].screen);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->style, c.screen == Screen::FastForm ? 1 : 0);
+        EXPECT_EQ(made->toValidatePhoto, c.screen == Screen::FastForm);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/Value.h"
 
 class UIViewController;
@@ -31,6 +32,15 @@ public:
     // initialised, with the arguments then set by key-value coding. nullptr for a class that
     // is unknown or no view controller.
     static ScreenControllerRef controllerOfClass(const std::string& className, const ValueDictionary& arguments = {});
+    // A controller of a class the caller includes, made as its registered class makes it (some
+    // have factories of their own) and initialised; nullptr when the class is not registered.
+    template <class Screen>
+    static std::shared_ptr<Screen> controllerOf() {
+        Class cls = platform::classOf<Screen>();
+        auto screen = std::dynamic_pointer_cast<Screen>(cls ? cls->create() : nullptr);
+        if (screen) screen->init();
+        return screen;
+    }
     // Pushed by the navigation controller of `from`; nothing for a nil screen or when `from`
     // is in no navigation controller.
     static void push(const ScreenControllerRef& from, const ScreenControllerRef& screen, bool animated);

@@ -29,7 +29,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/app/AppDelegate.h"
+#include "shell/app/KLAppNotifications.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLWebViewController.h"
 #include "ui/KLPalette.h"

@@ -20,7 +20,7 @@
 #include "platform/services/outside/OutsideApps.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
-#include "shell/app/AppDelegate.h"
+#include "shell/app/KLAppNotifications.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/UIDriverTest.h"
 

@@ -64,10 +64,3 @@ void KLLinks::setLastUnreadChat(const std::string& text, const std::string& send
     table().setLastUnreadChat(text, sender, name, avatar);
 }
 void KLLinks::clearUnreadChats() { table().clearUnreadChats(); }
-void KLLinks::prepareMap() { table().prepareMap(); }
-void KLLinks::sendCachedPosts() { table().sendCachedPosts(); }
-void KLLinks::refreshChannelMessages() { table().refreshChannelMessages(); }
-void KLLinks::syncBlacklist() { table().syncBlacklist(); }
-void KLLinks::handlePostNotification(const std::shared_ptr<UILocalNotification>& notification) {
-    table().handlePostNotification(notification);
-}

@@ -25,7 +25,6 @@ class KLOrderEntry;
 class NSObject;
 class RideEntity;
 class SimpleUserEntity;
-class UILocalNotification;
 class UIView;
 class UIViewController;
 struct KLMessageEditorLink;
@@ -209,13 +208,6 @@ public:
                                   const std::string& avatar);
     static void clearUnreadChats();
 
-    // What the app's start, its pushes and its returns to the foreground ask of the features.
-    static void prepareMap();              // the shared map object, made at launch
-    static void sendCachedPosts();         // posts written while offline
-    static void refreshChannelMessages();  // a push said the channel messages changed
-    static void syncBlacklist();           // back in the foreground, logged in
-    static void handlePostNotification(const std::shared_ptr<UILocalNotification>& notification);
-
     // Where the owners install their side.
     static KLLinkTable& table();
     // The names of the slots no owner installed, in the table's order.
@@ -247,9 +239,4 @@ struct KLLinkTable {
     KLLink<long()> unreadChatMessages{slots, "unreadChatMessages"};
     KLLink<void(const std::string&, const std::string&, const std::string&, const std::string&)> setLastUnreadChat{slots, "setLastUnreadChat"};
     KLLink<void()> clearUnreadChats{slots, "clearUnreadChats"};
-    KLLink<void()> prepareMap{slots, "prepareMap"};
-    KLLink<void()> sendCachedPosts{slots, "sendCachedPosts"};
-    KLLink<void()> refreshChannelMessages{slots, "refreshChannelMessages"};
-    KLLink<void()> syncBlacklist{slots, "syncBlacklist"};
-    KLLink<void(const std::shared_ptr<UILocalNotification>&)> handlePostNotification{slots, "handlePostNotification"};
 };

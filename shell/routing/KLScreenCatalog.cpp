@@ -39,7 +39,8 @@ using Kind = KLURLHandler::QueryKind;
 Kind kindOfKey(std::string_view name, std::string_view screenKey) {
     for (bool ownRoutes : {true, false}) {
         for (const auto& route : KLURLHandler::routes()) {
-            if (ownRoutes && route.screenKey != screenKey) continue;
+            const auto* screen = KLURLHandler::screenOfRoute(route.host);
+            if (ownRoutes && (!screen || screen->key != screenKey)) continue;
             for (const auto& key : route.keys) {
                 if (key.name == name) return key.kind;
             }
@@ -83,7 +84,9 @@ std::vector<Screen> screens() {
     }
     const auto* home = homeRoute();
     for (const auto& route : KLURLHandler::routes()) {
-        Screen& screen = entry(&route == home ? route.screenKey : canonicalKey(route.screenKey));
+        const auto* routed = KLURLHandler::screenOfRoute(route.host);
+        if (!routed) continue;
+        Screen& screen = entry(&route == home ? routed->key : canonicalKey(routed->key));
         screen.sources.push_back("route " + route.host);
         if (&route == home) screen.root = true;
     }
@@ -172,7 +175,8 @@ platform::DriverCommandResult showHook(const std::vector<std::string>& args) {
     shownProblems()->clear();
     loadingSince().reset();
     const auto* home = homeRoute();
-    if (home && args[0] == home->screenKey) return platform::DriverCommandResult::done(args[0] + " (the root)");
+    const auto* rootScreen = home ? KLURLHandler::screenOfRoute(home->host) : nullptr;
+    if (rootScreen && args[0] == rootScreen->key) return platform::DriverCommandResult::done(args[0] + " (the root)");
     auto screen = KLURLHandler::sharedHandler()->controllerForKey(args[0]);
     if (!screen) return platform::DriverCommandResult::failed("no screen for " + args[0]);
     const std::string refused = applyArguments(*screen, args[0], {args.begin() + 1, args.end()});

@@ -34,33 +34,42 @@ constexpr long kURLHandlerMaxIndex = 50;
 constexpr long kURLHandlerMaxType = 999;
 constexpr std::size_t kURLHandlerMaxTextLength = 100;  // UTF-16 units
 
+// What each route's query may set; the screens are the app's (app/routing/KLAppRoutes.cpp).
 const std::vector<KLURLHandler::Route>& urlHandlerRoutes() {
     static const std::vector<KLURLHandler::Route> routes = {
-        {"home", "Root", {}},
-        {"user", ".KLUserProfileCheck", {{"checkid", Kind::Cid}, {"checkrole", Kind::Role}, {"ignoreRole", Kind::Flag}}},
-        {"order", ".KLOrderInfoGK", {{"rid", Kind::Id}, {"role", Kind::Role}, {"fromType", Kind::Type}}},
-        {"userinfoedit", "KLMyMaterial", {}},
-        {"coupon", ".KLDiscount", {}},
-        {"license", ".KLAuthenticationPhoto", {}},
-        {"car", "CarInfo.carInfoEdit", {}},
-        {"onelist", ".KLMultiRideList", {}},
-        {"orderlist", ".KLBookOrderWraper", {{"selectedIndex", Kind::Index}, {"type", Kind::Type}}},
-        {"follow", ".KLAttentionOrderList", {}},
-        {"booking", "NewBookPassenger.KLProxyChooseController", {{"type", Kind::Type}}},
-        // No waiting screen of its own: the order's detail entry in the passenger role.
-        {"waiting", ".KLOrderInfoGK", {{"rideID", Kind::Id}}},
-        {"search", ".KLRouteSearchWrap", {{"type", Kind::Type}, {"role", Kind::Role}}},
+        {"home", {}},
+        {"user", {{"checkid", Kind::Cid}, {"checkrole", Kind::Role}, {"ignoreRole", Kind::Flag}}},
+        {"order", {{"rid", Kind::Id}, {"role", Kind::Role}, {"fromType", Kind::Type}}},
+        {"userinfoedit", {}},
+        {"coupon", {}},
+        {"license", {}},
+        {"car", {}},
+        {"onelist", {}},
+        {"orderlist", {{"selectedIndex", Kind::Index}, {"type", Kind::Type}}},
+        {"follow", {}},
+        {"booking", {{"type", Kind::Type}}},
+        // The order's detail entry in the passenger role.
+        {"waiting", {{"rideID", Kind::Id}}},
+        {"search", {{"type", Kind::Type}, {"role", Kind::Role}}},
         // The partner only: the fate page, the trip and the prohibition never come from a URL.
-        {"chat", "CoreBusiness.SPrivateChatViewController", {{"otherCid", Kind::Cid}}},
-        {"pano", ".KLPano", {{"latitude", Kind::Latitude}, {"longitude", Kind::Longitude}, {"short_address", Kind::ShortText}}},
-        {"review", ".KLJudgementsMessage", {{"id", Kind::Id}, {"role", Kind::Type}}},
-        {"requestFriend", "Friend.KLRequestFriendController", {}},
-        {"postpublish", ".KLPostPublish", {}},
-        {"post", ".KLPostDetail", {{"post_id", Kind::Id}}},
-        {"postlist", ".KLPostListChoose", {{"type", Kind::PostListKind}, {"cat_id", Kind::Integer}, {"cat_name", Kind::ShortText}}, true},
+        {"chat", {{"otherCid", Kind::Cid}}},
+        {"pano", {{"latitude", Kind::Latitude}, {"longitude", Kind::Longitude}, {"short_address", Kind::ShortText}}},
+        {"review", {{"id", Kind::Id}, {"role", Kind::Type}}},
+        {"requestFriend", {}},
+        {"postpublish", {}},
+        {"post", {{"post_id", Kind::Id}}},
+        {"postlist", {{"type", Kind::PostListKind}, {"cat_id", Kind::Integer}, {"cat_name", Kind::ShortText}}, true},
     };
     return routes;
 }
+
+// The installed screens, by lower-case host. Tests reset the singletons, and the app's boot
+// hook installs them again.
+struct URLHandlerScreens : NSObject {
+    std::map<std::string, KLURLHandler::RouteScreen> byHost;
+};
+
+std::shared_ptr<URLHandlerScreens> urlHandlerScreens() { return platform::Singleton<URLHandlerScreens>::shared(); }
 
 const KLURLHandler::Route* urlHandlerRoute(std::string_view host) {
     const std::string lower = NSString::lowercaseString(host);
@@ -133,10 +142,23 @@ std::shared_ptr<KLURLHandler> KLURLHandler::sharedHandler() {
 
 const std::vector<KLURLHandler::Route>& KLURLHandler::routes() { return urlHandlerRoutes(); }
 
+void KLURLHandler::installScreens(std::map<std::string, RouteScreen> screensByHost) {
+    auto& byHost = urlHandlerScreens()->byHost;
+    byHost.clear();
+    for (auto& [host, screen] : screensByHost) byHost[NSString::lowercaseString(host)] = std::move(screen);
+    sharedHandler()->init();
+}
+
+const KLURLHandler::RouteScreen* KLURLHandler::screenOfRoute(std::string_view host) {
+    const auto& byHost = urlHandlerScreens()->byHost;
+    auto it = byHost.find(NSString::lowercaseString(host));
+    return it == byHost.end() ? nullptr : &it->second;
+}
+
 void KLURLHandler::init() {
     registedControllers_.clear();
     for (const auto& route : urlHandlerRoutes()) {
-        registedControllers_[NSString::lowercaseString(route.host)] = route.screenKey;
+        if (const RouteScreen* screen = screenOfRoute(route.host)) registedControllers_[NSString::lowercaseString(route.host)] = screen->key;
     }
 }
 
@@ -237,6 +259,9 @@ std::shared_ptr<UINavigationController> KLURLHandler::rootNavigationController()
 }
 
 std::shared_ptr<UIViewController> KLURLHandler::controllerForKey(const std::string& key) {
+    for (const auto& [host, screen] : urlHandlerScreens()->byHost) {
+        if (screen.key == key && screen.make) return screen.make();
+    }
     const std::size_t dot = key.find('.');
     const std::string storyboard = key.substr(0, dot);
     const std::string identifier = dot == std::string::npos ? std::string() : key.substr(dot + 1);
@@ -277,9 +302,9 @@ void KLURLHandler::applyQuery(UIViewController& controller, std::string_view hos
 std::shared_ptr<UIViewController> KLURLHandler::hackGetControllerFromURL(const std::shared_ptr<NSURL>& url) {
     if (!url) return nullptr;
     const std::string host = NSString::lowercaseString(url->host().value_or(""));
-    auto it = registedControllers_.find(host);
-    if (it == registedControllers_.end() || host == "home") return nullptr;
-    auto controller = controllerForKey(it->second);
+    const RouteScreen* screen = screenOfRoute(host);
+    if (!screen || !screen->make || host == "home") return nullptr;
+    auto controller = screen->make();
     if (controller) applyQuery(*controller, host, url->query().value_or(""));
     return controller;
 }
@@ -333,14 +358,14 @@ bool KLURLHandler::handlerUrl(const std::shared_ptr<NSURL>& url) {
             }
             return true;
         }
-        auto it = registedControllers_.find(host);
-        if (it == registedControllers_.end()) {
+        const RouteScreen* screen = screenOfRoute(host);
+        if (!screen) {
             platform::log::info("router: no route for host {}", host);
             return true;
         }
-        auto controller = controllerForKey(it->second);
+        auto controller = screen->make ? screen->make() : nullptr;
         if (!controller) {
-            platform::log::warn("router: the screen {} of {} cannot be made", it->second, host);
+            platform::log::warn("router: the screen {} of {} cannot be made", screen->key, host);
             return true;
         }
         applyQuery(*controller, host, url->query().value_or(""));

@@ -1,6 +1,7 @@
 #pragma once
 // The router every URL the app opens passes first: URLs of the app's own scheme "kelorusomi"
-// open the screen their host names (the route table, routes()), with their query applied;
+// open the screen their host names (the route table, routes(); the screen of each route is
+// the app's, installed at start-up by app/routing), with their query applied;
 // "http" and "https" URLs open the web page screen; "app-settings:" and other schemes are
 // left to the caller (false).
 //
@@ -9,6 +10,7 @@
 // texts). Anything else, or a value out of its range, is dropped before the screen sees it, so
 // URLs from other apps, web pages and pushes reach only those keys. Main thread only.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,16 +48,24 @@ public:
         QueryKind kind;
     };
     struct Route {
-        std::string host;       // as the links write it ("requestFriend")
-        std::string screenKey;  // "Storyboard.identifier", "Storyboard" or ".ClassStem"
+        std::string host;  // as the links write it ("requestFriend")
         std::vector<QueryKey> keys;
         bool replacesTop = false;  // "postlist": the new screen takes the top's place
+    };
+    // The screen a route opens.
+    struct RouteScreen {
+        std::string key;  // as scripts name it: "Storyboard.identifier", "Storyboard" or ".ClassStem"
+        std::function<std::shared_ptr<UIViewController>()> make;  // none for the root ("home")
     };
 
     // The one router, its table filled on first use.
     static std::shared_ptr<KLURLHandler> sharedHandler();
     // The route table in its order ("home" first, which has no screen).
     static const std::vector<Route>& routes();
+    // The app's screens of the routes, by host; installing again replaces them all.
+    static void installScreens(std::map<std::string, RouteScreen> screensByHost);
+    // The screen of a route's host (any case), or nullptr while none is installed.
+    static const RouteScreen* screenOfRoute(std::string_view host);
 
     // The single entry point: true when the router took the URL (every own-scheme URL, also
     // with an unknown host; http and https); false for "app-settings:", other schemes and nil.
@@ -63,7 +73,8 @@ public:
     // The screen of an own-scheme URL with its allowed query applied; nullptr for an unknown
     // host or a screen that cannot be made.
     std::shared_ptr<UIViewController> hackGetControllerFromURL(const std::shared_ptr<NSURL>& url);
-    // A new controller for a screen key; nullptr when neither a storyboard nor a class gives one.
+    // A new controller for a screen key: a route's screen of that key, else a storyboard scene or
+    // a class of that name (scripts name any screen); nullptr when none gives one.
     std::shared_ptr<UIViewController> controllerForKey(const std::string& key);
 
     // Lower-case host -> screen key.

@@ -16,7 +16,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/app/AppDelegate.h"
+#include "shell/app/KLAppNotifications.h"
 #include "shell/routing/KLAdView.h"
 #include "social/detail/KLPostDetailController.h"
 #include "social/feed/CategoryEntity.h"

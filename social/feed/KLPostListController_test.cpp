@@ -7,7 +7,7 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/app/AppDelegate.h"
+#include "shell/app/KLAppNotifications.h"
 #include "shell/routing/KLAdView.h"
 #include "social/feed/KLPostListCell.h"
 #include "social/feed/KLPostListChooseController.h"

@@ -224,7 +224,7 @@ def targets(root):
     """Unity targets: sources grouped as the build groups them."""
     groups = defaultdict(list)
     subsystems = ['core', 'ui', 'shell', 'map', 'home', 'booking', 'matching', 'trip', 'payment', 'chat',
-                  'ratings', 'certification', 'profile', 'social']
+                  'ratings', 'certification', 'profile', 'social', 'app']
     for top in ['platform'] + subsystems + ['tests/support', 'tools/simserver']:
         base = os.path.join(root, top)
         for dirpath, _, files in os.walk(base):
@@ -233,6 +233,8 @@ def targets(root):
                     continue
                 path = os.path.join(dirpath, f)
                 rel = os.path.relpath(path, root)
+                if rel == os.path.join('app', 'main.cpp'):
+                    continue  # the program, in no library
                 parts = rel.split(os.sep)
                 test = f.endswith('_test.cpp')
                 if parts[0] == 'platform':

@@ -13,7 +13,7 @@
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
-#include "shell/push/KLOrderHandler.h"
+#include "shell/push/KLOrderPushEvents.h"
 #include "tests/support/ExpectProblem.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/detail/KLPassengerOrderController.h"
@@ -444,7 +444,7 @@ TEST_F(OrderDetailTest, AnOrderScreenReloadsOnItsTriggersOnTopCoveredAndBack) {
     open(detail(ride()), 1);
     auto s = screen();
     ASSERT_TRUE(s);
-    auto handler = KLOrderHandler::standarHandler();
+    auto handler = KLOrderPushEvents::shared();
     // On top: a push about the order reloads at once; one about another order does not.
     handler->emit("8812");
     EXPECT_EQ(s->reloadCount(), 1);
@@ -501,7 +501,7 @@ TEST_F(OrderDetailTest, AReloadRebuildsForTheNewStatusAndAFailedOneKeepsWhatIsSh
     net().reset();
     net().install();
     answer("BookingDriver/getRideOrderDetail", detail(ride({{"status", "replied"}, {"driver_user_info", {{"cid", kOther}}}})));
-    KLOrderHandler::standarHandler()->emit("8812");
+    KLOrderPushEvents::shared()->emit("8812");
     settle();
     EXPECT_EQ(s->factory()->className(), "KLPassengerRidingFactory");
     EXPECT_EQ(s->orderStatus(), "replied");
@@ -550,7 +550,7 @@ TEST_F(OrderDetailTest, AReplyOfAnOlderReloadThatLandsLastIsDropped) {
             answer("BookingDriver/getRideOrderDetail", paid);
         }
         auto& late = answer("BookingDriver/getRideOrderDetail", grabbed).hold().times(1);
-        KLOrderHandler::standarHandler()->emit("8812");
+        KLOrderPushEvents::shared()->emit("8812");
         // The second (a child changed the order) is answered at once.
         s->setNeedsUpdate();
         settle();

@@ -29,8 +29,20 @@ bool isTransient(const NSErrorPtr& error) {
     }
 }
 
-// Up when a download starts, down once its completion ran on the main queue.
+// Up when a download starts, down once its completion ran on the main queue, or once nothing
+// can run it any more (a queue emptied between tests drops the hand-over).
 std::atomic<std::size_t> gDownloadsUnderWay{0};
+
+struct DownloadUnderWay {
+    DownloadUnderWay() { ++gDownloadsUnderWay; }
+    ~DownloadUnderWay() { close(); }
+    DownloadUnderWay(const DownloadUnderWay&) = delete;
+    DownloadUnderWay& operator=(const DownloadUnderWay&) = delete;
+    void close() {
+        if (open.exchange(false)) --gDownloadsUnderWay;
+    }
+    std::atomic<bool> open{true};
+};
 
 }  // namespace
 
@@ -86,11 +98,12 @@ void WebImageManager::downloadImageWithURL(const std::string& url, unsigned opti
         return;
     }
     auto self = this->self<WebImageManager>();
-    ++gDownloadsUnderWay;
-    auto downloaded = [completed](std::shared_ptr<UIImage> image, NSErrorPtr error, ImageCacheType type, std::string url) {
+    auto underWay = std::make_shared<DownloadUnderWay>();
+    auto downloaded = [completed, underWay](std::shared_ptr<UIImage> image, NSErrorPtr error, ImageCacheType type,
+                                            std::string url) {
         dispatch_async(dispatch_get_main_queue(), [=] {
             if (completed) completed(image, error, type, url);
-            --gDownloadsUnderWay;
+            underWay->close();
         });
     };
     platform::MediaLoader::load(

@@ -1,4 +1,7 @@
-#include "shell/app/KLRootTabController.h"
+#include "app/start/KLRootTabController.h"
+
+#include "app/start/AppScreens.h"
+#include "social/feed/KLCompanionController.h"
 
 #include "core/api/KLServerConfig.h"
 #include "core/session/KLAuth.h"
@@ -22,9 +25,6 @@ KELO_CLASS(KLRootTabController) {}
 
 namespace {
 
-// The name and gender form's scene in the "Account" storyboard.
-constexpr const char* kNameGenderForm = "nameGenderWraper";
-
 UIColorRef rootTabOrange() { return UIColor::colorWithRed(1.0, 139.0 / 255.0, 15.0 / 255.0, 1.0); }
 
 // A tab whose screen's subsystem has not registered it yet: an empty screen with its title.
@@ -42,18 +42,15 @@ UIViewControllerRef rootTabTitled(const UIViewControllerRef& screen, const std::
     return screen;
 }
 
-UIViewControllerRef rootTabFromStoryboard(const std::string& name, const std::string& identifier, const std::string& title) {
-    if (platform::storyboardExists(name)) {
-        auto board = UIStoryboard::storyboardWithName(name, nullptr);
-        auto screen = identifier.empty() ? board->instantiateInitialViewController()
-                                         : board->instantiateViewControllerWithIdentifier(identifier);
-        if (screen) return rootTabTitled(screen, title);
-    }
+UIViewControllerRef rootTabFromStoryboard(const KLSceneName& name, const std::string& title) {
+    if (auto screen = AppScreens::scene(name)) return rootTabTitled(screen, title);
     return rootTabPlaceholder(title);
 }
 
-UIViewControllerRef rootTabFromClass(const std::string& className, const std::string& title) {
-    if (Class cls = platform::ClassRegistry::classNamed(className)) {
+// Made as the class's registry entry makes it (its own factory sets it up).
+template <class Screen>
+UIViewControllerRef rootTabFromClass(const std::string& title) {
+    if (Class cls = platform::classOf<Screen>()) {
         if (auto screen = std::dynamic_pointer_cast<UIViewController>(cls->create())) return rootTabTitled(screen, title);
     }
     return rootTabPlaceholder(title);
@@ -77,15 +74,15 @@ void KLRootTabController::awakeFromNib() {
 }
 
 void KLRootTabController::initSubControllers() {
-    auto home = rootTabFromStoryboard("KLHome", "", "首页");
-    auto companion = rootTabFromClass("KLCompanionController", "结伴");
+    auto home = rootTabFromStoryboard(KLScreenNames::kHomeTab, "首页");
+    auto companion = rootTabFromClass<KLCompanionController>("结伴");
 
-    UIViewControllerRef discovery = rootTabFromStoryboard("WebView", "StaticWeb", "发现");
+    UIViewControllerRef discovery = rootTabFromStoryboard(KLScreenNames::kDiscoveryTab, "发现");
     if (auto web = std::dynamic_pointer_cast<KLWebViewController>(discovery)) web->setWebUrl(discoveryAddress());
     UITabBarItem_Artwork::setTitleAndImages(discovery->tabBarItem(), "发现", "b1_bottom_discovery", "b1_bottom_discovery_orange");
 
-    auto messages = rootTabFromStoryboard("SystemMessage", "", "消息");
-    auto me = rootTabFromStoryboard("MyMenu", "", "我的");
+    auto messages = rootTabFromStoryboard(KLScreenNames::kMessagesTab, "消息");
+    auto me = rootTabFromStoryboard(KLScreenNames::kMeTab, "我的");
     setViewControllers({home, companion, discovery, messages, me});
 }
 
@@ -117,8 +114,8 @@ void KLRootTabController::viewWillAppear(bool animated) {
     if (KLAuth::isLoggedIn()) {
         auto user = KLUser::currentUser();
         if (user->valueForKey("name").isNil() || user->valueForKey("gender").isNil()) {
-            if (platform::storyboardExists("Account")) {
-                auto form = UIStoryboard::storyboardWithName("Account", nullptr)->instantiateViewControllerWithIdentifier(kNameGenderForm);
+            {
+                auto form = AppScreens::scene(KLScreenNames::kNameGenderForm);
                 if (form) {
                     // Presented once the tabs are on screen; when they come back from under a
                     // dismissed screen (the login flow), once that dismissal has ended.

@@ -1,4 +1,6 @@
-#include "shell/app/KLApplicationLauncher.h"
+#include "app/start/KLApplicationLauncher.h"
+
+#include "app/start/AppScreens.h"
 
 #include "core/session/KLUser.h"
 #include "platform/foundation/base/Singleton.h"
@@ -9,7 +11,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/app/KLJSPatch.h"
-#include "shell/push/KLNotificationManager.h"
+#include "app/push/KLNotificationManager.h"
 
 std::shared_ptr<KLApplicationLauncher> KLApplicationLauncher::sharedLauncher() {
     return platform::Singleton<KLApplicationLauncher>::shared();
@@ -51,19 +53,17 @@ void KLApplicationLauncher::launchWithOptionKeyWindow(const ValueDictionary& lau
     keyWindow->makeKeyWindow();
     if (!root) return;
 
-    auto pushInitial = [&root](const char* storyboard) {
-        auto board = UIStoryboard::storyboardWithName(storyboard, nullptr);
-        auto page = board ? board->instantiateInitialViewController() : nullptr;
-        if (page) root->pushViewController(page, false);
+    auto pushInitial = [&root](const KLSceneName& scene) {
+        if (auto page = AppScreens::scene(scene)) root->pushViewController(page, false);
     };
     if (showWelcome()) {
-        pushInitial("Welcome");
+        pushInitial(KLScreenNames::kWelcome);
         return;
     }
     const Value* url = launchOptions.find(UIApplicationLaunchOptionsURLKey);
     const Value* push = launchOptions.find(UIApplicationLaunchOptionsRemoteNotificationKey);
     if (!url && !push) {
-        pushInitial("LaunchImage");
+        pushInitial(KLScreenNames::kLaunchImage);
     } else if (push && push->dictionary()) {
         KLNotificationManager::defaultManager()->opneRemote(*push->dictionary());
     }

@@ -1,6 +1,7 @@
-#include "shell/push/KLNotificationManager.h"
+#include "app/push/KLNotificationManager.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/api/ReceivedTexts.h"
@@ -13,13 +14,13 @@
 #include "platform/foundation/values/NSDate.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
-#include "shell/links/KLLinks.h"
-#include "shell/push/KLCommentHandler.h"
-#include "shell/push/KLMessageHandler.h"
-#include "shell/push/KLOrderHandler.h"
-#include "shell/push/KLVerifyHandler.h"
+#include "app/push/KLCommentHandler.h"
+#include "app/push/KLMessageHandler.h"
+#include "app/push/KLOrderHandler.h"
+#include "app/push/KLVerifyHandler.h"
 #include "shell/push/PushPayload.h"
 #include "shell/routing/KLURLHandler.h"
+#include "social/publish/KLPostUtil.h"
 
 namespace {
 
@@ -41,8 +42,30 @@ platform::DriverCommandResult notificationManagerPushesHook(const std::vector<st
     return platform::DriverCommandResult::notYet("app.pushes: the router was handed \"" + seen + "\", not \"" + args[0] + "\"");
 }
 
+// "sim received TEXT [COUNT]": how many custom messages with the content TEXT the router was
+// handed (scripts wait for COUNT, 1 unless given).
+platform::DriverCommandResult notificationManagerReceivedStep(const std::vector<std::string>& args) {
+    if (args.empty()) return platform::DriverCommandResult::failed("usage: sim received TEXT [COUNT]");
+    long expected = 1;
+    if (args.size() > 1) {
+        char* end = nullptr;
+        expected = std::strtol(args[1].c_str(), &end, 10);
+        if (args[1].empty() || *end || expected < 0) return platform::DriverCommandResult::failed("sim received expects a count, not " + args[1]);
+    }
+    long count = 0;
+    for (const auto& handled : KLNotificationManager::defaultManager()->handled()) {
+        if (handled.kind == "receive" && handled.payload["content"].stringValue() == args[0]) ++count;
+    }
+    const std::string seen = "\"" + args[0] + "\" reached the app " + std::to_string(count) + " time(s)";
+    // More than expected can only grow: a failure at once.
+    if (count > expected) return platform::DriverCommandResult::failed(seen + ", expected " + std::to_string(expected));
+    if (count < expected) return platform::DriverCommandResult::notYet(seen + " so far, expected " + std::to_string(expected));
+    return platform::DriverCommandResult::done(std::to_string(count));
+}
+
 [[maybe_unused]] const bool kNotificationManagerHooks = platform::registerBootHook("KLNotificationManager.hooks", 0, [] {
     platform::registerDriverCommand("app.pushes", "app.pushes [KIND,KIND...]", notificationManagerPushesHook);
+    platform::registerDriverCommand("sim.received", "sim received TEXT [COUNT]", notificationManagerReceivedStep);
 });
 
 // An id of the kind, or none at all (absent, null, empty).
@@ -184,5 +207,5 @@ void KLNotificationManager::opneRemote(const ValueDictionary& raw) {
 
 void KLNotificationManager::handleLocale(const std::shared_ptr<UILocalNotification>& notification) {
     note("local", notification ? notification->userInfo() : ValueDictionary{});
-    KLLinks::handlePostNotification(notification);
+    KLPostUtil::judgeAndDealPostNotification(notification);
 }

@@ -1,7 +1,7 @@
 // The grabbed-order pop-up's content: the message with its orange values, the icons after the
 // name, the star row, the score and the car block.
 
-#include "shell/push/AttentionView.h"
+#include "app/push/AttentionView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/push/AttentionView.h"
+#include "app/push/AttentionView.h"
 
 #include <cstdio>
 

@@ -1,7 +1,11 @@
-#include "shell/app/AppDelegate.h"
+#include "app/start/AppDelegate.h"
 
 #include <nlohmann/json.hpp>
 
+#include "app/push/KLNotificationManager.h"
+#include "app/start/KLApplicationLauncher.h"
+#include "app/start/KLRootTabController.h"
+#include "chat/legacy/MessageGetControl.h"
 #include "core/api/JsonUtils.h"
 #include "core/api/KLPhpClient.h"
 #include "core/api/KLServerConfig.h"
@@ -16,6 +20,7 @@
 #include "core/store/DataControlCenter.h"
 #include "core/util/ApplicationUtils.h"
 #include "core/util/KLLogPacker.h"
+#include "map/KLMapObject.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/base/Singleton.h"
@@ -36,14 +41,12 @@
 #include "platform/uikit/view/UIDevice.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/app/KLApplicationLauncher.h"
+#include "ratings/KLUserManager.h"
 #include "shell/app/KLApplicationShortcuts.h"
 #include "shell/app/KLRootNavigation.h"
-#include "shell/app/KLRootTabController.h"
-#include "shell/links/KLLinks.h"
-#include "shell/push/KLNotificationManager.h"
 #include "shell/routing/KLURLHandler.h"
 #include "shell/share/TarvelSNS.h"
+#include "social/publish/KLPostUtil.h"
 #include "ui/screens/KLBaseNavigationController.h"
 
 KELO_CLASS(AppDelegate) {}
@@ -107,7 +110,7 @@ std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const 
     DataControlCenter::sharedConstantWithDBName("tamu.sqlite");
     WebImageManager::sharedManager();
     KLLocationService::defaultService();
-    KLLinks::prepareMap();
+    KLMapObject::shareInstance();
     KLCityManagner::sharedManager();
 
     if (!ApplicationUtils::isSimulatorPlatform()) {
@@ -140,7 +143,7 @@ std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const 
     WXApi::registerApp(appDelegateInfo("KeloWeChatAppId"));
     // The simulator's operator also plays the payment providers: the outside apps tell it.
     if (KLServerConfig::Enviroment() == "simulator") platform::OutsideApps::setServiceAddress(KLServerConfig::ApiHost());
-    KLLinks::sendCachedPosts();
+    KLPostUtil::checkAndSendAllCachedPostWithSuccess(nullptr, nullptr);
     analytics->event("app_wakeup");
     return true;
 }
@@ -256,7 +259,7 @@ void AppDelegate::customMessageReceived(const std::shared_ptr<NSNotification>& n
     const Json extrasJson = extras.toJson();
     const Value refresh = JsonUtils::getValue(3, extrasJson, "needRefresh");
     if (!refresh.string() || NSString::integerValue(*refresh.string()) != 1) return;
-    KLLinks::refreshChannelMessages();
+    MessageGetControl::channelMsgGetRequest();
     const Value sender = JsonUtils::getValue(2, extrasJson, "sender");
     ValueDictionary info;
     if (sender.string()) info.set("sender", sender);
@@ -360,7 +363,7 @@ void AppDelegate::applicationDidEnterBackground(const UIApplicationRef&) {
 void AppDelegate::applicationWillEnterForeground(const UIApplicationRef& application) {
     KLUser::currentUser()->sync();
     KLHomeInfo::sharedInfo()->sync();
-    if (KLAuth::isLoggedIn()) KLLinks::syncBlacklist();
+    if (KLAuth::isLoggedIn()) KLUserManager::syncBlacklist();
     KLLocationService::defaultService()->enterForeground();
     application->setApplicationIconBadgeNumber(0);
     application->cancelAllLocalNotifications();

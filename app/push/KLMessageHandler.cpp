@@ -1,16 +1,18 @@
-#include "shell/push/KLMessageHandler.h"
+#include "app/push/KLMessageHandler.h"
+
+#include "app/start/AppScreens.h"
+#include "chat/notices/KLSystemActivitiesController.h"
+#include "social/friends/KLFriendsAddListController.h"
 
 #include "core/api/KLServerConfig.h"
 #include "core/session/KLAuth.h"
 #include "core/util/NSDictionary+Nullable.h"
-#include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/extras/StatusBarBanner.h"
 #include "shell/links/KLLinks.h"
 #include "shell/push/PushPayload.h"
@@ -22,11 +24,6 @@
 namespace {
 
 constexpr double kMessageHandlerBannerSeconds = 2.5;
-
-UIViewControllerRef messageHandlerScene(const std::string& storyboard, const std::string& identifier) {
-    auto board = UIStoryboard::storyboardWithName(storyboard, nullptr);
-    return board ? board->instantiateViewControllerWithIdentifier(identifier) : nullptr;
-}
 
 }  // namespace
 
@@ -122,15 +119,12 @@ void KLMessageHandler::goLandPageWithUserInfo(const ValueDictionary& userInfo, i
     }
     UIViewControllerRef screen;
     switch (type) {
-        case 121: screen = messageHandlerScene("SystemMessage", "KLSystemMessage"); break;
-        case 126: {
-            screen = ScreenOpening::controllerOfClass("KLSystemActivitiesController");
-            break;
-        }
-        case 601: screen = messageHandlerScene("SystemMessage", "KLPrivateSysMessag"); break;
+        case 121: screen = AppScreens::scene(KLScreenNames::kSystemMessages); break;
+        case 126: screen = AppScreens::make<KLSystemActivitiesController>(); break;
+        case 601: screen = AppScreens::scene(KLScreenNames::kPrivateNotices); break;
         case 701: {
             KLReddotInfo::shareInfo()->setFriendAddCount(0);
-            screen = ScreenOpening::controllerOfClass("KLFriendsAddListController");
+            screen = AppScreens::make<KLFriendsAddListController>();
             break;
         }
         default:

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/store/EventEmitter.h"
-#include "shell/push/NotificationHandler.h"
+#include "app/push/NotificationHandler.h"
 
 class KLCommentHandler : public EventEmitter, public NotificationHandler {
 public:

@@ -13,13 +13,11 @@
 #include "platform/foundation/base/NSObject.h"
 #include "platform/services/outside/WXApi.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "shell/app/KLAppNotifications.h"
 
 class KLBaseNavigationController;
 class NSNotification;
 
-inline constexpr const char* kAppBackNotification = "notification_AppBack";
-inline constexpr const char* kStatusBarTouchBeginNotification = "STATUSBAR_TOUCHBEGIN";
-inline constexpr const char* kChannelMessageFlagNotification = "CHANNEL_MESSAGE_FLAG";
 
 class AppDelegate : public UIResponder, public UIApplicationDelegate, public WXApiDelegate {
 public:

@@ -1,7 +1,9 @@
-#include "shell/push/KLVerifyHandler.h"
+#include "app/push/KLVerifyHandler.h"
+
+#include "app/start/AppScreens.h"
+#include "certification/KLAuthenticationPhotoViewController.h"
 
 #include "core/session/KLUser.h"
-#include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/Singleton.h"
 #include "shell/push/PushPayload.h"
 
@@ -17,5 +19,5 @@ void KLVerifyHandler::openNotification(const ValueDictionary&, const std::string
 }
 
 void KLVerifyHandler::goVerifyLandpage() {
-    if (auto page = ScreenOpening::controllerOfClass("KLAuthenticationPhotoViewController")) KLPushPayload::land(page);
+    if (auto page = AppScreens::make<KLAuthenticationPhotoViewController>()) KLPushPayload::land(page);
 }

@@ -1,13 +1,12 @@
-#include "shell/push/KLCommentHandler.h"
+#include "app/push/KLCommentHandler.h"
 
-#include "core/util/ScreenOpening.h"
-#include "platform/foundation/base/ClassRegistry.h"
-#include "ui/screens/KLSegementController.h"
-
+#include "app/start/AppScreens.h"
 #include "core/session/KLAuth.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "platform/uikit/controllers/UIStoryboard.h"
+#include "ratings/KLAllJudgementsViewController.h"
+#include "ratings/KLSendJudgeController.h"
+#include "ratings/KLSendJudgeWrapController.h"
 #include "shell/push/PushPayload.h"
 #include "shell/session/KLReddotInfo.h"
 
@@ -33,17 +32,14 @@ void KLCommentHandler::goLandPage(int type) {
     if (!root) return;
     auto top = root->topViewController();
     // Reviews already on top stay.
-    if (top && (top->isKindOfClass(NSClassFromString("KLAllJudgementsViewController")) ||
-                top->isKindOfClass(NSClassFromString("KLSendJudgeController"))))
-        return;
+    if (std::dynamic_pointer_cast<KLAllJudgementsViewController>(top) || std::dynamic_pointer_cast<KLSendJudgeController>(top)) return;
     UIViewControllerRef screen;
     if (type == 136 || type == 137) {
-        auto given = std::dynamic_pointer_cast<KLSegementController>(
-            ScreenOpening::controllerOfClass("KLSendJudgeWrapController"));
+        auto given = AppScreens::make<KLSendJudgeWrapController>();
         if (given) given->setSelectedIndex(type == 136 ? 1 : 0);
         screen = given;
     } else if (type == 129 || type == 130 || type == 135 || type == 138) {
-        auto reviews = ScreenOpening::instantiateViewControllerWithIdentifier("AllJudge", "allJudgementsViewController");
+        auto reviews = AppScreens::scene(KLScreenNames::kReviewsOfUser);
         if (reviews) {
             reviews->setValueForKey(Value(KLAuth::userCid().value_or("")), "userCid");
             reviews->setValueForKey(Value(static_cast<std::int64_t>(type == 130 ? 2 : 1)), "currentRole");

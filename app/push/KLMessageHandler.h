@@ -13,12 +13,11 @@
 #include <string>
 
 #include "core/store/EventEmitter.h"
-#include "shell/push/NotificationHandler.h"
+#include "app/push/NotificationHandler.h"
+#include "shell/app/KLAppNotifications.h"
 
 class NSURL;
 class StatusBarBanner;
-
-inline constexpr const char* kDataMessageReceiveNotification = "DataMessageReceive";
 
 class KLMessageHandler : public EventEmitter, public NotificationHandler {
 public:

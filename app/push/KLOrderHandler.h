@@ -1,7 +1,7 @@
 #pragma once
-// The order pushes. While the app runs: a push about an order emits the ride id as an event
-// (open order screens of that ride reload), refreshes the home information for the pushes
-// that change a waiting order, and for 102 shows the driver who grabbed the order in a pop-up
+// The order pushes. While the app runs: a push about an order emits the ride id on
+// KLOrderPushEvents (open order screens of that ride reload), refreshes the home information
+// for the pushes that change a waiting order, and for 102 shows the driver who grabbed the order in a pop-up
 // with "去支付"; new orders offered to a driver (109, 114, 321 to 325) are counted and shown
 // in the status-bar banner. A tapped notification lands on the order's page in the passenger or
 // driver role, or on a published route's list. Main thread only.
@@ -13,14 +13,13 @@
 #include <memory>
 #include <string>
 
-#include "core/store/EventEmitter.h"
 #include "platform/foundation/values/Json.h"
-#include "shell/push/NotificationHandler.h"
+#include "app/push/NotificationHandler.h"
 #include "ui/KLAlertView.h"
 
 class StatusBarBanner;
 
-class KLOrderHandler : public EventEmitter, public NotificationHandler, public KLAlertDelegate {
+class KLOrderHandler : public NSObject, public NotificationHandler, public KLAlertDelegate {
 public:
     static std::shared_ptr<KLOrderHandler> standarHandler();
 

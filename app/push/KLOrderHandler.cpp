@@ -1,4 +1,7 @@
-#include "shell/push/KLOrderHandler.h"
+#include "app/push/KLOrderHandler.h"
+
+#include "app/start/AppScreens.h"
+#include "matching/KLRouteSearchingListController.h"
 
 #include <algorithm>
 
@@ -9,14 +12,14 @@
 #include "core/session/KLAuth.h"
 #include "core/session/KLHomeInfo.h"
 #include "core/util/NSDictionary+Nullable.h"
-#include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/services/push/PushService.h"
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/extras/StatusBarBanner.h"
 #include "shell/links/KLLinks.h"
-#include "shell/push/AttentionView.h"
+#include "shell/push/KLOrderPushEvents.h"
+#include "app/push/AttentionView.h"
 #include "shell/push/KLDriverPushInfo.h"
 #include "shell/push/PushPayload.h"
 
@@ -121,7 +124,7 @@ void KLOrderHandler::receiveNotification(const ValueDictionary& payload, const s
         return;
     }
     if (!pushId) return;
-    emit(*pushId);
+    KLOrderPushEvents::shared()->emit(*pushId);
     if (orderHandlerRefreshesHome(t)) KLHomeInfo::sharedInfo()->sync();
     if (t == 102) requestGrabbedSummary(*pushId);
 }
@@ -210,8 +213,9 @@ void KLOrderHandler::goDriverLandPage(const std::string& rideId, int notifyType,
 
 void KLOrderHandler::goDriverRouteLandPage(const std::string& routeId, int, long rideType) {
     if (routeId.empty() || rideType == 0) return;
-    ValueDictionary arguments;
-    arguments.set("routeId", routeId);
-    arguments.set("type", static_cast<std::int64_t>(rideType));
-    if (auto list = ScreenOpening::controllerOfClass("KLRouteSearchingListController", arguments)) KLPushPayload::land(list);
+    auto list = AppScreens::make<KLRouteSearchingListController>();
+    if (!list) return;
+    list->setValueForKey(Value(routeId), "routeId");
+    list->setValueForKey(Value(static_cast<std::int64_t>(rideType)), "type");
+    KLPushPayload::land(list);
 }
