@@ -19,8 +19,9 @@
 // - ChatBacklogOpened: the partner's 2,000 / 4,000 / 8,000 unread messages wait on the server
 //   (nothing of the partner stored yet); the chat is pushed, asks, and the one reply (through
 //   the scripted transport) hands them all out. From the push to the first frame drawn with
-//   the newest message: the reply read, every message stored, the unread ones marked read and
-//   the newest page shown. Every repetition starts from the same empty store of the partner.
+//   the newest message: the reply read, its newest rows stored and marked read, the newest page
+//   shown (the older rows are written after them, off the main thread, before the repetition
+//   ends). Every repetition starts from the same empty store of the partner.
 //   Goals: 8,000 at most twice the time of 2,000; 2,000 at most 150 ms of main-thread time
 //   (MainThread_ms: the main thread's CPU time, the store's own thread apart).
 // Counters: the messages the screen holds after the run (bounded by its window, not by the

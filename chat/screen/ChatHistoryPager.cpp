@@ -97,18 +97,26 @@ void ChatHistoryPager::readHistoryPage(const Screen& screen, const std::optional
 void ChatHistoryPager::readUnread(const Screen& screen) {
     // Off the main thread: the newest unread rows read, every unread row marked read in one
     // statement. The list takes them all when they fit the window, else only the newest page.
+    // Unread rows older than the list's newest (a backlog's older rows stored after its newest,
+    // rows beyond the first page at opening) are history: a pull away, not new at the bottom.
     const std::string key = screen->sessionStoreKey();
+    std::int64_t newestShown = 0;
+    for (const auto& message : messages_) newestShown = std::max(newestShown, message->messageId);
     auto found = std::make_shared<std::vector<MessageInfoEntityRef>>();
     auto backlog = std::make_shared<bool>(false);
     auto refusal = std::make_shared<NSErrorPtr>();
     std::weak_ptr<SPrivateChatViewController> weakScreen = screen;
     std::weak_ptr<ChatHistoryPager> weak = weakSelf<ChatHistoryPager>();
     CoreDataManager_Chat::sharedChatManager()->insertBatchObjectsInBackground(
-        [key, found, backlog, refusal](const std::shared_ptr<NSManagedObjectContext>& context) {
+        [key, newestShown, found, backlog, refusal](const std::shared_ptr<NSManagedObjectContext>& context) {
             auto unread = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(key, std::nullopt, false,
                                                                                                     std::nullopt);
-            unread->setFetchLimit(kPagerWindow + 1);
-            auto rows = context->executeFetchRequest(*unread, refusal.get());
+            auto newer = CoreDataManager_Chat::fetchRequestByEntityNamePredicate(
+                kMessageInfoEntityName, "msgKey = %@ and isVisible = 1 and unread = 1 and messageId > %@",
+                {Value(key), Value(newestShown)});
+            newer->setSortDescriptors(unread->sortDescriptors());
+            newer->setFetchLimit(kPagerWindow + 1);
+            auto rows = context->executeFetchRequest(*newer, refusal.get());
             if (!rows) return;
             *backlog = rows->size() > kPagerWindow;
             const std::size_t shown = *backlog ? CoreDataManager_Chat::kChatPageSize : rows->size();

@@ -343,6 +343,44 @@ TEST_F(ChatScreenTest, ALongBacklogShowsItsNewestPageFirst) {
     EXPECT_EQ(contents(), numbered("新", 251, 300));
 }
 
+// A backlog's newest rows are written first and shown; the older rows, written after, are
+// history (not new rows at the bottom). Refused, they wait with the ids they took, so the
+// chat's order holds when they are written at the next tick.
+TEST_F(ChatScreenTest, ABacklogsOlderRowsWrittenAfterItsNewestKeepTheirPlace) {
+    storeReceived(3);
+    open();
+    auto db = platform::SQLiteDatabase::open(
+        NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), "ZizIzuzudeMessages.sqlite"));
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON MessageInfo WHEN NEW.content = '新50' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    {
+        kelotest::ExpectProblem refused("访问数据库错误");
+        kelotest::ExpectProblem saving("saving failed");
+        answer("V3/Chat/receiveChatMsg", fetched(300)).times(1);
+        advance(3.0);
+        ui.settle();
+        // The newest 201 are in and the newest page shows; the 99 before them wait.
+        EXPECT_EQ(contents(), numbered("新", 276, 300));
+        EXPECT_EQ(chat->pendingReceivedCount(), 99u);
+        EXPECT_EQ(storedRows(kChatKey).size(), 3u + 201u);
+    }
+    ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
+    db.reset();
+    advance(3.0);
+    ui.settle();
+    EXPECT_EQ(chat->pendingReceivedCount(), 0u);
+    EXPECT_EQ(contents(), numbered("新", 276, 300));
+    const auto rows = storedRows(kChatKey);
+    ASSERT_EQ(rows.size(), 303u);
+    for (const auto& row : rows) {
+        if (row->messageId() > 3) EXPECT_EQ(row->content(), "新" + std::to_string(row->messageId() - 3));
+        EXPECT_EQ(row->unread(), 0) << row->content();
+    }
+    pullAtTheTop();
+    EXPECT_EQ(contents(), numbered("新", 251, 300));
+}
+
 TEST_F(ChatScreenTest, PushedMessageFetchesAtOnceAndClearsTheRow) {
     open();
     KLRecentChatManager::setLastUnreadMsg("新1", "C900", "司机老张", "");

@@ -4,11 +4,12 @@
 // every fetch gives its messages to the inbox before anyone else sees the reply, whoever asked
 // and whether or not a chat screen is still there.
 //
-// Messages are written in arrival order; a batch the store refuses stays here (logged as
-// "访问数据库错误" with the store's description) and is written again, before the newer ones,
-// at the next receive or writePending, until the store takes it. Each conversation that got
-// rows posts kChatMessagesStoredNotification (userInfo kChatStoredKey: its key) on the main
-// thread, after the write; an open chat of that conversation reads them then.
+// Messages are written in arrival order (a long backlog's newest rows first, see
+// storeReceivedMessages); rows the store refuses stay here (logged as "访问数据库错误" with the
+// store's description) and are written again, before the newer ones, at the next receive or
+// writePending, until the store takes them. After each step of a write, each conversation that
+// got rows posts kChatMessagesStoredNotification (userInfo kChatStoredKey: its key) on the main
+// thread; an open chat of that conversation reads them then.
 
 #include <cstddef>
 #include <memory>

@@ -1,15 +1,18 @@
 // The chat message store: the model as declared, next ids, the page requests (history bounded
 // by id alone, the unread page), the sent-message writer, outgoing messages stored before they
-// leave, deleting a conversation, the thumbnails per style and the server record's keys.
+// leave, deleting a conversation, the thumbnails per style, the server record's keys and the
+// server's times.
 
 #include <gtest/gtest.h>
 
 #include "chat/ChatTest_test.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/MessageInfoEntity.h"
+#include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/Sandbox.h"
+#include "platform/foundation/time/DateFormatterCache.h"
 #include "platform/services/managedstore/NSEntityDescription.h"
 #include "platform/services/managedstore/NSManagedObjectModel.h"
 
@@ -305,6 +308,84 @@ TEST_F(ChatStoreTest, TheServerRecordReadsItsKeys) {
     EXPECT_EQ(m->unread, 0);
     EXPECT_EQ(m->isVisible, 0);
     EXPECT_TRUE(MessageInfoEntity::fromDictionary(nlohmann::json::object()));
+}
+
+
+// A long received batch: each conversation's newest rows in the first step, with the ids after
+// the older rows'; the older rows in the second; in the end every row in the batch's order.
+TEST_F(ChatStoreTest, ALongReceivedBatchIsWrittenNewestFirstWithTheIdsInOrder) {
+    std::vector<ReceivedChatMessage> batch;
+    const int longCount = static_cast<int>(kReceivedNewestFirst) + 49;
+    for (int i = 1; i <= longCount; ++i) {
+        batch.push_back({"me_A", "A", 1, "A" + std::to_string(i), 1, "20160727100000"});
+        if (i % 100 == 0) batch.push_back({"me_B", "B", 2, "B" + std::to_string(i / 100), 1, "20160727100000"});
+    }
+    struct Seen {
+        std::size_t stored = 0;
+        std::size_t rowsA = 0;
+        std::int64_t lowestA = 0;
+        bool last = false;
+    };
+    std::vector<Seen> steps;
+    storeReceivedMessages(batch, [&steps](const ReceivedWriteStep& step) {
+        EXPECT_FALSE(step.error);
+        const auto rows = storedRows("me_A");
+        steps.push_back({step.stored.size(), rows.size(), rows.empty() ? 0 : rows.front()->messageId(), step.last});
+    });
+    ui.settle();
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].stored, kReceivedNewestFirst + 2);
+    EXPECT_EQ(steps[0].rowsA, kReceivedNewestFirst);
+    EXPECT_EQ(steps[0].lowestA, 50);
+    EXPECT_FALSE(steps[0].last);
+    EXPECT_EQ(steps[1].stored, 49u);
+    EXPECT_TRUE(steps[1].last);
+    const auto rows = storedRows("me_A");
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(longCount));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]->messageId(), static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(rows[i]->content(), "A" + std::to_string(i + 1));
+    }
+    EXPECT_EQ(storedRows("me_B").size(), 2u);
+
+    // A short batch after it: one step, the ids after the highest.
+    steps.clear();
+    storeReceivedMessages({{"me_A", "A", 1, "next", 1, "20160727100001"}}, [&steps](const ReceivedWriteStep& step) {
+        steps.push_back({step.stored.size(), 0, 0, step.last});
+    });
+    ui.settle();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_TRUE(steps[0].last);
+    EXPECT_EQ(storedRows("me_A").back()->messageId(), longCount + 1);
+}
+
+// Received batches read thousands of server times; each must read as the formatter reads the
+// whole text, in the device's zone, including the hours a zone skips or repeats.
+TEST_F(ChatStoreTest, ServerTimesReadAsTheFormatterReadsThem) {
+    const std::string zoneBefore = platform::settings().timeZoneName;
+    const std::vector<std::string> stamps = {
+        "20160727103630", "20160727103631", "20160727100000", "20160727105959", "20160727235959",
+        "20160228120000", "20160229120000", "20150229120000", "20161231235959", "20170101000000",
+        // Spring forward and fall back in New York.
+        "20160313013000", "20160313023000", "20160313033000", "20161106013000", "20161106015959",
+        // Out of range or not digits: the formatter's own answer.
+        "20161306120000", "20160732120000", "20160727246000", "20160727106000", "20160727103660",
+        "2016072710363a", "2016-07-27 10:", "+0160727103630", "20160727103630 ", "2016072710363"};
+    for (const std::string zone : {"Asia/Shanghai", "America/New_York", "UTC"}) {
+        platform::settings().timeZoneName = zone;
+        for (const auto& stamp : stamps) {
+            std::optional<std::string> whole;
+            if (stamp.size() == 14)
+                if (auto date = platform::dateFromString(stamp, "yyyyMMddHHmmss"))
+                    whole = millisecondsText(date->timeIntervalSince1970());
+            EXPECT_EQ(millisecondsFromServerTime(stamp), whole) << zone << " " << stamp;
+        }
+    }
+    platform::settings().timeZoneName = "Asia/Shanghai";
+    EXPECT_EQ(millisecondsFromServerTime("20160727103630"), std::optional<std::string>("1469586990000"));
+    platform::settings().timeZoneName = "UTC";
+    EXPECT_EQ(millisecondsFromServerTime("20160727103630"), std::optional<std::string>("1469615790000"));
+    platform::settings().timeZoneName = zoneBefore;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "chat/store/MessageInfoEntity.h"
 #include "core/store/CoreDataManager.h"
 #include "platform/foundation/base/Diagnostics.h"
+#include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSThread.h"
 #include "platform/foundation/time/DateFormatterCache.h"
@@ -285,30 +286,82 @@ void fillReceivedRow(const std::shared_ptr<NSManagedObject>& row, const Received
         row->setValue(key, value);
 }
 
-void storeReceivedMessages(std::vector<ReceivedChatMessage> batch, std::function<void(const NSErrorPtr& error)> done) {
-    auto messages = std::make_shared<std::vector<ReceivedChatMessage>>(std::move(batch));
+namespace {
+
+// A received batch with its ids: the rows of one step, then (maybe) the rest.
+struct ReceivedBatch {
+    std::vector<ReceivedChatMessage> messages;
+    std::vector<std::int64_t> ids;
+    std::vector<std::size_t> firstStep;
+    std::vector<std::size_t> secondStep;
+};
+
+// Writes the rows at `indices` straight into the store, in one transaction: no object per message.
+void insertReceivedRows(const std::shared_ptr<NSManagedObjectContext>& context, const ReceivedBatch& batch,
+                        const std::vector<std::size_t>& indices, NSErrorPtr* refusal) {
+    std::vector<ValueDictionary> rows;
+    rows.reserve(indices.size());
+    for (std::size_t i : indices) rows.push_back(receivedRowValues(batch.messages[i], batch.ids[i]));
+    NSErrorPtr error;
+    if (!context->executeBatchInsert(kMessageInfoEntityName, rows, &error)) *refusal = error;
+}
+
+void writeSecondStep(std::shared_ptr<ReceivedBatch> batch, std::function<void(const ReceivedWriteStep& step)> done) {
     auto refusal = std::make_shared<NSErrorPtr>();
+    auto finish = [batch, done, refusal](const NSErrorPtr& error) {
+        ReceivedWriteStep step;
+        step.error = *refusal ? *refusal : error;
+        if (!step.error) {
+            step.stored = batch->secondStep;
+        } else {
+            step.reserved.assign(batch->ids.size(), 0);
+            for (std::size_t i : batch->secondStep) step.reserved[i] = batch->ids[i];
+        }
+        if (done) done(step);
+    };
     sharedChatManager()->insertBatchObjectsInBackground(
-        [messages, refusal](const std::shared_ptr<NSManagedObjectContext>& context) {
+        // Its ids were taken with the first step's, below them.
+        [batch, refusal](const std::shared_ptr<NSManagedObjectContext>& context) {
+            insertReceivedRows(context, *batch, batch->secondStep, refusal.get());
+        },
+        [finish] { finish(nullptr); }, finish);
+}
+
+}  // namespace
+
+void storeReceivedMessages(std::vector<ReceivedChatMessage> messages, std::function<void(const ReceivedWriteStep& step)> done) {
+    auto batch = std::make_shared<ReceivedBatch>();
+    batch->messages = std::move(messages);
+    auto refusal = std::make_shared<NSErrorPtr>();
+    auto finish = [batch, done, refusal](const NSErrorPtr& error) {
+        ReceivedWriteStep step;
+        step.error = *refusal ? *refusal : error;
+        step.last = step.error || batch->secondStep.empty();
+        if (!step.error) step.stored = batch->firstStep;
+        if (done) done(step);
+        if (!step.last) writeSecondStep(batch, done);
+    };
+    sharedChatManager()->insertBatchObjectsInBackground(
+        [batch, refusal](const std::shared_ptr<NSManagedObjectContext>& context) {
             // The ids are read and taken in one step with the main thread's own writer.
             std::lock_guard lock(messageIdLock());
+            const auto& list = batch->messages;
+            // Each conversation's rows, in the batch's order.
+            std::map<std::string_view, std::vector<std::size_t>> byConversation;
+            for (std::size_t i = 0; i < list.size(); ++i) byConversation[list[i].msgKey].push_back(i);
             // The next id of each conversation, read once per conversation of the batch.
-            std::map<std::string, std::int64_t> nextId;
-            std::vector<ValueDictionary> rows;
-            rows.reserve(messages->size());
-            for (const auto& message : *messages) {
-                auto [slot, fresh] = nextId.try_emplace(message.msgKey, 0);
-                if (fresh) slot->second = lastMessageIdBySessionKey(message.msgKey, context) + 1;
-                rows.push_back(receivedRowValues(message, slot->second++));
+            batch->ids.assign(list.size(), 0);
+            std::vector<bool> first(list.size(), true);
+            for (const auto& [key, indices] : byConversation) {
+                std::int64_t next = lastMessageIdBySessionKey(std::string(key), context) + 1;
+                for (std::size_t i : indices) batch->ids[i] = list[i].messageId > 0 ? list[i].messageId : next++;
+                if (indices.size() > kReceivedNewestFirst)
+                    for (std::size_t k = 0; k + kReceivedNewestFirst < indices.size(); ++k) first[indices[k]] = false;
             }
-            // Straight into the store in one transaction: no object per message.
-            NSErrorPtr error;
-            if (!context->executeBatchInsert(kMessageInfoEntityName, rows, &error)) *refusal = error;
+            for (std::size_t i = 0; i < list.size(); ++i) (first[i] ? batch->firstStep : batch->secondStep).push_back(i);
+            insertReceivedRows(context, *batch, batch->firstStep, refusal.get());
         },
-        [done, refusal] { if (done) done(*refusal); },
-        [done, refusal](const NSErrorPtr& error) {
-            if (done) done(*refusal ? *refusal : error);
-        });
+        [finish] { finish(nullptr); }, finish);
 }
 
 void deleteLocalMsgWithSessionKey(const std::string& key, std::function<void()> success,
@@ -326,9 +379,31 @@ std::string millisecondsText(double secondsSince1970) {
 
 std::optional<std::string> millisecondsFromServerTime(std::string_view stamp) {
     if (stamp.size() != 14) return std::nullopt;
-    auto date = platform::dateFromString(stamp, "yyyyMMddHHmmss");
-    if (!date) return std::nullopt;
-    return millisecondsText(date->timeIntervalSince1970());
+    // A reply of thousands of messages spans a few hours: the formatter, which knows the
+    // zone's rules, reads each hour once and the minutes and seconds are added here. Anything
+    // but plain digits in range goes to the formatter whole, as before.
+    const bool digits = std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int minute = digits ? (stamp[10] - '0') * 10 + (stamp[11] - '0') : 99;
+    const int second = digits ? (stamp[12] - '0') * 10 + (stamp[13] - '0') : 99;
+    if (minute > 59 || second > 59) {
+        auto date = platform::dateFromString(stamp, "yyyyMMddHHmmss");
+        if (!date) return std::nullopt;
+        return millisecondsText(date->timeIntervalSince1970());
+    }
+    // Per thread: the received batches are read off the main thread.
+    thread_local std::map<std::string, std::optional<double>, std::less<>> hourStarts;
+    std::string key = platform::settings().timeZoneName;
+    key.append(1, '\0').append(stamp.substr(0, 10));
+    auto found = hourStarts.find(key);
+    if (found == hourStarts.end()) {
+        if (hourStarts.size() >= 256) hourStarts.clear();
+        const std::string hour = std::string(stamp.substr(0, 10)) + "0000";
+        auto start = platform::dateFromString(hour, "yyyyMMddHHmmss");
+        found = hourStarts.emplace(std::move(key), start ? std::optional<double>(start->timeIntervalSince1970())
+                                                        : std::nullopt).first;
+    }
+    if (!found->second) return std::nullopt;
+    return millisecondsText(*found->second + minute * 60 + second);
 }
 
 }  // namespace CoreDataManager_Chat

@@ -99,17 +99,35 @@ struct ReceivedChatMessage {
     std::string message;  // the text, or the body of a place or trip
     std::int64_t msgType = 0;
     std::string timestamp;  // "yyyyMMddHHmmss"
+    // An id taken for it by an earlier write whose later step the store refused; 0: the next.
+    std::int64_t messageId = 0;
 };
 // The values of a received row: unread, visible, sent, the sender, "timestamp" in milliseconds
 // ("0" when it does not read), the body in mediaInfo for places and trips, else in content.
 ValueDictionary receivedRowValues(const ReceivedChatMessage& message, std::int64_t messageId);
 // Sets them on a row.
 void fillReceivedRow(const std::shared_ptr<NSManagedObject>& row, const ReceivedChatMessage& message, std::int64_t messageId);
-// Writes a batch of received messages, in order, in one transaction off the main thread (the
-// store's private-queue context): each conversation's highest messageId is read once and the
-// rows take the ids after it. All or nothing: done (main thread) hears nullptr once every row
-// is stored, or the store's error with none of them stored. Queued as every writer is.
-void storeReceivedMessages(std::vector<ReceivedChatMessage> batch, std::function<void(const NSErrorPtr& error)> done);
+// A conversation with more received rows than this in one batch has its newest ones written
+// first (more than the chat's window of 200, so an open chat takes them as a backlog and shows
+// their newest page), then the older ones.
+inline constexpr std::size_t kReceivedNewestFirst = 201;
+// One step of a received batch's write, heard on the main thread: the rows of the batch it
+// stored (indices), or the store's error with none of them stored; `last` when no step follows.
+// A refused second step leaves its rows' ids taken (below the first step's): `reserved` holds
+// them by index, 0 where a row has none, so a later write keeps the chat's order.
+struct ReceivedWriteStep {
+    NSErrorPtr error;
+    std::vector<std::size_t> stored;
+    std::vector<std::int64_t> reserved;
+    bool last = true;
+};
+// Writes a batch of received messages off the main thread (the store's private-queue context):
+// each conversation's highest messageId is read once and the rows take the ids after it, in
+// the batch's order. Each step is one transaction, all or nothing. A short batch is one step;
+// a conversation past kReceivedNewestFirst rows makes two: every conversation's newest
+// kReceivedNewestFirst rows (with the ids after the older ones') first, then the older rows,
+// unless the first step failed. Queued as every writer is.
+void storeReceivedMessages(std::vector<ReceivedChatMessage> batch, std::function<void(const ReceivedWriteStep& step)> done);
 
 // Deletes every row of the conversation; a missing handler is skipped.
 void deleteLocalMsgWithSessionKey(const std::string& key, std::function<void()> success,
