@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "app/start/AppDelegate.h"
+#include "app/start/AppScreens.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/ProcessMemory.h"
 #include "platform/foundation/bundle/NSBundle.h"
@@ -15,6 +17,7 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/SimulatorSteps.h"
+#include "shell/app/KLApplication.h"
 
 namespace {
 
@@ -71,7 +74,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<UIWindow> keyWindow;
     auto launch = [&] {
         SimulatorSteps::installCarrier();
-        platform::launchApplication("KLApplication", "AppDelegate");
+        platform::launchApplication(AppScreens::className<KLApplication>(), AppScreens::className<AppDelegate>());
         if (!UIWindow::keyWindow()) keyWindow = makeKeyWindow();
     };
     return platform::runHost(host.options, launch, std::cout, std::cerr);

@@ -42,6 +42,7 @@
 #include "shell/links/KLLinks.h"
 #include "shell/routing/KLAdView.h"
 #include "shell/routing/KLURLHandler.h"
+#include "shell/session/KLAccountFlow.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/screens/KLBaseController.h"
@@ -370,7 +371,7 @@ bool KLBaseBookProxy::p_checkCurrentLocation() {
 bool KLBaseBookProxy::p_checkLoggedIn() const {
     if (KLAuth::isLoggedIn()) return true;
     auto host = relatedController();
-    auto board = UIStoryboard::storyboardWithName("Account", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLAccountFlow::kStoryboardName, nullptr);
     auto login = board ? board->instantiateInitialViewController() : nullptr;
     if (host && login) host->presentViewController(login, true, nullptr);
     return false;

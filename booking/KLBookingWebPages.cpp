@@ -14,7 +14,7 @@ std::string KLBookingWebPages::address(const std::string& path) {
 
 void KLBookingWebPages::open(const std::shared_ptr<UINavigationController>& navigation, const std::string& path) {
     if (!navigation) return;
-    auto board = UIStoryboard::storyboardWithName("WebView", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLWebViewController::kStoryboardName, nullptr);
     auto page = std::dynamic_pointer_cast<KLWebViewController>(board ? board->instantiateInitialViewController() : nullptr);
     if (!page) return;
     page->setWebUrl(address(path));

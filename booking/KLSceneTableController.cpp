@@ -20,6 +20,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/view/CALayer.h"
+#include "shell/links/KLScreenNames.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLURLHandler.h"
 #include "ui/KLBarButtonItem.h"
@@ -247,7 +248,7 @@ void KLSceneTableController::clickSceneInfoView(const std::shared_ptr<SceneEntit
     UIViewControllerRef next;
     if (role_ == 2) {
         // The driver's tourism route form is the home screen's.
-        auto form = ScreenOpening::instantiateViewControllerWithIdentifier("KLBookDriverHome", "KLRouteTourismPublishController");
+        auto form = KLScreenNames::scene(KLScreenNames::kTourismRouteForm);
         if (form) form->setValueForKey(Value(scene), "sceneEntity");
         next = form;
     } else {

@@ -217,7 +217,7 @@ void KLTransportSettingController::setConsigneeGender() {
 void KLTransportSettingController::clickRuleBtn() { loadWebView(KLBookingWebPages::address(kGoodsAgreementPage)); }
 
 void KLTransportSettingController::loadWebView(const std::string& address) {
-    auto board = UIStoryboard::storyboardWithName("WebView", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLWebViewController::kStoryboardName, nullptr);
     auto page = board ? board->instantiateInitialViewController() : nullptr;
     auto web = std::dynamic_pointer_cast<KLWebViewController>(page);
     if (!web) return;

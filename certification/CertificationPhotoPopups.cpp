@@ -126,8 +126,8 @@ void CertificationPhotoPopups::buttonTapped(const Screen& screen, const std::sha
                                             const std::string& title) {
     if (popup) popup->dismiss();
     auto slot = clickedImage();
-    if (title == "拍照") return presentPicker(screen, "CameraPicker");
-    if (title == "选择图片") return presentPicker(screen, "PhotoPicker");
+    if (title == "拍照") return presentPicker(screen, KLImagePickerController::kCameraStoryboard);
+    if (title == "选择图片") return presentPicker(screen, KLImagePickerController::kPhotoStoryboard);
     if (title == "重新上传") return showUploadPopup(screen, slot, 0);
     if (title == "替换车辆照片") return showUploadPopup(screen, screen->carPhotoView(), 0);
     if (title == "替换驾驶证") return showUploadPopup(screen, screen->driverLicenseView(), 4);

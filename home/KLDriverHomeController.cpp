@@ -30,6 +30,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
+#include "shell/links/KLScreenNames.h"
 #include "shell/links/KLTripRow.h"
 #include "shell/push/KLDriverPushInfo.h"
 #include "shell/routing/KLServerLinks.h"
@@ -296,11 +297,8 @@ void KLDriverHomeController::bannerTapped() {
 }
 
 void KLDriverHomeController::openAppeal() {
-    auto storyboard = UIStoryboard::storyboardWithName("KLDriverAppeal", nullptr);
     const Value complaint = KLHomeInfo::sharedInfo()->valueForKey("driver_complaint");
-    auto screen = storyboard ? storyboard->instantiateViewControllerWithIdentifier(complaint.isNil() ? "KLAppealRuleViewController"
-                                                                                                     : "KLAppearInfoViewController")
-                             : nullptr;
+    auto screen = KLScreenNames::scene(complaint.isNil() ? KLScreenNames::kAppealRules : KLScreenNames::kAppealInfo);
     if (!screen) return;
     auto record = complaint.isNil() ? nullptr : DriverComplaintEntity::fromDictionary(complaint.toJson());
     screen->setValueForKey(Value(record), "driver_complaint");
@@ -347,21 +345,18 @@ void KLDriverHomeController::goValidate() {
     auto user = GlobalObj::userInfoEntity();
     auto driver = user ? user->driverInfo : nullptr;
     if (driver && driver->allVerified == 3) {
-        auto storyboard = UIStoryboard::storyboardWithName("KLPersonalHomePage", nullptr);
-        return push(storyboard ? storyboard->instantiateViewControllerWithIdentifier("CarInfoCertify") : nullptr);
+        return push(KLScreenNames::scene(KLScreenNames::kCertifiedCar));
     }
     if (!carInfoIsEmpty()) return loadCarInfoView();
-    auto storyboard = UIStoryboard::storyboardWithName("CarInfo", nullptr);
-    if (!storyboard) return;
-    auto edit = storyboard->instantiateViewControllerWithIdentifier("carInfoEdit");
-    carInfoVC_ = storyboard->instantiateInitialViewController();
+    if (!platform::storyboardExists(KLScreenNames::kCarInfo.storyboard)) return;
+    auto edit = KLScreenNames::scene(KLScreenNames::kCarInfoEditor);
+    carInfoVC_ = KLScreenNames::scene(KLScreenNames::kCarInfo);
     if (edit) edit->setValueForKey(Value(carInfoVC_), "next");
     push(edit);
 }
 
 void KLDriverHomeController::loadCarInfoView() {
-    auto storyboard = UIStoryboard::storyboardWithName("CarInfo", nullptr);
-    carInfoVC_ = storyboard ? storyboard->instantiateInitialViewController() : nullptr;
+    carInfoVC_ = KLScreenNames::scene(KLScreenNames::kCarInfo);
     push(carInfoVC_);
 }
 

@@ -24,6 +24,8 @@
 #include "platform/uikit/controllers/UITabBarItem.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/UIWindow.h"
+#include "shell/push/KLRepeatViewController.h"
+#include "shell/session/KLAccountFlow.h"
 #include "ui/KLSwitchControl.h"
 #include "ui/UIViewController+ModalPresent.h"
 
@@ -163,7 +165,7 @@ void KLHomeController::roleChanged() {
         return;
     }
     if (!KLAuth::isLoggedIn()) {
-        auto account = UIStoryboard::storyboardWithName("Account", nullptr);
+        auto account = UIStoryboard::storyboardWithName(KLAccountFlow::kStoryboardName, nullptr);
         if (auto login = account ? account->instantiateInitialViewController() : nullptr) presentViewController(login, true, nullptr);
         return;
     }
@@ -204,7 +206,7 @@ void KLHomeController::switchToController(const UIViewControllerRef& home) {
 
 void KLHomeController::driverSettting() {
     UsageAnalytics::primary()->event("d_home_driver_setting");
-    auto storyboard = UIStoryboard::storyboardWithName("KLNotificationSet", nullptr);
+    auto storyboard = UIStoryboard::storyboardWithName(kKLNotificationSetStoryboard, nullptr);
     auto settings = storyboard ? storyboard->instantiateViewControllerWithIdentifier("NotificationSet") : nullptr;
     if (settings && navigationController()) navigationController()->pushViewController(settings, true);
 }

@@ -79,7 +79,7 @@ void KLInterCityRoutePublishController::viewDidLoad() {
         auto self = weak.lock();
         if (!self) return;
         auto search = std::dynamic_pointer_cast<KLDetailAdressController>(
-            UIStoryboard::storyboardWithName("KLInterCityAdress", nullptr)->instantiateInitialViewController());
+            UIStoryboard::storyboardWithName(kInterCityAdressStoryboard, nullptr)->instantiateInitialViewController());
         if (!search) return;
         search->setDelegate(self->addressView_);
         if (auto navigation = self->navigationController()) navigation->pushViewController(search, true);

@@ -20,6 +20,7 @@
 #include "shell/push/KLDriverPushInfo.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLWebViewController.h"
+#include "shell/session/KLAccountFlow.h"
 #include "ui/UILabel+Extention.h"
 #include "ui/UIView+Reddot.h"
 #include "ui/screens/ZBNavigationController.h"
@@ -160,7 +161,7 @@ void KLMyRountTabLeController::viewWillAppear(bool animated) {
 }
 
 void KLMyRountTabLeController::edit() {
-    auto account = UIStoryboard::storyboardWithName("Account", nullptr);
+    auto account = UIStoryboard::storyboardWithName(KLAccountFlow::kStoryboardName, nullptr);
     auto address = account ? account->instantiateViewControllerWithIdentifier("address") : nullptr;
     if (address && navigationController()) navigationController()->pushViewController(address, true);
 }

@@ -26,6 +26,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "shell/links/KLLinks.h"
+#include "shell/links/KLScreenNames.h"
 #include "shell/routing/KLAdView.h"
 #include "ui/controls/UIButton+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -311,7 +312,7 @@ void KLRoutePublishController::sendRoute(const std::shared_ptr<RoutePublishParam
             ValueDictionary arguments;
             arguments.set("type", static_cast<std::int64_t>(self->type_));
             arguments.set("routeId", routeId.stringValue().value_or(""));
-            auto page = ScreenOpening::controllerOfClass("KLRouteSearchingListController", arguments);
+            auto page = ScreenOpening::controllerOfClass(KLScreenNames::kRouteSearchingList, arguments);
             if (auto navigation = self->navigationController(); navigation && page) navigation->pushViewController(page, true);
             self->p_updateVoiceRecordWithBookInfoRouteId(params, routeId.integerValue());
         },

@@ -8,6 +8,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "shell/links/KLScreenNames.h"
 #include "shell/push/KLDriverPushInfo.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 #include "ui/screens/ZBNavigationController.h"
@@ -30,7 +31,7 @@ void KLAttentionOrderListController::viewDidLoad() {
 
 void KLAttentionOrderListController::clickMyAttentionBtn() {
     // The followed passengers' screen is the friends'.
-    auto screen = ScreenOpening::instantiateViewControllerWithIdentifier("BookDriver", "KLMyAttention");
+    auto screen = KLScreenNames::scene(KLScreenNames::kWatchedPassengers);
     if (screen && navigationController()) navigationController()->pushViewController(screen, true);
 }
 

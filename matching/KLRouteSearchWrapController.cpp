@@ -10,8 +10,8 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
-#include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UISegmentedControl.h"
+#include "shell/links/KLScreenNames.h"
 #include "shell/session/KLLoginView.h"
 
 KELO_CLASS(KLRouteSearchWrapController) {
@@ -37,12 +37,10 @@ KLRouteSearchWrapController::~KLRouteSearchWrapController() {
 }
 
 UIViewControllerRef KLRouteSearchWrapController::publishViewControllerByType(long type) {
-    const char* identifier = type == 22 ? "KLRouteTourismPublishController"
-                             : type == 7 ? "KLInterCityRoutePublishController"
-                                         : "KLRoutePublishController";
-    if (!platform::storyboardExists("KLBookDriverHome")) return nullptr;
-    auto board = UIStoryboard::storyboardWithName("KLBookDriverHome", nullptr);
-    auto form = board ? board->instantiateViewControllerWithIdentifier(identifier) : nullptr;
+    const KLSceneName& name = type == 22 ? KLScreenNames::kTourismRouteForm
+                              : type == 7 ? KLScreenNames::kInterCityRouteForm
+                                          : KLScreenNames::kRouteForm;
+    auto form = KLScreenNames::scene(name);
     if (auto publishing = std::dynamic_pointer_cast<KLRoutePublishController>(form)) {
         publishing->setPublishDelegate(std::dynamic_pointer_cast<KLRoutePublishDelegate>(self<NSObject>()));
     }

@@ -1,11 +1,15 @@
 #include "matching/MatchingScreens.h"
 
+#include "booking/KLSceneTableController.h"
 #include "core/api/KLServerConfig.h"
+#include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/KeyValueCoding.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controllers/UIViewController.h"
+#include "shell/links/KLScreenNames.h"
 #include "shell/routing/KLWebViewController.h"
+#include "shell/session/KLAccountFlow.h"
 
 namespace {
 
@@ -35,7 +39,7 @@ std::shared_ptr<UIViewController> driverRoutePage(const std::string& routeId, co
 }
 
 std::shared_ptr<UIViewController> webPage(const std::string& address) {
-    auto web = std::dynamic_pointer_cast<KLWebViewController>(matchingScreensScene("WebView", ""));
+    auto web = std::dynamic_pointer_cast<KLWebViewController>(matchingScreensScene(KLWebViewController::kStoryboardName, ""));
     if (!web) return nullptr;
     web->setWebUrl(address);
     return web;
@@ -44,22 +48,19 @@ std::shared_ptr<UIViewController> webPage(const std::string& address) {
 std::string operatorPage(const std::string& path) { return KLServerConfig::WebHost() + "/static" + path; }
 
 std::shared_ptr<UIViewController> bookingPage(long rideType) {
-    auto form = matchingScreensScene("NewBookPassenger", "KLProxyChooseController");
+    auto form = KLScreenNames::scene(KLScreenNames::kBookingChooser);
     if (form) matchingScreensSet(*form, "type", Value(static_cast<std::int64_t>(rideType)));
     return form;
 }
 
 std::shared_ptr<UIViewController> sceneList(long role) {
-    Class cls = NSClassFromString("KLSceneTableController");
-    auto list = cls ? std::dynamic_pointer_cast<UIViewController>(cls->create()) : nullptr;
-    if (!list) return nullptr;
-    list->init();
-    matchingScreensSet(*list, "role", Value(static_cast<std::int64_t>(role)));
+    auto list = ScreenOpening::controllerOf<KLSceneTableController>();
+    if (list) list->setRole(role);
     return list;
 }
 
-std::shared_ptr<UIViewController> addressScreen() { return matchingScreensScene("Account", "address"); }
+std::shared_ptr<UIViewController> addressScreen() { return matchingScreensScene(KLAccountFlow::kStoryboardName, "address"); }
 
-std::shared_ptr<UIViewController> loginScreen() { return matchingScreensScene("Account", ""); }
+std::shared_ptr<UIViewController> loginScreen() { return matchingScreensScene(KLAccountFlow::kStoryboardName, ""); }
 
 }  // namespace MatchingScreens

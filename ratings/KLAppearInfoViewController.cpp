@@ -21,6 +21,7 @@
 #include "platform/uikit/view/CALayer.h"
 #include "ui/KLDaseCellTableViewCell.h"
 #include "ui/KLPalette.h"
+#include "ui/KLTextViewTableViewCell.h"
 #include "ui/controls/KLTitleTextViewTableViewCell.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/screens/ZBNavigationController.h"
@@ -188,9 +189,9 @@ void KLAppearInfoViewController::viewDidLoad() {
     table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     table->setBackgroundColor(UIColor::clearColor());
     table->setSeparatorStyle(UITableViewCellSeparatorStyleNone);
-    table->registerNibForCellReuseIdentifier("KLDaseCellTableViewCell", kBaseCell);
-    table->registerNibForCellReuseIdentifier("KLTextViewTableViewCell", kTextCell);
-    table->registerNibForCellReuseIdentifier("KLTitleTextViewTableViewCell", kTitleTextCell);
+    table->registerNibForCellReuseIdentifier(KLDaseCellTableViewCell::kNibName, kBaseCell);
+    table->registerNibForCellReuseIdentifier(KLTextViewTableViewCell::kNibName, kTextCell);
+    table->registerNibForCellReuseIdentifier(KLTitleTextViewTableViewCell::kNibName, kTitleTextCell);
     table->registerClassForCellReuseIdentifier<KLAppealStatusTableViewCell>(KLAppealStatusTableViewCell::kReuseIdentifier);
     table->setDataSource(std::dynamic_pointer_cast<UITableViewDataSource>(self()));
     table->setDelegate(std::dynamic_pointer_cast<UITableViewDelegate>(self()));

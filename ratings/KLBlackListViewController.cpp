@@ -17,6 +17,7 @@
 #include "ratings/BlackListEntity.h"
 #include "ratings/KLBlackListTableViewCell.h"
 #include "ratings/KLUserManager.h"
+#include "ui/CustomTableViewController.h"
 #include "ui/KLPalette.h"
 #include "ui/KLWaterMarkView.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -41,7 +42,7 @@ void KLBlackListViewController::viewDidLoad() {
     waterView_->setImageDescription("目前无人上榜");
 
     blackListTable_ = alloc<CustomTableViewController>();
-    blackListTable_->initWithNibName("CustomTableViewController", nullptr);
+    blackListTable_->initWithNibName(CustomTableViewController::kNibName, nullptr);
     blackListTable_->setNeedRefresh(true);
     blackListTable_->setCustomTableViewDelegate(std::dynamic_pointer_cast<CustomTableViewControllerDelegate>(self()));
     addChildViewController(blackListTable_);

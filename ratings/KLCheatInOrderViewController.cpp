@@ -26,6 +26,7 @@
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "ratings/KLAppearInfoViewController.h"
+#include "ui/CustomTableViewController.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 
@@ -160,7 +161,7 @@ void KLCheatInOrderViewController::viewDidLoad() {
     const CGRect bounds = content->bounds();
 
     list_ = alloc<CustomTableViewController>();
-    list_->initWithNibName("CustomTableViewController", nullptr);
+    list_->initWithNibName(CustomTableViewController::kNibName, nullptr);
     list_->setCustomTableViewDelegate(std::dynamic_pointer_cast<CustomTableViewControllerDelegate>(self()));
     addChildViewController(list_);
     list_->view()->setFrame(CGRectMake(0, 0, bounds.size.width, bounds.size.height - kBottomBarHeight));

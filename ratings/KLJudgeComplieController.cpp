@@ -151,7 +151,7 @@ void KLJudgeComplieController::buildForm() {
     optionsTable_->setSeparatorStyle(UITableViewCellSeparatorStyleNone);
     optionsTable_->setBounces(false);
     optionsTable_->setAllowsMultipleSelection(false);
-    optionsTable_->registerNibForCellReuseIdentifier("KLCheckableCell", kComplieCellIdentifier);
+    optionsTable_->registerNibForCellReuseIdentifier(KLCheckableCell::kNibName, kComplieCellIdentifier);
     optionsTable_->setDataSource(std::dynamic_pointer_cast<UITableViewDataSource>(self()));
     optionsTable_->setDelegate(std::dynamic_pointer_cast<UITableViewDelegate>(self()));
     content->addSubview(optionsTable_);

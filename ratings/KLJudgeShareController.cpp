@@ -177,7 +177,7 @@ void KLJudgeShareController::share() {
     object->setTitle("评价分享");
     object->setImgData(UIImageJPEGRepresentation(picture, kJpegQuality));
     lastShare_ = object;
-    auto board = UIStoryboard::storyboardWithName("ShareAction", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLShareActionController::kStoryboardName, nullptr);
     auto controller = board ? board->instantiateInitialViewController() : nullptr;
     if (!controller) return;
     if (auto sheet = std::dynamic_pointer_cast<KLShareActionController>(controller)) sheet->setShareObject(object);

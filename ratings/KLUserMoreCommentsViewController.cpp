@@ -14,6 +14,7 @@
 #include "ratings/KLJudgeTimesAndScoreView.h"
 #include "ratings/KLUserCommentsCell.h"
 #include "ratings/ReviewEntity.h"
+#include "ui/CustomTableViewController.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/screens/ZBNavigationController.h"
@@ -42,7 +43,7 @@ void KLUserMoreCommentsViewController::viewDidLoad() {
     else scoreView_ = KLDriverServiceScoreView::fromNib();
 
     judgesTableView_ = alloc<CustomTableViewController>();
-    judgesTableView_->initWithNibName("CustomTableViewController", nullptr);
+    judgesTableView_->initWithNibName(CustomTableViewController::kNibName, nullptr);
     judgesTableView_->setNeedRefresh(true);
     judgesTableView_->setCustomTableViewDelegate(std::dynamic_pointer_cast<CustomTableViewControllerDelegate>(self()));
     addChildViewController(judgesTableView_);

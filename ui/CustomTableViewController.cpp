@@ -20,7 +20,7 @@ CGFloat customTableScreenWidth() { return UIScreen::mainScreen()->bounds().size.
 
 // The view of the interface file: one plain table filling it, answered by the controller.
 [[maybe_unused]] const bool kCustomTableViewControllerNibRegistered = [] {
-    platform::registerNib("CustomTableViewController", [](const id& owner, const ValueDictionary&) {
+    platform::registerNib(CustomTableViewController::kNibName, [](const id& owner, const ValueDictionary&) {
         auto view = alloc<UIView>();
         view->initFromNib(UIScreen::mainScreen()->bounds());
         view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);

@@ -93,6 +93,8 @@ public:
 
 class CustomTableViewController : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {
 public:
+    // The nib that lays it out.
+    static constexpr const char* kNibName = "CustomTableViewController";
     // How far the list is pulled down to arm a refresh, and the header's room while refreshing.
     static constexpr CGFloat kRefreshThreshold = 60;
     // The header's height; it sits this far above the first row.

@@ -7,7 +7,7 @@ namespace {
 
 // The title at the left, its description right-aligned at the right, both centred vertically.
 [[maybe_unused]] const bool kKLDaseCellNibRegistered = [] {
-    platform::registerNib("KLDaseCellTableViewCell", [](const id&, const ValueDictionary&) {
+    platform::registerNib(KLDaseCellTableViewCell::kNibName, [](const id&, const ValueDictionary&) {
         auto cell = alloc<KLDaseCellTableViewCell>();
         cell->initFromNib(CGRectMake(0, 0, 375, 44));
         auto title = alloc<UILabel>();

@@ -9,6 +9,8 @@ class UILabel;
 
 class KLDaseCellTableViewCell : public UITableViewCell {
 public:
+    // The nib that lays it out.
+    static constexpr const char* kNibName = "KLDaseCellTableViewCell";
     std::shared_ptr<UILabel> title() const { return title_.lock(); }
     std::shared_ptr<UILabel> titleDesc() const { return titleDesc_.lock(); }
     void setTitle(const std::shared_ptr<UILabel>& label) { title_ = label; }

@@ -11,7 +11,7 @@ UIColorRef textViewCellGrey(CGFloat white) { return UIColor::colorWithRed(white 
 // A white box with the text view, the placeholder over its first line, and the counter and
 // the limit at its bottom right.
 [[maybe_unused]] const bool kKLTextViewCellNibRegistered = [] {
-    platform::registerNib("KLTextViewTableViewCell", [](const id&, const ValueDictionary&) {
+    platform::registerNib(KLTextViewTableViewCell::kNibName, [](const id&, const ValueDictionary&) {
         auto cell = alloc<KLTextViewTableViewCell>();
         cell->initFromNib(CGRectMake(0, 0, 375, 150));
         auto box = alloc<UIView>();

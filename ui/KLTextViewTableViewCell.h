@@ -20,6 +20,8 @@ public:
 
 class KLTextViewTableViewCell : public UITableViewCell, public UITextViewDelegate {
 public:
+    // The nib that lays it out.
+    static constexpr const char* kNibName = "KLTextViewTableViewCell";
     static constexpr NSUInteger kMaxLength = 500;
 
     // The cell becomes its text box's delegate (the base loading is not run).

@@ -25,9 +25,8 @@ std::string className() {
     return cls ? cls->name() : std::string();
 }
 
-// nullptr for a storyboard or scene nobody registered.
-UIViewControllerRef scene(const KLSceneName& name);
-// "Storyboard.scene", or "Storyboard" for its initial scene.
-std::string sceneKey(const KLSceneName& name);
+// The list's scenes are made by KLScreenNames::scene.
+using KLScreenNames::scene;
+using KLScreenNames::sceneKey;
 
 }  // namespace AppScreens

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,10 +14,13 @@
 #include "app/start/AppScreens.h"
 #include "core/model/SceneEntity.h"
 #include "core/util/ScreenOpening.h"
+#include "matching/KLRouteSearchingListController.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/controllers/UIViewController.h"
 #include "shell/links/KLScreenNames.h"
 #include "shell/routing/KLURLHandler.h"
+#include "social/feed/KLPostListController.h"
+#include "social/friends/KLFriendsListTableController.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/screens/KLBaseController.h"
 
@@ -37,15 +42,17 @@ TEST_F(ScreensByNameTest, EachNameMakesItsScreenWhichKeepsTheOpenersKeys) {
         std::vector<std::pair<std::string, Value>> keys;
     };
     const std::vector<Row> rows = {
-        {"the messages tab", nullptr, "KLFriendsListTableController", "KLFriendsListTableController", {}},
-        {"the me tab", nullptr, "KLMyPostListController", "KLMyPostListController", {}},
-        {"a user's profile page", nullptr, "KLUsePostListController", "KLUsePostListController",
+        {"the messages tab", nullptr, KLScreenNames::kFriendsList, "KLFriendsListTableController", {}},
+        {"the me tab", nullptr, KLScreenNames::kMyPosts, "KLMyPostListController", {}},
+        {"a user's profile page", nullptr, KLScreenNames::kUserPosts, "KLUsePostListController",
          {{"post_user_cid", Value("D970")}, {"isFromMyDynamic", Value(true)}}},
-        {"the route forms", nullptr, "KLRouteSearchingListController", "KLRouteSearchingListController",
+        {"the route forms", nullptr, KLScreenNames::kRouteSearchingList, "KLRouteSearchingListController",
          {{"type", Value(std::int64_t{21})}, {"routeId", Value("50")}}},
-        {"the scene list", "KLBookDriverHome", "KLRouteTourismPublishController", "KLRouteTourismPublishController",
+        {"the scene list", KLScreenNames::kTourismRouteForm.storyboard, KLScreenNames::kTourismRouteForm.identifier,
+         "KLRouteTourismPublishController",
          {{"sceneEntity", Value(scene)}}},
-        {"the route forms' certification", "CarInfo", "carInfoEdit", "KLCarInfoEditController", {{"next", Value(next)}}},
+        {"the route forms' certification", KLScreenNames::kCarInfoEditor.storyboard, KLScreenNames::kCarInfoEditor.identifier,
+         "KLCarInfoEditController", {{"next", Value(next)}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.opener) + ": " + row.name);
@@ -73,6 +80,27 @@ TEST_F(ScreensByNameTest, EachListedSceneMakesItsClass) {
         auto screen = AppScreens::scene(name);
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->className(), name.className);
+    }
+}
+
+// The classes made by name: each is the class the app registers under that name.
+TEST_F(ScreensByNameTest, EachListedClassMakesItsClass) {
+    const std::pair<const char*, std::string> expected[] = {
+        {KLScreenNames::kFriendsList, AppScreens::className<KLFriendsListTableController>()},
+        {KLScreenNames::kMyPosts, AppScreens::className<KLMyPostListController>()},
+        {KLScreenNames::kUserPosts, AppScreens::className<KLUsePostListController>()},
+        {KLScreenNames::kRouteSearchingList, AppScreens::className<KLRouteSearchingListController>()},
+    };
+    ASSERT_EQ(std::size(expected), std::size(KLScreenNames::kAllClasses));
+    for (const char* name : KLScreenNames::kAllClasses) {
+        SCOPED_TRACE(name);
+        const auto* row = std::find_if(std::begin(expected), std::end(expected),
+                                       [&](const auto& entry) { return std::string(entry.first) == name; });
+        ASSERT_NE(row, std::end(expected));
+        EXPECT_EQ(row->first, row->second);
+        auto screen = ScreenOpening::controllerOfClass(name);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->className(), name);
     }
 }
 

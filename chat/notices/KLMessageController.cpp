@@ -23,6 +23,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
+#include "shell/links/KLScreenNames.h"
 #include "shell/session/KLLoginView.h"
 #include "shell/session/KLReddotInfo.h"
 #include "ui/UITabBarItem+Artwork.h"
@@ -324,7 +325,7 @@ void KLMessageController::tableViewDidSelectRowAtIndexPath(const UITableViewRef&
     if (!navigation) return;
     UIViewControllerRef screen;
     if (indexPath.section() == 0) {
-        screen = ScreenOpening::controllerOfClass("KLFriendsListTableController");
+        screen = ScreenOpening::controllerOfClass(KLScreenNames::kFriendsList);
     } else if (indexPath.section() == 1) {
         switch (indexPath.row()) {
             case 0:

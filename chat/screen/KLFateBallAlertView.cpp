@@ -206,7 +206,7 @@ NSData KLFateBallAlertView::getImageDataFromWebView(const std::string& imageAddr
 void KLFateBallAlertView::shareToSNS() {
     auto object = decodeShareReq();
     if (!object) return;
-    auto board = UIStoryboard::storyboardWithName("ShareAction", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLShareActionController::kStoryboardName, nullptr);
     auto controller = board ? board->instantiateInitialViewController() : nullptr;
     if (!controller) return;
     if (auto share = std::dynamic_pointer_cast<KLShareActionController>(controller)) share->setShareObject(object);

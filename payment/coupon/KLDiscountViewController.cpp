@@ -22,6 +22,7 @@
 #include "platform/uikit/view/NSValue.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLWebViewController.h"
+#include "ui/CustomTableViewController.h"
 #include "ui/KLPalette.h"
 #include "ui/KLWaterMarkView.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -70,7 +71,7 @@ void KLDiscountViewController::buildViews() {
     }
 
     list_ = alloc<CustomTableViewController>();
-    list_->initWithNibName("CustomTableViewController", nullptr);
+    list_->initWithNibName(CustomTableViewController::kNibName, nullptr);
     list_->setNeedRefresh(true);
     list_->setCustomTableViewDelegate(std::dynamic_pointer_cast<CustomTableViewControllerDelegate>(self()));
     addChildViewController(list_);

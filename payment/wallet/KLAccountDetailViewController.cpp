@@ -13,6 +13,7 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLWebViewController.h"
+#include "ui/CustomTableViewController.h"
 #include "ui/KLPalette.h"
 #include "ui/KLWaterMarkView.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -113,7 +114,7 @@ void KLAccountDetailViewController::loadTableViewWithFilterBy(const std::string&
     dataArray_.clear();
     makeWaterView();
     mainTableView_ = alloc<CustomTableViewController>();
-    mainTableView_->initWithNibName("CustomTableViewController", nullptr);
+    mainTableView_->initWithNibName(CustomTableViewController::kNibName, nullptr);
     mainTableView_->setNeedRefresh(true);
     mainTableView_->setCustomTableViewDelegate(self<KLAccountDetailViewController>());
     addChildViewController(mainTableView_);

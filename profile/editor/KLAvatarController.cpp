@@ -18,6 +18,7 @@
 #include "ui/KLBarButtonItem.h"
 #include "ui/UIView+Loading.h"
 #include "ui/UIViewController+ModalPresent.h"
+#include "ui/media/KLImagePickerController.h"
 #include "ui/media/UIImage+Size.h"
 #include "ui/overlays/KLActionSheetController.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -112,9 +113,9 @@ void KLAvatarController::change() {
         };
     };
     auto library = alloc<KLActionSheetAction>();
-    library->initWithTitleAndAction("照片", action("PhotoPicker", 0));
+    library->initWithTitleAndAction("照片", action(KLImagePickerController::kPhotoStoryboard, 0));
     auto camera = alloc<KLActionSheetAction>();
-    camera->initWithTitleAndAction("拍照", action("CameraPicker", 2));
+    camera->initWithTitleAndAction("拍照", action(KLImagePickerController::kCameraStoryboard, 2));
     sheet->initWithTitleActions("修改头像", {library, camera});
     UIViewController_ModalPresent::presentModalController(self<UIViewController>(), sheet);
 }

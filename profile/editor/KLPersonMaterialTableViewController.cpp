@@ -42,6 +42,7 @@
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/UIViewController+ModalPresent.h"
+#include "ui/media/KLImagePickerController.h"
 #include "ui/media/UIImage+Size.h"
 #include "ui/overlays/KLActionSheetController.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -620,11 +621,11 @@ void KLPersonMaterialTableViewController::setAvatar() {
     std::weak_ptr<KLActionSheetController> weakSheet = sheet;
     album->initWithTitleAndAction("从相册选择", [weak, weakSheet](const KLActionSheetActionRef&) {
         if (auto s = weakSheet.lock()) UIViewController_ModalPresent::dismissModalController(s);
-        if (auto me = weak.lock()) me->presentPicker("PhotoPicker", 0);
+        if (auto me = weak.lock()) me->presentPicker(KLImagePickerController::kPhotoStoryboard, 0);
     });
     camera->initWithTitleAndAction("拍照", [weak, weakSheet](const KLActionSheetActionRef&) {
         if (auto s = weakSheet.lock()) UIViewController_ModalPresent::dismissModalController(s);
-        if (auto me = weak.lock()) me->presentPicker("CameraPicker", 2);
+        if (auto me = weak.lock()) me->presentPicker(KLImagePickerController::kCameraStoryboard, 2);
     });
     sheet->initWithTitleActions("上传本人真实头像，能提高接单率哦", {album, camera});
     UIViewController_ModalPresent::presentModalController(self<UIViewController>(), sheet);

@@ -22,6 +22,7 @@
 #include "platform/uikit/table/UITableViewCell.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
+#include "shell/links/KLScreenNames.h"
 #include "shell/routing/KLWebViewController.h"
 #include "ui/KLAlertView.h"
 #include "ui/KLPalette.h"
@@ -142,8 +143,7 @@ std::string KLAboutController::getVersion() const {
 }
 
 void KLAboutController::showNewGuyGuide() {
-    auto board = UIStoryboard::storyboardWithName("GuideView", nullptr);
-    auto guide = std::dynamic_pointer_cast<KLGuideViewController>(board ? board->instantiateInitialViewController() : nullptr);
+    auto guide = std::dynamic_pointer_cast<KLGuideViewController>(KLScreenNames::scene(KLScreenNames::kGuide));
     if (!guide) return;
     const CGSize screen = UIScreen::mainScreen()->bounds().size;
     const CGFloat height = 1.25 * screen.width;
@@ -165,7 +165,7 @@ void KLAboutController::showHideInfo(std::shared_ptr<NSObject> sender) {
 }
 
 void KLAboutController::openWebPage(const std::string& address) {
-    auto board = UIStoryboard::storyboardWithName("WebView", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLWebViewController::kStoryboardName, nullptr);
     auto page = std::dynamic_pointer_cast<KLWebViewController>(board ? board->instantiateInitialViewController() : nullptr);
     if (!page) return;
     page->setWebUrl(address);

@@ -24,7 +24,9 @@
 #include "profile/pages/PersonalHomePageRows.h"
 #include "profile/service/KLServerChooseViewController.h"
 #include "ratings/KLAllJudgementsViewController.h"
+#include "shell/links/KLScreenNames.h"
 #include "shell/routing/KLWebViewController.h"
+#include "shell/session/KLAccountFlow.h"
 #include "shell/session/KLReddotInfo.h"
 #include "ui/KLPalette.h"
 #include "ui/UITabBarItem+Artwork.h"
@@ -152,7 +154,7 @@ void KLMyMenuController::rigthItemClick() {
 }
 
 void KLMyMenuController::goLogin() {
-    if (auto login = myMenuScene("Account", "")) presentViewController(login, true);
+    if (auto login = myMenuScene(KLAccountFlow::kStoryboardName, "")) presentViewController(login, true);
 }
 
 bool KLMyMenuController::carInfoIsEmpty() const {
@@ -161,12 +163,12 @@ bool KLMyMenuController::carInfoIsEmpty() const {
 }
 
 void KLMyMenuController::loadCarInfoView() {
-    carInfoVC_ = myMenuScene("CarInfo", "");
+    carInfoVC_ = KLScreenNames::scene(KLScreenNames::kCarInfo);
     push(carInfoVC_);
 }
 
 void KLMyMenuController::openReviews() {
-    auto reviews = std::dynamic_pointer_cast<KLAllJudgementsViewController>(myMenuScene("AllJudge", "allJudgementsViewController"));
+    auto reviews = std::dynamic_pointer_cast<KLAllJudgementsViewController>(KLScreenNames::scene(KLScreenNames::kReviewsOfUser));
     if (!reviews) return;
     reviews->setCurrentRole(reviewsRole());
     reviews->setUserCid(KLAuth::userCid().value_or(""));
@@ -177,11 +179,11 @@ void KLMyMenuController::openReviews() {
 void KLMyMenuController::openCertification() {
     auto user = GlobalObj::userInfoEntity();
     const DriverEntity* driver = user ? user->driverInfo.get() : nullptr;
-    if (driver && driver->allVerified == 3) return push(myMenuScene("KLPersonalHomePage", "CarInfoCertify"));
+    if (driver && driver->allVerified == 3) return push(KLScreenNames::scene(KLScreenNames::kCertifiedCar));
     if (!carInfoIsEmpty()) return loadCarInfoView();
-    auto editor = std::dynamic_pointer_cast<KLCarInfoEditController>(myMenuScene("CarInfo", "carInfoEdit"));
+    auto editor = std::dynamic_pointer_cast<KLCarInfoEditController>(KLScreenNames::scene(KLScreenNames::kCarInfoEditor));
     if (!editor) return;
-    carInfoVC_ = myMenuScene("CarInfo", "");
+    carInfoVC_ = KLScreenNames::scene(KLScreenNames::kCarInfo);
     editor->setNext(carInfoVC_);
     push(editor);
 }
@@ -194,12 +196,12 @@ void KLMyMenuController::openWallet() {
     } else {
         flags->setCoupon(false);
     }
-    push(myMenuScene("KLPurse", "KLPurseVC"));
+    push(KLScreenNames::scene(KLScreenNames::kWallet));
     KLReddotInfo::shareInfo()->setUserWallet(false);
 }
 
 void KLMyMenuController::openWebPage(const std::string& address) {
-    auto page = std::dynamic_pointer_cast<KLWebViewController>(myMenuScene("WebView", ""));
+    auto page = std::dynamic_pointer_cast<KLWebViewController>(myMenuScene(KLWebViewController::kStoryboardName, ""));
     if (!page) return;
     page->setWebUrl(address);
     push(page);
@@ -284,7 +286,7 @@ void KLMyMenuController::tableViewDidSelectRowAtIndexPath(const UITableViewRef& 
             return push(home);
         }
         case 10: {
-            return push(ScreenOpening::controllerOfClass("KLMyPostListController"));
+            return push(ScreenOpening::controllerOfClass(KLScreenNames::kMyPosts));
         }
         case 11: return openReviews();
         case 12: return openCertification();

@@ -137,7 +137,7 @@ void KLPersonalHomePageController::foldingTags(CGFloat height) { fold(height, fa
 void KLPersonalHomePageController::unfoldingTags(CGFloat height) { fold(height, true); }
 
 void KLPersonalHomePageController::checkHowToPlayShakeShake(std::shared_ptr<NSObject>) {
-    auto board = UIStoryboard::storyboardWithName("WebView", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLWebViewController::kStoryboardName, nullptr);
     auto page = std::dynamic_pointer_cast<KLWebViewController>(board ? board->instantiateInitialViewController() : nullptr);
     if (!page) return;
     std::string host = KLServerConfig::WebHost();

@@ -39,6 +39,7 @@
 #include "ratings/KLUserMoreCommentsViewController.h"
 #include "ratings/tags/KLImpressionTagModel.h"
 #include "shell/links/KLLinks.h"
+#include "shell/links/KLScreenNames.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/UIViewController+ModalPresent.h"
@@ -676,7 +677,7 @@ void KLUserProfileCheckController::tableViewDidSelectRowAtIndexPath(const UITabl
         ValueDictionary arguments;
         arguments.set("post_user_cid", userInfo_->cid);
         arguments.set("isFromMyDynamic", true);
-        auto list = ScreenOpening::controllerOfClass("KLUsePostListController", arguments);
+        auto list = ScreenOpening::controllerOfClass(KLScreenNames::kUserPosts, arguments);
         if (auto nav = navigationController(); nav && list) nav->pushViewController(list, true);
     } else if (kind == Section::Reviews && indexPath.row() == 0) {
         openReviewsList();

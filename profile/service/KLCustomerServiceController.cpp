@@ -19,6 +19,7 @@
 #include "profile/service/FeedBackFrameModel.h"
 #include "profile/service/KLCustomServicerCell.h"
 #include "profile/service/KLFeedBackShowListEntity.h"
+#include "ui/CustomTableViewController.h"
 #include "ui/KLPalette.h"
 #include "ui/KLPhoneCall.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -70,7 +71,7 @@ void KLCustomerServiceController::setupSubViews() {
     topView_->addSubview(line_);
 
     customTableVC_ = alloc<CustomTableViewController>();
-    customTableVC_->initWithNibName("CustomTableViewController", nullptr);
+    customTableVC_->initWithNibName(CustomTableViewController::kNibName, nullptr);
     customTableVC_->setNeedRefresh(true);
     customTableVC_->setCustomTableViewDelegate(std::dynamic_pointer_cast<CustomTableViewControllerDelegate>(self()));
     customTableVC_->view();

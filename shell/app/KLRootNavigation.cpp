@@ -29,7 +29,7 @@ void KLRootNavigation::setPopToRootHandler(std::function<void(bool animated)> ha
 namespace {
 
 // The reply road's toasts and its return to the first screen are the shell's to show.
-[[maybe_unused]] const bool presenterInstalled = platform::registerBootHook("KLReplyPresenter", 0, [] {
+[[maybe_unused]] const bool presenterInstalled = platform::registerBootHook("KLRootNavigation.replyPresenter", 0, [] {
     KLReplyPresenter::install({.showMessage = [](const std::string& message) { KLNotifyView::showMessage(message); },
                                .popToRoot = [](bool animated) { KLRootNavigation::popToRootViewControllerAnimated(animated); }});
 });

@@ -6,7 +6,11 @@
 //
 // A screen the opener can include is made from its class, not from a name.
 
+#include <memory>
 #include <span>
+#include <string>
+
+class UIViewController;
 
 // A storyboard scene: the storyboard, the scene ("" for its initial scene) and the class it makes.
 struct KLSceneName {
@@ -40,10 +44,41 @@ inline constexpr KLSceneName kReviewsOfUser{"AllJudge", "allJudgementsViewContro
 inline constexpr KLSceneName kWelcome{"Welcome", "", "KLWelcomeController"};
 inline constexpr KLSceneName kLaunchImage{"LaunchImage", "", "KLLaunchImageController"};
 
+// Scenes one feature opens of another.
+inline constexpr KLSceneName kCarInfo{"CarInfo", "", "KLCarInfoController"};
+inline constexpr KLSceneName kCertifiedCar{"KLPersonalHomePage", "CarInfoCertify", "KLCarInfoCertifyController"};
+inline constexpr KLSceneName kAppealRules{"KLDriverAppeal", "KLAppealRuleViewController", "KLAppealRuleViewController"};
+inline constexpr KLSceneName kAppealInfo{"KLDriverAppeal", "KLAppearInfoViewController", "KLAppearInfoViewController"};
+inline constexpr KLSceneName kWallet{"KLPurse", "KLPurseVC", "KLPurseViewController"};
+inline constexpr KLSceneName kWatchedPassengers{"BookDriver", "KLMyAttention", "KLMyAttentionController"};
+inline constexpr KLSceneName kGuide{"GuideView", "", "KLGuideViewController"};
+// The home screen's route forms.
+inline constexpr KLSceneName kRouteForm{"KLBookDriverHome", "KLRoutePublishController", "KLRoutePublishController"};
+inline constexpr KLSceneName kInterCityRouteForm{"KLBookDriverHome", "KLInterCityRoutePublishController",
+                                                 "KLInterCityRoutePublishController"};
+inline constexpr KLSceneName kTourismRouteForm{"KLBookDriverHome", "KLRouteTourismPublishController",
+                                               "KLRouteTourismPublishController"};
+
 // Every scene above, for the test that makes each.
 inline constexpr KLSceneName kAllScenes[] = {
-    kMaterialEditor, kCarInfoEditor, kBookingChooser, kPrivateChat, kFriendRequest, kHomeTab, kDiscoveryTab, kMessagesTab,
-    kMeTab, kNameGenderForm, kSystemMessages, kPrivateNotices, kReviewsOfUser, kWelcome, kLaunchImage,
+    kMaterialEditor, kCarInfoEditor, kBookingChooser, kPrivateChat,      kFriendRequest, kHomeTab,  kDiscoveryTab,
+    kMessagesTab,    kMeTab,         kNameGenderForm, kSystemMessages,   kPrivateNotices, kReviewsOfUser, kWelcome,
+    kLaunchImage,    kCarInfo,       kCertifiedCar,   kAppealRules,      kAppealInfo,    kWallet,   kWatchedPassengers,
+    kGuide,          kRouteForm,     kInterCityRouteForm, kTourismRouteForm,
 };
+
+// Classes made by name (ScreenOpening::controllerOfClass) by a feature that cannot include them.
+inline constexpr const char* kFriendsList = "KLFriendsListTableController";
+inline constexpr const char* kMyPosts = "KLMyPostListController";
+inline constexpr const char* kUserPosts = "KLUsePostListController";
+inline constexpr const char* kRouteSearchingList = "KLRouteSearchingListController";
+
+// Every class above, for the test that makes each.
+inline constexpr const char* kAllClasses[] = {kFriendsList, kMyPosts, kUserPosts, kRouteSearchingList};
+
+// The scene made through its storyboard; nullptr for a storyboard or scene nobody registered.
+std::shared_ptr<UIViewController> scene(const KLSceneName& name);
+// "Storyboard.scene", or "Storyboard" for its initial scene.
+std::string sceneKey(const KLSceneName& name);
 
 }  // namespace KLScreenNames

@@ -442,7 +442,7 @@ void KLNotificationSetController::updateNotification() {
 }
 
 void KLNotificationSetController::InstructionsBtnClick(const std::shared_ptr<UIButton>&) {
-    auto board = UIStoryboard::storyboardWithName("WebView", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLWebViewController::kStoryboardName, nullptr);
     auto page = std::dynamic_pointer_cast<KLWebViewController>(board ? board->instantiateInitialViewController() : nullptr);
     if (!page) return;
     page->setWebUrl(KLServerConfig::WebHost() + "/static" + "/h5/zhuanche/set_remind.html");

@@ -43,7 +43,7 @@ bool openThroughApplication(std::string_view link) {
 
 std::shared_ptr<KLWebViewController> webPageFor(std::string_view link) {
     if (!serverLinkURL(Destination::WebPage, link)) return nullptr;
-    auto storyboard = UIStoryboard::storyboardWithName("WebView", nullptr);
+    auto storyboard = UIStoryboard::storyboardWithName(KLWebViewController::kStoryboardName, nullptr);
     auto page = std::dynamic_pointer_cast<KLWebViewController>(storyboard ? storyboard->instantiateInitialViewController() : nullptr);
     if (page) page->setWebUrl(std::string(link));
     return page;

@@ -22,6 +22,7 @@
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/routing/KLScreenCatalog.h"
 #include "shell/routing/KLWebViewController.h"
+#include "shell/session/KLAccountFlow.h"
 
 KELO_CLASS(KLURLHandler) {}
 
@@ -310,8 +311,8 @@ std::shared_ptr<UIViewController> KLURLHandler::hackGetControllerFromURL(const s
 }
 
 void KLURLHandler::showLogin(const std::shared_ptr<UINavigationController>& root) {
-    auto login = platform::storyboardExists("Account")
-                     ? UIStoryboard::storyboardWithName("Account", nullptr)->instantiateInitialViewController()
+    auto login = platform::storyboardExists(KLAccountFlow::kStoryboardName)
+                     ? UIStoryboard::storyboardWithName(KLAccountFlow::kStoryboardName, nullptr)->instantiateInitialViewController()
                      : nullptr;
     if (!login) {
         platform::log::warn("router: no login screen to present");

@@ -39,7 +39,7 @@ KELO_CLASS(KLStaticWebController) {}
 namespace {
 
 [[maybe_unused]] const bool kWebViewStoryboardRegistered = [] {
-    platform::registerStoryboard("WebView")
+    platform::registerStoryboard(KLWebViewController::kStoryboardName)
         .scene("WebView", [] { return alloc<KLWebViewController>(); })
         .scene("StaticWeb", [] { return alloc<KLStaticWebController>(); })
         .initialScene("WebView");
@@ -376,7 +376,7 @@ void KLWebViewController::connectionDidFailWithError(const std::shared_ptr<NSURL
 
 void KLWebViewController::presentShare(const std::shared_ptr<SNSShareObject>& object) {
     lastShare_ = object;
-    auto board = UIStoryboard::storyboardWithName("ShareAction", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLShareActionController::kStoryboardName, nullptr);
     auto controller = board ? board->instantiateInitialViewController() : nullptr;
     if (!controller) return;
     if (auto share = std::dynamic_pointer_cast<KLShareActionController>(controller)) share->setShareObject(object);

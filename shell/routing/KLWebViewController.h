@@ -46,6 +46,8 @@ class KLWebViewController : public KLBaseController,
                             public NSURLConnectionDataDelegate,
                             public KLAlertDelegate {
 public:
+    // Its storyboard, whose first scene is this page.
+    static constexpr const char* kStoryboardName = "WebView";
     static constexpr long kExternalURLAlertTag = 0x5EB;
 
     const UIWebViewRef& webview() const { return webview_; }

@@ -12,6 +12,7 @@
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
+#include "shell/routing/KLWebViewController.h"
 #include "shell/session/KLFriendManger.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
@@ -131,7 +132,7 @@ std::optional<bool> KLValidateLoginController::textViewShouldInteractWithURLInRa
                                                                                    const std::shared_ptr<NSURL>& url,
                                                                                    NSRange) {
     if (!url) return false;
-    auto board = UIStoryboard::storyboardWithName("WebView", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLWebViewController::kStoryboardName, nullptr);
     auto page = board ? board->instantiateInitialViewController() : nullptr;
     if (page) {
         page->setValueForKey(Value(url->absoluteString()), "webUrl");

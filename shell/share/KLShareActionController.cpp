@@ -23,7 +23,7 @@ KELO_CLASS(KLShareActionController) {}
 namespace {
 
 [[maybe_unused]] const bool kShareActionStoryboardRegistered = [] {
-    platform::registerStoryboard("ShareAction")
+    platform::registerStoryboard(KLShareActionController::kStoryboardName)
         .scene("KLShareActionController", [] { return alloc<KLShareActionController>(); })
         .initialScene("KLShareActionController");
     return true;

@@ -21,6 +21,8 @@ enum class SNSShareChannel;
 
 class KLShareActionController : public UIViewController {
 public:
+    // Its storyboard, whose first scene is this panel.
+    static constexpr const char* kStoryboardName = "ShareAction";
     static constexpr CGFloat kPanelHeight = 200;
     static constexpr CGFloat kBlurHeight = 100;
     // Systems from this Foundation version on draw the light blur behind the panel's foot.

@@ -15,6 +15,7 @@
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/table/UITableView.h"
 #include "platform/uikit/text/KeyboardController.h"
+#include "shell/session/KLAccountFlow.h"
 #include "social/detail/KLPostReplyListAdapter.h"
 #include "social/detail/PostDetailBar.h"
 #include "social/detail/PostDetailCounts.h"
@@ -369,7 +370,7 @@ void KLPostDetailController::scrollToBottom() {
 }
 
 void KLPostDetailController::goLogin() {
-    auto storyboard = UIStoryboard::storyboardWithName("Account", nullptr);
+    auto storyboard = UIStoryboard::storyboardWithName(KLAccountFlow::kStoryboardName, nullptr);
     auto login = storyboard ? storyboard->instantiateInitialViewController() : nullptr;
     if (login) presentViewController(login, true);
 }

@@ -14,6 +14,7 @@
 #include "core/session/KLHomeInfo.h"
 #include "core/session/KLUser.h"
 #include "core/util/ApplicationUtils.h"
+#include "matching/KLShakeDriverViewController.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
@@ -401,7 +402,7 @@ void KLFriendsAddListController::clickHeaderInterestingPeopleBtn() {
 }
 
 void KLFriendsAddListController::waterBtnClick() {
-    auto board = UIStoryboard::storyboardWithName("ShakeDrivers", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLShakeDriverViewController::kStoryboardName, nullptr);
     auto shake = board ? board->instantiateInitialViewController() : nullptr;
     if (!shake) return;
     if (auto navigation = navigationController()) navigation->pushViewController(shake, true);

@@ -231,7 +231,7 @@ void KLMyAttentionController::attentionBtnClick(const std::shared_ptr<NSObject>&
 void KLMyAttentionController::waterBtnClick() { pushFollowRules(); }
 
 void KLMyAttentionController::pushFollowRules() {
-    auto board = UIStoryboard::storyboardWithName("WebView", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLWebViewController::kStoryboardName, nullptr);
     auto page = std::dynamic_pointer_cast<KLWebViewController>(board ? board->instantiateInitialViewController() : nullptr);
     if (!page) return;
     std::string host = KLServerConfig::WebHost();

@@ -14,6 +14,7 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "shell/links/KLLinks.h"
 #include "social/friends/KLFriendInfoViewCell.h"
+#include "ui/CustomTableViewController.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
@@ -45,7 +46,7 @@ void KLRecommendedFriendsListController::viewDidLoad() {
     KLBaseController::viewDidLoad();
     setTitle("可能感兴趣的人");
     listTable_ = alloc<CustomTableViewController>();
-    listTable_->initWithNibName("CustomTableViewController", nullptr);
+    listTable_->initWithNibName(CustomTableViewController::kNibName, nullptr);
     listTable_->setNeedRefresh(true);
     listTable_->setCustomTableViewDelegate(std::dynamic_pointer_cast<CustomTableViewControllerDelegate>(self()));
     auto content = contentView();

@@ -5,6 +5,7 @@
 #include "core/api/KLServerConfig.h"
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationService.h"
+#include "map/KLDetailAdressController.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
@@ -177,7 +178,7 @@ void KLPostPublishController::topicChoosen(const std::shared_ptr<CategoryEntity>
 }
 
 void KLPostPublishController::openAddressPage(const std::string& specialChoice) {
-    auto board = UIStoryboard::storyboardWithName("KLInterCityAdress", nullptr);
+    auto board = UIStoryboard::storyboardWithName(kInterCityAdressStoryboard, nullptr);
     auto page = std::dynamic_pointer_cast<KLDetailAdressController>(board ? board->instantiateInitialViewController() : nullptr);
     if (!page) return;
     page->setSpecialChooseText(specialChoice);
@@ -246,7 +247,7 @@ void KLPostPublishController::submit() {
 }
 
 void KLPostPublishController::openRules() {
-    auto board = UIStoryboard::storyboardWithName("WebView", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLWebViewController::kStoryboardName, nullptr);
     auto page = std::dynamic_pointer_cast<KLWebViewController>(board ? board->instantiateInitialViewController() : nullptr);
     if (!page) return;
     std::string host = KLServerConfig::WebHost();

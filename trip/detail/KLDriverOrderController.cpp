@@ -15,6 +15,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "shell/links/KLScreenNames.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 #include "trip/detail/KLOrderRoles.h"
 #include "trip/detail/KLOrderScreenActions.h"
@@ -151,8 +152,7 @@ void KLDriverOrderController::removePassengerFromWatchedList() {
 
 void KLDriverOrderController::goToWatchedList() {
     auto navigation = navigationController();
-    auto board = UIStoryboard::storyboardWithName("BookDriver", nullptr);
-    auto list = board ? board->instantiateViewControllerWithIdentifier("KLMyAttention") : nullptr;
+    auto list = KLScreenNames::scene(KLScreenNames::kWatchedPassengers);
     if (navigation && list) navigation->pushViewController(list, true);
 }
 

@@ -329,7 +329,7 @@ void KLPassengerOrderController::_shareRide() {
     if (!r) return;
     const std::string address = shareAddress(*r);
     if (address.empty()) return;
-    auto board = UIStoryboard::storyboardWithName("WebView", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLWebViewController::kStoryboardName, nullptr);
     auto page = std::dynamic_pointer_cast<KLWebViewController>(board ? board->instantiateInitialViewController() : nullptr);
     if (!page) return;
     page->setWebUrl(address);

@@ -18,7 +18,7 @@ std::string KLDriverCancelledMainController::guideAddress(const std::string& use
 void KLDriverCancelledMainController::toImprove() {
     auto navigation = navigationController();
     if (!navigation) return;
-    auto board = UIStoryboard::storyboardWithName("WebView", nullptr);
+    auto board = UIStoryboard::storyboardWithName(KLWebViewController::kStoryboardName, nullptr);
     auto page = std::dynamic_pointer_cast<KLWebViewController>(board ? board->instantiateInitialViewController() : nullptr);
     if (!page) return;
     page->setWebUrl(guideAddress(KLAuth::userCid().value_or(""), KLAuth::token().value_or("")));

@@ -17,6 +17,7 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/lists/KLMyTripCell.h"
+#include "ui/CustomTableViewController.h"
 #include "ui/KLHoleGuideManager.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -47,7 +48,7 @@ void KLBookMyOrderListViewController::viewDidLoad() {
     // The my-orders page sizes the view under its segments: the content and the table follow.
     content->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     tableViewController_ = alloc<CustomTableViewController>();
-    tableViewController_->initWithNibName("CustomTableViewController", nullptr);
+    tableViewController_->initWithNibName(CustomTableViewController::kNibName, nullptr);
     tableViewController_->setNeedRefresh(true);
     tableViewController_->setCustomTableViewDelegate(std::dynamic_pointer_cast<CustomTableViewControllerDelegate>(self()));
     tableViewController_->view()->setFrame(

@@ -14,6 +14,7 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/lists/KLMyTripCell.h"
+#include "ui/CustomTableViewController.h"
 #include "ui/KLPalette.h"
 #include "ui/UIView+Loading.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -42,7 +43,7 @@ void KLPassengerTripListController::viewDidLoad() {
     dataArray_.clear();
 
     mainTableView_ = alloc<CustomTableViewController>();
-    mainTableView_->initWithNibName("CustomTableViewController", nullptr);
+    mainTableView_->initWithNibName(CustomTableViewController::kNibName, nullptr);
     mainTableView_->setNeedRefresh(true);
     mainTableView_->setCustomTableViewDelegate(std::dynamic_pointer_cast<CustomTableViewControllerDelegate>(self()));
     mainTableView_->view()->setFrame(content->bounds());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/uikit/view/UIView.h"
+#include "shell/links/KLScreenNames.h"
 #include "ui/screens/KLBaseController.h"
 
 class UIButton;
@@ -35,8 +36,8 @@ private:
 
 class KLCancelTripSuccessController : public KLBaseController {
 public:
-    static constexpr const char* kPurseStoryboard = "KLPurse";
-    static constexpr const char* kPurseScene = "KLPurseVC";
+    static constexpr const char* kPurseStoryboard = KLScreenNames::kWallet.storyboard;
+    static constexpr const char* kPurseScene = KLScreenNames::kWallet.identifier;
 
     const std::string& rideID() const { return rideID_; }
     void setRideID(std::string rideID) { rideID_ = std::move(rideID); }

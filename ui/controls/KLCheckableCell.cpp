@@ -14,7 +14,7 @@ namespace {
 
 // A 50-point row: the title at the left, the 18-point box 15 from the right edge.
 [[maybe_unused]] const bool kKLCheckableCellNibRegistered = [] {
-    platform::registerNib("KLCheckableCell", [](const id&, const ValueDictionary&) {
+    platform::registerNib(KLCheckableCell::kNibName, [](const id&, const ValueDictionary&) {
         auto cell = alloc<KLCheckableCell>();
         cell->initFromNib(CGRectMake(0, 0, 375, 50));
         auto title = alloc<UILabel>();

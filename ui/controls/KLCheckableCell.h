@@ -12,6 +12,8 @@ class UILabel;
 
 class KLCheckableCell : public KLTableViewCell {
 public:
+    // The nib that lays it out.
+    static constexpr const char* kNibName = "KLCheckableCell";
     static std::shared_ptr<KLCheckableCell> loadFromNib();
 
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }

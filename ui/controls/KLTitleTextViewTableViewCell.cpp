@@ -14,7 +14,7 @@ namespace {
 // A 120-point row: the title and its grey description on one line at the top, the text view
 // filling the rest with 15 points of margin.
 [[maybe_unused]] const bool kKLTitleTextViewCellNibRegistered = [] {
-    platform::registerNib("KLTitleTextViewTableViewCell", [](const id&, const ValueDictionary&) {
+    platform::registerNib(KLTitleTextViewTableViewCell::kNibName, [](const id&, const ValueDictionary&) {
         auto cell = alloc<KLTitleTextViewTableViewCell>();
         cell->initFromNib(CGRectMake(0, 0, 375, 120));
         auto title = alloc<UILabel>();

@@ -11,6 +11,8 @@ class UITextView;
 
 class KLTitleTextViewTableViewCell : public UITableViewCell {
 public:
+    // The nib that lays it out.
+    static constexpr const char* kNibName = "KLTitleTextViewTableViewCell";
     static std::shared_ptr<KLTitleTextViewTableViewCell> loadFromNib();
 
     std::shared_ptr<UILabel> title() const { return title_.lock(); }

@@ -22,6 +22,9 @@ public:
 
 class KLImagePickerController : public UINavigationController {
 public:
+    // The storyboards that make this flow: from the photo library, from the camera.
+    static constexpr const char* kPhotoStoryboard = "PhotoPicker";
+    static constexpr const char* kCameraStoryboard = "CameraPicker";
     std::shared_ptr<KLImagePickerDelegate> pickerDelegate() const { return pickerDelegate_.lock(); }
     void setPickerDelegate(const std::shared_ptr<KLImagePickerDelegate>& delegate) { pickerDelegate_ = delegate; }
     // Points; zero until the caller sets it (no guide, no crop).

@@ -124,7 +124,7 @@ UIViewRef mediaCameraScene(UIViewController& owner) {
 }
 
 [[maybe_unused]] const bool kMediaPickerStoryboardsRegistered = [] {
-    platform::registerStoryboard("PhotoPicker")
+    platform::registerStoryboard(KLImagePickerController::kPhotoStoryboard)
         .scene("picker", [] { return alloc<KLImagePickerController>(); })
         .scene("photos", [] { return alloc<KLPhotoController>(); })
         .sceneView("photos", mediaPhotosScene)
@@ -135,7 +135,7 @@ UIViewRef mediaCameraScene(UIViewController& owner) {
         .relationship("picker", {"photos"})
         .segue("photos", "edit", platform::SegueKind::Push, "croper")
         .initialScene("picker");
-    platform::registerStoryboard("CameraPicker")
+    platform::registerStoryboard(KLImagePickerController::kCameraStoryboard)
         .scene("picker", [] { return alloc<KLImagePickerController>(); })
         .scene("camera", [] { return alloc<KLCameraController>(); })
         .sceneView("camera", mediaCameraScene)

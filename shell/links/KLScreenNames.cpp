@@ -1,10 +1,11 @@
-#include "app/start/AppScreens.h"
+#include "shell/links/KLScreenNames.h"
 
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controllers/UIViewController.h"
 
-namespace AppScreens {
+namespace KLScreenNames {
 
-UIViewControllerRef scene(const KLSceneName& name) {
+std::shared_ptr<UIViewController> scene(const KLSceneName& name) {
     if (!platform::storyboardExists(name.storyboard)) return nullptr;
     auto board = UIStoryboard::storyboardWithName(name.storyboard, nullptr);
     if (!board) return nullptr;
@@ -17,4 +18,4 @@ std::string sceneKey(const KLSceneName& name) {
     return identifier.empty() ? std::string(name.storyboard) : std::string(name.storyboard) + "." + identifier;
 }
 
-}  // namespace AppScreens
+}  // namespace KLScreenNames
