@@ -138,10 +138,10 @@ HTTPRequestOperationPtr HttpManager::send(const std::string& path, ValueDictiona
     return manager_->POST(
         url, Value(std::move(params)).toJson(),
         [weak, success, failure, cls, cacheReply, cacheFile, road](const HTTPRequestOperationPtr& operation,
-                                                                   const Json& responseObject) {
+                                                                   Json& responseObject) {
             auto self = weak.lock();
             if (!self) return;
-            const std::optional<Json> reply = ReceivedTexts::receivedReply(responseObject);
+            const std::optional<Json> reply = ReceivedTexts::receivedReply(std::move(responseObject));
             const ServerReply::Reading reading = ServerReply::read(reply, road);
             std::shared_ptr<NSObject> model;
             if (reading.kind == ServerReplyKind::Success && cls) {

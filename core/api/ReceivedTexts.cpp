@@ -18,10 +18,12 @@ void clean(Json& reply) { platform::sanitizeTexts(reply, policyForKey); }
 
 void clean(ValueDictionary& payload) { platform::sanitizeTexts(payload, policyForKey); }
 
-std::optional<Json> receivedReply(const Json& responseObject) {
+std::optional<Json> receivedReply(const Json& responseObject) { return receivedReply(Json(responseObject)); }
+
+std::optional<Json> receivedReply(Json&& responseObject) {
     if (responseObject.is_null()) return std::nullopt;
-    Json reply = responseObject;
-    clean(reply);
+    std::optional<Json> reply(std::move(responseObject));
+    clean(*reply);
     return reply;
 }
 

@@ -41,5 +41,7 @@ void clean(Json& reply);
 void clean(ValueDictionary& payload);
 // The reply a road received, cleaned; nullopt for a null one (no reply).
 std::optional<Json> receivedReply(const Json& responseObject);
+// The same, cleaned in place: no copy of a long reply.
+std::optional<Json> receivedReply(Json&& responseObject);
 
 }  // namespace ReceivedTexts

@@ -31,8 +31,8 @@ void BaseRemoteDao::getRemoteData(const std::shared_ptr<DataControlRender>& rend
     auto self = this->self<BaseRemoteDao>();
     manager->POST(
         render->requestName(), Value(*render->requestParameters()).toJson(),
-        [self, manager](const HTTPRequestOperationPtr&, const Json& responseObject) {
-            const std::optional<Json> reply = ReceivedTexts::receivedReply(responseObject);
+        [self, manager](const HTTPRequestOperationPtr&, Json& responseObject) {
+            const std::optional<Json> reply = ReceivedTexts::receivedReply(std::move(responseObject));
             const ServerReply::Reading reading = ServerReply::read(reply, kDataControlRoad);
             std::shared_ptr<NSObject> result = ServerReply::errorEntity(reading);
             if (reading.kind == ServerReplyKind::Success) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/VirtualClock.h"
+#include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/CIDetector.h"
 #include "platform/host/DriverHooks.h"
 #include "platform/uikit/events/UIControl.h"
@@ -381,7 +383,9 @@ TEST_F(ScriptRunTest, WaitGoneWaitsForALateRemovalWithinItsBound) {
     auto stays = addView<kelotest::CaptionView>({50, 360, 200, 44});
     stays->caption = "西单";
     EXPECT_EQ(run("waitgone \"西单\" 0.25\n"), platform::kScriptFailed);
-    EXPECT_NE(err.str().find(":1: waitgone \"西单\" failed: a visible view still matches \"西单\" after 0.25 s"),
+    // The bound as the run widened it (a slow build's tests widen every bound).
+    const std::string bound = platform::formatCGFloat(0.25 * platform::VirtualClock::realTimeScale());
+    EXPECT_NE(err.str().find(":1: waitgone \"西单\" failed: a visible view still matches \"西单\" after " + bound + " s"),
               std::string::npos)
         << err.str();
 }

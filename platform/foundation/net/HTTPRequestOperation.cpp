@@ -127,7 +127,8 @@ void HTTPRequestOperation::finish(bool cancelled) {
     if (error) {
         if (failure) failure(operation, error);
     } else if (success) {
-        success(operation, object ? *object : nullJson());
+        Json none;
+        success(operation, object ? *object : none);
     }
     if (counted) platform::NetworkActivity::decrement();
     if (finished) finished(operation);

@@ -23,7 +23,8 @@ class URLLoad;
 
 class HTTPRequestOperation : public NSObject {
 public:
-    using Success = std::function<void(const std::shared_ptr<HTTPRequestOperation>& operation, const Json& responseObject)>;
+    // The decoded reply is the handler's: it may move it out (a long reply is then never copied).
+    using Success = std::function<void(const std::shared_ptr<HTTPRequestOperation>& operation, Json& responseObject)>;
     using Failure = std::function<void(const std::shared_ptr<HTTPRequestOperation>& operation, const NSErrorPtr& error)>;
 
     HTTPRequestOperation(NSURLRequestPtr request, HTTPResponseSerializerPtr responseSerializer);
@@ -39,7 +40,8 @@ public:
     NSHTTPURLResponsePtr response() const;
     std::optional<NSData> responseData() const;
     std::string responseString() const;
-    // null until decoded (and when the reply has no object).
+    // null until decoded (and when the reply has no object), and once the success handler
+    // took it.
     const Json& responseObject() const;
     NSErrorPtr error() const;
     bool isExecuting() const;

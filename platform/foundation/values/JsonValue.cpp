@@ -57,7 +57,8 @@ public:
     bool number_integer(Json::number_integer_t value) { return place(Json(value)); }
     bool number_unsigned(Json::number_unsigned_t value) { return place(Json(value)); }
     bool number_float(Json::number_float_t value, const Json::string_t&) { return place(Json(value)); }
-    bool string(Json::string_t& value) { return charge(kTextCost + textCharactersCost(value)) && place(Json(value)); }
+    // The reader's buffers are cleared before each token: their texts may be taken, not copied.
+    bool string(Json::string_t& value) { return charge(kTextCost + textCharactersCost(value)) && place(Json(std::move(value))); }
     bool binary(Json::binary_t&) { return false; }  // JSON text has none
     bool start_object(std::size_t) { return open(Json::object()); }
     bool start_array(std::size_t) { return open(Json::array()); }
@@ -71,7 +72,7 @@ public:
         Members& members = top.value->get_ref<Json::object_t&>();
         if (top.index) {
             if (!charge(kIndexedMemberCost)) return false;
-            members.emplace_back(key, nullptr);
+            members.emplace_back(std::move(key), nullptr);
             const auto [at, added] = top.index->insert(members.size() - 1);
             if (!added) members.pop_back();
             member_ = &members[*at].second;
@@ -83,7 +84,7 @@ public:
                 return true;
             }
         }
-        members.emplace_back(key, nullptr);
+        members.emplace_back(std::move(key), nullptr);
         member_ = &members.back().second;
         if (members.size() == kIndexedObjectSize) {
             if (!charge(kIndexedMemberCost * members.size())) return false;

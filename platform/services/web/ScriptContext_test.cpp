@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/logging/CaptureLogger.h"
+#include "platform/foundation/runloop/VirtualClock.h"
 #include "tests/support/VirtualClockTest.h"
 
 namespace {
@@ -172,7 +173,8 @@ TEST_F(ScriptContextTest, ARegularExpressionThatBacktracksIsStoppedByTheBudget) 
 }
 
 TEST_F(ScriptContextTest, TheHeapStopsAtItsCap) {
-    ScriptContext context("test", ScriptLimits{4u << 20, 5});
+    // Collecting near the cap is slow in a sanitized build: the time budget must not end it first.
+    ScriptContext context("test", ScriptLimits{4u << 20, 5 * platform::VirtualClock::realTimeScale()});
     const std::size_t start = context.memoryInUse();
     EXPECT_GT(start, 0u);
     EXPECT_LT(start, 1u << 20);

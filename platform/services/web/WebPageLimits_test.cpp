@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/foundation/logging/CaptureLogger.h"
+#include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/services/web/ScriptContext.h"
 #include "platform/services/web/UIWebView.h"
 #include "platform/services/web/WebDOM.h"
@@ -58,7 +59,9 @@ TEST_F(WebPageLimitsTest, WhatScriptsPutIntoTheTreeIsBounded) {
         document.getElementById('p').setAttribute('b', big);
         for (var j = 0; j < 1000; j++) document.getElementById('p').setAttribute('a1', big + j);
         </script></body></html>)";
-    platform::WebPageScript page(html, "http://pages.test/flood", host);
+    // Copying mebibytes is slow in a sanitized build: the time budget must not end it first.
+    platform::WebPageScript page(html, "http://pages.test/flood", host,
+                                 platform::ScriptLimits{platform::kScriptPageMemory, 5 * platform::VirtualClock::realTimeScale()});
     const std::size_t parsed = page.dom().bytes();
     page.run();
     EXPECT_EQ(page.dom().byteLimit(), parsed + platform::kWebPageTreeBudget);

@@ -718,6 +718,10 @@ struct WebPageScript::Bindings {
 };
 
 WebPageScript::WebPageScript(std::string_view html, std::string address, WebPageScriptHost& host)
+    : WebPageScript(html, std::move(address), host, ScriptLimits{}) {}
+
+WebPageScript::WebPageScript(std::string_view html, std::string address, WebPageScriptHost& host,
+                             const ScriptLimits& limits)
     : address_(std::move(address)), base_(address_), host_(host) {
     const std::string_view text = html.substr(0, std::min<std::size_t>(html.size(), kWebPageMaximumLength));
     const std::optional<std::string> cut = cutWebNesting(text);
@@ -728,7 +732,7 @@ WebPageScript::WebPageScript(std::string_view html, std::string address, WebPage
             break;
         }
     }
-    context_ = std::make_unique<ScriptContext>("web page", ScriptLimits{kScriptPageMemory, kScriptTimeBudget});
+    context_ = std::make_unique<ScriptContext>("web page", limits);
     context_->setHostData(this);
     context_->installConsole();
     context_->installTimers();

@@ -43,6 +43,7 @@
 namespace platform {
 
 class ScriptContext;
+struct ScriptLimits;
 class WebDOM;
 
 // A page's external scripts are loaded within these bounds; more, or longer, are left out.
@@ -71,6 +72,8 @@ class WebPageScript {
 public:
     // `address` is the page's (with its query: location shows what the page was loaded with).
     WebPageScript(std::string_view html, std::string address, WebPageScriptHost& host);
+    // With other limits for the page's script heap and time budget (ScriptContext.h).
+    WebPageScript(std::string_view html, std::string address, WebPageScriptHost& host, const ScriptLimits& limits);
     ~WebPageScript();
     WebPageScript(const WebPageScript&) = delete;
     WebPageScript& operator=(const WebPageScript&) = delete;
