@@ -38,5 +38,6 @@ public:
 
 private:
     std::vector<CoreDataManager_Chat::ReceivedChatMessage> pending_;
-    bool writing_ = false;
+    // The batch being written (null between writes).
+    std::shared_ptr<const std::vector<CoreDataManager_Chat::ReceivedChatMessage>> writing_;
 };

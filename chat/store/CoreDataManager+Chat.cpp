@@ -290,7 +290,7 @@ namespace {
 
 // A received batch with its ids: the rows of one step, then (maybe) the rest.
 struct ReceivedBatch {
-    std::vector<ReceivedChatMessage> messages;
+    std::shared_ptr<const std::vector<ReceivedChatMessage>> messages;
     std::vector<std::int64_t> ids;
     std::vector<std::size_t> firstStep;
     std::vector<std::size_t> secondStep;
@@ -301,7 +301,7 @@ void insertReceivedRows(const std::shared_ptr<NSManagedObjectContext>& context, 
                         const std::vector<std::size_t>& indices, NSErrorPtr* refusal) {
     std::vector<ValueDictionary> rows;
     rows.reserve(indices.size());
-    for (std::size_t i : indices) rows.push_back(receivedRowValues(batch.messages[i], batch.ids[i]));
+    for (std::size_t i : indices) rows.push_back(receivedRowValues((*batch.messages)[i], batch.ids[i]));
     NSErrorPtr error;
     if (!context->executeBatchInsert(kMessageInfoEntityName, rows, &error)) *refusal = error;
 }
@@ -330,8 +330,13 @@ void writeSecondStep(std::shared_ptr<ReceivedBatch> batch, std::function<void(co
 }  // namespace
 
 void storeReceivedMessages(std::vector<ReceivedChatMessage> messages, std::function<void(const ReceivedWriteStep& step)> done) {
+    storeReceivedMessages(std::make_shared<const std::vector<ReceivedChatMessage>>(std::move(messages)), std::move(done));
+}
+
+void storeReceivedMessages(std::shared_ptr<const std::vector<ReceivedChatMessage>> messages,
+                           std::function<void(const ReceivedWriteStep& step)> done) {
     auto batch = std::make_shared<ReceivedBatch>();
-    batch->messages = std::move(messages);
+    batch->messages = messages ? std::move(messages) : std::make_shared<const std::vector<ReceivedChatMessage>>();
     auto refusal = std::make_shared<NSErrorPtr>();
     auto finish = [batch, done, refusal](const NSErrorPtr& error) {
         ReceivedWriteStep step;
@@ -345,7 +350,7 @@ void storeReceivedMessages(std::vector<ReceivedChatMessage> messages, std::funct
         [batch, refusal](const std::shared_ptr<NSManagedObjectContext>& context) {
             // The ids are read and taken in one step with the main thread's own writer.
             std::lock_guard lock(messageIdLock());
-            const auto& list = batch->messages;
+            const auto& list = *batch->messages;
             // Each conversation's rows, in the batch's order.
             std::map<std::string_view, std::vector<std::size_t>> byConversation;
             for (std::size_t i = 0; i < list.size(); ++i) byConversation[list[i].msgKey].push_back(i);

@@ -127,6 +127,8 @@ struct ReceivedWriteStep {
 // a conversation past kReceivedNewestFirst rows makes two: every conversation's newest
 // kReceivedNewestFirst rows (with the ids after the older ones') first, then the older rows,
 // unless the first step failed. Queued as every writer is.
+void storeReceivedMessages(std::shared_ptr<const std::vector<ReceivedChatMessage>> batch,
+                           std::function<void(const ReceivedWriteStep& step)> done);
 void storeReceivedMessages(std::vector<ReceivedChatMessage> batch, std::function<void(const ReceivedWriteStep& step)> done);
 
 // Deletes every row of the conversation; a missing handler is skipped.

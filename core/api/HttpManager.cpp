@@ -9,6 +9,7 @@
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/crypto/Crypto.h"
 #include "platform/foundation/logging/Log.h"
+#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
@@ -141,7 +142,16 @@ HTTPRequestOperationPtr HttpManager::send(const std::string& path, ValueDictiona
                                                                    Json& responseObject) {
             auto self = weak.lock();
             if (!self) return;
-            const std::optional<Json> reply = ReceivedTexts::receivedReply(std::move(responseObject));
+            std::optional<Json> reply = ReceivedTexts::receivedReply(std::move(responseObject));
+            // A long reply's tree is freed off the main thread once it has been read.
+            struct FreedAway {
+                std::optional<Json>& reply;
+                ~FreedAway() {
+                    if (!reply || reply->empty()) return;
+                    auto tree = std::make_shared<Json>(std::move(*reply));
+                    dispatch_async(dispatch_get_global_queue(0, 0), [tree]() mutable { tree.reset(); });
+                }
+            } freedAway{reply};
             const ServerReply::Reading reading = ServerReply::read(reply, road);
             std::shared_ptr<NSObject> model;
             if (reading.kind == ServerReplyKind::Success && cls) {
