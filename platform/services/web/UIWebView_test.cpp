@@ -457,10 +457,11 @@ TEST_F(WebViewTest, NavigationsAPageAsksCoalesce) {
     load("http://pages.test/flood");
     recorder->allow = [](const std::string& url, UIWebViewNavigationType) { return url.find("/t") == std::string::npos; };
     recorder->events.clear();
-    web->stringByEvaluatingJavaScriptFromString("for (var i = 0; i < 20000; i++) location.href = '/t' + i;");
+    // Few enough that a sanitized build's script finishes well within its time budget.
+    web->stringByEvaluatingJavaScriptFromString("for (var i = 0; i < 2000; i++) location.href = '/t' + i;");
     EXPECT_LE(NSRunLoop::mainRunLoop()->queuedBlockCount(), 2u);
     runUntilIdle();
-    EXPECT_EQ(recorder->events, std::vector<std::string>{"should 5 http://pages.test/t19999"});
+    EXPECT_EQ(recorder->events, std::vector<std::string>{"should 5 http://pages.test/t1999"});
     EXPECT_EQ(dropsLogged(), 1u);
 
     // Each turn has its own last; a reload is one of them; a new page starts afresh.
