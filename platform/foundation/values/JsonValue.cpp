@@ -1,16 +1,14 @@
 #include "platform/foundation/values/JsonValue.h"
 
 #include <algorithm>
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 #include <memory>
 #include <unordered_set>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/logging/Log.h"
+#include "platform/foundation/values/JsonTextReader.h"
 
 namespace platform {
 namespace {
@@ -47,7 +45,7 @@ std::size_t textCharactersCost(const std::string& text) {
 // through an index, so an object of many keys is read in linear time, not quadratic.
 class BoundedJsonBuilder {
 public:
-    explicit BoundedJsonBuilder(std::size_t budget) : budget_(budget) {}
+    BoundedJsonBuilder(std::size_t budget, JsonTextFilter filter) : budget_(budget), filter_(filter) {}
 
     Json take() { return std::move(root_); }
     bool overBudget() const { return overBudget_; }
@@ -56,15 +54,16 @@ public:
     bool boolean(bool value) { return place(Json(value)); }
     bool number_integer(Json::number_integer_t value) { return place(Json(value)); }
     bool number_unsigned(Json::number_unsigned_t value) { return place(Json(value)); }
-    bool number_float(Json::number_float_t value, const Json::string_t&) { return place(Json(value)); }
-    // The reader's buffers are cleared before each token: their texts may be taken, not copied.
-    bool string(Json::string_t& value) { return charge(kTextCost + textCharactersCost(value)) && place(Json(std::move(value))); }
-    bool binary(Json::binary_t&) { return false; }  // JSON text has none
-    bool start_object(std::size_t) { return open(Json::object()); }
-    bool start_array(std::size_t) { return open(Json::array()); }
+    bool number_float(Json::number_float_t value) { return place(Json(value)); }
+    // The reader makes each token afresh: its texts may be taken, not copied.
+    bool string(Json::string_t& value) {
+        if (filter_) filter_(value, valueKey());
+        return charge(kTextCost + textCharactersCost(value)) && place(Json(std::move(value)));
+    }
+    bool start_object() { return open(Json::object()); }
+    bool start_array() { return open(Json::array()); }
     bool end_object() { return close(); }
     bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
 
     bool key(Json::string_t& key) {
         if (!charge(kObjectMemberCost + textCharactersCost(key))) return false;
@@ -75,16 +74,19 @@ public:
             members.emplace_back(std::move(key), nullptr);
             const auto [at, added] = top.index->insert(members.size() - 1);
             if (!added) members.pop_back();
-            member_ = &members[*at].second;
+            memberAt_ = *at;
+            member_ = &members[memberAt_].second;
             return true;
         }
-        for (auto& member : members) {
-            if (member.first == key) {
-                member_ = &member.second;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (members[i].first == key) {
+                memberAt_ = i;
+                member_ = &members[i].second;
                 return true;
             }
         }
         members.emplace_back(std::move(key), nullptr);
+        memberAt_ = members.size() - 1;
         member_ = &members.back().second;
         if (members.size() == kIndexedObjectSize) {
             if (!charge(kIndexedMemberCost * members.size())) return false;
@@ -110,7 +112,18 @@ private:
     struct Open {
         Json* value;
         std::unique_ptr<MemberIndex> index;
+        // An array's items are found under the key the array is (for the text filter).
+        std::string key;
     };
+
+    // The key the next value is found under: its member's, its array's, or "" at the top.
+    std::string_view valueKey() const {
+        if (open_.empty()) return {};
+        const Open& top = open_.back();
+        if (top.value->is_array()) return top.key;
+        const Members& members = top.value->get_ref<const Json::object_t&>();
+        return members[memberAt_].first;
+    }
 
     bool charge(std::size_t cost) {
         used_ += cost;
@@ -139,9 +152,10 @@ private:
 
     bool open(Json&& container) {
         if (open_.size() >= kJsonMaxDepth || !charge(kContainerCost)) return false;
+        std::string key = filter_ && container.is_array() ? std::string(valueKey()) : std::string();
         Json* placed = place(std::move(container));
         if (!placed) return false;
-        open_.push_back({placed, nullptr});
+        open_.push_back({placed, nullptr, std::move(key)});
         return true;
     }
 
@@ -151,11 +165,13 @@ private:
     }
 
     const std::size_t budget_;
+    const JsonTextFilter filter_;
     std::size_t used_ = 0;
     bool overBudget_ = false;
     Json root_;
     std::vector<Open> open_;
     Json* member_ = nullptr;
+    std::size_t memberAt_ = 0;
 };
 
 // Scalars go through Value, so JSON reads and dynamic-value reads share one set of rules.
@@ -173,8 +189,12 @@ const Json& memberOrNull(const Json& object, std::string_view key) {
 }  // namespace
 
 std::optional<Json> parseJson(std::string_view text) {
-    BoundedJsonBuilder builder(kJsonMaximumBuildCost);
-    if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+    return parseJson(text, nullptr);
+}
+
+std::optional<Json> parseJson(std::string_view text, JsonTextFilter filter) {
+    BoundedJsonBuilder builder(kJsonMaximumBuildCost, filter);
+    if (!jsontext::read(text, builder)) {
         if (builder.overBudget())
             platform::log::warn("json: a text of {} bytes would cost more than {} MiB to read; it is refused",
                                 text.size(), kJsonMaximumBuildCost >> 20);
@@ -184,7 +204,11 @@ std::optional<Json> parseJson(std::string_view text) {
 }
 
 std::optional<Json> parseJson(const NSData& data) {
-    return parseJson(std::string_view(reinterpret_cast<const char*>(data.bytes()), data.length()));
+    return parseJson(data, nullptr);
+}
+
+std::optional<Json> parseJson(const NSData& data, JsonTextFilter filter) {
+    return parseJson(std::string_view(reinterpret_cast<const char*>(data.bytes()), data.length()), filter);
 }
 
 std::string jsonString(const Json& json) {

@@ -33,6 +33,9 @@ inline constexpr std::size_t kJsonMaximumBuildCost = 24u << 20;
 
 std::optional<Json> parseJson(std::string_view text);
 std::optional<Json> parseJson(const NSData& data);
+// The same, each text through the filter as it is read (while the text is still in the cache).
+std::optional<Json> parseJson(std::string_view text, JsonTextFilter filter);
+std::optional<Json> parseJson(const NSData& data, JsonTextFilter filter);
 std::string jsonString(const Json& json);
 // Two-space indentation, one member per line.
 std::string jsonPrettyString(const Json& json);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -103,6 +104,171 @@ TEST(JsonValue, ReadsAsTheLibraryReads) {
         ASSERT_TRUE(json);
         EXPECT_EQ(platform::jsonString(*json), platform::jsonString(Json::parse(text)));
     }
+}
+
+// The value with every number's kind written out: unsigned, signed and floating numbers of
+// the same value compare equal as Json values, but a reader must give the same kind.
+std::string typedForm(const Json& json) {
+    switch (json.type()) {
+        case Json::value_t::array: {
+            std::string out = "[";
+            for (const auto& item : json) out += typedForm(item) + ",";
+            return out + "]";
+        }
+        case Json::value_t::object: {
+            std::string out = "{";
+            for (auto it = json.begin(); it != json.end(); ++it) out += Json(it.key()).dump() + ":" + typedForm(it.value()) + ",";
+            return out + "}";
+        }
+        case Json::value_t::number_unsigned: return "u" + json.dump();
+        case Json::value_t::number_integer: return "i" + json.dump();
+        case Json::value_t::number_float: return "f" + json.dump();
+        default: return json.dump();
+    }
+}
+
+// What nlohmann's own reader makes of the text (nullopt when it refuses it).
+std::optional<std::string> libraryReading(const std::string& text) {
+    const Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded()) return std::nullopt;
+    return typedForm(json);
+}
+
+std::optional<std::string> ourReading(const std::string& text) {
+    const auto json = parseJson(text);
+    if (!json) return std::nullopt;
+    return typedForm(*json);
+}
+
+// Every token's edge, read as the library reads it: the same values of the same kinds, the
+// same texts refused.
+TEST(JsonValue, EdgesOfTheTextReadAsTheLibraryReadsThem) {
+    const std::string texts[] = {
+        // white space, byte order marks, what follows the value
+        " \t\r\n1\n", "\f1", "1 2", "[1] ", "[1]]", "\xEF\xBB\xBF[1]", "\xEF\xBB[1]", "\xEF", "\xEF\xBB\xBF", " \xEF\xBB\xBF{}",
+        "\xEF\xBB\xBF\xEF\xBB\xBF" "1",
+        // literals
+        "true", "false", "null", "tru", "nulll", "True", "[true,false,null]", "nan", "Infinity", "-Infinity",
+        // numbers
+        "0", "-0", "00", "01", "-01", "1.", ".5", "1.5", "-1.5e3", "1e", "1e+", "1E-2", "1e+2", "+1", "-", "--1", "1.e2",
+        "0.0", "-0.0", "1e-400", "-1e-400", "1e400", "-1e400", "1.7976931348623157e308", "1.7976931348623159e308",
+        "4.9e-324", "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+        "18446744073709551615", "18446744073709551616", "123456789012345678901234567890", "-123456789012345678901234567890",
+        "0.1", "0.30000000000000004", "1e22", "1e23", "123.456e-7", "[1,-1,1.0,-1.0,1e0]", "1x", "[1 2]", "[01]", "0e0", "0E+00",
+        // texts: escapes
+        R"("\"\\\/\b\f\n\r\t")", R"("\u0041\u00e9\u4e2d\uFFFF")", R"("\u0000")", R"("\uD83D\uDE00")", R"("\uD83D")",
+        R"("\uDE00")", R"("\uD83Dx")", R"("\uD83D\u0041")", R"("\uD83D\uD83D")", R"("\u12")", R"("\u12G4")", R"("\x41")",
+        R"("\a")", R"("\)", R"("\u)", "\"\\", R"("a\u0041b\\c\"d")", R"("\uDBFF\uDFFF")", R"("\uDC00\uD800")",
+        // texts: raw bytes
+        "\"\x01\"", "\"\x1f\"", "\"\x7f\"", "\"a\tb\"", "\"a\nb\"", std::string("\"a\0b\"", 5), "\"unterminated", "\"",
+        "\"\xC2\x80\"", "\"\xC1\xBF\"", "\"\xC0\x80\"", "\"\xDF\xBF\"", "\"\xE0\xA0\x80\"", "\"\xE0\x9F\xBF\"",
+        "\"\xED\x9F\xBF\"", "\"\xED\xA0\x80\"", "\"\xEF\xBF\xBF\"", "\"\xF0\x90\x80\x80\"", "\"\xF0\x8F\xBF\xBF\"",
+        "\"\xF4\x8F\xBF\xBF\"", "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"", "\"\xFF\"", "\"\x80\"", "\"\xE4\xB8\"",
+        "\"\xE4\xB8\xAD\"", "\"\xE4\"", "\"\xF0\x9F\x98\"", "\"12345678\xE4\xB8\xAD\xE6\x96\x87" "abcdefgh\\\"ijklmnop\"",
+        "\"abcdefghijklmnopqrstuvwxyz0123456789\"", "\"abcdefg\x01hijklmnop\"", "\"abcdefghijklmn\"op\"",
+        // containers
+        "{}", "[]", "{ }", "[ ]", "{\"a\":1,}", "[1,]", "[,1]", "{,}", "{\"a\"}", "{\"a\":}", "{\"a\" : 1 , \"b\" : [ ] }",
+        "{1:2}", "{\"a\":1 \"b\":2}", "[[[]]]", "[[[]]", "{\"a\":{\"b\":{}}}", "{\"a\":{\"b\":{}}", "[{}]", "[{]}",
+        R"({"a":1,"a":2,"b":{"a":[3,{"a":4,"a":5}]}})", R"({"\u0061":1,"a":2})", "{\"\":\"\"}", "{\"a\":1}}", "[\"a\"\"b\"]",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        EXPECT_EQ(ourReading(text), libraryReading(text));
+    }
+}
+
+// Random replies, and random damage to them, read as the library reads them.
+TEST(JsonValue, DamagedRepliesReadAsTheLibraryReadsThem) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state](std::uint64_t bound) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state % bound;
+    };
+    const std::string pieces[] = {"北京", "a", "\\n", "\\u4e2d", "\\uD83D\\uDE00", "\\\"", "é", " ", "0123456789"};
+    std::function<std::string(int)> value = [&](int depth) -> std::string {
+        switch (next(depth > 3 ? 5 : 7)) {
+            case 0: return std::to_string(static_cast<std::int64_t>(next(1u << 31)) - (1 << 30));
+            case 1: return std::to_string(next(UINT64_MAX)) + (next(2) ? ".5e" + std::to_string(next(40)) : "");
+            case 2: return next(2) ? "true" : "null";
+            case 3:
+            case 4: {
+                std::string text = "\"";
+                for (std::uint64_t i = next(12); i > 0; --i) text += pieces[next(std::size(pieces))];
+                return text + "\"";
+            }
+            case 5: {
+                std::string out = "[";
+                for (std::uint64_t i = next(5); i > 0; --i) out += value(depth + 1) + (i > 1 ? "," : "");
+                return out + "]";
+            }
+            default: {
+                std::string out = "{";
+                for (std::uint64_t i = next(5); i > 0; --i)
+                    out += "\"k" + std::to_string(next(4)) + "\" : " + value(depth + 1) + (i > 1 ? "," : "");
+                return out + "}";
+            }
+        }
+    };
+    const char damage[] = {'"', '\\', ',', ':', '[', ']', '{', '}', '-', '.', 'e', '0', '9', ' ', '\x01', '\x7f',
+                           '\x80', '\xbf', '\xc2', '\xe4', '\xed', '\xf0', '\xf4', '\xff', 'u', 'D', 't', 'n'};
+    int read = 0, refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = value(0);
+        for (std::uint64_t k = next(4); k > 0 && !text.empty(); --k) {
+            const std::size_t at = next(text.size());
+            switch (next(3)) {
+                case 0: text[at] = damage[next(sizeof damage)]; break;
+                case 1: text.insert(at, 1, damage[next(sizeof damage)]); break;
+                default: text.erase(at, 1 + next(3));
+            }
+        }
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const auto ours = ourReading(text);
+        ASSERT_EQ(ours, libraryReading(text));
+        (ours ? read : refused) += 1;
+    }
+    // Both sides of the reader were exercised.
+    EXPECT_GT(read, 500);
+    EXPECT_GT(refused, 500);
+}
+
+// The text filter sees every text value once, under the key the text is found under; keys
+// are left alone, and a repeated key's last text is the one kept.
+TEST(JsonValue, TheTextFilterSeesEachTextUnderItsKey) {
+    const platform::JsonTextFilter mark = [](std::string& text, std::string_view key) {
+        text += "|";
+        text += key;
+    };
+    struct Case {
+        const char* text;
+        const char* filtered;
+    };
+    const Case cases[] = {
+        {R"("top")", R"("top|")"},
+        {R"(["a",["b"]])", R"(["a|",["b|"]])"},
+        {R"({"name":"x","list":["y",{"message":"z","n":1}],"deep":[["w"]]})",
+         R"({"name":"x|name","list":["y|list",{"message":"z|message","n":1}],"deep":[["w|deep"]]})"},
+        {R"({"a":"1","a":"2"})", R"({"a":"2|a"})"},
+        {R"({"k":{"inner":"t"},"after":"u"})", R"({"k":{"inner":"t|inner"},"after":"u|after"})"},
+        {R"({"esc\"aped":"\u4e2d"})", R"({"esc\"aped":"中|esc\"aped"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto json = parseJson(c.text, mark);
+        ASSERT_TRUE(json);
+        EXPECT_EQ(platform::jsonString(*json), platform::jsonString(Json::parse(c.filtered)));
+    }
+    // Objects large enough to be indexed find their keys the same way.
+    std::string large = "{";
+    for (int i = 0; i < 40; ++i) large += "\"k" + std::to_string(i) + "\":\"v\",";
+    large += R"("k3":["again"]})";
+    const auto json = parseJson(large, mark);
+    ASSERT_TRUE(json);
+    EXPECT_EQ((*json)["k39"], "v|k39");
+    EXPECT_EQ((*json)["k3"], Json::array({"again|k3"}));
+    EXPECT_EQ(json->size(), 40u);
 }
 
 TEST(JsonValue, SerialisesDeterministically) {
