@@ -15,10 +15,9 @@ std::string jsonText(const std::optional<std::string>& text) { return nlohmann::
 
 std::optional<Json> bodyObject(const std::string& json) {
     if (json.empty()) return std::nullopt;
-    auto parsed = platform::parseJson(json);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
     // The body's texts come from the sender as much as the message's own text does.
-    ReceivedTexts::clean(*parsed);
+    auto parsed = platform::parseJson(json, &ReceivedTexts::cleanText);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
     return parsed;
 }
 

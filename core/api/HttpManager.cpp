@@ -77,6 +77,8 @@ std::shared_ptr<HttpManager> HttpManager::sharedHttpManager() {
 
 HttpManager::HttpManager() : manager_(HTTPRequestManager::manager()) {
     manager_->requestSerializer()->setTimeoutInterval(20);
+    // A long reply is cleaned on the decoding thread, not on the main thread.
+    ReceivedTexts::cleanOnRead(*manager_);
 }
 
 void HttpManager::prepare() {
@@ -136,13 +138,15 @@ HTTPRequestOperationPtr HttpManager::send(const std::string& path, ValueDictiona
                                           Failure failure, const HttpModelClass& cls) {
     std::string url = ApplicationUtils::checkDynamicBaseURL() + path;
     std::weak_ptr<HttpManager> weak = self<HttpManager>();
+    // The operation reads its reply with the serializer it starts with.
+    const bool cleanedOnRead = ReceivedTexts::cleansOnRead(*manager_);
     return manager_->POST(
         url, Value(std::move(params)).toJson(),
-        [weak, success, failure, cls, cacheReply, cacheFile, road](const HTTPRequestOperationPtr& operation,
-                                                                   Json& responseObject) {
+        [weak, success, failure, cls, cacheReply, cacheFile, road, cleanedOnRead](const HTTPRequestOperationPtr& operation,
+                                                                                  Json& responseObject) {
             auto self = weak.lock();
             if (!self) return;
-            std::optional<Json> reply = ReceivedTexts::receivedReply(std::move(responseObject));
+            std::optional<Json> reply = ReceivedTexts::receivedReply(std::move(responseObject), cleanedOnRead);
             // A long reply's tree is freed off the main thread once it has been read.
             struct FreedAway {
                 std::optional<Json>& reply;

@@ -4,9 +4,12 @@
 #include "core/api/HttpManager.h"
 #include "core/api/JsonUtils.h"
 #include "core/api/KLCahedPhpClient.h"
+#include "core/api/KLHttpClient.h"
+#include "core/api/ReceivedTexts.h"
 #include "core/api/ToolHelper.h"
 #include "core/session/KLAuth.h"
 #include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/net/HTTPResponseSerializer.h"
 #include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/storage/NSFileManager.h"
@@ -127,6 +130,37 @@ TEST_F(HttpManagerTest, ReplyCodesAndMappingFailure) {
     // Without a model class a reply that does not map is simply not mapped.
     peer.answer("/V3/Codes/none", 200, R"({"code":0})");
     EXPECT_TRUE(plain("V3/Codes/none", {}, HttpModelClass()).succeeded);
+}
+
+// A reply's texts are cleaned by their keys wherever it is read, whether the decoding thread
+// cleaned them or the main thread had to: the reply a model class sees is the cleaned reply.
+TEST_F(HttpManagerTest, AReplysTextsAreCleanedAsTheCleanerCleansThem) {
+    const std::string body = R"({"code":0,"message":"ok\u0007","list":[{"message":")" + std::string(4100, 'm') +
+                             R"(","name":"a\nb)" + std::string(120, 'n') + R"(","content":"x\u202ey"}],)" +
+                             R"("note":["p\u0001",["q\u202d"]],"count":3})";
+    Json expected = Json::parse(body);
+    ReceivedTexts::clean(expected);
+    ASSERT_NE(expected, Json::parse(body));
+    Json seen;
+    const HttpModelClass capture("Capture", [&seen](const Json& reply, NSErrorPtr*) -> std::shared_ptr<NSObject> {
+        seen = reply;
+        return alloc<NSObject>();
+    });
+    auto serializer = std::dynamic_pointer_cast<JSONResponseSerializer>(
+        HttpManager::sharedHttpManager()->requestManager()->responseSerializer());
+    ASSERT_TRUE(serializer);
+    EXPECT_TRUE(ReceivedTexts::cleansOnRead(*HttpManager::sharedHttpManager()->requestManager()));
+    for (const bool onRead : {true, false}) {
+        SCOPED_TRACE(onRead ? "cleaned as read" : "cleaned on the main thread");
+        serializer->setTextFilter(onRead ? &ReceivedTexts::cleanText : nullptr);
+        peer.answer("/V3/Texts/clean", 200, body);
+        seen = Json();
+        ASSERT_TRUE(plain("V3/Texts/clean", {}, capture).succeeded);
+        EXPECT_EQ(seen, expected);
+    }
+    serializer->setTextFilter(&ReceivedTexts::cleanText);
+    // The API client's road and a chat body read the same way.
+    EXPECT_EQ(KLHttpClient::decodeReply(NSData::fromString(body)), expected);
 }
 
 TEST_F(HttpManagerTest, TransportFailureTexts) {

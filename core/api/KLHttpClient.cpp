@@ -130,9 +130,8 @@ std::string KLHttpClient::generatorPathForVersion(const std::string& path, const
 
 std::optional<Json> KLHttpClient::decodeReply(const std::optional<NSData>& data) {
     if (!data || data->empty()) return std::nullopt;
-    auto json = platform::parseJson(*data);
+    auto json = platform::parseJson(*data, &ReceivedTexts::cleanText);
     if (!json || !json->is_structured()) return std::nullopt;
-    ReceivedTexts::clean(*json);
     return json;
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/net/HTTPHeaderFields.h"
+#include "platform/foundation/net/HTTPRequestManager.h"
 
 namespace ReceivedTexts {
 
@@ -18,12 +19,24 @@ void clean(Json& reply) { platform::sanitizeTexts(reply, policyForKey); }
 
 void clean(ValueDictionary& payload) { platform::sanitizeTexts(payload, policyForKey); }
 
+void cleanText(std::string& text, std::string_view key) { platform::sanitizeText(text, policyForKey(key)); }
+
+void cleanOnRead(HTTPRequestManager& manager) {
+    if (auto json = std::dynamic_pointer_cast<JSONResponseSerializer>(manager.responseSerializer()))
+        json->setTextFilter(&cleanText);
+}
+
+bool cleansOnRead(const HTTPRequestManager& manager) {
+    auto json = std::dynamic_pointer_cast<JSONResponseSerializer>(manager.responseSerializer());
+    return json && json->textFilter() == &cleanText;
+}
+
 std::optional<Json> receivedReply(const Json& responseObject) { return receivedReply(Json(responseObject)); }
 
-std::optional<Json> receivedReply(Json&& responseObject) {
+std::optional<Json> receivedReply(Json&& responseObject, bool cleanedOnRead) {
     if (responseObject.is_null()) return std::nullopt;
     std::optional<Json> reply(std::move(responseObject));
-    clean(*reply);
+    if (!cleanedOnRead) clean(*reply);
     return reply;
 }
 

@@ -25,6 +25,7 @@
 #include "platform/foundation/text/TextSanitizer.h"
 #include "platform/foundation/values/Json.h"
 
+class HTTPRequestManager;
 class ValueDictionary;
 
 namespace ReceivedTexts {
@@ -39,9 +40,16 @@ platform::TextPolicy policyForKey(std::string_view key);
 // Every text of a reply or of a push payload, in place.
 void clean(Json& reply);
 void clean(ValueDictionary& payload);
+// One text found under the key, in place: the JSON reader's text filter, so that a reply is
+// cleaned as it is read (parseJson(text, &ReceivedTexts::cleanText)).
+void cleanText(std::string& text, std::string_view key);
+// The manager's JSON replies cleaned as they are read, off the main thread; whether they are.
+void cleanOnRead(HTTPRequestManager& manager);
+bool cleansOnRead(const HTTPRequestManager& manager);
 // The reply a road received, cleaned; nullopt for a null one (no reply).
 std::optional<Json> receivedReply(const Json& responseObject);
-// The same, cleaned in place: no copy of a long reply.
-std::optional<Json> receivedReply(Json&& responseObject);
+// The same, cleaned in place: no copy of a long reply. A reply cleaned as it was read
+// (`cleanedOnRead`) is taken as it is.
+std::optional<Json> receivedReply(Json&& responseObject, bool cleanedOnRead = false);
 
 }  // namespace ReceivedTexts

@@ -27,12 +27,13 @@ void BaseRemoteDao::getRemoteData(const std::shared_ptr<DataControlRender>& rend
     // Like every API request it describes the device and the user; without it the server
     // refuses the request before reading it.
     manager->requestSerializer()->setValueForHTTPHeaderField(RequestUtils::clientInfoHeader(), "klcinfo");
+    ReceivedTexts::cleanOnRead(*manager);
     // The completions hold the dao and its manager until the request has finished.
     auto self = this->self<BaseRemoteDao>();
     manager->POST(
         render->requestName(), Value(*render->requestParameters()).toJson(),
         [self, manager](const HTTPRequestOperationPtr&, Json& responseObject) {
-            const std::optional<Json> reply = ReceivedTexts::receivedReply(std::move(responseObject));
+            const std::optional<Json> reply = ReceivedTexts::receivedReply(std::move(responseObject), true);
             const ServerReply::Reading reading = ServerReply::read(reply, kDataControlRoad);
             std::shared_ptr<NSObject> result = ServerReply::errorEntity(reading);
             if (reading.kind == ServerReplyKind::Success) {

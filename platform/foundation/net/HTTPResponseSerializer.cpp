@@ -85,7 +85,7 @@ Json JSONResponseSerializer::responseObjectForResponse(const NSHTTPURLResponsePt
     error = validateResponse(response, data);
     if (error || onlyWhitespace(data)) return Json();
     // The shared parser refuses hostile nesting that would exhaust the stack.
-    std::optional<Json> parsed = platform::parseJson(data);
+    std::optional<Json> parsed = platform::parseJson(data, textFilter_);
     if (!parsed || !(parsed->is_object() || parsed->is_array())) {
         error = NSError::errorWithDomain(
             NSCocoaErrorDomain, NSPropertyListReadCorruptError,
@@ -100,5 +100,6 @@ std::shared_ptr<HTTPResponseSerializer> JSONResponseSerializer::clone() const {
     auto copy = std::make_shared<JSONResponseSerializer>();
     copy->statusCodes_ = statusCodes_;
     copy->contentTypes_ = contentTypes_;
+    copy->textFilter_ = textFilter_;
     return copy;
 }

@@ -8,7 +8,8 @@
 // response and the reply's body.
 //
 // The JSON serializer decodes the body: an empty (or whitespace-only) body is no object and no
-// error; text that is not a JSON object or list fails with NSCocoaErrorDomain 3840.
+// error; text that is not a JSON object or list fails with NSCocoaErrorDomain 3840. With a text
+// filter, every text value goes through it as it is read (on the operation's processing queue).
 
 #include <memory>
 #include <optional>
@@ -62,6 +63,12 @@ public:
     Json responseObjectForResponse(const NSHTTPURLResponsePtr& response, const NSData& data,
                                    NSErrorPtr& error) const override;
     std::shared_ptr<HTTPResponseSerializer> clone() const override;
+
+    platform::JsonTextFilter textFilter() const { return textFilter_; }
+    void setTextFilter(platform::JsonTextFilter filter) { textFilter_ = filter; }
+
+private:
+    platform::JsonTextFilter textFilter_ = nullptr;
 };
 
 using HTTPResponseSerializerPtr = std::shared_ptr<HTTPResponseSerializer>;

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/foundation/text/NSString.h"
@@ -146,15 +148,28 @@ bool hasControlCharacter(std::string_view text) {
     return false;
 }
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+std::uint64_t zeroBytes(std::uint64_t v) { return (v - kOnes) & ~v & kHighs; }
+
+// None of the eight bytes starts anything the cleaner changes: no C0 control or DEL, and no
+// lead byte of a C1 control (C2) or of a line, direction or isolate mark (E2).
+bool plainChunk(std::uint64_t v) {
+    const std::uint64_t belowSpace = (v - kOnes * 0x20) & ~v & kHighs;
+    return !(belowSpace | zeroBytes(v ^ (kOnes * 0x7F)) | zeroBytes(v ^ (kOnes * 0xC2)) | zeroBytes(v ^ (kOnes * 0xE2)));
+}
+
+}  // namespace
+
 bool needsSanitizing(std::string_view text, const TextPolicy& policy) {
     if (policy.maxBytes && text.size() > policy.maxBytes) return true;
     if (policy.maxLength && text.size() > policy.maxLength && utf16Length(text) > policy.maxLength) return true;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto changes = [&](std::size_t i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            if (policy.multiLine && (c == '\n' || c == '\r')) continue;
-            return true;
-        }
+        if (c < 0x20 || c == 0x7F) return !(policy.multiLine && (c == '\n' || c == '\r'));
         if (c == 0xC2 && i + 1 < text.size()) {
             const auto next = static_cast<unsigned char>(text[i + 1]);
             if (next >= 0x80 && next <= 0x9F) return true;
@@ -166,7 +181,20 @@ bool needsSanitizing(std::string_view text, const TextPolicy& policy) {
             if (second == 0x80 && third >= (policy.multiLine ? 0xAA : 0xA8) && third <= 0xAE) return true;
             if (second == 0x81 && third >= 0xA6 && third <= 0xA9) return true;
         }
+        return false;
+    };
+    // Eight bytes at a time past the plain ones: most received texts have nothing to clean.
+    std::size_t i = 0;
+    while (text.size() - i >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, text.data() + i, 8);
+        if (!plainChunk(v))
+            for (std::size_t k = i; k < i + 8; ++k)
+                if (changes(k)) return true;
+        i += 8;
     }
+    for (; i < text.size(); ++i)
+        if (changes(i)) return true;
     return !isValidUTF8(text);
 }
 
@@ -189,6 +217,10 @@ std::string sanitizedText(std::string_view text, const TextPolicy& policy) {
     }
 }
 
+void sanitizeText(std::string& text, const TextPolicy& policy) {
+    if (needsSanitizing(text, policy)) text = sanitizedText(text, policy);
+}
+
 void sanitizeTexts(Json& value, TextPolicyForKey policyForKey) {
     struct Item {
         Json* value;
@@ -200,9 +232,7 @@ void sanitizeTexts(Json& value, TextPolicyForKey policyForKey) {
         pending.pop_back();
         Json& v = *item.value;
         if (v.is_string()) {
-            auto& text = v.get_ref<Json::string_t&>();
-            const TextPolicy policy = policyForKey(item.key);
-            if (needsSanitizing(text, policy)) text = sanitizedText(text, policy);
+            sanitizeText(v.get_ref<Json::string_t&>(), policyForKey(item.key));
         } else if (v.is_object()) {
             for (auto it = v.begin(); it != v.end(); ++it) pending.push_back({&it.value(), it.key()});
         } else if (v.is_array()) {

@@ -38,6 +38,8 @@ std::string sanitizedText(std::string_view text, const TextPolicy& policy = {});
 // A quick scan: false when sanitizedText surely gives the text back as it is (most texts);
 // true when it may change it.
 bool needsSanitizing(std::string_view text, const TextPolicy& policy = {});
+// The text cleaned in place (left alone when needsSanitizing says it may stay).
+void sanitizeText(std::string& text, const TextPolicy& policy = {});
 // A C0 or C1 control character or DEL anywhere in the text.
 bool hasControlCharacter(std::string_view text);
 

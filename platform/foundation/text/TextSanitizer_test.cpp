@@ -73,6 +73,38 @@ TEST(TextSanitizer, ControlsLineBreaksAndDirectionFormats) {
     }
 }
 
+// The quick scan reads eight bytes at a time: whatever the cleaner changes is found at every
+// offset, also when it straddles two chunks, and plain texts of every length pass.
+TEST(TextSanitizer, TheQuickScanFindsWhatChangesAtEveryOffset) {
+    struct Case {
+        const char* name;
+        std::string piece;
+        TextPolicy policy;
+    };
+    const Case cases[] = {
+        {"a control", "\x01", kMultiLine},     {"DEL", "\x7F", kMultiLine},    {"a tab", "\t", kMultiLine},
+        {"a C1 control", TS_NEL, kMultiLine},  {"CSI", TS_CSI, kMultiLine},    {"RLO", TS_RLO, kMultiLine},
+        {"an isolate", TS_RLI, kMultiLine},    {"PDI", TS_PDI, kMultiLine},    {"a line break", "\n", kOneLine},
+        {"LS on one line", TS_LS, kOneLine},   {"ill-formed UTF-8", "\xE4\xB8", kMultiLine},
+    };
+    const std::string fillers[] = {"abcdefghijklmnopqrstuvwx", "乘客老王在北门等车主"};
+    for (const auto& filler : fillers) {
+        for (std::size_t length = 0; length <= filler.size(); ++length) {
+            const std::string plain = filler.substr(0, length);
+            if (!platform::isValidUTF8(plain)) continue;
+            EXPECT_FALSE(platform::needsSanitizing(plain, kOneLine)) << plain;
+            EXPECT_FALSE(platform::needsSanitizing(plain + "\n" + plain, kMultiLine)) << plain;
+        }
+        for (const auto& c : cases) {
+            for (std::size_t at = 0; at <= filler.size(); ++at) {
+                if (at < filler.size() && (static_cast<unsigned char>(filler[at]) & 0xC0) == 0x80) continue;
+                const std::string text = filler.substr(0, at) + c.piece + filler.substr(at);
+                EXPECT_TRUE(platform::needsSanitizing(text, c.policy)) << c.name << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(TextSanitizer, NestingPastTheLimitDropsTheOpener) {
     std::string text;
     for (std::size_t i = 0; i < platform::kMaxDirectionNesting + 3; ++i) text += TS_RLO;
