@@ -470,9 +470,12 @@ void ChatBacklogOpened(benchmark::State& state) {
     double mainThread = 0;
     std::size_t shown = 0;
     bool newestShown = true;
+    // One rule, answering once per repetition: a rule per repetition would keep every
+    // repetition's copy of the reply, and the later repetitions would run in a larger heap.
+    auto& backlog = net.on("POST", "*V3/Chat/receiveChatMsg*").reply(200, reply).header("Content-Type", "text/html").times(0);
     for (auto _ : state) {
         state.PauseTiming();
-        net.on("POST", "*V3/Chat/receiveChatMsg*").reply(200, reply).header("Content-Type", "text/html").times(1);
+        backlog.times(1);
         state.ResumeTiming();
         const double before = threadMilliseconds();
         auto chat = ChatHost::shared().push(kBacklogPartner);
