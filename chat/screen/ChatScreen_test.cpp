@@ -374,7 +374,9 @@ TEST_F(ChatScreenTest, ABacklogsOlderRowsWrittenAfterItsNewestKeepTheirPlace) {
     const auto rows = storedRows(kChatKey);
     ASSERT_EQ(rows.size(), 303u);
     for (const auto& row : rows) {
-        if (row->messageId() > 3) EXPECT_EQ(row->content(), "新" + std::to_string(row->messageId() - 3));
+        if (row->messageId() > 3) {
+            EXPECT_EQ(row->content(), "新" + std::to_string(row->messageId() - 3));
+        }
         EXPECT_EQ(row->unread(), 0) << row->content();
     }
     pullAtTheTop();
