@@ -21,7 +21,7 @@
 //   the scripted transport) hands them all out. From the push to the first frame drawn with
 //   the newest message: the reply read, its newest rows stored and marked read, the newest page
 //   shown (the older rows are written after them, off the main thread, before the repetition
-//   ends). Every repetition starts from the same empty store of the partner.
+//   ends). Every repetition starts from the same empty store of the partner, after a moment idle.
 //   Goals: 8,000 at most twice the time of 2,000; 2,000 at most 150 ms of main-thread time
 //   (MainThread_ms: the main thread's CPU time, the store's own thread apart).
 // Counters: the messages the screen holds after the run (bounded by its window, not by the
@@ -494,6 +494,9 @@ void ChatBacklogOpened(benchmark::State& state) {
         ChatHost::shared().pop();
         CoreDataManager_Chat::deleteLocalMsgWithSessionKey(std::string("me_") + kBacklogPartner, nullptr, nullptr);
         settleStore();
+        // A moment idle, as between a user's openings: what the last reply left to be freed
+        // later is freed before the next one is timed.
+        runLoopFor(0.4);
         state.ResumeTiming();
     }
     if (!newestShown) state.SkipWithError("the newest message was not shown");

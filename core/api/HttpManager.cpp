@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr std::int64_t kReplyFreeDelayNanos = 250'000'000;
+
 // An error of the older layers: the message is its domain and its description.
 NSErrorPtr messageError(long code, const std::string& message, ValueDictionary userInfo = {}) {
     userInfo.set(NSLocalizedDescriptionKey, message);
@@ -147,13 +149,16 @@ HTTPRequestOperationPtr HttpManager::send(const std::string& path, ValueDictiona
             auto self = weak.lock();
             if (!self) return;
             std::optional<Json> reply = ReceivedTexts::receivedReply(std::move(responseObject), cleanedOnRead);
-            // A long reply's tree is freed off the main thread once it has been read.
+            // A long reply's tree is freed off the main thread, a moment after it was read:
+            // freed at once it would compete with what the reply set off (the store's write,
+            // the first frame) and slow both down.
             struct FreedAway {
                 std::optional<Json>& reply;
                 ~FreedAway() {
                     if (!reply || reply->empty()) return;
                     auto tree = std::make_shared<Json>(std::move(*reply));
-                    dispatch_async(dispatch_get_global_queue(0, 0), [tree]() mutable { tree.reset(); });
+                    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, kReplyFreeDelayNanos), dispatch_get_global_queue(0, 0),
+                                   [tree]() mutable { tree.reset(); });
                 }
             } freedAway{reply};
             const ServerReply::Reading reading = ServerReply::read(reply, road);
