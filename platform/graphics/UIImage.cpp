@@ -269,12 +269,23 @@ void UIImage::drawSliced(const CGContextRef& c, const CGRect& rect) const {
         db *= k;
     }
     const CGFloat sx[4] = {0, L, W - R, W}, sy[4] = {0, T, H - B, H};
+    // Caps that meet or overlap leave no middle: the pixel line at their seam stretches instead,
+    // so that the edges still join the corners to the body.
+    auto middle = [](CGFloat first, CGFloat end, CGFloat size) {
+        if (end - first >= 1 || size < 1) return std::pair{first, end};
+        const CGFloat at = std::clamp(std::floor(first), 0.0, size - 1);
+        return std::pair{at, at + 1};
+    };
+    const auto [mx0, mx1] = middle(L, W - R, W);
+    const auto [my0, my1] = middle(T, H - B, H);
     const CGFloat x0 = rect.origin.x, y0 = rect.origin.y, x1 = x0 + rect.size.width, y1 = y0 + rect.size.height;
     const CGFloat dx[4] = {x0, x0 + dl, x1 - dr, x1}, dy[4] = {y0, y0 + dt, y1 - db, y1};
     bool tile = attributes_.resizingMode == UIImageResizingModeTile;
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
-            CGRect from = CGRectMake(sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]);
+            const CGFloat fx = i == 1 ? mx0 : sx[i], fw = i == 1 ? mx1 - mx0 : sx[i + 1] - sx[i];
+            const CGFloat fy = j == 1 ? my0 : sy[j], fh = j == 1 ? my1 - my0 : sy[j + 1] - sy[j];
+            CGRect from = CGRectMake(fx, fy, fw, fh);
             CGRect to = CGRectMake(dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]);
             if (from.size.width <= 0 || from.size.height <= 0 || to.size.width <= 0 || to.size.height <= 0) continue;
             CGImageRef part = CGImageCreateWithImageInRect(src, from);

@@ -254,6 +254,73 @@ TEST_F(ImageTest, ResizableCornersStayPutInTwoDimensions) {
     EXPECT_EQ(platform::pixelAt(out, 5, 3), blue);
 }
 
+// A 20 x 20 pt bubble at @2x whose caps meet or overlap, as message bubbles are cut: drawn at any
+// size it stays whole, opaque everywhere but its rounded-off corners, with its border along every
+// edge and its body in the middle.
+TEST_F(ImageTest, CapsThatMeetOrOverlapStillDrawAWholeBubble) {
+    constexpr int kSide = 40;
+    const std::uint32_t border = platform::pixels::pack(255, 128, 128, 128), body = 0xFFFFFFFF;
+    auto distanceToCorner = [](int x, int y, int w, int h) { return std::min(x, w - 1 - x) + std::min(y, h - 1 - y); };
+    auto distanceToEdge = [](int x, int y, int w, int h) { return std::min({x, w - 1 - x, y, h - 1 - y}); };
+    platform::PixelWords px;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            px.push_back(distanceToCorner(x, y, kSide, kSide) < 3 ? 0u
+                         : distanceToEdge(x, y, kSide, kSide) < 2 ? border
+                                                                 : body);
+        }
+    }
+    auto base = UIImage::imageWithCGImage(std::make_shared<CGImage>(kSide, kSide, px, false), 2, UIImageOrientationUp);
+    struct Case {
+        CGFloat caps;  // of the image's side, on every side
+        UIImageResizingMode mode;
+        CGRect rect;
+    };
+    const Case cases[] = {
+        {0.8, UIImageResizingModeTile, CGRectMake(0, 0, 100, 60)},
+        {0.8, UIImageResizingModeStretch, CGRectMake(0, 0, 100, 60)},
+        {0.5, UIImageResizingModeTile, CGRectMake(0, 0, 100, 60)},
+        {0.5, UIImageResizingModeStretch, CGRectMake(0, 0, 23, 100)},
+        {0.8, UIImageResizingModeTile, CGRectMake(3, 1.5, 57.5, 20.5)},
+        {0.8, UIImageResizingModeTile, CGRectMake(0, 0, 20, 20)},
+        // Smaller than the caps: the corners shrink and still meet.
+        {0.8, UIImageResizingModeTile, CGRectMake(0, 0, 12, 30)},
+        {0.8, UIImageResizingModeStretch, CGRectMake(0, 0, 14, 9)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "caps " << c.caps << " mode " << c.mode << " rect " << c.rect.origin.x << ","
+                                        << c.rect.origin.y << " " << c.rect.size.width << "x" << c.rect.size.height);
+        const CGFloat cap = base->size().width * c.caps;
+        auto image = base->resizableImageWithCapInsets(UIEdgeInsetsMake(cap, cap, cap, cap), c.mode);
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(CGRectGetMaxX(c.rect) + 2, CGRectGetMaxY(c.rect) + 2), false, 2);
+        image->drawInRect(c.rect);
+        auto out = UIGraphicsGetImageFromCurrentImageContext()->CGImage();
+        UIGraphicsEndImageContext();
+        // Whole device pixels inside the rectangle.
+        const int left = int(std::ceil(c.rect.origin.x * 2)), top = int(std::ceil(c.rect.origin.y * 2));
+        const int w = int(std::floor(CGRectGetMaxX(c.rect) * 2)) - left, h = int(std::floor(CGRectGetMaxY(c.rect) * 2)) - top;
+        int holes = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (distanceToCorner(x, y, w, h) >= 5 && platform::pixelAt(out, left + x, top + y).a != 255) ++holes;
+            }
+        }
+        EXPECT_EQ(holes, 0);
+        // The border, thinned where the corners shrink, runs along the middle of every edge.
+        auto grey = [&](int x, int y) {
+            const PixelRGBA p = platform::pixelAt(out, left + x, top + y);
+            return p.a == 255 && p.g < 192;
+        };
+        EXPECT_TRUE(grey(w / 2, 0));
+        EXPECT_TRUE(grey(0, h / 2));
+        EXPECT_TRUE(grey(w - 1, h / 2));
+        EXPECT_TRUE(grey(w / 2, h - 1));
+        if (w > 8 && h > 8) {
+            EXPECT_EQ(platform::pixelAt(out, left + w / 2, top + h / 2), (PixelRGBA{255, 255, 255, 255}));
+        }
+    }
+}
+
 TEST_F(ImageTest, CropScaleRoundCornersAndTint) {
     auto image = UIImage::imageWithCGImage(codedImage(), 1, UIImageOrientationRight);  // shown 2 x 3
     auto crop = platform::croppedImage(image, CGRectMake(1, 1, 5, 5));                 // clamped to 1 x 2
