@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Diagnostics.h"
@@ -272,19 +273,36 @@ void UIPickerView::layoutSubviews() {
             x += widths[c] + gap;
         }
     }
-    if (showsSelectionIndicator_ && !wheels_.empty()) {
-        if (!selectionBand_) {
-            selectionBand_ = alloc<UIView>();
-            selectionBand_->initWithFrame(CGRectZero);
-            selectionBand_->setUserInteractionEnabled(false);
-            selectionBand_->setBackgroundColor(UIColor::colorWithWhite(0, 0.05));
-        }
-        const CGFloat h = wheels_.front()->rowHeight;
-        selectionBand_->setFrame(CGRectMake(0, std::round((b.size.height - h) / 2), b.size.width, h));
-        addSubview(selectionBand_);
-    } else if (selectionBand_) {
-        selectionBand_->removeFromSuperview();
+    layoutSelectionBand();
+}
+
+// The chosen rows' band, a light strip between two thin lines over the middle row, shown
+// whatever showsSelectionIndicator says, as the phone's picker does.
+void UIPickerView::layoutSelectionBand() {
+    if (wheels_.empty()) {
+        if (selectionBand_) selectionBand_->removeFromSuperview();
+        return;
     }
+    if (!selectionBand_) {
+        selectionBand_ = alloc<UIView>();
+        selectionBand_->initWithFrame(CGRectZero);
+        selectionBand_->setUserInteractionEnabled(false);
+        selectionBand_->setBackgroundColor(UIColor::colorWithWhite(0, 0.03));
+        for (int i = 0; i < 2; ++i) {
+            auto line = alloc<UIView>();
+            line->initWithFrame(CGRectZero);
+            line->setUserInteractionEnabled(false);
+            line->setBackgroundColor(UIColor::colorWithWhite(0.78, 1));
+            selectionBand_->addSubview(line);
+        }
+    }
+    const CGRect b = bounds();
+    const CGFloat h = wheels_.front()->rowHeight;
+    selectionBand_->setFrame(CGRectMake(0, (b.size.height - h) / 2, b.size.width, h));
+    const auto& lines = selectionBand_->subviews();
+    lines[0]->setFrame(CGRectMake(0, 0, b.size.width, platform::kPickerBandLineWidth));
+    lines[1]->setFrame(CGRectMake(0, h - platform::kPickerBandLineWidth, b.size.width, platform::kPickerBandLineWidth));
+    if (selectionBand_->superview().get() != this || subviews().back() != selectionBand_) addSubview(selectionBand_);
 }
 
 void UIPickerView::layoutWheel(Wheel& w) {
@@ -337,6 +355,15 @@ void UIPickerView::layoutWheel(Wheel& w) {
         view->setFrame(f);
         w.rowViews[row] = view;
         w.addSubview(view);
+    }
+    // Rows fade as they turn away from the band, and are gone before the wheel's edges cut them.
+    const CGFloat middle = CGRectGetMidY(b), reach = b.size.height / 2 - w.rowHeight / 2;
+    for (const auto& [row, view] : w.rowViews) {
+        const CGFloat away = std::fabs(CGRectGetMidY(view->frame()) - middle);
+        const CGFloat alpha = reach <= 0 ? (away < w.rowHeight / 2 ? 1.0 : 0.0)
+                              : away >= reach ? 0.0
+                                              : std::cos(std::numbers::pi / 2 * away / reach);
+        if (view->alpha() != alpha) view->setAlpha(alpha);
     }
 }
 

@@ -11,7 +11,9 @@
 // case they are centred kPickerComponentGap apart.
 //
 // Rows show the delegate's view (viewForRow, handed the view it gave before for reuse), else
-// its attributed title or title as a centred label.
+// its attributed title or title as a centred label. A light band between two thin lines marks
+// the chosen rows; the other rows fade as they turn away from it and are gone before the
+// picker's edges would cut them.
 
 #include <map>
 #include <memory>
@@ -31,6 +33,8 @@ inline constexpr CGFloat kPickerComponentGap = 5;
 // A touch that moves farther than this is no tap on a row.
 inline constexpr CGFloat kPickerTapSlop = 10;
 inline constexpr CGSize kPickerDefaultSize{320, 216};
+// The thin lines above and below the band of the chosen rows.
+inline constexpr CGFloat kPickerBandLineWidth = 0.5;
 }  // namespace platform
 
 class UIPickerViewDataSource {
@@ -99,6 +103,7 @@ public:
     NSInteger selectedRowInComponent(NSInteger component);
     // The view showing the row while it is visible, else nullptr.
     UIViewRef viewForRowForComponent(NSInteger row, NSInteger component);
+    // The band over the chosen rows is drawn either way, as on the phone.
     bool showsSelectionIndicator() const { return showsSelectionIndicator_; }
     void setShowsSelectionIndicator(bool on) { showsSelectionIndicator_ = on; }
 
@@ -119,6 +124,7 @@ private:
     void load();
     void buildWheels(const std::vector<NSInteger>& kept, bool last);
     void layoutWheel(Wheel& wheel);
+    void layoutSelectionBand();
     void wheelCameToRest(Wheel& wheel);
 
     std::weak_ptr<UIPickerViewDataSource> dataSource_;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,79 @@ TEST_F(PickerViewTest, AnsweredWidthsAreCentredAndRowHeightsApply) {
     EXPECT_EQ(picker->wheelForComponent(0)->frame(), CGRectMake((320 - 230) / 2.0, 0, 150, 216));
     EXPECT_EQ(picker->wheelForComponent(1)->frame(), CGRectMake((320 - 230) / 2.0 + 155, 0, 75, 216));
     EXPECT_EQ(picker->rowSizeForComponent(1), CGSizeMake(75, 36));
+}
+
+// Whatever the picker's height and wherever a wheel stands, at rest or between two rows, no row
+// shows cut by the picker's edges, and the nearer a row is to the band the plainer it shows.
+TEST_F(PickerViewTest, RowsFadeAwayFromTheBandBeforeTheEdgesCutThem) {
+    struct Case {
+        CGFloat height;
+        CGFloat offRow;  // how far from the selected row the wheel stands, in rows
+    };
+    const Case cases[] = {{216, 0}, {216, 0.5}, {200, 0}, {200, 0.3}, {162, 0}, {100, 0.7}, {32, 0}};
+    const CGFloat h = platform::kPickerDefaultRowHeight;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " pt high, " << c.offRow << " row off");
+        picker->setFrame(CGRectMake(0, 400, 320, c.height));
+        picker->selectRow(5, 0, false);
+        commit();
+        auto wheel = picker->wheelForComponent(0);
+        wheel->setContentOffset({0, wheel->contentOffset().y + c.offRow * h});
+        commit();
+        const CGFloat middle = c.height / 2;
+        std::vector<std::pair<CGFloat, CGFloat>> shown;  // distance from the band, alpha
+        for (NSInteger row = 0; row < 10; ++row) {
+            auto view = picker->viewForRowForComponent(row, 0);
+            if (!view || view->alpha() < 0.01) continue;
+            const CGRect onPicker = view->convertRectToView(view->bounds(), picker);
+            EXPECT_TRUE(CGRectContainsRect(picker->bounds(), onPicker)) << "row " << row << " at y " << onPicker.origin.y;
+            shown.emplace_back(std::fabs(CGRectGetMidY(onPicker) - middle), view->alpha());
+        }
+        ASSERT_FALSE(shown.empty());
+        std::sort(shown.begin(), shown.end());
+        if (c.offRow == 0) {
+            EXPECT_EQ(shown.front(), std::pair(0.0, 1.0));
+        }
+        for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_LE(shown[i].second, shown[i - 1].second);
+    }
+}
+
+// No screen asks for the band, and the phone draws it anyway: a light strip between two thin
+// lines over the chosen rows, across the whole picker (gaps between wheels included), above
+// the rows and letting touches through to the wheels.
+TEST_F(PickerViewTest, TheChosenRowsAreMarkedByABandBetweenTwoLines) {
+    wheels->widths = std::vector<CGFloat>{150, 75};
+    picker->reloadAllComponents();
+    EXPECT_FALSE(picker->showsSelectionIndicator());
+    commit();
+    const CGFloat h = platform::kPickerDefaultRowHeight;
+    std::vector<UIViewRef> marks;
+    for (const auto& v : picker->subviews()) {
+        if (!std::dynamic_pointer_cast<UIScrollView>(v)) marks.push_back(v);
+    }
+    ASSERT_EQ(marks.size(), 1u);
+    const auto& band = marks.front();
+    EXPECT_EQ(picker->subviews().back(), band);
+    EXPECT_FALSE(band->isUserInteractionEnabled());
+    EXPECT_EQ(band->frame(), CGRectMake(0, (216 - h) / 2, 320, h));
+    auto alphaOf = [](const UIViewRef& v) {
+        CGFloat r = 0, g = 0, b = 0, a = 0;
+        if (v->backgroundColor()) v->backgroundColor()->getRed(&r, &g, &b, &a);
+        return a;
+    };
+    EXPECT_GT(alphaOf(band), 0);
+    EXPECT_LT(alphaOf(band), 0.1);
+    std::vector<CGRect> lines;
+    for (const auto& line : band->subviews()) {
+        EXPECT_EQ(alphaOf(line), 1);
+        lines.push_back(line->frame());
+    }
+    const CGFloat w = platform::kPickerBandLineWidth;
+    EXPECT_EQ(lines, (std::vector<CGRect>{CGRectMake(0, 0, 320, w), CGRectMake(0, h - w, 320, w)}));
+    // It follows the picker's size.
+    picker->setFrame(CGRectMake(0, 400, 375, 180));
+    commit();
+    EXPECT_EQ(band->frame(), CGRectMake(0, (180 - h) / 2, 375, h));
 }
 
 // A data source that asks for a reload from inside its own count answers, as one whose data
