@@ -94,8 +94,8 @@ void KLShakeDriverViewController::buildScene() {
 
 // From the top: the tip, the shakes left, the phone; the result stands 16 points above the
 // content's bottom, its button and count on the city sketch, so that the count shows whole on
-// every screen; on a short screen its card covers the lower part of the phone, never a text
-// above it.
+// every screen. On a short screen its card would cover all of the phone but its top, which
+// would stick out above the card like a tab: the phone is left out while the result shows.
 void KLShakeDriverViewController::layoutScene() {
     const CGRect bounds = contentView()->bounds();
     const CGFloat width = bounds.size.width, height = bounds.size.height;
@@ -103,10 +103,14 @@ void KLShakeDriverViewController::layoutScene() {
     tipLabel_->setFrame(CGRectMake(20, 16, width - 40, 64));
     leftTimesLabel_->setFrame(CGRectMake(20, 84, width - 40, 20));
     deviceImageView_->setFrame(CGRectMake(width / 2 - 50, 110, 100, 120));
-    if (auto result = shakeResultView()) {
+    const auto result = shakeResultView();
+    if (result) {
         const CGFloat top = std::max(CGRectGetMaxY(leftTimesLabel_->frame()) + 8, height - KLShakeResultView::kContentHeight - 16);
         result->setFrame(CGRectMake(0, top, width, KLShakeResultView::kContentHeight));
     }
+    const bool covered = result && result->superview() && !result->isHidden() &&
+                         CGRectIntersectsRect(result->frame(), deviceImageView_->frame());
+    deviceImageView_->setHidden(covered);
 }
 
 void KLShakeDriverViewController::viewDidLayoutSubviews() {
@@ -205,6 +209,7 @@ void KLShakeDriverViewController::playShakeResultSound() { AudioServicesPlaySyst
 void KLShakeDriverViewController::sendShakeDriverRequest() {
     if (shakesLeft_ == 0) {
         if (auto result = shakeResultView()) result->removeFromSuperview();
+        layoutScene();
         leftTimesLabel_->setText(kShakeNoneLeftText);
         std::weak_ptr<KLShakeDriverViewController> weak = self<KLShakeDriverViewController>();
         dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(kLabelShakeDelay * 1e9)), dispatch_get_main_queue(),
@@ -240,6 +245,7 @@ void KLShakeDriverViewController::sendShakeDriverRequest() {
                     KLNotifyView::showMessage("此次没有摇到车主,再接再厉");
                     if (result) result->setHidden(true);
                 }
+                me->layoutScene();
             }
             UIView_Loading::hideLoading(me->contentView());
             me->shakeEnabled_ = true;

@@ -197,7 +197,10 @@ TEST_F(ShakeDriverTest, TheCardsJobLineNamesTheIndustryFromTheList) {
 }
 
 // On both phone sizes a found driver's card, its button and the count under it show whole
-// inside the screen, and the shakes left stay clear of the card.
+// inside the screen, and the shakes left stay clear of the card. The shaking phone shows until
+// a card is found; then it stands clear of the card (the large screen) or is left out (the
+// small one, where the card would leave only its top sticking out), and it is back once no
+// card shows.
 class ShakeDriverSizesTest : public ShakeDriverTest, public ::testing::WithParamInterface<CGSize> {
 protected:
     void SetUp() override {
@@ -210,7 +213,9 @@ TEST_P(ShakeDriverSizesTest, TheResultShowsWholeOnTheScreen) {
     login("u-7", "tok");
     homeInfo(12, 3);
     auto screen = open();
-    answer(kShakePath, found("d-1", 1));
+    const auto phone = screen->deviceImageView();
+    EXPECT_TRUE(ui.isVisible(*phone));
+    answer(kShakePath, found("d-1", 2));
     platform::TouchInjector::shake();
     settle();
     advance(KLShakeResultView::kCardAnimationDuration + 0.1);
@@ -226,8 +231,19 @@ TEST_P(ShakeDriverSizesTest, TheResultShowsWholeOnTheScreen) {
         EXPECT_TRUE(CGRectContainsRect(screenBounds, shown(part))) << CGRectGetMaxY(shown(part));
     }
     EXPECT_FALSE(CGRectIntersectsRect(shown(screen->leftTimesLabel()), shown(result->cards()[0])));
-    EXPECT_TRUE(shows("今天还能摇1次哦"));
+    EXPECT_TRUE(shows("今天还能摇2次哦"));
     for (const auto& finding : platform::checkLayout()) ADD_FAILURE() << finding.path << ": " << finding.detail;
+    if (ui.isVisible(*phone)) {
+        EXPECT_FALSE(CGRectIntersectsRect(shown(phone), shown(result->cards()[0])))
+            << "the phone's bottom " << CGRectGetMaxY(shown(phone)) << ", the card's top " << CGRectGetMinY(shown(result->cards()[0]));
+    }
+    EXPECT_EQ(ui.isVisible(*phone), GetParam().height >= 667);
+    // No driver the next time: no card, and the phone again.
+    answer(kShakePath, found("", 1));
+    platform::TouchInjector::shake();
+    settle();
+    ASSERT_TRUE(result->isHidden());
+    EXPECT_TRUE(ui.isVisible(*phone));
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, ShakeDriverSizesTest, ::testing::Values(CGSizeMake(375, 667), CGSizeMake(320, 568)));
