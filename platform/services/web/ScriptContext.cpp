@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -25,8 +26,11 @@ constexpr double kScriptMinimumDelay = 4;  // milliseconds
 // The engine's native checks come on every call and every backtracking point of a regular
 // expression: the clock is read on one in this many.
 constexpr unsigned kScriptNativeChecksPerClock = 1024;
-// The share's window is kept in about this many slices.
-constexpr double kScriptShareSlices = 100;
+// The share's window is kept in this many slices. The bookkeeping is in whole nanoseconds of
+// the run loop's clock: a hold ends exactly where the slice that caused it leaves the window,
+// so a timer moved to that moment finds the use fallen back (in seconds, rounding could put
+// it a hair before, and the timer would be held again with no time to wait).
+constexpr std::int64_t kScriptShareSlices = 100;
 
 double scriptThreadSeconds() {
     timespec now{};
@@ -95,21 +99,30 @@ struct ScriptContext::Impl {
 
     ConsoleObserver consoleObserver;
 
-    // The CPU time of the outermost entries that ended within the share's window: (when on the
-    // run loop's clock, seconds used), oldest first.
-    std::deque<std::pair<double, double>> uses;
+    // The CPU time of the outermost entries that ended within the share's window: (slice of
+    // the run loop's clock, seconds used), oldest first; the clock's era they were read in.
+    std::deque<std::pair<std::int64_t, double>> uses;
+    std::uint64_t usesEra = 0;
     double entryStarted = 0;
     bool shareLogged = false;
     void spent(double seconds);
-    // When the use falls back to the share, on the run loop's clock; 0 while it is within it.
-    double heldUntil();
+    // When the use falls back to the share, in nanoseconds of the run loop's clock (always
+    // later than now); 0 while it is within it.
+    std::int64_t heldUntil();
 
     struct Timer {
         std::shared_ptr<NSTimer> timer;
         int nesting = 0;
         bool repeats = false;
+        double intervalSeconds = 0;
+        bool waiting = false;
     };
     std::map<double, Timer> timers;
+    // Timers that came due while the context was held back, in the order they came due. One
+    // timer of the context's own runs them once the use has fallen back: a held page has
+    // nothing on the run loop but that timer.
+    std::deque<double> waiting;
+    std::shared_ptr<NSTimer> resumeTimer;
     double nextTimer = 1;
     int firingNesting = 0;
     // Held by the context; timers hold it weakly and fire nothing once it is gone.
@@ -129,6 +142,10 @@ struct ScriptContext::Impl {
     static duk_ret_t clearTimer(duk_context* ctx);
     void scheduleTimer(double id, double delaySeconds);
     void fireTimer(double id);
+    void runTimer(double id);
+    void holdTimer(double id);
+    void scheduleResume();
+    void resumeTimers();
     void stopTimers();
 
     ScriptOutcome describe(const std::string& what);
@@ -551,7 +568,8 @@ duk_ret_t ScriptContext::Impl::setTimer(duk_context* ctx) {
     Timer& timer = impl.timers[id];
     timer.nesting = nesting;
     timer.repeats = repeats;
-    impl.scheduleTimer(id, delay / 1000.0);
+    timer.intervalSeconds = delay / 1000.0;
+    impl.scheduleTimer(id, timer.intervalSeconds);
     duk_push_number(ctx, id);
     return 1;
 }
@@ -577,18 +595,56 @@ duk_ret_t ScriptContext::Impl::clearTimer(duk_context* ctx) {
 }
 
 void ScriptContext::Impl::fireTimer(double id) {
-    auto it = timers.find(id);
-    if (it == timers.end()) return;
-    if (const double until = heldUntil(); until > 0) {
-        // Over its share: the timer waits (an interval goes on from there).
-        const double wait = until - Clock::monotonicTime();
-        if (it->second.repeats) {
-            it->second.timer->setFireDate(NSDate::dateWithTimeIntervalSinceNow(wait));
-        } else {
-            scheduleTimer(id, wait);
-        }
+    if (timers.find(id) == timers.end()) return;
+    // Behind the ones already waiting, so timers keep the order they came due in.
+    if (!waiting.empty() || heldUntil() > 0) {
+        holdTimer(id);
         return;
     }
+    runTimer(id);
+}
+
+void ScriptContext::Impl::holdTimer(double id) {
+    Timer& timer = timers.at(id);
+    if (!timer.waiting) {
+        timer.waiting = true;
+        // An interval stops while it waits and goes on from when it ran.
+        if (timer.repeats) timer.timer->invalidate();
+        waiting.push_back(id);
+    }
+    scheduleResume();
+}
+
+void ScriptContext::Impl::scheduleResume() {
+    if (resumeTimer && resumeTimer->isValid()) return;
+    const std::int64_t until = heldUntil();
+    const double wait = until > 0 ? nanosToSeconds(until - Clock::monotonicNanos()) : 0;
+    std::weak_ptr<Impl*> weak = alive;
+    resumeTimer = NSTimer::scheduledTimerWithTimeInterval(wait, false, [weak](const std::shared_ptr<NSTimer>&) {
+        if (auto owner = weak.lock()) (*owner)->resumeTimers();
+    });
+}
+
+void ScriptContext::Impl::resumeTimers() {
+    resumeTimer.reset();
+    while (!waiting.empty()) {
+        if (heldUntil() > 0) {
+            scheduleResume();
+            return;
+        }
+        const double id = waiting.front();
+        waiting.pop_front();
+        auto it = timers.find(id);
+        if (it == timers.end() || !it->second.waiting) continue;  // cleared meanwhile
+        it->second.waiting = false;
+        if (it->second.repeats) scheduleTimer(id, it->second.intervalSeconds);
+        runTimer(id);
+    }
+}
+
+void ScriptContext::Impl::runTimer(double id) {
+    auto it = timers.find(id);
+    if (it == timers.end()) return;
     const bool repeats = it->second.repeats;
     const int nesting = it->second.nesting;
     if (!repeats) timers.erase(it);
@@ -619,26 +675,41 @@ void ScriptContext::Impl::fireTimer(double id) {
     firingNesting = outer;
 }
 
+namespace {
+
+std::int64_t scriptShareWindowNanos() { return secondsToNanos(kScriptShareWindow); }
+std::int64_t scriptShareSliceNanos() { return scriptShareWindowNanos() / kScriptShareSlices; }
+
+// When the uses of a slice leave the window: a window after the slice's end.
+std::int64_t scriptShareSliceLeaves(std::int64_t slice) { return (slice + 1) * scriptShareSliceNanos() + scriptShareWindowNanos(); }
+
+}  // namespace
+
 void ScriptContext::Impl::spent(double seconds) {
-    const double now = Clock::monotonicTime();
-    // Uses within one slice are kept as one, dated at the slice's end, so the list stays short
-    // however many entries a page makes.
-    const double slice = kScriptShareWindow / kScriptShareSlices;
-    const double end = (std::floor(now / slice) + 1) * slice;
-    if (!uses.empty() && uses.back().first == end) {
+    const std::int64_t now = Clock::monotonicNanos();
+    // Readings of another clock (a test switched clocks) say nothing about this one's window.
+    if (usesEra != Clock::era()) {
+        uses.clear();
+        usesEra = Clock::era();
+    }
+    // Uses within one slice are kept as one, so the list stays short however many entries a
+    // page makes.
+    const std::int64_t slice = now / scriptShareSliceNanos();
+    if (!uses.empty() && uses.back().first == slice) {
         uses.back().second += seconds;
     } else {
-        uses.emplace_back(end, seconds);
+        uses.emplace_back(slice, seconds);
     }
-    while (uses.front().first <= now - kScriptShareWindow) uses.pop_front();
+    while (scriptShareSliceLeaves(uses.front().first) <= now) uses.pop_front();
 }
 
-double ScriptContext::Impl::heldUntil() {
-    const double now = Clock::monotonicTime();
+std::int64_t ScriptContext::Impl::heldUntil() {
+    if (usesEra != Clock::era()) return 0;
+    const std::int64_t now = Clock::monotonicNanos();
     const double allowed = kScriptMaximumShare * kScriptShareWindow;
     double total = 0;
-    for (const auto& [when, seconds] : uses) {
-        if (when > now - kScriptShareWindow) total += seconds;
+    for (const auto& [slice, seconds] : uses) {
+        if (scriptShareSliceLeaves(slice) > now) total += seconds;
     }
     if (total <= allowed) return 0;
     if (!shareLogged) {
@@ -647,17 +718,21 @@ double ScriptContext::Impl::heldUntil() {
                   name, kScriptMaximumShare * 100, kScriptShareWindow);
     }
     // The oldest uses leave the window first.
-    for (const auto& [when, seconds] : uses) {
-        if (when <= now - kScriptShareWindow) continue;
+    for (const auto& [slice, seconds] : uses) {
+        const std::int64_t leaves = scriptShareSliceLeaves(slice);
+        if (leaves <= now) continue;
         total -= seconds;
-        if (total <= allowed) return when + kScriptShareWindow;
+        if (total <= allowed) return leaves;
     }
-    return now + kScriptShareWindow;
+    return now + scriptShareWindowNanos();
 }
 
 void ScriptContext::Impl::stopTimers() {
     for (auto& [id, timer] : timers) timer.timer->invalidate();
     timers.clear();
+    waiting.clear();
+    if (resumeTimer) resumeTimer->invalidate();
+    resumeTimer.reset();
 }
 
 void ScriptContext::installTimers() {
