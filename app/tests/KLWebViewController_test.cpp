@@ -13,6 +13,8 @@
 #include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/URLLoading.h"
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/text/Base64.h"
 #include "platform/services/web/UIWebView.h"
@@ -457,6 +459,60 @@ TEST_F(WebViewControllerTest, BackWalksThePagesHistoryAndCloseLeaves) {
     platform::scriptWebPage("http://pages.test/broken", broken);
     page = openPage("http://pages.test/broken");
     EXPECT_EQ(page->title(), kKLWebDefaultTitle);
+}
+
+// Pages whose timers keep them over their share of the main thread: a chain that doubles at
+// every call up to the timer cap, and an interval that rewrites the title many times a call.
+struct BusyPage {
+    const char* name;
+    std::string script;
+};
+
+std::vector<BusyPage> busyPages() {
+    return {
+        {"timers that double", "function f() { setTimeout(function () { f(); f(); }, 0); } f();"},
+        {"an interval rewriting the title",
+         "setInterval(function () { for (var i = 0; i < 20000; i++) document.title = 't' + i; }, 0);"},
+    };
+}
+
+// Held back, the page leaves the screen answering: the back button leaves it and the next
+// step returns, with the clock moving on.
+TEST_F(WebViewControllerTest, APageHeldBackByItsTimersLeavesTheScreenAnswering) {
+    for (const auto& busy : busyPages()) {
+        SCOPED_TRACE(busy.name);
+        platform::log::ScopedLogCapture logs;
+        platform::scriptWebPage("http://pages.test/busy", platform::ScriptedWebPage::loading(webTestPage("忙", "<script>" + busy.script + "</script>")));
+        auto page = openPage("http://pages.test/busy");
+        const double before = platform::VirtualClock::elapsed();
+        ui.advance(1.5);
+        EXPECT_DOUBLE_EQ(platform::VirtualClock::elapsed(), before + 1.5);
+        EXPECT_TRUE(logs->contains("timers are held back"));
+        tap("返回");
+        EXPECT_TRUE(ui.settle());
+        EXPECT_EQ(navigation->topViewController(), root);
+        page.reset();
+        ui.advance(1);
+        EXPECT_FALSE(platform::VirtualClock::stalled());
+    }
+}
+
+// The same on the real clock, as the window runs the app.
+TEST_F(WebViewControllerTest, APageHeldBackByItsTimersLeavesTheScreenAnsweringOnTheRealClock) {
+    const double wall = platform::Clock::wallTime();
+    platform::VirtualClock::uninstall();
+    const double bound = kelotest::kWaitSeconds * platform::VirtualClock::realTimeScale();
+    for (const auto& busy : busyPages()) {
+        SCOPED_TRACE(busy.name);
+        platform::log::ScopedLogCapture logs;
+        platform::scriptWebPage("http://pages.test/busy", platform::ScriptedWebPage::loading(webTestPage("忙", "<script>" + busy.script + "</script>")));
+        auto page = openPage("http://pages.test/busy");
+        EXPECT_TRUE(ui.waitFor([&] { return logs->contains("timers are held back"); }, bound));
+        tap("返回");
+        EXPECT_TRUE(ui.waitFor([&] { return navigation->topViewController() == root; }, bound));
+        page.reset();
+    }
+    platform::VirtualClock::install(wall);
 }
 
 TEST_F(WebViewControllerTest, TheShareItemSharesThePageWithoutTheCredential) {
