@@ -20,6 +20,7 @@ namespace {
 
 // Every block of a context's heap carries its size before it, so the heap's use is known.
 constexpr std::size_t kScriptBlockHeader = alignof(std::max_align_t);
+constexpr const char* kScriptTimerCapMessage = "too many timers";
 // Nesting of timers set from timer callbacks beyond which a delay is at least kScriptMinimumDelay.
 constexpr int kScriptTimerNestingClamp = 5;
 constexpr double kScriptMinimumDelay = 4;  // milliseconds
@@ -93,6 +94,9 @@ struct ScriptContext::Impl {
     bool armed = false;
     bool expired = false;
     bool timeoutLogged = false;
+    // Whether the timer cap refused a timer during this entry; the refusal is logged once.
+    bool timerCapHit = false;
+    bool timerCapLogged = false;
     double deadline = 0;
     unsigned nativeChecks = 0;
     Impl* outerRunning = nullptr;  // the context whose entry this one's outermost entry interrupted
@@ -195,6 +199,7 @@ public:
             impl_.refused = false;
             impl_.expired = false;
             impl_.timeoutLogged = false;
+            impl_.timerCapHit = false;
             impl_.entryStarted = scriptThreadSeconds();
             impl_.deadline = impl_.entryStarted + impl_.limits.timeBudgetSeconds;
             impl_.armed = true;
@@ -465,6 +470,11 @@ void ScriptContext::Impl::log(const ScriptOutcome& outcome) {
         if (timeoutLogged) return;
         timeoutLogged = true;
     }
+    // A page at its timer cap meets it at every call that sets another: one line a context.
+    if (timerCapHit && outcome.error.find(kScriptTimerCapMessage) != std::string::npos) {
+        if (timerCapLogged) return;
+        timerCapLogged = true;
+    }
     const std::string text = name + ": " + outcome.file + ":" + std::to_string(outcome.line) + ": " + outcome.error;
     log::write(log::Level::Warn, text, log::SourceLocation::current(outcome.file.c_str(), static_cast<std::uint_least32_t>(outcome.line), "script"));
 }
@@ -545,7 +555,8 @@ duk_ret_t ScriptContext::Impl::setTimer(duk_context* ctx) {
     const duk_idx_t count = duk_get_top(ctx);
     if (count == 0) return DUK_RET_TYPE_ERROR;
     if (impl.timers.size() >= kScriptMaximumTimers) {
-        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "too many timers (at most %d)", static_cast<int>(kScriptMaximumTimers));
+        impl.timerCapHit = true;
+        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "%s (at most %d)", kScriptTimerCapMessage, static_cast<int>(kScriptMaximumTimers));
     }
     if (!duk_is_function(ctx, 0)) duk_to_string(ctx, 0);
     double delay = count > 1 ? duk_to_number(ctx, 1) : 0;

@@ -23,7 +23,8 @@
 // arguments) or source text. Delays are milliseconds; a timer set from a timer callback more
 // than five levels deep, and every interval, waits at least 4 ms, so a chain of zero delays
 // cannot hold the run loop. At most kScriptMaximumTimers are pending at once (a RangeError
-// beyond). Destroying the context stops every pending timer: none fires after it.
+// beyond, logged once a context). Destroying the context stops every pending timer: none
+// fires after it.
 //
 // A share of the main thread, beside the budget of each entry. Every entry's CPU time counts
 // for the context over the last kScriptShareWindow seconds of the run loop's clock; while it is

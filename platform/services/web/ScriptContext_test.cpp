@@ -282,6 +282,33 @@ TEST_F(ScriptContextTest, TimersAreBoundedAndATimerThatLoopsIsStopped) {
     EXPECT_EQ(context.evaluate("after", "x.js").text, "1");
 }
 
+// A page that doubles its timers meets the cap at nearly every call: the script hears each
+// refusal, the log has one line a context; errors of the script's own are logged every time.
+TEST_F(ScriptContextTest, TheTimerCapIsLoggedOnceAContext) {
+    platform::log::ScopedLogCapture logs;
+    auto capLines = [&] {
+        std::size_t n = 0;
+        for (const auto& m : logs->messages()) n += m.message.find("too many timers") != std::string::npos;
+        return n;
+    };
+    ScriptContext context("test");
+    context.installTimers();
+    context.evaluate("function f() { setTimeout(function () { f(); f(); }, 0); } f();", "double.js");
+    advance(0.5);
+    EXPECT_EQ(context.pendingTimers(), platform::kScriptMaximumTimers);
+    EXPECT_EQ(capLines(), 1u);
+    EXPECT_EQ(context.evaluate("try { setTimeout(function () {}, 0); } catch (e) { e.name + ': ' + e.message }", "x.js").text,
+              "RangeError: too many timers (at most 1000)");
+    EXPECT_FALSE(context.evaluate("throw new RangeError('too many timers')", "own.js").ok);
+    EXPECT_FALSE(context.evaluate("throw new RangeError('too many timers')", "own.js").ok);
+    EXPECT_EQ(capLines(), 3u);
+
+    ScriptContext other("other");
+    other.installTimers();
+    EXPECT_FALSE(other.evaluate("for (var i = 0; i < 5000; i++) setTimeout(function () {}, 1000);", "flood.js").ok);
+    EXPECT_EQ(capLines(), 4u);
+}
+
 // Over its share, a context's timers that come due wait on one timer of the run loop, at the
 // moment the use falls back; then they run in the order they came due, a cleared one not at all,
 // and an interval goes on from when it ran.
