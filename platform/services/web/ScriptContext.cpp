@@ -3,8 +3,8 @@
 #include <time.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -20,6 +20,7 @@ namespace {
 
 // Every block of a context's heap carries its size before it, so the heap's use is known.
 constexpr std::size_t kScriptBlockHeader = alignof(std::max_align_t);
+// The RangeError's message past the timer cap.
 constexpr const char* kScriptTimerCapMessage = "too many timers";
 // Nesting of timers set from timer callbacks beyond which a delay is at least kScriptMinimumDelay.
 constexpr int kScriptTimerNestingClamp = 5;
