@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@
 #include "platform/foundation/logging/CaptureLogger.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/URLLoading.h"
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/NSTimer.h"
+#include "platform/foundation/runloop/VirtualClock.h"
+#include "platform/host/SdlHost.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/text/Base64.h"
 #include "platform/services/web/UIWebView.h"
@@ -45,6 +50,22 @@ std::string webTestPage(const std::string& title, const std::string& body = {}) 
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }
 
+// Pages whose timers keep them over their share of the main thread: a chain that doubles at
+// every call up to the timer cap, and an interval that rewrites the title many times a call.
+struct BusyPage {
+    const char* name;
+    std::string script;  // counts its calls in `calls`
+    int callsWhenBusy;   // calls by which it is at its cap or over its share
+};
+
+std::vector<BusyPage> busyPages() {
+    return {
+        {"timers that double", "var calls = 0; function f() { setTimeout(function () { calls++; f(); f(); }, 0); } f();", 2000},
+        {"an interval rewriting the title",
+         "var calls = 0; setInterval(function () { calls++; for (var i = 0; i < 20000; i++) document.title = 't' + i; }, 0);", 10},
+    };
+}
+
 class WebViewControllerTest : public kelotest::UIDriverTest {
 protected:
     void SetUp() override {
@@ -63,13 +84,31 @@ protected:
         UIDriverTest::TearDown();
     }
 
-    std::shared_ptr<KLWebViewController> openPage(const std::string& address) {
+    std::shared_ptr<KLWebViewController> pushPage(const std::string& address) {
         auto page = std::dynamic_pointer_cast<KLWebViewController>(
             UIStoryboard::storyboardWithName("WebView", nullptr)->instantiateInitialViewController());
         page->setWebUrl(address);
         navigation->pushViewController(page, false);
+        return page;
+    }
+    std::shared_ptr<KLWebViewController> openPage(const std::string& address) {
+        auto page = pushPage(address);
         ui.settle();
         return page;
+    }
+    // A page of busyPages() pushed (its load under way), shown; how many calls it made so far.
+    std::shared_ptr<KLWebViewController> pushBusyPage(const BusyPage& busy) {
+        platform::scriptWebPage("http://pages.test/busy", platform::ScriptedWebPage::loading(webTestPage("忙", "<script>" + busy.script + "</script>")));
+        return pushPage("http://pages.test/busy");
+    }
+    std::shared_ptr<KLWebViewController> openBusyPage(const BusyPage& busy) {
+        auto page = pushBusyPage(busy);
+        ui.settle();
+        return page;
+    }
+    static int busyCalls(const std::shared_ptr<KLWebViewController>& page) {
+        auto web = page->webview();  // none before the screen's view is loaded
+        return web ? std::atoi(web->stringByEvaluatingJavaScriptFromString("calls").c_str()) : 0;
     }
     // The page navigates by itself (a script, an after-load declaration).
     void pageGoes(const std::shared_ptr<KLWebViewController>& page, const std::string& url) {
@@ -457,6 +496,91 @@ TEST_F(WebViewControllerTest, BackWalksThePagesHistoryAndCloseLeaves) {
     platform::scriptWebPage("http://pages.test/broken", broken);
     page = openPage("http://pages.test/broken");
     EXPECT_EQ(page->title(), kKLWebDefaultTitle);
+}
+
+// Held back, the page leaves the screen answering: the back button leaves it and the next
+// step returns, with the clock moving on.
+TEST_F(WebViewControllerTest, APageHeldBackByItsTimersLeavesTheScreenAnswering) {
+    for (const auto& busy : busyPages()) {
+        SCOPED_TRACE(busy.name);
+        platform::log::ScopedLogCapture logs;
+        auto page = openBusyPage(busy);
+        const double before = platform::VirtualClock::elapsed();
+        ui.advance(1.5);
+        EXPECT_DOUBLE_EQ(platform::VirtualClock::elapsed(), before + 1.5);
+        EXPECT_TRUE(logs->contains("timers are held back"));
+        tap("返回");
+        EXPECT_TRUE(ui.settle());
+        EXPECT_EQ(navigation->topViewController(), root);
+        page.reset();
+        ui.advance(1);
+        EXPECT_FALSE(platform::VirtualClock::stalled());
+    }
+}
+
+// The same on the real clock, as the window runs the app.
+TEST_F(WebViewControllerTest, APageHeldBackByItsTimersLeavesTheScreenAnsweringOnTheRealClock) {
+    const double wall = platform::Clock::wallTime();
+    platform::VirtualClock::uninstall();
+    const double bound = kelotest::kWaitSeconds * platform::VirtualClock::realTimeScale();
+    for (const auto& busy : busyPages()) {
+        SCOPED_TRACE(busy.name);
+        auto page = openBusyPage(busy);
+        // How soon it is held back depends on the CPU the machine gives it: only its calls are awaited.
+        EXPECT_TRUE(ui.waitFor([&] { return busyCalls(page) >= busy.callsWhenBusy; }, bound));
+        tap("返回");
+        EXPECT_TRUE(ui.waitFor([&] { return navigation->topViewController() == root; }, bound));
+        page.reset();
+    }
+    platform::VirtualClock::install(wall);
+}
+
+// The same in the app's window on the real clock: the window's loop serves a tap on the back
+// button beside each page, and ends when asked. Skipped where no window can be shown (the
+// ctest entry app_web_window runs it under a virtual X server). One window serves every page:
+// the user's steps run on its loop.
+TEST_F(WebViewControllerTest, APageHeldBackByItsTimersLeavesTheWindowAnswering) {
+    const double wall = platform::Clock::wallTime();
+    platform::VirtualClock::uninstall();
+    platform::SdlHost host;
+    std::string problem;
+    if (!host.open({1, "可洛拼车"}, problem)) {
+        platform::VirtualClock::install(wall);
+        GTEST_SKIP() << "no window: " << problem;
+    }
+    const auto pages = busyPages();
+    std::vector<bool> tapped(pages.size()), back(pages.size());
+    std::size_t row = 0;
+    std::shared_ptr<KLWebViewController> page;
+    auto user = NSTimer::scheduledTimerWithTimeInterval(0.02, true, [&](const std::shared_ptr<NSTimer>&) {
+        if (row == pages.size()) {
+            host.stop();
+        } else if (!page) {
+            page = pushBusyPage(pages[row]);
+        } else if (tapped[row] && navigation->topViewController() == root) {
+            back[row] = true;
+            page.reset();
+            ++row;
+        } else if (!tapped[row] && busyCalls(page) >= pages[row].callsWhenBusy) {
+            if (auto button = ui.find(ViewQuery::any("返回"))) {
+                tapped[row] = true;
+                const CGRect bounds = button->bounds();
+                fingers.tap(button->convertPointToView(CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)), nullptr));
+            }
+        }
+    });
+    const double bound = kelotest::kWaitSeconds * platform::VirtualClock::realTimeScale() * static_cast<double>(pages.size());
+    auto limit = NSTimer::scheduledTimerWithTimeInterval(bound, false, [&](const std::shared_ptr<NSTimer>&) { host.stop(); });
+    host.run();
+    user->invalidate();
+    limit->invalidate();
+    page.reset();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(pages[i].name);
+        EXPECT_TRUE(tapped[i]);
+        EXPECT_TRUE(back[i]);
+    }
+    platform::VirtualClock::install(wall);
 }
 
 TEST_F(WebViewControllerTest, TheShareItemSharesThePageWithoutTheCredential) {

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -19,14 +20,19 @@ namespace {
 
 // Every block of a context's heap carries its size before it, so the heap's use is known.
 constexpr std::size_t kScriptBlockHeader = alignof(std::max_align_t);
+// The RangeError's message past the timer cap.
+constexpr const char* kScriptTimerCapMessage = "too many timers";
 // Nesting of timers set from timer callbacks beyond which a delay is at least kScriptMinimumDelay.
 constexpr int kScriptTimerNestingClamp = 5;
 constexpr double kScriptMinimumDelay = 4;  // milliseconds
 // The engine's native checks come on every call and every backtracking point of a regular
 // expression: the clock is read on one in this many.
 constexpr unsigned kScriptNativeChecksPerClock = 1024;
-// The share's window is kept in about this many slices.
-constexpr double kScriptShareSlices = 100;
+// The share's window is kept in this many slices. The bookkeeping is in whole nanoseconds of
+// the run loop's clock: a hold ends exactly where the slice that caused it leaves the window,
+// so a timer moved to that moment finds the use fallen back (in seconds, rounding could put
+// it a hair before, and the timer would be held again with no time to wait).
+constexpr std::int64_t kScriptShareSlices = 100;
 
 double scriptThreadSeconds() {
     timespec now{};
@@ -89,27 +95,39 @@ struct ScriptContext::Impl {
     bool armed = false;
     bool expired = false;
     bool timeoutLogged = false;
+    // Whether the timer cap refused a timer during this entry; the refusal is logged once.
+    bool timerCapHit = false;
+    bool timerCapLogged = false;
     double deadline = 0;
     unsigned nativeChecks = 0;
     Impl* outerRunning = nullptr;  // the context whose entry this one's outermost entry interrupted
 
     ConsoleObserver consoleObserver;
 
-    // The CPU time of the outermost entries that ended within the share's window: (when on the
-    // run loop's clock, seconds used), oldest first.
-    std::deque<std::pair<double, double>> uses;
+    // The CPU time of the outermost entries that ended within the share's window: (slice of
+    // the run loop's clock, seconds used), oldest first; the clock's era they were read in.
+    std::deque<std::pair<std::int64_t, double>> uses;
+    std::uint64_t usesEra = 0;
     double entryStarted = 0;
     bool shareLogged = false;
     void spent(double seconds);
-    // When the use falls back to the share, on the run loop's clock; 0 while it is within it.
-    double heldUntil();
+    // When the use falls back to the share, in nanoseconds of the run loop's clock (always
+    // later than now); 0 while it is within it.
+    std::int64_t heldUntil();
 
     struct Timer {
         std::shared_ptr<NSTimer> timer;
         int nesting = 0;
         bool repeats = false;
+        double intervalSeconds = 0;
+        bool waiting = false;
     };
     std::map<double, Timer> timers;
+    // Timers that came due while the context was held back, in the order they came due. One
+    // timer of the context's own runs them once the use has fallen back: a held page has
+    // nothing on the run loop but that timer.
+    std::deque<double> waiting;
+    std::shared_ptr<NSTimer> resumeTimer;
     double nextTimer = 1;
     int firingNesting = 0;
     // Held by the context; timers hold it weakly and fire nothing once it is gone.
@@ -129,6 +147,10 @@ struct ScriptContext::Impl {
     static duk_ret_t clearTimer(duk_context* ctx);
     void scheduleTimer(double id, double delaySeconds);
     void fireTimer(double id);
+    void runTimer(double id);
+    void holdTimer(double id);
+    void scheduleResume();
+    void resumeTimers();
     void stopTimers();
 
     ScriptOutcome describe(const std::string& what);
@@ -178,6 +200,7 @@ public:
             impl_.refused = false;
             impl_.expired = false;
             impl_.timeoutLogged = false;
+            impl_.timerCapHit = false;
             impl_.entryStarted = scriptThreadSeconds();
             impl_.deadline = impl_.entryStarted + impl_.limits.timeBudgetSeconds;
             impl_.armed = true;
@@ -448,6 +471,11 @@ void ScriptContext::Impl::log(const ScriptOutcome& outcome) {
         if (timeoutLogged) return;
         timeoutLogged = true;
     }
+    // A page at its timer cap meets it at every call that sets another: one line a context.
+    if (timerCapHit && outcome.error.find(kScriptTimerCapMessage) != std::string::npos) {
+        if (timerCapLogged) return;
+        timerCapLogged = true;
+    }
     const std::string text = name + ": " + outcome.file + ":" + std::to_string(outcome.line) + ": " + outcome.error;
     log::write(log::Level::Warn, text, log::SourceLocation::current(outcome.file.c_str(), static_cast<std::uint_least32_t>(outcome.line), "script"));
 }
@@ -528,7 +556,8 @@ duk_ret_t ScriptContext::Impl::setTimer(duk_context* ctx) {
     const duk_idx_t count = duk_get_top(ctx);
     if (count == 0) return DUK_RET_TYPE_ERROR;
     if (impl.timers.size() >= kScriptMaximumTimers) {
-        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "too many timers (at most %d)", static_cast<int>(kScriptMaximumTimers));
+        impl.timerCapHit = true;
+        return duk_error(ctx, DUK_ERR_RANGE_ERROR, "%s (at most %d)", kScriptTimerCapMessage, static_cast<int>(kScriptMaximumTimers));
     }
     if (!duk_is_function(ctx, 0)) duk_to_string(ctx, 0);
     double delay = count > 1 ? duk_to_number(ctx, 1) : 0;
@@ -551,7 +580,8 @@ duk_ret_t ScriptContext::Impl::setTimer(duk_context* ctx) {
     Timer& timer = impl.timers[id];
     timer.nesting = nesting;
     timer.repeats = repeats;
-    impl.scheduleTimer(id, delay / 1000.0);
+    timer.intervalSeconds = delay / 1000.0;
+    impl.scheduleTimer(id, timer.intervalSeconds);
     duk_push_number(ctx, id);
     return 1;
 }
@@ -577,18 +607,56 @@ duk_ret_t ScriptContext::Impl::clearTimer(duk_context* ctx) {
 }
 
 void ScriptContext::Impl::fireTimer(double id) {
-    auto it = timers.find(id);
-    if (it == timers.end()) return;
-    if (const double until = heldUntil(); until > 0) {
-        // Over its share: the timer waits (an interval goes on from there).
-        const double wait = until - Clock::monotonicTime();
-        if (it->second.repeats) {
-            it->second.timer->setFireDate(NSDate::dateWithTimeIntervalSinceNow(wait));
-        } else {
-            scheduleTimer(id, wait);
-        }
+    if (timers.find(id) == timers.end()) return;
+    // Behind the ones already waiting, so timers keep the order they came due in.
+    if (!waiting.empty() || heldUntil() > 0) {
+        holdTimer(id);
         return;
     }
+    runTimer(id);
+}
+
+void ScriptContext::Impl::holdTimer(double id) {
+    Timer& timer = timers.at(id);
+    if (!timer.waiting) {
+        timer.waiting = true;
+        // An interval stops while it waits and goes on from when it ran.
+        if (timer.repeats) timer.timer->invalidate();
+        waiting.push_back(id);
+    }
+    scheduleResume();
+}
+
+void ScriptContext::Impl::scheduleResume() {
+    if (resumeTimer && resumeTimer->isValid()) return;
+    const std::int64_t until = heldUntil();
+    const double wait = until > 0 ? nanosToSeconds(until - Clock::monotonicNanos()) : 0;
+    std::weak_ptr<Impl*> weak = alive;
+    resumeTimer = NSTimer::scheduledTimerWithTimeInterval(wait, false, [weak](const std::shared_ptr<NSTimer>&) {
+        if (auto owner = weak.lock()) (*owner)->resumeTimers();
+    });
+}
+
+void ScriptContext::Impl::resumeTimers() {
+    resumeTimer.reset();
+    while (!waiting.empty()) {
+        if (heldUntil() > 0) {
+            scheduleResume();
+            return;
+        }
+        const double id = waiting.front();
+        waiting.pop_front();
+        auto it = timers.find(id);
+        if (it == timers.end() || !it->second.waiting) continue;  // cleared meanwhile
+        it->second.waiting = false;
+        if (it->second.repeats) scheduleTimer(id, it->second.intervalSeconds);
+        runTimer(id);
+    }
+}
+
+void ScriptContext::Impl::runTimer(double id) {
+    auto it = timers.find(id);
+    if (it == timers.end()) return;
     const bool repeats = it->second.repeats;
     const int nesting = it->second.nesting;
     if (!repeats) timers.erase(it);
@@ -619,26 +687,41 @@ void ScriptContext::Impl::fireTimer(double id) {
     firingNesting = outer;
 }
 
+namespace {
+
+std::int64_t scriptShareWindowNanos() { return secondsToNanos(kScriptShareWindow); }
+std::int64_t scriptShareSliceNanos() { return scriptShareWindowNanos() / kScriptShareSlices; }
+
+// When the uses of a slice leave the window: a window after the slice's end.
+std::int64_t scriptShareSliceLeaves(std::int64_t slice) { return (slice + 1) * scriptShareSliceNanos() + scriptShareWindowNanos(); }
+
+}  // namespace
+
 void ScriptContext::Impl::spent(double seconds) {
-    const double now = Clock::monotonicTime();
-    // Uses within one slice are kept as one, dated at the slice's end, so the list stays short
-    // however many entries a page makes.
-    const double slice = kScriptShareWindow / kScriptShareSlices;
-    const double end = (std::floor(now / slice) + 1) * slice;
-    if (!uses.empty() && uses.back().first == end) {
+    const std::int64_t now = Clock::monotonicNanos();
+    // Readings of another clock (a test switched clocks) say nothing about this one's window.
+    if (usesEra != Clock::era()) {
+        uses.clear();
+        usesEra = Clock::era();
+    }
+    // Uses within one slice are kept as one, so the list stays short however many entries a
+    // page makes.
+    const std::int64_t slice = now / scriptShareSliceNanos();
+    if (!uses.empty() && uses.back().first == slice) {
         uses.back().second += seconds;
     } else {
-        uses.emplace_back(end, seconds);
+        uses.emplace_back(slice, seconds);
     }
-    while (uses.front().first <= now - kScriptShareWindow) uses.pop_front();
+    while (scriptShareSliceLeaves(uses.front().first) <= now) uses.pop_front();
 }
 
-double ScriptContext::Impl::heldUntil() {
-    const double now = Clock::monotonicTime();
+std::int64_t ScriptContext::Impl::heldUntil() {
+    if (usesEra != Clock::era()) return 0;
+    const std::int64_t now = Clock::monotonicNanos();
     const double allowed = kScriptMaximumShare * kScriptShareWindow;
     double total = 0;
-    for (const auto& [when, seconds] : uses) {
-        if (when > now - kScriptShareWindow) total += seconds;
+    for (const auto& [slice, seconds] : uses) {
+        if (scriptShareSliceLeaves(slice) > now) total += seconds;
     }
     if (total <= allowed) return 0;
     if (!shareLogged) {
@@ -647,17 +730,21 @@ double ScriptContext::Impl::heldUntil() {
                   name, kScriptMaximumShare * 100, kScriptShareWindow);
     }
     // The oldest uses leave the window first.
-    for (const auto& [when, seconds] : uses) {
-        if (when <= now - kScriptShareWindow) continue;
+    for (const auto& [slice, seconds] : uses) {
+        const std::int64_t leaves = scriptShareSliceLeaves(slice);
+        if (leaves <= now) continue;
         total -= seconds;
-        if (total <= allowed) return when + kScriptShareWindow;
+        if (total <= allowed) return leaves;
     }
-    return now + kScriptShareWindow;
+    return now + scriptShareWindowNanos();
 }
 
 void ScriptContext::Impl::stopTimers() {
     for (auto& [id, timer] : timers) timer.timer->invalidate();
     timers.clear();
+    waiting.clear();
+    if (resumeTimer) resumeTimer->invalidate();
+    resumeTimer.reset();
 }
 
 void ScriptContext::installTimers() {

@@ -23,13 +23,16 @@
 // arguments) or source text. Delays are milliseconds; a timer set from a timer callback more
 // than five levels deep, and every interval, waits at least 4 ms, so a chain of zero delays
 // cannot hold the run loop. At most kScriptMaximumTimers are pending at once (a RangeError
-// beyond). Destroying the context stops every pending timer: none fires after it.
+// beyond, logged once a context). Destroying the context stops every pending timer: none
+// fires after it.
 //
 // A share of the main thread, beside the budget of each entry. Every entry's CPU time counts
 // for the context over the last kScriptShareWindow seconds of the run loop's clock; while it is
-// more than kScriptMaximumShare of that window, the context's timers are held back (each moves
-// to when the use has fallen back; the script's clock runs on meanwhile), and the log says so
-// once. What the user or the app asks (events, evaluate) still runs.
+// more than kScriptMaximumShare of that window, the context's timers are held back: those that
+// come due wait, in the order they came due, and run once the use has fallen back (an interval
+// goes on from then; the script's clock runs on meanwhile). A held context has one timer on
+// the run loop, at the moment its use falls back, and the log says so once. What the user or
+// the app asks (events, evaluate) still runs.
 
 #include <cstddef>
 #include <functional>

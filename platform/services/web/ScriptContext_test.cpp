@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/foundation/logging/CaptureLogger.h"
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "tests/support/VirtualClockTest.h"
 
@@ -278,6 +280,78 @@ TEST_F(ScriptContextTest, TimersAreBoundedAndATimerThatLoopsIsStopped) {
     advance(0.02);
     EXPECT_TRUE(logs->contains("spin.js:1: script took too long"));
     EXPECT_EQ(context.evaluate("after", "x.js").text, "1");
+}
+
+// A page that doubles its timers meets the cap at nearly every call: the script hears each
+// refusal, the log has one line a context; errors of the script's own are logged every time.
+TEST_F(ScriptContextTest, TheTimerCapIsLoggedOnceAContext) {
+    platform::log::ScopedLogCapture logs;
+    auto capLines = [&] {
+        std::size_t n = 0;
+        for (const auto& m : logs->messages()) n += m.message.find("too many timers") != std::string::npos;
+        return n;
+    };
+    ScriptContext context("test");
+    context.installTimers();
+    context.evaluate("function f() { setTimeout(function () { f(); f(); }, 0); } f();", "double.js");
+    advance(0.5);
+    EXPECT_EQ(context.pendingTimers(), platform::kScriptMaximumTimers);
+    EXPECT_EQ(capLines(), 1u);
+    EXPECT_EQ(context.evaluate("try { setTimeout(function () {}, 0); } catch (e) { e.name + ': ' + e.message }", "x.js").text,
+              "RangeError: too many timers (at most 1000)");
+    EXPECT_FALSE(context.evaluate("throw new RangeError('too many timers')", "own.js").ok);
+    EXPECT_FALSE(context.evaluate("throw new RangeError('too many timers')", "own.js").ok);
+    EXPECT_EQ(capLines(), 3u);
+
+    ScriptContext other("other");
+    other.installTimers();
+    EXPECT_FALSE(other.evaluate("for (var i = 0; i < 5000; i++) setTimeout(function () {}, 1000);", "flood.js").ok);
+    EXPECT_EQ(capLines(), 4u);
+}
+
+// Over its share, a context's timers that come due wait on one timer of the run loop, at the
+// moment the use falls back; then they run in the order they came due, a cleared one not at all,
+// and an interval goes on from when it ran.
+TEST_F(ScriptContextTest, HeldTimersWaitOnOneTimerAndRunInTheOrderTheyCameDue) {
+    platform::log::ScopedLogCapture logs;
+    ScriptContext context("test");
+    context.installTimers();
+    auto sourcesOnTheLoop = [] {
+        std::size_t n = 0;
+        NSRunLoop::mainRunLoop()->unscheduleIf([&](platform::RunLoopTimerSource&) {
+            ++n;
+            return false;
+        });
+        return n;
+    };
+    // Three whole budgets at one moment: more than the share of a window.
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(context.evaluate("for (;;) {}", "spin.js").timedOut);
+    ASSERT_GT(3 * platform::kScriptTimeBudget, platform::kScriptMaximumShare * platform::kScriptShareWindow);
+    context.evaluate(
+        "var log = [];\n"
+        "setTimeout(function () { log.push('b'); }, 20);\n"
+        "setTimeout(function () { log.push('a'); }, 10);\n"
+        "var c = setTimeout(function () { log.push('c'); }, 30);\n"
+        "setInterval(function () { log.push('i'); }, 100);",
+        "held.js");
+    advance(0.5);
+    EXPECT_EQ(context.evaluate("clearTimeout(c); log.join('|')", "x.js").text, "");
+    EXPECT_TRUE(logs->contains("timers are held back"));
+    EXPECT_EQ(context.pendingTimers(), 3u);
+    EXPECT_EQ(sourcesOnTheLoop(), 1u);
+    const auto resume = NSRunLoop::mainRunLoop()->nextDeadline();
+    ASSERT_TRUE(resume);
+    // The use leaves the window a window after it was made.
+    EXPECT_GE(*resume - platform::Clock::monotonicTime(), platform::kScriptShareWindow - 0.5);
+    EXPECT_LE(*resume - platform::Clock::monotonicTime(), platform::kScriptShareWindow * 1.02 - 0.5);
+
+    advance(*resume - platform::Clock::monotonicTime() - 0.001);
+    EXPECT_EQ(context.evaluate("log.join('|')", "x.js").text, "");
+    advance(0.001);
+    EXPECT_EQ(context.evaluate("log.join('|')", "x.js").text, "a|b|i");
+    EXPECT_EQ(context.pendingTimers(), 1u);
+    advance(0.1);
+    EXPECT_EQ(context.evaluate("log.join('|')", "x.js").text, "a|b|i|i");
 }
 
 TEST_F(ScriptContextTest, NoTimerFiresIntoADestroyedContext) {

@@ -5,8 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/logging/CaptureLogger.h"
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/services/web/ScriptContext.h"
 #include "platform/services/web/UIWebView.h"
@@ -107,6 +110,57 @@ TEST_F(WebPageLimitsTest, APageThatKeepsUsingUpItsBudgetsHasItsTimersHeldBack) {
     EXPECT_GE(std::stod(web->stringByEvaluatingJavaScriptFromString("last - first")), 1000);
     EXPECT_EQ(loggedTimes(*logs, "timers are held back"), 1u);
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("'answers'"), "answers");
+}
+
+// Pages whose timers keep them over their share: a chain that doubles at every call up to the
+// timer cap, and an interval that rewrites the title many times a call. Held back, a page
+// leaves nothing ready on the run loop: each step of the clock returns, taps are answered, and
+// the page goes on by turns.
+TEST_F(WebPageLimitsTest, APageHeldBackLeavesTheRunLoopFree) {
+    struct Row {
+        const char* name;
+        std::string script;
+    };
+    const std::vector<Row> rows = {
+        {"timers that double", "var calls = 0; function f() { setTimeout(function () { calls++; for (var i = 0; i < 3000; i++) {} f(); f(); }, 0); } f();"},
+        {"an interval rewriting the title",
+         "var calls = 0; setInterval(function () { calls++; for (var i = 0; i < 20000; i++) document.title = 't' + i; }, 0);"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::log::ScopedLogCapture logs;
+        auto web = addView<UIWebView>(CGRectMake(0, 0, 375, 560));
+        auto button = addView<UIButton>(CGRectMake(0, 600, 375, 60));
+        int taps = 0;
+        button->addAction([&](const std::shared_ptr<UIControl>&, const UIEventRef&) { ++taps; }, UIControlEventTouchUpInside);
+        platform::scriptWebPage("http://pages.test/busy", platform::ScriptedWebPage::loading("<html><body><script>" + row.script +
+                                                                                              "</script></body></html>"));
+        web->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString("http://pages.test/busy")));
+        runUntilIdle();
+        std::vector<int> calls;
+        for (int i = 0; i < 30 && !platform::VirtualClock::stalled(); ++i) {
+            const double before = elapsed();
+            advance(0.1);
+            EXPECT_DOUBLE_EQ(elapsed(), before + 0.1);
+            fingers.tap({100, 630});
+            runUntilIdle();
+            // Nothing is ready: what the page waits for is on the clock.
+            const auto next = NSRunLoop::mainRunLoop()->nextDeadline();
+            EXPECT_TRUE(!next || *next > platform::Clock::monotonicTime());
+            if (i % 10 == 9) calls.push_back(std::stoi(web->stringByEvaluatingJavaScriptFromString("calls")));
+        }
+        EXPECT_FALSE(platform::VirtualClock::stalled());
+        EXPECT_EQ(taps, 30);
+        EXPECT_EQ(loggedTimes(*logs, "timers are held back"), 1u);
+        // Held back, not stopped: its timers run on in every second.
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_LT(calls[0], calls[1]);
+        EXPECT_LT(calls[1], calls[2]);
+        web->removeFromSuperview();
+        button->removeFromSuperview();
+        web.reset();
+        runUntilIdle();
+    }
 }
 
 }  // namespace
