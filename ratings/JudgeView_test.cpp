@@ -11,6 +11,7 @@
 
 #include "core/store/KLLocalCache.h"
 #include "core/util/ApplicationUtils.h"
+#include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/values/Json.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -19,6 +20,7 @@
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "ratings/KLJudgeViewController.h"
 #include "ratings/RatingsScreenTest_test.h"
+#include "shell/links/KLLinks.h"
 #include "shell/routing/KLWebViewController.h"
 #include "tests/support/ScriptedForms.h"
 #include "ui/KLAlertManager.h"
@@ -481,6 +483,48 @@ TEST_F(JudgeScreenTest, TheKeptTextGoesWhenTheServerHasTheRatingAfterTheScreenLe
         EXPECT_EQ(draft(c.ride).has_value(), c.kept);
         EXPECT_EQ(watcher->told, 0) << "no screen was there to tell the page";
     }
+}
+
+// The app is ended while the rating is on its way: its reply never comes, and the kept text
+// stays. At the next run the order shows the ride's rating when the server has it, and the kept
+// text goes; without the rating (or with another ride's) it stays the ride's draft.
+TEST_F(JudgeScreenTest, ATextKeptByARatingCutOffGoesOnceTheOrderShowsTheRating) {
+    struct Case {
+        const char* ride;
+        Json shownReview;  // the viewer's review the order shows at the next run; null: none
+        bool kept;
+    };
+    const Case cases[] = {
+        {"8841", Json{{"ride_id", 8841}, {"score", 4}, {"content", "司机很准时，车也干净"}}, false},
+        {"8842", Json{{"ride_id", "8842"}, {"score", 4}, {"content", "司机很准时，车也干净"}}, false},
+        {"8843", Json(), true},
+        {"8844", Json{{"ride_id", 8845}, {"score", 5}, {"content", "另一趟的评价"}}, true},
+        {"8846", Json{{"ride_id", "88x46"}, {"score", 5}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ride);
+        open(c.ride);
+        screen->starView()->setNumber(4);
+        screen->judgeInputView()->setText("司机很准时，车也干净");
+        platform::holdURLLoads();
+        screen->submit();
+        // Ended: the screen and its request go without a reply.
+        navigation->popViewControllerAnimated(false);
+        screen.reset();
+        platform::dropHeldURLLoads();
+        ui.settle();
+        ASSERT_EQ(draft(c.ride).value_or(""), "司机很准时，车也干净");
+
+        auto shown = KLLinks::rideReview(320, c.shownReview);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(draft(c.ride).has_value(), c.kept);
+        open(c.ride);
+        EXPECT_EQ(screen->judgeInputView()->text(), c.kept ? "司机很准时，车也干净" : "");
+        screen->judgeInputView()->setText("");
+        screen->back();
+        ui.settle();
+    }
+    EXPECT_EQ(watcher->told, 0);
 }
 
 TEST_F(JudgeScreenTest, TheKeyboardLengthensTheContentAndMovesTheTextToTheTop) {

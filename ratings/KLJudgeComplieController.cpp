@@ -13,6 +13,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/events/UITouch.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/NSValue.h"
 #include "platform/uikit/view/UIScreen.h"
@@ -234,6 +235,15 @@ void KLJudgeComplieController::submit() {
         else if (error) message = error->localizedDescription();
         KLNotifyView::showMessage(message);
     });
+}
+
+void KLJudgeComplieController::touchesBegan(const UITouchSet& touches, const UIEventRef& event) {
+    KLBaseController::touchesBegan(touches, event);
+    if (!inputView_ || !inputView_->isFirstResponder()) return;
+    for (const auto& touch : touches) {
+        if (touch && CGRectContainsPoint(inputView_->bounds(), touch->locationInView(inputView_))) return;
+    }
+    inputView_->resignFirstResponder();
 }
 
 void KLJudgeComplieController::keyboardWillChangeFrame(std::shared_ptr<NSNotification> notification) {

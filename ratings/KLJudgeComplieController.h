@@ -38,6 +38,8 @@ public:
     void refresh();
     void submit();
     void keyboardWillChangeFrame(std::shared_ptr<NSNotification> notification);
+    // A touch outside the text box while it is edited ends the editing.
+    void touchesBegan(const UITouchSet& touches, const UIEventRef& event) override;
 
     NSInteger tableViewNumberOfRowsInSection(const UITableViewRef& tableView, NSInteger section) override;
     UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& tableView, const NSIndexPath& indexPath) override;

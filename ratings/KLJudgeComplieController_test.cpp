@@ -1,5 +1,7 @@
 // The review appeal: the reasons sent as shown, the own reason's 200/201 check whatever row is
-// chosen, the state view of each status with the quoted reason, the delegate told once.
+// chosen, the state view of each status with the quoted reason, the delegate told once, and the
+// keyboard: the form lifted just clear of it, put back when it goes, a touch outside the box
+// ending the editing.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/view/UIWindow.h"
 #include "ratings/KLJudgeComplieController.h"
 #include "ratings/RatingsScreenTest_test.h"
 #include "ui/text/KLTextInputView.h"
@@ -133,6 +136,66 @@ TEST_F(AppealTest, AnExistingAppealShowsOnlyItsState) {
     EXPECT_EQ(screen->desLabel->text(), "评价申诉未通过审核，请您理解");
     EXPECT_EQ(screen->conentLabel->text(), "\"不符\"");
     EXPECT_TRUE(screen->messagelabel->isHidden());
+}
+
+// The box's bottom meets the keyboard's top while it is up; the form is back where it was once
+// the keyboard goes, and a second editing lifts it by the same amount again.
+TEST_F(AppealTest, TheKeyboardLiftsTheFormClearOfTheBoxAndPutsItBack) {
+    for (const CGSize size : {CGSizeMake(375, 667), CGSizeMake(320, 568)}) {
+        SCOPED_TRACE(size.width);
+        usePhoneScreen(size);
+        open();
+        choose(4);
+        auto box = screen->reasonInputView();
+        const CGRect rest = screen->contentView()->frame();
+        ASSERT_EQ(screen->keyboardShift(), 0);
+        CGFloat firstLift = 0;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(box->becomeFirstResponder());
+            ui.settle();
+            const CGRect keyboard = ui.keyboardFrame();
+            ASSERT_GT(keyboard.size.height, 0);
+            const CGRect boxOnScreen = platform::UIDriver::screenRect(*box, box->bounds());
+            EXPECT_NEAR(CGRectGetMaxY(boxOnScreen), keyboard.origin.y, 0.01);
+            const CGFloat lift = rest.origin.y - screen->contentView()->frame().origin.y;
+            EXPECT_GT(lift, 0);
+            EXPECT_DOUBLE_EQ(screen->keyboardShift(), lift);
+            if (round == 0) firstLift = lift;
+            else EXPECT_DOUBLE_EQ(lift, firstLift);
+
+            ASSERT_TRUE(box->resignFirstResponder());
+            ui.settle();
+            EXPECT_EQ(ui.keyboardFrame().size.height, 0);
+            EXPECT_EQ(screen->keyboardShift(), 0);
+            EXPECT_TRUE(CGRectEqualToRect(screen->contentView()->frame(), rest));
+        }
+    }
+}
+
+// While the own reason is edited, a touch on the form's background ends the editing and puts
+// the form back; a touch in the box itself keeps the keyboard.
+TEST_F(AppealTest, ATouchOutsideTheBoxEndsItsEditing) {
+    open();
+    choose(4);
+    auto box = screen->reasonInputView();
+    const CGRect rest = screen->contentView()->frame();
+    ASSERT_TRUE(box->becomeFirstResponder());
+    ui.settle();
+    ASSERT_GT(screen->keyboardShift(), 0);
+
+    const CGRect boxOnScreen = platform::UIDriver::screenRect(*box, box->bounds());
+    ui.tap(CGPointMake(CGRectGetMidX(boxOnScreen), CGRectGetMidY(boxOnScreen)));
+    ui.settle();
+    EXPECT_TRUE(box->isFirstResponder());
+
+    // The explanation above the reasons is part of the background.
+    const CGRect background = platform::UIDriver::screenRect(*screen->messagelabel, screen->messagelabel->bounds());
+    ui.tap(CGPointMake(CGRectGetMidX(background), CGRectGetMidY(background)));
+    ui.settle();
+    EXPECT_FALSE(box->isFirstResponder());
+    EXPECT_EQ(ui.keyboardFrame().size.height, 0);
+    EXPECT_TRUE(CGRectEqualToRect(screen->contentView()->frame(), rest));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/session/KLAuth.h"
+#include "core/store/KLLocalCache.h"
 #include "core/util/ApplicationUtils.h"
 #include "core/util/Version.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -14,6 +15,7 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/text/NSString.h"
+#include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -97,6 +99,15 @@ std::string KLJudgeViewController::pathForRole(long role) {
 }
 
 std::string KLJudgeViewController::draftKey(const std::string& rideId) { return "Judge_" + rideId + "_Input_Draft"; }
+
+void KLJudgeViewController::ratingShown(const Json& review) {
+    const Json* ride = platform::jsonMember(review, "ride_id");
+    std::string rideId;
+    if (ride && (ride->is_number_integer() || ride->is_number_unsigned())) rideId = ride->dump();
+    else if (ride && ride->is_string() && KLURLHandler::isIdText(ride->get<std::string>())) rideId = ride->get<std::string>();
+    if (rideId.empty()) return;
+    KLLocalCache::userCache(KLAuth::userCid())->removeCacheForKey(draftKey(rideId));
+}
 
 std::string KLJudgeViewController::lengthProblem(const std::string& text) {
     const auto length = static_cast<long>(NSString::length(text));

@@ -15,7 +15,8 @@
 // The unsent text is the ride's draft in the user's file cache ("Judge_<ride>_Input_Draft"),
 // restored on the next visit: written when the screen leaves, and also when the app leaves the
 // foreground and when the rating is sent (the app may be ended then); an accepted rating
-// removes it whichever way the screen leaves, also when the screen left before the reply.
+// removes it whichever way the screen leaves, also when the screen left before the reply, and
+// so does the order showing the rating (the app ended before the reply came).
 
 #include <memory>
 #include <string>
@@ -72,6 +73,9 @@ public:
     static ValueDictionary parametersFor(const Rating& rating);
     static std::string pathForRole(long role);
     static std::string draftKey(const std::string& rideId);
+    // The order shows the viewer's own review of a ride (its "ride_id"): the server has that
+    // rating, so a text kept for it (an app ended while the rating was on its way) goes.
+    static void ratingShown(const Json& review);
     // The toast of a length check, empty when the text passes.
     static std::string lengthProblem(const std::string& text);
     // The text with every keyword of the list replaced, item by item in list order.

@@ -1,5 +1,5 @@
-// The rating screen of a ride, the view of one review and the complaint form, which the order
-// pages open;
+// The rating screen of a ride, the view of one review (the viewer's own: the ride's kept rating
+// text goes) and the complaint form, which the order pages open;
 // the blacklist, which the app syncs when it comes back to the foreground.
 
 #include <utility>
@@ -36,6 +36,7 @@ private:
         return screen;
     });
     links.rideReview.install([](double width, const Json& review) -> UIViewRef {
+        KLJudgeViewController::ratingShown(review);
         auto view = alloc<KLRideJudgeView>();
         view->initWithFrame(CGRectMake(0, 0, width, 60));
         view->setJudge(review);

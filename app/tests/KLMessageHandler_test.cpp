@@ -114,7 +114,10 @@ TEST_F(MessageHandlerTest, Landings) {
             EXPECT_EQ(KLReddotInfo::shareInfo()->getFriendAddCount(), 0);
         }
     }
-    EXPECT_EQ(top<SPrivateChatViewController>()->otherCid(), "C201");
+    // A push that landed elsewhere fails here, without ending the program.
+    auto landed = top<SPrivateChatViewController>();
+    ASSERT_NE(nullptr, landed);
+    EXPECT_EQ(landed->otherCid(), "C201");
 
     // A chat without a sender clears the navigation and opens nothing.
     pushChat("C9");
@@ -134,14 +137,17 @@ TEST_F(MessageHandlerTest, TheOpenChat) {
     EXPECT_EQ(received.count(), 1u);
     EXPECT_EQ(stack(), (std::vector<std::string>{"KLBaseController", "SPrivateChatViewController"}));
     EXPECT_NE(nav->topViewController(), chat);
-    EXPECT_EQ(top<SPrivateChatViewController>()->otherCid(), "C300");
+    auto other = top<SPrivateChatViewController>();
+    ASSERT_NE(nullptr, other);
+    EXPECT_EQ(other->otherCid(), "C300");
 }
 
 TEST_F(MessageHandlerTest, BannerTapsLandWithTheExtras) {
     receive(R"({"content":"王五：在吗","extras":{"pushInfoType":703,"sender":"C777"}})");
     tapBanner(handler->notification());
-    ASSERT_TRUE(top<SPrivateChatViewController>());
-    EXPECT_EQ(top<SPrivateChatViewController>()->otherCid(), "C777");
+    auto chat = top<SPrivateChatViewController>();
+    ASSERT_NE(nullptr, chat);
+    EXPECT_EQ(chat->otherCid(), "C777");
     EXPECT_FALSE(handler->notification()->isShowing());
 
     receive(R"({"content":"新的好友请求","extras":{"pushInfoType":701}})");
@@ -196,19 +202,22 @@ TEST_F(MessageHandlerTest, PushedAddresses) {
         p.set("p", Value(std::string(c.address)));
         KLNotificationManager::defaultManager()->opneRemote(p);
         ui.settle();
+        const auto screens = stack();
+        ASSERT_FALSE(screens.empty());
         if (c.screen[0] == 0) {
-            EXPECT_EQ(stack().size(), 1u);
+            EXPECT_EQ(screens.size(), 1u);
         } else {
-            EXPECT_EQ(stack().back(), c.screen);
+            EXPECT_EQ(screens.back(), c.screen);
         }
     }
     // The own scheme's route took only the keys it knows.
     nav->popToRootViewControllerAnimated(false);
     ui.settle();
     open(R"({"e":"0;603","p":"kelorusomi://order?rid=8812&role=2"})");
-    ASSERT_TRUE(top<KLOrderInfoGKController>());
-    EXPECT_EQ(top<KLOrderInfoGKController>()->rid(), "8812");
-    EXPECT_EQ(top<KLOrderInfoGKController>()->role(), 2);
+    auto order = top<KLOrderInfoGKController>();
+    ASSERT_NE(nullptr, order);
+    EXPECT_EQ(order->rid(), "8812");
+    EXPECT_EQ(order->role(), 2);
 
     // Logged out: nothing.
     nav->popToRootViewControllerAnimated(false);

@@ -26,6 +26,7 @@
 #include "core/model/RideEntity.h"
 #include "core/model/SimpleUserEntity.h"
 #include "map/KLMapPoint.h"
+#include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/storage/NSPath.h"
@@ -44,7 +45,9 @@
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/text/UITextView.h"
 #include "platform/uikit/view/ViewCommit.h"
+#include "shell/links/KLLinks.h"
 #include "shell/links/LinkRecorder_test.h"
+#include "shell/routing/KLURLHandler.h"
 #include "tests/support/ExpectProblem.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/screens/KLBaseNavigationController.h"
@@ -208,6 +211,61 @@ TEST_F(ChatScreenTest, OpeningTitlesAndDetails) {
     EXPECT_EQ(chat->title(), "老张（临时会话）");
     EXPECT_EQ(chat->otherPhone(), "139");
     EXPECT_EQ(chat->chatSession()->receiverGender(), 2);
+}
+
+// A link names the partner and the ride as the order pages give them: the phone given, nothing
+// is looked up and the given name is the title; messages go about the ride like the order
+// page's chat.
+TEST_F(ChatScreenTest, ALinksChatTakesThePartnerAndTheRideAsTheOrderPagesChatDoes) {
+    KLURLHandler::installScreens({{"chat", {"CoreBusiness.SPrivateChatViewController", [] {
+                                       return UIStoryboard::storyboardWithName("CoreBusiness", nullptr)
+                                           ->instantiateViewControllerWithIdentifier("SPrivateChatViewController");
+                                   }}}});
+    struct Opener {
+        const char* label;
+        std::function<void()> open;
+    };
+    const Opener openers[] = {
+        {"link",
+         [] {
+             EXPECT_TRUE(KLURLHandler::sharedHandler()->handlerUrl(NSURL::URLWithString(
+                 "kelorusomi://chat?otherCid=C900&otherName=%E5%8F%B8%E6%9C%BA%E8%80%81%E5%BC%A0&otherPhone=13800000900"
+                 "&otherGender=2&tripId=8812")));
+         }},
+        {"order page",
+         [this] {
+             nav->pushViewController(KLLinks::chatScreen({.otherCid = "C900",
+                                                          .otherName = "司机老张",
+                                                          .otherGender = Value("2"),
+                                                          .otherPhone = "13800000900",
+                                                          .tripId = "8812"}),
+                                     false);
+         }},
+    };
+    for (const Opener& opener : openers) {
+        SCOPED_TRACE(opener.label);
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle();
+        const std::size_t sends = sent("V3/Chat/sendChatMsg").size();
+        opener.open();
+        ui.settle();
+        chat = std::dynamic_pointer_cast<SPrivateChatViewController>(nav->topViewController());
+        ASSERT_TRUE(chat);
+        EXPECT_TRUE(sent("V3/User/getUserSimpleInfo").empty());
+        EXPECT_EQ(chat->title(), "司机老张（临时会话）");
+        EXPECT_EQ(chat->otherPhone(), "13800000900");
+        EXPECT_EQ(chat->chatSession()->receiverGender(), 2);
+
+        focusInput();
+        keyboard().typeText("我在北门等你");
+        keyboard().pressReturn();
+        ui.settle();
+        const auto forms = sent("V3/Chat/sendChatMsg");
+        ASSERT_EQ(forms.size(), sends + 1);
+        EXPECT_EQ(forms.back().at("friend_cid"), "C900");
+        EXPECT_EQ(forms.back().at("ride_id"), "8812");
+        EXPECT_EQ(forms.back().at("id_type"), "ride");
+    }
 }
 
 TEST_F(ChatScreenTest, FirstPageThenHistoryPullsBoundedById) {

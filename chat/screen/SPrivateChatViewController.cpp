@@ -38,8 +38,11 @@
 
 KELO_CLASS(SPrivateChatViewController) {
     cls.property("otherCid", &Self::otherCid, &Self::setOtherCid);
-    // Set by the order screens (and the driver's app.open), never from a URL.
+    cls.property("otherName", &Self::otherName, &Self::setOtherName);
+    cls.property("otherPhone", &Self::otherPhone, &Self::setOtherPhone);
+    cls.property("otherGender", &Self::otherGender, &Self::setOtherGender);
     cls.property("tripId", &Self::tripId, &Self::setTripId);
+    // Set by the order screens (and the driver's app.open), never from a URL.
     cls.property("fate_url", &Self::fate_url, &Self::setFate_url);
     cls.property("fate_score", &Self::fate_score, &Self::setFate_score);
 }

@@ -6,12 +6,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "core/model/IndustryEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserSimpleEntity.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
+#include "core/store/KLLocalCache.h"
+#include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/NSParagraphStyle.h"
@@ -303,12 +307,26 @@ TEST_F(PersonalHomeTest, EditClearsBothDotsAndPresentsTheEditor) {
     auto home = openHome();
     ASSERT_TRUE(home->editeButton());
     EXPECT_TRUE(UIView_Reddot::showReddot(home->editeButton()));
+    // The user's stored dot record: the profile items marked seen.
+    auto markedSeen = [] {
+        std::vector<std::string> fields;
+        auto data = KLLocalCache::defaultCache()->cacheForKey(KLAuth::userCid().value_or("") + "_reddot");
+        const Json record = data ? platform::parseJson(*data).value_or(Json::object()) : Json::object();
+        const Json* marked = platform::jsonMember(record, "personality");
+        if (marked && marked->is_object()) {
+            for (const auto& [field, value] : marked->items()) fields.push_back(field);
+        }
+        std::sort(fields.begin(), fields.end());
+        return fields;
+    };
+    EXPECT_TRUE(markedSeen().empty());
     press("编辑");
     ui.settle();
     EXPECT_FALSE(UIView_Reddot::showReddot(home->editeButton()));
     EXPECT_FALSE(dots->showMaterialEdit());
     EXPECT_FALSE(dots->userProfile());
     EXPECT_TRUE(home->presentedViewController());
+    EXPECT_EQ(markedSeen(), (std::vector<std::string>{"ageSection", "appearArea", "homeTown", "profession", "stylishes"}));
 }
 
 TEST_F(PersonalHomeTest, FoldingKeepsTheRowHeightAcrossReloads) {

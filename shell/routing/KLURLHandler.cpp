@@ -52,8 +52,14 @@ const std::vector<KLURLHandler::Route>& urlHandlerRoutes() {
         // The order's detail entry in the passenger role.
         {"waiting", {{"rideID", Kind::Id}}},
         {"search", {{"type", Kind::Type}, {"role", Kind::Role}}},
-        // The partner only: the fate page, the trip and the prohibition never come from a URL.
-        {"chat", {{"otherCid", Kind::Cid}}},
+        // The partner as the order pages give it, and the ride the chat is about; the fate page
+        // and the prohibition never come from a URL.
+        {"chat",
+         {{"otherCid", Kind::Cid},
+          {"otherName", Kind::ShortText},
+          {"otherPhone", Kind::Phone},
+          {"otherGender", Kind::Gender},
+          {"tripId", Kind::Id}}},
         {"pano", {{"latitude", Kind::Latitude}, {"longitude", Kind::Longitude}, {"short_address", Kind::ShortText}}},
         {"review", {{"id", Kind::Id}, {"role", Kind::Type}}},
         {"requestFriend", {}},
@@ -217,6 +223,16 @@ std::optional<Value> KLURLHandler::checkedValue(QueryKind kind, const Value& raw
         case Kind::PostListKind:
             if (text != "cat" && text != "city" && text != "nearby") return std::nullopt;
             return Value(text);
+        case Kind::Phone: {
+            const std::string_view digits = std::string_view(text).substr(text.starts_with('+') ? 1 : 0);
+            if (digits.size() < 3 || digits.size() > 20 || !urlHandlerAllDigits(digits)) return std::nullopt;
+            return Value(text);
+        }
+        case Kind::Gender: {
+            auto n = urlHandlerInteger(text);
+            if (!n || *n < 0 || *n > 2 || text.size() > 1) return std::nullopt;
+            return Value(static_cast<std::int64_t>(*n));
+        }
         case Kind::Integer: {
             auto n = urlHandlerInteger(text);
             if (!n || *n < INT32_MIN || *n > INT32_MAX || text.size() > 11) return std::nullopt;

@@ -7,7 +7,7 @@
 //
 // A query never sets a screen's keys freely: each route lists the keys it takes, each with its
 // kind and range (ids of digits, users' ids, roles 1 or 2, bounded indexes and types, coordinates, short
-// texts). Anything else, or a value out of its range, is dropped before the screen sees it, so
+// texts, phone numbers, genders). Anything else, or a value out of its range, is dropped before the screen sees it, so
 // URLs from other apps, web pages and pushes reach only those keys. Main thread only.
 
 #include <functional>
@@ -42,6 +42,8 @@ public:
         ShortText,      // up to 100 characters, no control characters
         PostListKind,   // one word: "cat", "city" or "nearby"
         Integer,        // a signed 32-bit decimal number
+        Phone,          // a phone number: 3 to 20 decimal digits after an optional "+", kept as text
+        Gender,         // 0 (unknown), 1 (male) or 2 (female)
     };
     struct QueryKey {
         std::string name;

@@ -374,7 +374,7 @@ TEST_F(FinishedPagesTest, ARatingGivenReloadsTheOrderScreenOnlyUnderItsOwnOrderS
     EXPECT_EQ(detailLoads(), before);
 }
 
-TEST_F(FinishedPagesTest, TheReviewButtonRatesTheOtherPartyAndARatingReloadsTheOrderOnReturn) {
+TEST_F(FinishedPagesTest, TheReviewButtonRatesTheOtherPartyAndARatingReloadsTheOrderAtOnce) {
     struct Row {
         const char* label;
         bool driver;
@@ -405,9 +405,12 @@ TEST_F(FinishedPagesTest, TheReviewButtonRatesTheOtherPartyAndARatingReloadsTheO
         const int before = detailLoads();
         ASSERT_TRUE(ratings.rate()) << "the page keeps what hears the rating";
         settle();
+        // At once, though the rating screen stays (a rewording reply keeps it up).
+        EXPECT_EQ(nav->topViewController(), judge.screen);
+        EXPECT_EQ(detailLoads(), before + 1);
         nav->popViewControllerAnimated(false);
         settle();
-        EXPECT_EQ(detailLoads(), before + 1);
+        EXPECT_EQ(detailLoads(), before + 1) << "once";
     }
 }
 

@@ -50,7 +50,7 @@ void KLDriverFinishedMainController::installConstraints() {
 void KLDriverFinishedMainController::judgeSuccess() {
     auto parent = parentViewController();
     if (parent && parent->isKindOfClass(NSClassFromString("KLDriverOrderController"))) {
-        if (auto order = std::dynamic_pointer_cast<KLOrderInfoBaseController>(parent)) order->setNeedsUpdate();
+        if (auto order = std::dynamic_pointer_cast<KLOrderInfoBaseController>(parent)) order->reloadInfos();
     }
 }
 

@@ -334,7 +334,7 @@ void KLFinishedMainController::addReview() {
 }
 
 void KLFinishedMainController::judgeSuccess() {
-    if (auto order = std::dynamic_pointer_cast<KLOrderInfoBaseController>(parentViewController())) order->setNeedsUpdate();
+    if (auto order = std::dynamic_pointer_cast<KLOrderInfoBaseController>(parentViewController())) order->reloadInfos();
 }
 
 void KLFinishedMainController::shareLuck() {

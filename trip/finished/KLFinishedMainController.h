@@ -56,7 +56,9 @@ public:
     void addReview();
     void shareLuck();
     void goServiceCenter();
-    // The rating screen's observer callback: the order screen reloads.
+    // The rating screen's observer callback (any coded reply, a rewording one too): the order
+    // screen reloads now, though the rating screen may stay over it; it shows the new order when
+    // it is seen again.
     virtual void judgeSuccess();
 
     // The views (each built on first access).

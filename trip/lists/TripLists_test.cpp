@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 #include "core/model/MapPointEntity.h"
@@ -325,6 +327,42 @@ TEST_F(TripListsTest, PassengerListPagesFortyFiveOrdersAsTwentyTwentyAndFive) {
     EXPECT_EQ(pagesAsked(kPassengerListPath), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_FALSE(list->mainTableView()->havaNextPage());
     EXPECT_EQ(list->dataArray().back()->_id, 304);
+}
+
+// A next page is offered while page × 20 < total_count: a list of exactly 20 or 40 has none
+// after its last full page; one more order asks one more page.
+TEST_F(TripListsTest, PassengerListOffersANextPageOnlyWhileOrdersAreLeftAtTheBoundary) {
+    struct Row {
+        int total;
+        std::vector<std::string> pages;
+    };
+    const Row rows[] = {
+        {20, {"1"}},
+        {21, {"1", "2"}},
+        {40, {"1", "2"}},
+        {41, {"1", "2", "3"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.total);
+        for (int page = 1; page <= 3; ++page) {
+            const int count = std::clamp(row.total - (page - 1) * 20, 0, 20);
+            answerPage(kPassengerListPath, page, listPage(page * 100, count, row.total));
+        }
+        const std::size_t asked = sent(kPassengerListPath).size();
+        auto list = showList<KLPassengerTripListController>(KLPassengerTripListController::kListTypeHistory);
+        for (std::size_t loaded = 1; loaded <= row.pages.size(); ++loaded) {
+            SCOPED_TRACE(loaded);
+            const bool more = static_cast<int>(loaded) * 20 < row.total;
+            EXPECT_EQ(list->mainTableView()->havaNextPage(), more);
+            EXPECT_EQ(list->dataArray().size(), static_cast<std::size_t>(std::min(row.total, static_cast<int>(loaded) * 20)));
+            if (!more) break;
+            list->sendRequset(false);
+            settle();
+        }
+        const auto all = pagesAsked(kPassengerListPath);
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(asked), all.end()), row.pages);
+        EXPECT_EQ(list->dataArray().size(), static_cast<std::size_t>(row.total));
+    }
 }
 
 TEST_F(TripListsTest, PassengerListStartsAgainFromPageOneWhenItReappears) {
