@@ -65,6 +65,13 @@ bool KLReplyMoney::readInto(const Json& object, std::string_view key, float& mem
     return read;
 }
 
+std::optional<double> KLReplyMoney::thanksFee(const Json& ride) {
+    const auto price = amountOf(ride, "price");
+    const auto suggested = amountOf(ride, "suggest_price");
+    if (!price || !suggested) return std::nullopt;
+    return amount(*price - *suggested);
+}
+
 std::optional<double> KLReplyMoney::yuan(double value) {
     const auto checked = amount(value);
     if (!checked || *checked < 0 || *checked > kPriceLimit) return std::nullopt;

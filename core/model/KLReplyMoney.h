@@ -36,6 +36,10 @@ public:
     static bool readInto(const Json& object, std::string_view key, double& member);
     static bool readInto(const Json& object, std::string_view key, float& member);
 
+    // The thanks fee a ride's record carries: its "price" above its "suggest_price" (a missing
+    // one reads as 0); none when either, or what they leave, is no amount.
+    static std::optional<double> thanksFee(const Json& ride);
+
     // A price for the hall's labels: an amount, not below 0, at most kPriceLimit.
     static std::optional<double> yuan(double amount);
 };

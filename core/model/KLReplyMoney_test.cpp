@@ -94,6 +94,23 @@ TEST(KLReplyMoney, FiguresTheRecordsSaturateAreNoAmount) {
         EXPECT_EQ(KLReplyMoney::amount(figure), std::nullopt) << figure;
 }
 
+TEST(KLReplyMoney, TheThanksFeeIsThePriceAboveTheSuggestedPrice) {
+    struct Case {
+        Json ride;
+        std::optional<double> fee;
+    };
+    const Case cases[] = {
+        {{{"price", 35}, {"suggest_price", "30.00"}}, 5.0},
+        {{{"price", 30}, {"suggest_price", 30}}, 0.0},
+        {{{"price", 30}}, 30.0},
+        {{{"price", 1e308}, {"suggest_price", 30}}, std::nullopt},
+        {{{"price", 30}, {"suggest_price", -1e308}}, std::nullopt},
+        {{{"price", "NaN"}, {"suggest_price", 30}}, std::nullopt},
+        {{{"price", 1000000}, {"suggest_price", -1000000}}, std::nullopt},  // each an amount, not what they leave
+    };
+    for (const Case& c : cases) EXPECT_EQ(KLReplyMoney::thanksFee(c.ride), c.fee) << c.ride;
+}
+
 TEST(KLReplyMoney, TheHallsPriceIsNotNegativeAndFitsItsLabel) {
     struct Case {
         double figure;
