@@ -229,6 +229,26 @@ TEST_F(BookRequestTest, RepliesMapOntoThePriceAndTheRide) {
     EXPECT_EQ(refused->code(), 1534);
     EXPECT_EQ(none, nullptr);
 
+    // A price that is no amount is a reply that does not map: the transport's failure, no record.
+    for (const Json& price : {Json{{"suggest_price", 1e308}}, Json{{"suggest_price", 25.5}, {"coupon_price", "NaN"}},
+                              Json{{"suggest_price", 25.5}, {"multi_price", "-Infinity"}}, Json{{"suggest_price", "二十五"}}}) {
+        SCOPED_TRACE(price.dump());
+        answer(kPriceRangePath, price);
+        NSErrorPtr unmapped;
+        bool mapped = false;
+        KLBookRequest::sendPriceRequestWithBookInfo(*record(), 3, [&](auto, auto, auto) { mapped = true; },
+                                                   [&](auto, const NSErrorPtr& e) { unmapped = e; });
+        ASSERT_TRUE(runUntil([&] { return mapped || unmapped; }));
+        EXPECT_FALSE(mapped);
+        EXPECT_TRUE(unmapped);
+    }
+    answer(kPriceRangePath, {{"suggest_price", "-0"}, {"coupon_price", "5.50"}});
+    PriceEntityRef signless;
+    KLBookRequest::sendPriceRequestWithBookInfo(*record(), 3, [&](auto, const PriceEntityRef& p, auto) { signless = p; }, nullptr);
+    ASSERT_TRUE(runUntil([&] { return signless != nullptr; }));
+    EXPECT_FALSE(std::signbit(signless->suggest_price));
+    EXPECT_FLOAT_EQ(signless->coupon_price, 5.5f);
+
     // A type without a path fails with a text to show, and sends nothing.
     const auto before = net().requestLog().size();
     NSErrorPtr failed;

@@ -36,6 +36,10 @@ public:
     std::string multi_save_price_info;        // what a successful 1+1 ride saves ("15%")
     float multi_price = 0;                    // the price with the 1+1 ride
 
+    // Re-reads the prices the form shows through the money check (KLReplyMoney); false when
+    // one of them is no amount.
+    bool readAmounts(const Json& reply);
+
     KL_MODEL_DECLARE(PriceEntity)
 };
 using PriceEntityRef = std::shared_ptr<PriceEntity>;

@@ -42,6 +42,17 @@ public:
         });
     }
 
+    // The same, and then the record's own check against the reply it was read from (its
+    // amounts, say): a record the check refuses is a reply that does not map.
+    template <class M>
+    static HttpModelClass of(bool (M::*check)(const Json& reply)) {
+        return HttpModelClass(demangledClassName(typeid(M)), [check](const Json& reply, NSErrorPtr* error) {
+            auto record = M::fromDictionary(reply, error);
+            if (record && !((*record).*check)(reply)) record = nullptr;
+            return std::static_pointer_cast<NSObject>(record);
+        });
+    }
+
     explicit operator bool() const { return static_cast<bool>(make_); }
     const std::string& name() const { return name_; }
     std::shared_ptr<NSObject> make(const Json& reply, NSErrorPtr* error) const {

@@ -1,8 +1,79 @@
 #include "core/model/KLReplyMoney.h"
 
-#include <cmath>
+#include <nlohmann/json.hpp>
 
-std::optional<double> KLReplyMoney::yuan(double amount) {
-    if (!std::isfinite(amount) || amount < 0 || amount > kLimit) return std::nullopt;
-    return amount;
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The whole text as one number: "12.5" and " 12.5 " are, "12abc", "" and "0x10" are not.
+std::optional<double> numberInText(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// The value under key, or nullptr when the key is missing or null (or there is no object).
+const Json* present(const Json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::optional<double> KLReplyMoney::amount(double value) {
+    if (!std::isfinite(value) || std::fabs(value) > kLimit) return std::nullopt;
+    return value == 0 ? 0.0 : value;
+}
+
+std::optional<double> KLReplyMoney::amount(const Json& value) {
+    if (value.is_number()) return amount(value.get<double>());
+    if (value.is_string()) {
+        const auto number = numberInText(value.get_ref<const std::string&>());
+        return number ? amount(*number) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> KLReplyMoney::amountOf(const Json& object, std::string_view key, std::optional<double> absent) {
+    const Json* value = present(object, key);
+    return value ? amount(*value) : absent;
+}
+
+bool KLReplyMoney::readInto(const Json& object, std::string_view key, double& member) {
+    const Json* value = present(object, key);
+    if (!value) return true;
+    const auto checked = amount(*value);
+    member = checked.value_or(0);
+    return checked.has_value();
+}
+
+bool KLReplyMoney::readInto(const Json& object, std::string_view key, float& member) {
+    double wide = member;
+    const bool read = readInto(object, key, wide);
+    member = static_cast<float>(wide);
+    return read;
+}
+
+std::optional<double> KLReplyMoney::thanksFee(const Json& ride) {
+    const auto price = amountOf(ride, "price");
+    const auto suggested = amountOf(ride, "suggest_price");
+    if (!price || !suggested) return std::nullopt;
+    return amount(*price - *suggested);
+}
+
+std::optional<double> KLReplyMoney::yuan(double value) {
+    const auto checked = amount(value);
+    if (!checked || *checked < 0 || *checked > kPriceLimit) return std::nullopt;
+    return checked;
 }

@@ -1,15 +1,45 @@
 #pragma once
-// Money a reply gives, in yuan, checked before a screen shows it: an amount is usable when it is
-// finite, not below 0 and at most kLimit. The records read a text that is no number as 0 and
-// saturate an overflowing or infinite number to the largest double; those and negatives are no
-// amount, and a screen shows none rather than "¥-5.00" or a figure of 300 digits.
+// Money a reply gives, in yuan, checked where it is read. Every amount taken from a reply
+// passes one check before a screen shows it or a request sends it: a number, or a text that
+// is wholly a number, finite and within kLimit either way; -0 reads as 0. Anything else is no
+// amount, and the screen shows none (or its failure state) rather than "-nan", "-inf", a
+// figure of 300 digits or "-0.00".
+//
+// The records read a text that is no number as 0 and saturate an overflowing or infinite
+// number to the largest value of the member's type, so a record's member cannot tell a broken
+// amount from a real one: readers take amounts from the reply itself (amountOf, readInto), or
+// check a figure the app computed from them (amount) before sending it.
 
 #include <optional>
+#include <string_view>
+
+#include "platform/foundation/values/Json.h"
 
 class KLReplyMoney {
 public:
-    // Far above any fare, and short enough for every price label.
-    static constexpr double kLimit = 99999.99;
+    // A million yuan, either way: far above any fare, thanks fee, bill or wallet the service
+    // holds, and still exact to the fen in single precision's neighbourhood of the pay page.
+    static constexpr double kLimit = 1'000'000;
+    // The hall's price labels: a price is never negative and fits the label.
+    static constexpr double kPriceLimit = 99999.99;
 
+    static std::optional<double> amount(double value);
+    // A number, or a text holding one number and nothing else (blanks around it aside).
+    static std::optional<double> amount(const Json& value);
+    // The amount under key of an object: `absent` when the key is missing or null there, no
+    // amount when the value fails the check.
+    static std::optional<double> amountOf(const Json& object, std::string_view key,
+                                          std::optional<double> absent = 0.0);
+    // Re-reads a record's member from the object it was read from. A missing or null key
+    // leaves the member as it is and passes; a value that fails sets the member to 0 and gives
+    // false.
+    static bool readInto(const Json& object, std::string_view key, double& member);
+    static bool readInto(const Json& object, std::string_view key, float& member);
+
+    // The thanks fee a ride's record carries: its "price" above its "suggest_price" (a missing
+    // one reads as 0); none when either, or what they leave, is no amount.
+    static std::optional<double> thanksFee(const Json& ride);
+
+    // A price for the hall's labels: an amount, not below 0, at most kPriceLimit.
     static std::optional<double> yuan(double amount);
 };

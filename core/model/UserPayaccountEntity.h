@@ -25,5 +25,9 @@ public:
     float todayIncome = 0;
     float total_payout = 0;
 
+    // Re-reads the wallet's figures from the object this record was read from through the
+    // money check (KLReplyMoney); false when one of them is no amount.
+    bool readAmounts(const Json& json);
+
     KL_MODEL_DECLARE(UserPayaccountEntity)
 };

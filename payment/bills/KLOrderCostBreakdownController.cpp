@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/api/KLPhpClient.h"
 #include "core/api/KLServerConfig.h"
+#include "core/model/KLReplyMoney.h"
 #include "core/session/KLAuth.h"
 #include "payment/bills/KLOrderCostBreakdownGroupView.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -41,13 +41,10 @@ constexpr CGFloat kFirstGroupOffset = 25;
 constexpr CGFloat kPictureSide = 50;
 constexpr CGFloat kPictureTop = 30;
 
-// A bills entry as a single-precision amount: numbers, or texts that hold a number.
+// A bills entry as a single-precision amount. One that is no amount reads as 0, which no
+// line of the breakdown shows.
 float billsAmount(const Json& bills, const char* key) {
-    const auto it = bills.find(key);
-    if (it == bills.end()) return 0;
-    if (it->is_number()) return it->get<float>();
-    if (it->is_string()) return std::strtof(it->get<std::string>().c_str(), nullptr);
-    return 0;
+    return static_cast<float>(KLReplyMoney::amountOf(bills, key).value_or(0));
 }
 
 std::optional<std::string> billsText(const Json& bills, const char* key) {

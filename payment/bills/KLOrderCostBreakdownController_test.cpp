@@ -98,6 +98,13 @@ TEST_F(CostBreakdownTest, EachRoleKeepsTheLinesOfItsTable) {
         {"the driver's multi-person charge", 2, true, {{"base_price", "10"}, {"multi_sub_money", "2.5"}},
          "费用: 拼车费用=￥10.00\n多人拼车: 多拼扣款=-2.50\n"},
         {"every amount 0: no group at all", 1, true, {{"base_price", "0"}, {"multi_refund_money", 0}}, ""},
+        {"amounts that are no amount show no line", 1, true,
+         {{"base_price", "21.50"}, {"tip_price", "2元"}, {"coupon_price", "NaN"}, {"balance_price", 1e308},
+          {"weixin_price", "Infinity"}, {"alipay_price", "-1e308"}, {"multi_refund_money", "-Infinity"}},
+         "费用: 拼车费用=￥21.50\n"},
+        {"texts, -0 and the fen's edge", 1, false,
+         {{"base_price", "12.345"}, {"tip_price", "-0"}, {"coupon_price", -0.0}, {"balance_price", 99999.995}},
+         "费用: 拼车费用=￥12.35 余额抵扣=-99999.99\n"},
     };
     for (const Case& c : cases) {
         open(c.role, c.bills, c.multi);

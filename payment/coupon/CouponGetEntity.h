@@ -10,5 +10,9 @@ class CouponGetEntity : public JSONModel {
 public:
     std::shared_ptr<UserCouponEntity> info;
 
+    // A coupon whose amounts fail the money check is left out (the list's reload brings what
+    // the server holds).
+    bool readAmounts(const Json& reply);
+
     KL_MODEL_DECLARE(CouponGetEntity)
 };

@@ -14,5 +14,9 @@ public:
     std::vector<std::shared_ptr<UserCouponEntity>> list;
     std::int32_t total_count = 0;
 
+    // Leaves out the coupons whose amounts fail the money check: such a coupon is neither shown
+    // nor offered for a payment.
+    bool readAmounts(const Json& reply);
+
     KL_MODEL_DECLARE(CouponListEntity)
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLHttpClient.h"
@@ -128,6 +130,45 @@ TEST_F(CouponScreenTest, ConditionsOfTwoLinesShowBoth) {
     ASSERT_EQ(drawn->layout->lines().size(), 2u);
     // The second line holds the conditions' end (the clear filler follows it).
     EXPECT_LT(drawn->layout->lines().back().range.location, 22u);
+}
+
+// A coupon whose amounts are no amount is neither shown nor offered.
+TEST_F(CouponScreenTest, ACouponWithAnAmountThatIsNoAmountIsLeftOut) {
+    Json noPrice = coupon(1, 1);
+    noPrice["price"] = "NaN";
+    Json noCap = coupon(3, 1);
+    noCap["coupon_set_info"]["unit_price"] = 1e308;
+    Json noCost = coupon(4, 1);
+    noCost["coupon_set_info"]["unit_cost"] = "-Infinity";
+    Json zero = coupon(5, 1);
+    zero["price"] = "-0";
+    open(false, page(5, {noPrice, coupon(2, 1), noCap, noCost, zero}));
+    auto table = screen->listController()->table();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 2);
+    const std::string texts = screenTexts();
+    for (const char* figure : {"nan", "inf", "-0.00", "3402823"}) EXPECT_EQ(texts.find(figure), std::string::npos) << figure << " in " << texts;
+    select(0, 1);
+    EXPECT_EQ(chooser->chosen, std::vector<int>{5});
+    ASSERT_TRUE(screen->couponEntity());
+    EXPECT_EQ(screen->couponEntity()->price, 0.0f);
+    EXPECT_FALSE(std::signbit(screen->couponEntity()->price));
+}
+
+// An added coupon whose amounts are no amount is not put into the list (its reload brings
+// what the server holds).
+TEST_F(CouponScreenTest, AnAddedCouponWithAnAmountThatIsNoAmountIsNotListed) {
+    open(true, page(0, {}));
+    peer.answer(kAddPath, 200, R"({"code":0,"message":"","info":{"id":9,"enable":1,"price":"Infinity"}})");
+    auto bar = screen->headView();
+    ASSERT_TRUE(bar);
+    bar->inputField->setText("KELO");
+    bar->textChanged();
+    bar->addCoupon();
+    ASSERT_TRUE(runUntil([&] { return peer.requestsTo(kAddPath).size() == 1; }, 20));
+    kelotest::runUntilLoadsLanded();
+    ui.settle();
+    EXPECT_EQ(bar->couponEntity(), nullptr);
+    EXPECT_EQ(screen->listController()->table()->numberOfRowsInSection(0), 0);
 }
 
 TEST_F(CouponScreenTest, MenuModeTakesNothing) {

@@ -25,5 +25,9 @@ public:
 
     static JSONKeyMapper keyMapper() { return {{"id", "_id"}}; }
 
+    // Re-reads the coupon's amounts (its own and its set's) from the object it was read from
+    // through the money check; false when one of them is no amount.
+    bool readAmounts(const Json& json);
+
     KL_MODEL_DECLARE(UserCouponEntity)
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/api/HttpManager.h"
+#include "core/model/KLReplyMoney.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserPayaccountEntity.h"
@@ -46,6 +47,7 @@ KELO_CLASS(KLPayChooseViewController) {
 namespace {
 
 constexpr const char* kPayInfoIncomplete = "支付信息不完善，请稍后再试或者使用其他支付方式";
+constexpr const char* kPayAmountUnreadable = "支付金额有误，请稍后再试";
 
 std::string payErrorText(const NSErrorPtr& error) { return error ? error->localizedDescription() : std::string(); }
 
@@ -142,7 +144,7 @@ void KLPayChooseViewController::requestPayInfo() {
             KLNotifyView::hideLoading();
             if (weak.lock()) KLNotifyView::showMessage(payErrorText(error));
         },
-        HttpModelClass::of<KLRidePayInfoBackEntity>());
+        HttpModelClass::of(&KLRidePayInfoBackEntity::readAmounts));
 }
 
 void KLPayChooseViewController::buildMainView() {
@@ -255,8 +257,20 @@ void KLPayChooseViewController::balanceToggle() {
 
 // ---- Paying ----
 
+bool KLPayChooseViewController::amountsSendable() const {
+    if (!bookPayInfoEntity_) return false;  // no pay information read: nothing to pay
+    for (const float figure : {sum_, coupon_credit_, balance_credit_, money_})
+        if (!KLReplyMoney::amount(figure)) return false;
+    return true;
+}
+
 void KLPayChooseViewController::payAction() {
     UsageAnalytics::primary()->event("taxi_passenger_payment_success");
+    // A figure that is no amount (one the server's amounts add up to, say) is never sent.
+    if (!amountsSendable()) {
+        KLNotifyView::showMessage(kPayAmountUnreadable);
+        return;
+    }
     if (money_ == 0 && willUseBalance_ && balance_credit_ != 0) {
         auto alert = alloc<KLAlertView>();
         alert->init();

@@ -87,6 +87,9 @@ public:
 
     // The submission's parameters as they would be sent now (for the request and its tests).
     ValueDictionary submissionParameters() const;
+    // The pay information was read and every figure the submission sends passes the money
+    // check.
+    bool amountsSendable() const;
 
 private:
     void requestPayInfo();

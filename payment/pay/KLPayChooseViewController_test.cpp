@@ -139,6 +139,96 @@ TEST_F(PayPageTest, SubmissionParametersAreTheTextsSent) {
     }
 }
 
+// Pay information whose amounts are no amount: the page's failure state, and a payment
+// asked for anyway sends nothing.
+TEST_F(PayPageTest, PayInformationWithAnAmountThatIsNoAmountPaysNothing) {
+    struct Case {
+        const char* name;
+        Json::json_pointer at;
+        Json value;
+    };
+    const Case cases[] = {
+        {"sum 1e308", Json::json_pointer("/payInfo/ride_money"), 1e308},
+        {"sum NaN", Json::json_pointer("/payInfo/ride_money"), "NaN"},
+        {"sum in words", Json::json_pointer("/payInfo/ride_money"), "二十元"},
+        {"balance Infinity", Json::json_pointer("/payInfo/payaccount_info/total_balance"), "Infinity"},
+        {"coupon cost 1e308", Json::json_pointer("/selected_coupon/coupon_set_info/unit_cost"), 1e308},
+        {"coupon cap -Infinity", Json::json_pointer("/selected_coupon/coupon_set_info/unit_price"), "-Infinity"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json reply = payInfo("10.00");
+        reply["selected_coupon"] = {{"id", 31}, {"coupon_set_info", {{"title", "五元券"}, {"coupon_type", 1}, {"unit_price", 5}}}};
+        reply[c.at] = c.value;
+        peer.answer(kPayInfoPath, 200, reply.dump());
+        navigation = freshNavigation();
+        page = alloc<KLPayChooseViewController>();
+        page->init();
+        page->setRideEntity(RideEntity::fromDictionary(Json{{"id", 8812}, {"suggest_price", 21.5}, {"price", 23.5}}));
+        navigation->pushViewController(page, false);
+        ASSERT_TRUE(runUntil([&] { return shows("服务异常，请稍后重试"); }, 20)) << screenTexts();
+        EXPECT_EQ(page->payListView(), nullptr);
+        EXPECT_EQ(screenTexts().find("3402823"), std::string::npos) << screenTexts();
+        page->payAction();
+        ui.settle();
+        EXPECT_TRUE(shows("支付金额有误，请稍后再试")) << screenTexts();
+        runUntilIdle();
+        EXPECT_TRUE(peer.requestsTo(kSubmitPath).empty());
+        advance(5);  // the toasts go
+    }
+}
+
+// Each amount within its bounds, what they add up to is not: refused with a message, not sent.
+TEST_F(PayPageTest, APaymentBeyondWhatARideHoldsIsNotSent) {
+    Json reply = payInfo("0");
+    reply["payInfo"]["ride_money"] = "999999";
+    reply["selected_coupon"] = {{"id", 31}, {"coupon_set_info", {{"title", "加价券"}, {"coupon_type", 1}, {"unit_cost", 999999}}}};
+    peer.answer(kPayInfoPath, 200, reply.dump());
+    open();
+    page->payChooseView()->setPayType("weixin");
+    page->payAction();
+    ui.settle();
+    EXPECT_TRUE(shows("支付金额有误，请稍后再试")) << screenTexts();
+    runUntilIdle();
+    EXPECT_TRUE(peer.requestsTo(kSubmitPath).empty());
+}
+
+TEST_F(PayPageTest, ANegativeZeroBalanceShowsAsZero) {
+    for (const Json& balance : {Json("-0"), Json(-0.0), Json("-0.00")}) {
+        SCOPED_TRACE(balance.dump());
+        Json reply = payInfo("0");
+        reply["payInfo"]["payaccount_info"]["total_balance"] = balance;
+        peer.answer(kPayInfoPath, 200, reply.dump());
+        open();
+        EXPECT_TRUE(shows("（可用0.00元）")) << screenTexts();
+        EXPECT_EQ(screenTexts().find("-0.00"), std::string::npos) << screenTexts();
+        EXPECT_EQ(param(page->submissionParameters(), "money"), "23.500000");
+    }
+}
+
+// The thanks fee is the sum above the order's suggested price: a suggested price that is no
+// amount shows no fee.
+TEST_F(PayPageTest, AThanksFeeOnlyFromAmounts) {
+    struct Case {
+        double suggested;
+        const char* fee;
+    };
+    for (const Case& c : {Case{21.5, "（含感谢费2元）"}, Case{-1e308, nullptr}, Case{1e308, nullptr}}) {
+        SCOPED_TRACE(c.suggested);
+        navigation = freshNavigation();
+        page = alloc<KLPayChooseViewController>();
+        page->init();
+        page->setRideEntity(RideEntity::fromDictionary(Json{{"id", 8812}, {"suggest_price", c.suggested}, {"price", 23.5}}));
+        navigation->pushViewController(page, false);
+        ASSERT_TRUE(runUntil([&] { return page->payListView() != nullptr; }, 20));
+        ui.settle();
+        const std::string texts = screenTexts();
+        EXPECT_NE(texts.find("￥23.50元"), std::string::npos) << texts;
+        if (c.fee) EXPECT_NE(texts.find(c.fee), std::string::npos) << texts;
+        else EXPECT_EQ(texts.find("感谢费"), std::string::npos) << texts;
+    }
+}
+
 TEST_F(PayPageTest, AnOrderCoveredByTheBalanceClosesWithoutAQuery) {
     peer.answer(kPayInfoPath, 200, payInfo("30.00").dump());
     peer.answer(kSubmitPath, 200, R"({"code":0})");

@@ -1,5 +1,6 @@
 #include "payment/pay/KLPayListView.h"
 
+#include "core/model/KLReplyMoney.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/text/NSString.h"
@@ -155,7 +156,8 @@ void KLPayListView::setType(long type) {
 void KLPayListView::updateTotalMoneyInfoSuggestMoney(float sum, double suggestPrice) {
     if (!totalMoneyLabel) return;
     const float tip = static_cast<float>(static_cast<double>(sum) - suggestPrice);
-    const std::string second = tip > 0 ? NSString::stringWithFormat("\n（含感谢费%.0f元）", tip) : std::string();
+    const bool hasTip = KLReplyMoney::amount(tip) && tip > 0;
+    const std::string second = hasTip ? NSString::stringWithFormat("\n（含感谢费%.0f元）", tip) : std::string();
     totalMoneyLabel->setAttributedText(
         payListTwoLines(NSString::stringWithFormat("￥%.2f", sum), payListDark(), second, NSTextAlignmentRight, "元"));
 }

@@ -30,5 +30,9 @@ public:
     std::shared_ptr<UserCouponEntity> selected_coupon;
     std::vector<std::shared_ptr<PaymentEntity>> payment_info;
 
+    // The order's sum, the wallet and the preselected coupon through the money check; false
+    // when one of their amounts is no amount: nothing of the reply may then be paid.
+    bool readAmounts(const Json& reply);
+
     KL_MODEL_DECLARE(KLRidePayInfoBackEntity)
 };

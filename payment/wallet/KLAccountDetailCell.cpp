@@ -68,6 +68,7 @@ CGFloat KLAccountDetailCell::heightFor(const UserPayaccountHisEntity& entry) {
 }
 
 std::string KLAccountDetailCell::moneyText(const UserPayaccountHisEntity& entry) {
+    if (!entry.amountsRead) return {};
     const double sum = entry.user_balance_change + entry.driver_balance_change;
     return NSString::stringWithFormat(entry.change_type == "income" ? "+%.2f" : "%.2f", sum);
 }

@@ -161,6 +161,41 @@ TEST_F(AccountHistoryTest, TheRows) {
     }
 }
 
+// An entry keeps its texts; a change that is no amount shows no amount.
+TEST_F(AccountHistoryTest, AChangeThatIsNoAmountShowsNone) {
+    struct Case {
+        const char* what;
+        Json user;
+        Json driver;
+        const char* money;
+    } const cases[] = {
+        {"NaN", "NaN", 0, ""},
+        {"two overflows cancelling", 1e308, -1e308, ""},
+        {"Infinity", 0, "Infinity", ""},
+        {"a word", "十元", 0, ""},
+        {"-0 both", "-0", -0.0, "0.00"},
+        {"texts", "12.50", "-2.5", "10.00"},
+    };
+    Json reply = historyPage(6, 0);
+    for (const Case& c : cases) {
+        reply["user_payaccount_his_list"].push_back({{"change_type", "payment"}, {"name", c.what}, {"user_balance_change", c.user},
+                                                     {"driver_balance_change", c.driver}, {"order_cid", "KL1"},
+                                                     {"create_time", "20160305080900"}});
+    }
+    open(1, reply);
+    ASSERT_EQ(screen->dataArray().size(), std::size(cases));
+    auto table = screen->mainTableView()->table();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        auto cell = std::dynamic_pointer_cast<KLAccountDetailCell>(
+            screen->tableViewCellForRowAtIndexPath(table, NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(i), 0)));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->detailNameLabel.lock()->text(), cases[i].what);
+        EXPECT_EQ(cell->moneyLabel.lock()->text(), cases[i].money);
+        EXPECT_EQ(cell->orderNumLabel.lock()->text(), "单号:KL1");
+    }
+}
+
 TEST_F(AccountHistoryTest, TheFilterCodes) {
     struct Case {
         std::int32_t code;

@@ -135,7 +135,7 @@ UITableViewCellRef KLAlipayController::tableViewCellForRowAtIndexPath(const UITa
             break;
         case AlipayAmountRow:
             cell->configCellWithLeftTitle("提现金额(元)",
-                                          NSString::stringWithFormat("可提现金额%.2f元", static_cast<double>(WithdrawRules::currentBalance())),
+                                          WithdrawRules::balanceText("可提现金额%.2f元"),
                                           moneyText_);
             cell->setHasTopLine(true);
             field->setKeyboardType(UIKeyboardTypeDecimalPad);

@@ -228,7 +228,7 @@ UITableViewCellRef KLBankCardController::tableViewCellForRowAtIndexPath(const UI
             break;
         default:
             cell->configCellWithLeftTitle("提现金额(元)",
-                                          NSString::stringWithFormat("当前可提现%.2f元", static_cast<double>(WithdrawRules::currentBalance())),
+                                          WithdrawRules::balanceText("当前可提现%.2f元"),
                                           moneyText_);
             money_ = field;
             break;

@@ -310,6 +310,39 @@ TEST_F(DrawAccountTest, TheAlipayWay) {
     EXPECT_EQ(screen->title(), "提交成功");
 }
 
+// The balance the user's record holds passes the money check: one that is no amount offers
+// nothing to withdraw, -0 is 0.00.
+TEST_F(DrawAccountTest, TheWithdrawableBalanceIsAnAmount) {
+    struct Case {
+        Json balance;
+        const char* alipayPlaceholder;
+        const char* cardPlaceholder;
+        bool twentyPasses;
+    } const cases[] = {
+        {1e308, "", "", false},
+        {-1e308, "", "", false},
+        {"1e308", "", "", false},
+        {"-0", "可提现金额0.00元", "当前可提现0.00元", false},
+        {"50", "可提现金额50.00元", "当前可提现50.00元", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.balance.dump());
+        auto user = UserInfoEntity::fromDictionary(Json{{"cid", "1001"}, {"payaccount_info", {{"total_balance", c.balance}}}});
+        ASSERT_TRUE(user);
+        GlobalObj::setUserInfoEntity(user);
+        open(savedCard(), savedAlipay("abcdef@163.com"));
+        EXPECT_EQ(screen->bank()->money()->placeholder(), c.cardPlaceholder);
+        tap("其他提现方式");
+        ui.settle();
+        auto alipay = screen->alipay();
+        ASSERT_TRUE(alipay);
+        EXPECT_EQ(alipay->money()->placeholder(), c.alipayPlaceholder);
+        typeInto(alipay->money(), "20");
+        EXPECT_EQ(submitEnabled(), c.twentyPasses);
+        EXPECT_EQ(alipay->drawNotice()->text(), c.twentyPasses ? "" : "账户余额没有这么多钱哦");
+    }
+}
+
 TEST_F(DrawAccountTest, TheBankListIsCachedForThirtyDays) {
     auto navigation = freshNavigation();
     auto openList = [&] {

@@ -157,6 +157,47 @@ TEST_F(PurseTest, NoBalanceNoCountUpAndNoWithdraw) {
     EXPECT_FALSE(purse->drawBtn()->isEnabled());
 }
 
+TEST_F(PurseTest, ANegativeZeroBalanceIsZero) {
+    for (const Json& balance : {Json("-0"), Json(-0.0), Json("-0.00")}) {
+        Json reply = walletReply("0");
+        reply["info"]["total_balance"] = balance;
+        open(reply);
+        EXPECT_EQ(balanceText(), "0.00") << balance;
+        EXPECT_FALSE(purse->drawBtn()->isEnabled()) << balance;
+    }
+}
+
+// A wallet with a figure that is no amount is the page's failure: a message, no figures.
+TEST_F(PurseTest, AWalletWithAFigureThatIsNoAmountShowsNone) {
+    struct Case {
+        const char* key;
+        Json value;
+    };
+    const Case cases[] = {{"total_balance", "NaN"},         {"total_balance", 1e308},
+                          {"total_balance", "-Infinity"},   {"todayIncome", "Infinity"},
+                          {"billing_income", "二十三元五角"}, {"total_withdrawl_money", -1e308}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value.dump());
+        Json reply = walletReply("57.30", "12.50");
+        reply["info"][c.key] = c.value;
+        peer.answer(kWalletPath, 200, reply.dump());
+        auto navigation = freshNavigation();
+        purse = std::dynamic_pointer_cast<KLPurseViewController>(
+            UIStoryboard::storyboardWithName("KLPurse", nullptr)->instantiateViewControllerWithIdentifier("KLPurseVC"));
+        ASSERT_TRUE(purse);
+        navigation->pushViewController(purse, false);
+        ASSERT_TRUE(runUntil([&] { return shows("服务异常，请稍后重试"); }, 20)) << screenTexts();
+        ui.settle();
+        EXPECT_FALSE(purse->wallet());
+        EXPECT_FALSE(purse->counting());
+        EXPECT_FALSE(purse->coinView());
+        const std::string texts = screenTexts();
+        for (const char* figure : {"57.30", "23.50", "12.50", "nan", "inf", "3402823"})
+            EXPECT_EQ(texts.find(figure), std::string::npos) << figure << " in " << texts;
+        advance(5);  // the toast goes
+    }
+}
+
 TEST_F(PurseTest, TheCoinDropPlaysOncePerDay) {
     NSUserDefaults::standardUserDefaults()->removeObjectForKey(KLPurseViewController::kShowDateKey);
     open(walletReply("10.00", "12.50"), false);

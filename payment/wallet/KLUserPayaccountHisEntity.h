@@ -24,6 +24,9 @@ public:
     std::string comment;
     std::string create_time;  // "yyyyMMddHHmmss"
     std::string name;
+    // Not a field: false when one of the changes failed the money check; the entry then shows
+    // no amount.
+    bool amountsRead = true;
 
     static JSONKeyMapper keyMapper() { return {{"id", "_id"}}; }
     KL_MODEL_DECLARE(UserPayaccountHisEntity)
@@ -36,6 +39,10 @@ public:
     float user_balance = 0;
     std::vector<std::shared_ptr<UserPayaccountHisEntity>> user_payaccount_his_list;
     std::int32_t total_count = 0;
+
+    // Re-reads every entry's changes through the money check (KLReplyMoney); an entry whose
+    // change is no amount keeps its texts and shows no amount.
+    bool readAmounts(const Json& reply);
 
     KL_MODEL_DECLARE(KLUserPayaccountHisEntity)
 };

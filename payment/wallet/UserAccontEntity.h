@@ -11,5 +11,8 @@ class UserAccontEntity : public JSONModel {
 public:
     std::shared_ptr<UserPayaccountEntity> info;
 
+    // The wallet's figures through the money check; false when one of them is no amount.
+    bool readAmounts(const Json& reply);
+
     KL_MODEL_DECLARE(UserAccontEntity)
 };

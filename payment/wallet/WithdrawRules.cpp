@@ -5,6 +5,7 @@
 
 #include "core/api/NSString+Encoding.h"
 #include "core/model/DriverEntity.h"
+#include "core/model/KLReplyMoney.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/model/UserPayaccountEntity.h"
 #include "core/session/GlobalObj.h"
@@ -14,18 +15,26 @@
 
 namespace WithdrawRules {
 
-AmountCheck checkAmount(const std::string& amount, float balance, bool certifiedDriver) {
+AmountCheck checkAmount(const std::string& amount, std::optional<float> balance, bool certifiedDriver) {
     if (amount.empty()) return {};
     const std::int32_t whole = NSString::intValue(amount);
     if (certifiedDriver && whole <= 9) return {false, "提现金额不能小于10元哦"};
     if (whole == 0) return {false, "提现金额不能小于1元"};
-    if (NSString::floatValue(amount) > balance) return {false, "账户余额没有这么多钱哦"};
+    if (!balance || NSString::floatValue(amount) > *balance) return {false, "账户余额没有这么多钱哦"};
     return {true, ""};
 }
 
-float currentBalance() {
+std::optional<float> currentBalance() {
     auto user = GlobalObj::userInfoEntity();
-    return user && user->payaccount_info ? user->payaccount_info->total_balance : 0;
+    const float figure = user && user->payaccount_info ? user->payaccount_info->total_balance : 0;
+    const auto balance = KLReplyMoney::amount(figure);
+    if (!balance) return std::nullopt;
+    return static_cast<float>(*balance);
+}
+
+std::string balanceText(const char* format) {
+    const auto balance = currentBalance();
+    return balance ? NSString::stringWithFormat(format, static_cast<double>(*balance)) : std::string();
 }
 
 bool currentUserIsCertifiedDriver() {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/base/NSRange.h"
@@ -24,11 +25,15 @@ struct AmountCheck {
 };
 
 // Steps 1-5 of the amount rule: an empty amount fails silently; a certified driver needs an
-// integer part of 10, everybody an integer part of 1; the amount may not pass the balance.
-AmountCheck checkAmount(const std::string& amount, float balance, bool certifiedDriver);
+// integer part of 10, everybody an integer part of 1; the amount may not pass the balance (nor
+// be taken against a balance that is no amount).
+AmountCheck checkAmount(const std::string& amount, std::optional<float> balance, bool certifiedDriver);
 
-// The wallet balance and the certification of the current user's record.
-float currentBalance();
+// The wallet balance and the certification of the current user's record. The balance passes
+// the money check (KLReplyMoney): none when the record's figure is no amount.
+std::optional<float> currentBalance();
+// The withdrawable balance in a "%.2f" format; empty when the balance is no amount.
+std::string balanceText(const char* format);
 bool currentUserIsCertifiedDriver();
 
 // The amount input rule for a change of the field: "." alone becomes "0." (set here, with the

@@ -15,7 +15,7 @@ namespace {
 TEST(WithdrawRules, TheAmountRule) {
     struct Case {
         const char* amount;
-        float balance;
+        std::optional<float> balance;
         bool certified;
         bool passes;
         const char* notice;
@@ -31,6 +31,7 @@ TEST(WithdrawRules, TheAmountRule) {
         {"100", 99.99f, false, false, "账户余额没有这么多钱哦"},
         {"99.99", 99.99f, false, true, ""},
         {"20", 20, true, true, ""},
+        {"1", std::nullopt, false, false, "账户余额没有这么多钱哦"},  // a balance that is no amount
     };
     for (const Case& c : cases) {
         const auto check = WithdrawRules::checkAmount(c.amount, c.balance, c.certified);

@@ -1,3 +1,4 @@
+#include "core/model/KLReplyMoney.h"
 #include "trip/detail/KLOrderInfoFactory.h"
 
 #include <nlohmann/json.hpp>
@@ -179,10 +180,12 @@ NSAttributedStringRef KLDriverOrderInfoFactory::titleText() const {
     const Json& record = r ? *r : orderFactoryNull();
     appendRun(text, KLOrderRoles::isRoundTrip(record) ? std::string("往返程") : formattedStartTime(record),
               UIFont::systemFontOfSize(15));
-    appendSeparator(text);
-    char price[64];
-    std::snprintf(price, sizeof price, "￥%.2f", platform::doubleValue(record, "driver_received_price"));
-    appendRun(text, price, UIFont::boldSystemFontOfSize(15));
+    if (const auto received = KLReplyMoney::amountOf(record, "driver_received_price")) {
+        appendSeparator(text);
+        char price[64];
+        std::snprintf(price, sizeof price, "￥%.2f", *received);
+        appendRun(text, price, UIFont::boldSystemFontOfSize(15));
+    }
     if (platform::hasKey(record, "mride_price_info")) {
         appendSeparator(text);
         appendRun(text, "拼车1+1", UIFont::systemFontOfSize(15));

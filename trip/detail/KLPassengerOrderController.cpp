@@ -1,3 +1,4 @@
+#include "core/model/KLReplyMoney.h"
 #include "trip/detail/KLPassengerOrderController.h"
 
 #include <nlohmann/json.hpp>
@@ -106,7 +107,7 @@ void KLPassengerOrderController::cancelRide() {
     if (auto created = NSDate_Stringfied::dateFromStringWithFormatter(passengerOrderText(*r, "create_time"), "yyyyMMddHHmmss")) {
         age = NSDate::date().timeIntervalSinceDate(*created);
     }
-    const double feeAdded = passengerOrderNumber(*r, "price") - passengerOrderNumber(*r, "suggest_price");
+    const double feeAdded = KLReplyMoney::thanksFee(*r).value_or(0);
 
     auto sheet = alloc<KLActionSheetController>();
     std::weak_ptr<KLPassengerOrderController> weak = weakSelf<KLPassengerOrderController>();
@@ -243,7 +244,7 @@ void KLPassengerOrderController::addThanksFee() {
         data->setCurrentNum(static_cast<std::int64_t>(passengerOrderNumber(tip, "recommend_price")));
     }
     if (const Json* r = ride()) {
-        const double added = passengerOrderNumber(*r, "price") - passengerOrderNumber(*r, "suggest_price");
+        const double added = KLReplyMoney::thanksFee(*r).value_or(0);
         if (added >= static_cast<double>(data->currentNum())) data->setCurrentNum(static_cast<std::int64_t>(added));
         data->setMinNumberCanSelect(added > 0 ? static_cast<std::int64_t>(added) : data->minNum());
         data->setSuggestNum(data->currentNum());

@@ -249,6 +249,10 @@ TEST_F(OrderDetailTest, TitlesAreRunsOfTheTimeThePriceAndTheSharedRideMark) {
         {"driver, 1+1 whatever the status",
          {{"status", "paid"}, {"passenger_user_info", {{"cid", kThird}}}, {"driver_received_price", 8}, {"mride_price_info", mride}},
          2, when + "|￥8.00|拼车1+1"},
+        {"driver, a received price that is no amount: none shown",
+         {{"passenger_user_info", {{"cid", kThird}}}, {"driver_received_price", 1e308}}, 2, when},
+        {"driver, a received price in words: none shown",
+         {{"passenger_user_info", {{"cid", kThird}}}, {"driver_received_price", "NaN"}}, 2, when},
         {"another passenger's: the date alone", {{"passenger_user_info", {{"cid", kThird}}}, {"tourism_info", {{"plan_return_time", "20300106000000"}}}, {"mride_price_info", mride}},
          1, when},
     };

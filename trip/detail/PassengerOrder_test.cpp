@@ -206,6 +206,7 @@ TEST_F(PassengerOrderTest, TheThanksFeeChooserStartsFromTheFeeAlreadyAdded) {
         {"5 added, 3 recommended", 35, 3, 5, 5},
         // The chooser lists "min" and up: a fee below it leaves "min" the least choice.
         {"2 added, 5 recommended", 32, 5, 5, 3},
+        {"a price that is no amount: no fee", 1e308, 5, 5, 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);

@@ -1,3 +1,4 @@
+#include "core/model/KLReplyMoney.h"
 #include "trip/waiting/KLWaitingActionController.h"
 
 #include <nlohmann/json.hpp>
@@ -122,10 +123,10 @@ void KLWaitingActionController::updateViews(const Json* ride) {
             groupedActions_->setFrame(row);
             height -= 80;
         }
-        const double fee = platform::doubleValue(*ride, "price") - platform::doubleValue(*ride, "suggest_price");
-        if (fee > 0) {
+        const auto fee = KLReplyMoney::thanksFee(*ride);
+        if (fee && *fee > 0) {
             char title[32];
-            std::snprintf(title, sizeof title, "%.0f元", fee);
+            std::snprintf(title, sizeof title, "%.0f元", *fee);
             thanksFeeBtn_->setTitle(title, UIControlStateNormal);
             thanksFeeBtn_->setTitleColor(KLPalette::accent(), UIControlStateNormal);
             thanksFeeBtn_->setImage(UIImage::imageNamed("b2_icon_cost_successful"), UIControlStateNormal);
@@ -233,7 +234,7 @@ void KLWaitingActionController::addThanksFee() {
         data->setCurrentNum(platform::integerValue(*tip, "recommend_price"));
         if (const Json* ride = rideRecord()) {
             // Once a fee was added, the choice starts one step above it.
-            const double paid = platform::doubleValue(*ride, "price") - platform::doubleValue(*ride, "suggest_price");
+            const double paid = KLReplyMoney::thanksFee(*ride).value_or(0);
             const double start = std::max(static_cast<double>(data->currentNum()), paid + static_cast<double>(data->granularity()));
             data->setCurrentNum(std::min(static_cast<std::int64_t>(start), data->maxNum()));
             data->setMinNumberCanSelect(paid > 0 ? data->currentNum() : data->minNum());

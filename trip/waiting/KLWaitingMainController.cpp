@@ -1,3 +1,4 @@
+#include "core/model/KLReplyMoney.h"
 #include "trip/waiting/KLWaitingMainController.h"
 
 #include <nlohmann/json.hpp>
@@ -48,7 +49,7 @@ void KLWaitingMainController::initSubControllers() {
 
     actionController_ = makeActionController();
 
-    if (hasRide && platform::doubleValue(ride, "price") == platform::doubleValue(ride, "suggest_price")) {
+    if (hasRide && KLReplyMoney::thanksFee(ride) == 0.0) {
         const CGFloat width = contentView()->bounds().size.width;
         tipMask_ = alloc<UIView>();
         tipMask_->initWithFrame(CGRectMake(0, 0, width, 40));

@@ -68,7 +68,8 @@ TEST_F(WaitingActionsTest, TheThanksFeeChooserStartsAboveTheFeeAlreadyAdded) {
         long current;
         long lowest;
     };
-    const Row rows[] = {{30, "感谢费", 5, 1}, {40, "10元", 11, 11}, {80, "50元", 50, 50}};
+    // A price that is no amount carries no fee.
+    const Row rows[] = {{30, "感谢费", 5, 1}, {40, "10元", 11, 11}, {80, "50元", 50, 50}, {1e308, "感谢费", 5, 1}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.price);
         open(detail(ride({{"price", row.price}, {"suggest_price", 30}}), {{"tip_info", kWaitingActionsTips}}));

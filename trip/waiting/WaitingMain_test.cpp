@@ -45,6 +45,7 @@ TEST_F(WaitingMainTest, TheMapTakesWhatThePanelLeavesAndTheStripShowsOnlyWithout
     const std::vector<Row> rows = {
         {"no fee yet", detail(ride({{"price", 30}, {"suggest_price", 30}})), true, 200},
         {"a fee added", detail(ride({{"price", 35}, {"suggest_price", 30}})), false, 200},
+        {"prices that are no amount", detail(ride({{"price", "NaN"}, {"suggest_price", "NaN"}})), false, 200},
         {"four persons", detail(ride({{"person_num", 4}})), true, 150},
         {"goods", detail(ride({{"pkg_info", {{"pkg_desc", "文件"}}}})), true, 70},
         {"no order information", Json(), false, 200},
