@@ -384,30 +384,36 @@ std::string millisecondsText(double secondsSince1970) {
 
 std::optional<std::string> millisecondsFromServerTime(std::string_view stamp) {
     if (stamp.size() != 14) return std::nullopt;
+    auto whole = [stamp]() -> std::optional<std::string> {
+        auto date = platform::dateFromString(stamp, "yyyyMMddHHmmss");
+        if (!date) return std::nullopt;
+        return millisecondsText(date->timeIntervalSince1970());
+    };
     // A reply of thousands of messages spans a few hours: the formatter, which knows the
     // zone's rules, reads each hour once and the minutes and seconds are added here. Anything
     // but plain digits in range goes to the formatter whole, as before.
     const bool digits = std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; });
     const int minute = digits ? (stamp[10] - '0') * 10 + (stamp[11] - '0') : 99;
     const int second = digits ? (stamp[12] - '0') * 10 + (stamp[13] - '0') : 99;
-    if (minute > 59 || second > 59) {
-        auto date = platform::dateFromString(stamp, "yyyyMMddHHmmss");
-        if (!date) return std::nullopt;
-        return millisecondsText(date->timeIntervalSince1970());
-    }
-    // Per thread: the received batches are read off the main thread.
+    if (minute > 59 || second > 59) return whole();
+    // Per thread: the received batches are read off the main thread. nullopt: an hour whose
+    // start the formatter refuses, or whose offset changes within it (some zones move at :30
+    // or :45), so that adding minutes to its start would not give the formatter's answer.
     thread_local std::map<std::string, std::optional<double>, std::less<>> hourStarts;
     std::string key = platform::settings().timeZoneName;
     key.append(1, '\0').append(stamp.substr(0, 10));
     auto found = hourStarts.find(key);
     if (found == hourStarts.end()) {
         if (hourStarts.size() >= 256) hourStarts.clear();
-        const std::string hour = std::string(stamp.substr(0, 10)) + "0000";
-        auto start = platform::dateFromString(hour, "yyyyMMddHHmmss");
-        found = hourStarts.emplace(std::move(key), start ? std::optional<double>(start->timeIntervalSince1970())
-                                                        : std::nullopt).first;
+        const std::string hour(stamp.substr(0, 10));
+        auto start = platform::dateFromString(hour + "0000", "yyyyMMddHHmmss");
+        auto last = platform::dateFromString(hour + "5959", "yyyyMMddHHmmss");
+        std::optional<double> uniform;
+        if (start && last && last->timeIntervalSince1970() - start->timeIntervalSince1970() == 59 * 60 + 59)
+            uniform = start->timeIntervalSince1970();
+        found = hourStarts.emplace(std::move(key), uniform).first;
     }
-    if (!found->second) return std::nullopt;
+    if (!found->second) return whole();
     return millisecondsText(*found->second + minute * 60 + second);
 }
 
