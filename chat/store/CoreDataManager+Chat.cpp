@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "chat/store/ChatReceivedJournal.h"
 #include "chat/store/MessageInfo.h"
 #include "chat/store/MessageInfoEntity.h"
 #include "core/store/CoreDataManager.h"
@@ -41,13 +42,15 @@ void logChatStoreProblem(const NSErrorPtr& error) {
     platform::logProblem("访问数据库错误 " + (error ? error->description() : std::string()));
 }
 
-// Rows still queued or sending when the store opens were cut off by the end of the last run:
-// nothing will finish them now.
-void failInterruptedSends() {
+// What the last run left unfinished, once per process when the store opens: received messages
+// it did not store go in first (their ids were taken then); rows still queued or sending were
+// cut off, and nothing will finish them now.
+void finishLastRun() {
     auto opening = platform::Singleton<ChatStoreOpening>::shared();
     if (opening->checked || !NSThread::isMainThread()) return;
     opening->checked = true;
     auto context = CoreDataManager::shareContrextWithFileName(kChatStoreFileName, kChatModelName);
+    ChatReceivedJournal::replay(context);
     auto request = NSFetchRequest::fetchRequestWithEntityName(kMessageInfoEntityName);
     request->setPredicateWithFormatArgumentArray("sendStatus = %@ or sendStatus = %@",
                                                  {Value(std::int64_t{KLChatSendStatusQueued}),
@@ -88,6 +91,33 @@ std::mutex& messageIdLock() {
     return lock;
 }
 
+// Per conversation, the highest id taken for received messages not stored yet: above what the
+// store holds until they are in it.
+class ReceivedIdsTaken : public NSObject {
+public:
+    std::mutex lock;
+    std::map<std::string, std::int64_t, std::less<>> highest;
+};
+
+// The highest taken id of the conversation above `stored`, or `stored`; a mark the store has
+// caught up with goes.
+std::int64_t aboveTakenIds(const std::string& key, std::int64_t stored) {
+    auto taken = platform::Singleton<ReceivedIdsTaken>::shared();
+    std::lock_guard lock(taken->lock);
+    auto found = taken->highest.find(key);
+    if (found == taken->highest.end()) return stored;
+    if (found->second > stored) return found->second;
+    taken->highest.erase(found);
+    return stored;
+}
+
+void markIdsTaken(const std::string& key, std::int64_t id) {
+    auto taken = platform::Singleton<ReceivedIdsTaken>::shared();
+    std::lock_guard lock(taken->lock);
+    auto& highest = taken->highest[key];
+    highest = std::max(highest, id);
+}
+
 using RowDone = std::function<void(const std::shared_ptr<MessageInfo>& row, const NSErrorPtr& error)>;
 
 // The outcome blocks of a writer: `done` hears the row it wrote, or nullptr and the error.
@@ -118,14 +148,14 @@ namespace CoreDataManager_Chat {
 std::shared_ptr<CoreDataManager> sharedChatManager() {
     MessageInfo::registerChatModel();
     auto manager = CoreDataManager::shareInstanceWithFileName(kChatStoreFileName, kChatModelName);
-    failInterruptedSends();
+    finishLastRun();
     return manager;
 }
 
 std::shared_ptr<NSManagedObjectContext> sharedChatContext() {
     MessageInfo::registerChatModel();
     auto context = CoreDataManager::shareContrextWithFileName(kChatStoreFileName, kChatModelName);
-    failInterruptedSends();
+    finishLastRun();
     return context;
 }
 
@@ -191,8 +221,25 @@ std::int64_t lastMessageIdBySessionKey(const std::string& key, const std::shared
     request->setSortDescriptors({NSSortDescriptor::sortDescriptorWithKey("messageId", false)});
     request->setFetchLimit(1);
     auto rows = context->executeFetchRequest(*request);
-    if (!rows || rows->empty()) return 0;
-    return rows->front()->get<std::int64_t>("messageId");
+    const std::int64_t stored = rows && !rows->empty() ? rows->front()->get<std::int64_t>("messageId") : 0;
+    return aboveTakenIds(key, stored);
+}
+
+void takeReceivedMessageIds(std::vector<ReceivedChatMessage>& messages) {
+    // Under the lock of the other writers that take ids outside the store's queue order.
+    std::lock_guard lock(messageIdLock());
+    std::map<std::string, std::int64_t, std::less<>> next;
+    for (auto& m : messages) {
+        auto found = next.find(m.msgKey);
+        if (found == next.end()) found = next.emplace(m.msgKey, lastMessageIdBySessionKey(m.msgKey) + 1).first;
+        m.messageId = found->second++;
+    }
+    for (const auto& [key, following] : next) markIdsTaken(key, following - 1);
+}
+
+void keepReceivedMessageIds(const std::vector<ReceivedChatMessage>& messages) {
+    for (const auto& m : messages)
+        if (m.messageId > 0) markIdsTaken(m.msgKey, m.messageId);
 }
 
 std::int64_t nextMessageIdBySessionKey(const std::string& key) { return lastMessageIdBySessionKey(key) + 1; }
