@@ -803,6 +803,38 @@ TEST_F(ChatScreenTest, ARefusedBatchIsKeptAndWrittenAtTheNextTick) {
     EXPECT_EQ(contents(), (std::vector<std::string>{"丢不了", "新1"}));
 }
 
+// A fetched message takes its id as it arrives; when the store takes it only after the user
+// sent one of her own (which took the next id), it still comes into the open chat.
+TEST_F(ChatScreenTest, AFetchedMessageStoredAfterTheUsersOwnStillShows) {
+    open();
+    auto db = platform::SQLiteDatabase::open(
+        NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), "ZizIzuzudeMessages.sqlite"));
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON MessageInfo WHEN NEW.content = '新1' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    {
+        kelotest::ExpectProblem refused("访问数据库错误");
+        kelotest::ExpectProblem saving("saving failed");
+        answer("V3/Chat/receiveChatMsg", fetched(1)).times(1);
+        advance(3.0);
+        ui.settle();
+        ASSERT_EQ(chat->pendingReceivedCount(), 1u);
+    }
+    ASSERT_TRUE(chat->sendTextMsgMessageStyle("我到了", 1));
+    ui.settle();
+    ASSERT_EQ(contents(), std::vector<std::string>{"我到了"});
+    ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
+    db.reset();
+    advance(3.0);
+    ui.settle();
+    EXPECT_EQ(chat->pendingReceivedCount(), 0u);
+    EXPECT_EQ(contents(), (std::vector<std::string>{"我到了", "新1"}));
+    const auto rows = storedRows(kChatKey);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->content(), "新1") << "it came first";
+    EXPECT_EQ(rows[1]->content(), "我到了");
+}
+
 TEST(ChatInputToolbarTest, DeleteKeyRemovesTheLastComposedCharacter) {
     struct Row {
         std::string before;
