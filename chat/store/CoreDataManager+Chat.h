@@ -100,7 +100,8 @@ struct ReceivedChatMessage {
     std::string message;  // the text, or the body of a place or trip
     std::int64_t msgType = 0;
     std::string timestamp;  // "yyyyMMddHHmmss"
-    // An id taken for it by an earlier write whose later step the store refused; 0: the next.
+    // The id taken for it (takeReceivedMessageIds, or an earlier write whose later step the
+    // store refused); 0: the next one when it is written.
     std::int64_t messageId = 0;
 };
 // Gives each message the next messageId of its conversation, in order, at once (on the main
