@@ -25,6 +25,15 @@ namespace {
 
 constexpr double kMessageHandlerBannerSeconds = 2.5;
 
+// A chat push whose sender is the partner of the chat on top: that chat fetches at once (its
+// polls may be 30 s apart), whatever it has under way.
+bool fetchedByTheOpenChat(const std::optional<std::string>& sender) {
+    auto root = KLPushPayload::rootNavigation();
+    if (!sender || !root || KLLinks::chatPeer(root->topViewController()) != *sender) return false;
+    NSNotificationCenter::defaultCenter()->postNotificationName(kDataMessageReceiveNotification, nullptr);
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<KLMessageHandler> KLMessageHandler::standarHandler() {
@@ -54,6 +63,10 @@ void KLMessageHandler::receiveNotification(const ValueDictionary& payload, const
             break;
         case 703: badges->setChatMessage(payload); break;
         default: return;  // 602 and anything else: nothing while the app runs
+    }
+    if (t == 702 || t == 703) {
+        const Value extras = payload["extras"];
+        if (extras.dictionary()) fetchedByTheOpenChat(KLPushPayload::text((*extras.dictionary())["sender"]));
     }
     if (!banner) return;
     const auto content = KLPushPayload::text(payload["content"]);
@@ -111,12 +124,7 @@ void KLMessageHandler::goLandPageWithUserInfo(const ValueDictionary& userInfo, i
     auto root = KLPushPayload::rootNavigation();
     if (!root) return;
     const auto sender = KLPushPayload::text(userInfo["sender"]);
-    if (type == 702 || type == 703) {
-        if (sender && KLLinks::chatPeer(root->topViewController()) == *sender) {
-            NSNotificationCenter::defaultCenter()->postNotificationName(kDataMessageReceiveNotification, nullptr);
-            return;
-        }
-    }
+    if ((type == 702 || type == 703) && fetchedByTheOpenChat(sender)) return;
     UIViewControllerRef screen;
     switch (type) {
         case 121: screen = AppScreens::scene(KLScreenNames::kSystemMessages); break;

@@ -3,7 +3,8 @@
 // private notices (601, 603 with a URL), the points notice (602), friend requests (701) and
 // chat messages (702, 703). While the app runs they are filed in the badge model and most are
 // shown in the status-bar banner; a tapped notification or banner lands on the list, page or
-// chat they belong to. Main thread only.
+// chat they belong to. A chat push from the partner of the chat on top makes that chat fetch
+// as it arrives (kDataMessageReceiveNotification), not at its next poll. Main thread only.
 //
 // A pushed URL (603) opens only when it is the app's own scheme (whose routes drop keys they
 // do not take) or http/https on one of the operator's hosts; anything else is dropped.

@@ -5,18 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "chat/notices/KLPrivateSysMessageController.h"
 #include "chat/notices/KLSystemActivitiesController.h"
 #include "chat/notices/KLSystemMessageController.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "core/api/KLServerConfig.h"
 #include "matching/KLRouteSearchingListController.h"
+#include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "app/push/KLNotificationManager.h"
 #include "shell/push/PushTest_test.h"
 #include "shell/routing/KLWebViewController.h"
 #include "shell/session/KLReddotInfo.h"
 #include "social/friends/KLFriendsAddListController.h"
+#include "tests/support/HeldReplies.h"
 #include "tests/support/NotificationRecorder.h"
 #include "trip/KLOrderInfoGKController.h"
 
@@ -140,6 +144,44 @@ TEST_F(MessageHandlerTest, TheOpenChat) {
     auto other = top<SPrivateChatViewController>();
     ASSERT_NE(nullptr, other);
     EXPECT_EQ(other->otherCid(), "C300");
+}
+
+// A message of the open chat's partner shows as its push arrives, though the chat's own fetch
+// is still under way; the banner shows over it as well.
+TEST_F(MessageHandlerTest, APushOfTheOpenChatsPartnerShowsItsMessageThoughAFetchIsUnderWay) {
+    kelotest::HeldReplies held(peer.baseURL());
+    // The newest rule answers first: the opening's fetch is held, the next one brings the message.
+    const nlohmann::json pushed{{"code", 0},
+                                {"message", ""},
+                                {"msg_list", {{{"message", "探针10号"}, {"msg_type", 1}, {"timestamp", "20160727103630"}}}}};
+    platform::ScriptedTransport::shared()
+        ->on("POST", "*/V3/Chat/receiveChatMsg*")
+        .reply(200, pushed.dump())
+        .header("Content-Type", "text/html")
+        .times(1);
+    const nlohmann::json nothing{{"code", 0}, {"message", ""}, {"msg_list", nlohmann::json::array()}};
+    auto& opening = held.hold("/V3/Chat/receiveChatMsg", nothing.dump());
+    auto chat = pushChat("C200");
+    auto texts = [&chat] {
+        std::vector<std::string> out;
+        for (const auto& m : chat->messages()) out.push_back(m->content);
+        return out;
+    };
+    ASSERT_TRUE(texts().empty());
+
+    receive(R"({"content":"车主老李：探针10号","extras":{"pushInfoType":703,"sender":"C200"}})");
+    EXPECT_TRUE(runUntil([&] {
+        ui.settle();
+        return !texts().empty();
+    }));
+    EXPECT_EQ(texts(), std::vector<std::string>{"探针10号"});
+    EXPECT_TRUE(handler->notification()->isShowing());
+
+    // The opening's reply lands after it, with nothing: the message stays, once.
+    opening.release();
+    ASSERT_TRUE(kelotest::HeldReplies::land());
+    ui.settle();
+    EXPECT_EQ(texts(), std::vector<std::string>{"探针10号"});
 }
 
 TEST_F(MessageHandlerTest, BannerTapsLandWithTheExtras) {

@@ -54,6 +54,7 @@ void ChatHistoryPager::reset() {
     windowPreviousTime_.reset();
     newerInStore_ = false;
     firstLoad_ = true;
+    newestRead_ = 0;
 }
 
 // ---- Reading the store ----
@@ -100,8 +101,7 @@ void ChatHistoryPager::readUnread(const Screen& screen) {
     // Unread rows older than the list's newest (a backlog's older rows stored after its newest,
     // rows beyond the first page at opening) are history: a pull away, not new at the bottom.
     const std::string key = screen->sessionStoreKey();
-    std::int64_t newestShown = 0;
-    for (const auto& message : messages_) newestShown = std::max(newestShown, message->messageId);
+    const std::int64_t newestShown = newestRead_;
     auto found = std::make_shared<std::vector<MessageInfoEntityRef>>();
     auto backlog = std::make_shared<bool>(false);
     auto refusal = std::make_shared<NSErrorPtr>();
@@ -164,8 +164,13 @@ void ChatHistoryPager::followScroll(const Screen& screen, const std::shared_ptr<
     if (scrollView->contentOffset().y + 2 * height >= scrollView->contentSize().height) loadNewerPage(screen);
 }
 
+void ChatHistoryPager::noteRead(const std::vector<MessageInfoEntityRef>& rows) {
+    for (const auto& row : rows) newestRead_ = std::max(newestRead_, row->messageId);
+}
+
 void ChatHistoryPager::showPage(const Screen& screen, const std::vector<MessageInfoEntityRef>& page, bool isHistory) {
     const auto& table = screen->chatContentTableView();
+    noteRead(page);
     const std::size_t before = messages_.size();
     if (isHistory) {
         messages_.insert(messages_.begin(), page.rbegin(), page.rend());
@@ -363,6 +368,7 @@ void ChatHistoryPager::loadNewerPage(const Screen& screen) {
             if (page.size() < CoreDataManager_Chat::kChatPageSize) me->newerInStore_ = false;
             if (page.empty()) return;
             const std::size_t before = me->messages_.size();
+            me->noteRead(page);
             me->messages_.insert(me->messages_.end(), page.begin(), page.end());
             auto table = screen->chatContentTableView();
             // The rows that go from the top, so what is on screen stays where it is.
@@ -400,5 +406,6 @@ void ChatHistoryPager::showNewestPage(const Screen& screen) {
     firstLoad_ = first;
     for (auto it = rows->rbegin(); it != rows->rend(); ++it)
         if (auto row = std::dynamic_pointer_cast<MessageInfo>(*it)) messages_.push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
+    noteRead(messages_);
     if (const auto& table = screen->chatContentTableView()) table->reloadData();
 }

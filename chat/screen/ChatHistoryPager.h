@@ -7,7 +7,10 @@
 //   store (hasNewerInStore);
 // - unread rows are all marked read in one save off the main thread and appended when they
 //   fit the window; a longer backlog shows its newest page as a fresh list (older ones by
-//   pulls). While the newest rows are away they stay in the store for the way down;
+//   pulls). While the newest rows are away they stay in the store for the way down. Unread rows
+//   below the newest row the list read from the store are history (a backlog's older rows); the
+//   user's own messages added meanwhile do not count, so received rows whose ids were taken
+//   before such a message still come in at the bottom;
 // - scrolling within a screen of the window's end reads the next newer page, letting the
 //   oldest rows go while the rows on screen keep their place; a send or a resend first brings
 //   the newest page back (at once, on the main context).
@@ -98,6 +101,8 @@ private:
     void showAppendedRows(const Table& table, std::size_t before, std::size_t dropped);
     void loadNewerPage(const Screen& screen);
     void showNewestPage(const Screen& screen);
+    // Rows read from the store: the newest of them bounds what later unread rows count as new.
+    void noteRead(const std::vector<MessageInfoEntityRef>& rows);
 
     std::vector<MessageInfoEntityRef> messages_;
     mutable ChatRowHeights rowHeights_;
@@ -106,5 +111,8 @@ private:
     bool loadingNewer_ = false;
     bool firstLoad_ = true;
     bool loadingHistory_ = false;
+    // The highest messageId of the rows the list read from the store (not the user's messages
+    // it added itself): unread rows above it are new, below it history.
+    std::int64_t newestRead_ = 0;
     std::uint64_t generation_ = 0;  // moves on with every reset: older pages of the list before are dropped
 };

@@ -441,6 +441,32 @@ TEST_F(ChatScreenTest, ABacklogsOlderRowsWrittenAfterItsNewestKeepTheirPlace) {
     EXPECT_EQ(contents(), numbered("新", 251, 300));
 }
 
+// A reply of 32,000 messages is over the bound of any other API reply: it is read whole, every
+// message stored in order and the newest page shown.
+TEST_F(ChatScreenTest, AReplyOfThirtyTwoThousandMessagesIsStoredWholeAndItsNewestShown) {
+    constexpr int kCount = 32000;
+    open();
+    const std::string padding(260, '.');
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 1; i <= kCount; ++i)
+        list.push_back({{"message", "新" + std::to_string(i) + padding}, {"msg_type", 1}, {"timestamp", "20160727103500"}});
+    const nlohmann::json reply{{"code", 0}, {"msg_list", list}};
+    ASSERT_GT(reply.dump().size(), platform::kAPIReplyMaximumLength);
+    answer("V3/Chat/receiveChatMsg", reply).times(1);
+    advance(3.0);
+    ASSERT_TRUE(runUntil([this] { return !chat->messages().empty() && chat->pendingReceivedCount() == 0; }));
+    ui.settle();
+    std::vector<std::string> shown;
+    for (const auto& text : contents()) shown.push_back(text.substr(0, text.size() - padding.size()));
+    EXPECT_EQ(shown, numbered("新", kCount - 24, kCount));
+    const auto rows = storedRows(kChatKey);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(rows[i]->messageId(), i + 1);
+        ASSERT_EQ(rows[i]->content(), "新" + std::to_string(i + 1) + padding);
+    }
+}
+
 TEST_F(ChatScreenTest, PushedMessageFetchesAtOnceAndClearsTheRow) {
     open();
     KLRecentChatManager::setLastUnreadMsg("新1", "C900", "司机老张", "");
@@ -833,6 +859,38 @@ TEST_F(ChatScreenTest, ARefusedBatchIsKeptAndWrittenAtTheNextTick) {
     ui.settle();
     EXPECT_EQ(chat->pendingReceivedCount(), 0u);
     EXPECT_EQ(contents(), (std::vector<std::string>{"丢不了", "新1"}));
+}
+
+// A fetched message takes its id as it arrives; when the store takes it only after the user
+// sent one of her own (which took the next id), it still comes into the open chat.
+TEST_F(ChatScreenTest, AFetchedMessageStoredAfterTheUsersOwnStillShows) {
+    open();
+    auto db = platform::SQLiteDatabase::open(
+        NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), "ZizIzuzudeMessages.sqlite"));
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON MessageInfo WHEN NEW.content = '新1' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    {
+        kelotest::ExpectProblem refused("访问数据库错误");
+        kelotest::ExpectProblem saving("saving failed");
+        answer("V3/Chat/receiveChatMsg", fetched(1)).times(1);
+        advance(3.0);
+        ui.settle();
+        ASSERT_EQ(chat->pendingReceivedCount(), 1u);
+    }
+    ASSERT_TRUE(chat->sendTextMsgMessageStyle("我到了", 1));
+    ui.settle();
+    ASSERT_EQ(contents(), std::vector<std::string>{"我到了"});
+    ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
+    db.reset();
+    advance(3.0);
+    ui.settle();
+    EXPECT_EQ(chat->pendingReceivedCount(), 0u);
+    EXPECT_EQ(contents(), (std::vector<std::string>{"我到了", "新1"}));
+    const auto rows = storedRows(kChatKey);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->content(), "新1") << "it came first";
+    EXPECT_EQ(rows[1]->content(), "我到了");
 }
 
 TEST(ChatInputToolbarTest, DeleteKeyRemovesTheLastComposedCharacter) {

@@ -4,6 +4,11 @@
 // every fetch gives its messages to the inbox before anyone else sees the reply, whoever asked
 // and whether or not a chat screen is still there.
 //
+// A reply's messages take their ids at once and are kept in the store's journal
+// (ChatReceivedJournal) in one flushed write before anything else happens to them: a process
+// ended before the store took them leaves them for the next run, which stores them first.
+// A journal file goes once the store has taken all of its messages.
+//
 // Messages are written in arrival order (a long backlog's newest rows first, see
 // storeReceivedMessages); rows the store refuses stay here (logged as "访问数据库错误" with the
 // store's description) and are written again, before the newer ones, at the next receive or
@@ -12,6 +17,7 @@
 // thread; an open chat of that conversation reads them then.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +43,11 @@ public:
     std::size_t pendingCount(const std::string& key) const;
 
 private:
+    // Drops the journal files of the batch that no waiting message comes from any more.
+    void forgetJournals(const std::vector<std::uint64_t>& written) const;
+
     std::vector<CoreDataManager_Chat::ReceivedChatMessage> pending_;
+    std::vector<std::uint64_t> pendingJournals_;  // the journal file of each pending message (0: none)
     // The batch being written (null between writes).
     std::shared_ptr<const std::vector<CoreDataManager_Chat::ReceivedChatMessage>> writing_;
 };

@@ -53,7 +53,7 @@ void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Fai
     if (!info) return;
     auto keep = self<KLChatFriendSession>();
     HttpManager::sharedHttpManager()->httpRequestWithURL(
-        (*info)["url"].stringValue().value_or(""), ChatBodies::requestParams(*info),
+        (*info)["url"].stringValue().value_or(""), ChatBodies::requestParams(*info), kReceiveChatMsgReplyMaximumLength,
         [keep, success](const HTTPRequestOperationPtr& operation, const std::shared_ptr<NSObject>& model,
                         const ErrorEntityPtr& status) {
             auto list = std::dynamic_pointer_cast<ChatMessageEntityInfo>(model);

@@ -5,7 +5,8 @@
 //
 // Fetch ("V3/Chat/receiveChatMsg", "user_cid" and "friend_cid"): the server hands out the
 // other user's messages not handed out before; a code-0 reply that brings messages gives them
-// to ChatInbox (the store) before the caller hears of it, and sets the poll interval back to 3 s. Send ("V3/Chat/sendChatMsg"): the ride id is rideOrRouteId when
+// to ChatInbox (the store) before the caller hears of it, and sets the poll interval back to 3 s.
+// Its reply is read up to kReceiveChatMsgReplyMaximumLength. Send ("V3/Chat/sendChatMsg"): the ride id is rideOrRouteId when
 // set, else the attached order's id, else none.
 //
 // sendMessage, without the chat screen: the message is stored as sending before it leaves
@@ -30,6 +31,11 @@ class MessageInfo;
 
 inline constexpr const char* kReceiveChatMsgPath = "V3/Chat/receiveChatMsg";
 inline constexpr const char* kSendChatMsgPath = "V3/Chat/sendChatMsg";
+// A fetch's reply holds every message not handed out before, however many: it is read up to
+// a backlog of 32,768 messages at the longest text a message may have (4,000 bytes, and under
+// 96 for its fields and quotes), 128 MiB, where any other reply stops at 8 MiB.
+inline constexpr std::uint64_t kChatBacklogLongest = 32768;
+inline constexpr std::uint64_t kReceiveChatMsgReplyMaximumLength = kChatBacklogLongest * (4000 + 96);
 
 class KLChatFriendSession : public KLChatSession {
 public:

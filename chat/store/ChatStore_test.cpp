@@ -370,8 +370,14 @@ TEST_F(ChatStoreTest, ServerTimesReadAsTheFormatterReadsThem) {
         "20160313013000", "20160313023000", "20160313033000", "20161106013000", "20161106015959",
         // Out of range or not digits: the formatter's own answer.
         "20161306120000", "20160732120000", "20160727246000", "20160727106000", "20160727103660",
-        "2016072710363a", "2016-07-27 10:", "+0160727103630", "20160727103630 ", "2016072710363"};
-    for (const std::string zone : {"Asia/Shanghai", "America/New_York", "UTC"}) {
+        "2016072710363a", "2016-07-27 10:", "+0160727103630", "20160727103630 ", "2016072710363",
+        // Zones that move at :45 (Chatham) and by half an hour at :00 or :30 (Lord Howe): the hours
+        // around each change, both ways.
+        "20170402024500", "20170402025000", "20170402034459", "20170402034500", "20170402035000",
+        "20160925024459", "20160925024500", "20160925034500", "20160925035000", "20160925040000",
+        "20170402010000", "20170402014500", "20170402015959", "20170402020000", "20171001020000",
+        "20171001021500", "20171001023000", "20171001024500"};
+    for (const std::string zone : {"Asia/Shanghai", "America/New_York", "UTC", "Pacific/Chatham", "Australia/Lord_Howe"}) {
         platform::settings().timeZoneName = zone;
         for (const auto& stamp : stamps) {
             std::optional<std::string> whole;

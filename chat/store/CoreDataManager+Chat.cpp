@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "chat/store/ChatReceivedJournal.h"
 #include "chat/store/MessageInfo.h"
 #include "chat/store/MessageInfoEntity.h"
 #include "core/store/CoreDataManager.h"
@@ -41,13 +42,15 @@ void logChatStoreProblem(const NSErrorPtr& error) {
     platform::logProblem("访问数据库错误 " + (error ? error->description() : std::string()));
 }
 
-// Rows still queued or sending when the store opens were cut off by the end of the last run:
-// nothing will finish them now.
-void failInterruptedSends() {
+// What the last run left unfinished, once per process when the store opens: received messages
+// it did not store go in first (their ids were taken then); rows still queued or sending were
+// cut off, and nothing will finish them now.
+void finishLastRun() {
     auto opening = platform::Singleton<ChatStoreOpening>::shared();
     if (opening->checked || !NSThread::isMainThread()) return;
     opening->checked = true;
     auto context = CoreDataManager::shareContrextWithFileName(kChatStoreFileName, kChatModelName);
+    ChatReceivedJournal::replay(context);
     auto request = NSFetchRequest::fetchRequestWithEntityName(kMessageInfoEntityName);
     request->setPredicateWithFormatArgumentArray("sendStatus = %@ or sendStatus = %@",
                                                  {Value(std::int64_t{KLChatSendStatusQueued}),
@@ -88,6 +91,33 @@ std::mutex& messageIdLock() {
     return lock;
 }
 
+// Per conversation, the highest id taken for received messages not stored yet: above what the
+// store holds until they are in it.
+class ReceivedIdsTaken : public NSObject {
+public:
+    std::mutex lock;
+    std::map<std::string, std::int64_t, std::less<>> highest;
+};
+
+// The highest taken id of the conversation above `stored`, or `stored`; a mark the store has
+// caught up with goes.
+std::int64_t aboveTakenIds(const std::string& key, std::int64_t stored) {
+    auto taken = platform::Singleton<ReceivedIdsTaken>::shared();
+    std::lock_guard lock(taken->lock);
+    auto found = taken->highest.find(key);
+    if (found == taken->highest.end()) return stored;
+    if (found->second > stored) return found->second;
+    taken->highest.erase(found);
+    return stored;
+}
+
+void markIdsTaken(const std::string& key, std::int64_t id) {
+    auto taken = platform::Singleton<ReceivedIdsTaken>::shared();
+    std::lock_guard lock(taken->lock);
+    auto& highest = taken->highest[key];
+    highest = std::max(highest, id);
+}
+
 using RowDone = std::function<void(const std::shared_ptr<MessageInfo>& row, const NSErrorPtr& error)>;
 
 // The outcome blocks of a writer: `done` hears the row it wrote, or nullptr and the error.
@@ -118,14 +148,14 @@ namespace CoreDataManager_Chat {
 std::shared_ptr<CoreDataManager> sharedChatManager() {
     MessageInfo::registerChatModel();
     auto manager = CoreDataManager::shareInstanceWithFileName(kChatStoreFileName, kChatModelName);
-    failInterruptedSends();
+    finishLastRun();
     return manager;
 }
 
 std::shared_ptr<NSManagedObjectContext> sharedChatContext() {
     MessageInfo::registerChatModel();
     auto context = CoreDataManager::shareContrextWithFileName(kChatStoreFileName, kChatModelName);
-    failInterruptedSends();
+    finishLastRun();
     return context;
 }
 
@@ -191,8 +221,25 @@ std::int64_t lastMessageIdBySessionKey(const std::string& key, const std::shared
     request->setSortDescriptors({NSSortDescriptor::sortDescriptorWithKey("messageId", false)});
     request->setFetchLimit(1);
     auto rows = context->executeFetchRequest(*request);
-    if (!rows || rows->empty()) return 0;
-    return rows->front()->get<std::int64_t>("messageId");
+    const std::int64_t stored = rows && !rows->empty() ? rows->front()->get<std::int64_t>("messageId") : 0;
+    return aboveTakenIds(key, stored);
+}
+
+void takeReceivedMessageIds(std::vector<ReceivedChatMessage>& messages) {
+    // Under the lock of the other writers that take ids outside the store's queue order.
+    std::lock_guard lock(messageIdLock());
+    std::map<std::string, std::int64_t, std::less<>> next;
+    for (auto& m : messages) {
+        auto found = next.find(m.msgKey);
+        if (found == next.end()) found = next.emplace(m.msgKey, lastMessageIdBySessionKey(m.msgKey) + 1).first;
+        m.messageId = found->second++;
+    }
+    for (const auto& [key, following] : next) markIdsTaken(key, following - 1);
+}
+
+void keepReceivedMessageIds(const std::vector<ReceivedChatMessage>& messages) {
+    for (const auto& m : messages)
+        if (m.messageId > 0) markIdsTaken(m.msgKey, m.messageId);
 }
 
 std::int64_t nextMessageIdBySessionKey(const std::string& key) { return lastMessageIdBySessionKey(key) + 1; }
@@ -384,30 +431,36 @@ std::string millisecondsText(double secondsSince1970) {
 
 std::optional<std::string> millisecondsFromServerTime(std::string_view stamp) {
     if (stamp.size() != 14) return std::nullopt;
+    auto whole = [stamp]() -> std::optional<std::string> {
+        auto date = platform::dateFromString(stamp, "yyyyMMddHHmmss");
+        if (!date) return std::nullopt;
+        return millisecondsText(date->timeIntervalSince1970());
+    };
     // A reply of thousands of messages spans a few hours: the formatter, which knows the
     // zone's rules, reads each hour once and the minutes and seconds are added here. Anything
     // but plain digits in range goes to the formatter whole, as before.
     const bool digits = std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; });
     const int minute = digits ? (stamp[10] - '0') * 10 + (stamp[11] - '0') : 99;
     const int second = digits ? (stamp[12] - '0') * 10 + (stamp[13] - '0') : 99;
-    if (minute > 59 || second > 59) {
-        auto date = platform::dateFromString(stamp, "yyyyMMddHHmmss");
-        if (!date) return std::nullopt;
-        return millisecondsText(date->timeIntervalSince1970());
-    }
-    // Per thread: the received batches are read off the main thread.
+    if (minute > 59 || second > 59) return whole();
+    // Per thread: the received batches are read off the main thread. nullopt: an hour whose
+    // start the formatter refuses, or whose offset changes within it (some zones move at :30
+    // or :45), so that adding minutes to its start would not give the formatter's answer.
     thread_local std::map<std::string, std::optional<double>, std::less<>> hourStarts;
     std::string key = platform::settings().timeZoneName;
     key.append(1, '\0').append(stamp.substr(0, 10));
     auto found = hourStarts.find(key);
     if (found == hourStarts.end()) {
         if (hourStarts.size() >= 256) hourStarts.clear();
-        const std::string hour = std::string(stamp.substr(0, 10)) + "0000";
-        auto start = platform::dateFromString(hour, "yyyyMMddHHmmss");
-        found = hourStarts.emplace(std::move(key), start ? std::optional<double>(start->timeIntervalSince1970())
-                                                        : std::nullopt).first;
+        const std::string hour(stamp.substr(0, 10));
+        auto start = platform::dateFromString(hour + "0000", "yyyyMMddHHmmss");
+        auto last = platform::dateFromString(hour + "5959", "yyyyMMddHHmmss");
+        std::optional<double> uniform;
+        if (start && last && last->timeIntervalSince1970() - start->timeIntervalSince1970() == 59 * 60 + 59)
+            uniform = start->timeIntervalSince1970();
+        found = hourStarts.emplace(std::move(key), uniform).first;
     }
-    if (!found->second) return std::nullopt;
+    if (!found->second) return whole();
     return millisecondsText(*found->second + minute * 60 + second);
 }
 

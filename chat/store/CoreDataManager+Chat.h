@@ -39,8 +39,9 @@ inline constexpr std::size_t kChatPageSize = 25;
 std::shared_ptr<CoreDataManager> sharedChatManager();
 // Its one context (main thread).
 //
-// The first of these two calls of a process on the main thread also marks failed (3) every
-// row still queued or sending (1, 2): a send the last run did not see end.
+// The first of these two calls of a process on the main thread also stores what the last run
+// received and did not store (ChatReceivedJournal) and marks failed (3) every row still queued
+// or sending (1, 2): a send the last run did not see end.
 std::shared_ptr<NSManagedObjectContext> sharedChatContext();
 
 // A request of the entity with the predicate format and its arguments.
@@ -99,9 +100,17 @@ struct ReceivedChatMessage {
     std::string message;  // the text, or the body of a place or trip
     std::int64_t msgType = 0;
     std::string timestamp;  // "yyyyMMddHHmmss"
-    // An id taken for it by an earlier write whose later step the store refused; 0: the next.
+    // The id taken for it (takeReceivedMessageIds, or an earlier write whose later step the
+    // store refused); 0: the next one when it is written.
     std::int64_t messageId = 0;
 };
+// Gives each message the next messageId of its conversation, in order, at once (on the main
+// thread): ids taken before the rows are written, so that a write cut off by the end of the
+// process is finished later with the same ids (ChatReceivedJournal) and never twice. Until the
+// rows are stored their ids stay taken: every id reader here counts them.
+void takeReceivedMessageIds(std::vector<ReceivedChatMessage>& messages);
+// Ids of messages waiting to be stored (a journal the store refused) stay taken this run.
+void keepReceivedMessageIds(const std::vector<ReceivedChatMessage>& messages);
 // The values of a received row: unread, visible, sent, the sender, "timestamp" in milliseconds
 // ("0" when it does not read), the body in mediaInfo for places and trips, else in content.
 ValueDictionary receivedRowValues(const ReceivedChatMessage& message, std::int64_t messageId);
@@ -135,7 +144,8 @@ void storeReceivedMessages(std::vector<ReceivedChatMessage> batch, std::function
 void deleteLocalMsgWithSessionKey(const std::string& key, std::function<void()> success,
                                   std::function<void(const NSErrorPtr& error)> failed);
 
-// The highest messageId of the conversation (unsaved inserts count), or 0.
+// The highest messageId of the conversation (unsaved inserts and ids taken for received
+// messages not stored yet count), or 0.
 std::int64_t lastMessageIdBySessionKey(const std::string& key);
 // The same, read in the given context.
 std::int64_t lastMessageIdBySessionKey(const std::string& key, const std::shared_ptr<NSManagedObjectContext>& context);

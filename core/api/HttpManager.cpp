@@ -110,6 +110,15 @@ HTTPRequestOperationPtr HttpManager::httpRequestWithURL(const std::string& path,
     return send(path, std::move(params), false, {}, kHttpManagerRoad, std::move(success), std::move(failure), cls);
 }
 
+HTTPRequestOperationPtr HttpManager::httpRequestWithURL(const std::string& path, ValueDictionary params,
+                                                        std::uint64_t maximumReplyLength, Success success, Failure failure,
+                                                        const HttpModelClass& cls) {
+    prepare();
+    RequestUtils::signParameters(params, kHttpManagerRoad.reservedKeys);
+    return send(path, std::move(params), false, {}, kHttpManagerRoad, std::move(success), std::move(failure), cls,
+                maximumReplyLength);
+}
+
 HTTPRequestOperationPtr HttpManager::httpRequestWithURL(const std::string& path, ValueDictionary params, bool cached,
                                                         std::int32_t outTime, Success success, Failure failure,
                                                         const HttpModelClass& cls) {
@@ -137,13 +146,12 @@ HTTPRequestOperationPtr HttpManager::httpRequestWithURL(const std::string& path,
 
 HTTPRequestOperationPtr HttpManager::send(const std::string& path, ValueDictionary params, bool cacheReply,
                                           const std::string& cacheFile, const ServerRoad& road, Success success,
-                                          Failure failure, const HttpModelClass& cls) {
+                                          Failure failure, const HttpModelClass& cls, std::uint64_t maximumReplyLength) {
     std::string url = ApplicationUtils::checkDynamicBaseURL() + path;
     std::weak_ptr<HttpManager> weak = self<HttpManager>();
     // The operation reads its reply with the serializer it starts with.
     const bool cleanedOnRead = ReceivedTexts::cleansOnRead(*manager_);
-    return manager_->POST(
-        url, Value(std::move(params)).toJson(),
+    HTTPRequestManager::Success read =
         [weak, success, failure, cls, cacheReply, cacheFile, road, cleanedOnRead](const HTTPRequestOperationPtr& operation,
                                                                                   Json& responseObject) {
             auto self = weak.lock();
@@ -177,11 +185,21 @@ HTTPRequestOperationPtr HttpManager::send(const std::string& path, ValueDictiona
                 return;
             }
             if (success) success(operation, model, ServerReply::errorEntity(reading));
-        },
-        [weak, failure](const HTTPRequestOperationPtr& operation, const NSErrorPtr& error) {
-            auto self = weak.lock();
-            if (self && failure) failure(operation, self->checkErrorWithError(error));
-        });
+        };
+    HTTPRequestManager::Failure failed = [weak, failure](const HTTPRequestOperationPtr& operation, const NSErrorPtr& error) {
+        auto self = weak.lock();
+        if (self && failure) failure(operation, self->checkErrorWithError(error));
+    };
+    Json form = Value(std::move(params)).toJson();
+    if (maximumReplyLength > 0) {
+        NSErrorPtr error;
+        if (auto request = manager_->requestSerializer()->requestWithMethod("POST", url, form, &error)) {
+            request->setResponseLimits({maximumReplyLength, false});
+            return manager_->HTTPRequestOperationWithRequest(request, std::move(read), std::move(failed));
+        }
+    }
+    // A URL that does not read fails through the manager as any other.
+    return manager_->POST(url, form, std::move(read), std::move(failed));
 }
 
 ErrorEntityPtr HttpManager::checkResponseError(const std::optional<Json>& reply) const {

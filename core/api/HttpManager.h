@@ -76,6 +76,11 @@ public:
     // The signed POST of path (such as "V3/BookingPassenger/requestPriceRange").
     HTTPRequestOperationPtr httpRequestWithURL(const std::string& path, ValueDictionary params, Success success,
                                                Failure failure, const HttpModelClass& cls = {});
+    // The same for a path whose reply may be longer than an API reply's bound
+    // (platform::kAPIReplyMaximumLength): up to maximumReplyLength bytes.
+    HTTPRequestOperationPtr httpRequestWithURL(const std::string& path, ValueDictionary params,
+                                               std::uint64_t maximumReplyLength, Success success, Failure failure,
+                                               const HttpModelClass& cls = {});
     // With caching on and a cached reply younger than outTime seconds, success runs before the
     // call returns and nothing is sent (nullptr is returned).
     HTTPRequestOperationPtr httpRequestWithURL(const std::string& path, ValueDictionary params, bool cached,
@@ -98,7 +103,7 @@ public:
 private:
     HTTPRequestOperationPtr send(const std::string& path, ValueDictionary params, bool cacheReply,
                                  const std::string& cacheFile, const ServerRoad& road, Success success,
-                                 Failure failure, const HttpModelClass& cls);
+                                 Failure failure, const HttpModelClass& cls, std::uint64_t maximumReplyLength = 0);
     void prepare();
 
     HTTPRequestManagerPtr manager_;

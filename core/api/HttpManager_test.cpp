@@ -163,6 +163,44 @@ TEST_F(HttpManagerTest, AReplysTextsAreCleanedAsTheCleanerCleansThem) {
     EXPECT_EQ(KLHttpClient::decodeReply(NSData::fromString(body)), expected);
 }
 
+// A reply is read up to an API reply's bound unless its request names a longer one for its path;
+// one byte more fails as a transport failure.
+TEST_F(HttpManagerTest, AReplyIsBoundedByItsPathsBoundOrTheGeneralOne) {
+    // A reply of exactly `length` bytes, of letters that do not compress far (the peer may gzip).
+    auto replyOf = [](std::uint64_t length) {
+        std::string text = R"({"code":0,"message":"ok","price":2,"pad":")";
+        std::uint32_t seed = 7;
+        while (text.size() < length - 2) {
+            seed = seed * 1664525u + 1013904223u;
+            text.push_back(static_cast<char>('a' + (seed >> 24) % 26));
+        }
+        return text + "\"}";
+    };
+    constexpr std::uint64_t kGeneral = platform::kAPIReplyMaximumLength;
+    constexpr std::uint64_t kLonger = kGeneral + 1024 * 1024;
+    struct Case {
+        std::uint64_t length;
+        std::uint64_t bound;  // 0: the general one
+        bool read;
+    } cases[] = {{kGeneral, 0, true},      {kGeneral + 1, 0, false},     {kGeneral + 1, kLonger, true},
+                 {kLonger, kLonger, true}, {kLonger + 1, kLonger, false}};
+    for (const Case& c : cases) {
+        peer.answer("/V3/Chat/long", 200, replyOf(c.length));
+        Result r;
+        if (c.bound > 0)
+            HttpManager::sharedHttpManager()->httpRequestWithURL("V3/Chat/long", {}, c.bound, succeed(r), fail(r), priceClass());
+        else
+            HttpManager::sharedHttpManager()->httpRequestWithURL("V3/Chat/long", {}, succeed(r), fail(r), priceClass());
+        ASSERT_TRUE(waitFor([&] { return r.done; })) << c.length;
+        EXPECT_EQ(r.succeeded, c.read) << c.length << " bytes, bound " << c.bound;
+        if (c.read) {
+            EXPECT_EQ(priceOf(r), 2);
+        } else {
+            EXPECT_EQ(r.error->code(), 102) << c.length;
+        }
+    }
+}
+
 TEST_F(HttpManagerTest, TransportFailureTexts) {
     peer.answer("/V3/Fail/500", 500, R"({"code":0})");
     peer.answer("/V3/Fail/json", 200, R"({"code":0})", "application/json");
