@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "tools/simserver/booking/BookingPrices.h"
@@ -107,6 +108,32 @@ std::optional<std::string> loadFollows(World& world, const Json& pairs) {
     return std::nullopt;
 }
 
+// The times a status runs its clocks from. A seeded ride without them would stand still in its
+// status: a waiting order that never expires, a pay window that neither counts down nor closes,
+// a boarding that never opens, reviews that never close.
+struct TimedStatus {
+    const char* status;
+    std::vector<const char*> keys;
+    const char* clock;
+};
+const TimedStatus kTimedStatuses[] = {
+    {"new", {"create_time", "plan_start_time"}, "its waiting window"},
+    {"replied", {"reply_time"}, "its pay window"},
+    {"paid", {"plan_start_time"}, "its boarding"},
+    {"onride", {"onride_time"}, "its review window"},
+    {"offride", {"onride_time"}, "its review window"},
+};
+
+std::optional<std::string> missingTime(const Json& ride, const std::string& status, const std::string& where) {
+    for (const TimedStatus& timed : kTimedStatuses) {
+        if (status != timed.status) continue;
+        for (const char* key : timed.keys) {
+            if (!ride.contains(key)) return where + ": a \"" + status + "\" ride needs \"" + key + "\" (" + timed.clock + ")";
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> loadRides(World& world, const Json& rides) {
     for (std::size_t i = 0; i < rides.size(); ++i) {
         const Json& r = rides[i];
@@ -128,6 +155,7 @@ std::optional<std::string> loadRides(World& world, const Json& rides) {
             if (!driverId) return where + ": a paid or boarded ride needs its \"driver\"";
             if (payment::rideCents(r.value("price", Json())) <= 0) return where + ": a paid or boarded ride needs its \"price\"";
         }
+        if (auto e = missingTime(r, status, where)) return e;
         Json record = r;
         if (auto e = resolveTimes(world, record, where)) return e;
         if (!world.putRide(r["id"].get<std::int64_t>(), passenger->id, driverId, record)) return where + ": cannot be stored";
