@@ -28,6 +28,27 @@ using Json = nlohmann::json;
 
 std::optional<std::string> resolveTimes(World& world, Json& record, const std::string& where);
 
+// A certified driver's three documents are certified, and a certified document has its photo:
+// the 车主认证 page shows the driver's own photos under "已认证", never the examples.
+std::optional<std::string> incompleteDocuments(const Json& driver, const std::string& where) {
+    auto state = [&](const char* key) -> long long {
+        const Json value = driver.value(key, Json("0"));
+        if (value.is_number_integer()) return value.get<long long>();
+        return value.is_string() ? parseInteger(value.get<std::string>()).value_or(0) : 0;
+    };
+    const bool certifiedDriver = state("allVerified") == 3;
+    for (const DocumentPhotoKey& photo : kDocumentPhotos) {
+        if (certifiedDriver && state(photo.state) != 3) {
+            return where + ": a certified driver (\"allVerified\" 3) needs \"" + photo.state + "\" \"3\"";
+        }
+        const auto url = driver.find(photo.url);
+        if (state(photo.state) == 3 && (url == driver.end() || !url->is_string() || url->get<std::string>().empty())) {
+            return where + ": a certified \"" + photo.state + "\" needs its photo \"" + photo.url + "\"";
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> loadUsers(World& world, const Json& users) {
     for (std::size_t i = 0; i < users.size(); ++i) {
         const Json& u = users[i];
@@ -54,7 +75,10 @@ std::optional<std::string> loadUsers(World& world, const Json& users) {
             if (!u.contains(part)) continue;
             if (!u[part].is_object()) return where + ": \"" + part + "\" is not an object";
         }
-        if (u.contains("driver")) user->driver.update(u["driver"]);
+        if (u.contains("driver")) {
+            user->driver.update(u["driver"]);
+            if (auto e = incompleteDocuments(user->driver, where)) return e;
+        }
         if (u.contains("profile")) user->profile.update(u["profile"]);
         if (u.contains("personality")) user->personality.update(u["personality"]);
         if (u.contains("stats")) {

@@ -204,6 +204,7 @@ std::optional<std::string> SimServer::start() {
     context_->apiBase = apiBase();
     world_->setFilesBase(apiBase());
     context_->webBase = webBase();
+    world_->setWebBase(webBase());
 
     registerConfigRoutes(*context_);
     registerCityRoutes(*context_);
