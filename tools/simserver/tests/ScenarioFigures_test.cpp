@@ -98,6 +98,20 @@ protected:
         c.token = opened.value("token", "");
         return {opened.value("cid", ""), c};
     }
+    static std::string worldName(const std::vector<std::string>& files) {
+        std::string name;
+        for (const std::string& f : files) name += (name.empty() ? "" : " + ") + f;
+        return name;
+    }
+    // A fresh world of the files, loaded in order.
+    void loadWorld(const std::vector<std::string>& files) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const std::string path = scenarioFolder() + "/" + files[i];
+            const Json loaded = i == 0 ? postJson(apiPort(), "/__sim/reset", {{"scenario", path}})
+                                       : postJson(apiPort(), "/__sim/scenario", {{"file", path}});
+            ASSERT_EQ(loaded["code"], 0) << files[i] << " " << loaded.dump();
+        }
+    }
     static void expectFigures(const Json& stat, const Figures& f, const std::string& road) {
         SCOPED_TRACE(road);
         ASSERT_TRUE(stat.is_object()) << stat.dump();
@@ -120,15 +134,8 @@ TEST_F(ScenarioFiguresTest, EveryWorldCountsItsRidesAndReviewsOnEveryRoad) {
     }
 
     for (const auto& files : worlds()) {
-        std::string name;
-        for (const std::string& f : files) name += (name.empty() ? "" : " + ") + f;
-        SCOPED_TRACE(name);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const std::string path = scenarioFolder() + "/" + files[i];
-            const Json loaded = i == 0 ? postJson(apiPort(), "/__sim/reset", {{"scenario", path}})
-                                       : postJson(apiPort(), "/__sim/scenario", {{"file", path}});
-            ASSERT_EQ(loaded["code"], 0) << files[i] << " " << loaded.dump();
-        }
+        SCOPED_TRACE(worldName(files));
+        ASSERT_NO_FATAL_FAILURE(loadWorld(files));
         const Expected expected(files);
         ASSERT_GE(expected.phones.size(), 2u);
         std::map<std::string, Person> people;
@@ -268,15 +275,8 @@ TEST_F(ScenarioFiguresTest, ASeededRideCarriesTheTimesOfItsStatus) {
     EXPECT_EQ(postJson(apiPort(), "/__sim/scenario", {{"rides", {cancelled}}})["code"], 0);
 
     for (const auto& files : worlds()) {
-        std::string name;
-        for (const std::string& f : files) name += (name.empty() ? "" : " + ") + f;
-        SCOPED_TRACE(name);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const std::string path = scenarioFolder() + "/" + files[i];
-            const Json loaded = i == 0 ? postJson(apiPort(), "/__sim/reset", {{"scenario", path}})
-                                       : postJson(apiPort(), "/__sim/scenario", {{"file", path}});
-            ASSERT_EQ(loaded["code"], 0) << files[i] << " " << loaded.dump();
-        }
+        SCOPED_TRACE(worldName(files));
+        ASSERT_NO_FATAL_FAILURE(loadWorld(files));
         for (const auto& [id, seeded] : Expected(files).rides) {
             const std::string status = seeded.value("status", "new");
             if (status != "new" && status != "replied") continue;
