@@ -13,12 +13,17 @@
 #include <vector>
 
 #include "platform/foundation/logging/Log.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/services/webimage/ImageCache.h"
+#include "platform/services/webimage/UIImageView+WebCache.h"
 #include "platform/uikit/controllers/StoryboardCatalog.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
+#include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "shell/routing/KLURLHandler.h"
 #include "tests/support/PlainNavigation.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/UIView+Loading.h"
 #include "ui/screens/KLBaseController.h"
@@ -214,6 +219,33 @@ TEST_F(ScreenCatalogTest, ShownWithABoundWaitsWhileASpinnerTurns) {
         EXPECT_EQ(done.output.rfind("shown ", 0), 0u) << done.output;
     }
     EXPECT_EQ(shown()["spinners"], 0);
+}
+
+// A report taken while the screen still loads says what it still waited for: a spinner, a
+// picture from the cache whose hand-over has not run yet. Once loaded, the report says nothing
+// of a spinner or a picture.
+TEST_F(ScreenCatalogTest, ShownSaysWhatItStillWaitedFor) {
+    ASSERT_FALSE(ui.command("app.show", {"CatalogProbe.filled"}).error);
+    ui.settle();
+    const UIViewRef page = navigation->topViewController()->view();
+    UIView_Loading::showLoading(page);
+    ui.settle();
+    EXPECT_NE(shown().value("waiting", "").find("a spinner turns"), std::string::npos);
+    UIView_Loading::hideLoading(page);
+    ui.settle();
+
+    const std::string url = "http://127.0.0.1:9/catalog-probe.png";
+    ImageCache::sharedImageCache()->storeImage(UIImage::imageWithData(kelotest::transparentPNG(4, 4)), url, false);
+    auto picture = alloc<UIImageView>();
+    picture->initWithFrame(CGRectMake(0, 0, 60, 60));
+    page->addSubview(picture);
+    UIImageView_WebCache::setImageWithURL(picture, url);
+    EXPECT_NE(shown().value("waiting", "").find("still to land"), std::string::npos) << "the picture comes on a later turn";
+    ui.settle();
+    ASSERT_TRUE(picture->image());
+    const std::string after = shown().value("waiting", "");
+    EXPECT_EQ(after.find("spinner"), std::string::npos) << after;
+    EXPECT_EQ(after.find("still to land"), std::string::npos) << after;
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "platform/host/ScreenContent.h"
 #include "platform/host/UIDriver.h"
 #include "platform/host/VisibleText.h"
+#include "platform/services/map/MapStandIn.h"
+#include "platform/services/webimage/UIImageView+WebCache.h"
 #include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/controllers/StoryboardCatalog.h"
 #include "platform/uikit/controllers/UINavigationController.h"
@@ -132,6 +134,8 @@ std::string stillLoading(const platform::ScreenContent& content) {
     if (content.spinners > 0) return "a spinner turns";
     if (const std::size_t open = HttpClient::apiRequestsInFlight()) return std::to_string(open) + " request(s) in flight";
     if (const std::size_t pictures = WebImageManager::downloadsUnderWay()) return std::to_string(pictures) + " picture(s) on their way";
+    if (const std::size_t pictures = UIImageView_WebCache::loadsNotLanded()) return std::to_string(pictures) + " picture(s) still to land";
+    if (platform::map::searchesInFlight()) return "a map search (a route, a place) on its way";
     return {};
 }
 
@@ -217,8 +221,9 @@ platform::DriverCommandResult shownHook(const std::vector<std::string>& args) {
     }
     auto top = platform::controllerPath().top;
     const platform::ScreenContent content = platform::screenContentBelowBars();
+    const std::string loading = stillLoading(content);
     // A page that fills from its replies: asked again while they may still come.
-    if (const std::string loading = stillLoading(content); !loading.empty() && wait > 0) {
+    if (!loading.empty() && wait > 0) {
         const auto now = std::chrono::steady_clock::now();
         if (!loadingSince()) loadingSince() = now;
         if (now - *loadingSince() < std::chrono::duration<double>(wait)) return platform::DriverCommandResult::notYet("app.shown: " + loading);
@@ -233,6 +238,8 @@ platform::DriverCommandResult shownHook(const std::vector<std::string>& args) {
         {"controllers", platform::shownControllerClasses()},
         {"layout", nlohmann::json::parse(platform::layoutFindingsJson(platform::checkLayout()))},
     };
+    // What it was still waiting for when the wait ran out: a shot of it is not what it shows.
+    if (!loading.empty()) shown["waiting"] = loading;
     return platform::DriverCommandResult::done("shown " + shown.dump());
 }
 

@@ -17,10 +17,11 @@
 //                               the texts, images and spinners below its bars, the errors
 //                               logged since "app.show", the classes of the controllers
 //                               shown (hosts and children); while the screen still loads
-//                               (nothing below the bars, a spinner, requests or pictures on
-//                               their way) it answers "not yet" for up to WAIT real seconds;
-//                               and the layout check's findings at that moment ("layout",
-//                               LayoutCheck.h).
+//                               (nothing below the bars, a spinner, requests, pictures or
+//                               map searches on their way) it answers "not yet" for up to
+//                               WAIT real seconds, then says what it still waited for
+//                               ("waiting"); and the layout check's findings at that moment
+//                               ("layout", LayoutCheck.h).
 // Main thread only.
 
 #include <string>

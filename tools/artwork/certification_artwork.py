@@ -2,8 +2,9 @@
 """Draws the pictures of the certification screens into resources/images: the four state
 icons of the header, the locked licence placeholders, the example photos of the three slots,
 the slot's upload hint and ring, the colour row's tick and "other" swatch, the banner's arrow
-and the photo popup's white sheet; and the operator's example photos of the three documents,
-which the simulation server's web host serves (tools/simserver/web/images). Flat shapes, plain
+and the photo popup's white sheet; the operator's example photos of the three documents and the
+scenario drivers' own photos of them, which the simulation server's web host serves
+(tools/simserver/web/images). Flat shapes, plain
 Python (zlib only):
 
     tools/artwork/certification_artwork.py resources/images tools/simserver/web/images
@@ -122,6 +123,26 @@ def operator_examples(out):
     examples(out, 600, 450, "example_car_license", "example_driver_license", "example_car_photo")
 
 
+def driver_documents(out, w, h):
+    """A certified driver's own photos of the three documents, as a phone takes them: the cards
+    lying on a desk, filled in, and the white car parked by a kerb; unlike the examples."""
+    desk = (196, 160, 118)
+    for name, colour, portrait in (("driver_car_license", BLUE, False), ("driver_driver_license", DARK, True)):
+        c = Canvas(w, h, desk)
+        card(c, w, h, colour, portrait)
+        for i in range(4):
+            y = h * (0.36 + i * 0.12)
+            c.rect(w * 0.14, y, w * (0.36 if portrait else 0.5), y + 6, (90, 90, 90))
+        c.circle(w * 0.8, h * 0.2, h * 0.05, RED, ring=3)
+        c.save(out(name))
+    c = Canvas(w, h, (170, 205, 235))
+    c.rect(0, h * 0.55, w, h, (120, 120, 126))
+    c.rect(0, h * 0.55, w, h * 0.6, (215, 215, 215))
+    car(c, w / 2, h * 0.62, w * 0.7, (246, 246, 246))
+    c.rect(w * 0.42, h * 0.66, w * 0.58, h * 0.72, BLUE)
+    c.save(out("driver_car_photo"))
+
+
 def arrow(out):
     c = Canvas(16, 26)
     c.line([(4, 4), (12, 13), (4, 22)], 2.5, GREY)
@@ -141,3 +162,4 @@ if __name__ == "__main__":
     sheet_background(out)
     if len(sys.argv) > 2:
         operator_examples(lambda name: os.path.join(sys.argv[2], name + ".png"))
+        driver_documents(lambda name: os.path.join(sys.argv[2], name + ".png"), 600, 450)

@@ -37,6 +37,7 @@ constexpr const char* kUsage =
     "  --hotpatch DIR      hot-patch bundles (default <data-dir>/jspatch)\n"
     "  --ready-file PATH   once serving, write {\"api\":PORT,\"web\":PORT} to PATH\n"
     "  --clock-start S     the clock starts at S seconds since 1970 (scenario times count from it)\n"
+    "  --clock-held        the clock stands still; only the control interface moves it\n"
     "  --password-rounds N PBKDF2 rounds of the password hashes it makes (default 60000; test runs\n"
     "                      take fewer: every login checks a hash)\n"
     "  --outbox            print the SMS outbox (check codes) of the world file and exit\n"
@@ -87,6 +88,7 @@ std::optional<std::string> parse(int argc, char** argv, Options& o) {
         if (arg == "--help" || arg == "-h") error = flag(o.help);
         else if (arg == "--fresh") error = flag(o.server.fresh);
         else if (arg == "--control") error = flag(o.server.control);
+        else if (arg == "--clock-held") error = flag(o.server.clockHeld);
         else if (arg == "--log-requests") error = flag(o.server.logRequests);
         else if (arg == "--outbox") error = flag(o.outbox);
         else if (arg == "--port" || arg == "--web-port") {

@@ -1,5 +1,6 @@
 #include "platform/services/webimage/UIImageView+WebCache.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "platform/foundation/base/AssociatedObjects.h"
@@ -14,7 +15,17 @@ namespace {
 // The view's load under way: a token object; a reply lands only while its token is current.
 constexpr const char* kWebCacheLoadKey = "UIImageView.WebCache.load";
 
-class WebCacheLoadToken : public NSObject {};
+// Tokens alive: each is a load that has not landed, dropped by the view when it lands, is
+// replaced or cancelled, or with the view.
+std::atomic<std::size_t> gLoadsNotLanded{0};
+
+class WebCacheLoadToken : public NSObject {
+public:
+    WebCacheLoadToken() { ++gLoadsNotLanded; }
+    ~WebCacheLoadToken() override { --gLoadsNotLanded; }
+    WebCacheLoadToken(const WebCacheLoadToken&) = delete;
+    WebCacheLoadToken& operator=(const WebCacheLoadToken&) = delete;
+};
 
 }  // namespace
 
@@ -57,6 +68,8 @@ void setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::string
             if (completion) completion(image, error, cacheType, imageURL);
         });
 }
+
+std::size_t loadsNotLanded() { return gLoadsNotLanded; }
 
 void cancelCurrentImageLoad(const std::shared_ptr<UIImageView>& view) {
     if (view) platform::associated(view).remove(kWebCacheLoadKey);

@@ -5,6 +5,7 @@
 // older load from landing: its image is not set and its completion is not called. The picture
 // is decoded for the pixels the view shows (see decodeBoundsForView).
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,5 +31,8 @@ void setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::string
 platform::DecodeBounds decodeBoundsForView(const std::shared_ptr<UIImageView>& view, unsigned options);
 // Drops the view's load under way, if any.
 void cancelCurrentImageLoad(const std::shared_ptr<UIImageView>& view);
+// Loads into views that have not landed yet (a cache hit too, until its hand-over runs), not
+// counting those replaced, cancelled or gone with their view: pictures a screen still waits for.
+std::size_t loadsNotLanded();
 
 }  // namespace UIImageView_WebCache

@@ -127,4 +127,36 @@ TEST_F(UIImageViewWebCacheTest, ANewerLoadOrACancelKeepsTheOlderFromLanding) {
     settle(4);
 }
 
+// What a screen still waits for: a load counts until it lands, a picture from the cache too
+// (it lands on a later turn, with no download under way), and a replaced, cancelled or orphaned
+// load counts no more.
+TEST_F(UIImageViewWebCacheTest, ALoadCountsUntilItLands) {
+    const std::size_t before = UIImageView_WebCache::loadsNotLanded();
+    UIImageView_WebCache::setImageWithURL(view, peer.url("/small.png"), placeholder);
+    EXPECT_EQ(UIImageView_WebCache::loadsNotLanded(), before + 1);
+    settle(1);
+    EXPECT_EQ(UIImageView_WebCache::loadsNotLanded(), before);
+    ASSERT_TRUE(view->image());
+
+    auto again = alloc<UIImageView>();
+    again->init();
+    const std::size_t downloads = WebImageManager::downloadsUnderWay();
+    UIImageView_WebCache::setImageWithURL(again, peer.url("/small.png"), placeholder);
+    EXPECT_EQ(WebImageManager::downloadsUnderWay(), downloads) << "an answer from the cache downloads nothing";
+    EXPECT_EQ(again->image(), placeholder);
+    EXPECT_EQ(UIImageView_WebCache::loadsNotLanded(), before + 1) << "yet its picture is still to come";
+    ASSERT_TRUE(runUntil([&] { return again->image() != placeholder; }));
+    EXPECT_EQ(UIImageView_WebCache::loadsNotLanded(), before);
+
+    UIImageView_WebCache::setImageWithURL(view, peer.url("/large.png"), placeholder);
+    UIImageView_WebCache::setImageWithURL(view, peer.url("/large.png") + "?newer", placeholder);
+    EXPECT_EQ(UIImageView_WebCache::loadsNotLanded(), before + 1) << "the replaced load counts no more";
+    UIImageView_WebCache::cancelCurrentImageLoad(view);
+    EXPECT_EQ(UIImageView_WebCache::loadsNotLanded(), before);
+    UIImageView_WebCache::setImageWithURL(again, peer.url("/large.png") + "?gone", placeholder);
+    again.reset();
+    EXPECT_EQ(UIImageView_WebCache::loadsNotLanded(), before) << "nothing waits for a view that went away";
+    settle(4);
+}
+
 }  // namespace

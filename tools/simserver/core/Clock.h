@@ -17,7 +17,8 @@ public:
     void setOffset(double seconds) { offset_.store(seconds); }
     void advance(double seconds) { offset_.store(offset_.load() + seconds); }
     // Holds the real part still, so that a test reads a boundary to the second; only
-    // advance() moves a held clock. The running server's clock is never held.
+    // advance() moves a held clock. A running server's clock is held only when asked
+    // (--clock-held).
     void hold();
 
     // "yyyyMMddHHmmss" and "yyyy-MM-dd HH:mm:ss" in China Standard Time (UTC+8, no DST), the

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "tools/simserver/booking/BookingPrices.h"
@@ -26,6 +27,27 @@ namespace {
 using Json = nlohmann::json;
 
 std::optional<std::string> resolveTimes(World& world, Json& record, const std::string& where);
+
+// A certified driver's three documents are certified, and a certified document has its photo:
+// the 车主认证 page shows the driver's own photos under "已认证", never the examples.
+std::optional<std::string> incompleteDocuments(const Json& driver, const std::string& where) {
+    auto state = [&](const char* key) -> long long {
+        const Json value = driver.value(key, Json("0"));
+        if (value.is_number_integer()) return value.get<long long>();
+        return value.is_string() ? parseInteger(value.get<std::string>()).value_or(0) : 0;
+    };
+    const bool certifiedDriver = state("allVerified") == 3;
+    for (const DocumentPhotoKey& photo : kDocumentPhotos) {
+        if (certifiedDriver && state(photo.state) != 3) {
+            return where + ": a certified driver (\"allVerified\" 3) needs \"" + photo.state + "\" \"3\"";
+        }
+        const auto url = driver.find(photo.url);
+        if (state(photo.state) == 3 && (url == driver.end() || !url->is_string() || url->get<std::string>().empty())) {
+            return where + ": a certified \"" + photo.state + "\" needs its photo \"" + photo.url + "\"";
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<std::string> loadUsers(World& world, const Json& users) {
     for (std::size_t i = 0; i < users.size(); ++i) {
@@ -53,7 +75,10 @@ std::optional<std::string> loadUsers(World& world, const Json& users) {
             if (!u.contains(part)) continue;
             if (!u[part].is_object()) return where + ": \"" + part + "\" is not an object";
         }
-        if (u.contains("driver")) user->driver.update(u["driver"]);
+        if (u.contains("driver")) {
+            user->driver.update(u["driver"]);
+            if (auto e = incompleteDocuments(user->driver, where)) return e;
+        }
         if (u.contains("profile")) user->profile.update(u["profile"]);
         if (u.contains("personality")) user->personality.update(u["personality"]);
         if (u.contains("stats")) {
@@ -107,6 +132,32 @@ std::optional<std::string> loadFollows(World& world, const Json& pairs) {
     return std::nullopt;
 }
 
+// The times a status runs its clocks from. A seeded ride without them would stand still in its
+// status: a waiting order that never expires, a pay window that neither counts down nor closes,
+// a boarding that never opens, reviews that never close.
+struct TimedStatus {
+    const char* status;
+    std::vector<const char*> keys;
+    const char* clock;
+};
+const TimedStatus kTimedStatuses[] = {
+    {"new", {"create_time", "plan_start_time"}, "its waiting window"},
+    {"replied", {"reply_time"}, "its pay window"},
+    {"paid", {"plan_start_time"}, "its boarding"},
+    {"onride", {"onride_time"}, "its review window"},
+    {"offride", {"onride_time"}, "its review window"},
+};
+
+std::optional<std::string> missingTime(const Json& ride, const std::string& status, const std::string& where) {
+    for (const TimedStatus& timed : kTimedStatuses) {
+        if (status != timed.status) continue;
+        for (const char* key : timed.keys) {
+            if (!ride.contains(key)) return where + ": a \"" + status + "\" ride needs \"" + key + "\" (" + timed.clock + ")";
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> loadRides(World& world, const Json& rides) {
     for (std::size_t i = 0; i < rides.size(); ++i) {
         const Json& r = rides[i];
@@ -128,6 +179,7 @@ std::optional<std::string> loadRides(World& world, const Json& rides) {
             if (!driverId) return where + ": a paid or boarded ride needs its \"driver\"";
             if (payment::rideCents(r.value("price", Json())) <= 0) return where + ": a paid or boarded ride needs its \"price\"";
         }
+        if (auto e = missingTime(r, status, where)) return e;
         Json record = r;
         if (auto e = resolveTimes(world, record, where)) return e;
         if (!world.putRide(r["id"].get<std::int64_t>(), passenger->id, driverId, record)) return where + ": cannot be stored";

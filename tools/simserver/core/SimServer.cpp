@@ -163,6 +163,7 @@ std::optional<std::string> SimServer::start() {
         std::fflush(stdout);
     };
     clock_ = std::make_unique<Clock>();
+    if (options_.clockHeld) clock_->hold();
     if (options_.clockStart) clock_->setOffset(*options_.clockStart - clock_->now());
     secrets_ = std::make_unique<Secrets>();
     if (auto error = Secrets::load(Secrets::findResources(options_.resourcesFolder), *secrets_)) return error;
@@ -204,6 +205,7 @@ std::optional<std::string> SimServer::start() {
     context_->apiBase = apiBase();
     world_->setFilesBase(apiBase());
     context_->webBase = webBase();
+    world_->setWebBase(webBase());
 
     registerConfigRoutes(*context_);
     registerCityRoutes(*context_);

@@ -39,6 +39,9 @@ struct ServerOptions {
     // The clock's time at start, before the scenarios load (seconds since 1970); the real
     // time when unset. Runs that compare their pictures start from the same moment.
     std::optional<double> clockStart;
+    // The clock stands still: only the control interface moves it. Screenshots of a world that
+    // nothing on the clock changes while they are taken (windows, countdowns, expiry).
+    bool clockHeld = false;
     // PBKDF2 rounds of the password hashes the server makes, the scenario's users' included.
     // Test runs take a few: a login checks its hash, and tests log in hundreds of times.
     int passwordRounds = kPasswordHashRounds;

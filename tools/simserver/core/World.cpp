@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/foundation/crypto/Crypto.h"
 #include "tools/simserver/core/ServerCrypto.h"
@@ -499,8 +500,8 @@ Json merged(Json defaults, const Json& stored) {
     return defaults;
 }
 
-Json driverRecord(const User& u) {
-    return merged({{"cid", u.cid},
+Json driverRecord(const World& world, const User& u) {
+    Json record = merged({{"cid", u.cid},
                    {"allVerified", 0},
                    {"havecarphoto", "0"},
                    {"havelicensephoto", "0"},
@@ -508,6 +509,12 @@ Json driverRecord(const User& u) {
                    {"driver_info_state", 0},
                    {"rep_driver_lic_enable", 0}},
                   u.driver);
+    for (const DocumentPhotoKey& photo : kDocumentPhotos) {
+        if (record.contains(photo.url) && record[photo.url].is_string()) {
+            record[photo.url] = world.absoluteUrl(record[photo.url].get<std::string>());
+        }
+    }
+    return record;
 }
 
 Json profileRecord(const User& u) {
@@ -530,6 +537,8 @@ Json profileRecord(const User& u) {
 }  // namespace
 
 std::string World::absoluteUrl(const std::string& pathOrUrl) const {
+    static constexpr std::string_view kWebMark = "{{WEB}}";
+    if (pathOrUrl.rfind(kWebMark, 0) == 0) return webBase_ + pathOrUrl.substr(kWebMark.size());
     return pathOrUrl.rfind("/files/", 0) == 0 ? filesBase_ + pathOrUrl : pathOrUrl;
 }
 
@@ -719,7 +728,7 @@ Json World::userRecord(const User& u, const std::string& token) {
               {"haveemail", u.email.empty() ? "0" : "1"},
               {"invite_code", u.inviteCode},
               {"coupon_count", u.wallet.value("coupon_count", 0)},
-              {"driverinfo", driverRecord(u)},
+              {"driverinfo", driverRecord(*this, u)},
               {"stat_info", statRecord(u)},
               {"payaccount_info", walletView_ ? walletView_(u)
                                               : merged({{"user_cid", u.cid},
@@ -753,7 +762,7 @@ Json World::userSimpleRecord(const User& u, std::optional<std::int64_t> viewer) 
               {"latestlogintime", timeText(u.latestLogin)},
               {"lastactivedate", timeText(u.lastActive)},
               {"regtime", timeText(u.regTime)},
-              {"driverinfo", driverRecord(u)},
+              {"driverinfo", driverRecord(*this, u)},
               {"stat_info", statRecord(u)},
               {"user_profile_info", profileRecord(u)},
               {"personality", personalityRecord(*this, u)},
@@ -774,7 +783,7 @@ Json World::simpleUserRecord(const User& u) {
             {"industry_name", u.personality.value("profession", "")},
             {"signature", profile.value("signature", "")},
             {"personality", personalityRecord(*this, u)},
-            {"driver_state", driverRecord(u).value("allVerified", 0)}};
+            {"driver_state", driverRecord(*this, u).value("allVerified", 0)}};
 }
 
 // ---- Sessions ------------------------------------------------------------------------------

@@ -21,6 +21,14 @@ namespace simserver {
 
 // The status words of a ride (ride/RideStates.h moves them).
 inline constexpr const char* kRideStatuses[] = {"new", "replied", "paid", "onride", "offride", "cancelled"};
+// A driver's three document photos in the driver record: the photo's state ("3" certified) and
+// its address.
+struct DocumentPhotoKey {
+    const char* state;
+    const char* url;
+};
+inline constexpr DocumentPhotoKey kDocumentPhotos[] = {
+    {"havelicensephoto", "licensephotourl"}, {"havedriverlicensephoto", "driverlicensephotourl"}, {"havecarphoto", "carphotourl"}};
 // A ride its passenger has boarded: past "paid", a ride made.
 inline bool rideBoarded(const std::string& status) { return status == "onride" || status == "offride"; }
 
@@ -135,6 +143,8 @@ public:
     Database& database() { return db_; }
     // Uploads are kept by path ("/files/avatar/x.jpg"); records give them under this base.
     void setFilesBase(std::string base) { filesBase_ = std::move(base); }
+    // The web host's address, for stored addresses that begin "{{WEB}}" (a scenario's pictures).
+    void setWebBase(std::string base) { webBase_ = std::move(base); }
     std::string absoluteUrl(const std::string& pathOrUrl) const;
     Clock& clock() { return clock_; }
     // PBKDF2 rounds of the password hashes this world makes (kPasswordHashRounds unless set).
@@ -252,6 +262,7 @@ private:
     Clock& clock_;
     std::string webSignSalt_;
     std::string filesBase_;
+    std::string webBase_;
     int passwordRounds_ = kPasswordHashRounds;
     Database db_;
     bool created_ = false;

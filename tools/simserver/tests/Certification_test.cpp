@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <set>
 
 #include "tools/simserver/tests/SimFixture.h"
@@ -141,6 +143,72 @@ TEST_F(CertificationTest, UnsignedFormsOnlyOnTheirFourPaths) {
     // Another user's cid.
     EXPECT_EQ(c.upload("V3/User/v3CarVerify", {{"type", "1"}, {"user_cid", "999999"}}, {"img", kPhoto, false}, kUnsigned)["code"],
               216);
+}
+
+// A certified document has its photo, one the server serves: a scenario without it is refused,
+// and the certified driver's page shows his own photos, not the operator's examples.
+TEST_F(CertificationTest, ACertifiedDocumentCarriesItsPhoto) {
+    const nlohmann::json whole = {{"allVerified", 3},
+                                  {"havelicensephoto", "3"},
+                                  {"havedriverlicensephoto", "3"},
+                                  {"havecarphoto", "3"},
+                                  {"licensephotourl", "{{WEB}}/images/driver_car_license.png"},
+                                  {"driverlicensephotourl", "{{WEB}}/images/driver_driver_license.png"},
+                                  {"carphotourl", "{{WEB}}/images/driver_car_photo.png"}};
+    auto without = [&](const char* key) {
+        nlohmann::json driver = whole;
+        driver.erase(key);
+        return driver;
+    };
+    nlohmann::json emptyPhoto = whole;
+    emptyPhoto["carphotourl"] = "";
+    nlohmann::json reviewing = whole;
+    reviewing["havelicensephoto"] = "1";
+    nlohmann::json uncertified = whole;
+    uncertified["allVerified"] = 0;
+    uncertified["havecarphoto"] = "0";
+    uncertified["carphotourl"] = "";
+    struct Case {
+        const char* what;
+        nlohmann::json driver;
+        bool loads;
+    } const cases[] = {
+        {"every document with its photo", whole, true},
+        {"a certified vehicle licence without its photo", without("licensephotourl"), false},
+        {"a certified driver licence without its photo", without("driverlicensephotourl"), false},
+        {"a certified car photo without its address", without("carphotourl"), false},
+        {"a certified car photo with an empty address", emptyPhoto, false},
+        {"a certified driver with a document under review", reviewing, false},
+        {"a certified driver with a document not given", without("havecarphoto"), false},
+        {"an uncertified driver without a car photo", uncertified, true},
+    };
+    int next = 40;
+    for (const Case& c : cases) {
+        // A new user each: a scenario loads over the users it names.
+        const std::string phone = "138000000" + std::to_string(next++);
+        const nlohmann::json reply =
+            postJson(apiPort(), "/__sim/scenario", {{"users", {{{"phone", phone}, {"role", 2}, {"driver", c.driver}}}}});
+        EXPECT_EQ(reply["code"] == 0, c.loads) << c.what << " " << reply.dump();
+    }
+
+    // The seeded certified driver: each document's photo is a picture of his, on the web host.
+    OperatorClient driver = logIn(kCertifiedDriver, "abc123");
+    const nlohmann::json info = driver.post("/User/userInfoGet", {})["userinfo"]["driverinfo"];
+    const std::string web = "http://127.0.0.1:" + std::to_string(webPort());
+    httplib::Client host("127.0.0.1", webPort());
+    std::set<std::string> addresses;
+    for (const char* key : {"licensephotourl", "driverlicensephotourl", "carphotourl"}) {
+        SCOPED_TRACE(key);
+        const std::string url = info.value(key, "");
+        ASSERT_EQ(url.rfind(web + "/images/", 0), 0u) << info.dump();
+        EXPECT_EQ(url.find("example"), std::string::npos) << "his own photo, not the operator's example";
+        const auto picture = host.Get(url.substr(web.size()));
+        ASSERT_TRUE(picture) << url;
+        EXPECT_EQ(picture->status, 200) << url;
+        EXPECT_EQ(picture->body.substr(1, 3), "PNG") << url;
+        addresses.insert(url);
+    }
+    EXPECT_EQ(addresses.size(), 3u);
 }
 
 TEST_F(CertificationTest, ReplacementsOfACertifiedDriver) {

@@ -108,24 +108,36 @@ TEST(ExecutableTest, HelpBadOptionsAndABusyPort) {
     std::filesystem::remove_all(folder);
 }
 
-// Two runs that start from one moment see the same times.
+// Two runs that start from one moment see the same times; a held clock stands at its start
+// however long the run takes, and only the control interface moves it.
 TEST(ExecutableTest, TheClockStartsWhereTheCommandLineSays) {
-    const std::string folder = makeTempFolder("simserver-clock-");
-    simserver::ServerOptions options;
-    options.apiPort = 0;
-    options.webPort = 0;
-    options.dataFolder = folder;
-    options.fresh = true;
-    options.control = true;
-    options.clockStart = 1800000000;
-    options.log = [](const std::string&) {};
-    simserver::SimServer server(options);
-    ASSERT_FALSE(server.start());
-    const double now = getJson(server.apiPort(), "/__sim/status")["now"].get<double>();
-    EXPECT_GE(now, 1800000000);
-    EXPECT_LT(now, 1800000000 + 60) << "the real time runs on from the start";
-    server.stop();
-    std::filesystem::remove_all(folder);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "running");
+        const std::string folder = makeTempFolder("simserver-clock-");
+        simserver::ServerOptions options;
+        options.apiPort = 0;
+        options.webPort = 0;
+        options.dataFolder = folder;
+        options.fresh = true;
+        options.control = true;
+        options.clockStart = 1800000000;
+        options.clockHeld = held;
+        options.log = [](const std::string&) {};
+        simserver::SimServer server(options);
+        ASSERT_FALSE(server.start());
+        auto now = [&] { return getJson(server.apiPort(), "/__sim/status")["now"].get<double>(); };
+        const double first = now();
+        EXPECT_GE(first, 1800000000);
+        EXPECT_LT(first, 1800000000 + 60) << "the real time runs on from the start";
+        if (held) {
+            EXPECT_NEAR(first, 1800000000, 1e-3);
+            EXPECT_NEAR(now(), 1800000000, 1e-3) << "asked again, the same moment";
+            ASSERT_EQ(postJson(server.apiPort(), "/__sim/clock", {{"advance", 90}})["code"], 0);
+            EXPECT_NEAR(now(), 1800000090, 1e-3);
+        }
+        server.stop();
+        std::filesystem::remove_all(folder);
+    }
 }
 
 TEST(ExecutableTest, OutboxShowsTheCodesSent) {

@@ -98,6 +98,20 @@ protected:
         c.token = opened.value("token", "");
         return {opened.value("cid", ""), c};
     }
+    static std::string worldName(const std::vector<std::string>& files) {
+        std::string name;
+        for (const std::string& f : files) name += (name.empty() ? "" : " + ") + f;
+        return name;
+    }
+    // A fresh world of the files, loaded in order.
+    void loadWorld(const std::vector<std::string>& files) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const std::string path = scenarioFolder() + "/" + files[i];
+            const Json loaded = i == 0 ? postJson(apiPort(), "/__sim/reset", {{"scenario", path}})
+                                       : postJson(apiPort(), "/__sim/scenario", {{"file", path}});
+            ASSERT_EQ(loaded["code"], 0) << files[i] << " " << loaded.dump();
+        }
+    }
     static void expectFigures(const Json& stat, const Figures& f, const std::string& road) {
         SCOPED_TRACE(road);
         ASSERT_TRUE(stat.is_object()) << stat.dump();
@@ -120,15 +134,8 @@ TEST_F(ScenarioFiguresTest, EveryWorldCountsItsRidesAndReviewsOnEveryRoad) {
     }
 
     for (const auto& files : worlds()) {
-        std::string name;
-        for (const std::string& f : files) name += (name.empty() ? "" : " + ") + f;
-        SCOPED_TRACE(name);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const std::string path = scenarioFolder() + "/" + files[i];
-            const Json loaded = i == 0 ? postJson(apiPort(), "/__sim/reset", {{"scenario", path}})
-                                       : postJson(apiPort(), "/__sim/scenario", {{"file", path}});
-            ASSERT_EQ(loaded["code"], 0) << files[i] << " " << loaded.dump();
-        }
+        SCOPED_TRACE(worldName(files));
+        ASSERT_NO_FATAL_FAILURE(loadWorld(files));
         const Expected expected(files);
         ASSERT_GE(expected.phones.size(), 2u);
         std::map<std::string, Person> people;
@@ -197,7 +204,8 @@ TEST_F(ScenarioFiguresTest, AScenarioCannotContradictItsCounts) {
     const Json place = {{"latitude", "39.915"}, {"longitude", "116.404"}, {"short_address", "天安门"}};
     auto ride = [&](const char* status) {
         return Json{{"id", 9901}, {"passenger", "13800000001"}, {"driver", "13800000002"}, {"status", status}, {"price", 20},
-                    {"from_poi", place}, {"to_poi", place}};
+                    {"from_poi", place}, {"to_poi", place}, {"plan_start_time", "-2h"}, {"reply_time", "-3h"},
+                    {"onride_time", "-2h"}};
     };
     Json noPrice = ride("onride");
     noPrice.erase("price");
@@ -229,6 +237,62 @@ TEST_F(ScenarioFiguresTest, AScenarioCannotContradictItsCounts) {
     const Json bills = passenger.post("/BookingPassenger/getRideBills", {{"ride_id", "9901"}});
     EXPECT_EQ(bills["code"], 0) << bills.dump();
     EXPECT_EQ(bills["ride_bills"]["weixin_price"], "20.00");
+}
+
+// A seeded ride in a status the clock moves on carries the times its clocks run from; a world
+// lacking one is refused whole, and every world's waiting and taken orders count down.
+TEST_F(ScenarioFiguresTest, ASeededRideCarriesTheTimesOfItsStatus) {
+    const Json place = {{"latitude", "39.915"}, {"longitude", "116.404"}, {"short_address", "天安门"}};
+    const Json whole = {{"id", 9902}, {"passenger", "13800000001"}, {"driver", "13800000002"}, {"price", 20}, {"from_poi", place},
+                        {"to_poi", place}, {"create_time", "-20m"}, {"reply_time", "-5m"}, {"plan_start_time", "+2h"},
+                        {"onride_time", "-1m"}};
+    struct Case {
+        const char* status;
+        const char* time;  // the time the status runs from, left out
+    } const cases[] = {
+        {"new", "create_time"}, {"new", "plan_start_time"}, {"replied", "reply_time"}, {"paid", "plan_start_time"},
+        {"onride", "onride_time"}, {"offride", "onride_time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + " without " + c.time);
+        Json ride = whole;
+        ride["status"] = c.status;
+        if (std::string(c.status) == "new") ride.erase("driver");
+        Json lacking = ride;
+        lacking.erase(c.time);
+        const Json refused = postJson(apiPort(), "/__sim/scenario", {{"rides", {lacking}}});
+        EXPECT_NE(refused["code"], 0);
+        EXPECT_NE(refused.dump().find(c.time), std::string::npos) << "the refusal names what is missing: " << refused.dump();
+        const Json none = postJson(apiPort(), "/__sim/ride", {{"ride", 9902}, {"match", {{"status", c.status}}}});
+        EXPECT_TRUE(none.value("ride", Json()).is_null()) << "nothing of a refused scenario is loaded: " << none.dump();
+        EXPECT_EQ(postJson(apiPort(), "/__sim/scenario", {{"rides", {ride}}})["code"], 0) << "with every time it needs";
+        ASSERT_EQ(postJson(apiPort(), "/__sim/reset", {{"scenario", defaultScenarioPath()}})["code"], 0);
+    }
+    // A cancelled ride has no clock left to run.
+    Json cancelled = whole;
+    cancelled["status"] = "cancelled";
+    for (const char* key : {"create_time", "reply_time", "onride_time"}) cancelled.erase(key);
+    EXPECT_EQ(postJson(apiPort(), "/__sim/scenario", {{"rides", {cancelled}}})["code"], 0);
+
+    for (const auto& files : worlds()) {
+        SCOPED_TRACE(worldName(files));
+        ASSERT_NO_FATAL_FAILURE(loadWorld(files));
+        for (const auto& [id, seeded] : Expected(files).rides) {
+            const std::string status = seeded.value("status", "new");
+            if (status != "new" && status != "replied") continue;
+            SCOPED_TRACE(id);
+            OperatorClient passenger = session(seeded.value("passenger", "")).client;
+            const Json ride = passenger.post("/BookingDriver/getRideOrderDetail", {{"ride_id", std::to_string(id)}})["ride"];
+            if (status == "new") {
+                ASSERT_TRUE(ride.contains("count_down")) << ride.dump();
+                EXPECT_GT(ride["count_down"].get<std::int64_t>(), 0) << "still waiting as the world loads";
+            } else {
+                ASSERT_TRUE(ride.contains("order_remaining_seconds")) << ride.dump();
+                EXPECT_GT(ride["order_remaining_seconds"].get<std::int64_t>(), 0) << "still payable as the world loads";
+                EXPECT_LE(ride["order_remaining_seconds"].get<std::int64_t>(), 900);
+            }
+        }
+    }
 }
 
 }  // namespace
