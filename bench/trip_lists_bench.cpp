@@ -104,8 +104,8 @@ struct TripListScreen {
         // Under the bar and the 45-point segments.
         table->initWithFrameStyle(CGRectMake(0, 109, screen.size.width, screen.size.height - 109), UITableViewStylePlain);
         table->setSeparatorStyle(UITableViewCellSeparatorStyleNone);
-        table->registerNibForCellReuseIdentifier("KLMyTripCellWithNoCarInfo", "plain");
-        if (role != 2) table->registerNibForCellReuseIdentifier("KLMyTripCellWithCarInfo", "car");
+        table->registerNibForCellReuseIdentifier(KLTripRow::kNibWithoutCarInfo, "plain");
+        if (role != 2) table->registerNibForCellReuseIdentifier(KLTripRow::kNibWithCarInfo, "car");
         if (role == 2) rows->keepCell(std::static_pointer_cast<KLMyTripCell>(table->dequeueReusableCellWithIdentifier("plain")));
         table->setDataSource(rows);
         table->setDelegate(rows);

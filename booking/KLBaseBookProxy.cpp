@@ -203,7 +203,7 @@ void KLBaseBookProxy::openPhoneCheck() {
     auto navigation = hostNavigation();
     if (!navigation) return;
     auto board = UIStoryboard::storyboardWithName(KLCheckCodeController::kStoryboardName, nullptr);
-    auto screen = std::dynamic_pointer_cast<KLCheckCodeController>(board ? board->instantiateViewControllerWithIdentifier("checkCode")
+    auto screen = std::dynamic_pointer_cast<KLCheckCodeController>(board ? board->instantiateViewControllerWithIdentifier(KLCheckCodeController::kSceneIdentifier)
                                                                          : nullptr);
     if (!screen) return;
     screen->setTitle("验证手机");

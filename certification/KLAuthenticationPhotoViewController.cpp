@@ -33,8 +33,8 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/view/UIScreen.h"
+#include "shell/links/KLLinks.h"
 #include "shell/routing/KLServerLinks.h"
-#include "shell/session/KLAccountFlow.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/screens/ZBNavigationController.h"
@@ -449,8 +449,7 @@ void KLAuthenticationPhotoViewController::alertDissmissedBy(const std::shared_pt
     if (!alert) return;
     if (alert == setAdressAler_) {
         if (index != 1) return;
-        auto board = UIStoryboard::storyboardWithName(KLAccountFlow::kStoryboardName, nullptr);
-        auto screen = board ? board->instantiateViewControllerWithIdentifier("address") : nullptr;
+        auto screen = KLLinks::commuteAddressEditor(nullptr);
         if (auto nav = navigationController(); nav && screen) nav->pushViewController(screen, true);
         return;
     }

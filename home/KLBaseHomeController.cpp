@@ -8,6 +8,7 @@
 #include "core/api/NSString+Encoding.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLHomeInfo.h"
+#include "core/util/ScreenOpening.h"
 #include "home/KLHomeCell.h"
 #include "home/KLHomeController.h"
 #include "home/KLHomeEntranceView.h"
@@ -25,8 +26,9 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "shell/app/KLApplicationShortcuts.h"
+#include "shell/links/KLLinks.h"
+#include "shell/links/KLScreenNames.h"
 #include "shell/routing/KLServerLinks.h"
-#include "shell/routing/KLURLHandler.h"
 #include "ui/KLSwitchControl.h"
 
 KELO_CLASS(KLBaseHomeController) {}
@@ -307,10 +309,11 @@ void KLBaseHomeController::toggleFold() {
 }
 
 void KLBaseHomeController::openOrderList() {
-    auto list = KLURLHandler::sharedHandler()->controllerForKey(".KLMyOrderList");
+    ValueDictionary arguments;
+    arguments.set("role", Value(role_));
+    arguments.set("selectedIndex", Value(orders_ && !orders_->empty() ? 0 : 1));
+    auto list = ScreenOpening::controllerOfClass(KLScreenNames::kMyOrderList, arguments);
     if (!list || !navigationController()) return;
-    list->setValueForKey(Value(role_), "role");
-    list->setValueForKey(Value(orders_ && !orders_->empty() ? 0 : 1), "selectedIndex");
     navigationController()->pushViewController(list, true);
 }
 
@@ -327,9 +330,7 @@ void KLBaseHomeController::tableViewDidSelectRowAtIndexPath(const UITableViewRef
     const std::size_t index = static_cast<std::size_t>(row - 1);
     const bool orderRow = orders_ && index < orders_->size() && (section == 4 || index < shownOrderRows());
     if (!orderRow) return toggleFold();
-    auto order = KLURLHandler::sharedHandler()->controllerForKey(".KLOrderInfoGK");
+    auto order = KLLinks::orderScreen({.rideId = (*orders_)[index]["id"].stringValue().value_or(""), .role = role_});
     if (!order || !navigationController()) return;
-    order->setValueForKey(Value((*orders_)[index]["id"].stringValue().value_or("")), "rid");
-    order->setValueForKey(Value(role_), "role");
     navigationController()->pushViewController(order, true);
 }

@@ -15,6 +15,7 @@
 #include "core/session/KLAuth.h"
 #include "core/session/KLHomeInfo.h"
 #include "core/session/KLUser.h"
+#include "core/util/ScreenOpening.h"
 #include "home/KLHomeCell.h"
 #include "home/KLHomeEntranceView.h"
 #include "home/KLMyRouteCell.h"
@@ -34,7 +35,6 @@
 #include "shell/links/KLTripRow.h"
 #include "shell/push/KLDriverPushInfo.h"
 #include "shell/routing/KLServerLinks.h"
-#include "shell/routing/KLURLHandler.h"
 #include "ui/UIView+Reddot.h"
 #include "ui/overlays/KLNotifyView.h"
 
@@ -65,7 +65,7 @@ std::vector<ValueDictionary> dictionariesOf(const Value& list) {
 void KLDriverHomeController::viewDidLoad() {
     role_ = 2;
     KLBaseHomeController::viewDidLoad();
-    tableView()->registerNibForCellReuseIdentifier("KLMyTripCellWithNoCarInfo", kDriverOrderCell);
+    tableView()->registerNibForCellReuseIdentifier(KLTripRow::kNibWithoutCarInfo, kDriverOrderCell);
     tableView()->registerNibForCellReuseIdentifier("KLMyRouteCell", kDriverRouteCell);
     homeEntrances_->loadEntrances(KLEntrance::entrancesForKey("home_page_config_d"));
     KLDriverPushInfo::sharedInfo()->on("update", self<NSObject>(), SEL("updateReddot", &KLDriverHomeController::updateReddot));
@@ -260,12 +260,10 @@ void KLDriverHomeController::didSelectOwnRow(const NSIndexPath& indexPath) {
             if (!routes_ || row >= routes_->size()) return;
             const ValueDictionary& route = (*routes_)[row];
             const std::string routeId = route["id"].stringValue().value_or("");
-            auto searching = KLURLHandler::sharedHandler()->controllerForKey(".KLRouteSearchingList");
-            if (searching) {
-                searching->setValueForKey(Value(route["route_type"].integerValue()), "type");
-                searching->setValueForKey(Value(routeId), "routeId");
-                push(searching);
-            }
+            ValueDictionary arguments;
+            arguments.set("type", Value(route["route_type"].integerValue()));
+            arguments.set("routeId", Value(routeId));
+            if (auto searching = ScreenOpening::controllerOfClass(KLScreenNames::kRouteSearchingList, arguments)) push(searching);
             KLDriverPushInfo::sharedInfo()->clearRouteSearchCountByRouteId(routeId);
             return;
         }

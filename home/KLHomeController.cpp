@@ -24,6 +24,7 @@
 #include "platform/uikit/controllers/UITabBarItem.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/view/UIWindow.h"
+#include "shell/push/KLNotificationSetController.h"
 #include "shell/push/KLRepeatViewController.h"
 #include "shell/session/KLAccountFlow.h"
 #include "ui/KLSwitchControl.h"
@@ -207,7 +208,7 @@ void KLHomeController::switchToController(const UIViewControllerRef& home) {
 void KLHomeController::driverSettting() {
     UsageAnalytics::primary()->event("d_home_driver_setting");
     auto storyboard = UIStoryboard::storyboardWithName(kKLNotificationSetStoryboard, nullptr);
-    auto settings = storyboard ? storyboard->instantiateViewControllerWithIdentifier("NotificationSet") : nullptr;
+    auto settings = storyboard ? storyboard->instantiateViewControllerWithIdentifier(KLNotificationSetController::kSceneIdentifier) : nullptr;
     if (settings && navigationController()) navigationController()->pushViewController(settings, true);
 }
 

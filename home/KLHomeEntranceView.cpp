@@ -13,13 +13,12 @@
 #include "platform/graphics/text/UIFont.h"
 #include "platform/services/webimage/UIImageView+WebCache.h"
 #include "platform/uikit/controllers/UINavigationController.h"
-#include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIPageControl.h"
 #include "platform/uikit/view/UIWindow.h"
+#include "shell/links/KLLinks.h"
 #include "shell/routing/KLServerLinks.h"
-#include "shell/session/KLAccountFlow.h"
 #include "ui/UIView+Reddot.h"
 
 KL_MODEL_DEFINE(KLEntrance, KL_FIELD(text), KL_FIELD(image), KL_FIELD(url), KL_FIELD(enable))
@@ -213,8 +212,7 @@ void KLHomeEntranceView::collectionViewDidSelectItemAtIndexPath(const UICollecti
     if (entrance.url.empty() || !entrance.enable) return;
     const bool commuteList = entrance.url == "kelorusomi://orderlist?type=1" || entrance.url == "kelorusomi://orderlist?type=2";
     if (commuteList && !KLUser::currentUser()->addressInfoCompleted()) {
-        auto account = UIStoryboard::storyboardWithName(KLAccountFlow::kStoryboardName, nullptr);
-        auto address = account ? account->instantiateViewControllerWithIdentifier("address") : nullptr;
+        auto address = KLLinks::commuteAddressEditor(nullptr);
         auto root = window() ? std::dynamic_pointer_cast<UINavigationController>(window()->rootViewController()) : nullptr;
         if (address && root) root->pushViewController(address, true);
         return;

@@ -13,6 +13,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIPageControl.h"
+#include "shell/links/KLLinks.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace {
@@ -75,7 +76,7 @@ TEST_F(KLHomeEntranceViewTest, PagesOfSixAndTheirPlaces) {
 }
 
 TEST_F(KLHomeEntranceViewTest, TapsAndRedDots) {
-    platform::registerStoryboard("Account").scene("address", [] { return alloc<UIViewController>(); });
+    KLLinks::table().commuteAddressEditor.install([](const auto&) -> UIViewControllerRef { return alloc<UIViewController>(); });
     grid->loadEntrances({entrance("上班接单", "kelorusomi://orderlist?type=1"), entrance("停用", "kelorusomi://coupon", false),
                          entrance("带参数", "kelorusomi://orderlist?type=1&selectedIndex=1"),
                          entrance("网页", "http://127.0.0.1:1/a"), entrance("电话", "tel:10086"), entrance("五", "kelorusomi://coupon"),

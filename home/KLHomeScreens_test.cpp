@@ -69,7 +69,7 @@ public:
     void configWithRideItem(const ValueDictionary&, int, bool) override {}
 };
 
-const char* const kTripRowNibs[] = {"KLMyTripCellWithCarInfo", "KLMyTripCellWithNoCarInfo"};
+const char* const kTripRowNibs[] = {KLTripRow::kNibWithCarInfo, KLTripRow::kNibWithoutCarInfo};
 
 class HomeScreensTest : public kelotest::UIDriverTest {
 protected:
@@ -78,7 +78,7 @@ protected:
         for (const char* nib : kTripRowNibs) {
             if (platform::nibExists(nib)) continue;
             ownedNibs.push_back(nib);
-            const bool withCarInfo = std::string(nib) == "KLMyTripCellWithCarInfo";
+            const bool withCarInfo = std::string(nib) == KLTripRow::kNibWithCarInfo;
             platform::registerNib(nib, [withCarInfo](const std::shared_ptr<NSObject>&, const ValueDictionary&) {
                 auto row = alloc<TripRowStandIn>();
                 row->initFromNib(CGRectMake(0, 0, 375, KLTripRow::heightIfHasCarInfo(withCarInfo)));

@@ -13,14 +13,13 @@
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UINib.h"
-#include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
+#include "shell/links/KLLinks.h"
 #include "shell/push/KLDriverPushInfo.h"
 #include "shell/routing/KLServerLinks.h"
 #include "shell/routing/KLWebViewController.h"
-#include "shell/session/KLAccountFlow.h"
 #include "ui/UILabel+Extention.h"
 #include "ui/UIView+Reddot.h"
 #include "ui/screens/ZBNavigationController.h"
@@ -161,8 +160,7 @@ void KLMyRountTabLeController::viewWillAppear(bool animated) {
 }
 
 void KLMyRountTabLeController::edit() {
-    auto account = UIStoryboard::storyboardWithName(KLAccountFlow::kStoryboardName, nullptr);
-    auto address = account ? account->instantiateViewControllerWithIdentifier("address") : nullptr;
+    auto address = KLLinks::commuteAddressEditor(nullptr);
     if (address && navigationController()) navigationController()->pushViewController(address, true);
 }
 

@@ -7,6 +7,7 @@
 #include "core/api/KLPhpClient.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLHomeInfo.h"
+#include "core/util/ScreenOpening.h"
 #include "home/KLHomeCell.h"
 #include "home/KLHomeEntranceView.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -17,8 +18,8 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
+#include "shell/links/KLScreenNames.h"
 #include "shell/links/KLTripRow.h"
-#include "shell/routing/KLURLHandler.h"
 
 KELO_CLASS(KLPassengerHomeController) {}
 
@@ -36,7 +37,7 @@ ValueArray homeInfoList(const char* key) {
 void KLPassengerHomeController::viewDidLoad() {
     role_ = 1;
     KLBaseHomeController::viewDidLoad();
-    tableView()->registerNibForCellReuseIdentifier("KLMyTripCellWithCarInfo", kPassengerOrderCell);
+    tableView()->registerNibForCellReuseIdentifier(KLTripRow::kNibWithCarInfo, kPassengerOrderCell);
     homeEntrances_->loadEntrances(KLEntrance::entrancesForKey("home_page_config_p"));
 }
 
@@ -136,6 +137,6 @@ void KLPassengerHomeController::didSelectOwnRow(const NSIndexPath& indexPath) {
     }
     if (indexPath.section() != 0) return;
     UsageAnalytics::primary()->event("p_nearby_outside");
-    auto nearby = KLURLHandler::sharedHandler()->controllerForKey(".KLPassengerNearbyOrder");
+    auto nearby = ScreenOpening::controllerOfClass(KLScreenNames::kPassengerNearbyOrder);
     if (nearby && navigationController()) navigationController()->pushViewController(nearby, true);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/location/KLLocationService.h"
+#include "map/KLMapRoute.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/text/NSCharacterSet.h"
@@ -28,6 +29,26 @@ KLActionSheetActionRef navigationSheetAction(std::string title, KLActionSheetAct
 }
 
 }  // namespace
+
+void KLNavigationSheetController::chooseRouteEnd(const std::shared_ptr<UIViewController>& presenter,
+                                                 std::function<std::shared_ptr<KLMapRoute>()> route) {
+    auto sheet = alloc<KLActionSheetController>();
+    std::weak_ptr<UIViewController> weakPresenter = presenter;
+    std::weak_ptr<KLActionSheetController> weakSheet = sheet;
+    auto choose = [weakPresenter, weakSheet, route = std::move(route)](bool start) {
+        auto shownOver = weakPresenter.lock();
+        auto current = shownOver ? route() : nullptr;
+        if (!current) return;
+        if (auto shown = weakSheet.lock()) UIViewController_ModalPresent::dismissModalController(shown, false);
+        UIViewController_ModalPresent::presentModalController(shownOver, initWithPoint(start ? current->start() : current->end()));
+    };
+    auto start = alloc<KLActionSheetAction>();
+    start->initWithTitleAndAction("起点", [choose](const KLActionSheetActionRef&) { choose(true); });
+    auto end = alloc<KLActionSheetAction>();
+    end->initWithTitleAndAction("终点", [choose](const KLActionSheetActionRef&) { choose(false); });
+    sheet->initWithTitleActions("请选择要导航的地点", {start, end});
+    UIViewController_ModalPresent::presentModalController(presenter, sheet);
+}
 
 std::shared_ptr<KLNavigationSheetController> KLNavigationSheetController::initWithPoint(const KLMapPointRef& point) {
     auto sheet = alloc<KLNavigationSheetController>();

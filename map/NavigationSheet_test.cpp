@@ -104,6 +104,37 @@ TEST_F(NavigationSheetTest, EachAppIsHandedTheDestinationInItsOwnDatum) {
     EXPECT_NE(handed[1].text.find("外滩"), std::string::npos) << handed[1].text;
 }
 
+TEST_F(NavigationSheetTest, ARouteEndIsChosenFirstAndARouteDroppedMeanwhileOpensNothing) {
+    auto nav = showNavigation();
+    auto page = nav->topViewController();
+    auto route = KLMapRoute::initWithStartAndEnd(pointAt("外滩", "外滩"), pointAt("人民广场", "人民广场"));
+    std::shared_ptr<KLMapRoute> held = route;
+    for (const char* end : {"起点", "终点"}) {
+        SCOPED_TRACE(end);
+        KLNavigationSheetController::chooseRouteEnd(page, [&held] { return held; });
+        advance(1);
+        ui.settle();
+        EXPECT_TRUE(shows("请选择要导航的地点"));
+        tap(end);
+        advance(1);
+        ui.settle();
+        EXPECT_TRUE(shows("使用系统导航")) << "no navigation sheet for the " << end;
+        EXPECT_FALSE(shows("请选择要导航的地点"));
+        tap("取消");
+        advance(1);
+        ui.settle();
+        ASSERT_FALSE(shows("使用系统导航"));
+    }
+
+    KLNavigationSheetController::chooseRouteEnd(page, [&held] { return held; });
+    ui.settle();
+    held = nullptr;
+    tap("终点");
+    advance(1);
+    ui.settle();
+    EXPECT_FALSE(shows("使用系统导航"));
+}
+
 TEST_F(NavigationSheetTest, HostilePanoramaQueriesOpenNoPageOrAHarmlessOne) {
     struct Case {
         const char* query;

@@ -11,8 +11,6 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/graphics/UIImage.h"
-#include "ui/UIViewController+ModalPresent.h"
-#include "ui/overlays/KLActionSheetController.h"
 
 KELO_CLASS(KLDriverRouteMapController) {}
 
@@ -95,20 +93,6 @@ void KLDriverRouteMapController::showRoute(bool handOver, bool animated) {
 
 void KLDriverRouteMapController::navigationAction() {
     if (!mapRoute_) return;
-    auto sheet = alloc<KLActionSheetController>();
-    std::weak_ptr<KLDriverRouteMapController> weak = weakSelf<KLDriverRouteMapController>();
-    std::weak_ptr<KLActionSheetController> weakSheet = sheet;
-    auto choose = [weak, weakSheet](bool start) {
-        auto me = weak.lock();
-        if (!me || !me->mapRoute_) return;
-        if (auto shown = weakSheet.lock()) UIViewController_ModalPresent::dismissModalController(shown, false);
-        auto chooser = KLNavigationSheetController::initWithPoint(start ? me->mapRoute_->start() : me->mapRoute_->end());
-        UIViewController_ModalPresent::presentModalController(me, chooser);
-    };
-    auto start = alloc<KLActionSheetAction>();
-    start->initWithTitleAndAction("起点", [choose](const KLActionSheetActionRef&) { choose(true); });
-    auto end = alloc<KLActionSheetAction>();
-    end->initWithTitleAndAction("终点", [choose](const KLActionSheetActionRef&) { choose(false); });
-    sheet->initWithTitleActions("请选择要导航的地点", {start, end});
-    UIViewController_ModalPresent::presentModalController(self<UIViewController>(), sheet);
+    // The sheet reads the route only while this page is still there to hold it.
+    KLNavigationSheetController::chooseRouteEnd(self<UIViewController>(), [this] { return mapRoute_; });
 }

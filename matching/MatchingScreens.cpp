@@ -7,6 +7,7 @@
 #include "platform/foundation/base/KeyValueCoding.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controllers/UIViewController.h"
+#include "shell/links/KLLinks.h"
 #include "shell/links/KLScreenNames.h"
 #include "shell/routing/KLWebViewController.h"
 #include "shell/session/KLAccountFlow.h"
@@ -59,7 +60,7 @@ std::shared_ptr<UIViewController> sceneList(long role) {
     return list;
 }
 
-std::shared_ptr<UIViewController> addressScreen() { return matchingScreensScene(KLAccountFlow::kStoryboardName, "address"); }
+std::shared_ptr<UIViewController> addressScreen() { return KLLinks::commuteAddressEditor(nullptr); }
 
 std::shared_ptr<UIViewController> loginScreen() { return matchingScreensScene(KLAccountFlow::kStoryboardName, ""); }
 

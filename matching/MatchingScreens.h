@@ -21,7 +21,7 @@ std::shared_ptr<UIViewController> webPage(const std::string& address);
 // The web host, "/static" and the page path ("/h5/zhuanche/...").
 std::string operatorPage(const std::string& path);
 std::shared_ptr<UIViewController> bookingPage(long rideType);
-// The address screen (storyboard "Account", scene "address") and the login screen (its first).
+// The commute address editor (through its link) and the login screen (the account flow's first).
 std::shared_ptr<UIViewController> addressScreen();
 std::shared_ptr<UIViewController> loginScreen();
 // The tourism scene list ("KLSceneTableController", key "role").

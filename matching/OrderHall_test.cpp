@@ -23,6 +23,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/text/UITextField.h"
+#include "shell/links/KLLinks.h"
 #include "ui/KLSegementControl.h"
 #include "ui/overlays/KLOptionMenu.h"
 
@@ -51,19 +52,20 @@ class OrderHallTest : public matchingtest::MatchingTest {
 protected:
     void SetUp() override {
         MatchingTest::SetUp();
-        // The address and login screens are the profile's and the shell's: stand-ins of those names.
+        // The login screen is the shell's, the address editor the profile's (through its link):
+        // stand-ins for both.
         platform::registerStoryboard("Account")
             .initialScene("login")
             .scene("login", [] {
                 auto s = alloc<HallStandInScreen>();
                 s->setTitle("登录");
                 return s;
-            })
-            .scene("address", [] {
-                auto s = alloc<HallStandInScreen>();
-                s->setTitle("地址设置");
-                return s;
             });
+        KLLinks::table().commuteAddressEditor.install([](const auto&) -> UIViewControllerRef {
+            auto s = alloc<HallStandInScreen>();
+            s->setTitle("地址设置");
+            return s;
+        });
         platform::registerStoryboard("CarInfo")
             .initialScene("carInfo")
             .scene("carInfo", [] { return alloc<HallStandInScreen>(); })

@@ -22,30 +22,11 @@
 #include "shell/routing/KLWebViewController.h"
 #include "tests/support/ExpectProblem.h"
 #include "tests/support/PlainNavigation.h"
-#include "tests/support/StandIns.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/screens/KLBaseController.h"
 #include "ui/screens/KLBaseNavigationController.h"
 
 namespace {
-
-// Stands for the panorama page where the map's own is not linked in: the three text keys.
-class RouterTestPanoController : public KLBaseController {
-public:
-    std::string latitude, longitude, short_address;
-    void viewDidLoad() override {
-        KLBaseController::viewDidLoad();
-        setTitle(short_address);
-    }
-};
-
-void routerTestRegisterPano() {
-    kelotest::registerStandIn<RouterTestPanoController>("KLPanoController", [](auto& cls) {
-        cls.property("latitude", &RouterTestPanoController::latitude);
-        cls.property("longitude", &RouterTestPanoController::longitude);
-        cls.property("short_address", &RouterTestPanoController::short_address);
-    });
-}
 
 // A request that only reads: a GET, or a call of the operator's API whose name starts with
 // "get" (its reads are POSTs too; a list screen loads its first page when it is shown).
@@ -61,7 +42,6 @@ class URLHandlerTest : public kelotest::UIDriverTest {
 protected:
     void SetUp() override {
         UIDriverTest::SetUp();
-        routerTestRegisterPano();
         navigation = kelotest::makePlainNavigation();
         root = std::dynamic_pointer_cast<KLBaseController>(navigation->topViewController());
         root->setTitle("首页");
@@ -366,7 +346,6 @@ TEST_F(URLHandlerTest, AScriptReachesTheWebHostsPages) {
 class URLsFromOtherAppsTest : public kelotest::UIDriverTest {};
 
 TEST_F(URLsFromOtherAppsTest, ScreensOpenedFromOutsideSendNothing) {
-    routerTestRegisterPano();
     NSUserDefaults::standardUserDefaults()->setObject(Value("4.4.0"), "WELCOME_VERSION");
     launch("KLApplication", "AppDelegate");
     ui.advance(3.6);  // the launch page leaves

@@ -14,6 +14,7 @@
 #include "app/start/AppScreens.h"
 #include "core/model/SceneEntity.h"
 #include "core/util/ScreenOpening.h"
+#include "matching/KLListWrapperControllers.h"
 #include "matching/KLRouteSearchingListController.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/controllers/UIViewController.h"
@@ -22,6 +23,7 @@
 #include "social/feed/KLPostListController.h"
 #include "social/friends/KLFriendsListTableController.h"
 #include "tests/support/UIDriverTest.h"
+#include "trip/lists/KLMyOrderListController.h"
 #include "ui/screens/KLBaseController.h"
 
 namespace {
@@ -48,6 +50,9 @@ TEST_F(ScreensByNameTest, EachNameMakesItsScreenWhichKeepsTheOpenersKeys) {
          {{"post_user_cid", Value("D970")}, {"isFromMyDynamic", Value(true)}}},
         {"the route forms", nullptr, KLScreenNames::kRouteSearchingList, "KLRouteSearchingListController",
          {{"type", Value(std::int64_t{21})}, {"routeId", Value("50")}}},
+        {"the homes' order lists", nullptr, KLScreenNames::kMyOrderList, "KLMyOrderListController",
+         {{"role", Value(2L)}, {"selectedIndex", Value(1)}}},
+        {"the passenger home's nearby", nullptr, KLScreenNames::kPassengerNearbyOrder, "KLPassengerNearbyOrderController", {}},
         {"the scene list", KLScreenNames::kTourismRouteForm.storyboard, KLScreenNames::kTourismRouteForm.identifier,
          "KLRouteTourismPublishController",
          {{"sceneEntity", Value(scene)}}},
@@ -90,6 +95,8 @@ TEST_F(ScreensByNameTest, EachListedClassMakesItsClass) {
         {KLScreenNames::kMyPosts, AppScreens::className<KLMyPostListController>()},
         {KLScreenNames::kUserPosts, AppScreens::className<KLUsePostListController>()},
         {KLScreenNames::kRouteSearchingList, AppScreens::className<KLRouteSearchingListController>()},
+        {KLScreenNames::kMyOrderList, AppScreens::className<KLMyOrderListController>()},
+        {KLScreenNames::kPassengerNearbyOrder, AppScreens::className<KLPassengerNearbyOrderController>()},
     };
     ASSERT_EQ(std::size(expected), std::size(KLScreenNames::kAllClasses));
     for (const char* name : KLScreenNames::kAllClasses) {

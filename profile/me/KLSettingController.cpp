@@ -14,6 +14,7 @@
 #include "profile/me/KLPrivacySettingController.h"
 #include "ratings/KLBlackListViewController.h"
 #include "shell/session/KLChangePhoneNumController.h"
+#include "shell/session/KLForgotPswController.h"
 #include "ui/KLPalette.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/screens/KLBaseNavigationController.h"
@@ -114,7 +115,7 @@ void KLSettingController::tableViewDidSelectRowAtIndexPath(const UITableViewRef&
             UsageAnalytics::primary()->event("taxi_setting_address");
             return presentWrapped(settingScene("Account", "address"));
         case 1: return presentWrapped(settingScene("Account", KLChangePhoneNumController::kSceneIdentifier));
-        case 2: return push(settingScene("Account", "forgotPsw"));
+        case 2: return push(settingScene(KLForgotPswController::kStoryboardName, KLForgotPswController::kSceneIdentifier));
         case 10: return push(settingScene(kStoryboardName, KLAboutController::kSceneIdentifier));
         case 20: {
             auto blacklist = alloc<KLBlackListViewController>();

@@ -72,9 +72,12 @@ inline constexpr const char* kFriendsList = "KLFriendsListTableController";
 inline constexpr const char* kMyPosts = "KLMyPostListController";
 inline constexpr const char* kUserPosts = "KLUsePostListController";
 inline constexpr const char* kRouteSearchingList = "KLRouteSearchingListController";
+inline constexpr const char* kMyOrderList = "KLMyOrderListController";
+inline constexpr const char* kPassengerNearbyOrder = "KLPassengerNearbyOrderController";
 
 // Every class above, for the test that makes each.
-inline constexpr const char* kAllClasses[] = {kFriendsList, kMyPosts, kUserPosts, kRouteSearchingList};
+inline constexpr const char* kAllClasses[] = {kFriendsList,        kMyPosts,     kUserPosts,
+                                              kRouteSearchingList, kMyOrderList, kPassengerNearbyOrder};
 
 // The scene made through its storyboard; nullptr for a storyboard or scene nobody registered.
 std::shared_ptr<UIViewController> scene(const KLSceneName& name);

@@ -7,6 +7,9 @@
 
 class KLTripRow {
 public:
+    // The cell's two layouts, registered as nibs by the trip lists.
+    static constexpr const char* kNibWithCarInfo = "KLMyTripCellWithCarInfo";
+    static constexpr const char* kNibWithoutCarInfo = "KLMyTripCellWithNoCarInfo";
     static constexpr CGFloat kHeightWithCarInfo = 126;
     static constexpr CGFloat kHeightWithoutCarInfo = 111;
     static CGFloat heightIfHasCarInfo(bool hasCarInfo) { return hasCarInfo ? kHeightWithCarInfo : kHeightWithoutCarInfo; }

@@ -31,8 +31,8 @@ constexpr CGFloat kNotificationSetRowHeight = 45;
 
 [[maybe_unused]] const bool kKLNotificationSetRegistered = [] {
     platform::registerStoryboard(kKLNotificationSetStoryboard)
-        .scene("NotificationSet", [] { return alloc<KLNotificationSetController>(); })
-        .prototypeCell("NotificationSet", kNotificationSetTextCell, "KLNotificationNormalCell");
+        .scene(KLNotificationSetController::kSceneIdentifier, [] { return alloc<KLNotificationSetController>(); })
+        .prototypeCell(KLNotificationSetController::kSceneIdentifier, kNotificationSetTextCell, "KLNotificationNormalCell");
     return true;
 }();
 

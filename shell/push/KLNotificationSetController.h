@@ -48,6 +48,7 @@ class KLNotificationSetController : public KLBaseController,
                                     public RepeatDelegate,
                                     public KLAlertDelegate {
 public:
+    static constexpr const char* kSceneIdentifier = "NotificationSet";
     enum : long { kDiscardAlertTag = 1, kSwitchOffAlertTag = 2 };
 
     // The settings a user without profile settings starts from.

@@ -26,14 +26,14 @@ std::shared_ptr<UINavigationController> accountRootNavigation() {
 }  // namespace
 
 void KLAccountFlow::registerStoryboard() {
-    const char* scenes[] = {"login", "checkCode", "createAccount", "forgotPsw", "ResetPsw",
-                            KLChangePhoneNumController::kSceneIdentifier};
+    const char* scenes[] = {"login",    KLCheckCodeController::kSceneIdentifier, "createAccount", KLForgotPswController::kSceneIdentifier,
+                            "ResetPsw", KLChangePhoneNumController::kSceneIdentifier};
     auto& board = platform::registerStoryboard(kStoryboardName);
     board.scene("navigation", [] { return alloc<KLBaseNavigationController>(); })
         .scene("login", [] { return alloc<KLValidateLoginController>(); })
-        .scene("checkCode", [] { return alloc<KLCheckCodeController>(); })
+        .scene(KLCheckCodeController::kSceneIdentifier, [] { return alloc<KLCheckCodeController>(); })
         .scene("createAccount", [] { return alloc<KLCreateAccountController>(); })
-        .scene("forgotPsw", [] { return alloc<KLForgotPswController>(); })
+        .scene(KLForgotPswController::kSceneIdentifier, [] { return alloc<KLForgotPswController>(); })
         .scene("ResetPsw", [] { return alloc<KLResetPswController>(); })
         .scene(KLChangePhoneNumController::kSceneIdentifier, [] { return alloc<KLChangePhoneNumController>(); })
         .scene("changePhoneNumNavigation", [] { return alloc<KLBaseNavigationController>(); })

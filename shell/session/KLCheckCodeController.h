@@ -56,6 +56,7 @@ class KLCheckCodeController : public KLBaseController,
                               public MFMessageComposeViewControllerDelegate {
 public:
     static constexpr const char* kStoryboardName = "Account";
+    static constexpr const char* kSceneIdentifier = "checkCode";
     static constexpr double kCodePeriod = 60;
     // The default wait between a sent upstream SMS and the automatic check.
     static constexpr double kUploadDefaultWait = 8;

@@ -10,6 +10,7 @@
 
 class KLForgotPswController : public KLCheckCodeController {
 public:
+    static constexpr const char* kSceneIdentifier = "forgotPsw";
     const std::string& phone() const { return phone_; }
     void setPhone(const std::string& phone) { phone_ = phone; }
 

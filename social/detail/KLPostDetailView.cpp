@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/model/MapPointEntity.h"
-#include "core/model/ProvinceCityEntity.h"
-#include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/NSAttributedString.h"
@@ -17,7 +14,6 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UITapGestureRecognizer.h"
-#include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "social/feed/KLPostListView.h"
 #include "social/feed/PostEntity.h"
@@ -32,22 +28,6 @@ constexpr CGFloat kDetailTextFont = 15;
 
 UIColorRef detailHeaderOrange() { return KLPalette::rgb(255, 139, 15); }
 UIColorRef detailHeaderButtonGrey() { return KLPalette::rgb(132, 132, 132); }
-
-std::shared_ptr<UILabel> detailHeaderLabel(const UIViewRef& parent, CGFloat size, const UIColorRef& colour) {
-    auto label = alloc<UILabel>();
-    label->initWithFrame(CGRectZero);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    parent->addSubview(label);
-    return label;
-}
-
-std::shared_ptr<UIImageView> detailHeaderImage(const UIViewRef& parent) {
-    auto view = alloc<UIImageView>();
-    view->initWithFrame(CGRectZero);
-    parent->addSubview(view);
-    return view;
-}
 
 std::shared_ptr<UIButton> detailHeaderButton(const UIViewRef& parent, const char* title, const char* icon) {
     auto button = UIButton::buttonWithType(UIButtonTypeCustom);
@@ -81,40 +61,16 @@ std::shared_ptr<KLPostDetailView> KLPostDetailView::initPostView() {
 
 void KLPostDetailView::buildLayout(CGFloat width) {
     setBackgroundColor(UIColor::whiteColor());
-    userInfoView = alloc<UIView>();
-    userInfoView->initWithFrame(CGRectMake(0, 0, width, kUserInfoHeight));
+    authorHeader_ = KLPostAuthorHeader::build(width, kUserInfoHeight);
+    userInfoView = authorHeader_.view;
     addSubview(userInfoView);
-    userIcon = detailHeaderImage(userInfoView);
-    userIcon->setFrame(CGRectMake(15, 12, 40, 40));
-    userIcon->setContentMode(UIViewContentModeScaleAspectFill);
-    userIcon->layer()->setCornerRadius(20);
-    userIcon->layer()->setMasksToBounds(true);
-    userIcon->setUserInteractionEnabled(true);
-    userName = detailHeaderLabel(userInfoView, 15, KLPalette::textMain());
-    userSex = detailHeaderImage(userInfoView);
-    userSex->layer()->setCornerRadius(2);
-    userSex->layer()->setMasksToBounds(true);
-    verifiedDriver = detailHeaderImage(userInfoView);
-    verifiedDriver->setImage(UIImage::imageNamed("f0_icon_v_orange_small"));
-    timeLabel = detailHeaderLabel(userInfoView, 12, KLPalette::rgb(179, 179, 179));
-    timeLabel->setTextAlignment(NSTextAlignmentRight);
-    timeLabel->setFrame(CGRectMake(width - kRightMargin - 100, 14, 100, 16));
-
-    wantToBtn = UIButton::buttonWithType(UIButtonTypeCustom);
-    wantToBtn->setTitle("想去", UIControlStateNormal);
-    wantToBtn->setTitleColor(KLPalette::textMain(), UIControlStateNormal);
-    wantToBtn->titleLabel()->setFont(UIFont::boldSystemFontOfSize(13));
-    wantToBtn->setFrame(CGRectMake(kTextLeft, 36, 30, 20));
-    wantToBtn->setUserInteractionEnabled(false);
-    userInfoView->addSubview(wantToBtn);
-    destLocation = UIButton::buttonWithType(UIButtonTypeCustom);
-    destLocation->setTitleColor(detailHeaderOrange(), UIControlStateNormal);
-    destLocation->setTitleColor(KLPalette::textSecondary(), UIControlStateDisabled);
-    destLocation->titleLabel()->setFont(UIFont::systemFontOfSize(13));
-    destLocation->titleLabel()->setLineBreakMode(NSLineBreakByTruncatingTail);
-    destLocation->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentLeft);
-    destLocation->setFrame(CGRectMake(kTextLeft + 34, 36, width - kTextLeft - 34 - kRightMargin, 20));
-    userInfoView->addSubview(destLocation);
+    userIcon = authorHeader_.icon;
+    userName = authorHeader_.name;
+    userSex = authorHeader_.sex;
+    verifiedDriver = authorHeader_.verified;
+    timeLabel = authorHeader_.time;
+    wantToBtn = authorHeader_.wantTo;
+    destLocation = authorHeader_.destination;
 
     contentLabel = alloc<NQSelectableLabel>();
     contentLabel->initWithFrame(CGRectMake(kTextLeft, kUserInfoHeight, width - kTextLeft - kRightMargin, 20));
@@ -131,11 +87,11 @@ void KLPostDetailView::buildLayout(CGFloat width) {
     postInfoView = alloc<UIView>();
     postInfoView->initWithFrame(CGRectZero);
     addSubview(postInfoView);
-    postLocationLab = detailHeaderLabel(postInfoView, 12, KLPalette::textSecondary());
+    postLocationLab = postViewLabel(postInfoView, 12, KLPalette::textSecondary());
     bottomView = alloc<UIView>();
     bottomView->initWithFrame(CGRectZero);
     postInfoView->addSubview(bottomView);
-    distanceLab = detailHeaderLabel(bottomView, 12, KLPalette::rgb(179, 179, 179));
+    distanceLab = postViewLabel(bottomView, 12, KLPalette::rgb(179, 179, 179));
     commentBtn = detailHeaderButton(bottomView, "留言", "icon_companion_message");
     zanBtn = detailHeaderButton(bottomView, "赞", "icon_companion_praise");
     zanBtn->setImage(UIImage::imageNamed("icon_companion_praise_red"), UIControlStateSelected);
@@ -153,30 +109,7 @@ void KLPostDetailView::setPostEntity(const std::shared_ptr<PostEntity>& post) {
 void KLPostDetailView::configUIWithPostEntity() {
     const auto& post = postEntity_;
     if (!post) return;
-    const auto& author = post->post_user_info;
-    const bool female = post->isAuthorFemale();
-    auto placeholder = UIImage::imageNamed(female ? "F0_default_female_colour" : "F0_default_male_colour");
-    userName->setText(author ? author->name : std::string());
-    if (author && !author->logourl.empty()) {
-        UIImageView_WebCache::setImageWithURL(userIcon, author->logourl, placeholder);
-    } else {
-        UIImageView_WebCache::cancelCurrentImageLoad(userIcon);
-        userIcon->setImage(placeholder);
-    }
-    userSex->setImage(UIImage::imageNamed(female ? "icon_female" : "icon_male"));
-    verifiedDriver->setHidden(!(author && author->isVerifiedDriver()));
-    timeLabel->setText(ApplicationUtils::getTimeIntervalWithBeforeTimeString(post->create_time));
-
-    const std::string shortAddress = post->destinationShortAddress();
-    if (shortAddress.empty()) {
-        destLocation->setTitle("还没想好", UIControlStateNormal);
-        destLocation->setEnabled(false);
-    } else {
-        const auto& dest = post->dest_location;
-        const std::string city = dest && dest->city ? dest->city->city_name : std::string();
-        destLocation->setTitle(city + "·" + shortAddress, UIControlStateNormal);
-        destLocation->setEnabled(true);
-    }
+    destLocation->setEnabled(authorHeader_.show(*post));
 
     const std::string topic = post->topicText();
     const std::string text = topic + " " + post->content;
@@ -204,7 +137,7 @@ void KLPostDetailView::configUIWithPostEntity() {
 }
 
 std::shared_ptr<UIImageView> KLPostDetailView::addPhotoView(const CGRect& frame, long tag) {
-    auto image = detailHeaderImage(bgImgsView);
+    auto image = postViewImage(bgImgsView);
     image->setFrame(frame);
     image->setTag(tag);
     image->setContentMode(UIViewContentModeScaleAspectFill);
@@ -241,11 +174,7 @@ CGFloat KLPostDetailView::textHeight() const {
 
 void KLPostDetailView::layoutViews() {
     const CGFloat width = bounds().size.width;
-    userName->sizeToFit();
-    const CGFloat nameWidth = std::min<CGFloat>(userName->frame().size.width, width - kTextLeft - 150);
-    userName->setFrame(CGRectMake(kTextLeft, 12, nameWidth, 20));
-    userSex->setFrame(CGRectMake(kTextLeft + nameWidth + 5, 15, 14, 14));
-    verifiedDriver->setFrame(CGRectMake(kTextLeft + nameWidth + 23, 15, 14, 14));
+    authorHeader_.layoutName(width);
 
     const CGFloat textWidth = width - kTextLeft - kRightMargin;
     const CGFloat text = std::ceil(textHeight());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/uikit/view/UIView.h"
+#include "social/feed/KLPostAuthorHeader.h"
 
 class NQSelectableLabel;
 class NSAttributedString;
@@ -68,6 +69,7 @@ public:
     void buildLayout(CGFloat width);
 
 private:
+    KLPostAuthorHeader authorHeader_;
     void configUIWithPostEntity();
     void setupImageGroupView();
     void layoutViews();

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "core/model/MapPointEntity.h"
-#include "core/model/ProvinceCityEntity.h"
-#include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/NSAttributedString.h"
@@ -17,7 +14,6 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UITapGestureRecognizer.h"
-#include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "social/feed/PostEntity.h"
 #include "ui/KLPalette.h"
@@ -35,22 +31,6 @@ constexpr CGFloat kPostCardButtonHeight = 20;
 UIColorRef postCardOrange() { return KLPalette::rgb(255, 139, 15); }
 UIColorRef postCardTextColour() { return KLPalette::rgb(163, 162, 161); }
 UIColorRef postCardButtonGrey() { return KLPalette::rgb(132, 132, 132); }
-
-std::shared_ptr<UILabel> postCardLabel(const UIViewRef& parent, CGFloat size, const UIColorRef& colour) {
-    auto label = alloc<UILabel>();
-    label->initWithFrame(CGRectZero);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    parent->addSubview(label);
-    return label;
-}
-
-std::shared_ptr<UIImageView> postCardImage(const UIViewRef& parent) {
-    auto view = alloc<UIImageView>();
-    view->initWithFrame(CGRectZero);
-    parent->addSubview(view);
-    return view;
-}
 
 std::shared_ptr<UIButton> postCardCountButton(const UIViewRef& parent, const char* icon) {
     auto button = UIButton::buttonWithType(UIButtonTypeCustom);
@@ -85,49 +65,24 @@ void KLPostListView::buildLayout(CGFloat width) {
     setBackgroundColor(UIColor::whiteColor());
     const auto card = self<UIView>();
 
-    userInfoView = alloc<UIView>();
-    userInfoView->initWithFrame(CGRectMake(0, 0, width, kPostCardContentTop));
+    authorHeader_ = KLPostAuthorHeader::build(width, kPostCardContentTop);
+    userInfoView = authorHeader_.view;
     addSubview(userInfoView);
-    userIcon = postCardImage(userInfoView);
-    userIcon->setFrame(CGRectMake(15, 12, 40, 40));
-    userIcon->setContentMode(UIViewContentModeScaleAspectFill);
-    userIcon->layer()->setCornerRadius(20);
-    userIcon->layer()->setMasksToBounds(true);
-    userIcon->setUserInteractionEnabled(true);
-    userName = postCardLabel(userInfoView, 15, KLPalette::textMain());
-    userSex = postCardImage(userInfoView);
-    userSex->layer()->setCornerRadius(2);
-    userSex->layer()->setMasksToBounds(true);
-    verifiedDriver = postCardImage(userInfoView);
-    verifiedDriver->setImage(UIImage::imageNamed("f0_icon_v_orange_small"));
-    timeLabel = postCardLabel(userInfoView, 12, KLPalette::rgb(179, 179, 179));
-    timeLabel->setTextAlignment(NSTextAlignmentRight);
-    timeLabel->setFrame(CGRectMake(width - kRightMargin - 100, 14, 100, 16));
-
-    wantToBtn = UIButton::buttonWithType(UIButtonTypeCustom);
-    wantToBtn->setTitle("想去", UIControlStateNormal);
-    wantToBtn->setTitleColor(KLPalette::textMain(), UIControlStateNormal);
-    wantToBtn->titleLabel()->setFont(UIFont::boldSystemFontOfSize(13));
-    wantToBtn->setFrame(CGRectMake(kTextLeft, 36, 30, 20));
-    wantToBtn->setUserInteractionEnabled(false);
-    userInfoView->addSubview(wantToBtn);
-    destLocation = UIButton::buttonWithType(UIButtonTypeCustom);
+    userIcon = authorHeader_.icon;
+    userName = authorHeader_.name;
+    userSex = authorHeader_.sex;
+    verifiedDriver = authorHeader_.verified;
+    timeLabel = authorHeader_.time;
+    wantToBtn = authorHeader_.wantTo;
+    destLocation = authorHeader_.destination;
     destLocation->setTag(kDestLocationTag);
-    destLocation->setTitleColor(postCardOrange(), UIControlStateNormal);
-    destLocation->setTitleColor(KLPalette::rgb(102, 102, 102), UIControlStateDisabled);
-    destLocation->titleLabel()->setFont(UIFont::systemFontOfSize(13));
-    destLocation->titleLabel()->setLineBreakMode(NSLineBreakByTruncatingTail);
-    destLocation->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentLeft);
-    destLocation->setFrame(CGRectMake(kTextLeft + 34, 36, width - kTextLeft - 34 - kRightMargin, 20));
-    userInfoView->addSubview(destLocation);
-
     contentLabel = alloc<NQSelectableLabel>();
     contentLabel->initWithFrame(CGRectMake(kTextLeft, kPostCardContentTop, width - kTextLeft - kRightMargin, 20));
     contentLabel->setFont(UIFont::systemFontOfSize(kPostCardTextFont));
     contentLabel->setTextColor(postCardTextColour());
     contentLabel->setNumberOfLines(3);
     addSubview(contentLabel);
-    moreLabel = postCardLabel(card, 14, postCardOrange());
+    moreLabel = postViewLabel(card, 14, postCardOrange());
     moreLabel->setText("全文");
 
     bgImgsView = alloc<UIView>();
@@ -138,11 +93,11 @@ void KLPostListView::buildLayout(CGFloat width) {
     postInfoView = alloc<UIView>();
     postInfoView->initWithFrame(CGRectZero);
     addSubview(postInfoView);
-    postLocationLab = postCardLabel(postInfoView, 12, KLPalette::rgb(102, 102, 102));
+    postLocationLab = postViewLabel(postInfoView, 12, KLPalette::rgb(102, 102, 102));
     bottomView = alloc<UIView>();
     bottomView->initWithFrame(CGRectZero);
     postInfoView->addSubview(bottomView);
-    distanceLab = postCardLabel(bottomView, 12, KLPalette::rgb(179, 179, 179));
+    distanceLab = postViewLabel(bottomView, 12, KLPalette::rgb(179, 179, 179));
     zanBtn = postCardCountButton(bottomView, "icon_companion_praise");
     zanBtn->setImage(UIImage::imageNamed("icon_companion_praise_red"), UIControlStateSelected);
     commentBtn = postCardCountButton(bottomView, "icon_companion_message");
@@ -173,28 +128,7 @@ CGRect KLPostListView::photoFrame(std::size_t index, std::size_t count) {
 void KLPostListView::setPostEntity(const std::shared_ptr<PostEntity>& post) {
     postEntity_ = post;
     if (!post) return;
-    const auto& author = post->post_user_info;
-    const bool female = post->isAuthorFemale();
-    auto placeholder = UIImage::imageNamed(female ? "F0_default_female_colour" : "F0_default_male_colour");
-    userName->setText(author ? author->name : std::string());
-    if (author && !author->logourl.empty()) {
-        UIImageView_WebCache::setImageWithURL(userIcon, author->logourl, placeholder);
-    } else {
-        UIImageView_WebCache::cancelCurrentImageLoad(userIcon);
-        userIcon->setImage(placeholder);
-    }
-    userSex->setImage(UIImage::imageNamed(female ? "icon_female" : "icon_male"));
-    verifiedDriver->setHidden(!(author && author->isVerifiedDriver()));
-    timeLabel->setText(ApplicationUtils::getTimeIntervalWithBeforeTimeString(post->create_time));
-
-    const std::string shortAddress = post->destinationShortAddress();
-    if (shortAddress.empty()) {
-        destLocation->setTitle("还没想好", UIControlStateNormal);
-    } else {
-        const auto& dest = post->dest_location;
-        const std::string city = dest && dest->city ? dest->city->city_name : std::string();
-        destLocation->setTitle(city + "·" + shortAddress, UIControlStateNormal);
-    }
+    authorHeader_.show(*post);
 
     // Topic, a space, the text; the topic is the selectable range.
     const std::string topic = post->topicText();
@@ -218,7 +152,7 @@ void KLPostListView::setPostEntity(const std::shared_ptr<PostEntity>& post) {
     const std::size_t count = std::min(imgArray.size(), static_cast<std::size_t>(6));
     const auto me = self<KLPostListView>();
     for (std::size_t i = 0; i < count; ++i) {
-        auto image = postCardImage(bgImgsView);
+        auto image = postViewImage(bgImgsView);
         image->setFrame(photoFrame(i, count));
         image->setTag(static_cast<long>(i));
         image->setContentMode(UIViewContentModeScaleAspectFill);
@@ -247,11 +181,7 @@ void KLPostListView::setPostEntity(const std::shared_ptr<PostEntity>& post) {
 
 void KLPostListView::layoutCard() {
     const CGFloat width = bounds().size.width;
-    userName->sizeToFit();
-    const CGFloat nameWidth = std::min<CGFloat>(userName->frame().size.width, width - kTextLeft - 150);
-    userName->setFrame(CGRectMake(kTextLeft, 12, nameWidth, 20));
-    userSex->setFrame(CGRectMake(kTextLeft + nameWidth + 5, 15, 14, 14));
-    verifiedDriver->setFrame(CGRectMake(kTextLeft + nameWidth + 23, 15, 14, 14));
+    authorHeader_.layoutName(width);
 
     const CGFloat textWidth = width - kTextLeft - kRightMargin;
     const CGFloat textHeight = contentLabel->sizeThatFits(CGSizeMake(textWidth, 100000)).height;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/uikit/view/UIView.h"
+#include "social/feed/KLPostAuthorHeader.h"
 
 class NQSelectableLabel;
 class PostEntity;
@@ -76,6 +77,7 @@ public:
     void setBarRightInset(CGFloat inset);
 
 private:
+    KLPostAuthorHeader authorHeader_;
     void layoutCard();
 
     std::shared_ptr<PostEntity> postEntity_;

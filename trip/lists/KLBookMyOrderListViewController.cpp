@@ -58,7 +58,7 @@ void KLBookMyOrderListViewController::viewDidLoad() {
     if (auto table = tableViewController_->table()) {
         table->setBackgroundColor(KLPalette::pageBackground());
         table->setSeparatorStyle(UITableViewCellSeparatorStyleNone);
-        table->registerNibForCellReuseIdentifier("KLMyTripCellWithNoCarInfo", kDriverOrderCellId);
+        table->registerNibForCellReuseIdentifier(KLTripRow::kNibWithoutCarInfo, kDriverOrderCellId);
         orderCell_ = std::dynamic_pointer_cast<KLMyTripCell>(table->dequeueReusableCellWithIdentifier(kDriverOrderCellId));
     }
     content->addSubview(tableViewController_->view());

@@ -73,8 +73,8 @@ std::shared_ptr<KLMyTripCell> makeMyTripCell(bool withCarInfo) {
 }
 
 [[maybe_unused]] const bool kMyTripCellNibsRegistered = [] {
-    platform::registerNib("KLMyTripCellWithCarInfo", [](const id&, const ValueDictionary&) { return std::vector<id>{makeMyTripCell(true)}; });
-    platform::registerNib("KLMyTripCellWithNoCarInfo", [](const id&, const ValueDictionary&) { return std::vector<id>{makeMyTripCell(false)}; });
+    platform::registerNib(KLTripRow::kNibWithCarInfo, [](const id&, const ValueDictionary&) { return std::vector<id>{makeMyTripCell(true)}; });
+    platform::registerNib(KLTripRow::kNibWithoutCarInfo, [](const id&, const ValueDictionary&) { return std::vector<id>{makeMyTripCell(false)}; });
     return true;
 }();
 

@@ -51,8 +51,8 @@ void KLPassengerTripListController::viewDidLoad() {
     if (auto table = mainTableView_->table()) {
         table->setBackgroundColor(KLPalette::pageBackground());
         table->setSeparatorStyle(UITableViewCellSeparatorStyleNone);
-        table->registerNibForCellReuseIdentifier("KLMyTripCellWithCarInfo", kPassengerTripCarCell);
-        table->registerNibForCellReuseIdentifier("KLMyTripCellWithNoCarInfo", kPassengerTripPlainCell);
+        table->registerNibForCellReuseIdentifier(KLTripRow::kNibWithCarInfo, kPassengerTripCarCell);
+        table->registerNibForCellReuseIdentifier(KLTripRow::kNibWithoutCarInfo, kPassengerTripPlainCell);
     }
     content->addSubview(mainTableView_->view());
     loadRideListRequestWithPageAndStatus(currentPage_, currentStatus());

@@ -27,8 +27,6 @@
 #include "trip/detail/KLOrderRoles.h"
 #include "ui/KLPalette.h"
 #include "ui/NSDate+Stringfied.h"
-#include "ui/UIViewController+ModalPresent.h"
-#include "ui/overlays/KLActionSheetController.h"
 #include "ui/overlays/KLNotifyView.h"
 
 KELO_CLASS(KLOrderRouteController) {
@@ -252,20 +250,6 @@ void KLOrderRouteController::showUserPoint() {
 
 void KLOrderRouteController::navigationAction() {
     if (!route_) return;
-    auto sheet = alloc<KLActionSheetController>();
-    std::weak_ptr<KLOrderRouteController> weak = weakSelf<KLOrderRouteController>();
-    std::weak_ptr<KLActionSheetController> weakSheet = sheet;
-    auto choose = [weak, weakSheet](bool start) {
-        auto me = weak.lock();
-        if (!me || !me->route_) return;
-        if (auto s = weakSheet.lock()) UIViewController_ModalPresent::dismissModalController(s, false);
-        auto chooser = KLNavigationSheetController::initWithPoint(start ? me->route_->start() : me->route_->end());
-        UIViewController_ModalPresent::presentModalController(me, chooser);
-    };
-    auto start = alloc<KLActionSheetAction>();
-    start->initWithTitleAndAction("起点", [choose](const KLActionSheetActionRef&) { choose(true); });
-    auto end = alloc<KLActionSheetAction>();
-    end->initWithTitleAndAction("终点", [choose](const KLActionSheetActionRef&) { choose(false); });
-    sheet->initWithTitleActions("请选择要导航的地点", {start, end});
-    UIViewController_ModalPresent::presentModalController(self<UIViewController>(), sheet);
+    // The sheet reads the route only while this page is still there to hold it.
+    KLNavigationSheetController::chooseRouteEnd(self<UIViewController>(), [this] { return route_; });
 }

@@ -1,0 +1,51 @@
+#pragma once
+// Names one folder registers and another opens by a string. A folder registers classes
+// (KELO_CLASS), storyboard scenes (.scene(...)) and nibs (registerNib(...)); another folder
+// that needs one of them goes through a link or the checked list (shell/links), never through
+// a literal of its own, so that a rename in the owner fails here instead of opening nothing.
+//
+// A class name is distinctive: a literal equal to it, or to its router key (".KLOrderInfoGK"
+// for "KLOrderInfoGKController"), counts wherever it stands. Scene and nib names are often
+// plain words ("address", "Pay") that are also keys of replies and records: a literal equal to
+// one counts only as an argument of a call that opens one by name (a function whose name ends
+// in "Identifier", "Scene"/"scene" or starts with or holds "Nib").
+
+#include <string>
+#include <vector>
+
+#include "tests/layers/AppLayers.h"
+
+namespace layers {
+
+// One production source of an app folder, its path relative to the root ("home/KLHome.cpp").
+struct SourceText {
+    std::string path;
+    std::string text;
+};
+
+struct OwnedName {
+    std::string name;
+    std::string kind;  // "class", "scene" or "nib"
+    std::string folder;
+    bool operator==(const OwnedName&) const = default;
+};
+
+struct ForeignName {
+    std::string file;
+    int line = 0;
+    std::string literal;
+    std::string owner;
+    std::string kind;
+};
+
+// The names the sources register, each with its folder. A scene or a nib registered through a
+// constant ("Class::kNibName", "kName") takes the constant's text, found in Class.h, in the
+// file itself, its header, or else the one of that name in its folder.
+std::vector<OwnedName> registeredNames(const std::vector<SourceText>& sources);
+// The literals in one folder's sources that name another folder's registered name, in order.
+// The checked list and the links (shell/links/) hold such names by design and are not read.
+std::vector<ForeignName> foreignNames(const std::vector<SourceText>& sources, const std::vector<OwnedName>& owned);
+// The production sources of the table's folders (tests and test support left out), in path order.
+std::vector<SourceText> readAppSources(const std::string& root, const AppTable& table);
+
+}  // namespace layers
