@@ -35,7 +35,12 @@ void boundDiskFolder(const std::string& folder, double now, double maxAge, std::
         auto attributes = files->attributesOfItemAtPath(path);
         if (!attributes || (*attributes)[NSFileType].stringValue() != NSFileTypeRegular) continue;
         const NSDate* date = (*attributes)[NSFileModificationDate].date();
-        const double written = date ? date->timeIntervalSince1970() : 0;
+        double written = date ? date->timeIntervalSince1970() : 0;
+        // Dated ahead of the clock (the clock went back): written now, so it still ages out.
+        if (written > now) {
+            files->setAttributes({{NSFileModificationDate, Value(NSDate::dateWithTimeIntervalSince1970(now))}}, path);
+            written = now;
+        }
         if (now - written > maxAge) {
             files->removeItemAtPath(path);
             continue;

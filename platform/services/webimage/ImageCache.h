@@ -6,8 +6,9 @@
 //
 // The disk part is bounded: a file written more than maxCacheAge ago (7 days, on the app's
 // clock, which stamps each file it writes) goes, then the oldest files go until the folder
-// holds at most maxCacheSize bytes (100 MiB). cleanDisk does that on the disk queue, never on
-// the caller's thread; the shared cache cleans once when it is made and each time the app
+// holds at most maxCacheSize bytes (100 MiB); a file dated ahead of the clock (the clock went
+// back) counts as written now and is stamped so. cleanDisk does that on the disk queue, never
+// on the caller's thread; the shared cache cleans once when it is made and each time the app
 // enters the background.
 //
 // The memory part is this cache's share of the app's one budget of decoded pictures
