@@ -44,6 +44,9 @@ public:
     void storeImage(const std::shared_ptr<UIImage>& image, const std::string& key, bool toDisk);
     void storeImage(const std::shared_ptr<UIImage>& image, const std::optional<NSData>& data, const std::string& key,
                     bool toDisk);
+    // The same with bytes held until the disk write is done with them, not copied.
+    void storeImage(const std::shared_ptr<UIImage>& image, std::shared_ptr<const NSData> data, const std::string& key,
+                    bool toDisk);
 
     std::shared_ptr<UIImage> imageFromMemoryCacheForKey(const std::string& key) const;
     // The picture in memory when it is decoded at least as large as the bounds ask.
