@@ -458,6 +458,45 @@ PixelSize boundedDecodeSize(int width, int height, const DecodeBounds& bounds) {
     return size;
 }
 
+std::size_t decodeMemoryCost(const NSData& data, const DecodeBounds& bounds) {
+    const std::uint8_t* b = data.bytes();
+    std::uint64_t width = 0, height = 0;
+    bool whole = false;  // the decode holds the picture at its own size on the way
+    int exif = 1;
+    switch (sniffImageFormat(data)) {
+        case ImageFormat::PNG: {
+            if (data.length() < 29) return 0;
+            const auto be32 = [b](std::size_t at) {
+                return std::uint64_t(b[at]) << 24 | std::uint64_t(b[at + 1]) << 16 | std::uint64_t(b[at + 2]) << 8 | b[at + 3];
+            };
+            width = be32(16);
+            height = be32(20);
+            whole = b[28] != 0;  // interlaced
+            break;
+        }
+        case ImageFormat::JPEG: {
+            TjHandle tj(tjInitDecompress());
+            int w = 0, h = 0, subsampling = 0, colorspace = 0;
+            if (!tj || tjDecompressHeader3(tj.get(), data.bytes(), static_cast<unsigned long>(data.length()), &w, &h,
+                                           &subsampling, &colorspace) != 0) {
+                return 0;
+            }
+            width = static_cast<std::uint64_t>(w);
+            height = static_cast<std::uint64_t>(h);
+            exif = readExifOrientation(data);
+            break;
+        }
+        default:
+            return 0;
+    }
+    if (!imageCodecsFitLimits(width, height)) return 0;
+    const PixelSize out = storedDecodeSize(static_cast<int>(width), static_cast<int>(height), exif, bounds);
+    const std::uint64_t outPixels = static_cast<std::uint64_t>(out.width) * out.height;
+    if (out.width == static_cast<int>(width) && out.height == static_cast<int>(height)) return outPixels * 4;
+    // Scaled: the result and one row at the picture's width, or the whole picture first.
+    return (outPixels + (whole ? width * height : width)) * 4;
+}
+
 std::optional<DecodedImage> decodeImage(const NSData& data) { return countedDecode(data, nullptr); }
 
 std::optional<DecodedImage> decodeImage(const NSData& data, const DecodeBounds& bounds) {

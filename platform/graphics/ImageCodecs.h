@@ -75,6 +75,10 @@ std::optional<DecodedImage> decodeImage(const NSData& data);
 // decoding, PNG a band of rows at a time, each band averaged down as it arrives, so the
 // full-size pixels never exist at once (interlaced PNGs excepted, see above).
 std::optional<DecodedImage> decodeImage(const NSData& data, const DecodeBounds& bounds);
+// About the most memory decodeImage(data, bounds) takes for its pixels (the picture it makes
+// and what it passes through), read from the header alone; 0 for bytes it would refuse before
+// taking any (no PNG or JPEG, or past the limits above). For counting decodes before they run.
+std::size_t decodeMemoryCost(const NSData& data, const DecodeBounds& bounds);
 // How many images decodeImage has decoded since the start (any thread); benchmarks read it to
 // show that a warm screen decodes nothing.
 std::size_t decodedImageCount();

@@ -428,3 +428,37 @@ TEST(BoundedDecode, DamagedPngsAreRefusedWhenScaled) {
 }
 
 }  // namespace
+
+// What a decode is counted at before it runs: the picture it makes, plus a row of the source
+// when it is scaled (or the whole source for an interlaced PNG); nothing for bytes it refuses.
+TEST(BoundedDecode, TheMemoryCostOfADecodeIsReadFromTheHeader) {
+    const NSData png = *platform::encodePNG(platform::makeSolidImage(640, 480, PixelRGBA{200, 100, 50, 255}));
+    const NSData jpeg = *platform::encodeJPEG(platform::makeSolidImage(640, 480, PixelRGBA{200, 100, 50, 255}), 90, 1);
+    const NSData interlaced = interlacedGreyPng(16, 16, [](int x, int) { return x % 2 == 0; });
+    const struct {
+        const char* name;
+        NSData data;
+        DecodeBounds bounds;
+        std::size_t cost;
+    } cases[] = {
+        {"png at its own size", png, DecodeBounds{}, 640 * 480 * 4},
+        {"png scaled", png, DecodeBounds{64, 48}, (64 * 48 + 640) * 4},
+        {"jpeg at its own size", jpeg, DecodeBounds{}, 640 * 480 * 4},
+        {"jpeg scaled", jpeg, DecodeBounds{64, 48}, (64 * 48 + 640) * 4},
+        {"interlaced png scaled", interlaced, DecodeBounds{8, 8}, (8 * 8 + 16 * 16) * 4},
+        {"no picture", NSData::fromString("not a picture at all, only text"), DecodeBounds{}, 0},
+        {"one pixel", interlacedGreyPng(1, 1, [](int, int) { return false; }), DecodeBounds{}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::decodeMemoryCost(c.data, c.bounds), c.cost);
+        // Never less than the picture the decode makes.
+        if (auto decoded = platform::decodeImage(c.data, c.bounds)) {
+            EXPECT_GE(c.cost, static_cast<std::size_t>(decoded->image->width()) * decoded->image->height() * 4);
+        }
+    }
+    NSData huge = png;
+    // The header's width set past the longest side decoded.
+    huge.mutableBytes()[16] = 0x7F;
+    EXPECT_EQ(platform::decodeMemoryCost(huge, DecodeBounds{}), 0u);
+}

@@ -43,4 +43,6 @@ void keepFreedMemory() {
     adviseHugeHeap();
 }
 
+void returnFreedMemory() { malloc_trim(kHeapReserve); }
+
 }  // namespace platform

@@ -13,4 +13,9 @@ namespace platform {
 // 4 KiB. Called first thing by the executables (the app, the tests).
 void keepFreedMemory();
 
+// Hands the free pages of every heap back to the system, the heap's top reserve excepted: after
+// a large buffer that is rarely made again (a picture's body) is freed, so that such buffers,
+// freed on one thread's heap and made again on another's, do not stay resident in each.
+void returnFreedMemory();
+
 }  // namespace platform

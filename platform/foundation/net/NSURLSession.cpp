@@ -87,7 +87,7 @@ void NSURLSessionTask::complete(std::optional<NSData> data, NSHTTPURLResponsePtr
     // The URL engine may let its thread run the delegate queue's block (BackgroundExecutor.h).
     platform::BackgroundExecutor::submitHere(session_->delegateQueue(), [task, data = std::move(data),
                                                                           response = std::move(response),
-                                                                          error = std::move(error)] {
+                                                                          error = std::move(error)]() mutable {
         CompletionHandler completion;
         {
             std::lock_guard lock(task->mutex_);
@@ -97,7 +97,7 @@ void NSURLSessionTask::complete(std::optional<NSData> data, NSHTTPURLResponsePtr
             task->load_.reset();
             completion = std::move(task->completion_);
         }
-        if (completion) completion(data, response, error);
+        if (completion) completion(std::move(data), response, error);
     });
 }
 

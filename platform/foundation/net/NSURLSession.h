@@ -48,8 +48,9 @@ class NSURLSession;
 
 class NSURLSessionTask : public NSObject {
 public:
-    // data: the body (empty data for an empty body), nullopt on failure.
-    using CompletionHandler = std::function<void(const std::optional<NSData>& data,
+    // data: the body (empty data for an empty body), nullopt on failure; handed over, so a
+    // handler that keeps it moves it rather than copies it.
+    using CompletionHandler = std::function<void(std::optional<NSData> data,
                                                  const NSHTTPURLResponsePtr& response, const NSErrorPtr& error)>;
 
     std::uint64_t taskIdentifier() const { return identifier_; }

@@ -36,7 +36,14 @@ public:
     using Completion = std::function<void(NSHTTPURLResponsePtr response, std::optional<NSData> body, NSErrorPtr error)>;
     explicit CollectingLoadClient(Completion completion) : completion_(std::move(completion)) {}
 
-    void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override { response_ = response; }
+    void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override {
+        response_ = response;
+        // Room for the declared length at once (the transport refused one over the request's
+        // bound): a body that grows by doubling holds half as much again while it moves.
+        if (response && response->expectedContentLength() > 0) {
+            body_.vector().reserve(static_cast<std::size_t>(response->expectedContentLength()));
+        }
+    }
     void loadDidReceiveData(const NSData& chunk) override { body_.appendData(chunk); }
     void loadDidFinish() override { end(std::move(body_), nullptr); }
     void loadDidFail(const NSErrorPtr& error) override { end(std::nullopt, error); }

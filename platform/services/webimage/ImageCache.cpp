@@ -35,7 +35,12 @@ void boundDiskFolder(const std::string& folder, double now, double maxAge, std::
         auto attributes = files->attributesOfItemAtPath(path);
         if (!attributes || (*attributes)[NSFileType].stringValue() != NSFileTypeRegular) continue;
         const NSDate* date = (*attributes)[NSFileModificationDate].date();
-        const double written = date ? date->timeIntervalSince1970() : 0;
+        double written = date ? date->timeIntervalSince1970() : 0;
+        // Dated ahead of the clock (the clock went back): written now, so it still ages out.
+        if (written > now) {
+            files->setAttributes({{NSFileModificationDate, Value(NSDate::dateWithTimeIntervalSince1970(now))}}, path);
+            written = now;
+        }
         if (now - written > maxAge) {
             files->removeItemAtPath(path);
             continue;
@@ -98,17 +103,25 @@ void ImageCache::storeImage(const std::shared_ptr<UIImage>& image, const std::st
 
 void ImageCache::storeImage(const std::shared_ptr<UIImage>& image, const std::optional<NSData>& data,
                             const std::string& key, bool toDisk) {
+    storeImage(image, data && toDisk ? std::make_shared<const NSData>(*data) : nullptr, key, toDisk);
+}
+
+void ImageCache::storeImage(const std::shared_ptr<UIImage>& image, std::shared_ptr<const NSData> data,
+                            const std::string& key, bool toDisk) {
     if (!image || key.empty()) return;
     platform::DecodedPictureBudget::shared()->keep(memoryKey(key), image);
     if (!toDisk) return;
-    std::optional<NSData> bytes = data ? data : UIImagePNGRepresentation(image);
-    if (!bytes) return;
+    if (!data) {
+        auto png = UIImagePNGRepresentation(image);
+        if (!png) return;
+        data = std::make_shared<const NSData>(std::move(*png));
+    }
     // Stamped with the app's clock, which the bounds read too.
-    dispatch_async(ioQueue_, [folder = diskPath_, path = defaultCachePathForKey(key), bytes = std::move(*bytes),
+    dispatch_async(ioQueue_, [folder = diskPath_, path = defaultCachePathForKey(key), bytes = std::move(data),
                               written = NSDate::date()] {
         auto files = NSFileManager::defaultManager();
         files->createDirectoryAtPath(folder, true);
-        if (!bytes.writeToFile(path, true)) {
+        if (!bytes->writeToFile(path, true)) {
             platform::log::warn("image cache: cannot write {}", path);
             return;
         }

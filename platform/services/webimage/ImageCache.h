@@ -6,8 +6,9 @@
 //
 // The disk part is bounded: a file written more than maxCacheAge ago (7 days, on the app's
 // clock, which stamps each file it writes) goes, then the oldest files go until the folder
-// holds at most maxCacheSize bytes (100 MiB). cleanDisk does that on the disk queue, never on
-// the caller's thread; the shared cache cleans once when it is made and each time the app
+// holds at most maxCacheSize bytes (100 MiB); a file dated ahead of the clock (the clock went
+// back) counts as written now and is stamped so. cleanDisk does that on the disk queue, never
+// on the caller's thread; the shared cache cleans once when it is made and each time the app
 // enters the background.
 //
 // The memory part is this cache's share of the app's one budget of decoded pictures
@@ -42,6 +43,9 @@ public:
     // when given, else the image's PNG form.
     void storeImage(const std::shared_ptr<UIImage>& image, const std::string& key, bool toDisk);
     void storeImage(const std::shared_ptr<UIImage>& image, const std::optional<NSData>& data, const std::string& key,
+                    bool toDisk);
+    // The same with bytes held until the disk write is done with them, not copied.
+    void storeImage(const std::shared_ptr<UIImage>& image, std::shared_ptr<const NSData> data, const std::string& key,
                     bool toDisk);
 
     std::shared_ptr<UIImage> imageFromMemoryCacheForKey(const std::string& key) const;

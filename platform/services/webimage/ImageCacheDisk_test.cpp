@@ -71,6 +71,26 @@ TEST_F(ImageCacheDiskTest, AFileWrittenMoreThanSevenDaysAgoGoes) {
     EXPECT_TRUE(onDisk("newer"));
 }
 
+// The clock went back after a file was written: its date lies ahead, and it ages out seven days
+// after the first clean that saw it.
+TEST_F(ImageCacheDiskTest, AFileDatedAheadOfTheClockAgesOutFromTheCleanThatSawIt) {
+    const double start = NSDate::date().timeIntervalSince1970();
+    platform::VirtualClock::setWallTime(start + 30 * kDay);
+    store("ahead");
+    platform::VirtualClock::setWallTime(start);
+    store("now");
+    clean();
+    EXPECT_TRUE(onDisk("ahead"));
+    advance(7 * kDay - 1);
+    clean();
+    EXPECT_TRUE(onDisk("ahead"));
+    EXPECT_TRUE(onDisk("now"));
+    advance(2);
+    clean();
+    EXPECT_FALSE(onDisk("ahead"));
+    EXPECT_FALSE(onDisk("now"));
+}
+
 TEST_F(ImageCacheDiskTest, TheOldestGoFirstUntilTheRestFitTheSize) {
     cache->setMaxCacheSize(3000);
     store("a", 1000);

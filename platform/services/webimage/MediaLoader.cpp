@@ -25,8 +25,8 @@ bool MediaLoader::isLoadableURL(const std::string& url) { return loadableMediaUR
 std::shared_ptr<NSURLSessionDataTask> MediaLoader::load(const std::string& url, std::uint64_t maximumLength,
                                                         Completion completion) {
     auto deliver = [completion](std::optional<NSData> data, NSErrorPtr error) {
-        dispatch_async(dispatch_get_main_queue(), [completion, data = std::move(data), error] {
-            if (completion) completion(data, error);
+        dispatch_async(dispatch_get_main_queue(), [completion, data = std::move(data), error]() mutable {
+            if (completion) completion(std::move(data), error);
         });
     };
     auto nsurl = loadableMediaURL(url);
@@ -39,11 +39,11 @@ std::shared_ptr<NSURLSessionDataTask> MediaLoader::load(const std::string& url, 
     request->setHTTPMethod("GET");
     request->limitAsMediaDownload(maximumLength);
     auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
-        request, [deliver](const std::optional<NSData>& data, const NSHTTPURLResponsePtr&, const NSErrorPtr& error) {
+        request, [deliver](std::optional<NSData> data, const NSHTTPURLResponsePtr&, const NSErrorPtr& error) {
             if (error) {
                 deliver(std::nullopt, error);
             } else {
-                deliver(data.value_or(NSData()), nullptr);
+                deliver(data ? std::move(data) : NSData(), nullptr);
             }
         });
     task->resume();

@@ -23,7 +23,8 @@ namespace platform {
 
 class MediaLoader {
 public:
-    using Completion = std::function<void(const std::optional<NSData>& data, const NSErrorPtr& error)>;
+    // The body is handed over (moved), never copied: a picture's may be many MiB.
+    using Completion = std::function<void(std::optional<NSData> data, const NSErrorPtr& error)>;
 
     // The running load (cancel it to drop the reply: the completion then reports -999), or
     // nullptr when the URL was refused.

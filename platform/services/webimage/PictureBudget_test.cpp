@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "platform/graphics/PixelMemory.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
+#include "platform/services/webimage/PicturesInFlight.h"
 #include "platform/services/webimage/UIImageView+WebCache.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UIImageView.h"
@@ -37,8 +39,17 @@ protected:
     void SetUp() override {
         NetworkTest::SetUp();
         panorama = kelotest::plainPNG(kPanoramaWidth, kPanoramaHeight, 30, 120, 200).string();
+        raw = kelotest::noisePNG(2300, 2300).string();
         peer.route("GET", R"(/p/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(panorama, "image/png");
+        });
+        peer.route("GET", R"(/raw/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
+            // Served from the one copy, as a server's file would be, so that the peer's threads
+            // add nothing to what the app holds.
+            res.set_content_provider(raw.size(), "image/png", [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                sink.write(raw.data() + offset, std::min<std::size_t>(length, 256 * 1024));
+                return true;
+            });
         });
         peer.start();
     }
@@ -71,7 +82,36 @@ protected:
 
     std::string url(int index) { return peer.url("/p/" + std::to_string(index) + ".png"); }
 
+    // Runs `body` in a process of its own whose address space is capped, and expects it to exit
+    // with 0; what it wrote to `figure` is printed for the log of the run.
+    template <typename Body>
+    void expectInAProcessOfItsOwn(const std::string& name, Body body) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        const std::string figure = ::testing::TempDir() + name + ".txt";
+        std::remove(figure.c_str());
+        EXPECT_EXIT(
+            {
+                kelotest::capAddressSpaceAboveCurrent(1536ull << 20);
+                std::exit(body(figure));
+            },
+            ::testing::ExitedWithCode(0), "");
+        if (FILE* in = std::fopen(figure.c_str(), "r")) {
+            char line[200] = {};
+            if (std::fgets(line, sizeof line, in)) std::printf("%s: %s", name.c_str(), line);
+            std::fclose(in);
+        }
+    }
+
+    static long peakKiB() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    }
+
     std::string panorama;
+    // A photo as a camera exports it raw: 2300 x 2300 pixels of noise, over 15 MiB, within the
+    // download bound.
+    std::string raw;
     kelotest::HttpPeer peer;
 };
 
@@ -128,39 +168,61 @@ TEST_F(PictureBudgetTest, AFeedOfPanoramasKeepsThePeakWithinTheBudget) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's own memory hides the picture's";
 #else
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child's figure, for the log of the run.
-    const std::string figure = ::testing::TempDir() + "picture-feed-peak.txt";
-    std::remove(figure.c_str());
-    auto feed = [this, &figure] {
-        kelotest::capAddressSpaceAboveCurrent(1536ull << 20);
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
+    expectInAProcessOfItsOwn("a feed of 36 panoramas", [this](const std::string& figure) {
+        const long before = peakKiB();
         std::vector<std::shared_ptr<UIImageView>> cells;
         for (int i = 0; i < 6; ++i) cells.push_back(cellImage(CGSizeMake(375, 200)));
         for (int i = 0; i < 36; ++i) {
             if (!show(cells[i % cells.size()], i)) {
                 std::fprintf(stderr, "picture %d did not show\n", i);
-                std::exit(2);
+                return 2;
             }
         }
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
-        const long grownMiB = (after.ru_maxrss - before.ru_maxrss) / 1024;
+        const long grownMiB = (peakKiB() - before) / 1024;
         const auto budget = platform::DecodedPictureBudget::shared();
         const long boundMiB = static_cast<long>(budget->limit() >> 20) + 64;
         if (FILE* out = std::fopen(figure.c_str(), "w")) {
             std::fprintf(out, "peak grew by %ld MiB (bound %ld), kept %zu MiB\n", grownMiB, boundMiB, budget->totalCost() >> 20);
             std::fclose(out);
         }
-        std::exit(grownMiB <= boundMiB && budget->totalCost() <= budget->limit() ? 0 : 1);
-    };
-    EXPECT_EXIT(feed(), ::testing::ExitedWithCode(0), "");
-    if (FILE* in = std::fopen(figure.c_str(), "r")) {
-        char line[200] = {};
-        if (std::fgets(line, sizeof line, in)) std::printf("a feed of 36 panoramas: %s", line);
-        std::fclose(in);
-    }
+        return grownMiB <= boundMiB && budget->totalCost() <= budget->limit() ? 0 : 1;
+    });
+#endif
+}
+
+// Nine raw photos of a post arrive at once, each under the download bound: while they download
+// and decode, the process's peak grows by no more than 128 MiB (nine bodies alone are 135 MiB),
+// what is counted in flight stays within its limit, and all of it is let go of at the end.
+TEST_F(PictureBudgetTest, NineRawPhotosArrivingAtOnceKeepThePeakWithin128MiB) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's own memory hides the picture's";
+#else
+    ASSERT_LT(raw.size(), kWebImageMaximumLength);
+    ASSERT_GT(raw.size(), 15ull << 20);
+    expectInAProcessOfItsOwn("nine raw photos", [this](const std::string& figure) {
+        const long before = peakKiB();
+        std::vector<std::shared_ptr<UIImageView>> grid;
+        int landed = 0;
+        for (int i = 0; i < 9; ++i) {
+            grid.push_back(cellImage(CGSizeMake(110, 110)));
+            UIImageView_WebCache::setImageWithURL(grid.back(), peer.url("/raw/" + std::to_string(i) + ".png"), nullptr, 0,
+                                                  [&landed](auto&&...) { ++landed; });
+        }
+        // Landed, and the disk writes done with the bodies: nothing is counted any more.
+        auto inFlight = platform::PicturesInFlight::shared();
+        const bool all = runUntil([&] { return landed == 9 && inFlight->inFlight() == 0; }, 60);
+        int shown = 0;
+        for (const auto& view : grid) shown += view->image() != nullptr;
+        const long grownMiB = (peakKiB() - before) / 1024;
+        // Bodies within the limit, and at most one decode of a cell's pixels past it.
+        const bool counted = inFlight->peak() > raw.size() && inFlight->peak() <= inFlight->limit() + (1 << 20);
+        if (FILE* out = std::fopen(figure.c_str(), "w")) {
+            std::fprintf(out, "peak grew by %ld MiB (bound 128), %d of 9 shown, at most %zu KiB in flight\n", grownMiB,
+                         shown, inFlight->peak() >> 10);
+            std::fclose(out);
+        }
+        return all && shown == 9 && counted && grownMiB <= 128 ? 0 : 1;
+    });
 #endif
 }
 

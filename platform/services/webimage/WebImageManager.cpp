@@ -2,11 +2,13 @@
 
 #include <atomic>
 
+#include "platform/foundation/base/ProcessMemory.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
 #include "platform/services/webimage/MediaLoader.h"
+#include "platform/services/webimage/PicturesInFlight.h"
 
 namespace {
 
@@ -28,6 +30,9 @@ bool isTransient(const NSErrorPtr& error) {
             return false;
     }
 }
+
+// A body this long is rare and big enough that the memory it took goes back to the system.
+constexpr std::size_t kLargeBody = 4 * 1024 * 1024;
 
 // Up when a download starts, down once its completion ran on the main queue, or once nothing
 // can run it any more (a queue emptied between tests drops the hand-over).
@@ -106,22 +111,60 @@ void WebImageManager::downloadImageWithURL(const std::string& url, unsigned opti
             underWay->close();
         });
     };
-    platform::MediaLoader::load(
-        url, kWebImageMaximumLength,
-        [self, key, url, options, bounds, reply = downloaded](const std::optional<NSData>& data, const NSErrorPtr& error) {
+    // The body counts at the download bound until it is in, then at its length until the
+    // decode and the disk write are done with it; the decode counts its pixels.
+    platform::PicturesInFlight::shared()->admitDownload(
+        kWebImageMaximumLength,
+        [self, key, url, options, bounds, reply = downloaded](platform::PicturesInFlight::TicketPtr ticket) {
+            platform::MediaLoader::load(
+                url, kWebImageMaximumLength,
+                [self, key, url, options, bounds, reply, ticket = std::move(ticket)](std::optional<NSData> data,
+                                                                                     const NSErrorPtr& error) mutable {
+                    if (error) {
+                        ticket.reset();
+                        self->decoded(nullptr, error, url, reply);
+                        return;
+                    }
+                    ticket->shrinkTo(data ? data->length() : 0);
+                    // The last holder of the bytes lets go of their share.
+                    std::shared_ptr<const NSData> body(new NSData(data ? std::move(*data) : NSData()),
+                                                       [ticket = std::move(ticket)](const NSData* bytes) {
+                                                           const bool large = bytes->length() >= kLargeBody;
+                                                           delete bytes;
+                                                           if (large) platform::returnFreedMemory();
+                                                       });
+                    self->decode(std::move(body), key, url, options, bounds, std::move(reply));
+                });
+        });
+}
+
+void WebImageManager::decode(std::shared_ptr<const NSData> body, const std::string& key, const std::string& url,
+                             unsigned options, const platform::DecodeBounds& bounds, Reply reply) {
+    auto self = this->self<WebImageManager>();
+    const std::size_t cost = platform::decodeMemoryCost(*body, bounds);
+    platform::PicturesInFlight::shared()->admitDecode(
+        cost, [self, body = std::move(body), key, url, options, bounds,
+               reply = std::move(reply)](platform::PicturesInFlight::TicketPtr ticket) mutable {
             // Decoding takes a moment for large pictures: off the main queue.
-            dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [=] {
-                std::shared_ptr<UIImage> image;
-                NSErrorPtr failure = error;
-                if (!failure && data) image = UIImage::imageWithData(*data, 1, bounds);
-                if (!failure && !image) failure = imageError(NSURLErrorCannotDecodeContentData, "Not an image");
-                if (image) self->cache_->storeImage(image, data, key, !(options & WebImageCacheMemoryOnly));
-                if (failure && isTransient(failure)) {
-                    reply(nullptr, failure, ImageCacheType::None, url);
-                    return;
-                }
-                self->finished(url, failure != nullptr);
-                reply(image, failure, ImageCacheType::None, url);
+            dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
+                           [self, body = std::move(body), key, url, options, bounds, reply = std::move(reply),
+                            ticket = std::move(ticket)]() mutable {
+                auto image = UIImage::imageWithData(*body, 1, bounds);
+                if (image) self->cache_->storeImage(image, body, key, !(options & WebImageCacheMemoryOnly));
+                body.reset();
+                ticket.reset();
+                self->decoded(image, image ? nullptr : imageError(NSURLErrorCannotDecodeContentData, "Not an image"), url,
+                              reply);
             });
         });
+}
+
+void WebImageManager::decoded(const std::shared_ptr<UIImage>& image, const NSErrorPtr& failure, const std::string& url,
+                              const Reply& reply) {
+    if (failure && isTransient(failure)) {
+        reply(nullptr, failure, ImageCacheType::None, url);
+        return;
+    }
+    finished(url, failure != nullptr);
+    reply(image, failure, ImageCacheType::None, url);
 }

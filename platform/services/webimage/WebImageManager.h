@@ -19,6 +19,8 @@
 #include "platform/foundation/base/NSObject.h"
 #include "platform/graphics/ImageCodecs.h"
 
+class NSData;
+
 class ImageCache;
 class UIImage;
 
@@ -63,6 +65,13 @@ public:
     const std::shared_ptr<ImageCache>& imageCache() const { return cache_; }
 
 private:
+    using Reply = std::function<void(std::shared_ptr<UIImage> image, NSErrorPtr error, ImageCacheType type,
+                                     std::string url)>;
+    void decode(std::shared_ptr<const NSData> body, const std::string& key, const std::string& url, unsigned options,
+                const platform::DecodeBounds& bounds, Reply reply);
+    // Ends a download: remembers a URL that gave no image, unless the failure was passing.
+    void decoded(const std::shared_ptr<UIImage>& image, const NSErrorPtr& failure, const std::string& url,
+                 const Reply& reply);
     void finished(const std::string& url, bool failed);
 
     std::shared_ptr<ImageCache> cache_;
