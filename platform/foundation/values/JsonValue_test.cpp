@@ -174,6 +174,10 @@ TEST(JsonValue, EdgesOfTheTextReadAsTheLibraryReadsThem) {
     for (const auto& text : texts) {
         SCOPED_TRACE(::testing::PrintToString(text));
         EXPECT_EQ(ourReading(text), libraryReading(text));
+        // Inside a container too, where a text is read by another road than a lone value.
+        for (const std::string& wrapped : {"[" + text + "]", "{\"k\":" + text + "}", "[0,{\"k\":[" + text + "]}]"}) {
+            EXPECT_EQ(ourReading(wrapped), libraryReading(wrapped)) << ::testing::PrintToString(wrapped);
+        }
     }
 }
 
