@@ -29,9 +29,9 @@ public:
     static std::shared_ptr<NSURL> fileURLWithPath(const std::string& path);
 
     const std::string& absoluteString() const { return text_; }
-    // Components as written (scheme, host and port undecoded); nullopt when absent.
-    std::optional<std::string> scheme() const;
-    std::optional<std::string> host() const;
+    // Components (scheme and port as written); nullopt when absent. The host is decoded (IPv6 unbracketed);
+    std::optional<std::string> scheme() const;  // one that decodes to anything but a host name (letters,
+    std::optional<std::string> host() const;    // digits, "-", "."; IPv4 as four decimal parts) is empty.
     std::optional<int> port() const { return port_; }
     std::optional<std::string> user() const;
     std::optional<std::string> query() const;
