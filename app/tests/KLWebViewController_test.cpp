@@ -2,6 +2,7 @@
 // untrusted pages, the page's history with the back and close items, sharing, the discovery
 // tab following the session, and https pages whose server fails verification.
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -64,6 +65,22 @@ std::vector<BusyPage> busyPages() {
         {"an interval rewriting the title",
          "var calls = 0; setInterval(function () { calls++; for (var i = 0; i < 20000; i++) document.title = 't' + i; }, 0);", 10},
     };
+}
+
+// The host libcurl would connect to (an IPv6 address without its brackets); empty when it
+// refuses the address.
+std::string curlHost(const std::string& address) {
+    CURLU* url = curl_url();
+    std::string host;
+    char* part = nullptr;
+    if (curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
+        host = part;
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    }
+    curl_free(part);
+    curl_url_cleanup(url);
+    return host;
 }
 
 class WebViewControllerTest : public kelotest::UIDriverTest {
@@ -177,6 +194,86 @@ TEST_F(WebViewControllerTest, OnlyTheOperatorsPagesAreSignedAndTheSignIsNeverLog
     EXPECT_EQ(KLWebViewController::unsignedAddress("http://m.kelo.example/a?" + suffix + "&y=2"), "http://m.kelo.example/a?y=2");
     EXPECT_EQ(KLWebViewController::unsignedAddress("http://m.kelo.example/a#top?" + suffix), "http://m.kelo.example/a#top");
     EXPECT_EQ(KLWebViewController::unsignedAddress("http://m.kelo.example/a"), "http://m.kelo.example/a");
+}
+
+// A host that decodes to a delimiter, a control or another number form could be read as
+// another host by whoever gets the address next: it is no host, and the address is not signed.
+TEST_F(WebViewControllerTest, AHostThatIsNotAHostNameIsNeverSigned) {
+    KLAuth::saveSession("1001", "tok-1001");
+    struct Row {
+        std::string address;
+        std::string host;  // what the app reads
+        bool isSigned;
+    };
+    const std::vector<Row> rows = {
+        // Escapes that decode to delimiters, spaces and controls.
+        {"http://evil.example%2f.kelo.example/", "", false},
+        {"http://evil.example%2F.m.kelo.example/a", "", false},
+        {"http://evil.example%40.kelo.example/", "", false},
+        {"http://evil.example%40m.kelo.example/", "", false},
+        {"http://evil.example%23.kelo.example/", "", false},
+        {"http://evil.example%3f.kelo.example/", "", false},
+        {"http://evil.example%5c.kelo.example/", "", false},
+        {"http://evil.example%20.kelo.example/", "", false},
+        {"http://evil.example%3a.kelo.example/", "", false},
+        {"http://evil.example%3A80.kelo.example/", "", false},
+        {"http://evil.example%00.kelo.example/", "", false},
+        {"http://evil.example%09.kelo.example/", "", false},
+        {"http://evil.example%0d%0a.kelo.example/", "", false},
+        {"http://evil.example%25.kelo.example/", "", false},
+        {"http://evil.example%2e%2e%2f.kelo.example/", "", false},
+        {"http://evil.example%ef%bc%8f.kelo.example/", "", false},
+        {"http://evil.example%e3%80%82kelo.example/", "", false},
+        {"http://%E4%BE%8B.kelo.example/", "", false},
+        // Characters a URL allows in a host but a host name does not.
+        {"http://evil.example&.kelo.example/", "", false},
+        {"http://evil.example;.kelo.example/", "", false},
+        {"http://evil.example'.kelo.example/", "", false},
+        {"http://evil.example$.kelo.example/", "", false},
+        {"http://evil.example*.kelo.example/", "", false},
+        {"http://evil.example+.kelo.example/", "", false},
+        {"http://evil.example=.kelo.example/", "", false},
+        {"http://evil.example_.kelo.example/", "", false},
+        {"http://evil.example~.kelo.example/", "", false},
+        // Backslashes and user information.
+        {"http://evil.example\\.kelo.example/", "", false},
+        {"http://m.kelo.example\\@evil.example/", "", false},
+        {"http://m.kelo.example@evil.example/", "evil.example", false},
+        {"http://m.kelo.example%2f@evil.example/", "evil.example", false},
+        {"http://m.kelo.example:80%40evil.example/", "", false},
+        {"http://evil.example#@m.kelo.example/", "evil.example", false},
+        {"http://evil.example?@m.kelo.example/", "evil.example", false},
+        {"http://evil.example:80@m.kelo.example/", "m.kelo.example", true},
+        {"http://evil.example%3F@m.kelo.example/", "m.kelo.example", true},
+        // Numbers that libcurl reads as another address.
+        {"http://0x7f.0.0.1:9010/V3/page", "", false},
+        {"http://0177.0.0.1:9010/V3/page", "", false},
+        {"http://127.1:9010/V3/page", "", false},
+        {"http://2130706433:9010/V3/page", "", false},
+        {"http://1.2.3.4.5/", "", false},
+        {"http://256.0.0.1/", "", false},
+        // Host names, escaped or not, stay what they are.
+        {"http://127.0.0.1:9010/V3/page", "127.0.0.1", true},
+        {"http://%31%32%37.0.0.1:9010/V3/page", "127.0.0.1", true},
+        {"http://m%2ekelo%2eexample/p", "m.kelo.example", true},
+        {"http://M.KELO.EXAMPLE/", "M.KELO.EXAMPLE", true},
+        {"http://xn--fsq.kelo.example/", "xn--fsq.kelo.example", true},
+        {"http://evil%2eexample/", "evil.example", false},
+        {"http://m.kelo.example./", "m.kelo.example.", false},
+        {"http://[::1]/", "::1", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.address);
+        auto url = NSURL::URLWithString(row.address);
+        const std::string host = url ? url->host().value_or("") : std::string();
+        EXPECT_EQ(host, row.host);
+        // Where the two parsers differ, the app reads no host at all.
+        if (!host.empty()) {
+            EXPECT_EQ(host, curlHost(row.address));
+        }
+        const std::string signedAddress = KLWebViewController::signedAddress(row.address);
+        EXPECT_EQ(signedAddress != row.address, row.isSigned) << signedAddress;
+    }
 }
 
 TEST_F(WebViewControllerTest, TheBridgeActsOnlyForTheOperatorsPages) {

@@ -5,6 +5,7 @@
 #include "core/api/ReceivedTexts.h"
 #include "core/api/RequestUtils.h"
 #include "core/session/KLAuth.h"
+#include "core/session/SessionGeneration.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/crypto/Crypto.h"
@@ -151,9 +152,10 @@ HTTPRequestOperationPtr HttpManager::send(const std::string& path, ValueDictiona
     std::weak_ptr<HttpManager> weak = self<HttpManager>();
     // The operation reads its reply with the serializer it starts with.
     const bool cleanedOnRead = ReceivedTexts::cleansOnRead(*manager_);
+    const std::uint64_t session = KLAuthSessionGeneration();
     HTTPRequestManager::Success read =
-        [weak, success, failure, cls, cacheReply, cacheFile, road, cleanedOnRead](const HTTPRequestOperationPtr& operation,
-                                                                                  Json& responseObject) {
+        [weak, success, failure, cls, cacheReply, cacheFile, road, cleanedOnRead, session](
+            const HTTPRequestOperationPtr& operation, Json& responseObject) {
             auto self = weak.lock();
             if (!self) return;
             std::optional<Json> reply = ReceivedTexts::receivedReply(std::move(responseObject), cleanedOnRead);
@@ -181,7 +183,7 @@ HTTPRequestOperationPtr HttpManager::send(const std::string& path, ValueDictiona
                 if (cacheReply) storeReply(cacheFile, *reply);
             }
             if (reading.kind == ServerReplyKind::SessionEnded) {
-                ServerReply::endSession(reading.message, road.sessionEnd);
+                ServerReply::endSession(reading.message, road.sessionEnd, session);
                 return;
             }
             if (success) success(operation, model, ServerReply::errorEntity(reading));

@@ -5,6 +5,7 @@
 #include "core/api/KLReplyPresenter.h"
 #include "core/api/NSDictionary+URLEncoding.h"
 #include "core/api/RequestUtils.h"
+#include "core/session/SessionGeneration.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/values/JsonValue.h"
@@ -20,15 +21,15 @@ std::shared_ptr<CommonParams> common() {
 }
 
 // The caller's view of a finished request on the client's road.
-void phpClientFinish(const ServerRoad& road, const NSErrorPtr& error, const std::optional<Json>& reply,
-                   const KLPhpClient::Completion& completion) {
+void phpClientFinish(const ServerRoad& road, std::uint64_t session, const NSErrorPtr& error,
+                     const std::optional<Json>& reply, const KLPhpClient::Completion& completion) {
     if (error) {
         if (completion) completion(error, std::nullopt);
         return;
     }
     const ServerReply::Reading reading = ServerReply::read(reply, road);
     if (reading.kind == ServerReplyKind::SessionEnded) {
-        ServerReply::endSession(reading.message, road.sessionEnd);
+        ServerReply::endSession(reading.message, road.sessionEnd, session);
         if (completion) completion(ServerReply::sessionEndedError(reading.message), std::nullopt);
         return;
     }
@@ -84,8 +85,9 @@ void KLPhpClient::request(const std::string& path, const ValueDictionary& params
     ValueDictionary all = signedParameters(params);
     NSData body = NSData::fromString(NSDictionary_URLEncoding::encodeString(all));
     KLHttpClient::post(path, body,
-                       [completion = std::move(completion)](const NSErrorPtr& error, const std::optional<Json>& reply) {
-                           phpClientFinish(kPhpClientRoad, error, reply, completion);
+                       [completion = std::move(completion), session = KLAuthSessionGeneration()](
+                           const NSErrorPtr& error, const std::optional<Json>& reply) {
+                           phpClientFinish(kPhpClientRoad, session, error, reply, completion);
                        });
 }
 
@@ -120,8 +122,9 @@ void KLPhpClient::upload(const std::string& path, const ValueDictionary& params,
     if (contentType == UploadJPEG) body = NSDictionary_URLEncoding::formJPEGData(all);
     else if (contentType == UploadAMR) body = NSDictionary_URLEncoding::formAMRData(all);
     KLHttpClient::upload(path, body,
-                         [completion = std::move(completion)](const NSErrorPtr& error, const std::optional<Json>& reply) {
-                             phpClientFinish(kPhpUploadRoad, error, reply, completion);
+                         [completion = std::move(completion), session = KLAuthSessionGeneration()](
+                             const NSErrorPtr& error, const std::optional<Json>& reply) {
+                             phpClientFinish(kPhpUploadRoad, session, error, reply, completion);
                          });
 }
 

@@ -6,6 +6,7 @@
 #include "core/api/KLReplyPresenter.h"
 #include "core/api/NSError+Stringify.h"
 #include "core/session/KLAuth.h"
+#include "core/session/SessionGeneration.h"
 #include "platform/foundation/net/URLError.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/values/JsonValue.h"
@@ -68,8 +69,11 @@ NSErrorPtr ServerReply::serviceFailureError() {
     return serverReplyError(kReplyCodeServiceFailure, std::string(kReplyMessageServiceFailure));
 }
 
-void ServerReply::endSession(const std::optional<std::string>& message, const SessionEndStyle& style) {
-    auto end = [message, style] {
+void ServerReply::endSession(const std::optional<std::string>& message, const SessionEndStyle& style,
+                             std::uint64_t session) {
+    if (session != KLAuthSessionGeneration()) return;
+    auto end = [message, style, session] {
+        if (session != KLAuthSessionGeneration()) return;
         if (style.showsMessage && message) KLReplyPresenter::showMessage(*message);
         KLReplyPresenter::popToRoot(style.animated);
         KLAuth::logoutCompletion(nullptr);

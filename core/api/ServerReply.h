@@ -135,5 +135,9 @@ public:
 
     // Ends the session the server declared over: the message as a toast (when the style shows
     // it and there is one), back to the first screen, logged out; at the style's time.
-    static void endSession(const std::optional<std::string>& message, const SessionEndStyle& style);
+    // `session` is the KLAuthSessionGeneration() the request was sent under: a reply of a
+    // session that is no longer current (ended already, or another login since) ends nothing,
+    // then or at the style's time.
+    static void endSession(const std::optional<std::string>& message, const SessionEndStyle& style,
+                           std::uint64_t session);
 };

@@ -6,9 +6,12 @@
 #include "core/api/KLPhpClient.h"
 #include "core/api/ToolHelper.h"
 #include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "core/store/DataControlCenter.h"
 #include "core/store/DataControlRender.h"
 #include "platform/foundation/net/NetworkActivity.h"
+#include "platform/foundation/net/ScriptedTransport.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 
 namespace {
@@ -305,6 +308,116 @@ TEST_F(ServerRoadTest, EachClientTakesItsRoadForEachKindOfReply) {
             EXPECT_EQ(road.logout, expected.logout);
         }
     }
+}
+
+// Requests answered by the scripted transport: one can be held while sessions change.
+class SessionOfARequestTest : public ApiTest {
+protected:
+    static constexpr const char* kEnded = R"({"code":205,"message":"请重新登录"})";
+
+    void SetUp() override {
+        ApiTest::SetUp();
+        DataControlCenter::sharedConstantWithDBName("tamu.sqlite");
+        // What a login sets off (the user's record, the home) is answered plainly.
+        scripted().on("*", "*").reply(200, R"({"code":0})");
+        KLHttpClient::setHostRecord("api.kelo.test", kFixedNow + 3600);
+    }
+    static platform::ScriptedTransport& net() { return *platform::ScriptedTransport::shared(); }
+    platform::ScriptedRule& answer(const std::string& path, const std::string& body) {
+        return scripted().on("POST", "*/V3" + path + "*").reply(200, body).header("Content-Type", "text/html");
+    }
+    // One request on a road whose 205 ends the session; its answer, if any, is not looked at.
+    static void send(RoadClient client, const std::string& path) {
+        switch (client) {
+            case PhpCompletion:
+                KLPhpClient::request(path, {{"x", "1"}}, [](const NSErrorPtr&, const std::optional<Json>&) {});
+                break;
+            case HttpPlain:
+                HttpManager::sharedHttpManager()->httpRequestWithURL("V3" + path, {{"x", "1"}}, nullptr, nullptr,
+                                                                     roadPriceClass());
+                break;
+            case HttpCached:
+                HttpManager::sharedHttpManager()->httpRequestWithURL("V3" + path, {{"x", "1"}}, true, 3600, nullptr,
+                                                                     nullptr, roadPriceClass());
+                break;
+            case DataControl: {
+                auto render = alloc<DataControlRender>()->initWithName("http://api.kelo.test/V3" + path);
+                render->setRequestParameters(ValueDictionary{{"x", "1"}});
+                render->setModelClass(roadPriceClass());
+                NSNotificationCenter::defaultCenter()->postNotificationName(DATA_CONTROL_SEN_NOTIFICATION, render);
+                break;
+            }
+            default:
+                FAIL() << "not a road that ends sessions";
+        }
+    }
+    // Every reply that came has been handled, and whatever it set off on the clock has run.
+    static bool handled(std::size_t requests) {
+        runUntilIdle();
+        advance(0.2);
+        return net().requestLog().size() >= requests && platform::NetworkActivity::count() == 0 &&
+               platform::VirtualClock::pendingBackgroundWork() == 0 && !runUntilIdle();
+    }
+    // A second user logs in, and the app keeps that user's record.
+    static void logInAnotherUser() {
+        KLAuth::saveSession("2002", "tok-2002");
+        KLUser::currentUser()->refreshWithEntities({{"cid", "2002"}, {"name", "李四"}});
+        NSUserDefaults::standardUserDefaults()->synchronize();
+        ASSERT_FALSE(NSUserDefaults::standardUserDefaults()->objectForKey(kUserCacheKey).isNil());
+    }
+    void expectTheSecondUserKept(std::size_t toastsBefore) {
+        EXPECT_TRUE(KLAuth::isLoggedIn());
+        EXPECT_EQ(KLAuth::userCid(), "2002");
+        EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->objectForKey(kUserCacheKey).isNil());
+        EXPECT_TRUE(KLUser::currentUser()->userInfo().has_value());
+        EXPECT_TRUE(pops.empty());
+        EXPECT_EQ(toasts().size(), toastsBefore);
+    }
+};
+
+TEST_F(SessionOfARequestTest, ALate205OfAnEndedSessionLeavesTheNextLoginAlone) {
+    const RoadClient clients[] = {PhpCompletion, HttpPlain, HttpCached, DataControl};
+    for (RoadClient client : clients) {
+        SCOPED_TRACE(kRoadClientNames[client]);
+        const std::string id = std::to_string(client);
+        net().clearLog();
+        pops.clear();
+        KLAuth::saveSession("1001", "tok-1001");
+        auto& late = answer("/Late/" + id, kEnded).hold();
+        answer("/Now/" + id, kEnded);
+        send(client, "/Late/" + id);
+        send(client, "/Now/" + id);
+        ASSERT_TRUE(waitFor([] {
+            runUntilIdle();
+            advance(0.2);
+            return !KLAuth::isLoggedIn() && !runUntilIdle();
+        })) << "the first session ends";
+        ASSERT_EQ(pops.size(), 1u);
+
+        logInAnotherUser();
+        pops.clear();
+        const std::size_t toastsBefore = toasts().size();
+        late.release();
+        ASSERT_TRUE(waitFor([] { return handled(2); }));
+        expectTheSecondUserKept(toastsBefore);
+        KLAuth::logoutCompletion(nullptr);
+    }
+}
+
+// The app ends a session 0.2 s after the 205: a login in that time is a new session.
+TEST_F(SessionOfARequestTest, ALoginBeforeTheDelayedEndKeepsTheNewSession) {
+    KLAuth::saveSession("1001", "tok-1001");
+    answer("/Now", kEnded);
+    send(HttpPlain, "/Now");
+    ASSERT_TRUE(waitFor([] {
+        return !net().requestLog().empty() && platform::NetworkActivity::count() == 0 && !runUntilIdle();
+    }));
+    ASSERT_TRUE(KLAuth::isLoggedIn()) << "not ended before its time";
+    const std::size_t toastsBefore = toasts().size();
+    logInAnotherUser();
+    advance(0.2);
+    runUntilIdle();
+    expectTheSecondUserKept(toastsBefore);
 }
 
 TEST_F(ServerRoadTest, OnlyTheDataControlLayerSignsTheCallersReservedKeys) {

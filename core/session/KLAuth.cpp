@@ -5,6 +5,7 @@
 #include "core/api/KLPhpClient.h"
 #include "core/session/KLHomeInfo.h"
 #include "core/session/KLRecordVault.h"
+#include "core/session/SessionGeneration.h"
 #include "core/session/KLUser.h"
 #include "core/util/NSDictionary+Nullable.h"
 #include "platform/foundation/base/Singleton.h"
@@ -20,10 +21,14 @@ struct AuthSessionState : NSObject {
     std::optional<ValueDictionary> record;
 };
 
+// Outside the state, which tests make anew: a number never comes back within a run.
+std::uint64_t authGeneration = 0;
+
 std::shared_ptr<AuthSessionState> authSession() {
     auto state = platform::Singleton<AuthSessionState>::shared();
     if (!state->loaded) {
         state->loaded = true;
+        ++authGeneration;
         // A missing, foreign or damaged record leaves the app logged out.
         state->record = KLRecordVault::open(NSUserDefaults::standardUserDefaults()->objectForKey(kAuthSessionKey),
                                             kAuthSessionKey);
@@ -43,6 +48,7 @@ enum class AuthRequestKind { PasswordLogin, CodeLogin, Registration };
 // posted.
 void authKeepSession(const ValueDictionary& record, bool mergeIntoUser) {
     authSession()->record = record;
+    ++authGeneration;
     if (mergeIntoUser) KLUser::currentUser()->refreshWithEntities(record);
     auto defaults = NSUserDefaults::standardUserDefaults();
     if (auto sealed = KLRecordVault::seal(record, kAuthSessionKey)) {
@@ -95,6 +101,11 @@ std::optional<std::string> KLAuth::userCid() { return authRecordText("cid"); }
 std::optional<std::string> KLAuth::token() { return authRecordText("token"); }
 
 std::optional<ValueDictionary> KLAuth::sessionRecord() { return authSession()->record; }
+
+std::uint64_t KLAuthSessionGeneration() {
+    authSession();  // the stored session, once read, is a session of its own
+    return authGeneration;
+}
 
 bool KLAuth::lastLogin() {
     return !NSUserDefaults::standardUserDefaults()->objectForKey(kAuthLastLoginKey).isNil();
@@ -166,6 +177,7 @@ void KLAuth::resetPassword(const std::string& phone, const std::string& password
 void KLAuth::logoutCompletion(const LogoutCompletion& completion) {
     if (userCid()) {
         authSession()->record.reset();
+        ++authGeneration;
         auto defaults = NSUserDefaults::standardUserDefaults();
         defaults->removeObjectForKey(kAuthSessionKey);
         defaults->synchronize();

@@ -9,6 +9,7 @@
 #include "core/api/ReceivedTexts.h"
 #include "core/api/RequestUtils.h"
 #include "core/api/ServerReply.h"
+#include "core/session/SessionGeneration.h"
 #include "core/store/DataControlCenter.h"
 #include "core/store/DataControlRender.h"
 #include "platform/foundation/net/HTTPRequestManager.h"
@@ -17,6 +18,7 @@
 void BaseRemoteDao::getRemoteData(const std::shared_ptr<DataControlRender>& render) {
     if (!render || render->requestName().empty()) return;
     requestRender_ = render;
+    session_ = KLAuthSessionGeneration();
     ValueDictionary params = render->requestParameters().value_or(ValueDictionary{});
     RequestUtils::signParameters(params, kDataControlRoad.reservedKeys);
     render->setRequestParameters(std::move(params));
@@ -67,7 +69,7 @@ void BaseRemoteDao::resultObjectReturn(const std::shared_ptr<DataControlRender>&
     auto error = std::dynamic_pointer_cast<ErrorEntity>(result);
     if (error && error->code() == kReplyCodeSessionEnded) {
         // The caller hears nothing of a session the server ended.
-        ServerReply::endSession(error->message(), kDataControlRoad.sessionEnd);
+        ServerReply::endSession(error->message(), kDataControlRoad.sessionEnd, session_);
         return;
     }
     if (!render) return;

@@ -36,4 +36,5 @@ public:
 
 private:
     std::shared_ptr<DataControlRender> requestRender_;
+    std::uint64_t session_ = 0;  // the session the request was sent under
 };

@@ -55,6 +55,35 @@ bool validHost(std::string_view host) {
     return validRun(host, [](char c) { return isUnreserved(c) || isSubDelim(c); });
 }
 
+// A decoded host as a resolver would take it: an IPv4 address in its dotted form, or labels
+// of letters, digits and "-" between dots. Anything else ("/", "@", "\\", a space, a NUL, an
+// address in another numeric form) would be read otherwise by the next parser.
+bool isHostName(std::string_view host) {
+    if (host.empty()) return false;
+    if (!std::all_of(host.begin(), host.end(), [](char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.'; }))
+        return false;
+    // A name whose last label is a number (hexadecimal too) is an IPv4 address, which must be
+    // written as four decimal parts.
+    std::string_view last = host;
+    if (last.back() == '.') last.remove_suffix(1);
+    last = last.substr(last.rfind('.') == std::string_view::npos ? 0 : last.rfind('.') + 1);
+    const bool hex = last.size() >= 2 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X') &&
+                     std::all_of(last.begin() + 2, last.end(), isHex);
+    const bool numeric = !last.empty() && (hex || std::all_of(last.begin(), last.end(), isDigit));
+    if (!numeric) return true;
+    int parts = 0;
+    for (std::size_t from = 0; from <= host.size(); ++parts) {
+        std::size_t dot = host.find('.', from);
+        if (dot == std::string_view::npos) dot = host.size();
+        const std::string_view part = host.substr(from, dot - from);
+        if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0') ||
+            !std::all_of(part.begin(), part.end(), isDigit) || std::stoi(std::string(part)) > 255)
+            return false;
+        from = dot + 1;
+    }
+    return parts == 4;
+}
+
 }  // namespace
 
 NSURL::NSURL(Private, std::string text) : text_(std::move(text)) {}
@@ -165,9 +194,11 @@ std::optional<std::string> NSURL::scheme() const {
 std::optional<std::string> NSURL::host() const {
     if (hostPos_ == npos) return std::nullopt;
     std::string host = part(hostPos_, hostLen_);
+    if (host.empty()) return host;
     if (host.size() >= 2 && host.front() == '[') return host.substr(1, host.size() - 2);
-    if (auto decoded = NSString::stringByRemovingPercentEncoding(host)) return decoded;
-    return host;
+    auto decoded = NSString::stringByRemovingPercentEncoding(host);
+    if (!decoded || !isHostName(*decoded)) return std::string();
+    return decoded;
 }
 
 std::optional<std::string> NSURL::user() const {

@@ -29,7 +29,10 @@ public:
     static std::shared_ptr<NSURL> fileURLWithPath(const std::string& path);
 
     const std::string& absoluteString() const { return text_; }
-    // Components as written (scheme, host and port undecoded); nullopt when absent.
+    // Components; nullopt when absent. The scheme and port are as written. The host is decoded
+    // (an IPv6 address without its brackets), and a host that decodes to anything but a host
+    // name (ASCII letters, digits, "-" and "."; a numeric last label only as the four decimal
+    // parts of an IPv4 address) is empty: such an address names no host.
     std::optional<std::string> scheme() const;
     std::optional<std::string> host() const;
     std::optional<int> port() const { return port_; }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/foundation/text/ComposedCharacters.h"
 #include "platform/foundation/text/NumberParsing.h"
 
 namespace {
@@ -274,18 +275,38 @@ void NSString::enumerateSubstringsInRange(std::string_view s, NSRange range, NSS
     icu::UnicodeString text = aliasing(u);
     icu::BreakIterator& it = characterIterator(text);
     NSRange whole = sequencesFor(it, u.size(), range);
+    bool stop = false;
+    auto call = [&](NSRange piece) { block(utf8(std::u16string_view(u).substr(piece.location, piece.length)), piece, piece, stop); };
+    if (!(options & NSStringEnumerationReverse)) {
+        // Forward, each sequence is handed as it is found: nothing is kept per sequence.
+        for (NSUInteger at = whole.location; at < whole.end() && !stop;) {
+            const NSRange piece = sequenceAt(it, u.size(), at);
+            call(piece);
+            at = piece.end();
+        }
+        return;
+    }
     std::vector<NSRange> pieces;
     for (NSUInteger at = whole.location; at < whole.end();) {
         NSRange piece = sequenceAt(it, u.size(), at);
         pieces.push_back(piece);
         at = piece.end();
     }
-    if (options & NSStringEnumerationReverse) std::reverse(pieces.begin(), pieces.end());
-    bool stop = false;
-    for (const NSRange& piece : pieces) {
-        block(utf8(std::u16string_view(u).substr(piece.location, piece.length)), piece, piece, stop);
-        if (stop) break;
+    for (auto piece = pieces.rbegin(); piece != pieces.rend() && !stop; ++piece) call(*piece);
+}
+
+NSUInteger platform::countOfComposedCharacterSequences(std::string_view s, NSRange range) {
+    std::u16string u = utf16(s);
+    icu::UnicodeString text = aliasing(u);
+    icu::BreakIterator& it = characterIterator(text);
+    const NSRange whole = sequencesFor(it, u.size(), range);
+    // Each boundary after the first sequence's start ends one sequence.
+    NSUInteger count = 0;
+    for (int32_t at = static_cast<int32_t>(whole.location); at < static_cast<int32_t>(whole.end()); ++count) {
+        at = it.following(at);
+        if (at == icu::BreakIterator::DONE) break;
     }
+    return count;
 }
 
 std::string NSString::stringByReplacingCharactersInRange(std::string_view s, NSRange range,

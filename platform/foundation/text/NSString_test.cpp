@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/foundation/text/ComposedCharacters.h"
 #include "tests/support/Sandbox.h"
 
 namespace {
@@ -116,6 +117,22 @@ TEST(NSStringUnits, EnumeratesComposedSequences) {
             stop = reversed.size() == 1;
         });
     EXPECT_EQ(reversed, std::vector<std::string>{kKeycap});
+    std::vector<std::string> forward;
+    NSString::enumerateSubstringsInRange(text, NSMakeRange(0, NSString::length(text)),
+                                         NSStringEnumerationByComposedCharacterSequences,
+                                         [&](const std::string& s, NSRange, NSRange, bool& stop) {
+                                             forward.push_back(s);
+                                             stop = forward.size() == 2;
+                                         });
+    EXPECT_EQ(forward, (std::vector<std::string>{"a", kGrin}));
+
+    // Counting touches the sequences the walk hands out, a cut one included.
+    const std::pair<NSRange, NSUInteger> counts[] = {
+        {{0, 15}, 5}, {{2, 4}, 2}, {{7, 1}, 1}, {{14, 1}, 1}, {{0, 0}, 0}, {{15, 3}, 0}, {{0, 99}, 5}};
+    for (const auto& [range, count] : counts) {
+        SCOPED_TRACE(testing::Message() << range.location << "+" << range.length);
+        EXPECT_EQ(platform::countOfComposedCharacterSequences(text, range), count);
+    }
 }
 
 TEST(NSStringSearch, RangeOfStringOptions) {

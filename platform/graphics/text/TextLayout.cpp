@@ -186,6 +186,9 @@ void encodeParagraph(const std::u16string& text, Paragraph& p) {
     p.utf8.clear();
     p.unitToByte.assign(p.length + 1, 0);
     p.byteToUnit.clear();
+    // At most three bytes a unit: growing step by step copied a long paragraph's maps many times.
+    p.utf8.reserve(p.length * 3);
+    p.byteToUnit.reserve(p.length * 3 + 1);
     for (NSUInteger u = 0; u < p.length;) {
         const char16_t c = text[p.start + u];
         char32_t cp = c;

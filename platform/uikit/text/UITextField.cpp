@@ -5,6 +5,7 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/text/ComposedCharacters.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/text/UTF16.h"
 #include "platform/graphics/CGContext.h"
@@ -205,11 +206,12 @@ bool UITextField::isRightViewShown() const { return rightView_ && viewModeShows(
 std::string UITextField::displayedText() const {
     const std::string& whole = storage().string();
     if (!isSecureTextEntry()) return whole;
-    // One pass over the text: a huge paste stays linear.
+    // One bullet per composed character, counted in one pass: a huge paste stays linear.
+    const NSUInteger count = platform::countOfComposedCharacterSequences(whole, NSMakeRange(0, storage().length()));
+    static constexpr std::string_view kBullet = "\u2022";
     std::string bullets;
-    NSString::enumerateSubstringsInRange(whole, NSMakeRange(0, storage().length()),
-                                         NSStringEnumerationByComposedCharacterSequences,
-                                         [&](const std::string&, NSRange, NSRange, bool&) { bullets += "\u2022"; });
+    bullets.reserve(count * kBullet.size());
+    for (NSUInteger i = 0; i < count; ++i) bullets += kBullet;
     return bullets;
 }
 
@@ -298,11 +300,7 @@ NSUInteger UITextField::shownIndex(NSUInteger index) const {
     index = std::min<NSUInteger>(index, storage().length());
     if (!isSecureTextEntry()) return index;
     // One bullet (one unit) per composed character before the index.
-    NSUInteger bullets = 0;
-    NSString::enumerateSubstringsInRange(storage().string(), NSMakeRange(0, index),
-                                         NSStringEnumerationByComposedCharacterSequences,
-                                         [&](const std::string&, NSRange, NSRange, bool&) { ++bullets; });
-    return bullets;
+    return platform::countOfComposedCharacterSequences(storage().string(), NSMakeRange(0, index));
 }
 
 CGRect UITextField::caretRectForPosition(const UITextPositionRef& position) const {
