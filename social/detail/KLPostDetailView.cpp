@@ -62,15 +62,7 @@ std::shared_ptr<KLPostDetailView> KLPostDetailView::initPostView() {
 void KLPostDetailView::buildLayout(CGFloat width) {
     setBackgroundColor(UIColor::whiteColor());
     authorHeader_ = KLPostAuthorHeader::build(width, kUserInfoHeight);
-    userInfoView = authorHeader_.view;
-    addSubview(userInfoView);
-    userIcon = authorHeader_.icon;
-    userName = authorHeader_.name;
-    userSex = authorHeader_.sex;
-    verifiedDriver = authorHeader_.verified;
-    timeLabel = authorHeader_.time;
-    wantToBtn = authorHeader_.wantTo;
-    destLocation = authorHeader_.destination;
+    authorHeader_.placeIn(*this);
 
     contentLabel = alloc<NQSelectableLabel>();
     contentLabel->initWithFrame(CGRectMake(kTextLeft, kUserInfoHeight, width - kTextLeft - kRightMargin, 20));

@@ -29,6 +29,19 @@ struct KLPostAuthorHeader {
     bool show(const PostEntity& post) const;
     // The name as wide as it reads (leaving room for the time), the marks right after it.
     void layoutName(CGFloat width) const;
+    // The row added to a post view and handed to its members of the author row.
+    template <class PostView>
+    void placeIn(PostView& post) const {
+        post.addSubview(view);
+        post.userInfoView = view;
+        post.userIcon = icon;
+        post.userName = name;
+        post.userSex = sex;
+        post.verifiedDriver = verified;
+        post.timeLabel = time;
+        post.wantToBtn = wantTo;
+        post.destLocation = destination;
+    }
 };
 
 // A label of the post's views in the system font of `size`, added to `parent`.

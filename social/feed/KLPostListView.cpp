@@ -66,15 +66,7 @@ void KLPostListView::buildLayout(CGFloat width) {
     const auto card = self<UIView>();
 
     authorHeader_ = KLPostAuthorHeader::build(width, kPostCardContentTop);
-    userInfoView = authorHeader_.view;
-    addSubview(userInfoView);
-    userIcon = authorHeader_.icon;
-    userName = authorHeader_.name;
-    userSex = authorHeader_.sex;
-    verifiedDriver = authorHeader_.verified;
-    timeLabel = authorHeader_.time;
-    wantToBtn = authorHeader_.wantTo;
-    destLocation = authorHeader_.destination;
+    authorHeader_.placeIn(*this);
     destLocation->setTag(kDestLocationTag);
     contentLabel = alloc<NQSelectableLabel>();
     contentLabel->initWithFrame(CGRectMake(kTextLeft, kPostCardContentTop, width - kTextLeft - kRightMargin, 20));
