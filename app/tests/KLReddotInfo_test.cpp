@@ -177,9 +177,11 @@ TEST_F(ReddotInfoTest, TheWalletStaysOffForTheDayItWasLookedAt) {
     KLUser::currentUser()->reloadInfo();
     EXPECT_TRUE(info->userWallet()) << "00:00:00 the next day";
 
-    // No income, an empty or a zero income: no dot.
+    // No income, an empty or a zero income, or one that is no amount: no dot.
     for (const char* account : {R"({"payaccount_info":{"todayIncome":0}})", R"({"payaccount_info":{"todayIncome":""}})",
-                                R"({"payaccount_info":{}})"}) {
+                                R"({"payaccount_info":{}})", R"({"payaccount_info":{"todayIncome":"Infinity"}})",
+                                R"({"payaccount_info":{"todayIncome":1e308}})", R"({"payaccount_info":{"todayIncome":"-0"}})",
+                                R"({"payaccount_info":{"todayIncome":"12abc"}})"}) {
         SCOPED_TRACE(account);
         logIn("C3", account);
         EXPECT_FALSE(info->userWallet());

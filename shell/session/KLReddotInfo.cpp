@@ -4,6 +4,7 @@
 
 #include "core/api/ReceivedTexts.h"
 #include "core/model/KLRealmMessage.h"
+#include "core/model/KLReplyMoney.h"
 #include "core/model/KLRealmUserInfo.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
@@ -84,7 +85,8 @@ void KLReddotInfo::userInfoUpdate() {
     auto user = KLUser::currentUser();
 
     const Value account = user->valueForProperty("payaccount_info");
-    if (platform::hasKey(account, "todayIncome") && account["todayIncome"].doubleValue() > 0) {
+    const auto todayIncome = KLReplyMoney::amountOf(account.toJson(), "todayIncome");
+    if (todayIncome && *todayIncome > 0) {
         const double looked = platform::doubleValue(record, "income");
         const std::string lookedDay = platform::stringFromDate(NSDate::dateWithTimeIntervalSince1970(looked), "yyyyMMdd");
         const std::string today = platform::stringFromDate(NSDate::date(), "yyyyMMdd");
