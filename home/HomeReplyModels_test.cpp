@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <string>
+
 #include "core/model/CarPhotoInfoEntity.h"
 #include "core/model/DriverComplaintEntity.h"
 #include "core/model/RideItemInfoEntity.h"
@@ -53,6 +56,53 @@ TEST(HomeReplyModels, TheHomeInformation) {
     ASSERT_TRUE(bare->info);
     EXPECT_EQ(bare->info->driver_allVerified, 0);
     EXPECT_FALSE(bare->info->driver_complaint);
+}
+
+// Today's income and the statistics' and complaint's amounts pass the money check: one that
+// fails reads as 0 and the record says so.
+TEST(HomeReplyModels, TheHomeAmountsPassTheMoneyCheck) {
+    struct Row {
+        const char* label;
+        nlohmann::json value;
+        double read;
+        bool passes;
+    };
+    const Row rows[] = {
+        {"a number", 12.5, 12.5, true},
+        {"a text", "12.345", 12.345, true},
+        {"negative", -5, -5, true},
+        {"-0", "-0", 0, true},
+        {"NaN", "NaN", 0, false},
+        {"Infinity", "Infinity", 0, false},
+        {"-Infinity", "-Infinity", 0, false},
+        {"1e308", 1e308, 0, false},
+        {"past a million", 1000000.01, 0, false},
+        {"words", "12abc", 0, false},
+    };
+    for (const char* key : {"todayIncome", "stat_info.as_driver_sum_income", "stat_info.as_passenger_sum_payout",
+                            "driver_complaint.con_money", "driver_complaint.debt_money"}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(key) + ": " + row.label);
+            nlohmann::json info = {{"todayIncome", 1}, {"stat_info", {{"as_driver_sum_income", 2}}},
+                                   {"driver_complaint", {{"state", 1}, {"debt_money", 3}}}};
+            const std::string path(key);
+            const auto dot = path.find('.');
+            nlohmann::json& slot = dot == std::string::npos ? info[path] : info[path.substr(0, dot)][path.substr(dot + 1)];
+            slot = row.value;
+            const nlohmann::json reply = {{"code", 0}, {"info", info}};
+            auto model = UserHomeInfoEntity::fromDictionary(reply, nullptr);
+            ASSERT_TRUE(model && model->info && model->info->stat_info && model->info->driver_complaint);
+            EXPECT_EQ(model->readAmounts(reply), row.passes);
+            const UserHomeEntity& read = *model->info;
+            const double got = path == "todayIncome"                           ? read.todayIncome
+                               : path == "stat_info.as_driver_sum_income"    ? read.stat_info->as_driver_sum_income
+                               : path == "stat_info.as_passenger_sum_payout" ? read.stat_info->as_passenger_sum_payout
+                               : path == "driver_complaint.con_money"        ? read.driver_complaint->con_money
+                                                                             : read.driver_complaint->debt_money;
+            EXPECT_NEAR(got, row.read, 1e-6);
+            EXPECT_FALSE(got == 0 && std::signbit(got)) << "-0 reads as 0";
+        }
+    }
 }
 
 TEST(HomeReplyModels, TheStartupPages) {

@@ -37,12 +37,19 @@ public:
     std::int32_t config_version = 0;
     std::vector<Value> nearby_user_avatars;
 
+    // Re-reads today's income and the statistics' and complaint's amounts from the object this
+    // record was read from through the money check (KLReplyMoney); false when one is no amount.
+    bool readAmounts(const Json& json);
+
     KL_MODEL_DECLARE(UserHomeEntity)
 };
 
 class UserHomeInfoEntity : public JSONModel {
 public:
     std::shared_ptr<UserHomeEntity> info;
+
+    // The same for the reply's "info".
+    bool readAmounts(const Json& reply);
 
     KL_MODEL_DECLARE(UserHomeInfoEntity)
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/model/KLReplyMoney.h"
+
 KL_MODEL_DEFINE(DriverComplaintEntity, KL_FIELD(ride_ids), KL_FIELD(con_ride_ids), KL_FIELD(money), KL_FIELD(con_money),
                 KL_FIELD(explanation), KL_FIELD(reject_reson), KL_FIELD(state), KL_FIELD(pay_money), KL_FIELD(debt_money))
 KL_MODEL_DEFINE(DriverComplaintInfoEntity, KL_FIELD(driver_complaint))
@@ -20,4 +22,12 @@ std::string DriverComplaintEntity::statusTitle(std::int32_t state) {
         case 6: return "申诉失败";
         default: return {};
     }
+}
+
+bool DriverComplaintEntity::readAmounts(const Json& json) {
+    bool read = true;
+    for (auto [key, member] : {std::pair{"money", &money}, {"con_money", &con_money}, {"pay_money", &pay_money},
+                               {"debt_money", &debt_money}})
+        read = KLReplyMoney::readInto(json, key, *member) && read;
+    return read;
 }

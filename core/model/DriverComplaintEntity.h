@@ -32,6 +32,10 @@ public:
     // Only an amount above 0 is a debt still open.
     bool hasOpenDebt() const { return debt_money > 0; }
 
+    // Re-reads the record's amounts from the object it was read from through the money check
+    // (KLReplyMoney); false when one of them is no amount.
+    bool readAmounts(const Json& json);
+
     KL_MODEL_DECLARE(DriverComplaintEntity)
 };
 

@@ -26,5 +26,9 @@ public:
     std::int32_t as_driver_sum_meters = 0;
     double as_passenger_sum_payout = 0;  // yuan
 
+    // Re-reads the record's amounts from the object it was read from through the money check
+    // (KLReplyMoney); false when one of them is no amount.
+    bool readAmounts(const Json& json);
+
     KL_MODEL_DECLARE(UserStatEntity)
 };
