@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/model/OrderEntity.h"
 #include "core/model/UserPayaccountEntity.h"
 
 namespace {
@@ -139,6 +140,35 @@ TEST(KLReplyMoney, TheWalletsFiguresAreReadThroughTheCheck) {
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->readAmounts(sound));
     EXPECT_FLOAT_EQ(record->total_balance, 58.6f);
+}
+
+// Every amount of a payment order goes through the check: each key in turn gets each case.
+TEST(KLReplyMoney, TheOrdersAmountsAreReadThroughTheCheck) {
+    const std::pair<const char*, double OrderEntity::*> amounts[] = {
+        {"unit_price", &OrderEntity::unit_price},
+        {"unit_service_fee", &OrderEntity::unit_service_fee},
+        {"order_service_fee", &OrderEntity::order_service_fee},
+        {"insurance_fee", &OrderEntity::insurance_fee},
+        {"unit_subsidy", &OrderEntity::unit_subsidy},
+        {"order_subsidy", &OrderEntity::order_subsidy},
+        {"sum", &OrderEntity::sum},
+        {"money", &OrderEntity::money},
+        {"user_balance_credit", &OrderEntity::user_balance_credit},
+        {"driver_balance_credit", &OrderEntity::driver_balance_credit},
+        {"coupon_credit", &OrderEntity::coupon_credit},
+    };
+    for (const auto& [key, member] : amounts) {
+        for (const AmountCase& c : amountCases()) {
+            SCOPED_TRACE(std::string(key) + ": " + c.name);
+            const Json reply = {{key, c.value}, {"status", "paid"}};
+            auto order = OrderEntity::fromDictionary(reply);
+            ASSERT_TRUE(order);
+            EXPECT_EQ(order->readAmounts(reply), c.amount.has_value());
+            const double read = (*order).*member;
+            EXPECT_DOUBLE_EQ(read, c.amount.value_or(0));
+            EXPECT_FALSE(read == 0 && std::signbit(read)) << "-0 reads as 0";
+        }
+    }
 }
 
 }  // namespace

@@ -36,5 +36,9 @@ public:
     std::optional<NSDate> cancel_time;
     std::optional<NSDate> refund_time;
 
+    // Re-reads the record's amounts from the object it was read from through the money check
+    // (KLReplyMoney); false when one of them is no amount.
+    bool readAmounts(const Json& json);
+
     KL_MODEL_DECLARE(OrderEntity)
 };
