@@ -298,7 +298,10 @@ void KLDriverHomeController::openAppeal() {
     const Value complaint = KLHomeInfo::sharedInfo()->valueForKey("driver_complaint");
     auto screen = KLScreenNames::scene(complaint.isNil() ? KLScreenNames::kAppealRules : KLScreenNames::kAppealInfo);
     if (!screen) return;
-    auto record = complaint.isNil() ? nullptr : DriverComplaintEntity::fromDictionary(complaint.toJson());
+    const Json json = complaint.isNil() ? Json() : complaint.toJson();
+    auto record = complaint.isNil() ? nullptr : DriverComplaintEntity::fromDictionary(json);
+    // An amount that is no amount reads as 0 rather than as a saturated figure.
+    if (record) record->readAmounts(json);
     screen->setValueForKey(Value(record), "driver_complaint");
     push(screen);
 }

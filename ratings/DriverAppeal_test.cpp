@@ -335,6 +335,21 @@ TEST_F(DriverAppealTest, AgreeingTakesTheNewRecord) {
     EXPECT_EQ(icon->frame().size, CGSizeMake(20, 20));
 }
 
+// A new record whose amounts fail the money check is no record: the one shown stays.
+TEST_F(DriverAppealTest, AgreeingKeepsTheRecordWhenTheNewOnesAmountsFail) {
+    auto screen = openDetails(record(2, "101;205", "205", 30), nullptr);
+    auto agree = screen->agreeBtn.lock();
+    peer.answer(kConfirmPath, 200,
+                R"({"code":0,"driver_complaint":{"state":3,"ride_ids":"101;205","con_ride_ids":"205","con_money":30,"pay_money":1e308}})");
+    ASSERT_FALSE(ui.tap(agree));
+    ui.settle();
+    ASSERT_FALSE(ui.tap(platform::ViewQuery::text(NSLocalizedString("ok"))));
+    waitForRequests(kConfirmPath, 1);
+    ui.settle();
+    EXPECT_EQ(screen->driver_complaint()->state, 2);
+    EXPECT_FALSE(shows("申诉成功"));
+}
+
 }  // namespace
 
 namespace {

@@ -303,7 +303,7 @@ void KLAppearInfoViewController::postSubmit() {
         [](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
             KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
         },
-        HttpModelClass::of<DriverComplaintInfoEntity>());
+        HttpModelClass::of(&DriverComplaintInfoEntity::readAmounts));
 }
 
 void KLAppearInfoViewController::postAgree() {
@@ -323,7 +323,7 @@ void KLAppearInfoViewController::postAgree() {
         [](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
             KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
         },
-        HttpModelClass::of<DriverComplaintInfoEntity>());
+        HttpModelClass::of(&DriverComplaintInfoEntity::readAmounts));
 }
 
 void KLAppearInfoViewController::takeReply(const std::shared_ptr<NSObject>& model) {

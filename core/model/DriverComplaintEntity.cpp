@@ -1,6 +1,7 @@
 #include "core/model/DriverComplaintEntity.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "core/model/KLReplyMoney.h"
 
@@ -30,4 +31,10 @@ bool DriverComplaintEntity::readAmounts(const Json& json) {
                                {"debt_money", &debt_money}})
         read = KLReplyMoney::readInto(json, key, *member) && read;
     return read;
+}
+
+bool DriverComplaintInfoEntity::readAmounts(const Json& reply) {
+    if (!driver_complaint) return true;
+    const auto it = reply.is_object() ? reply.find("driver_complaint") : reply.end();
+    return it == reply.end() || driver_complaint->readAmounts(*it);
 }

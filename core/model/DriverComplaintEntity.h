@@ -43,5 +43,8 @@ public:
 class DriverComplaintInfoEntity : public JSONModel {
 public:
     std::shared_ptr<DriverComplaintEntity> driver_complaint;
+    // The record's amounts through the money check; false when one is no amount.
+    bool readAmounts(const Json& reply);
+
     KL_MODEL_DECLARE(DriverComplaintInfoEntity)
 };
