@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/model/KLReplyMoney.h"
 #include "core/model/MultiRideEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/model/SimpleUserEntity.h"
@@ -200,11 +201,14 @@ void KLOrderStateViewWithMap::showOrderStateViewDesc() {
 
     char text[160];
     if (ride.mride_price_info) {
-        std::snprintf(text, sizeof text, "%.1f", static_cast<double>(ride.mride_price_info->mride_price));
+        // A saturated or infinite figure is no price: the pair's note then names none.
+        const auto mridePrice = KLReplyMoney::amount(static_cast<double>(ride.mride_price_info->mride_price));
+        std::snprintf(text, sizeof text, "%.1f", mridePrice.value_or(0));
         const std::string price = text;
         if (ride.status == "paid" && title) title->setText("等待乘客确认搭乘");
         if (ride.multi_ride) {
-            std::snprintf(text, sizeof text, "拼车成功后，车费按%.1f元计算，剩余返还乘客", static_cast<double>(ride.mride_price_info->mride_price));
+            if (mridePrice) std::snprintf(text, sizeof text, "拼车成功后，车费按%.1f元计算，剩余返还乘客", *mridePrice);
+            else text[0] = '\0';
             if (auto v = switchOrderView()) v->setHidden(false);
             auto photo = userPhotoImageView();
             const auto& other = ride._id == ride.multi_ride->ride_id1 ? ride.multi_ride->passenger2 : ride.multi_ride->passenger1;
