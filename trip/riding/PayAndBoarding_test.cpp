@@ -411,6 +411,11 @@ TEST_F(PayBarTest, APricedSharedRideNotesTheExtraRefund) {
     settleNow();
     auto plain = show(triptest::ride({{"status", "paid"}}));
     EXPECT_EQ(plain->payView()->bookSuccessInfoLabel()->text(), "预订成功，等待搭乘");
+    // A refund that is no amount: the plain text too.
+    nav->popToRootViewControllerAnimated(false);
+    settleNow();
+    auto broken = show(triptest::ride({{"status", "paid"}, {"plan_start_time", inSeconds(-60)}, {"mride_price_info", {{"mride_save_price", 1e308}}}}));
+    EXPECT_EQ(broken->payView()->bookSuccessInfoLabel()->text(), "预订成功，等待搭乘");
 }
 
 TEST_F(PayBarTest, ConfirmingBoardingReopensTheOrderThroughANewEntry) {

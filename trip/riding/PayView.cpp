@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/model/KLReplyMoney.h"
 #include "core/model/MultiRideEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/util/ApplicationUtils.h"
@@ -241,8 +242,11 @@ void PayView::deallocTimerForCanGetRideOrNot() {
 void PayView::showMultiOrderDesc() {
     auto label = bookSuccessInfoLabel();
     if (!label || !ride_ || !ride_->mride_price_info) return;
+    // A saturated or infinite refund is no amount: the plain text stays.
+    const auto refund = KLReplyMoney::amount(static_cast<double>(ride_->mride_price_info->mride_save_price));
+    if (!refund) return;
     char amount[32];
-    std::snprintf(amount, sizeof amount, "%.1f", static_cast<double>(ride_->mride_price_info->mride_save_price));
+    std::snprintf(amount, sizeof amount, "%.1f", *refund);
     const std::string note = std::string("若“拼车1+1”成功，再返") + amount + "元";
     auto text = std::make_shared<NSMutableAttributedString>("预订成功，等待搭乘\n" + note,
                                                             ValueDictionary{{NSFontAttributeName, Value(label->font())},
