@@ -16,5 +16,9 @@ public:
     float insurance_fee = 0;  // the premium
     std::string status;
 
+    // Re-reads the premium from the object this record was read from through the money check
+    // (KLReplyMoney); false when it is no amount.
+    bool readAmounts(const Json& json);
+
     KL_MODEL_DECLARE(InsuranceOrderEntity)
 };

@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/model/InsuranceOrderEntity.h"
 #include "core/model/OrderEntity.h"
 #include "core/model/UserPayaccountEntity.h"
 
@@ -168,6 +169,16 @@ TEST(KLReplyMoney, TheOrdersAmountsAreReadThroughTheCheck) {
             EXPECT_DOUBLE_EQ(read, c.amount.value_or(0));
             EXPECT_FALSE(read == 0 && std::signbit(read)) << "-0 reads as 0";
         }
+    }
+    // The insurance order's premium, a float: a figure that passes is kept to float precision.
+    for (const AmountCase& c : amountCases()) {
+        SCOPED_TRACE(std::string("insurance_fee: ") + c.name);
+        const Json reply = {{"insurance_fee", c.value}, {"status", "paid"}};
+        auto insurance = InsuranceOrderEntity::fromDictionary(reply);
+        ASSERT_TRUE(insurance);
+        EXPECT_EQ(insurance->readAmounts(reply), c.amount.has_value());
+        EXPECT_FLOAT_EQ(insurance->insurance_fee, static_cast<float>(c.amount.value_or(0)));
+        EXPECT_FALSE(insurance->insurance_fee == 0 && std::signbit(insurance->insurance_fee)) << "-0 reads as 0";
     }
 }
 
