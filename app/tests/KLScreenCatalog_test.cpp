@@ -233,6 +233,8 @@ TEST_F(ScreenCatalogTest, ShownSaysWhatItStillWaitedFor) {
     EXPECT_NE(shown().value("waiting", "").find("a spinner turns"), std::string::npos);
     UIView_Loading::hideLoading(page);
     ui.settle();
+    // What the app sent by itself has landed, so the picture is the one thing still waited for.
+    ASSERT_TRUE(kelotest::runUntilLoadsLanded());
 
     const std::string url = "http://127.0.0.1:9/catalog-probe.png";
     ImageCache::sharedImageCache()->storeImage(UIImage::imageWithData(kelotest::transparentPNG(4, 4)), url, false);
