@@ -163,6 +163,24 @@ TEST_F(KLHomeInfoTest, ReplyTable) {
     }
 }
 
+// A session kept again for the same user (a new token) is no change: what was read stays,
+// and nothing is announced.
+TEST_F(KLHomeInfoTest, TheSameUsersSessionKeptAgainKeepsTheInformation) {
+    KLAuth::saveSession("1001", "t");
+    peer.answer("/V3/User/getUserHomeInfo", 200, R"({"code":0,"info":{"today_shake_times":2,"drivers_count":4}})");
+    home()->sync();
+    settle();
+    ASSERT_EQ(home()->valueForKey("today_shake_times"), Value(2));
+    const int updates = listener->updates;
+    KLAuth::saveSession("1001", "t2");
+    EXPECT_EQ(home()->valueForKey("today_shake_times"), Value(2));
+    EXPECT_EQ(home()->valueForKey("drivers_count"), Value(4));
+    EXPECT_EQ(listener->updates, updates);
+    // Another user's session still drops it.
+    KLAuth::saveSession("2002", "u");
+    EXPECT_TRUE(home()->valueForKey("today_shake_times").isNil());
+}
+
 // A change of session drops the information at once and forgets a refresh asked for the
 // previous user; the new user's refresh starts at once.
 TEST_F(KLHomeInfoTest, ASessionChangeDropsTheInformation) {

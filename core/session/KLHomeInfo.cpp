@@ -22,6 +22,7 @@ std::shared_ptr<KLHomeInfo> KLHomeInfo::sharedInfo() {
     auto info = platform::Singleton<KLHomeInfo>::shared();
     if (!info->started_) {
         info->started_ = true;
+        info->sessionCid_ = KLAuth::isLoggedIn() ? KLAuth::userCid().value_or(std::string()) : std::string();
         std::weak_ptr<KLHomeInfo> weak = info;
         info->authObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
             kAuthStateChangedNotification, nullptr, nullptr, [weak](const std::shared_ptr<NSNotification>&) {
@@ -38,6 +39,8 @@ void KLHomeInfo::sessionChanged() {
         replies_.forget();
         updating_ = false;
     }
+    if (cid == sessionCid_) return;
+    sessionCid_ = cid;
     info_ = nullptr;
     hasWaitingOrder_ = false;
     emit(kHomeInfoUpdateEvent);

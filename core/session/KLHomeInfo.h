@@ -57,6 +57,9 @@ private:
     // The cid the refresh in flight asked for ("" logged out); its reply is forgotten at a
     // change of session.
     std::string requestCid_;
+    // The user the session belonged to at the last change: a session kept again for the same
+    // user (a new token, the same login) leaves what was read.
+    std::string sessionCid_;
     NewestReply replies_;
     std::shared_ptr<NSObject> authObserver_;
 };
