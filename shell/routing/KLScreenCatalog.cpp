@@ -131,12 +131,15 @@ std::optional<std::chrono::steady_clock::time_point>& loadingSince() {
 // or pictures on their way.
 std::string stillLoading(const platform::ScreenContent& content) {
     if (content.isBlank()) return "nothing below the bars yet";
-    if (content.spinners > 0) return "a spinner turns";
-    if (const std::size_t open = HttpClient::apiRequestsInFlight()) return std::to_string(open) + " request(s) in flight";
-    if (const std::size_t pictures = WebImageManager::downloadsUnderWay()) return std::to_string(pictures) + " picture(s) on their way";
-    if (const std::size_t pictures = UIImageView_WebCache::loadsNotLanded()) return std::to_string(pictures) + " picture(s) still to land";
-    if (platform::map::searchesInFlight()) return "a map search (a route, a place) on its way";
-    return {};
+    // Every reason at once: one of them (a request the app sent by itself) must not hide another.
+    std::string reasons;
+    auto add = [&reasons](const std::string& reason) { reasons += (reasons.empty() ? "" : "; ") + reason; };
+    if (content.spinners > 0) add("a spinner turns");
+    if (const std::size_t open = HttpClient::apiRequestsInFlight()) add(std::to_string(open) + " request(s) in flight");
+    if (const std::size_t pictures = WebImageManager::downloadsUnderWay()) add(std::to_string(pictures) + " picture(s) on their way");
+    if (const std::size_t pictures = UIImageView_WebCache::loadsNotLanded()) add(std::to_string(pictures) + " picture(s) still to land");
+    if (platform::map::searchesInFlight()) add("a map search (a route, a place) on its way");
+    return reasons;
 }
 
 // Back to the root screen: nothing presented, nothing pushed, no keyboard, no toast, and no
