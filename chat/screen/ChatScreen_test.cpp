@@ -103,6 +103,13 @@ protected:
         ui.settle();
         return chat;
     }
+    // The router's "chat" opens this screen, as the app installs it.
+    static void installChatRoute() {
+        KLURLHandler::installScreens({{"chat", {"CoreBusiness.SPrivateChatViewController", [] {
+                                           return UIStoryboard::storyboardWithName("CoreBusiness", nullptr)
+                                               ->instantiateViewControllerWithIdentifier("SPrivateChatViewController");
+                                       }}}});
+    }
     // Received messages stored unread, as a fetch would store them.
     static void storeReceived(int count, int first = 1) {
         auto session = alloc<KLChatFriendSession>();
@@ -221,10 +228,7 @@ TEST_F(ChatScreenTest, OpeningTitlesAndDetails) {
 // it (nothing is looked up); a link's is only claimed, so its details are asked for (here the
 // server has none, and the claim stays on show).
 TEST_F(ChatScreenTest, ALinksChatTakesThePartnerAndTheRideAsTheOrderPagesChatDoes) {
-    KLURLHandler::installScreens({{"chat", {"CoreBusiness.SPrivateChatViewController", [] {
-                                       return UIStoryboard::storyboardWithName("CoreBusiness", nullptr)
-                                           ->instantiateViewControllerWithIdentifier("SPrivateChatViewController");
-                                   }}}});
+    installChatRoute();
     struct Opener {
         const char* label;
         std::function<void()> open;
@@ -291,10 +295,7 @@ TEST_F(ChatScreenTest, ALinksChatTakesThePartnerAndTheRideAsTheOrderPagesChatDoe
 // the link gave), are cleaned as received texts are, and never reach the recent-chat row, so
 // the messages tab never lists a stranger under a name a link chose, also after a relaunch.
 TEST_F(ChatScreenTest, ALinkNamesNoPartnerTheServerDoesNot) {
-    KLURLHandler::installScreens({{"chat", {"CoreBusiness.SPrivateChatViewController", [] {
-                                       return UIStoryboard::storyboardWithName("CoreBusiness", nullptr)
-                                           ->instantiateViewControllerWithIdentifier("SPrivateChatViewController");
-                                   }}}});
+    installChatRoute();
     struct Row {
         const char* what;
         const char* cid;
