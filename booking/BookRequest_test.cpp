@@ -231,7 +231,10 @@ TEST_F(BookRequestTest, RepliesMapOntoThePriceAndTheRide) {
 
     // A price that is no amount is a reply that does not map: the transport's failure, no record.
     for (const Json& price : {Json{{"suggest_price", 1e308}}, Json{{"suggest_price", 25.5}, {"coupon_price", "NaN"}},
-                              Json{{"suggest_price", 25.5}, {"multi_price", "-Infinity"}}, Json{{"suggest_price", "二十五"}}}) {
+                              Json{{"suggest_price", 25.5}, {"multi_price", "-Infinity"}}, Json{{"suggest_price", "二十五"}},
+                              // a price, a coupon and a cost are never below 0
+                              Json{{"suggest_price", -5}}, Json{{"suggest_price", 25.5}, {"coupon_price", "-0.01"}},
+                              Json{{"suggest_price", 25.5}, {"unit_cost", -1}}, Json{{"suggest_price", 25.5}, {"multi_price", -20}}}) {
         SCOPED_TRACE(price.dump());
         answer(kPriceRangePath, price);
         NSErrorPtr unmapped;

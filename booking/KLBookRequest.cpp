@@ -138,13 +138,7 @@ std::optional<std::string> KLBookRequest::p_adRequestUrlWithRideType(std::int64_
 namespace {
 
 // Posts the parameters to the path through HttpManager, mapped onto the record M; a ride type
-// without the path fails on the next turn of the main loop. A record that reads its amounts
-// through the money check refuses a reply whose amounts fail it.
-template <class M>
-HttpModelClass bookingModel() {
-    if constexpr (requires(M& record, const Json& reply) { record.readAmounts(reply); }) return HttpModelClass::of(&M::readAmounts);
-    else return HttpModelClass::of<M>();
-}
+// without the path fails on the next turn of the main loop.
 
 template <class M, class Success>
 void sendBookingCall(const std::optional<std::string>& path, ValueDictionary params, Success success,
@@ -160,7 +154,7 @@ void sendBookingCall(const std::optional<std::string>& path, ValueDictionary par
         [success](const HTTPRequestOperationPtr& operation, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
             if (success) success(operation, std::dynamic_pointer_cast<M>(model), status);
         },
-        failure, bookingModel<M>());
+        failure, HttpModelClass::of<M>());
 }
 
 }  // namespace

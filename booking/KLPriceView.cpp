@@ -148,7 +148,9 @@ void KLPriceView::setPriceEntity(const PriceEntityRef& price) {
 }
 
 void KLPriceView::setThanksfee(float fee) {
-    thanksfee_ = fee;
+    // An older order's price below its suggested one, or fee rules offering a figure below 0,
+    // add no fee: the booking never sends a price below the suggested one.
+    thanksfee_ = fee > 0 ? fee : 0;
     p_reloadPrice();
 }
 

@@ -9,7 +9,8 @@
 // setIsUnsupported(false)). The unit cost enters the 1+1 prices only with a coupon.
 //
 // setPriceEntity only stores and runs the updated block; the owner redraws with
-// updatePriceWithMultiRide. setThanksfee redraws the main price alone.
+// updatePriceWithMultiRide. setThanksfee redraws the main price alone; a fee below 0 (or no
+// number) is none.
 
 #include <functional>
 #include <memory>

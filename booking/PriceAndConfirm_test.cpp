@@ -1,6 +1,8 @@
 // The price panel (prices, coupon line, 1+1 area, the not-served view), the confirm button's
 // loading state and the small views of the family.
 
+#include <algorithm>
+
 #include "booking/BookingTest_test.h"
 #include "booking/KLConfirmBookView.h"
 #include "booking/KLPriceView.h"
@@ -74,11 +76,15 @@ TEST_F(PriceViewTest, EveryLabelAndTheVisibleStateFromThePriceAndTheFlags) {
          "", false, false},
         {"no 1+1 without a saving", price(20, 0, 0, 17, ""), 0, true, false, "20.00元", "含二十万拼车保险", "", "", "", false, false},
         {"a round trip shows its note", price(40, 0, 0), 0, false, true, "40.00元", "含二十万拼车保险", "", "", "", false, true},
+        // An older order's price below its suggested one leaves a fee below 0: no fee, never a
+        // price below the suggested one.
+        {"a fee below 0 is none", price(25, 0, 0), -2, false, false, "25.00元", "含二十万拼车保险", "", "", "", false, false},
     };
     for (const auto& c : cases) {
         auto view = panel();
         view->setPriceEntity(c.p);
         view->setThanksfee(c.fee);
+        EXPECT_EQ(view->thanksfee(), std::max(c.fee, 0.0f)) << c.what;
         view->updatePriceWithMultiRide(c.multiRide, c.roundway);
         EXPECT_FALSE(view->isHidden()) << c.what;
         EXPECT_FALSE(view->contentView->isHidden()) << c.what;

@@ -36,9 +36,10 @@ public:
     std::string multi_save_price_info;        // what a successful 1+1 ride saves ("15%")
     float multi_price = 0;                    // the price with the 1+1 ride
 
-    // Re-reads the prices the form shows through the money check (KLReplyMoney); false when
-    // one of them is no amount.
+    // Re-reads the prices the form shows through the money check (KLReplyMoney); none is
+    // below 0. false when one of them is no amount: every mapping then refuses the estimate.
     bool readAmounts(const Json& reply);
+    bool validate(const Json& dictionary) override { return readAmounts(dictionary); }
 
     KL_MODEL_DECLARE(PriceEntity)
 };

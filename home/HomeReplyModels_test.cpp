@@ -58,8 +58,9 @@ TEST(HomeReplyModels, TheHomeInformation) {
     EXPECT_FALSE(bare->info->driver_complaint);
 }
 
-// Today's income and the statistics' and complaint's amounts pass the money check: one that
-// fails reads as 0 and the record says so.
+// Today's income and the statistics' and complaint's amounts pass the money check wherever the
+// reply is mapped: one that fails, or is below 0 where its use allows none, refuses the reply.
+// Only the complaint's debt may be below 0 (none open).
 TEST(HomeReplyModels, TheHomeAmountsPassTheMoneyCheck) {
     struct Row {
         const char* label;
@@ -71,7 +72,9 @@ TEST(HomeReplyModels, TheHomeAmountsPassTheMoneyCheck) {
         {"a number", 12.5, 12.5, true},
         {"a text", "12.345", 12.345, true},
         {"negative", -5, -5, true},
+        {"a cent below 0", "-0.01", -0.01, true},
         {"-0", "-0", 0, true},
+        {"0", 0, 0, true},
         {"NaN", "NaN", 0, false},
         {"Infinity", "Infinity", 0, false},
         {"-Infinity", "-Infinity", 0, false},
@@ -79,20 +82,27 @@ TEST(HomeReplyModels, TheHomeAmountsPassTheMoneyCheck) {
         {"past a million", 1000000.01, 0, false},
         {"words", "12abc", 0, false},
     };
-    for (const char* key : {"todayIncome", "stat_info.as_driver_sum_income", "stat_info.as_passenger_sum_payout",
-                            "driver_complaint.con_money", "driver_complaint.debt_money"}) {
+    struct Key {
+        const char* path;
+        bool belowZero;
+    };
+    for (const Key& key : {Key{"todayIncome", false}, Key{"stat_info.as_driver_sum_income", false},
+                           Key{"stat_info.as_passenger_sum_payout", false}, Key{"driver_complaint.con_money", false},
+                           Key{"driver_complaint.debt_money", true}}) {
         for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(key) + ": " + row.label);
+            SCOPED_TRACE(std::string(key.path) + ": " + row.label);
             nlohmann::json info = {{"todayIncome", 1}, {"stat_info", {{"as_driver_sum_income", 2}}},
                                    {"driver_complaint", {{"state", 1}, {"debt_money", 3}}}};
-            const std::string path(key);
+            const std::string path(key.path);
             const auto dot = path.find('.');
             nlohmann::json& slot = dot == std::string::npos ? info[path] : info[path.substr(0, dot)][path.substr(dot + 1)];
             slot = row.value;
             const nlohmann::json reply = {{"code", 0}, {"info", info}};
+            const bool passes = row.passes && (row.read >= 0 || key.belowZero);
             auto model = UserHomeInfoEntity::fromDictionary(reply, nullptr);
-            ASSERT_TRUE(model && model->info && model->info->stat_info && model->info->driver_complaint);
-            EXPECT_EQ(model->readAmounts(reply), row.passes);
+            ASSERT_EQ(model != nullptr, passes);
+            if (!model) continue;
+            ASSERT_TRUE(model->info && model->info->stat_info && model->info->driver_complaint);
             const UserHomeEntity& read = *model->info;
             const double got = path == "todayIncome"                           ? read.todayIncome
                                : path == "stat_info.as_driver_sum_income"    ? read.stat_info->as_driver_sum_income

@@ -299,9 +299,8 @@ void KLDriverHomeController::openAppeal() {
     auto screen = KLScreenNames::scene(complaint.isNil() ? KLScreenNames::kAppealRules : KLScreenNames::kAppealInfo);
     if (!screen) return;
     const Json json = complaint.isNil() ? Json() : complaint.toJson();
+    // A record whose amounts fail the money check is refused: the screen gets none.
     auto record = complaint.isNil() ? nullptr : DriverComplaintEntity::fromDictionary(json);
-    // An amount that is no amount reads as 0 rather than as a saturated figure.
-    if (record) record->readAmounts(json);
     screen->setValueForKey(Value(record), "driver_complaint");
     push(screen);
 }

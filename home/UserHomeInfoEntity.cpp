@@ -16,24 +16,10 @@ KL_MODEL_DEFINE(UserHomeEntity, KL_FIELD(passenger_todo_count), KL_FIELD(driver_
                 KL_FIELD(config_version), KL_FIELD(nearby_user_avatars))
 KL_MODEL_DEFINE(UserHomeInfoEntity, KL_FIELD(info))
 
-namespace {
-
-const Json& memberOf(const Json& object, const char* key) {
-    static const Json none;
-    if (!object.is_object()) return none;
-    const auto it = object.find(key);
-    return it == object.end() ? none : *it;
+bool UserHomeEntity::validate(const Json& json) {
+    const bool income = KLReplyMoney::readInto(json, "todayIncome", todayIncome);
+    return income && keptWhereGiven(json, "stat_info", stat_info != nullptr) &&
+           keptWhereGiven(json, "driver_complaint", driver_complaint != nullptr);
 }
 
-}  // namespace
-
-bool UserHomeEntity::readAmounts(const Json& json) {
-    bool read = KLReplyMoney::readInto(json, "todayIncome", todayIncome);
-    if (stat_info) read = stat_info->readAmounts(memberOf(json, "stat_info")) && read;
-    if (driver_complaint) read = driver_complaint->readAmounts(memberOf(json, "driver_complaint")) && read;
-    return read;
-}
-
-bool UserHomeInfoEntity::readAmounts(const Json& reply) {
-    return !info || info->readAmounts(memberOf(reply, "info"));
-}
+bool UserHomeInfoEntity::validate(const Json& reply) { return keptWhereGiven(reply, "info", info != nullptr); }

@@ -37,9 +37,9 @@ public:
     std::int32_t config_version = 0;
     std::vector<Value> nearby_user_avatars;
 
-    // Re-reads today's income and the statistics' and complaint's amounts from the object this
-    // record was read from through the money check (KLReplyMoney); false when one is no amount.
-    bool readAmounts(const Json& json);
+    // Today's income through the money check (KLReplyMoney), never below 0; refused too when
+    // the statistics or the complaint it was given failed their own.
+    bool validate(const Json& json) override;
 
     KL_MODEL_DECLARE(UserHomeEntity)
 };
@@ -48,8 +48,8 @@ class UserHomeInfoEntity : public JSONModel {
 public:
     std::shared_ptr<UserHomeEntity> info;
 
-    // The same for the reply's "info".
-    bool readAmounts(const Json& reply);
+    // Refused when its "info" was.
+    bool validate(const Json& reply) override;
 
     KL_MODEL_DECLARE(UserHomeInfoEntity)
 };

@@ -303,7 +303,7 @@ void KLAppearInfoViewController::postSubmit() {
         [](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
             KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
         },
-        HttpModelClass::of(&DriverComplaintInfoEntity::readAmounts));
+        HttpModelClass::of<DriverComplaintInfoEntity>());
 }
 
 void KLAppearInfoViewController::postAgree() {
@@ -323,7 +323,7 @@ void KLAppearInfoViewController::postAgree() {
         [](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
             KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
         },
-        HttpModelClass::of(&DriverComplaintInfoEntity::readAmounts));
+        HttpModelClass::of<DriverComplaintInfoEntity>());
 }
 
 void KLAppearInfoViewController::takeReply(const std::shared_ptr<NSObject>& model) {

@@ -34,22 +34,13 @@ public:
 
     HttpModelClass() = default;
     HttpModelClass(std::string name, Make make) : name_(std::move(name)), make_(std::move(make)) {}
-    // A record class of the JSON-to-model mapper (anything with M::fromDictionary).
+    // A record class of the JSON-to-model mapper (anything with M::fromDictionary). The
+    // mapping runs the record's own check (its amounts, say): a record the check refuses is a
+    // reply that does not map, whoever asks.
     template <class M>
     static HttpModelClass of() {
         return HttpModelClass(demangledClassName(typeid(M)), [](const Json& reply, NSErrorPtr* error) {
             return std::static_pointer_cast<NSObject>(M::fromDictionary(reply, error));
-        });
-    }
-
-    // The same, and then the record's own check against the reply it was read from (its
-    // amounts, say): a record the check refuses is a reply that does not map.
-    template <class M>
-    static HttpModelClass of(bool (M::*check)(const Json& reply)) {
-        return HttpModelClass(demangledClassName(typeid(M)), [check](const Json& reply, NSErrorPtr* error) {
-            auto record = M::fromDictionary(reply, error);
-            if (record && !((*record).*check)(reply)) record = nullptr;
-            return std::static_pointer_cast<NSObject>(record);
         });
     }
 

@@ -27,14 +27,11 @@ std::string DriverComplaintEntity::statusTitle(std::int32_t state) {
 
 bool DriverComplaintEntity::readAmounts(const Json& json) {
     bool read = true;
-    for (auto [key, member] : {std::pair{"money", &money}, {"con_money", &con_money}, {"pay_money", &pay_money},
-                               {"debt_money", &debt_money}})
+    for (auto [key, member] : {std::pair{"money", &money}, {"con_money", &con_money}, {"pay_money", &pay_money}})
         read = KLReplyMoney::readInto(json, key, *member) && read;
-    return read;
+    return KLReplyMoney::readInto(json, "debt_money", debt_money, KLReplyMoney::Sign::Either) && read;
 }
 
-bool DriverComplaintInfoEntity::readAmounts(const Json& reply) {
-    if (!driver_complaint) return true;
-    const auto it = reply.is_object() ? reply.find("driver_complaint") : reply.end();
-    return it == reply.end() || driver_complaint->readAmounts(*it);
+bool DriverComplaintInfoEntity::validate(const Json& reply) {
+    return keptWhereGiven(reply, "driver_complaint", driver_complaint != nullptr);
 }

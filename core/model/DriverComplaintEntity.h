@@ -33,8 +33,10 @@ public:
     bool hasOpenDebt() const { return debt_money > 0; }
 
     // Re-reads the record's amounts from the object it was read from through the money check
-    // (KLReplyMoney); false when one of them is no amount.
+    // (KLReplyMoney): only the debt may be below 0 (no debt open). false when one of them is
+    // no amount: every mapping then refuses the record.
     bool readAmounts(const Json& json);
+    bool validate(const Json& dictionary) override { return readAmounts(dictionary); }
 
     KL_MODEL_DECLARE(DriverComplaintEntity)
 };
@@ -43,8 +45,8 @@ public:
 class DriverComplaintInfoEntity : public JSONModel {
 public:
     std::shared_ptr<DriverComplaintEntity> driver_complaint;
-    // The record's amounts through the money check; false when one is no amount.
-    bool readAmounts(const Json& reply);
+    // Refused with a record it was given that its check refused.
+    bool validate(const Json& reply) override;
 
     KL_MODEL_DECLARE(DriverComplaintInfoEntity)
 };

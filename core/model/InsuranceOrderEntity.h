@@ -17,8 +17,10 @@ public:
     std::string status;
 
     // Re-reads the premium from the object this record was read from through the money check
-    // (KLReplyMoney); false when it is no amount.
+    // (KLReplyMoney); false when it is no amount (or below 0): every mapping then refuses the
+    // insurance order.
     bool readAmounts(const Json& json);
+    bool validate(const Json& dictionary) override { return readAmounts(dictionary); }
 
     KL_MODEL_DECLARE(InsuranceOrderEntity)
 };

@@ -31,36 +31,39 @@ const Json* present(const Json& object, std::string_view key) {
 
 }  // namespace
 
-std::optional<double> KLReplyMoney::amount(double value) {
+std::optional<double> KLReplyMoney::amount(double value, Sign sign) {
     if (!std::isfinite(value) || std::fabs(value) > kLimit) return std::nullopt;
-    return value == 0 ? 0.0 : value;
+    if (value == 0) return 0.0;  // -0 too
+    if (value < 0 && sign == Sign::NotNegative) return std::nullopt;
+    return value;
 }
 
-std::optional<double> KLReplyMoney::amount(const Json& value) {
-    if (value.is_number()) return amount(value.get<double>());
+std::optional<double> KLReplyMoney::amount(const Json& value, Sign sign) {
+    if (value.is_number()) return amount(value.get<double>(), sign);
     if (value.is_string()) {
         const auto number = numberInText(value.get_ref<const std::string&>());
-        return number ? amount(*number) : std::nullopt;
+        return number ? amount(*number, sign) : std::nullopt;
     }
     return std::nullopt;
 }
 
-std::optional<double> KLReplyMoney::amountOf(const Json& object, std::string_view key, std::optional<double> absent) {
+std::optional<double> KLReplyMoney::amountOf(const Json& object, std::string_view key, std::optional<double> absent,
+                                             Sign sign) {
     const Json* value = present(object, key);
-    return value ? amount(*value) : absent;
+    return value ? amount(*value, sign) : absent;
 }
 
-bool KLReplyMoney::readInto(const Json& object, std::string_view key, double& member) {
+bool KLReplyMoney::readInto(const Json& object, std::string_view key, double& member, Sign sign) {
     const Json* value = present(object, key);
     if (!value) return true;
-    const auto checked = amount(*value);
+    const auto checked = amount(*value, sign);
     member = checked.value_or(0);
     return checked.has_value();
 }
 
-bool KLReplyMoney::readInto(const Json& object, std::string_view key, float& member) {
+bool KLReplyMoney::readInto(const Json& object, std::string_view key, float& member, Sign sign) {
     double wide = member;
-    const bool read = readInto(object, key, wide);
+    const bool read = readInto(object, key, wide, sign);
     member = static_cast<float>(wide);
     return read;
 }
@@ -69,7 +72,7 @@ std::optional<double> KLReplyMoney::thanksFee(const Json& ride) {
     const auto price = amountOf(ride, "price");
     const auto suggested = amountOf(ride, "suggest_price");
     if (!price || !suggested) return std::nullopt;
-    return amount(*price - *suggested);
+    return amount(*price - *suggested, Sign::Either);
 }
 
 std::optional<double> KLReplyMoney::yuan(double value) {

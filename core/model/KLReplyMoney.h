@@ -1,9 +1,14 @@
 #pragma once
 // Money a reply gives, in yuan, checked where it is read. Every amount taken from a reply
 // passes one check before a screen shows it or a request sends it: a number, or a text that
-// is wholly a number, finite and within kLimit either way; -0 reads as 0. Anything else is no
-// amount, and the screen shows none (or its failure state) rather than "-nan", "-inf", a
-// figure of 300 digits or "-0.00".
+// is wholly a number, finite, within kLimit, and of the sign its use allows; -0 reads as 0.
+// Anything else is no amount, and the screen shows none (or its failure state) rather than
+// "-nan", "-inf", a figure of 300 digits, "-0.00" or a fare of "-5.00".
+//
+// Most amounts are never below 0: a fare, a price, a fee, a coupon, an income, a bill line
+// (whose direction is its label's), and every amount the app sends. Only a use that names a
+// direction by the sign asks for Sign::Either: a wallet balance (a debt is used as none), an
+// account history change (a payout), the debt left after an appeal.
 //
 // The records read a text that is no number as 0 and saturate an overflowing or infinite
 // number to the largest value of the member's type, so a record's member cannot tell a broken
@@ -23,21 +28,25 @@ public:
     // The hall's price labels: a price is never negative and fits the label.
     static constexpr double kPriceLimit = 99999.99;
 
-    static std::optional<double> amount(double value);
+    // The sign an amount's use allows: not below 0 unless the use says otherwise.
+    enum class Sign { NotNegative, Either };
+
+    static std::optional<double> amount(double value, Sign sign = Sign::NotNegative);
     // A number, or a text holding one number and nothing else (blanks around it aside).
-    static std::optional<double> amount(const Json& value);
+    static std::optional<double> amount(const Json& value, Sign sign = Sign::NotNegative);
     // The amount under key of an object: `absent` when the key is missing or null there, no
     // amount when the value fails the check.
     static std::optional<double> amountOf(const Json& object, std::string_view key,
-                                          std::optional<double> absent = 0.0);
+                                          std::optional<double> absent = 0.0, Sign sign = Sign::NotNegative);
     // Re-reads a record's member from the object it was read from. A missing or null key
     // leaves the member as it is and passes; a value that fails sets the member to 0 and gives
     // false.
-    static bool readInto(const Json& object, std::string_view key, double& member);
-    static bool readInto(const Json& object, std::string_view key, float& member);
+    static bool readInto(const Json& object, std::string_view key, double& member, Sign sign = Sign::NotNegative);
+    static bool readInto(const Json& object, std::string_view key, float& member, Sign sign = Sign::NotNegative);
 
     // The thanks fee a ride's record carries: its "price" above its "suggest_price" (a missing
-    // one reads as 0); none when either, or what they leave, is no amount.
+    // one reads as 0); none when either price is no amount (a price is never below 0), or what
+    // they leave is none. A price below the suggested one leaves a fee below 0: no fee added.
     static std::optional<double> thanksFee(const Json& ride);
 
     // A price for the hall's labels: an amount, not below 0, at most kPriceLimit.

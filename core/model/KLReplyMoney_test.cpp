@@ -3,20 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/api/HttpManager.h"
+#include "core/model/DriverComplaintEntity.h"
 #include "core/model/InsuranceOrderEntity.h"
 #include "core/model/OrderEntity.h"
+#include "core/model/RideEntity.h"
+#include "core/model/UserInfoEntity.h"
 #include "core/model/UserPayaccountEntity.h"
+#include "core/model/UserStatEntity.h"
 
 namespace {
 
-// A reply value as a broken or hostile server could send it, and what it is worth.
+using Sign = KLReplyMoney::Sign;
+
+// A reply value as a broken or hostile server could send it, and what it is worth where an
+// amount may be below 0.
 struct AmountCase {
     const char* name;
     Json value;
     std::optional<double> amount;
+
+    // What it is worth where the use allows no amount below 0.
+    std::optional<double> notNegative() const { return amount && *amount < 0 ? std::nullopt : amount; }
+    std::optional<double> worth(Sign sign) const { return sign == Sign::Either ? amount : notNegative(); }
 };
 
 const std::vector<AmountCase>& amountCases() {
@@ -38,8 +51,12 @@ const std::vector<AmountCase>& amountCases() {
         {"minus the limit", -1000000, -1000000.0},
         {"-5", -5, -5.0},
         {"-5 text", "-5", -5.0},
+        {"-0.01", -0.01, -0.01},
+        {"-0.01 text", "-0.01", -0.01},
         {"-0", -0.0, 0.0},
         {"-0 text", "-0", 0.0},
+        {"-0.00 text", "-0.00", 0.0},
+        {"0", 0, 0.0},
         {"12.345 text", "12.345", 12.345},
         {"blanks around a number", " 12.5 ", 12.5},
         {"99999.995", 99999.995, 99999.995},
@@ -56,25 +73,37 @@ const std::vector<AmountCase>& amountCases() {
     return cases;
 }
 
-void expectAmount(const std::optional<double>& got, const AmountCase& c) {
-    ASSERT_EQ(got.has_value(), c.amount.has_value()) << c.name;
+void expectAmount(const std::optional<double>& got, const std::optional<double>& want, const char* name) {
+    ASSERT_EQ(got.has_value(), want.has_value()) << name;
     if (!got) return;
-    EXPECT_DOUBLE_EQ(*got, *c.amount) << c.name;
-    EXPECT_FALSE(std::signbit(*got) && *got == 0) << c.name << ": -0 reads as 0";
+    EXPECT_DOUBLE_EQ(*got, *want) << name;
+    EXPECT_FALSE(std::signbit(*got) && *got == 0) << name << ": -0 reads as 0";
 }
 
+// Each reader, under each sign rule, and the rule a reader takes when none is named: an amount
+// below 0 only where the use allows it.
 TEST(KLReplyMoney, EveryReaderOfAValueAgrees) {
+    for (const Sign sign : {Sign::Either, Sign::NotNegative}) {
+        for (const AmountCase& c : amountCases()) {
+            SCOPED_TRACE(std::string(c.name) + (sign == Sign::Either ? " (either sign)" : " (not below 0)"));
+            const auto want = c.worth(sign);
+            expectAmount(KLReplyMoney::amount(c.value, sign), want, c.name);
+            const Json object = {{"sum", c.value}};
+            expectAmount(KLReplyMoney::amountOf(object, "sum", 0.0, sign), want, c.name);
+            double wide = 7;
+            EXPECT_EQ(KLReplyMoney::readInto(object, "sum", wide, sign), want.has_value());
+            EXPECT_DOUBLE_EQ(wide, want.value_or(0)) << "a refused amount leaves 0";
+            float narrow = 7;
+            EXPECT_EQ(KLReplyMoney::readInto(object, "sum", narrow, sign), want.has_value());
+            EXPECT_FLOAT_EQ(narrow, static_cast<float>(want.value_or(0)));
+            EXPECT_FALSE(narrow == 0 && std::signbit(narrow));
+            if (c.value.is_number()) expectAmount(KLReplyMoney::amount(c.value.get<double>(), sign), want, c.name);
+        }
+    }
     for (const AmountCase& c : amountCases()) {
-        expectAmount(KLReplyMoney::amount(c.value), c);
-        const Json object = {{"sum", c.value}};
-        expectAmount(KLReplyMoney::amountOf(object, "sum"), c);
-        double wide = 7;
-        EXPECT_EQ(KLReplyMoney::readInto(object, "sum", wide), c.amount.has_value()) << c.name;
-        EXPECT_DOUBLE_EQ(wide, c.amount.value_or(0)) << c.name << ": a refused amount leaves 0";
-        float narrow = 7;
-        EXPECT_EQ(KLReplyMoney::readInto(object, "sum", narrow), c.amount.has_value()) << c.name;
-        EXPECT_FLOAT_EQ(narrow, static_cast<float>(c.amount.value_or(0))) << c.name;
-        EXPECT_FALSE(narrow == 0 && std::signbit(narrow)) << c.name;
+        SCOPED_TRACE(std::string(c.name) + " (no rule named)");
+        expectAmount(KLReplyMoney::amount(c.value), c.notNegative(), c.name);
+        expectAmount(KLReplyMoney::amountOf(Json{{"sum", c.value}}, "sum"), c.notNegative(), c.name);
     }
 }
 
@@ -108,7 +137,10 @@ TEST(KLReplyMoney, TheThanksFeeIsThePriceAboveTheSuggestedPrice) {
         {{{"price", 1e308}, {"suggest_price", 30}}, std::nullopt},
         {{{"price", 30}, {"suggest_price", -1e308}}, std::nullopt},
         {{{"price", "NaN"}, {"suggest_price", 30}}, std::nullopt},
-        {{{"price", 1000000}, {"suggest_price", -1000000}}, std::nullopt},  // each an amount, not what they leave
+        {{{"price", 1000000}, {"suggest_price", -1000000}}, std::nullopt},  // a price is never below 0
+        {{{"price", 0}, {"suggest_price", -5}}, std::nullopt},
+        {{{"price", -5}, {"suggest_price", 0}}, std::nullopt},
+        {{{"price", 8}, {"suggest_price", 10}}, -2.0},  // a price below the suggested one: no fee added
     };
     for (const Case& c : cases) EXPECT_EQ(KLReplyMoney::thanksFee(c.ride), c.fee) << c.ride;
 }
@@ -123,62 +155,188 @@ TEST(KLReplyMoney, TheHallsPriceIsNotNegativeAndFitsItsLabel) {
         EXPECT_EQ(KLReplyMoney::yuan(c.figure), c.price) << c.figure;
 }
 
-TEST(KLReplyMoney, TheWalletsFiguresAreReadThroughTheCheck) {
-    const Json wallet = Json::parse(R"({"total_balance": "-0", "user_balance": "NaN", "driver_balance": 1e308,
-                                        "billing_income": "12.345", "todayIncome": -5})");
-    auto record = UserPayaccountEntity::fromDictionary(wallet);
-    ASSERT_TRUE(record);
-    EXPECT_FALSE(record->readAmounts(wallet));
-    EXPECT_EQ(record->total_balance, 0.0f);
-    EXPECT_FALSE(std::signbit(record->total_balance));
-    EXPECT_EQ(record->user_balance, 0.0f);
-    EXPECT_EQ(record->driver_balance, 0.0f);
-    EXPECT_FLOAT_EQ(record->billing_income, 12.345f);
-    EXPECT_EQ(record->todayIncome, -5.0f);
+// One key of a record and the sign its use allows; `read` maps the object through the record's
+// own mapper and gives the member, or none when the mapping refused the record.
+struct AmountUse {
+    const char* key;
+    Sign sign;
+    std::function<std::optional<double>(const Json&)> read;
+};
 
-    const Json sound = {{"total_balance", "58.60"}, {"todayIncome", 0}};
-    record = UserPayaccountEntity::fromDictionary(sound);
-    ASSERT_TRUE(record);
-    EXPECT_TRUE(record->readAmounts(sound));
-    EXPECT_FLOAT_EQ(record->total_balance, 58.6f);
+template <class M, class T>
+AmountUse use(const char* key, Sign sign, T M::*member) {
+    return {key, sign, [member](const Json& object) -> std::optional<double> {
+                auto record = M::fromDictionary(object);
+                if (!record) return std::nullopt;
+                return static_cast<double>((*record).*member);
+            }};
 }
 
-// Every amount of a payment order goes through the check: each key in turn gets each case.
-TEST(KLReplyMoney, TheOrdersAmountsAreReadThroughTheCheck) {
-    const std::pair<const char*, double OrderEntity::*> amounts[] = {
-        {"unit_price", &OrderEntity::unit_price},
-        {"unit_service_fee", &OrderEntity::unit_service_fee},
-        {"order_service_fee", &OrderEntity::order_service_fee},
-        {"insurance_fee", &OrderEntity::insurance_fee},
-        {"unit_subsidy", &OrderEntity::unit_subsidy},
-        {"order_subsidy", &OrderEntity::order_subsidy},
-        {"sum", &OrderEntity::sum},
-        {"money", &OrderEntity::money},
-        {"user_balance_credit", &OrderEntity::user_balance_credit},
-        {"driver_balance_credit", &OrderEntity::driver_balance_credit},
-        {"coupon_credit", &OrderEntity::coupon_credit},
+// The bounds and the signs that tell the rules apart, each tried under each use.
+const std::vector<AmountCase>& signCases() {
+    static const std::vector<AmountCase> cases = {
+        {"-5", -5, -5.0},
+        {"-0.01 text", "-0.01", -0.01},
+        {"-0", -0.0, 0.0},
+        {"-0 text", "-0", 0.0},
+        {"0", 0, 0.0},
+        {"the limit", 1000000, 1000000.0},
+        {"minus the limit", -1000000, -1000000.0},
+        {"just over the limit", 1000000.01, std::nullopt},
+        {"just under minus the limit", "-1000000.01", std::nullopt},
+        {"NaN text", "NaN", std::nullopt},
+        {"12.5 text", "12.5", 12.5},
     };
-    for (const auto& [key, member] : amounts) {
-        for (const AmountCase& c : amountCases()) {
-            SCOPED_TRACE(std::string(key) + ": " + c.name);
-            const Json reply = {{key, c.value}, {"status", "paid"}};
-            auto order = OrderEntity::fromDictionary(reply);
-            ASSERT_TRUE(order);
-            EXPECT_EQ(order->readAmounts(reply), c.amount.has_value());
-            const double read = (*order).*member;
-            EXPECT_DOUBLE_EQ(read, c.amount.value_or(0));
-            EXPECT_FALSE(read == 0 && std::signbit(read)) << "-0 reads as 0";
+    return cases;
+}
+
+void expectUses(const std::vector<AmountUse>& uses, const std::function<Json(const char*, const Json&)>& reply) {
+    for (const AmountUse& u : uses) {
+        for (const AmountCase& c : signCases()) {
+            SCOPED_TRACE(std::string(u.key) + ": " + c.name);
+            const auto want = c.worth(u.sign);
+            const auto got = u.read(reply(u.key, c.value));
+            ASSERT_EQ(got.has_value(), want.has_value()) << "the mapping refuses exactly the amounts its use forbids";
+            if (!got) continue;
+            EXPECT_NEAR(*got, *want, std::fabs(*want) * 1e-7);
+            EXPECT_FALSE(*got == 0 && std::signbit(*got)) << "-0 reads as 0";
         }
     }
-    // The insurance order's premium, a float: a figure that passes is kept to float precision.
+}
+
+// Every amount of core's records, mapped as the app maps them: no call site picks the check.
+// A wallet's balances may be below 0 (a debt, which the payment uses as none); an income, a
+// payout, the money withdrawn, a payment order's amounts and an insurance premium may not; an
+// appeal's debt may (none open).
+TEST(KLReplyMoney, EachAmountHasTheSignItsUseAllows) {
+    std::vector<AmountUse> uses = {
+        use("total_balance", Sign::Either, &UserPayaccountEntity::total_balance),
+        use("user_balance", Sign::Either, &UserPayaccountEntity::user_balance),
+        use("driver_balance", Sign::Either, &UserPayaccountEntity::driver_balance),
+        use("billing_income", Sign::NotNegative, &UserPayaccountEntity::billing_income),
+        use("total_withdrawl_money", Sign::NotNegative, &UserPayaccountEntity::total_withdrawl_money),
+        use("as_driver_sum_income", Sign::NotNegative, &UserPayaccountEntity::as_driver_sum_income),
+        use("todayIncome", Sign::NotNegative, &UserPayaccountEntity::todayIncome),
+        use("total_payout", Sign::NotNegative, &UserPayaccountEntity::total_payout),
+    };
+    expectUses(uses, [](const char* key, const Json& value) { return Json{{key, value}, {"coupon_count", 2}}; });
+
+    uses = {use("as_driver_sum_income", Sign::NotNegative, &UserStatEntity::as_driver_sum_income),
+            use("as_passenger_sum_payout", Sign::NotNegative, &UserStatEntity::as_passenger_sum_payout)};
+    expectUses(uses, [](const char* key, const Json& value) { return Json{{key, value}, {"booking_num", 3}}; });
+
+    uses = {use("money", Sign::NotNegative, &DriverComplaintEntity::money),
+            use("con_money", Sign::NotNegative, &DriverComplaintEntity::con_money),
+            use("pay_money", Sign::NotNegative, &DriverComplaintEntity::pay_money),
+            use("debt_money", Sign::Either, &DriverComplaintEntity::debt_money)};
+    expectUses(uses, [](const char* key, const Json& value) { return Json{{key, value}, {"state", 3}}; });
+
+    uses = {use("insurance_fee", Sign::NotNegative, &InsuranceOrderEntity::insurance_fee)};
+    expectUses(uses, [](const char* key, const Json& value) { return Json{{key, value}, {"status", "paid"}}; });
+}
+
+// Every amount of a payment order, each key in turn with each case: never below 0.
+TEST(KLReplyMoney, TheOrdersAmountsAreNeverBelowZero) {
+    std::vector<AmountUse> uses;
+    for (const auto& [key, member] : std::initializer_list<std::pair<const char*, double OrderEntity::*>>{
+             {"unit_price", &OrderEntity::unit_price},
+             {"unit_service_fee", &OrderEntity::unit_service_fee},
+             {"order_service_fee", &OrderEntity::order_service_fee},
+             {"insurance_fee", &OrderEntity::insurance_fee},
+             {"unit_subsidy", &OrderEntity::unit_subsidy},
+             {"order_subsidy", &OrderEntity::order_subsidy},
+             {"sum", &OrderEntity::sum},
+             {"money", &OrderEntity::money},
+             {"user_balance_credit", &OrderEntity::user_balance_credit},
+             {"driver_balance_credit", &OrderEntity::driver_balance_credit},
+             {"coupon_credit", &OrderEntity::coupon_credit},
+         })
+        uses.push_back(use(key, Sign::NotNegative, member));
+    expectUses(uses, [](const char* key, const Json& value) { return Json{{key, value}, {"status", "paid"}}; });
+    // The older table of hostile values, for the premium as well.
     for (const AmountCase& c : amountCases()) {
-        SCOPED_TRACE(std::string("insurance_fee: ") + c.name);
-        const Json reply = {{"insurance_fee", c.value}, {"status", "paid"}};
-        auto insurance = InsuranceOrderEntity::fromDictionary(reply);
-        ASSERT_TRUE(insurance);
-        EXPECT_EQ(insurance->readAmounts(reply), c.amount.has_value());
-        EXPECT_FLOAT_EQ(insurance->insurance_fee, static_cast<float>(c.amount.value_or(0)));
-        EXPECT_FALSE(insurance->insurance_fee == 0 && std::signbit(insurance->insurance_fee)) << "-0 reads as 0";
+        SCOPED_TRACE(c.name);
+        const auto want = c.notNegative();
+        auto order = OrderEntity::fromDictionary(Json{{"sum", c.value}});
+        ASSERT_EQ(order != nullptr, want.has_value());
+        if (order) {
+            EXPECT_DOUBLE_EQ(order->sum, *want);
+        }
+        auto insurance = InsuranceOrderEntity::fromDictionary(Json{{"insurance_fee", c.value}});
+        ASSERT_EQ(insurance != nullptr, want.has_value());
+        if (insurance) {
+            EXPECT_FLOAT_EQ(insurance->insurance_fee, static_cast<float>(*want));
+        }
+    }
+}
+
+// The records that carry payment and insurance orders keep only the ones that pass: a ride
+// still maps, without the refused orders.
+TEST(KLReplyMoney, ARideKeepsOnlyTheOrdersThatPassTheirCheck) {
+    const Json ride = {{"id", 8812},
+                       {"price", 30},
+                       {"order_list",
+                        {{{"_id", 1}, {"sum", 30}, {"money", 20}, {"coupon_credit", 10}},
+                         {{"_id", 2}, {"sum", -5}},
+                         {{"_id", 3}, {"user_balance_credit", "NaN"}},
+                         {{"_id", 4}, {"unit_subsidy", "-0.01"}}}},
+                       {"insurance_order_list",
+                        {{{"_id", 7}, {"insurance_fee", 1.5}}, {{"_id", 8}, {"insurance_fee", -1.5}},
+                         {{"_id", 9}, {"insurance_fee", 1e308}}}}};
+    auto record = RideEntity::fromDictionary(ride);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->_id, 8812);
+    ASSERT_EQ(record->order_list.size(), 1u);
+    EXPECT_EQ(record->order_list[0]->_id, 1);
+    EXPECT_DOUBLE_EQ(record->order_list[0]->sum, 30);
+    ASSERT_EQ(record->insurance_order_list.size(), 1u);
+    EXPECT_EQ(record->insurance_order_list[0]->_id, 7);
+    EXPECT_FLOAT_EQ(record->insurance_order_list[0]->insurance_fee, 1.5f);
+
+    // The same through the archive a screen keeps.
+    auto again = RideEntity::fromJSONString(record->toJSONString());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->order_list.size(), 1u);
+    EXPECT_EQ(again->insurance_order_list.size(), 1u);
+}
+
+// A user record keeps its other fields when its wallet or statistics are refused.
+TEST(KLReplyMoney, AUserWithARefusedWalletHasNone) {
+    auto user = UserInfoEntity::fromDictionary(
+        Json{{"cid", "1001"}, {"payaccount_info", {{"total_balance", "NaN"}}}, {"stat_info", {{"as_driver_sum_income", -5}}}});
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->cid, "1001");
+    EXPECT_EQ(user->payaccount_info, nullptr);
+    EXPECT_EQ(user->stat_info, nullptr);
+    user = UserInfoEntity::fromDictionary(Json{{"cid", "1001"}, {"payaccount_info", {{"total_balance", -3}}}});
+    ASSERT_TRUE(user && user->payaccount_info);
+    EXPECT_EQ(user->payaccount_info->total_balance, -3.0f) << "a debt is a balance";
+}
+
+// The reply road maps through HttpModelClass::of<M>(): the record's check runs whatever the
+// caller wrote, and a refused record is a reply that does not map.
+TEST(KLReplyMoney, TheReplyRoadRunsTheRecordsCheck) {
+    struct Case {
+        const char* name;
+        HttpModelClass model;
+        Json sound;
+        Json failing;
+    };
+    const Case cases[] = {
+        {"payment order", HttpModelClass::of<OrderEntity>(), {{"sum", 23.5}}, {{"sum", -5}}},
+        {"insurance order", HttpModelClass::of<InsuranceOrderEntity>(), {{"insurance_fee", 2}}, {{"insurance_fee", "-2"}}},
+        {"wallet", HttpModelClass::of<UserPayaccountEntity>(), {{"total_balance", -3}}, {{"todayIncome", -0.01}}},
+        {"appeal", HttpModelClass::of<DriverComplaintInfoEntity>(), {{"driver_complaint", {{"debt_money", -1}}}},
+         {{"driver_complaint", {{"con_money", -120}}}}},
+        {"statistics", HttpModelClass::of<UserStatEntity>(), {{"as_driver_sum_income", 0}}, {{"as_driver_sum_income", "Infinity"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSErrorPtr error;
+        EXPECT_TRUE(c.model.make(c.sound, &error));
+        EXPECT_EQ(c.model.make(c.failing, &error), nullptr);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), JSONModelErrorInvalidData);
     }
 }
 

@@ -37,8 +37,10 @@ public:
     std::optional<NSDate> refund_time;
 
     // Re-reads the record's amounts from the object it was read from through the money check
-    // (KLReplyMoney); false when one of them is no amount.
+    // (KLReplyMoney); none is ever below 0. false when one of them is no amount: every mapping
+    // then refuses the order.
     bool readAmounts(const Json& json);
+    bool validate(const Json& dictionary) override { return readAmounts(dictionary); }
 
     KL_MODEL_DECLARE(OrderEntity)
 };

@@ -1,5 +1,7 @@
 #include "core/model/UserPayaccountEntity.h"
 
+#include <tuple>
+
 #include "core/model/AliapydrawEntity.h"
 #include "core/model/KLReplyMoney.h"
 #include "core/model/WithdrawEntity.h"
@@ -10,12 +12,14 @@ KL_MODEL_DEFINE(UserPayaccountEntity, KL_FIELD(user_cid), KL_FIELD(total_balance
                 KL_FIELD(alipayWithdrawInfo), KL_FIELD(todayIncome), KL_FIELD(total_payout))
 
 bool UserPayaccountEntity::readAmounts(const Json& json) {
+    using Sign = KLReplyMoney::Sign;
     bool read = true;
-    for (auto [key, member] : {std::pair{"total_balance", &total_balance}, {"user_balance", &user_balance},
-                               {"driver_balance", &driver_balance}, {"billing_income", &billing_income},
-                               {"total_withdrawl_money", &total_withdrawl_money},
-                               {"as_driver_sum_income", &as_driver_sum_income}, {"todayIncome", &todayIncome},
-                               {"total_payout", &total_payout}})
-        read = KLReplyMoney::readInto(json, key, *member) && read;
+    for (auto [key, member, sign] :
+         {std::tuple{"total_balance", &total_balance, Sign::Either}, {"user_balance", &user_balance, Sign::Either},
+          {"driver_balance", &driver_balance, Sign::Either}, {"billing_income", &billing_income, Sign::NotNegative},
+          {"total_withdrawl_money", &total_withdrawl_money, Sign::NotNegative},
+          {"as_driver_sum_income", &as_driver_sum_income, Sign::NotNegative},
+          {"todayIncome", &todayIncome, Sign::NotNegative}, {"total_payout", &total_payout, Sign::NotNegative}})
+        read = KLReplyMoney::readInto(json, key, *member, sign) && read;
     return read;
 }

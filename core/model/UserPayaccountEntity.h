@@ -26,8 +26,11 @@ public:
     float total_payout = 0;
 
     // Re-reads the wallet's figures from the object this record was read from through the
-    // money check (KLReplyMoney); false when one of them is no amount.
+    // money check (KLReplyMoney): the three balances may be below 0 (a debt), the incomes, the
+    // payout and the money withdrawn may not. false when one of them is no amount: every
+    // mapping then refuses the wallet.
     bool readAmounts(const Json& json);
+    bool validate(const Json& dictionary) override { return readAmounts(dictionary); }
 
     KL_MODEL_DECLARE(UserPayaccountEntity)
 };

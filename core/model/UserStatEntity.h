@@ -26,9 +26,11 @@ public:
     std::int32_t as_driver_sum_meters = 0;
     double as_passenger_sum_payout = 0;  // yuan
 
-    // Re-reads the record's amounts from the object it was read from through the money check
-    // (KLReplyMoney); false when one of them is no amount.
+    // Re-reads the income and the payout from the object it was read from through the money
+    // check (KLReplyMoney); neither is below 0. false when one of them is no amount: every
+    // mapping then refuses the record.
     bool readAmounts(const Json& json);
+    bool validate(const Json& dictionary) override { return readAmounts(dictionary); }
 
     KL_MODEL_DECLARE(UserStatEntity)
 };

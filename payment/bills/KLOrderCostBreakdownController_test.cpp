@@ -102,6 +102,13 @@ TEST_F(CostBreakdownTest, EachRoleKeepsTheLinesOfItsTable) {
          {{"base_price", "21.50"}, {"tip_price", "2元"}, {"coupon_price", "NaN"}, {"balance_price", 1e308},
           {"weixin_price", "Infinity"}, {"alipay_price", "-1e308"}, {"multi_refund_money", "-Infinity"}},
          "费用: 拼车费用=￥21.50\n"},
+        // A line's direction is its sign label: a bill below 0 is no amount ("--5.00" never shows).
+        {"bills below 0 show no line", 1, true,
+         {{"base_price", "21.50"}, {"tip_price", -2}, {"coupon_price", "-5"}, {"balance_price", "-0.01"},
+          {"weixin_price", -10}, {"multi_refund_money", -3}},
+         "费用: 拼车费用=￥21.50\n"},
+        {"the driver's bills below 0 show no line", 2, true, {{"base_price", "10"}, {"award_price", -3}, {"multi_sub_money", "-2.5"}},
+         "费用: 拼车费用=￥10.00\n"},
         {"texts, -0 and the fen's edge", 1, false,
          {{"base_price", "12.345"}, {"tip_price", "-0"}, {"coupon_price", -0.0}, {"balance_price", 99999.995}},
          "费用: 拼车费用=￥12.35 余额抵扣=-99999.99\n"},

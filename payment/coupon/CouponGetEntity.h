@@ -10,9 +10,8 @@ class CouponGetEntity : public JSONModel {
 public:
     std::shared_ptr<UserCouponEntity> info;
 
-    // A coupon whose amounts fail the money check is left out (the list's reload brings what
-    // the server holds).
-    bool readAmounts(const Json& reply);
+    // A coupon whose amounts fail the money check is left out by its own check (the list's
+    // reload brings what the server holds).
 
     KL_MODEL_DECLARE(CouponGetEntity)
 };

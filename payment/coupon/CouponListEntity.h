@@ -14,9 +14,8 @@ public:
     std::vector<std::shared_ptr<UserCouponEntity>> list;
     std::int32_t total_count = 0;
 
-    // Leaves out the coupons whose amounts fail the money check: such a coupon is neither shown
-    // nor offered for a payment.
-    bool readAmounts(const Json& reply);
+    // A coupon whose amounts fail the money check is left out by its own check: it is neither
+    // shown nor offered for a payment.
 
     KL_MODEL_DECLARE(CouponListEntity)
 };

@@ -155,5 +155,5 @@ void KLDiscountHeadView::send(const std::string& code) {
             KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
             me->setAddEnabled(true);
         },
-        HttpModelClass::of(&CouponGetEntity::readAmounts));
+        HttpModelClass::of<CouponGetEntity>());
 }

@@ -180,7 +180,7 @@ void KLDiscountViewController::loadInfoDataWithPage(std::int64_t page) {
             if (me->pages_.accepts(ticket)) KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
             if (me->isfresh_ && me->list_) me->list_->hideLoadingView();
         },
-        HttpModelClass::of(&CouponListEntity::readAmounts));
+        HttpModelClass::of<CouponListEntity>());
 }
 
 void KLDiscountViewController::reloadDateWithjsonModel(const std::shared_ptr<CouponListEntity>& page) {

@@ -154,6 +154,25 @@ TEST_F(CouponScreenTest, ACouponWithAnAmountThatIsNoAmountIsLeftOut) {
     EXPECT_FALSE(std::signbit(screen->couponEntity()->price));
 }
 
+// A coupon's face value, cap and cost are never below 0: such a coupon is neither listed nor
+// offered for a payment.
+TEST_F(CouponScreenTest, ACouponWithAnAmountBelowZeroIsLeftOut) {
+    Json face = coupon(1, 1);
+    face["price"] = -5;
+    Json cap = coupon(3, 1);
+    cap["coupon_set_info"]["unit_price"] = "-5";
+    Json cost = coupon(4, 1);
+    cost["coupon_set_info"]["unit_cost"] = -0.01;
+    Json unit = coupon(5, 1);
+    unit["real_unit_price"] = -1;
+    open(false, page(5, {face, coupon(2, 1), cap, cost, unit}));
+    auto table = screen->listController()->table();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(screenTexts().find("-5"), std::string::npos) << screenTexts();
+    select(0, 0);
+    EXPECT_EQ(chooser->chosen, std::vector<int>{2});
+}
+
 // An added coupon whose amounts are no amount is not put into the list (its reload brings
 // what the server holds).
 TEST_F(CouponScreenTest, AnAddedCouponWithAnAmountThatIsNoAmountIsNotListed) {

@@ -26,8 +26,10 @@ public:
     static JSONKeyMapper keyMapper() { return {{"id", "_id"}}; }
 
     // Re-reads the coupon's amounts (its own and its set's) from the object it was read from
-    // through the money check; false when one of them is no amount.
+    // through the money check; none is below 0. false when one of them is no amount: every
+    // mapping then refuses the coupon.
     bool readAmounts(const Json& json);
+    bool validate(const Json& dictionary) override { return readAmounts(dictionary); }
 
     KL_MODEL_DECLARE(UserCouponEntity)
 };

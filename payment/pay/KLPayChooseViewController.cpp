@@ -144,7 +144,7 @@ void KLPayChooseViewController::requestPayInfo() {
             KLNotifyView::hideLoading();
             if (weak.lock()) KLNotifyView::showMessage(payErrorText(error));
         },
-        HttpModelClass::of(&KLRidePayInfoBackEntity::readAmounts));
+        HttpModelClass::of<KLRidePayInfoBackEntity>());
 }
 
 void KLPayChooseViewController::buildMainView() {

@@ -13,6 +13,8 @@
 #include "payment/PaymentPeerTest_test.h"
 #include "payment/pay/KLPayChooseViewController.h"
 #include "payment/pay/KLPayListView.h"
+#include "payment/pay/PayBackEntity.h"
+#include "payment/pay/WeixinPayloadEntity.h"
 #include "payment/pay/KLTripPayChooseView.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
@@ -106,6 +108,37 @@ protected:
         return v && v->stringValue() ? *v->stringValue() : std::string("<none>");
     }
 
+    // One amount of the pay information (with a preselected coupon) replaced.
+    struct AmountAt {
+        const char* name;
+        const char* at;
+        Json value;
+    };
+    // The pay information with the amount: "服务异常，请稍后重试" and no list, no figure of the
+    // reply shown, and a payment asked for anyway refused with nothing sent.
+    void expectFailureState(const AmountAt& c) {
+        SCOPED_TRACE(c.name);
+        Json reply = payInfo("10.00");
+        reply["selected_coupon"] = {{"id", 31}, {"coupon_set_info", {{"title", "五元券"}, {"coupon_type", 1}, {"unit_price", 5}}}};
+        reply[Json::json_pointer(c.at)] = c.value;
+        peer.answer(kPayInfoPath, 200, reply.dump());
+        navigation = freshNavigation();
+        page = alloc<KLPayChooseViewController>();
+        page->init();
+        page->setRideEntity(RideEntity::fromDictionary(Json{{"id", 8812}, {"suggest_price", 21.5}, {"price", 23.5}}));
+        navigation->pushViewController(page, false);
+        ASSERT_TRUE(runUntil([&] { return shows("服务异常，请稍后重试"); }, 20)) << screenTexts();
+        EXPECT_EQ(page->payListView(), nullptr);
+        EXPECT_EQ(screenTexts().find("3402823"), std::string::npos) << screenTexts();
+        EXPECT_EQ(screenTexts().find("-5"), std::string::npos) << screenTexts();
+        page->payAction();
+        ui.settle();
+        EXPECT_TRUE(shows("支付金额有误，请稍后再试")) << screenTexts();
+        runUntilIdle();
+        EXPECT_TRUE(peer.requestsTo(kSubmitPath).empty());
+        advance(5);  // the toasts go
+    }
+
     std::shared_ptr<UINavigationController> navigation;
     std::shared_ptr<KLPayChooseViewController> page;
     std::shared_ptr<PayDelegateProbe> delegate = alloc<PayDelegateProbe>();
@@ -142,39 +175,70 @@ TEST_F(PayPageTest, SubmissionParametersAreTheTextsSent) {
 // Pay information whose amounts are no amount: the page's failure state, and a payment
 // asked for anyway sends nothing.
 TEST_F(PayPageTest, PayInformationWithAnAmountThatIsNoAmountPaysNothing) {
-    struct Case {
-        const char* name;
-        Json::json_pointer at;
-        Json value;
+    const AmountAt cases[] = {
+        {"sum 1e308", "/payInfo/ride_money", 1e308},
+        {"sum NaN", "/payInfo/ride_money", "NaN"},
+        {"sum in words", "/payInfo/ride_money", "二十元"},
+        {"balance Infinity", "/payInfo/payaccount_info/total_balance", "Infinity"},
+        {"coupon cost 1e308", "/selected_coupon/coupon_set_info/unit_cost", 1e308},
+        {"coupon cap -Infinity", "/selected_coupon/coupon_set_info/unit_price", "-Infinity"},
     };
-    const Case cases[] = {
-        {"sum 1e308", Json::json_pointer("/payInfo/ride_money"), 1e308},
-        {"sum NaN", Json::json_pointer("/payInfo/ride_money"), "NaN"},
-        {"sum in words", Json::json_pointer("/payInfo/ride_money"), "二十元"},
-        {"balance Infinity", Json::json_pointer("/payInfo/payaccount_info/total_balance"), "Infinity"},
-        {"coupon cost 1e308", Json::json_pointer("/selected_coupon/coupon_set_info/unit_cost"), 1e308},
-        {"coupon cap -Infinity", Json::json_pointer("/selected_coupon/coupon_set_info/unit_price"), "-Infinity"},
+    for (const AmountAt& c : cases) expectFailureState(c);
+}
+
+// A fare, a coupon and a wallet's income are never below 0: pay information with one is the
+// page's failure state, "￥-5.00元" never shows and no submitBookingRideOrder is sent.
+TEST_F(PayPageTest, PayInformationWithAnAmountBelowZeroPaysNothing) {
+    const AmountAt cases[] = {
+        {"sum -5", "/payInfo/ride_money", -5},
+        {"sum -0.01", "/payInfo/ride_money", "-0.01"},
+        {"coupon cap -5", "/selected_coupon/coupon_set_info/unit_price", -5},
+        {"coupon cost -1", "/selected_coupon/coupon_set_info/unit_cost", "-1"},
+        {"coupon face value -5", "/selected_coupon/price", -5},
+        {"coupon unit price -5", "/selected_coupon/real_unit_price", -5},
+        {"wallet's income -5", "/payInfo/payaccount_info/todayIncome", -5},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Json reply = payInfo("10.00");
-        reply["selected_coupon"] = {{"id", 31}, {"coupon_set_info", {{"title", "五元券"}, {"coupon_type", 1}, {"unit_price", 5}}}};
-        reply[c.at] = c.value;
+    for (const AmountAt& c : cases) expectFailureState(c);
+}
+
+// A balance below 0 is a debt: used as none (no balance credit, the whole sum to pay) and shown
+// as "（可用0.00元）"; nothing below 0 is sent.
+TEST_F(PayPageTest, ABalanceBelowZeroIsNoneToPayWith) {
+    for (const Json& balance : {Json(-3), Json("-0.01"), Json(-1000000)}) {
+        SCOPED_TRACE(balance.dump());
+        Json reply = payInfo("0");
+        reply["payInfo"]["payaccount_info"]["total_balance"] = balance;
         peer.answer(kPayInfoPath, 200, reply.dump());
-        navigation = freshNavigation();
-        page = alloc<KLPayChooseViewController>();
-        page->init();
-        page->setRideEntity(RideEntity::fromDictionary(Json{{"id", 8812}, {"suggest_price", 21.5}, {"price", 23.5}}));
-        navigation->pushViewController(page, false);
-        ASSERT_TRUE(runUntil([&] { return shows("服务异常，请稍后重试"); }, 20)) << screenTexts();
-        EXPECT_EQ(page->payListView(), nullptr);
-        EXPECT_EQ(screenTexts().find("3402823"), std::string::npos) << screenTexts();
-        page->payAction();
-        ui.settle();
-        EXPECT_TRUE(shows("支付金额有误，请稍后再试")) << screenTexts();
-        runUntilIdle();
-        EXPECT_TRUE(peer.requestsTo(kSubmitPath).empty());
-        advance(5);  // the toasts go
+        open();
+        EXPECT_TRUE(shows("（可用0.00元）")) << screenTexts();
+        EXPECT_FALSE(page->willUseBalance());
+        const auto params = page->submissionParameters();
+        EXPECT_EQ(param(params, "balance_credit"), "0");
+        EXPECT_EQ(param(params, "money"), "23.500000");
+        page->balanceToggle();
+        EXPECT_EQ(param(page->submissionParameters(), "money"), "23.500000") << "a debt is never added to the payment";
+        page->balanceToggle();
+    }
+    payWith("weixin");
+    const auto sent = peer.requestsTo(kSubmitPath).back().body;
+    EXPECT_NE(sent.find("sum=23.500000"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("=-"), std::string::npos) << sent;
+}
+
+// The payment order the submission's reply carries goes through its own check: one whose
+// amount fails is refused; the hand-over goes on.
+TEST_F(PayPageTest, TheSubmissionsPaymentOrderIsRefusedWhenItsAmountFails) {
+    for (const Json& sum : {Json(23.5), Json(-5), Json("NaN")}) {
+        SCOPED_TRACE(sum.dump());
+        Json reply = kHandOver;
+        reply["booking_ride_order"] = {{"_id", 5}, {"sum", sum}, {"status", "new"}};
+        peer.answer(kSubmitPath, 200, reply.dump());
+        OutsideApps::setPayOutcome(PayOutcome::None);
+        open();
+        payWith("weixin");
+        ASSERT_TRUE(page->payBackEntity());
+        EXPECT_EQ(page->payBackEntity()->booking_ride_order != nullptr, sum == Json(23.5));
+        EXPECT_EQ(page->payBackEntity()->weixin_payload->prepayid, "KLP0000000001");
     }
 }
 
@@ -213,7 +277,10 @@ TEST_F(PayPageTest, AThanksFeeOnlyFromAmounts) {
         double suggested;
         const char* fee;
     };
-    for (const Case& c : {Case{21.5, "（含感谢费2元）"}, Case{-1e308, nullptr}, Case{1e308, nullptr}}) {
+    // A sum below the suggested price leaves a fee below 0: none shown; a suggested price below
+    // 0 is no price.
+    for (const Case& c : {Case{21.5, "（含感谢费2元）"}, Case{-1e308, nullptr}, Case{1e308, nullptr}, Case{30, nullptr},
+                          Case{-10, nullptr}, Case{-0.01, nullptr}}) {
         SCOPED_TRACE(c.suggested);
         navigation = freshNavigation();
         page = alloc<KLPayChooseViewController>();

@@ -156,7 +156,8 @@ void KLPayListView::setType(long type) {
 void KLPayListView::updateTotalMoneyInfoSuggestMoney(float sum, double suggestPrice) {
     if (!totalMoneyLabel) return;
     const float tip = static_cast<float>(static_cast<double>(sum) - suggestPrice);
-    const bool hasTip = KLReplyMoney::amount(tip) && tip > 0;
+    // A suggested price below 0 is no price: it leaves no fee.
+    const bool hasTip = KLReplyMoney::amount(suggestPrice) && KLReplyMoney::amount(tip) && tip > 0;
     const std::string second = hasTip ? NSString::stringWithFormat("\n（含感谢费%.0f元）", tip) : std::string();
     totalMoneyLabel->setAttributedText(
         payListTwoLines(NSString::stringWithFormat("￥%.2f", sum), payListDark(), second, NSTextAlignmentRight, "元"));

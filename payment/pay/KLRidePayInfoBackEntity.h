@@ -21,6 +21,10 @@ public:
     std::int32_t availableCoupons_count = 0;
     std::shared_ptr<UserPayaccountEntity> payaccount_info;  // only total_balance is read
 
+    // The sum through the money check, never below 0 (a fare); refused too when the wallet
+    // failed its own (a balance below 0 passes: the payment uses it as none).
+    bool validate(const Json& json) override;
+
     KL_MODEL_DECLARE(KLRidePayInfoEntity)
 };
 
@@ -30,9 +34,9 @@ public:
     std::shared_ptr<UserCouponEntity> selected_coupon;
     std::vector<std::shared_ptr<PaymentEntity>> payment_info;
 
-    // The order's sum, the wallet and the preselected coupon through the money check; false
-    // when one of their amounts is no amount: nothing of the reply may then be paid.
-    bool readAmounts(const Json& reply);
+    // Refused when the amounts or the preselected coupon failed their checks: nothing of the
+    // reply may then be paid.
+    bool validate(const Json& reply) override;
 
     KL_MODEL_DECLARE(KLRidePayInfoBackEntity)
 };

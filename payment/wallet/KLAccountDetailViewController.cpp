@@ -162,7 +162,7 @@ void KLAccountDetailViewController::loadAccountDetailRequestWithPageAndFilterBy(
             if (me->pages_.accepts(ticket)) KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
             if (me->isfresh_ && me->mainTableView_) me->mainTableView_->hideLoadingView();
         },
-        HttpModelClass::of(&KLUserPayaccountHisEntity::readAmounts));
+        HttpModelClass::of<KLUserPayaccountHisEntity>());
 }
 
 void KLAccountDetailViewController::reloadViewWithEntity(const std::shared_ptr<KLUserPayaccountHisEntity>& entity) {

@@ -193,6 +193,12 @@ void KLDrawAccountController::loadBankDrawRequestWithPassWord() {
 }
 
 void KLDrawAccountController::sendWithdrawal(const std::string& path, ValueDictionary params, bool showsLoading) {
+    // "提交" is only enabled while the amount rule holds; an amount it refuses is never sent.
+    const auto form = selectedIndex_ == 0 ? (alipay_ ? alipay_->money() : nullptr) : (bank_ ? bank_->money() : nullptr);
+    if (!WithdrawRules::checkAmount(form ? form->text() : std::string(), WithdrawRules::currentBalance(),
+                                    WithdrawRules::currentUserIsCertifiedDriver())
+             .passes)
+        return;
     submitting_ = true;
     if (auto item = submitItem()) item->setEnable(false);
     if (showsLoading) UIView_Loading::showLoading(contentView(), "正在加载");

@@ -323,6 +323,9 @@ TEST_F(DrawAccountTest, TheWithdrawableBalanceIsAnAmount) {
         {-1e308, "", "", false},
         {"1e308", "", "", false},
         {"-0", "可提现金额0.00元", "当前可提现0.00元", false},
+        {-5, "", "", false},  // a debt: nothing to withdraw
+        {"-0.01", "", "", false},
+        {"NaN", "", "", false},
         {"50", "可提现金额50.00元", "当前可提现50.00元", true},
     };
     for (const Case& c : cases) {
@@ -341,6 +344,37 @@ TEST_F(DrawAccountTest, TheWithdrawableBalanceIsAnAmount) {
         EXPECT_EQ(submitEnabled(), c.twentyPasses);
         EXPECT_EQ(alipay->drawNotice()->text(), c.twentyPasses ? "" : "账户余额没有这么多钱哦");
     }
+}
+
+// An amount below 0 is refused by the amount rule on both ways and never sent, not even by a
+// submission asked for anyway.
+TEST_F(DrawAccountTest, AnAmountBelowZeroSendsNothing) {
+    for (const char* amount : {"-5", "-20.5", "-0.5"}) {
+        SCOPED_TRACE(amount);
+        open(savedCard(), savedAlipay("abcdef@163.com"));
+        typeInto(screen->bank()->money(), amount);
+        EXPECT_FALSE(submitEnabled());
+        EXPECT_EQ(screen->bank()->drawNotice()->text(), "提现金额不能小于10元哦");  // a certified driver
+        screen->comit();
+        tap("其他提现方式");
+        ui.settle();
+        auto alipay = screen->alipay();
+        ASSERT_TRUE(alipay);
+        typeInto(alipay->money(), amount);
+        EXPECT_FALSE(submitEnabled());
+        screen->comit();
+        runUntilIdle();
+        advance(3);
+        ui.settle();
+    }
+    setUser(50, 0);
+    open(savedCard(), savedAlipay("abcdef@163.com"));
+    typeInto(screen->bank()->money(), "-5");
+    EXPECT_EQ(screen->bank()->drawNotice()->text(), "提现金额不能小于1元");
+    screen->comit();
+    runUntilIdle();
+    EXPECT_TRUE(peer.requestsTo(kBankWithdrawPath).empty());
+    EXPECT_TRUE(peer.requestsTo(kAlipayWithdrawPath).empty());
 }
 
 TEST_F(DrawAccountTest, TheBankListIsCachedForThirtyDays) {

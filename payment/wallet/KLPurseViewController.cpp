@@ -210,7 +210,7 @@ void KLPurseViewController::refresh() {
         walletReplies_.ifNewest(ticket, [weak](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
             if (weak.lock()) KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
         }),
-        HttpModelClass::of(&UserAccontEntity::readAmounts));
+        HttpModelClass::of<UserAccontEntity>());
 }
 
 void KLPurseViewController::fill() {

@@ -167,7 +167,16 @@ TEST_F(PurseTest, ANegativeZeroBalanceIsZero) {
     }
 }
 
-// A wallet with a figure that is no amount is the page's failure: a message, no figures.
+// A balance below 0 is a debt: shown as it is, nothing to count up or withdraw.
+TEST_F(PurseTest, ABalanceBelowZeroIsADebt) {
+    open(walletReply("-3"));
+    EXPECT_EQ(balanceText(), "-3.00");
+    EXPECT_FALSE(purse->counting());
+    EXPECT_FALSE(purse->drawBtn()->isEnabled());
+}
+
+// A wallet with a figure that is no amount is the page's failure: a message, no figures. An
+// income, the income to come and the money withdrawn are never below 0.
 TEST_F(PurseTest, AWalletWithAFigureThatIsNoAmountShowsNone) {
     struct Case {
         const char* key;
@@ -175,7 +184,9 @@ TEST_F(PurseTest, AWalletWithAFigureThatIsNoAmountShowsNone) {
     };
     const Case cases[] = {{"total_balance", "NaN"},         {"total_balance", 1e308},
                           {"total_balance", "-Infinity"},   {"todayIncome", "Infinity"},
-                          {"billing_income", "二十三元五角"}, {"total_withdrawl_money", -1e308}};
+                          {"billing_income", "二十三元五角"}, {"total_withdrawl_money", -1e308},
+                          {"todayIncome", -5},              {"billing_income", "-0.01"},
+                          {"as_driver_sum_income", -3},     {"total_withdrawl_money", "-1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.value.dump());
         Json reply = walletReply("57.30", "12.50");

@@ -29,6 +29,9 @@ public:
     bool amountsRead = true;
 
     static JSONKeyMapper keyMapper() { return {{"id", "_id"}}; }
+    // Re-reads both changes through the money check (KLReplyMoney); a change may be below 0 (a
+    // payout). An entry whose change is no amount keeps its texts (amountsRead false).
+    bool validate(const Json& json) override;
     KL_MODEL_DECLARE(UserPayaccountHisEntity)
 };
 
@@ -40,9 +43,8 @@ public:
     std::vector<std::shared_ptr<UserPayaccountHisEntity>> user_payaccount_his_list;
     std::int32_t total_count = 0;
 
-    // Re-reads every entry's changes through the money check (KLReplyMoney); an entry whose
-    // change is no amount keeps its texts and shows no amount.
-    bool readAmounts(const Json& reply);
+    // The balance, not shown, through the money check; never refuses the page.
+    bool validate(const Json& reply) override;
 
     KL_MODEL_DECLARE(KLUserPayaccountHisEntity)
 };

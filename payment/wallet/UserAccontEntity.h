@@ -11,8 +11,8 @@ class UserAccontEntity : public JSONModel {
 public:
     std::shared_ptr<UserPayaccountEntity> info;
 
-    // The wallet's figures through the money check; false when one of them is no amount.
-    bool readAmounts(const Json& reply);
+    // Refused when the wallet it was given failed the money check.
+    bool validate(const Json& reply) override;
 
     KL_MODEL_DECLARE(UserAccontEntity)
 };

@@ -19,15 +19,15 @@ AmountCheck checkAmount(const std::string& amount, std::optional<float> balance,
     if (amount.empty()) return {};
     const std::int32_t whole = NSString::intValue(amount);
     if (certifiedDriver && whole <= 9) return {false, "提现金额不能小于10元哦"};
-    if (whole == 0) return {false, "提现金额不能小于1元"};
+    if (whole <= 0) return {false, "提现金额不能小于1元"};  // a pasted "-5" too
     if (!balance || NSString::floatValue(amount) > *balance) return {false, "账户余额没有这么多钱哦"};
     return {true, ""};
 }
 
 std::optional<float> currentBalance() {
     auto user = GlobalObj::userInfoEntity();
-    const float figure = user && user->payaccount_info ? user->payaccount_info->total_balance : 0;
-    const auto balance = KLReplyMoney::amount(figure);
+    if (!user || !user->payaccount_info) return std::nullopt;  // no wallet, or one its check refused
+    const auto balance = KLReplyMoney::amount(user->payaccount_info->total_balance);  // a debt: none to withdraw
     if (!balance) return std::nullopt;
     return static_cast<float>(*balance);
 }

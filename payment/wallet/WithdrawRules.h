@@ -25,8 +25,8 @@ struct AmountCheck {
 };
 
 // Steps 1-5 of the amount rule: an empty amount fails silently; a certified driver needs an
-// integer part of 10, everybody an integer part of 1; the amount may not pass the balance (nor
-// be taken against a balance that is no amount).
+// integer part of 10, everybody an integer part of 1 (an amount below 0 has none); the amount
+// may not pass the balance (nor be taken against a balance that is no amount).
 AmountCheck checkAmount(const std::string& amount, std::optional<float> balance, bool certifiedDriver);
 
 // The wallet balance and the certification of the current user's record. The balance passes

@@ -32,6 +32,11 @@ TEST(WithdrawRules, TheAmountRule) {
         {"99.99", 99.99f, false, true, ""},
         {"20", 20, true, true, ""},
         {"1", std::nullopt, false, false, "账户余额没有这么多钱哦"},  // a balance that is no amount
+        // An amount below 0 (pasted: the decimal pad has no "-") has no integer part of 1.
+        {"-5", 100, false, false, "提现金额不能小于1元"},
+        {"-0.5", 100, false, false, "提现金额不能小于1元"},
+        {"-100", 100, false, false, "提现金额不能小于1元"},
+        {"-20", 100, true, false, "提现金额不能小于10元哦"},
     };
     for (const Case& c : cases) {
         const auto check = WithdrawRules::checkAmount(c.amount, c.balance, c.certified);

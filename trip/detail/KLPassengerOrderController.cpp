@@ -262,7 +262,8 @@ void KLPassengerOrderController::addThanksFee() {
 
 void KLPassengerOrderController::chooseViewDidSelectWithStyle(const std::shared_ptr<KLSettingChooseView>& view, long) {
     const Json* r = ride();
-    if (r && view) {
+    // The server's fee rules may offer a figure below 0: no such fee is sent.
+    if (r && view && KLReplyMoney::amount(static_cast<double>(view->currentNum()))) {
         ValueDictionary params;
         params.set("tip_price", Value(static_cast<long long>(view->currentNum())));
         params.set("user_cid", Value(KLAuth::userCid().value_or("")));

@@ -253,6 +253,28 @@ TEST_F(PassengerOrderTest, AChosenFeeIsSentAndReloadsTheOrder) {
     EXPECT_EQ(screen->reloadCount(), reloads + 1);
 }
 
+// The server's fee rules may offer figures below 0: a fee below 0 is never sent.
+TEST_F(PassengerOrderTest, AFeeBelowZeroIsNotSent) {
+    answer("updateBookingRide", Json{{"code", 0}});
+    auto screen = open(ride(), {{"tip_info", Json{{"min", -10}, {"max", -1}, {"incrby", 1}, {"recommend_price", -5}}}});
+    const int reloads = screen->reloadCount();
+    screen->addThanksFee();
+    settle();
+    auto chooser = screen->thanksFeeChooser();
+    ASSERT_TRUE(chooser);
+    for (const std::int64_t fee : {std::int64_t{-10}, std::int64_t{-1}}) {
+        auto rolled = chooser->metaData();  // the wheel on a figure the rules offer
+        rolled->setCurrentNum(fee);
+        chooser->updateViewWithChooseMetaData(rolled);
+        ASSERT_LT(chooser->currentNum(), 0);
+        screen->chooseViewDidSelectWithStyle(chooser, KLSettingChooseView::StyleThanksFee);
+        settle();
+    }
+    EXPECT_TRUE(sent("updateBookingRide").empty());
+    EXPECT_EQ(screen->reloadCount(), reloads);
+    EXPECT_FALSE(screen->thanksFeeField()->isFirstResponder());
+}
+
 TEST_F(PassengerOrderTest, TheMenuByStatus) {
     struct Row {
         const char* label;

@@ -251,7 +251,9 @@ void KLWaitingActionController::addThanksFee() {
 }
 
 void KLWaitingActionController::chooseViewDidSelectWithStyle(const std::shared_ptr<KLSettingChooseView>& view, long) {
-    if (view) updateOrderState(Json{{"tip_price", view->currentNum()}});
+    // The server's fee rules may offer a figure below 0: no such fee is sent.
+    if (view && KLReplyMoney::amount(static_cast<double>(view->currentNum())))
+        updateOrderState(Json{{"tip_price", view->currentNum()}});
     if (thanksFeeField_) thanksFeeField_->resignFirstResponder();
 }
 

@@ -111,6 +111,21 @@ TEST_F(WaitingActionsTest, AnAcceptedChangeReloadsARefusedOneLeavesThePanel) {
     EXPECT_EQ(panel->thanksFeeButton()->titleForState(UIControlStateNormal), "感谢费");
 }
 
+// The server's fee rules may offer only figures below 0: the chooser lands on one, and no fee
+// below 0 is sent.
+TEST_F(WaitingActionsTest, AFeeBelowZeroIsNotSent) {
+    answer("updateBookingRide", Json{{"code", 0}});
+    open(detail(ride(), {{"tip_info", Json{{"min", -10}, {"max", -1}, {"incrby", 1}, {"recommend_price", -5}}}}));
+    panel->addThanksFee();
+    settle();
+    ASSERT_TRUE(panel->thanksFeeChooser());
+    EXPECT_LT(panel->thanksFeeChooser()->currentNum(), 0);
+    panel->chooseViewDidSelectWithStyle(panel->thanksFeeChooser(), KLSettingChooseView::StyleThanksFee);
+    settle();
+    EXPECT_TRUE(sent("updateBookingRide").empty());
+    EXPECT_EQ(reloads->count, 0);
+}
+
 TEST_F(WaitingActionsTest, TheMultiRideDialogue) {
     answer("updateBookingRide", Json{{"code", 0}});
     open(detail(ride()));

@@ -306,7 +306,19 @@ bool JSONModel::initWithDictionary(const Json& dictionary, NSErrorPtr* error) {
         return fail(JSONModelErrorInvalidData, "Required JSON keys are missing for " + className() + ": " + keys,
                     ValueDictionary{{"missingKeys", Value(std::move(missing))}});
     }
+    if (!validate(dictionary)) {
+        platform::log::debug("{} refused what it read", className());
+        return fail(JSONModelErrorInvalidData, "The JSON value for " + className() + " fails its check.");
+    }
     return true;
+}
+
+bool JSONModel::validate(const Json&) { return true; }
+
+bool JSONModel::keptWhereGiven(const Json& dictionary, std::string_view key, bool kept) {
+    if (kept || !dictionary.is_object()) return true;
+    const auto it = dictionary.find(key);
+    return it == dictionary.end() || !it->is_object();
 }
 
 bool JSONModel::initWithString(std::string_view jsonText, NSErrorPtr* error) {

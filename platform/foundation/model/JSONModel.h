@@ -54,6 +54,14 @@
 // Plain members cannot tell "absent" from "empty": use std::optional<T> (or a shared_ptr)
 // where that matters.
 //
+// Checks. A record that must refuse values its members cannot tell apart (an amount that a
+// float member saturates, say) overrides validate(dictionary), which every mapping runs once
+// the fields are read: fromDictionary, a nested record, an array's element, an archive, a
+// key-value set from a dictionary. A record it refuses fails as one missing a required value
+// does: no record at the top, nil in an optional field, a skipped element in an array. A
+// record that holds such records uses keptWhereGiven to refuse itself when one it was given
+// was refused.
+//
 // JSON text is read with platform::parseJson: text that does not parse, or nests deeper than
 // it allows, is refused as bad JSON.
 //
@@ -514,6 +522,13 @@ public:
     std::shared_ptr<JSONModel> copy() const;
     // A new empty record of this object's class.
     virtual std::shared_ptr<JSONModel> newModel() const { return std::make_shared<JSONModel>(); }
+
+    // The record's own check of what it read, given the object it was read from; false
+    // refuses the record (see Checks above).
+    virtual bool validate(const Json& dictionary);
+    // For validate: false when dictionary holds an object under key and the record read from
+    // it was refused (`kept` false); a missing, null or non-object value refuses nothing.
+    static bool keptWhereGiven(const Json& dictionary, std::string_view key, bool kept);
 
     // Per-class hooks; a subclass hides them with its own static members of the same names.
     static JSONKeyMapper keyMapper() { return {}; }

@@ -118,6 +118,34 @@ public:
     KL_MODEL(Silent, KL_FIELD(text))
 };
 
+// A record with a check of its own: a fare is a number not below 0, read from the object
+// itself since the member cannot tell a saturated figure from a real one.
+class Fare : public JSONModel {
+public:
+    float yuan = 0;
+    bool validate(const Json& dictionary) override {
+        const auto it = dictionary.find("yuan");
+        return it == dictionary.end() || (it->is_number() && it->get<double>() >= 0 && it->get<double>() < 1e6);
+    }
+    KL_MODEL(Fare, KL_FIELD(yuan))
+};
+
+// Holds fares: a refused one leaves the field nil (or out of the array) unless the holder
+// refuses itself with it.
+class Trip : public JSONModel {
+public:
+    std::string name;
+    std::shared_ptr<Fare> fare;
+    std::vector<std::shared_ptr<Fare>> fares;
+    KL_MODEL(Trip, KL_FIELD(name), KL_FIELD(fare), KL_FIELD(fares))
+};
+
+class PaidTrip : public Trip {
+public:
+    bool validate(const Json& dictionary) override { return keptWhereGiven(dictionary, "fare", fare != nullptr); }
+    KL_MODEL_EXTENDS(PaidTrip, Trip)
+};
+
 TEST(JSONModel, KeyMapsTable) {
     struct Case {
         Json input;
@@ -650,6 +678,45 @@ TEST(JSONModel, SchemaLists) {
     std::shared_ptr<JSONModel> base = std::make_shared<DetailedRide>();
     EXPECT_EQ(&base->modelSchema(), &DetailedRide::schema());
     EXPECT_EQ(base->modelSchema().className(), "DetailedRide");
+}
+
+// Every mapping runs the record's own check: at the top, nested, in arrays, from text and from
+// an archive; a holder refuses itself only when it asks to.
+TEST(JSONModel, EveryMappingRunsTheRecordsCheck) {
+    NSErrorPtr error;
+    EXPECT_TRUE(Fare::fromDictionary(J(R"({"yuan": 12.5})"), &error));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(Fare::fromDictionary(J(R"({"yuan": -1})"), &error), nullptr);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), JSONModelErrorDomain);
+    EXPECT_EQ(error->code(), JSONModelErrorInvalidData);
+    EXPECT_EQ(Fare::fromDictionary(J(R"({"yuan": 1e300})")), nullptr) << "what the float member saturates";
+    EXPECT_EQ(Fare::fromJSONString(R"({"yuan": -1})"), nullptr);
+    EXPECT_EQ(Fare::arrayOfModelsFromDictionaries(J(R"([{"yuan": 1}, {"yuan": -1}, {"yuan": 2}])")).size(), 2u);
+
+    auto trip = Trip::fromDictionary(J(R"({"name": "t", "fare": {"yuan": -1}, "fares": [{"yuan": 1}, {"yuan": -2}, {"yuan": 3}]})"));
+    ASSERT_TRUE(trip);
+    EXPECT_EQ(trip->name, "t");
+    EXPECT_EQ(trip->fare, nullptr);
+    ASSERT_EQ(trip->fares.size(), 2u);
+    EXPECT_EQ(trip->fares[1]->yuan, 3.0f);
+
+    struct Case {
+        const char* text;
+        bool maps;
+    };
+    for (const Case& c : {Case{R"({"fare": {"yuan": -1}})", false}, Case{R"({"fare": {"yuan": 1}})", true},
+                          Case{R"({"name": "no fare"})", true}, Case{R"({"fare": null})", true},
+                          Case{R"({"fare": "a text is no fare given"})", true}}) {
+        EXPECT_EQ(PaidTrip::fromJSONString(c.text) != nullptr, c.maps) << c.text;
+    }
+
+    // An archive is read back through the same check.
+    platform::model::registerModelClass<Fare>();
+    auto fare = Fare::fromDictionary(J(R"({"yuan": 5})"));
+    ASSERT_TRUE(fare);
+    fare->yuan = -5;  // as an older build may have kept it
+    EXPECT_TRUE(NSKeyedUnarchiver::unarchiveObjectWithData(NSKeyedArchiver::archivedDataWithRootObject(Value(fare))).isNil());
 }
 
 }  // namespace
