@@ -111,6 +111,21 @@ struct ReceivedChatMessage {
 void takeReceivedMessageIds(std::vector<ReceivedChatMessage>& messages);
 // Ids of messages waiting to be stored (a journal the store refused) stay taken this run.
 void keepReceivedMessageIds(const std::vector<ReceivedChatMessage>& messages);
+// The same for the conversation's ids up to `highest`.
+void keepReceivedMessageIds(const std::string& key, std::int64_t highest);
+// Takes `count` ids of the conversation at once, the next ones in order (on the main thread, as
+// the other takers); the first of them. They stay taken until stored.
+std::int64_t takeReceivedMessageIds(const std::string& key, std::uint64_t count);
+// The rows of the messages (each with its id) that the store does not hold yet, in order: a
+// message's (msgKey, messageId) is its alone, so one found stored is never written twice.
+// nullopt when the store cannot be read.
+std::optional<std::vector<ValueDictionary>> missingReceivedRows(const std::shared_ptr<NSManagedObjectContext>& context,
+                                                                const std::vector<ReceivedChatMessage>& messages);
+// Writes the messages under the ids they hold, off the main thread, in one transaction (all or
+// nothing), leaving out any already stored. done hears the store's error, or nullptr and how
+// many rows went in, on the main thread. Queued as every writer is.
+void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> batch,
+                       std::function<void(const NSErrorPtr& error, std::size_t written)> done);
 // The values of a received row: unread, visible, sent, the sender, "timestamp" in milliseconds
 // ("0" when it does not read), the body in mediaInfo for places and trips, else in content.
 ValueDictionary receivedRowValues(const ReceivedChatMessage& message, std::int64_t messageId);
