@@ -39,9 +39,12 @@ inline constexpr std::size_t kChatPageSize = 25;
 std::shared_ptr<CoreDataManager> sharedChatManager();
 // Its one context (main thread).
 //
-// The first of these two calls of a process on the main thread also stores what the last run
-// received and did not store (ChatReceivedJournal) and marks failed (3) every row still queued
-// or sending (1, 2): a send the last run did not see end.
+// The first of these two calls of a process on the main thread also takes up what the last run
+// received and did not store (ChatReceivedJournal): an older version's files are stored at
+// once; replies keep the ids they took and are handed to ChatReceivedReplies, which stores them
+// in batches off the main thread after the call returned (the first frame does not wait for
+// them). It also marks failed (3) every row still queued or sending (1, 2): a send the last run
+// did not see end.
 std::shared_ptr<NSManagedObjectContext> sharedChatContext();
 
 // A request of the entity with the predicate format and its arguments.
