@@ -77,6 +77,7 @@ void ChatReceivedReplies::heard(ReplyReading reading) {
         if (front) next();
         return;
     }
+    job->mayBeStored = reading.firstId > 0;
     job->reading = std::move(reading);
     next();
 }
@@ -144,11 +145,12 @@ void ChatReceivedReplies::writeBatch() {
     }
     auto shared = std::make_shared<const ReplyReading>(reading);
     const std::size_t index = job.nextBatch;
-    dispatch_async(receivedQueue(), [me, shared, index] {
+    const bool mayBeStored = job.mayBeStored;
+    dispatch_async(receivedQueue(), [me, shared, index, mayBeStored] {
         auto messages = ChatReceivedJournal::readBatch(*shared, index);
         auto batch = messages ? std::make_shared<const std::vector<CoreDataManager_Chat::ReceivedChatMessage>>(std::move(*messages))
                               : nullptr;
-        dispatch_async(dispatch_get_main_queue(), [me, batch, number = shared->number, key = shared->msgKey] {
+        dispatch_async(dispatch_get_main_queue(), [me, batch, number = shared->number, key = shared->msgKey, mayBeStored] {
             if (me->jobs_.empty() || me->jobs_.front().number != number) return;
             if (!batch) {
                 platform::logProblem("访问数据库错误 chat journal " + std::to_string(number));
@@ -158,7 +160,7 @@ void ChatReceivedReplies::writeBatch() {
                 me->next();
                 return;
             }
-            CoreDataManager_Chat::storeReceivedRows(batch, [me, number, key, count = batch->size()](const NSErrorPtr& error, std::size_t) {
+            CoreDataManager_Chat::storeReceivedRows(batch, mayBeStored, [me, number, key, count = batch->size()](const NSErrorPtr& error, std::size_t) {
                 if (me->jobs_.empty() || me->jobs_.front().number != number) return;
                 if (error) {
                     platform::logProblem("访问数据库错误 " + error->description());

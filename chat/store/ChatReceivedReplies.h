@@ -57,6 +57,7 @@ private:
         Heard heard;
         std::optional<ChatReceivedJournal::ReplyReading> reading;
         std::size_t nextBatch = 0;
+        bool mayBeStored = false;  // its ids were kept by an earlier run, which may have stored some
         std::uint64_t stored = 0;
     };
 

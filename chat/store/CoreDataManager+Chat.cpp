@@ -458,7 +458,7 @@ void storeReceivedMessages(std::shared_ptr<const std::vector<ReceivedChatMessage
         [finish] { finish(nullptr); }, finish);
 }
 
-void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> batch,
+void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> batch, bool mayBeStored,
                        std::function<void(const NSErrorPtr& error, std::size_t written)> done) {
     auto refusal = std::make_shared<NSErrorPtr>();
     auto written = std::make_shared<std::size_t>(0);
@@ -466,8 +466,15 @@ void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> b
         if (done) done(*refusal ? *refusal : error, *refusal || error ? 0 : *written);
     };
     sharedChatManager()->insertBatchObjectsInBackground(
-        [batch, refusal, written](const std::shared_ptr<NSManagedObjectContext>& context) {
-            auto rows = missingReceivedRows(context, *batch);
+        [batch, mayBeStored, refusal, written](const std::shared_ptr<NSManagedObjectContext>& context) {
+            std::optional<std::vector<ValueDictionary>> rows;
+            if (mayBeStored) {
+                rows = missingReceivedRows(context, *batch);
+            } else {
+                rows.emplace();
+                rows->reserve(batch->size());
+                for (const auto& m : *batch) rows->push_back(receivedRowValues(m, m.messageId));
+            }
             if (!rows) {
                 *refusal = NSError::errorWithDomain(NSCocoaErrorDomain, NSFileReadUnknownError, "the store cannot be read");
                 return;

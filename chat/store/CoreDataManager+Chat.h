@@ -125,9 +125,10 @@ std::int64_t takeReceivedMessageIds(const std::string& key, std::uint64_t count)
 std::optional<std::vector<ValueDictionary>> missingReceivedRows(const std::shared_ptr<NSManagedObjectContext>& context,
                                                                 const std::vector<ReceivedChatMessage>& messages);
 // Writes the messages under the ids they hold, off the main thread, in one transaction (all or
-// nothing), leaving out any already stored. done hears the store's error, or nullptr and how
-// many rows went in, on the main thread. Queued as every writer is.
-void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> batch,
+// nothing); when some of them may be stored already (ids an earlier run took), those are left
+// out. done hears the store's error, or nullptr and how many rows went in, on the main thread.
+// Queued as every writer is.
+void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> batch, bool mayBeStored,
                        std::function<void(const NSErrorPtr& error, std::size_t written)> done);
 // The values of a received row: unread, visible, sent, the sender, "timestamp" in milliseconds
 // ("0" when it does not read), the body in mediaInfo for places and trips, else in content.
