@@ -29,6 +29,18 @@
 //
 // The program runs with the app's heap settings (platform::keepFreedMemory).
 //
+// BacklogReply: a reply of 20 / 60 / 120 MiB (texts of 300 bytes, and the longest text a
+// message may have, 4,000 bytes) served by a local HTTP server and fetched through the
+// session's own road (libcurl, the reply's file, the stream's batches, the store), from the
+// request to the last batch stored. Control: a reply of one message. Goals: time linear in the
+// reply; MainTurnMax_ms (the longest stretch of main-thread CPU between two turns of the loop)
+// under 16 ms at any size; PeakRSS_MiB (the process's peak resident set during the fetch) within
+// the control's + 64 MiB.
+// JournalReplay: what a run left in the journal: one reply of 130 MiB (32,768 messages at the
+// longest text), or 3,000 replies of one message; a new run opens the store (Opening_ms: the
+// opening's main-thread time, which the first frame waits for) and stores them: time to the last
+// batch, MainTurnMax_ms and PeakRSS_MiB as above.
+//
 // Store*: a store of 100,000 rows over 200 conversations. A history page of 25, the unread page
 // and the next id through the app's requests, each against the same query on SQLite directly
 // (with the (msgKey, messageId) index): goal at most twice as long.
@@ -45,11 +57,19 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <thread>
 
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
+#include "bench/ResidentMemory.h"
+#include "chat/store/ChatReceivedJournal.h"
+#include "chat/store/ChatReceivedReplies.h"
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/MessageInfo.h"
 #include "chat/store/MessageInfoEntity.h"
@@ -504,6 +524,202 @@ void ChatBacklogOpened(benchmark::State& state) {
     state.counters["Shown"] = static_cast<double>(shown);
 }
 BENCHMARK(ChatBacklogOpened)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- A backlog of any size ----
+
+// A reply body of at least `mebibytes` (at least one message), texts of `length` bytes, written
+// to a file as a stream; its path and how many messages it holds.
+std::pair<std::string, int> replyBodyFile(double mebibytes, std::size_t length) {
+    const std::string path = ChatBenchEnvironment::shared().root + "/reply-" + std::to_string(static_cast<int>(mebibytes * 10)) +
+                             "-" + std::to_string(length) + ".json";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << R"({"code":0,"message":"","msg_list":[)";
+    std::uint64_t written = 0;
+    int count = 0;
+    const auto target = static_cast<std::uint64_t>(mebibytes * 1024 * 1024);
+    while (count == 0 || written < target) {
+        ++count;
+        std::string text = "第" + std::to_string(count) + "条";
+        text.append(length > text.size() ? length - text.size() : 0, 'x');
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "201607270%d%02d%02d", 8 + count / 3600 % 2, count / 60 % 60, count % 60);
+        const std::string item = std::string(count > 1 ? "," : "") + R"({"message":")" + text + R"(","msg_type":1,"timestamp":")" +
+                                 stamp + R"("})";
+        out << item;
+        written += item.size();
+    }
+    out << "]}";
+    return {path, count};
+}
+
+// A local HTTP server that answers every POST with the body of the file it is given, read as it
+// is sent.
+class ReplyServer {
+public:
+    static ReplyServer& shared() {
+        static ReplyServer server;
+        return server;
+    }
+    void serve(std::string path) {
+        std::lock_guard lock(mutex_);
+        path_ = std::move(path);
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    ReplyServer() {
+        server_.Post(R"(/.*)", [this](const httplib::Request&, httplib::Response& response) {
+            std::string path;
+            {
+                std::lock_guard lock(mutex_);
+                path = path_;
+            }
+            const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
+            auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+            response.set_content_provider(size, "text/html", [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                std::vector<char> chunk(std::min<std::size_t>(length, 256 * 1024));
+                file->seekg(static_cast<std::streamoff>(offset));
+                file->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                return sink.write(chunk.data(), static_cast<std::size_t>(file->gcount()));
+            });
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        thread_.detach();
+    }
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::string path_;
+};
+
+// Runs the loop in short turns until done() holds (at most `bound` seconds): the main thread's
+// CPU time in all and in its longest turn.
+template <class Done>
+bool runMeasuringTurns(Done done, double bound, double& total, double& longest) {
+    auto loop = NSRunLoop::mainRunLoop();
+    const NSDate until = NSDate::dateWithTimeIntervalSinceNow(bound);
+    while (!done()) {
+        if (NSDate::date().timeIntervalSinceDate(until) >= 0) return false;
+        const double before = threadMilliseconds();
+        loop->runMode(loop->currentMode(), NSDate::dateWithTimeIntervalSinceNow(0.002));
+        const double turn = threadMilliseconds() - before;
+        total += turn;
+        longest = std::max(longest, turn);
+    }
+    return true;
+}
+
+void removeConversation(const std::string& key) {
+    settleStore();
+    openStoreFile()->execute("DELETE FROM MessageInfo WHERE msgKey = ?", {Value(key)});
+}
+
+double residentMebibytes(const char* field) { return kelo::bench::statusKilobytes(field) / 1024.0; }
+
+// Args: the reply's MiB (0: the control, one message) and its texts' length.
+void BacklogReply(benchmark::State& state) {
+    ChatBenchEnvironment::shared();
+    const double mebibytes = static_cast<double>(state.range(0));
+    const auto length = static_cast<std::size_t>(state.range(1));
+    const auto [path, count] = replyBodyFile(mebibytes, length);
+    auto& server = ReplyServer::shared();
+    server.serve(path);
+    auto& net = *platform::ScriptedTransport::shared();
+    net.reset();
+    net.install();
+    net.setPassThroughBase(server.base());
+    KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
+    double mainThread = 0, longest = 0, peak = 0, before = 0;
+    bool stored = true;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string partner = "C9" + std::to_string(++round);
+        before = residentMebibytes("VmRSS");
+        kelo::bench::resetPeakResidentSet();
+        state.ResumeTiming();
+        auto session = alloc<KLChatFriendSession>();
+        session->setSenderCID("me");
+        session->setReceiverCID(partner);
+        bool heard = false;
+        session->loadChatMessageSuccessFailure(
+            [&heard](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>&, const ErrorEntityPtr&) { heard = true; },
+            [&heard](const HTTPRequestOperationPtr&, const NSErrorPtr&) { heard = true; });
+        stored = runMeasuringTurns([&] { return heard && ChatReceivedReplies::shared()->idle(); }, 300, mainThread, longest) && stored;
+        state.PauseTiming();
+        peak = std::max(peak, residentMebibytes("VmHWM"));
+        const std::string key = "me_" + partner;
+        stored = stored && CoreDataManager_Chat::lastMessageIdBySessionKey(key) == count;
+        session->stopPollingMessage();
+        removeConversation(key);
+        state.ResumeTiming();
+    }
+    net.setPassThroughBase(std::nullopt);
+    net.reset();
+    std::remove(path.c_str());
+    if (!stored) state.SkipWithError("not every message was stored");
+    state.counters["Messages"] = count;
+    state.counters["MainThread_ms"] = benchmark::Counter(mainThread, benchmark::Counter::kAvgIterations);
+    state.counters["MainTurnMax_ms"] = longest;
+    state.counters["RSSBefore_MiB"] = before;
+    state.counters["PeakRSS_MiB"] = peak;
+}
+BENCHMARK(BacklogReply)
+    ->Args({0, 300})
+    ->Args({20, 300})
+    ->Args({60, 300})
+    ->Args({120, 300})
+    ->Args({20, 4000})
+    ->Args({60, 4000})
+    ->Args({120, 4000})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Arg: 0 for one reply of 130 MiB, else that many replies of one message.
+void JournalReplay(benchmark::State& state) {
+    ChatBenchEnvironment::shared();
+    const int files = static_cast<int>(state.range(0));
+    const auto [body, count] = replyBodyFile(files == 0 ? 130 : 0, files == 0 ? 4000 : 300);
+    const std::string partner = "C8000";
+    const std::string key = "me_" + partner;
+    double mainThread = 0, longest = 0, opening = 0, peak = 0, before = 0;
+    bool stored = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // What the last run left: the reply's head and body, as the load writes them.
+        for (int i = 0; i < std::max(files, 1); ++i) {
+            auto reply = ChatReceivedJournal::newReply(key, partner, 1);
+            std::ofstream out(reply.path, std::ios::binary);
+            out << reply.head << std::ifstream(body, std::ios::binary).rdbuf();
+        }
+        // A new run.
+        platform::resetAllSingletons();
+        KLAuth::saveSession("me", "token-me");
+        before = residentMebibytes("VmRSS");
+        kelo::bench::resetPeakResidentSet();
+        state.ResumeTiming();
+        const double start = threadMilliseconds();
+        CoreDataManager_Chat::sharedChatContext();
+        opening += threadMilliseconds() - start;
+        stored = runMeasuringTurns([] { return ChatReceivedReplies::shared()->idle(); }, 600, mainThread, longest) && stored;
+        state.PauseTiming();
+        peak = std::max(peak, residentMebibytes("VmHWM"));
+        stored = stored && CoreDataManager_Chat::lastMessageIdBySessionKey(key) == std::max(files, 1) * count;
+        removeConversation(key);
+        state.ResumeTiming();
+    }
+    std::remove(body.c_str());
+    if (!stored) state.SkipWithError("not every message was stored");
+    state.counters["Opening_ms"] = benchmark::Counter(opening, benchmark::Counter::kAvgIterations);
+    state.counters["MainThread_ms"] = benchmark::Counter(mainThread, benchmark::Counter::kAvgIterations);
+    state.counters["MainTurnMax_ms"] = longest;
+    state.counters["RSSBefore_MiB"] = before;
+    state.counters["PeakRSS_MiB"] = peak;
+}
+BENCHMARK(JournalReplay)->Arg(0)->Arg(3000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- The store ----
 

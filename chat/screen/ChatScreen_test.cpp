@@ -511,10 +511,9 @@ TEST_F(ChatScreenTest, ALongBacklogShowsItsNewestPageFirst) {
     EXPECT_EQ(contents(), numbered("新", 251, 300));
 }
 
-// A backlog's newest rows are written first and shown; the older rows, written after, are
-// history (not new rows at the bottom). Refused, they wait with the ids they took, so the
-// chat's order holds when they are written at the next tick.
-TEST_F(ChatScreenTest, ABacklogsOlderRowsWrittenAfterItsNewestKeepTheirPlace) {
+// A backlog's batch is written whole or not at all. Refused, it waits with the ids it took, so
+// the chat's order holds when it is written at the next tick, and its newest page shows.
+TEST_F(ChatScreenTest, ARefusedBacklogWaitsWithItsIdsAndIsWrittenInOrderAtTheNextTick) {
     storeReceived(3);
     open();
     auto db = platform::SQLiteDatabase::open(
@@ -528,10 +527,10 @@ TEST_F(ChatScreenTest, ABacklogsOlderRowsWrittenAfterItsNewestKeepTheirPlace) {
         answer("V3/Chat/receiveChatMsg", fetched(300)).times(1);
         advance(3.0);
         ui.settle();
-        // The newest 201 are in and the newest page shows; the 99 before them wait.
-        EXPECT_EQ(contents(), numbered("新", 276, 300));
-        EXPECT_EQ(chat->pendingReceivedCount(), 99u);
-        EXPECT_EQ(storedRows(kChatKey).size(), 3u + 201u);
+        // Nothing of the batch is in; all of it waits.
+        EXPECT_EQ(contents(), numbered("消息", 1, 3));
+        EXPECT_EQ(chat->pendingReceivedCount(), 300u);
+        EXPECT_EQ(storedRows(kChatKey).size(), 3u);
     }
     ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
     db.reset();

@@ -1,7 +1,7 @@
-// What a fetch hands over outlives the process: a reply's messages are on disk before the store
-// takes them, and a run ended before (or between the two steps of a long backlog's write) leaves
-// them for the next run, which stores each exactly once, in order. A reply far over a general
-// API reply's bound (a long backlog) is read whole.
+// What a fetch hands over outlives the process: a reply is on disk, whole, before anything reads
+// it, and a run ended at any point after (or a store that refuses a batch) leaves it for the
+// next run, which stores each of its messages exactly once, in order. A reply of any length up
+// to the fetch's bound is read as a stream, in batches; one cut off or failed stores nothing.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,11 @@
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/ChatReceivedJournal.h"
+#include "chat/store/ChatReceivedReplies.h"
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/net/FileLoadClient.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/values/NSData.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "tests/support/ExpectProblem.h"
@@ -37,19 +41,29 @@ protected:
         s->setReceiverGender(1);
         return s;
     }
-    // "第first条" .. "第last条", a second apart from 10:00:00.
-    static nlohmann::json reply(int first, int last) {
+    // "第first条" .. "第last条", a second apart from 10:00:00, each padded to `length` bytes
+    // with "x" when longer.
+    static std::string text(int i, std::size_t length = 0) {
+        std::string t = "第" + std::to_string(i) + "条";
+        if (t.size() < length) t.append(length - t.size(), 'x');
+        return t;
+    }
+    static nlohmann::json reply(int first, int last, std::size_t length = 0) {
         nlohmann::json list = nlohmann::json::array();
         for (int i = first; i <= last; ++i) {
             char stamp[32];
-            std::snprintf(stamp, sizeof stamp, "20160727%02d%02d%02d", 10 + i / 3600, i / 60 % 60, i % 60);
-            list.push_back({{"message", "第" + std::to_string(i) + "条"}, {"msg_type", 1}, {"timestamp", stamp}});
+            std::snprintf(stamp, sizeof stamp, "20160727%02d%02d%02d", 10 + i / 3600 % 14, i / 60 % 60, i % 60);
+            list.push_back({{"message", text(i, length)}, {"msg_type", 1}, {"timestamp", stamp}});
         }
         return {{"msg_list", list}};
     }
-    // One fetch of the session, answered with the reply; true once its handler ran.
+    // One fetch of the session, answered with the reply; true once its handler ran and what it
+    // brought is stored (or refused).
     bool fetch(const nlohmann::json& answered) {
         answer(kReceiveChatMsgPath, answered).times(1);
+        return fetchAnswered();
+    }
+    bool fetchAnswered() {
         auto s = session();
         bool heard = false;
         s->loadChatMessageSuccessFailure(
@@ -58,10 +72,20 @@ protected:
                 ADD_FAILURE() << (error ? error->description() : "failed");
                 heard = true;
             });
-        const bool landed = runUntil([&heard] { return heard; });
+        const bool landed = runUntil([&heard] { return heard; }) && settled();
         s->stopPollingMessage();
         ui.settle();
         return landed;
+    }
+    // Until the replies taken are stored, or wait for a refused batch.
+    bool settled() {
+        return runUntil([] { return ChatReceivedReplies::shared()->idle() || ChatReceivedReplies::shared()->stopped(); });
+    }
+    // A new run opens the store, and stores what the last one left.
+    bool relaunch() {
+        endRun();
+        CoreDataManager_Chat::sharedChatContext();
+        return settled();
     }
     static std::shared_ptr<platform::SQLiteDatabase> storeFile() {
         return platform::SQLiteDatabase::open(NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName));
@@ -75,19 +99,41 @@ protected:
         KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
         logIn();
     }
+    // The conversation's rows go, in a new run (no id of theirs taken any more).
+    static void deleteConversation() {
+        CoreDataManager_Chat::sharedChatContext();
+        auto db = storeFile();
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec("DELETE FROM MessageInfo"));
+        db.reset();
+        endRun();
+    }
     static std::size_t journalFiles() {
         auto names = NSFileManager::defaultManager()->contentsOfDirectoryAtPath(ChatReceivedJournal::folder());
         return names ? names->size() : 0;
     }
     // Every stored row of the conversation is "第i条" with messageId i, for i in 1..count.
-    static void expectStoredOnceInOrder(int count) {
+    static void expectStoredOnceInOrder(int count, std::size_t length = 0) {
         const auto rows = storedRows(kKey);
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             ASSERT_EQ(rows[i]->messageId(), i + 1);
-            ASSERT_EQ(rows[i]->content(), "第" + std::to_string(i + 1) + "条") << "row " << i;
+            ASSERT_EQ(rows[i]->content(), text(i + 1, length)) << "row " << i;
             ASSERT_EQ(rows[i]->senderId(), "u1");
         }
+    }
+    // The state a run ended right after a reply's body was whole leaves: its file in the
+    // journal, written by the load's own client, and nothing read of it.
+    static void landedWhole(const nlohmann::json& body) {
+        auto file = ChatReceivedJournal::newReply(kKey, "u1", 1);
+        bool whole = false;
+        platform::FileLoadClient client(file.path, file.head, kReceiveChatMsgReplyMaximumLength,
+                                        [&whole](NSHTTPURLResponsePtr, bool w, std::uint64_t, NSErrorPtr) { whole = w; });
+        const std::string text = body.dump();
+        for (std::size_t at = 0; at < text.size(); at += 4096)
+            client.loadDidReceiveData(NSData(text.data() + at, std::min<std::size_t>(4096, text.size() - at)));
+        client.loadDidFinish();
+        ASSERT_TRUE(whole);
     }
 };
 
@@ -112,43 +158,186 @@ TEST_F(ChatInboxTest, AReplyTheStoreHadNotTakenWhenTheRunEndedIsStoredByTheNextR
     ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
     db.reset();
 
-    endRun();
+    ASSERT_TRUE(relaunch());
     expectStoredOnceInOrder(40);
     EXPECT_EQ(journalFiles(), 0u);
     for (const auto& row : storedRows(kKey)) EXPECT_EQ(row->unread(), 1);
     // A later run has nothing more to store.
-    endRun();
+    ASSERT_TRUE(relaunch());
     expectStoredOnceInOrder(40);
     // And the next reply follows it.
     ASSERT_TRUE(fetch(reply(41, 41)));
     expectStoredOnceInOrder(41);
 }
 
-// A backlog is written in two steps, its newest rows first. The run ends after the first step
-// was committed and before the second: the next run adds the older rows under the ids they
-// took, and none of the newest a second time.
-TEST_F(ChatInboxTest, ABacklogCutBetweenItsTwoStepsIsCompletedOnceByTheNextRun) {
-    constexpr int kBacklog = 2000;
-    constexpr int kOlder = kBacklog - static_cast<int>(CoreDataManager_Chat::kReceivedNewestFirst);
-    ASSERT_TRUE(storedRows(kKey).empty());
-    auto db = storeFile();
-    ASSERT_TRUE(db);
-    ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON MessageInfo WHEN NEW.messageId <= " + std::to_string(kOlder) +
-                         " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    {
-        kelotest::ExpectProblem refused("访问数据库错误");
-        kelotest::ExpectProblem saving("saving failed");
-        ASSERT_TRUE(fetch(reply(1, kBacklog)));
-    }
-    const auto newest = storedRows(kKey);
-    ASSERT_EQ(newest.size(), CoreDataManager_Chat::kReceivedNewestFirst);
-    EXPECT_EQ(newest.front()->messageId(), kOlder + 1);
-    EXPECT_EQ(newest.front()->content(), "第" + std::to_string(kOlder + 1) + "条");
-    ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
-    db.reset();
+// A backlog is written in batches, oldest first, each in one transaction. The store refuses a
+// batch in the middle: what came before it stays, nothing after it is written, and the next run
+// adds the rest under the ids they took, none of the stored ones a second time.
+TEST_F(ChatInboxTest, ABacklogCutBetweenItsBatchesIsCompletedOnceByTheNextRun) {
+    constexpr int kBacklog = 2500;
+    constexpr int kBatch = static_cast<int>(ChatReplyReader::kBatchMessages);
+    for (const int refusedFrom : {kBatch + 1, 2 * kBatch + 1}) {
+        SCOPED_TRACE(refusedFrom);
+        deleteConversation();
+        auto db = storeFile();
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON MessageInfo WHEN NEW.messageId >= " +
+                             std::to_string(refusedFrom) + " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        {
+            kelotest::ExpectProblem refused("访问数据库错误");
+            kelotest::ExpectProblem saving("saving failed");
+            ASSERT_TRUE(fetch(reply(1, kBacklog)));
+        }
+        EXPECT_EQ(storedRows(kKey).size(), static_cast<std::size_t>(refusedFrom - 1));
+        EXPECT_EQ(ChatInbox::shared()->pendingCount(kKey), static_cast<std::size_t>(kBacklog - refusedFrom + 1));
+        ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
+        db.reset();
 
+        ASSERT_TRUE(relaunch());
+        expectStoredOnceInOrder(kBacklog);
+        EXPECT_EQ(journalFiles(), 0u);
+    }
+}
+
+// A run ends right after a reply's body was whole on disk, before anything read it (and again
+// after its ids were kept, before a batch was written): the next run stores every message once,
+// in order, after what was there; a body cut off with the run brings nothing.
+TEST_F(ChatInboxTest, AReplyWholeOnDiskWhenTheRunEndedIsStoredOnceByTheNextRun) {
+    ASSERT_TRUE(fetch(reply(1, 3)));
+    landedWhole(reply(4, 1500));
+    // A part of a body the run was still receiving.
+    {
+        auto file = ChatReceivedJournal::newReply(kKey, "u1", 1);
+        auto cut = std::make_unique<platform::FileLoadClient>(file.path, file.head, kReceiveChatMsgReplyMaximumLength, nullptr);
+        const std::string body = reply(9000, 9100).dump();
+        cut->loadDidReceiveData(NSData(body.data(), body.size() / 2));
+        ASSERT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(file.path + ".part"));
+        ASSERT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(file.path));
+        cut.release();  // ended with the run: nothing closes it
+    }
+    ASSERT_TRUE(relaunch());
+    expectStoredOnceInOrder(1500);
+    EXPECT_EQ(journalFiles(), 0u) << "the part goes too";
+
+    // The ids kept, then the run ends before the first batch.
+    landedWhole(reply(1501, 1600));
+    auto reading = ChatReceivedJournal::readReply(ChatReceivedJournal::replies().front());
+    reading.firstId = CoreDataManager_Chat::takeReceivedMessageIds(kKey, reading.scan.count);
+    ASSERT_TRUE(ChatReceivedJournal::keepIds(reading));
+    ASSERT_TRUE(relaunch());
+    expectStoredOnceInOrder(1600);
+    ASSERT_TRUE(fetch(reply(1601, 1601)));
+    expectStoredOnceInOrder(1601);
+}
+
+// Replies of every size through the fetch's road, over the old reader's 24 MiB and at the
+// longest text: every message stored once, in order, in batches of bounded size.
+TEST_F(ChatInboxTest, RepliesOfEverySizeAreStoredOnceInOrder) {
+    struct Case {
+        int count;
+        std::size_t length;
+    } cases[] = {{1, 0}, {1000, 0}, {1001, 300}, {2500, 300}, {6400, 4000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " of " + std::to_string(c.length));
+        deleteConversation();
+        std::size_t batches = 0;
+        auto observer = NSNotificationCenter::defaultCenter()->addObserverForName(
+            kChatMessagesStoredNotification, nullptr, nullptr, [&batches](const auto&) { ++batches; });
+        const auto body = reply(1, c.count, c.length);
+        if (c.length == 4000) {
+            ASSERT_GT(body.dump().size(), 24u * 1024 * 1024);
+        }
+        ASSERT_TRUE(fetch(body));
+        NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
+        expectStoredOnceInOrder(c.count, c.length);
+        EXPECT_GE(batches, static_cast<std::size_t>((c.count + 999) / 1000));
+        EXPECT_EQ(journalFiles(), 0u);
+    }
+}
+
+// A transport that answers the fetch with the reply's bytes up to `cut`, then fails as a lost
+// connection does (or, with no cut, finishes).
+class CuttingTransport : public platform::URLTransport, public std::enable_shared_from_this<CuttingTransport> {
+public:
+    CuttingTransport(std::string body, std::size_t cut, int status = 200) : body_(std::move(body)), cut_(cut), status_(status) {}
+    bool canHandleRequest(const NSURLRequest& request) override {
+        return request.URL() && request.URL()->absoluteString().find(kReceiveChatMsgPath) != std::string::npos;
+    }
+    std::shared_ptr<platform::URLLoad> startLoad(const NSURLRequestPtr& request, std::shared_ptr<platform::URLLoadClient> client) override {
+        auto me = shared_from_this();
+        dispatch_async(dispatch_get_main_queue(), [me, request, client] {
+            client->loadDidReceiveResponse(std::make_shared<NSHTTPURLResponse>(
+                request->URL(), me->status_, platform::HTTPHeaderFields{{"Content-Type", "text/html"}}));
+            const std::size_t end = std::min(me->cut_, me->body_.size());
+            for (std::size_t at = 0; at < end; at += 1000)
+                client->loadDidReceiveData(NSData(me->body_.data() + at, std::min<std::size_t>(1000, end - at)));
+            if (me->cut_ < me->body_.size()) client->loadDidFail(NSError::errorWithDomain(NSURLErrorDomain, -1005));
+            else client->loadDidFinish();
+        });
+        return nullptr;
+    }
+
+private:
+    std::string body_;
+    std::size_t cut_;
+    int status_;
+};
+
+// A reply cut off anywhere in its body, or that fails, stores nothing and leaves nothing in the
+// journal; the failure handler hears of it, and the next reply is stored as ever.
+TEST_F(ChatInboxTest, AReplyCutOffOrFailedStoresNothingAndTheNextIsStored) {
+    nlohmann::json body = reply(1, 2500);
+    body["code"] = 0;
+    const std::string text = body.dump();
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, text.size() / 3, text.size() / 2, text.size() - 1}) {
+        SCOPED_TRACE(cut);
+        auto transport = std::make_shared<CuttingTransport>(text, cut);
+        platform::registerURLTransport(transport);
+        auto s = session();
+        bool failed = false;
+        s->loadChatMessageSuccessFailure(
+            [](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>&, const ErrorEntityPtr&) { ADD_FAILURE(); },
+            [&failed](const HTTPRequestOperationPtr&, const NSErrorPtr& error) { failed = error != nullptr; });
+        ASSERT_TRUE(runUntil([&failed] { return failed; }));
+        platform::unregisterURLTransport(transport);
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(storedRows(kKey).empty());
+        EXPECT_EQ(journalFiles(), 0u);
+    }
+    // A reply that is whole but not a success, or not a reply at all: nothing stored, nothing kept.
+    for (const nlohmann::json& refused : {nlohmann::json{{"code", 1}, {"message", "不行"}, {"msg_list", reply(1, 5)["msg_list"]}},
+                                          nlohmann::json{{"code", 0}, {"msg_list", {1, 2}}}}) {
+        answer(kReceiveChatMsgPath, refused).times(1);
+        auto s = session();
+        bool heard = false;
+        s->loadChatMessageSuccessFailure(
+            [&heard](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>&, const ErrorEntityPtr&) { heard = true; },
+            [&heard](const HTTPRequestOperationPtr&, const NSErrorPtr&) { heard = true; });
+        ASSERT_TRUE(runUntil([&heard] { return heard; }) && settled());
+        EXPECT_TRUE(storedRows(kKey).empty());
+        EXPECT_EQ(journalFiles(), 0u);
+    }
+    ASSERT_TRUE(fetch(reply(1, 1200)));
+    expectStoredOnceInOrder(1200);
+}
+
+// What the last run left is stored after the store opened, not while it opens: the first frame
+// does not wait for a long journal nor for many files; then every message lands, once, in order,
+// a batch at a time.
+TEST_F(ChatInboxTest, ALongJournalAndManySmallOnesAreReplayedAfterTheStoreOpens) {
+    landedWhole(reply(1, 5000, 300));
+    for (int i = 5001; i <= 5300; ++i) landedWhole(reply(i, i, 300));
     endRun();
-    expectStoredOnceInOrder(kBacklog);
+    std::size_t batches = 0;
+    auto observer = NSNotificationCenter::defaultCenter()->addObserverForName(
+        kChatMessagesStoredNotification, nullptr, nullptr, [&batches](const auto&) { ++batches; });
+    // The store opens, and answers at once, with nothing of the journal in it yet.
+    EXPECT_TRUE(storedRows(kKey).empty());
+    EXPECT_EQ(ChatInbox::shared()->pendingCount(kKey), 0u) << "not even read yet";
+    ASSERT_TRUE(settled());
+    NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
+    expectStoredOnceInOrder(5300, 300);
+    EXPECT_EQ(batches, 5u + 300u);
     EXPECT_EQ(journalFiles(), 0u);
 }
 

@@ -39,7 +39,10 @@ using ChatMessageEntityRef = std::shared_ptr<ChatMessageEntity>;
 
 class ChatMessageEntityInfo : public JSONModel {
 public:
+    // Empty for a fetch's reply: its messages go from the reply's file to the store as they
+    // are read (ChatReceivedReplies), never into a list; `received` says how many it brought.
     std::vector<ChatMessageEntityRef> msg_list;
+    std::uint64_t received = 0;
     KL_MODEL_DECLARE(ChatMessageEntityInfo)
 };
 

@@ -5,6 +5,7 @@
 #include "chat/session/ChatBodies.h"
 #include "chat/session/ChatInbox.h"
 #include "chat/session/ChatMessageEntity.h"
+#include "chat/store/ChatReceivedJournal.h"
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/KLRecentChat.h"
 #include "chat/store/MessageInfo.h"
@@ -14,7 +15,10 @@
 #include "core/model/UserInfoEntity.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
+#include "core/session/SessionGeneration.h"
 #include "map/KLMapPoint.h"
+#include "platform/foundation/net/FileLoadClient.h"
+#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/NSDate.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -52,22 +56,56 @@ void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Fai
     auto info = chatRequestLoadingInfo();
     if (!info) return;
     auto keep = self<KLChatFriendSession>();
-    HttpManager::sharedHttpManager()->httpRequestWithURL(
-        (*info)["url"].stringValue().value_or(""), ChatBodies::requestParams(*info), kReceiveChatMsgReplyMaximumLength,
-        [keep, success](const HTTPRequestOperationPtr& operation, const std::shared_ptr<NSObject>& model,
-                        const ErrorEntityPtr& status) {
-            auto list = std::dynamic_pointer_cast<ChatMessageEntityInfo>(model);
-            if (status && status->code() == 0 && list && !list->msg_list.empty()) {
-                // Handed out once: stored before anyone looks at the reply.
-                ChatInbox::shared()->receive(*keep, list->msg_list);
-                keep->resetPollingMessage();
+    auto http = HttpManager::sharedHttpManager();
+    NSErrorPtr error;
+    auto request = http->signedRequest((*info)["url"].stringValue().value_or(""), ChatBodies::requestParams(*info),
+                                       kReceiveChatMsgReplyMaximumLength, &error);
+    if (!request) {
+        dispatch_async(dispatch_get_main_queue(), [keep, http, failure, error] {
+            if (failure) failure(nullptr, http->checkErrorWithError(error));
+        });
+        return;
+    }
+    const std::uint64_t session = KLAuthSessionGeneration();
+    // The reply goes to the journal as it arrives, off the main thread: handed out once, it is
+    // on disk the moment it is whole, before anything reads it.
+    auto file = ChatReceivedJournal::newReply(sessionStoreKey(), receiverCID(), receiverGender());
+    auto landed = [keep, http, success, failure, session, number = file.number](const NSHTTPURLResponsePtr& response,
+                                                                                 bool whole, std::uint64_t length,
+                                                                                 const NSErrorPtr& error) {
+        NSErrorPtr refused = error ? error : http->replyError(response, length > 0);
+        if (!whole || refused) {
+            if (whole) ChatReceivedJournal::removeReply(number);
+            if (failure) failure(nullptr, http->checkErrorWithError(refused));
+            return;
+        }
+        ChatInbox::shared()->receiveReply(number, [keep, success, failure, session](const ChatReceivedJournal::ReplyReading& reading) {
+            const auto& scan = reading.scan;
+            const ServerReply::Reading status = ServerReply::read(scan.readable ? std::optional<Json>(ChatReplyReader::status(scan)) : std::nullopt,
+                                                                  kHttpManagerRoad);
+            if (status.kind == ServerReplyKind::SessionEnded) {
+                ServerReply::endSession(status.message, kHttpManagerRoad.sessionEnd, session);
+                return;
             }
-            if (success) success(operation, list, status);
-        },
-        [keep, failure](const HTTPRequestOperationPtr& operation, const NSErrorPtr& error) {
-            if (failure) failure(operation, error);
-        },
-        HttpModelClass::of<ChatMessageEntityInfo>());
+            std::shared_ptr<ChatMessageEntityInfo> list;
+            if (status.kind == ServerReplyKind::Success) {
+                if (!scan.mappable) {
+                    if (failure) failure(nullptr, HttpManager::mappingFailure());
+                    return;
+                }
+                list = alloc<ChatMessageEntityInfo>();
+                list->received = scan.count;
+                if (scan.count > 0) keep->resetPollingMessage();
+            }
+            if (success) success(nullptr, list, ServerReply::errorEntity(status));
+        });
+    };
+    auto client = std::make_shared<platform::FileLoadClient>(
+        file.path, file.head, kReceiveChatMsgReplyMaximumLength,
+        [landed](NSHTTPURLResponsePtr response, bool whole, std::uint64_t length, NSErrorPtr error) {
+            dispatch_async(dispatch_get_main_queue(), [landed, response, whole, length, error] { landed(response, whole, length, error); });
+        });
+    platform::startURLLoad(request, client);
 }
 
 std::optional<std::string> KLChatFriendSession::rideIdForSending() const {

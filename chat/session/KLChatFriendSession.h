@@ -4,9 +4,14 @@
 // text). Set the sender (the current user), the receiver and the order first.
 //
 // Fetch ("V3/Chat/receiveChatMsg", "user_cid" and "friend_cid"): the server hands out the
-// other user's messages not handed out before; a code-0 reply that brings messages gives them
-// to ChatInbox (the store) before the caller hears of it, and sets the poll interval back to 3 s.
-// Its reply is read up to kReceiveChatMsgReplyMaximumLength. Send ("V3/Chat/sendChatMsg"): the ride id is rideOrRouteId when
+// other user's messages not handed out before. The reply is written to the store's journal as
+// it arrives, off the main thread (up to kReceiveChatMsgReplyMaximumLength), and handed to
+// ChatInbox once whole and on disk; a reply cut off or failed is dropped and the failure
+// handler hears the transport's error. The reply is then read through once off the main
+// thread, and the caller hears it as HttpManager's callers do (205 ends the session and neither
+// handler runs; a success that does not map fails with 102): a code-0 reply's record holds how
+// many messages it brought (`received`, its messages go to the store, not into the record),
+// and one that brought messages sets the poll interval back to 3 s. Send ("V3/Chat/sendChatMsg"): the ride id is rideOrRouteId when
 // set, else the attached order's id, else none.
 //
 // sendMessage, without the chat screen: the message is stored as sending before it leaves
@@ -31,10 +36,14 @@ class MessageInfo;
 
 inline constexpr const char* kReceiveChatMsgPath = "V3/Chat/receiveChatMsg";
 inline constexpr const char* kSendChatMsgPath = "V3/Chat/sendChatMsg";
-// A fetch's reply holds every message not handed out before, however many: it is read up to
-// a backlog of 32,768 messages at the longest text a message may have (4,000 bytes, and under
-// 96 for its fields and quotes), 128 MiB, where any other reply stops at 8 MiB.
-inline constexpr std::uint64_t kChatBacklogLongest = 32768;
+// A fetch's reply holds every message not handed out before, however many: the server sets no
+// limit, so the bound is the disk's, not memory's (the reply is read as a stream, a batch at a
+// time, whatever its length). The reply's file and then its rows take its size twice on disk;
+// 512 MiB (131,072 messages at the longest text a message may have: 4,000 bytes and under 96
+// for its fields and quotes), so at most 1 GiB of the device's storage at once, is far over any
+// backlog a chat gathers and is the only bound on this road: the transport and the reply's file
+// refuse more, the reader has none of its own.
+inline constexpr std::uint64_t kChatBacklogLongest = 131072;
 inline constexpr std::uint64_t kReceiveChatMsgReplyMaximumLength = kChatBacklogLongest * (4000 + 96);
 
 class KLChatFriendSession : public KLChatSession {

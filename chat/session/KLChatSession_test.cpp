@@ -166,15 +166,12 @@ TEST_F(ChatSessionTest, AFetchedTextIsCleanedAndBoundedBeforeItIsKept) {
     s->loadChatMessageSuccessFailure(
         [&](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>& info, const ErrorEntityPtr&) { fetched = info; },
         [&](const HTTPRequestOperationPtr&, const NSErrorPtr&) { ADD_FAILURE(); });
-    ASSERT_TRUE(runUntil([&] { return fetched != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return fetched != nullptr && storedRows("me_u1").size() == 3; }));
     s->stopPollingMessage();
-    ASSERT_EQ(fetched->msg_list.size(), 3u);
+    EXPECT_EQ(fetched->received, 3u);
     std::vector<std::string> kept;
-    for (const auto& item : fetched->msg_list) {
-        auto row = item->getMessageInfoEntityWithContextSession(sharedChatContext(), *s);
-        ASSERT_TRUE(row);
-        kept.push_back(row->content());
-    }
+    for (const auto& row : storedRows("me_u1")) kept.push_back(row->content());
+    ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept[0], "乘客\u202egnp.exe[0m!\u202c");
     EXPECT_EQ(kept[1].size(), 3999u) << "whole characters within 4,000 bytes";
     EXPECT_EQ(kept[1], huge.substr(0, 3999));

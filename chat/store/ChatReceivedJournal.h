@@ -1,24 +1,41 @@
 #pragma once
 // The journal of received messages: what the server handed out, kept on disk from the moment
-// its reply is read until the chat store has taken every row of it. The server marks what it
-// hands out, so a process ended between the reply and the store's commit (or between the two
-// steps of a long backlog's write) would otherwise lose those messages for good.
+// its reply is whole until the chat store has taken every message of it. The server marks what
+// it hands out, so a process ended between the reply and the store's commit (or between two
+// batches of a long backlog's write) would otherwise lose those messages for good.
 //
-// One file per reply under Caches/"ZizIzuzudeMessages.received", written in one atomic,
-// flushed write (kAppFileMode) with the messages in the reply's order, each with the
-// messageId taken for it beforehand (CoreDataManager_Chat::takeReceivedMessageIds). A file
-// goes once all of its rows are stored. When the store opens (the first use of a process, on
-// the main thread) the files left behind are replayed in the order they were written: the rows
-// of each whose (msgKey, messageId) is not in the store yet go in, in one transaction, and the
-// file goes; a message stored before the end is never stored twice. A file the store refuses
-// stays for the next opening (its ids stay taken meanwhile); a file that does not read is set
-// aside as "<file>.corrupt".
+// Everything lives under Caches/"ZizIzuzudeMessages.received", files numbered in the order they
+// were begun ("%020llu"), each number above every earlier file's:
+//
+// - "<n>.reply": a fetch's reply as the server sent it, after one head line naming the
+//   conversation ({"msgKey", "senderId", "senderGender"}). The load writes it as it arrives,
+//   off the main thread, to "<n>.reply.part", and only a whole body, flushed, is renamed to it
+//   (the folder flushed after the rename): so nothing the server handed out is ever only in
+//   memory. A part left by an ended run is removed (its body broke off with the run).
+// - "<n>.ids": the ids its messages take, {"msgKey", "first", "count"}: the next ones of the
+//   conversation, taken in order when the reply's turn comes and written, flushed, before any
+//   of its rows is stored. So a reply cut off in the middle of its batches is finished later
+//   under the same ids and a message found stored (its msgKey and messageId) is never stored
+//   twice. When the store opens (keepLeftIds) the ids of every such file stay taken for the
+//   run, so nothing else takes them meanwhile.
+// - "<n>.json" (left by an older version): the messages in one atomic, flushed write, each
+//   with the messageId taken for it beforehand. Replayed when the store opens, on the main
+//   thread: the rows not in the store yet go in, in one transaction, and the file goes. A file
+//   the store refuses stays for the next opening (its ids stay taken meanwhile).
+//
+// A reply is read as a stream (ChatReplyReader): only a batch of its messages is in memory at a
+// time, however long the reply (up to the fetch's bound, kReceiveChatMsgReplyMaximumLength).
+// A reply that does not read, or whose code is not success, brings nothing and goes. A file
+// that does not read is set aside as "<file>.corrupt". A reply's files go once all of its rows
+// are stored.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "chat/store/ChatReplyReader.h"
 #include "chat/store/CoreDataManager+Chat.h"
 
 class NSManagedObjectContext;
@@ -27,12 +44,54 @@ namespace ChatReceivedJournal {
 
 // The folder of the journal's files.
 std::string folder();
-// Keeps the messages; the file's number (above every earlier one), or 0 when it could not be
-// written (logged as "访问数据库错误"; the messages then live only in memory, as before).
-std::uint64_t write(const std::vector<CoreDataManager_Chat::ReceivedChatMessage>& messages);
-// The file is done with: every one of its rows is stored.
-void remove(std::uint64_t number);
-// Replays what the files left behind into the store (see the top); how many rows went in.
+
+// ---- Replies kept as they came ----
+
+// Where a reply of the conversation is to be written (any thread): its number, its path and
+// the head line that goes before the body.
+struct ReplyFile {
+    std::uint64_t number = 0;
+    std::string path;
+    std::string head;
+};
+ReplyFile newReply(const std::string& msgKey, const std::string& senderId, std::int64_t senderGender);
+// The replies left, oldest first.
+std::vector<std::uint64_t> replies();
+
+// A reply read through once (off the main thread): its conversation, status and batches, and
+// the first of its ids when they were taken (0 before).
+struct ReplyReading {
+    std::uint64_t number = 0;
+    std::string msgKey;
+    std::string senderId;
+    std::int64_t senderGender = 0;
+    ChatReplyReader::Scan scan;  // not readable when the head does not read either
+    std::int64_t firstId = 0;
+};
+ReplyReading readReply(std::uint64_t number);
+// Keeps the reading's ids (firstId, and one per message after it) with the reply, flushed;
+// false (logged as "访问数据库错误") when it cannot be written.
+bool keepIds(const ReplyReading& reading);
+// The messages of one batch of the reply, with the conversation and their ids; nullopt when
+// the file no longer reads as it did (or no ids were taken).
+std::optional<std::vector<CoreDataManager_Chat::ReceivedChatMessage>> readBatch(const ReplyReading& reading,
+                                                                                std::size_t index);
+// The reply is done with: all of its rows are stored, or it brings none.
+void removeReply(std::uint64_t number);
+// Writes messages handed over whole (all of one conversation) as a reply of theirs, flushed
+// (on the calling thread); its number, or 0 when it could not be written (logged as
+// "访问数据库错误").
+std::uint64_t writeReply(const std::vector<CoreDataManager_Chat::ReceivedChatMessage>& messages);
+// A reply's file that does not read goes aside as "<file>.corrupt".
+void setReplyAside(std::uint64_t number);
+// When the store opens (main thread): the ids of the replies left stay taken, and parts no load
+// of this run writes go.
+void keepLeftIds();
+
+// ---- An older version's files ----
+
+// Replays what the "<n>.json" files left behind into the store (see the top); how many rows
+// went in.
 std::size_t replay(const std::shared_ptr<NSManagedObjectContext>& context);
 
 }  // namespace ChatReceivedJournal

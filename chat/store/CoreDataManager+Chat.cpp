@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "chat/store/ChatReceivedJournal.h"
+#include "chat/store/ChatReceivedReplies.h"
 #include "chat/store/MessageInfo.h"
 #include "chat/store/MessageInfoEntity.h"
 #include "core/store/CoreDataManager.h"
@@ -14,6 +16,7 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSThread.h"
+#include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/time/DateFormatterCache.h"
 #include "platform/services/managedstore/NSEntityDescription.h"
 #include "platform/services/managedstore/NSFetchRequest.h"
@@ -51,6 +54,10 @@ void finishLastRun() {
     opening->checked = true;
     auto context = CoreDataManager::shareContrextWithFileName(kChatStoreFileName, kChatModelName);
     ChatReceivedJournal::replay(context);
+    // Replies the last run left are stored in batches off the main thread, after the first
+    // frame; until then their ids stay taken.
+    ChatReceivedJournal::keepLeftIds();
+    ChatReceivedReplies::shared()->takeLeft();
     auto request = NSFetchRequest::fetchRequestWithEntityName(kMessageInfoEntityName);
     request->setPredicateWithFormatArgumentArray("sendStatus = %@ or sendStatus = %@",
                                                  {Value(std::int64_t{KLChatSendStatusQueued}),
@@ -242,6 +249,17 @@ void keepReceivedMessageIds(const std::vector<ReceivedChatMessage>& messages) {
         if (m.messageId > 0) markIdsTaken(m.msgKey, m.messageId);
 }
 
+void keepReceivedMessageIds(const std::string& key, std::int64_t highest) {
+    if (highest > 0) markIdsTaken(key, highest);
+}
+
+std::int64_t takeReceivedMessageIds(const std::string& key, std::uint64_t count) {
+    std::lock_guard lock(messageIdLock());
+    const std::int64_t first = lastMessageIdBySessionKey(key) + 1;
+    if (count > 0) markIdsTaken(key, first + static_cast<std::int64_t>(count) - 1);
+    return first;
+}
+
 std::int64_t nextMessageIdBySessionKey(const std::string& key) { return lastMessageIdBySessionKey(key) + 1; }
 
 void insertMessageCreateTime(const std::shared_ptr<MessageInfoEntity>& message, const std::string& createTime,
@@ -311,6 +329,30 @@ void removeOutgoingMessage(const std::shared_ptr<MessageInfoEntity>& message) {
     if (!message) return;
     sharedChatManager()->deleteObject(outgoingRowRequest(*message), nullptr, logChatStoreProblem);
 }
+
+std::optional<std::vector<ValueDictionary>> missingReceivedRows(const std::shared_ptr<NSManagedObjectContext>& context,
+                                                        const std::vector<ReceivedChatMessage>& messages) {
+    // Each conversation's ids of the file lie in one range that no other message takes.
+    std::map<std::string_view, std::pair<std::int64_t, std::int64_t>> ranges;
+    for (const auto& m : messages) {
+        auto [at, added] = ranges.try_emplace(m.msgKey, m.messageId, m.messageId);
+        if (!added) at->second = {std::min(at->second.first, m.messageId), std::max(at->second.second, m.messageId)};
+    }
+    std::set<std::pair<std::string, std::int64_t>> stored;
+    for (const auto& [key, range] : ranges) {
+        auto request = NSFetchRequest::fetchRequestWithEntityName(kMessageInfoEntityName);
+        request->setPredicateWithFormatArgumentArray("msgKey = %@ and messageId >= %@ and messageId <= %@",
+                                                     {Value(std::string(key)), Value(range.first), Value(range.second)});
+        auto rows = context->executeFetchRequest(*request);
+        if (!rows) return std::nullopt;
+        for (const auto& row : *rows) stored.emplace(std::string(key), row->get<std::int64_t>("messageId"));
+    }
+    std::vector<ValueDictionary> rows;
+    for (const auto& m : messages)
+        if (stored.insert({m.msgKey, m.messageId}).second) rows.push_back(receivedRowValues(m, m.messageId));
+    return rows;
+}
+
 
 ValueDictionary receivedRowValues(const ReceivedChatMessage& message, std::int64_t messageId) {
     const bool body = message.msgType == KLChatMessageStylePlace || message.msgType == KLChatMessageStyleTripCard;
@@ -412,6 +454,34 @@ void storeReceivedMessages(std::shared_ptr<const std::vector<ReceivedChatMessage
             }
             for (std::size_t i = 0; i < list.size(); ++i) (first[i] ? batch->firstStep : batch->secondStep).push_back(i);
             insertReceivedRows(context, *batch, batch->firstStep, refusal.get());
+        },
+        [finish] { finish(nullptr); }, finish);
+}
+
+void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> batch, bool mayBeStored,
+                       std::function<void(const NSErrorPtr& error, std::size_t written)> done) {
+    auto refusal = std::make_shared<NSErrorPtr>();
+    auto written = std::make_shared<std::size_t>(0);
+    auto finish = [done, refusal, written](const NSErrorPtr& error) {
+        if (done) done(*refusal ? *refusal : error, *refusal || error ? 0 : *written);
+    };
+    sharedChatManager()->insertBatchObjectsInBackground(
+        [batch, mayBeStored, refusal, written](const std::shared_ptr<NSManagedObjectContext>& context) {
+            std::optional<std::vector<ValueDictionary>> rows;
+            if (mayBeStored) {
+                rows = missingReceivedRows(context, *batch);
+            } else {
+                rows.emplace();
+                rows->reserve(batch->size());
+                for (const auto& m : *batch) rows->push_back(receivedRowValues(m, m.messageId));
+            }
+            if (!rows) {
+                *refusal = NSError::errorWithDomain(NSCocoaErrorDomain, NSFileReadUnknownError, "the store cannot be read");
+                return;
+            }
+            NSErrorPtr error;
+            if (!rows->empty() && !context->executeBatchInsert(kMessageInfoEntityName, *rows, &error)) *refusal = error;
+            *written = rows->size();
         },
         [finish] { finish(nullptr); }, finish);
 }

@@ -39,9 +39,12 @@ inline constexpr std::size_t kChatPageSize = 25;
 std::shared_ptr<CoreDataManager> sharedChatManager();
 // Its one context (main thread).
 //
-// The first of these two calls of a process on the main thread also stores what the last run
-// received and did not store (ChatReceivedJournal) and marks failed (3) every row still queued
-// or sending (1, 2): a send the last run did not see end.
+// The first of these two calls of a process on the main thread also takes up what the last run
+// received and did not store (ChatReceivedJournal): an older version's files are stored at
+// once; replies keep the ids they took and are handed to ChatReceivedReplies, which stores them
+// in batches off the main thread after the call returned (the first frame does not wait for
+// them). It also marks failed (3) every row still queued or sending (1, 2): a send the last run
+// did not see end.
 std::shared_ptr<NSManagedObjectContext> sharedChatContext();
 
 // A request of the entity with the predicate format and its arguments.
@@ -111,6 +114,22 @@ struct ReceivedChatMessage {
 void takeReceivedMessageIds(std::vector<ReceivedChatMessage>& messages);
 // Ids of messages waiting to be stored (a journal the store refused) stay taken this run.
 void keepReceivedMessageIds(const std::vector<ReceivedChatMessage>& messages);
+// The same for the conversation's ids up to `highest`.
+void keepReceivedMessageIds(const std::string& key, std::int64_t highest);
+// Takes `count` ids of the conversation at once, the next ones in order (on the main thread, as
+// the other takers); the first of them. They stay taken until stored.
+std::int64_t takeReceivedMessageIds(const std::string& key, std::uint64_t count);
+// The rows of the messages (each with its id) that the store does not hold yet, in order: a
+// message's (msgKey, messageId) is its alone, so one found stored is never written twice.
+// nullopt when the store cannot be read.
+std::optional<std::vector<ValueDictionary>> missingReceivedRows(const std::shared_ptr<NSManagedObjectContext>& context,
+                                                                const std::vector<ReceivedChatMessage>& messages);
+// Writes the messages under the ids they hold, off the main thread, in one transaction (all or
+// nothing); when some of them may be stored already (ids an earlier run took), those are left
+// out. done hears the store's error, or nullptr and how many rows went in, on the main thread.
+// Queued as every writer is.
+void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> batch, bool mayBeStored,
+                       std::function<void(const NSErrorPtr& error, std::size_t written)> done);
 // The values of a received row: unread, visible, sent, the sender, "timestamp" in milliseconds
 // ("0" when it does not read), the body in mediaInfo for places and trips, else in content.
 ValueDictionary receivedRowValues(const ReceivedChatMessage& message, std::int64_t messageId);

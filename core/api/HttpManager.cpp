@@ -28,9 +28,6 @@ NSErrorPtr messageError(long code, const std::string& message, ValueDictionary u
     return NSError::errorWithDomain(message, code, std::move(userInfo));
 }
 
-NSErrorPtr mappingFailure() {
-    return messageError(kReplyCodeServiceFailure, kReplyMessageServiceFailure);
-}
 
 // The folder of the current user's cached replies.
 std::string userCacheFolder() {
@@ -120,6 +117,24 @@ HTTPRequestOperationPtr HttpManager::httpRequestWithURL(const std::string& path,
                 maximumReplyLength);
 }
 
+NSURLRequestPtr HttpManager::signedRequest(const std::string& path, ValueDictionary params, std::uint64_t maximumReplyLength,
+                                           NSErrorPtr* error) {
+    prepare();
+    RequestUtils::signParameters(params, kHttpManagerRoad.reservedKeys);
+    return boundedRequest(ApplicationUtils::checkDynamicBaseURL() + path, Value(std::move(params)).toJson(), maximumReplyLength, error);
+}
+
+NSURLRequestPtr HttpManager::boundedRequest(const std::string& url, const Json& form, std::uint64_t maximumReplyLength,
+                                            NSErrorPtr* error) const {
+    auto request = manager_->requestSerializer()->requestWithMethod("POST", url, form, error);
+    if (request) request->setResponseLimits({maximumReplyLength, false});
+    return request;
+}
+
+NSErrorPtr HttpManager::replyError(const NSHTTPURLResponsePtr& response, bool hasBody) const {
+    return manager_->responseSerializer()->validateResponse(response, hasBody ? NSData(std::vector<std::uint8_t>{'{'}) : NSData());
+}
+
 HTTPRequestOperationPtr HttpManager::httpRequestWithURL(const std::string& path, ValueDictionary params, bool cached,
                                                         std::int32_t outTime, Success success, Failure failure,
                                                         const HttpModelClass& cls) {
@@ -195,14 +210,14 @@ HTTPRequestOperationPtr HttpManager::send(const std::string& path, ValueDictiona
     Json form = Value(std::move(params)).toJson();
     if (maximumReplyLength > 0) {
         NSErrorPtr error;
-        if (auto request = manager_->requestSerializer()->requestWithMethod("POST", url, form, &error)) {
-            request->setResponseLimits({maximumReplyLength, false});
+        if (auto request = boundedRequest(url, form, maximumReplyLength, &error))
             return manager_->HTTPRequestOperationWithRequest(request, std::move(read), std::move(failed));
-        }
     }
     // A URL that does not read fails through the manager as any other.
     return manager_->POST(url, form, std::move(read), std::move(failed));
 }
+
+NSErrorPtr HttpManager::mappingFailure() { return messageError(kReplyCodeServiceFailure, kReplyMessageServiceFailure); }
 
 ErrorEntityPtr HttpManager::checkResponseError(const std::optional<Json>& reply) const {
     return ServerReply::errorEntity(ServerReply::read(reply, kHttpManagerRoad));

@@ -72,12 +72,21 @@ public:
     HTTPRequestOperationPtr httpRequestWithURL(const std::string& path, ValueDictionary params,
                                                std::uint64_t maximumReplyLength, Success success, Failure failure,
                                                const HttpModelClass& cls = {});
+    // The signed POST of path as a request the caller loads itself (a reply read as it arrives),
+    // with its reply bounded to maximumReplyLength bytes; nullptr (and the error) when the URL
+    // does not read. Its reply is checked by replyError.
+    NSURLRequestPtr signedRequest(const std::string& path, ValueDictionary params, std::uint64_t maximumReplyLength,
+                                  NSErrorPtr* error = nullptr);
+    // Why a reply of a signedRequest is not acceptable (status, content type), or nullptr.
+    NSErrorPtr replyError(const NSHTTPURLResponsePtr& response, bool hasBody) const;
     // With caching on and a cached reply younger than outTime seconds, success runs before the
     // call returns and nothing is sent (nullptr is returned).
     HTTPRequestOperationPtr httpRequestWithURL(const std::string& path, ValueDictionary params, bool cached,
                                                std::int32_t outTime, Success success, Failure failure,
                                                const HttpModelClass& cls = {});
 
+    // The error of a successful reply that does not map onto its class.
+    static NSErrorPtr mappingFailure();
     ErrorEntityPtr checkResponseError(const std::optional<Json>& reply) const;
     NSErrorPtr checkErrorWithError(const NSErrorPtr& error) const;
     ErrorEntityPtr receivedDataFailToParser(const NSErrorPtr& error) const;
@@ -96,6 +105,8 @@ private:
                                  const std::string& cacheFile, const ServerRoad& road, Success success,
                                  Failure failure, const HttpModelClass& cls, std::uint64_t maximumReplyLength = 0);
     void prepare();
+    NSURLRequestPtr boundedRequest(const std::string& url, const Json& form, std::uint64_t maximumReplyLength,
+                                   NSErrorPtr* error) const;
 
     HTTPRequestManagerPtr manager_;
 };

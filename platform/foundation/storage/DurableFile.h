@@ -1,0 +1,52 @@
+#pragma once
+// A file written piece by piece that appears under its name only once it is whole and on disk:
+// the pieces go to "<path>.part", and finish() flushes it, renames it to `path` and flushes
+// the folder, so that a process ended at any moment leaves either no file at `path` or the
+// whole one. A part left behind by an ended process is the caller's to remove.
+//
+// Not thread-safe: one thread at a time (the load's events come one at a time).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/base/NSError.h"
+
+namespace platform {
+
+inline constexpr const char* kDurablePartSuffix = ".part";
+
+class DurableFileWriter {
+public:
+    explicit DurableFileWriter(std::string path);
+    ~DurableFileWriter();  // an unfinished part is removed
+    DurableFileWriter(const DurableFileWriter&) = delete;
+    DurableFileWriter& operator=(const DurableFileWriter&) = delete;
+
+    // False (with the error) when the part cannot be made or written; every later call fails too.
+    bool append(const void* bytes, std::size_t length);
+    // Flushes, renames and flushes the folder; false (the part removed) on any failure.
+    bool finish();
+    // Drops what was written.
+    void discard();
+
+    std::uint64_t length() const { return length_; }
+    const NSErrorPtr& error() const { return error_; }
+    const std::string& path() const { return path_; }
+
+private:
+    bool open();
+    void fail(int posixError);
+
+    std::string path_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::uint64_t length_ = 0;
+    NSErrorPtr error_;
+};
+
+// Flushes a folder's entries (a rename or a removal in it) to disk; false when it cannot.
+bool syncFolder(const std::string& folder);
+
+}  // namespace platform
