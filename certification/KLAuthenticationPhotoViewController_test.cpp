@@ -12,15 +12,19 @@
 #include "core/model/DriverEntity.h"
 #include "core/model/ReplacePhotoEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/api/KLHttpClient.h"
 #include "core/model/UserProfileEntity.h"
 #include "core/session/GlobalObj.h"
+#include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "tests/support/HeldReplies.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestImages.h"
@@ -427,6 +431,55 @@ TEST_F(CertificationUploadTest, TwoUploadsAtOnce) {
     std::set<std::string> types;
     for (const auto& request : sent) types.insert(request.part("type")->content);
     EXPECT_EQ(types, (std::set<std::string>{"1", "3"})) << "the two requests may arrive in either order";
+}
+
+// The screen's own reload of the user read the server before the application was accepted and
+// lands after it: the accepted state stands ("审核中", both licences locked, "申请认证" off), and
+// a second tap sends nothing. The reload asked after the acceptance brings the server's state.
+TEST_F(CertificationUploadTest, AReloadSentBeforeTheSubmissionNeverUndoesIt) {
+    pointServersAt(peer.baseURL());
+    KLHttpClient::setHostRecord(peer.hostAndPort(), platform::Clock::wallTime() + 1e8);
+    const auto recordOf = [](const Record& r) {
+        return nlohmann::json{{"code", 0}, {"userinfo", userWith(r)->toDictionary()}}.dump();
+    };
+    peer.answer("/V3/User/userInfoGet", 200, recordOf({0}));
+    KLAuth::saveSession("1001", "t");
+    ASSERT_TRUE(runUntil([] { return !KLUser::currentUser()->isSyncing(); }));
+    ASSERT_EQ(GlobalObj::userInfoEntity()->driverInfo->allVerified, 0);
+
+    kelotest::HeldReplies held(peer.baseURL());
+    auto& before = held.hold("/V3/User/userInfoGet", recordOf({0}));
+    peer.answer("/V3/User/userInfoGet", 200, recordOf({1, "1", "1", "1"}));
+    peer.answer("/V3/User/submitVerifyRequest", 200,
+                R"({"code":0,"driverInfo":{"driverinfo":{"allVerified":"1","havecarphoto":"1","havedriverlicensephoto":"1","havelicensephoto":"1"}}})");
+    auto screen = alloc<KLAuthenticationPhotoViewController>();
+    screen->init();
+    navigation->pushViewController(screen, false);
+    ui.settle();
+    ASSERT_EQ(screen->statusLab()->text(), "未认证");
+    ASSERT_TRUE(screen->rightNavBtn()->isEnabled());
+    ASSERT_TRUE(KLUser::currentUser()->isSyncing());
+
+    screen->back();
+    ui.settle();
+    ui.tap(ViewQuery::text("提交"));
+    ASSERT_TRUE(runUntil([&] { return shows("提交成功"); }));
+    ui.settle();
+    EXPECT_EQ(screen->statusLab()->text(), "审核中");
+    before.release();
+    ASSERT_TRUE(held.land());
+    ui.settle();
+
+    EXPECT_EQ(peer.requestsTo("/V3/User/userInfoGet").size(), 2u) << "the login's, and the one after the acceptance";
+    EXPECT_EQ(GlobalObj::userInfoEntity()->driverInfo->allVerified, 1);
+    EXPECT_EQ(screen->statusLab()->text(), "审核中");
+    EXPECT_FALSE(screen->drivingLicenseView()->isUserInteractionEnabled());
+    EXPECT_FALSE(screen->driverLicenseView()->isUserInteractionEnabled());
+    EXPECT_FALSE(screen->rightNavBtn()->isEnabled());
+    ui.tap(screen->rightNavBtn());
+    ui.settle();
+    EXPECT_FALSE(shows(KLAuthenticationPhotoViewController::kReadyText));
+    EXPECT_EQ(peer.requestsTo("/V3/User/submitVerifyRequest").size(), 1u);
 }
 
 TEST_F(CertificationUploadTest, NoHostReadsAsAWeakNetwork) {

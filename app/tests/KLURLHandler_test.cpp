@@ -181,6 +181,11 @@ TEST_F(URLHandlerTest, QueryKeysPassOnlyTheirRoutesAllowList) {
         {"chat", "otherPhone=" + std::string(21, '1') + "&otherGender=-1", ""},
         {"chat", "otherPhone=138-0000-0000&otherGender=01&tripId=88a12", ""},
         {"chat", "otherPhone=%2B&otherName=a%0Ab&fate_url=x&prohibitChat=1", ""},
+        // Texts are cleaned as received ones: an open right-to-left override is closed, a line
+        // separator is a space, and a name of stray closers alone is no name.
+        {"chat", "otherName=LINK%E2%80%AEgnp.exe", "otherName=LINK\u202Egnp.exe\u202C;"},
+        {"chat", "otherName=%E2%80%AC%E2%80%AC", ""},
+        {"postlist", "cat_name=a%E2%80%A8b", "cat_name=a b;"},
         {"search", "type=22&role=2", "type=22;role=2;"},
         {"waiting", "rideID=8812&role=2", "rideID=8812;"},
         {"pano", "latitude=39.9&longitude=-116.4&short_address=%E5%A4%A9", "latitude=39.9;longitude=-116.4;short_address=天;"},

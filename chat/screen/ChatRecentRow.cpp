@@ -29,6 +29,7 @@ KLRecentChatVisit visitOf(const SPrivateChatViewController& screen) {
     visit.keyPath = screen.sessionStoreKey();
     visit.rideId = screen.rideEntity() ? std::to_string(screen.rideEntity()->_id) : std::string();
     visit.friendCid = screen.otherCid();
+    visit.withDetails = screen.partnerChecked();
     visit.friendAvatarUrl = screen.otherAvatar();
     visit.friendNickName = screen.otherName();
     visit.friendPhone = screen.otherPhone();

@@ -7,7 +7,7 @@
 // draft into the input bar. Nothing is written without a logged-in user or a partner.
 //
 // Of the screen it asks: the partner's details, the ride, the session, its store key and
-// the input bar.
+// the input bar. Partner details that are only a link's claims are not written.
 
 struct KLRecentChatVisit;
 class SPrivateChatViewController;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 #include "chat/ChatTest_test.h"
 #include "chat/cells/ChatMessageTextCell.h"
@@ -26,6 +27,7 @@
 #include "core/model/RideEntity.h"
 #include "core/model/SimpleUserEntity.h"
 #include "map/KLMapPoint.h"
+#include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
@@ -35,6 +37,7 @@
 #include "platform/foundation/values/NSData.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
+#include "platform/services/objectdb/RLMResults.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controllers/UITabBarController.h"
@@ -99,6 +102,13 @@ protected:
         nav->pushViewController(chat, false);
         ui.settle();
         return chat;
+    }
+    // The router's "chat" opens this screen, as the app installs it.
+    static void installChatRoute() {
+        KLURLHandler::installScreens({{"chat", {"CoreBusiness.SPrivateChatViewController", [] {
+                                           return UIStoryboard::storyboardWithName("CoreBusiness", nullptr)
+                                               ->instantiateViewControllerWithIdentifier("SPrivateChatViewController");
+                                       }}}});
     }
     // Received messages stored unread, as a fetch would store them.
     static void storeReceived(int count, int first = 1) {
@@ -213,17 +223,18 @@ TEST_F(ChatScreenTest, OpeningTitlesAndDetails) {
     EXPECT_EQ(chat->chatSession()->receiverGender(), 2);
 }
 
-// A link names the partner and the ride as the order pages give them: the phone given, nothing
-// is looked up and the given name is the title; messages go about the ride like the order
-// page's chat.
+// A link names the partner and the ride as the order pages give them: messages go about the
+// ride like the order page's chat. The order page's partner is the server's as that page read
+// it (nothing is looked up); a link's is only claimed, so its details are asked for (here the
+// server has none, and the claim stays on show).
 TEST_F(ChatScreenTest, ALinksChatTakesThePartnerAndTheRideAsTheOrderPagesChatDoes) {
-    KLURLHandler::installScreens({{"chat", {"CoreBusiness.SPrivateChatViewController", [] {
-                                       return UIStoryboard::storyboardWithName("CoreBusiness", nullptr)
-                                           ->instantiateViewControllerWithIdentifier("SPrivateChatViewController");
-                                   }}}});
+    installChatRoute();
     struct Opener {
         const char* label;
         std::function<void()> open;
+        std::size_t lookups;
+        const char* keptName;  // in the recent-chat row once the chat is left
+        const char* keptPhone;
     };
     const Opener openers[] = {
         {"link",
@@ -231,7 +242,8 @@ TEST_F(ChatScreenTest, ALinksChatTakesThePartnerAndTheRideAsTheOrderPagesChatDoe
              EXPECT_TRUE(KLURLHandler::sharedHandler()->handlerUrl(NSURL::URLWithString(
                  "kelorusomi://chat?otherCid=C900&otherName=%E5%8F%B8%E6%9C%BA%E8%80%81%E5%BC%A0&otherPhone=13800000900"
                  "&otherGender=2&tripId=8812")));
-         }},
+         },
+         1, "", ""},
         {"order page",
          [this] {
              nav->pushViewController(KLLinks::chatScreen({.otherCid = "C900",
@@ -240,18 +252,20 @@ TEST_F(ChatScreenTest, ALinksChatTakesThePartnerAndTheRideAsTheOrderPagesChatDoe
                                                           .otherPhone = "13800000900",
                                                           .tripId = "8812"}),
                                      false);
-         }},
+         },
+         0, "司机老张", "13800000900"},
     };
     for (const Opener& opener : openers) {
         SCOPED_TRACE(opener.label);
         nav->popToRootViewControllerAnimated(false);
         ui.settle();
+        net().clearLog();
         const std::size_t sends = sent("V3/Chat/sendChatMsg").size();
         opener.open();
         ui.settle();
         chat = std::dynamic_pointer_cast<SPrivateChatViewController>(nav->topViewController());
         ASSERT_TRUE(chat);
-        EXPECT_TRUE(sent("V3/User/getUserSimpleInfo").empty());
+        EXPECT_EQ(sent("V3/User/getUserSimpleInfo").size(), opener.lookups);
         EXPECT_EQ(chat->title(), "司机老张（临时会话）");
         EXPECT_EQ(chat->otherPhone(), "13800000900");
         EXPECT_EQ(chat->chatSession()->receiverGender(), 2);
@@ -265,7 +279,103 @@ TEST_F(ChatScreenTest, ALinksChatTakesThePartnerAndTheRideAsTheOrderPagesChatDoe
         EXPECT_EQ(forms.back().at("friend_cid"), "C900");
         EXPECT_EQ(forms.back().at("ride_id"), "8812");
         EXPECT_EQ(forms.back().at("id_type"), "ride");
+
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle();
+        auto row = KLRecentChatManager::recentChatWithFriend("C900");
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->friendNickName(), opener.keptName);
+        EXPECT_EQ(row->friendPhone(), opener.keptPhone);
+        EXPECT_EQ(row->lastReadMsg(), "我在北门等你");
     }
+}
+
+// Whoever a link names, the chat is with the user of otherCid as the server knows them: the
+// link's name, phone and gender show only until the user's details arrive (asked for whatever
+// the link gave), are cleaned as received texts are, and never reach the recent-chat row, so
+// the messages tab never lists a stranger under a name a link chose, also after a relaunch.
+TEST_F(ChatScreenTest, ALinkNamesNoPartnerTheServerDoesNot) {
+    installChatRoute();
+    struct Row {
+        const char* what;
+        const char* cid;
+        std::string query;    // after "otherCid=<cid>"
+        std::string claimed;  // the title until the details arrive
+    };
+    const Row rows[] = {
+        {"the operator's name and number for a real user", "C901",
+         "&otherName=%E5%8F%AF%E6%B4%9B%E5%AE%A2%E6%9C%8D&otherPhone=10086&otherGender=1", "可洛客服（临时会话）"},
+        // Closed where the name ends, the override cannot turn the stranger's mark around.
+        {"an unclosed right-to-left override", "C902", "&otherName=LINK%E2%80%AEgnp.exe",
+         "LINK\u202Egnp.exe\u202C（临时会话）"},
+        {"a name refused for a control character, with a phone", "C903", "&otherName=%E5%AE%A2%07%E6%9C%8D&otherPhone=10086",
+         "（临时会话）"},
+    };
+    std::map<std::string, platform::ScriptedRule*> details;
+    for (const Row& row : rows) {
+        details[row.cid] = &answer("V3/User/getUserSimpleInfo",
+                                   {{"userinfo",
+                                     {{"cid", row.cid}, {"name", "老张"}, {"gender", 2}, {"phone", "13900000900"}, {"logourl", "http://a/z.png"}}}})
+                                .whenBodyContains(std::string("queried_user_cid=") + row.cid)
+                                .hold();
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        net().clearLog();
+        ASSERT_TRUE(KLURLHandler::sharedHandler()->handlerUrl(
+            NSURL::URLWithString(std::string("kelorusomi://chat?otherCid=") + row.cid + row.query)));
+        ui.settle();
+        chat = std::dynamic_pointer_cast<SPrivateChatViewController>(nav->topViewController());
+        ASSERT_TRUE(chat);
+        ASSERT_EQ(sent("V3/User/getUserSimpleInfo").size(), 1u);
+        EXPECT_EQ(sent("V3/User/getUserSimpleInfo")[0].at("queried_user_cid"), row.cid);
+        EXPECT_EQ(chat->title(), row.claimed);
+
+        // A message sent, and the chat covered, while the details are on their way: the row
+        // keeps no claim.
+        focusInput();
+        keyboard().typeText("你好");
+        keyboard().pressReturn();
+        ui.settle();
+        auto above = alloc<KLBaseController>();
+        above->init();
+        nav->pushViewController(above, false);
+        ui.settle();
+        auto row0 = KLRecentChatManager::recentChatWithFriend(row.cid);
+        ASSERT_TRUE(row0);
+        EXPECT_EQ(row0->friendNickName(), "");
+        EXPECT_EQ(row0->friendPhone(), "");
+        EXPECT_EQ(row0->lastReadMsg(), "你好");
+        nav->popViewControllerAnimated(false);
+        ui.settle();
+
+        // The details replace every claim.
+        details[row.cid]->release();
+        ui.settle();
+        EXPECT_EQ(chat->title(), "老张（临时会话）");
+        EXPECT_EQ(chat->otherName(), "老张");
+        EXPECT_EQ(chat->otherPhone(), "13900000900");
+        EXPECT_EQ(chat->otherAvatar(), "http://a/z.png");
+        EXPECT_EQ(chat->chatSession()->receiverGender(), 2);
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle();
+        auto kept = KLRecentChatManager::recentChatWithFriend(row.cid);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->friendNickName(), "老张");
+        EXPECT_EQ(kept->friendPhone(), "13900000900");
+        EXPECT_EQ(kept->friendGender(), 2);
+        chat.reset();
+    }
+
+    // The next run's messages tab lists each conversation under the user's own name.
+    platform::resetAllSingletons();
+    logIn();
+    std::map<std::string, std::string> listed;
+    for (const auto& object : KLRecentChatManager::recentVisibleChatsOfFriends()->objects()) {
+        auto row = std::dynamic_pointer_cast<KLRecentChat>(object);
+        listed[row->friendCid()] = row->friendNickName();
+    }
+    EXPECT_EQ(listed, (std::map<std::string, std::string>{{"C901", "老张"}, {"C902", "老张"}, {"C903", "老张"}}));
 }
 
 TEST_F(ChatScreenTest, FirstPageThenHistoryPullsBoundedById) {

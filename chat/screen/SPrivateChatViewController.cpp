@@ -38,9 +38,10 @@
 
 KELO_CLASS(SPrivateChatViewController) {
     cls.property("otherCid", &Self::otherCid, &Self::setOtherCid);
-    cls.property("otherName", &Self::otherName, &Self::setOtherName);
-    cls.property("otherPhone", &Self::otherPhone, &Self::setOtherPhone);
-    cls.property("otherGender", &Self::otherGender, &Self::setOtherGender);
+    // Set by key only from a link (the router, a script): what it claims of the partner.
+    cls.property("otherName", &Self::otherName, &Self::claimOtherName);
+    cls.property("otherPhone", &Self::otherPhone, &Self::claimOtherPhone);
+    cls.property("otherGender", &Self::otherGender, &Self::claimOtherGender);
     cls.property("tripId", &Self::tripId, &Self::setTripId);
     // Set by the order screens (and the driver's app.open), never from a URL.
     cls.property("fate_url", &Self::fate_url, &Self::setFate_url);
@@ -82,6 +83,21 @@ SPrivateChatViewController::~SPrivateChatViewController() {
 std::int64_t SPrivateChatViewController::otherGenderValue() const {
     if (otherGender_.isNil()) return 0;
     return otherGender_.integerValue();
+}
+
+void SPrivateChatViewController::claimOtherName(std::string value) {
+    otherName_ = std::move(value);
+    partnerChecked_ = false;
+}
+
+void SPrivateChatViewController::claimOtherPhone(std::string value) {
+    otherPhone_ = std::move(value);
+    partnerChecked_ = false;
+}
+
+void SPrivateChatViewController::claimOtherGender(Value value) {
+    otherGender_ = std::move(value);
+    partnerChecked_ = false;
 }
 
 std::string SPrivateChatViewController::sessionStoreKey() const {
@@ -246,13 +262,15 @@ void SPrivateChatViewController::applyUserDetails(const std::string& avatar, con
     otherGender_ = Value(gender);
     otherName_ = name;
     otherPhone_ = phone;
+    partnerChecked_ = true;
     setTitleText();
     if (chatSession_) chatSession_->setReceiverGender(otherGenderValue());
     if (chatContentTableView_) chatContentTableView_->reloadData();
 }
 
 void SPrivateChatViewController::requestOtherUserDetails() {
-    if (otherCid_.empty() || !otherPhone_.empty()) return;
+    // An opener's phone means it gave the partner as the server did; a link's proves nothing.
+    if (otherCid_.empty() || (!otherPhone_.empty() && partnerChecked_)) return;
     std::weak_ptr<SPrivateChatViewController> weak = me();
     ChatPartnerLookup::lookUp(chatCurrentCid(), otherCid_,
                               [weak](const std::string& avatar, const std::string& gender, const std::string& name,

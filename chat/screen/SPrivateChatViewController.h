@@ -21,6 +21,12 @@
 // the rows on screen kept in place). While the newest rows are away, fetched messages wait
 // in the store for that way down, and a send first brings the newest page back.
 //
+// The partner as a link names it (a URL's query, a script: otherName, otherPhone, otherGender
+// set by key) is only what the link claims: it is shown until the partner's details arrive,
+// the details are asked for (the friend store's record, else the server's) whatever the link
+// gave, and none of it is written into the recent-chat row. An opener in the app (an order, a
+// profile, a recent row) sets the partner as the server gave it to that screen.
+//
 // Polling runs while the screen is shown (not while chatting is prohibited). Leaving writes the
 // recent-chat row (draft, last message) and posts "recent_chat_did_save". Links from messages
 // leave only through KLLinkOpener; "kelorusomi://requestFriend" asks this chat's partner to be
@@ -120,6 +126,12 @@ public:
 
     // The other user's gender as a number (1 male).
     std::int64_t otherGenderValue() const;
+    // The partner's details as a link claims them: shown until the partner's own arrive.
+    void claimOtherName(std::string value);
+    void claimOtherPhone(std::string value);
+    void claimOtherGender(Value value);
+    // False while the name, avatar, phone and gender are a link's claims, not the partner's own.
+    bool partnerChecked() const { return partnerChecked_; }
 
     // ---- State, for tests ----
     const std::shared_ptr<KLChatFriendSession>& chatSession() const { return chatSession_; }
@@ -251,6 +263,7 @@ private:
     std::string tripIdInserted_;
     bool fromOtherUserProfile_ = false;
     bool prohibitChat_ = false;
+    bool partnerChecked_ = true;
 
     std::shared_ptr<KLChatFriendSession> chatSession_;
     std::shared_ptr<KLChatInputToolbar> inputToolBarView_;

@@ -156,10 +156,12 @@ namespace {
 // The row of the visit's key (made when missing) with the user's details and the trimmed draft.
 KLRecentChatRef recentChatVisitedRow(RLMRealm& realm, const KLRecentChatVisit& visit) {
     auto row = recentChatOfKey(realm, visit.keyPath, visit.rideId, visit.friendCid);
-    row->setValue("friendAvatarUrl", visit.friendAvatarUrl);
-    row->setValue("friendNickName", visit.friendNickName);
-    row->setValue("friendPhone", visit.friendPhone);
-    row->setValue("friendGender", visit.friendGender);
+    if (visit.withDetails) {
+        row->setValue("friendAvatarUrl", visit.friendAvatarUrl);
+        row->setValue("friendNickName", visit.friendNickName);
+        row->setValue("friendPhone", visit.friendPhone);
+        row->setValue("friendGender", visit.friendGender);
+    }
     row->setValue("draft", NSString::stringByTrimmingCharactersInSet(visit.inputText, NSCharacterSet::whitespaceCharacterSet()));
     return row;
 }

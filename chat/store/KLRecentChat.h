@@ -49,6 +49,10 @@ struct KLRecentChatVisit {
     std::string keyPath;
     std::string rideId;  // "%d" of the chat's order, or ""
     std::string friendCid;
+    // Whether the avatar, name, phone and gender below are the user's own (an opener's or the
+    // server's). When they are only what a link claimed, the row keeps the details it has (a
+    // new row none).
+    bool withDetails = true;
     std::string friendAvatarUrl;
     std::string friendNickName;
     std::string friendPhone;
@@ -86,11 +90,11 @@ public:
     // Every row: no unread text, count 0.
     static void clearAllUnreadMsgs();
     // Leaving the chat screen: the row of the key (made with the ride id and friend when
-    // missing) takes the user's details, now, the trimmed draft and count 0; with a stored
+    // missing) takes the user's details (withDetails), now, the trimmed draft and count 0; with a stored
     // message its thumbnail and time. The unread text stays.
     static void saveLeavingChat(const KLRecentChatVisit& visit);
     // The app leaves the foreground with the chat screen open: the row of the key (made when
-    // missing) takes the user's details and the trimmed draft, nothing else, at once, so a
+    // missing) takes the user's details (withDetails) and the trimmed draft, nothing else, at once, so a
     // process the system ends in the background keeps what was typed. False when it could
     // not be written. Posts nothing.
     static bool saveDraftOfChat(const KLRecentChatVisit& visit);

@@ -157,6 +157,42 @@ TEST_F(RecentChatTest, LeavingTheChatWritesTheVisit) {
     EXPECT_EQ(saves, 3);
 }
 
+// Details a link only claimed: the row keeps the ones it has (a new row has none), leaving
+// and going to the background alike; the rest of the visit is written.
+TEST_F(RecentChatTest, AVisitWithoutTheUsersOwnDetailsKeepsTheRows) {
+    put("u1", {{"friendNickName", "车主老李"}, {"friendPhone", "13800000002"}, {"friendGender", 2},
+               {"friendAvatarUrl", "http://a/l.png"}});
+    KLRecentChatVisit visit;
+    visit.keyPath = "me_u1";
+    visit.friendCid = "u1";
+    visit.withDetails = false;
+    visit.friendNickName = "可洛客服";
+    visit.friendPhone = "10086";
+    visit.friendGender = 1;
+    visit.inputText = "草稿";
+    for (const bool leaving : {false, true}) {
+        SCOPED_TRACE(leaving ? "leaving" : "to the background");
+        if (leaving) {
+            KLRecentChatManager::saveLeavingChat(visit);
+        } else {
+            ASSERT_TRUE(KLRecentChatManager::saveDraftOfChat(visit));
+        }
+        auto row = KLRecentChatManager::recentChatWithFriend("u1");
+        EXPECT_EQ(row->friendNickName(), "车主老李");
+        EXPECT_EQ(row->friendPhone(), "13800000002");
+        EXPECT_EQ(row->friendGender(), 2);
+        EXPECT_EQ(row->friendAvatarUrl(), "http://a/l.png");
+        EXPECT_EQ(row->draft(), "草稿");
+    }
+    visit.keyPath = "me_u9";
+    visit.friendCid = "u9";
+    KLRecentChatManager::saveLeavingChat(visit);
+    auto fresh = KLRecentChatManager::recentChatWithFriend("u9");
+    EXPECT_EQ(fresh->friendNickName(), "");
+    EXPECT_EQ(fresh->friendPhone(), "");
+    EXPECT_EQ(fresh->friendGender(), 1);
+}
+
 TEST_F(RecentChatTest, DeletingARowEmitsOneUpdateAndTakesItsMessages) {
     auto counter = alloc<UpdateCounter>();
     KLReddotInfo::shareInfo()->on(kReddotUpdateEvent, counter, SEL("updated", &UpdateCounter::updated));

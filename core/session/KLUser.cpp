@@ -11,6 +11,7 @@
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLRecordVault.h"
+#include "core/session/SessionGeneration.h"
 #include "core/util/NSDictionary+Nullable.h"
 #include "core/util/NSMutableDictionary+Update.h"
 #include "platform/foundation/base/PlatformSettings.h"
@@ -133,21 +134,29 @@ void KLUser::store(const ValueDictionary& record) {
 
 void KLUser::sync() {
     if (!KLAuth::isLoggedIn()) return;
-    if (onSyncing_) {
+    if (onSyncing_ && syncSession_ == KLAuthSessionGeneration()) {
         syncAgain_ = true;
         return;
     }
+    startSync();
+}
+
+void KLUser::startSync() {
     onSyncing_ = true;
+    syncAgain_ = false;
+    const std::uint64_t session = KLAuthSessionGeneration();
+    syncSession_ = session;
     const std::string cid = KLAuth::userCid().value_or("");
     std::weak_ptr<KLUser> weak = weakSelf<KLUser>();
+    // Only the newest fetch lands: one overtaken (another session, a confirmed change) is dropped.
     KLPhpClient::request("/User/userInfoGet", {{"cid", cid}, {"usercid", cid}},
-                         [weak, cid](const NSErrorPtr& error, const std::optional<Json>& reply) {
+                         syncReplies_.newestOnly([weak, session](const NSErrorPtr& error, const std::optional<Json>& reply) {
                              auto self = weak.lock();
                              if (!self) return;
                              self->onSyncing_ = false;
                              const bool again = std::exchange(self->syncAgain_, false);
                              // The session that asked may have ended, or another begun.
-                             const bool sameSession = KLAuth::userCid() == cid;
+                             const bool sameSession = KLAuthSessionGeneration() == session;
                              const Json* info = sameSession && !error && reply && KLPhpClient::replyHasCode(*reply, 0)
                                                     ? platform::jsonMember(*reply, "userinfo")
                                                     : nullptr;
@@ -159,13 +168,20 @@ void KLUser::sync() {
                                  self->store(*Value::fromJson(*info).dictionary());
                              }
                              if (again) self->sync();
-                         });
+                         }));
+}
+
+void KLUser::changeConfirmed() {
+    // A fetch of an older session is dropped anyway; the session's change starts the new one.
+    if (!onSyncing_ || syncSession_ != KLAuthSessionGeneration()) return;
+    startSync();
 }
 
 void KLUser::refreshWithEntities(const ValueDictionary& entities) {
     ValueDictionary record = userInfo_.value_or(ValueDictionary{});
     NSMutableDictionary_Update::updateEntitiesFromDictionary(record, entities);
     store(record);
+    changeConfirmed();
 }
 
 std::shared_ptr<UserInfoEntity> KLUser::compactObject() const {
@@ -179,6 +195,7 @@ void KLUser::setCompactObject(const std::shared_ptr<UserInfoEntity>& entity) {
     Value form = Value::fromJson(entity->toDictionary());
     if (form.dictionary()) NSMutableDictionary_Update::updateEntitiesFromDictionary(record, *form.dictionary());
     store(record);
+    changeConfirmed();
 }
 
 Value KLUser::valueForProperty(std::string_view key) const {
@@ -266,6 +283,7 @@ void KLUser::finishUpdate(const NSErrorPtr& error, const std::optional<Json>& re
                 ValueDictionary record = *userInfo_;
                 NSMutableDictionary_Update::updateEntitiesFromDictionary(record, *Value::fromJson(*info).dictionary());
                 store(record);
+                changeConfirmed();
             }
             if (handler) handler(std::nullopt);
             return;
@@ -291,6 +309,10 @@ void KLUser::locateUpdate() {
 
 void KLUser::authStateChanged(const std::shared_ptr<NSNotification>&) {
     KLPhpClient::removeCommonParam("token");
+    // Whatever was fetched for the session before is dropped.
+    syncReplies_.forget();
+    onSyncing_ = false;
+    syncAgain_ = false;
     if (KLAuth::isLoggedIn()) {
         sync();
         return;

@@ -15,12 +15,14 @@
 // and nullopt otherwise; a failure that carries no message at all ends with nullopt too.
 // Main thread only.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/api/NewestReply.h"
 #include "core/store/EventEmitter.h"
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/values/Json.h"
@@ -48,6 +50,12 @@ public:
     // and one asked for while a fetch is under way runs once after it (a change told meanwhile
     // is not lost). A good reply replaces the whole record (and its token becomes the common
     // "token"). Other replies are ignored.
+    //
+    // A fetch whose reply could only be dropped is not waited for: one asked for in another
+    // session than the fetch under way starts at once (the older session's reply is dropped),
+    // and so does one after a change of the record the server confirmed (a merge, an update's
+    // reply, a stored entity) while a fetch was under way, since that fetch may have read the
+    // server before the change: its reply never overwrites the change.
     void sync();
     bool isSyncing() const { return onSyncing_; }
     // Deep-merges into the record (an empty one when there is none), stores, reloads; nothing
@@ -106,11 +114,16 @@ private:
     // run only. Nothing without a session.
     void store(const ValueDictionary& record);
     void apply(std::optional<ValueDictionary> record);
+    void startSync();
+    // A change the server confirmed is in the record: the fetch under way is stale.
+    void changeConfirmed();
     void updateRequest(const std::string& path, const ValueDictionary& params, Handler handler, bool upload);
     void finishUpdate(const NSErrorPtr& error, const std::optional<Json>& reply, const Handler& handler);
 
     std::optional<ValueDictionary> userInfo_;
     bool onSyncing_ = false;
     bool syncAgain_ = false;
+    std::uint64_t syncSession_ = 0;  // the session of the fetch under way
+    NewestReply syncReplies_;
     std::shared_ptr<NSObject> authObserver_;
 };

@@ -134,7 +134,7 @@ std::string applyArguments(UIViewController& screen, const std::string& screenKe
         if (equals == std::string::npos || equals == 0) return pair + " is no KEY=VALUE";
         const std::string key = pair.substr(0, equals);
         if (!platform::hasProperty(screen, key)) return screen.className() + " declares no " + key;
-        auto value = KLURLHandler::checkedValue(kindOfKey(key, screenKey), Value(pair.substr(equals + 1)));
+        auto value = KLURLHandler::checkedValue(kindOfKey(key, screenKey), Value(pair.substr(equals + 1)), key);
         if (!value) return key + " refuses \"" + pair.substr(equals + 1) + "\"";
         screen.setValueForKey(*value, key);
     }

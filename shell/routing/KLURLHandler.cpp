@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/api/KLServerConfig.h"
+#include "core/api/ReceivedTexts.h"
 #include "core/api/NSDictionary+URLEncoding.h"
 #include "core/session/KLAuth.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -183,7 +184,7 @@ std::optional<std::string> KLURLHandler::analyticsEventForURL(std::string_view a
     return std::nullopt;
 }
 
-std::optional<Value> KLURLHandler::checkedValue(QueryKind kind, const Value& raw) {
+std::optional<Value> KLURLHandler::checkedValue(QueryKind kind, const Value& raw, std::string_view key) {
     // A key given twice collects a list: ambiguous, so it is not taken.
     if (!raw.isString()) return std::nullopt;
     const std::string text = raw.stringValue().value_or("");
@@ -215,10 +216,15 @@ std::optional<Value> KLURLHandler::checkedValue(QueryKind kind, const Value& raw
         case Kind::Longitude:
             if (!urlHandlerCoordinate(text, kind == Kind::Latitude ? 90.0 : 180.0)) return std::nullopt;
             return Value(text);
-        case Kind::ShortText:
+        case Kind::ShortText: {
             if (text.empty() || NSString::length(text) > kURLHandlerMaxTextLength || platform::hasControlCharacter(text))
                 return std::nullopt;
-            return Value(text);
+            platform::TextPolicy policy = ReceivedTexts::policyForKey(key);
+            policy.multiLine = false;
+            std::string cleaned = platform::sanitizedText(text, policy);
+            if (cleaned.empty()) return std::nullopt;
+            return Value(std::move(cleaned));
+        }
         case Kind::PostListKind:
             if (text != "cat" && text != "city" && text != "nearby") return std::nullopt;
             return Value(text);
@@ -259,7 +265,7 @@ ValueDictionary KLURLHandler::allowedQuery(std::string_view host, std::string_vi
             platform::log::info("router: {} takes no key {}; dropped", route->host, key);
             continue;
         }
-        if (auto value = checkedValue(allowed->kind, raw)) {
+        if (auto value = checkedValue(allowed->kind, raw, allowed->name)) {
             out.set(allowed->name, *value);
         } else {
             platform::log::info("router: {} of {} is out of its range; dropped", key, route->host);

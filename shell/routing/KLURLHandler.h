@@ -39,7 +39,7 @@ public:
         Type,           // 0 ... 999 (a ride type or a list's kind)
         Latitude,       // -90 ... 90, kept as text
         Longitude,      // -180 ... 180, kept as text
-        ShortText,      // up to 100 characters, no control characters
+        ShortText,      // up to 100 characters, no control characters; cleaned as received texts are
         PostListKind,   // one word: "cat", "city" or "nearby"
         Integer,        // a signed 32-bit decimal number
         Phone,          // a phone number: 3 to 20 decimal digits after an optional "+", kept as text
@@ -82,7 +82,10 @@ public:
     // coordinates and texts as text, the others as numbers). Unknown hosts give nothing.
     static ValueDictionary allowedQuery(std::string_view host, std::string_view query);
     // One value checked against its kind: the value to set, or nullopt when it does not pass.
-    static std::optional<Value> checkedValue(QueryKind kind, const Value& raw);
+    // A short text that passes is cleaned as a received text under the key it comes with
+    // (ReceivedTexts.h: one line, an open direction override closed), so a link's text reads
+    // as a server's would; nothing left of it is refused.
+    static std::optional<Value> checkedValue(QueryKind kind, const Value& raw, std::string_view key = {});
     // An id as links and pushes carry it (QueryKind::Id): only decimal digits, at least one,
     // whose value fits a signed 64-bit integer.
     static bool isIdText(std::string_view text);

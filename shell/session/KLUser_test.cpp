@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/api/KLPhpClient.h"
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationService.h"
+#include "core/model/DriverEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
@@ -21,6 +23,7 @@
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "tests/support/HeldReplies.h"
 #include "tests/support/MapTest.h"
 
 namespace {
@@ -92,6 +95,74 @@ TEST_F(KLUserTest, SyncRunsOneAtATimeAndOnlyWithASession) {
     ASSERT_TRUE(waitFor([&] { return !user()->isSyncing(); }));
     EXPECT_EQ(user()->valueForProperty("name"), Value("王五"));
     EXPECT_EQ(KLPhpClient::commonParams()["token"], Value("fresh"));
+}
+
+// The old session's fetch hangs: the new user's record is fetched at once, not after that one
+// times out, and the old reply, landing last, is dropped.
+TEST_F(KLUserTest, ANewSessionsFetchDoesNotWaitForTheOldOnes) {
+    kelotest::HeldReplies held(peer.baseURL());
+    auto& old = held.hold("/V3/User/userInfoGet", R"({"code":0,"userinfo":{"cid":"1001","name":"张三"}})");
+    KLAuth::saveSession("1001", "tok-1001");
+    ASSERT_TRUE(user()->isSyncing());
+    peer.answer("/V3/User/userInfoGet", 200, R"({"code":0,"userinfo":{"cid":"2002","name":"李四"}})");
+    KLAuth::saveSession("2002", "tok-2002");
+    ASSERT_TRUE(waitFor([&] { return sentTo("/User/userInfoGet") == 1u && !user()->isSyncing(); }));
+    EXPECT_EQ(lastForm("/User/userInfoGet")["cid"], Value("2002"));
+    EXPECT_EQ(user()->valueForProperty("name"), Value("李四"));
+    old.release();
+    ASSERT_TRUE(held.land());
+    runUntilIdle();
+    EXPECT_EQ(user()->valueForProperty("name"), Value("李四"));
+    EXPECT_EQ(user()->valueForProperty("cid"), Value("2002"));
+    EXPECT_FALSE(user()->isSyncing());
+}
+
+// A fetch that read the server before a change the server confirmed (a merge, a stored entity,
+// an update's reply) lands after it: the change stands. A fresh fetch goes at once and brings
+// the server's record as it is after the change.
+TEST_F(KLUserTest, AFetchSentBeforeAConfirmedChangeNeverUndoesIt) {
+    struct Row {
+        const char* how;
+        std::function<void()> change;
+    };
+    const Row rows[] = {
+        {"a merge", [] { user()->refreshWithEntities({{"driverinfo", ValueDictionary{{"allVerified", 1}}}}); }},
+        {"a stored entity",
+         [] {
+             auto entity = user()->compactObject();
+             entity->driverInfo->allVerified = 1;
+             GlobalObj::setUserInfoEntity(entity);
+         }},
+        {"an update's reply",
+         [this] {
+             peer.answer("/V3/User/driverInfoSet", 200, R"({"code":0,"userinfo":{"driverinfo":{"allVerified":1}}})");
+             bool done = false;
+             user()->setDriverInfo({{"cid", "1001"}}, [&done](const std::optional<std::string>&) { done = true; });
+             ASSERT_TRUE(waitFor([&] { return done; }));
+         }},
+    };
+    const std::string before = R"({"code":0,"userinfo":{"cid":"1001","name":"张三","driverinfo":{"allVerified":0}}})";
+    const std::string after = R"({"code":0,"userinfo":{"cid":"1001","name":"张三","driverinfo":{"allVerified":1}}})";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        logIn({{"name", "张三"}, {"driverinfo", ValueDictionary{{"allVerified", 0}}}});
+        kelotest::HeldReplies held(peer.baseURL());
+        auto& stale = held.hold("/V3/User/userInfoGet", before);
+        user()->sync();
+        ASSERT_TRUE(user()->isSyncing());
+        peer.answer("/V3/User/userInfoGet", 200, after);
+        const std::size_t fetched = sentTo("/User/userInfoGet");
+        row.change();
+        EXPECT_EQ(user()->driverInfo()["allVerified"].intValue(), 1);
+        ASSERT_TRUE(waitFor([&] { return sentTo("/User/userInfoGet") == fetched + 1 && !user()->isSyncing(); }))
+            << "the fetch after the change goes at once";
+        stale.release();
+        ASSERT_TRUE(held.land());
+        runUntilIdle();
+        EXPECT_EQ(user()->driverInfo()["allVerified"].intValue(), 1);
+        EXPECT_EQ(sentTo("/User/userInfoGet"), fetched + 1);
+        KLAuth::logoutCompletion(nullptr);
+    }
 }
 
 TEST_F(KLUserTest, SyncReplacesWhileMergesKeepWhatTheyDoNotMention) {
