@@ -18,6 +18,7 @@
 #include "platform/uikit/view/CALayer.h"
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLPriceView) {}
 
@@ -25,16 +26,6 @@ namespace {
 
 constexpr UIViewAutoresizing kPriceStretches = UIViewAutoresizingFlexibleWidth;
 constexpr UIViewAutoresizing kPriceKeepsRight = UIViewAutoresizingFlexibleLeftMargin;
-
-std::shared_ptr<UILabel> priceViewLabel(const CGRect& frame, CGFloat size, const UIColorRef& color,
-                                        NSTextAlignment alignment = NSTextAlignmentLeft) {
-    auto label = alloc<UILabel>();
-    label->initFromNib(frame);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(color);
-    label->setTextAlignment(alignment);
-    return label;
-}
 
 // Two views in one file: the price display (price, info button, small print with the
 // insurance button, the round-trip note and the 1+1 area on the right) and the not-served
@@ -45,17 +36,17 @@ std::shared_ptr<UILabel> priceViewLabel(const CGRect& frame, CGFloat size, const
         const CGFloat W = 375;
         auto content = alloc<UIView>();
         content->initFromNib(CGRectMake(0, 0, W, KLPriceView::kPanelHeight));
-        auto price = priceViewLabel(CGRectMake(17, 6, 180, 32), 26, KLPalette::accent());
+        auto price = UILabel_Plain::label(CGRectMake(17, 6, 180, 32), 26, KLPalette::accent());
         auto info = UIButton::buttonWithType(UIButtonTypeCustom);
         info->initFromNib(CGRectMake(200, 10, 24, 24));
         info->setImage(UIImage::imageNamed("icon_price_info"), UIControlStateNormal);
-        auto tips = priceViewLabel(CGRectMake(17, 44, W - 34 - 30, 20), 12, KLPalette::textSecondary());
+        auto tips = UILabel_Plain::label(CGRectMake(17, 44, W - 34 - 30, 20), 12, KLPalette::textSecondary());
         tips->setAutoresizingMask(kPriceStretches);
         auto insurance = UIButton::buttonWithType(UIButtonTypeCustom);
         insurance->initFromNib(CGRectMake(W - 17 - 24, 42, 24, 24));
         insurance->setImage(UIImage::imageNamed("icon_insurance_info"), UIControlStateNormal);
         insurance->setAutoresizingMask(kPriceKeepsRight);
-        auto note = priceViewLabel(CGRectMake(W / 2, 10, W / 2 - 17, 24), 12, KLPalette::textSecondary(), NSTextAlignmentRight);
+        auto note = UILabel_Plain::label(CGRectMake(W / 2, 10, W / 2 - 17, 24), 12, KLPalette::textSecondary(), NSTextAlignmentRight);
         note->setText("往返价格，含返程费用");
         note->setAutoresizingMask(kPriceKeepsRight);
         note->setHidden(true);
@@ -63,24 +54,24 @@ std::shared_ptr<UILabel> priceViewLabel(const CGRect& frame, CGFloat size, const
         area->initFromNib(CGRectMake(W / 2 - 10, 2, W / 2 - 7, 40));
         area->setAutoresizingMask(kPriceKeepsRight);
         area->setHidden(true);
-        auto pin = priceViewLabel(CGRectMake(0, 0, 60, 20), 12, KLPalette::textMain());
+        auto pin = UILabel_Plain::label(CGRectMake(0, 0, 60, 20), 12, KLPalette::textMain());
         pin->setText("拼车1+1");
-        auto pinPrice = priceViewLabel(CGRectMake(60, 0, 90, 20), 12, KLPalette::accent());
+        auto pinPrice = UILabel_Plain::label(CGRectMake(60, 0, 90, 20), 12, KLPalette::accent());
         auto discount = alloc<KLLabel>();
         discount->initFromNib(CGRectMake(150, 1, 40, 18));
         discount->setFont(UIFont::systemFontOfSize(10));
         discount->setTextColor(UIColor::whiteColor());
         discount->setBackgroundColor(KLPalette::accent());
         discount->setEdgeInsets(UIEdgeInsetsMake(2.5, 2.5, 2.5, 2.5));
-        auto noPin = priceViewLabel(CGRectMake(0, 20, 60, 20), 12, KLPalette::textMain());
+        auto noPin = UILabel_Plain::label(CGRectMake(0, 20, 60, 20), 12, KLPalette::textMain());
         noPin->setText("不拼车");
-        auto noPinPrice = priceViewLabel(CGRectMake(60, 20, 90, 20), 12, KLPalette::textSecondary());
+        auto noPinPrice = UILabel_Plain::label(CGRectMake(60, 20, 90, 20), 12, KLPalette::textSecondary());
         for (const auto& part : std::vector<UIViewRef>{pin, pinPrice, discount, noPin, noPinPrice}) area->addSubview(part);
         for (const auto& part : std::vector<UIViewRef>{price, info, tips, insurance, note, area}) content->addSubview(part);
 
         auto unsupported = alloc<UIView>();
         unsupported->initFromNib(CGRectMake(0, 0, W, KLPriceView::kPanelHeight));
-        auto sorry = priceViewLabel(CGRectMake(17, 10, W - 34, 22), 15, KLPalette::textMain(), NSTextAlignmentCenter);
+        auto sorry = UILabel_Plain::label(CGRectMake(17, 10, W - 34, 22), 15, KLPalette::textMain(), NSTextAlignmentCenter);
         sorry->setText("当前区域暂未开通服务");
         sorry->setAutoresizingMask(kPriceStretches);
         auto link = UIButton::buttonWithType(UIButtonTypeCustom);

@@ -21,6 +21,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
+#include "shell/links/KLScreenNames.h"
 #include "tests/support/StandIns.h"
 #include "ui/controls/KLBookOrderWatermarkView.h"
 #include "ui/screens/KLBaseController.h"
@@ -38,17 +39,17 @@ public:
 };
 
 void registerTourismFormStandIn() {
-    const bool registered = kelotest::registerStandIn<TourismFormStandIn>("KLRouteTourismPublishController", [](auto& cls) {
+    const bool registered = kelotest::registerStandIn<TourismFormStandIn>(KLScreenNames::kTourismRouteForm.className, [](auto& cls) {
         cls.property("sceneEntity", &TourismFormStandIn::sceneEntity);
     });
     if (!registered) return;
-    platform::registerStoryboard("KLBookDriverHome").scene("KLRouteTourismPublishController", [] {
+    platform::registerStoryboard(KLScreenNames::kTourismRouteForm.storyboard).scene(KLScreenNames::kTourismRouteForm.identifier, [] {
         return alloc<TourismFormStandIn>();
     });
 }
 
 bool isTourismForm(const UIViewControllerRef& screen) {
-    return screen && screen->className() == "KLRouteTourismPublishController";
+    return screen && screen->className() == KLScreenNames::kTourismRouteForm.className;
 }
 std::shared_ptr<SceneEntity> tourismFormScene(const UIViewControllerRef& screen) {
     return isTourismForm(screen) ? screen->valueForKey("sceneEntity").object<SceneEntity>() : nullptr;

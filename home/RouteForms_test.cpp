@@ -34,6 +34,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "shell/links/KLLinks.h"
 #include "shell/links/KLMessageEditorLink.h"
+#include "shell/links/KLScreenNames.h"
 #include "shell/routing/KLAdView.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/PlainNavigation.h"
@@ -100,17 +101,17 @@ public:
 };
 
 void registerRouteFormStandIns() {
-    kelotest::registerStandIn<SearchingListStandIn>("KLRouteSearchingListController", [](auto& cls) {
+    kelotest::registerStandIn<SearchingListStandIn>(KLScreenNames::kRouteSearchingList, [](auto& cls) {
         cls.property("type", &SearchingListStandIn::type);
         cls.property("routeId", &SearchingListStandIn::routeId);
     });
-    kelotest::registerStandIn<CarInfoEditorStandIn>("KLCarInfoEditController", [](auto& cls) {
+    kelotest::registerStandIn<CarInfoEditorStandIn>(KLScreenNames::kCarInfoEditor.className, [](auto& cls) {
         cls.property("next", &CarInfoEditorStandIn::next);
     });
 }
 
 UIViewControllerRef searchingList(const UIViewControllerRef& screen) {
-    return screen && screen->className() == "KLRouteSearchingListController" ? screen : nullptr;
+    return screen && screen->className() == KLScreenNames::kRouteSearchingList ? screen : nullptr;
 }
 
 using bookingtest::FormFields;
@@ -121,18 +122,19 @@ protected:
         BookingTest::SetUp();
         registerRouteFormStandIns();
         // The car information screens are the certification's, by storyboard.
-        ownsCarInfoBoard = !platform::storyboardExists("CarInfo");
+        ownsCarInfoBoard = !platform::storyboardExists(KLScreenNames::kCarInfo.storyboard);
         if (ownsCarInfoBoard) {
-            platform::registerStoryboard("CarInfo")
+            platform::registerStoryboard(KLScreenNames::kCarInfo.storyboard)
                 .scene("carInfo", [] { return alloc<KLBaseController>(); })
-                .scene("carInfoEdit", [] { return alloc<CarInfoEditorStandIn>(); })
+                .scene(KLScreenNames::kCarInfoEditor.identifier, [] { return alloc<CarInfoEditorStandIn>(); })
                 .initialScene("carInfo");
         }
         // Certification's side of core's entrances, over those stand-ins.
         KLCertificationScreens::install([](KLCertificationScreens::Screen screen) -> std::shared_ptr<UIViewController> {
             using Screen = KLCertificationScreens::Screen;
-            if (screen == Screen::CarInfoEditor) return ScreenOpening::instantiateViewControllerWithIdentifier("CarInfo", "carInfoEdit");
-            if (screen == Screen::CarInfo) return ScreenOpening::instantiateInitialViewController("CarInfo");
+            if (screen == Screen::CarInfoEditor) return ScreenOpening::instantiateViewControllerWithIdentifier(KLScreenNames::kCarInfoEditor.storyboard,
+                                                                              KLScreenNames::kCarInfoEditor.identifier);
+            if (screen == Screen::CarInfo) return ScreenOpening::instantiateInitialViewController(KLScreenNames::kCarInfo.storyboard);
             return nullptr;
         });
         // Read when the location service is made.
@@ -156,7 +158,7 @@ protected:
     }
     void TearDown() override {
         KLRouteTourismPublishController::setTourismFieldMakers(savedStart, savedEnd);
-        if (ownsCarInfoBoard) platform::unregisterStoryboard("CarInfo");
+        if (ownsCarInfoBoard) platform::unregisterStoryboard(KLScreenNames::kCarInfo.storyboard);
         BookingTest::TearDown();
     }
 
@@ -421,7 +423,7 @@ TEST_F(RouteFormsTest, OnlyACertifiedDriverOfTheCurrentSessionPublishes) {
     tapPublish();
     tap("立即认证");
     ui.settle();
-    EXPECT_EQ(top()->className(), "KLCarInfoEditController");
+    EXPECT_EQ(top()->className(), KLScreenNames::kCarInfoEditor.className);
 
     // Another user logs in: the previous user's certification is not theirs.
     certify(3);

@@ -88,14 +88,11 @@ void KLBlackListViewController::loadPage(std::int64_t page) {
         [weak, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
             auto me = weak.lock();
             if (!me) return;
-            if (!me->pages_.accepts(ticket)) {
-                // Overtaken: the newer request's reply decides.
-            } else if (status && status->code() != 0) {
-                KLNotifyView::showMessage(status->message().value_or(""));
-            } else {
-                me->pages_.applied(ticket);
-                me->applyPage(std::dynamic_pointer_cast<BlackListEntity>(model), ticket.page);
-            }
+            std::optional<std::string> refusal;
+            if (status && status->code() != 0) refusal = status->message().value_or("");
+            // Overtaken, it is dropped: the newer request's reply decides.
+            me->pages_.land(ticket, refusal, [](const std::string& message) { KLNotifyView::showMessage(message); },
+                            [&] { me->applyPage(std::dynamic_pointer_cast<BlackListEntity>(model), ticket.page); });
             if (me->isfresh_ && me->blackListTable_) me->blackListTable_->hideLoadingView();
         },
         [weak](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {

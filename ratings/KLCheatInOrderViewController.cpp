@@ -235,10 +235,10 @@ void KLCheatInOrderViewController::sendRequset(bool isFirstPage) {
             auto me = weak.lock();
             if (!me) return;
             if (me->list_) me->list_->hideLoadingView();
-            if (!me->pages_.accepts(ticket)) return;
-            if (status && status->code() != 0) return KLNotifyView::showMessage(status->message().value_or(""));
-            me->pages_.applied(ticket);
-            me->applyPage(std::dynamic_pointer_cast<BookingRideList>(model), static_cast<int>(ticket.page));
+            std::optional<std::string> refusal;
+            if (status && status->code() != 0) refusal = status->message().value_or("");
+            me->pages_.land(ticket, refusal, [](const std::string& message) { KLNotifyView::showMessage(message); },
+                            [&] { me->applyPage(std::dynamic_pointer_cast<BookingRideList>(model), static_cast<int>(ticket.page)); });
         },
         [weak, ticket](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
             auto me = weak.lock();

@@ -15,6 +15,7 @@
 #include "shell/share/SNSShareObject.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 #include "ui/UIViewController+ModalPresent.h"
 #include "ui/media/UIView+ContentImage.h"
 
@@ -34,15 +35,6 @@ namespace {
 std::string shareText(const Json& object, const char* key) {
     auto it = object.is_object() ? object.find(key) : object.end();
     return object.is_object() && it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::shared_ptr<UILabel> shareLabel(CGFloat size, const UIColorRef& colour) {
-    auto label = alloc<UILabel>();
-    label->initWithFrame(CGRectZero);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    label->setTextAlignment(NSTextAlignmentCenter);
-    return label;
 }
 
 }  // namespace
@@ -114,14 +106,14 @@ void KLJudgeShareController::buildCard() {
     fromAvatar->layer()->setBorderWidth(2);
     fromAvatar->layer()->setBorderColor(UIColor::colorWithWhite(1, 0.7)->CGColor());
     fromBackgroundView->addSubview(fromAvatar);
-    fromLabel = shareLabel(15, UIColor::whiteColor());
+    fromLabel = UILabel_Plain::label(CGRectZero, 15, UIColor::whiteColor(), NSTextAlignmentCenter);
     fromLabel->setFrame(CGRectMake(10, 70, cardWidth - 20, 22));
     fromBackgroundView->addSubview(fromLabel);
 
     senderBackground = alloc<UIImageView>();
     senderBackground->initWithFrame(CGRectMake(20, 160, cardWidth - 40, 170));
     shareContent->addSubview(senderBackground);
-    contentLabel = shareLabel(18, KLPalette::textMain());
+    contentLabel = UILabel_Plain::label(CGRectZero, 18, KLPalette::textMain(), NSTextAlignmentCenter);
     contentLabel->setNumberOfLines(0);
     contentLabel->setFrame(CGRectInset(senderBackground->frame(), 14, 14));
     shareContent->addSubview(contentLabel);
@@ -143,7 +135,7 @@ void KLJudgeShareController::buildCard() {
     toAvatar->layer()->setCornerRadius(25);
     toAvatar->setClipsToBounds(true);
     toAvatarBgCircleView->addSubview(toAvatar);
-    toLabel = shareLabel(14, KLPalette::textSecondary());
+    toLabel = UILabel_Plain::label(CGRectZero, 14, KLPalette::textSecondary(), NSTextAlignmentCenter);
     toLabel->setFrame(CGRectMake(10, 74, cardWidth - 60, 22));
     toBackgroundView->addSubview(toLabel);
 }

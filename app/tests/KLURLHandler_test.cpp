@@ -256,14 +256,16 @@ TEST_F(URLHandlerTest, UnknownHostsBadURLsAndOtherSchemes) {
     ASSERT_EQ(topClass(), "KLOrderInfoGKController");
     EXPECT_EQ(text(navigation->topViewController()->valueForKey("rid")), "");
 
-    // Screen keys that name nothing make nothing.
-    auto handler = KLURLHandler::sharedHandler();
-    EXPECT_EQ(handler->controllerForKey(""), nullptr);
-    EXPECT_EQ(handler->controllerForKey("."), nullptr);
-    EXPECT_EQ(handler->controllerForKey(".NoSuchScreen"), nullptr);
-    EXPECT_EQ(handler->controllerForKey("NoSuchStoryboard"), nullptr);
-    EXPECT_NE(handler->controllerForKey("CarInfo.carInfoEdit"), nullptr);
-    EXPECT_NE(handler->controllerForKey(".KLDiscount"), nullptr) << "found as KLDiscountViewController";
+    // Scripts open screens by key (app.open); keys that name nothing open nothing.
+    for (const char* key : {"", ".", ".NoSuchScreen", "NoSuchStoryboard"}) {
+        EXPECT_TRUE(ui.command("app.open", {key}).error) << key;
+    }
+    ASSERT_FALSE(ui.command("app.open", {"CarInfo.carInfoEdit"}).error);
+    ui.settle();
+    EXPECT_EQ(topClass(), "KLCarInfoEditController");
+    ASSERT_FALSE(ui.command("app.open", {".KLDiscount"}).error);
+    ui.settle();
+    EXPECT_EQ(topClass(), "KLDiscountViewController") << "found by its stem";
 }
 
 TEST_F(URLHandlerTest, WebAddressesOpenTheWebPageScreen) {

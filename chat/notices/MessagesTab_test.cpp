@@ -15,6 +15,7 @@
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
+#include "shell/links/KLScreenNames.h"
 #include "shell/session/KLReddotInfo.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/StandIns.h"
@@ -27,7 +28,7 @@ namespace {
 class FriendsListStandIn : public KLBaseController {};
 
 void registerFriendsListStandIn() {
-    kelotest::registerStandIn<FriendsListStandIn>("KLFriendsListTableController");
+    kelotest::registerStandIn<FriendsListStandIn>(KLScreenNames::kFriendsList);
 }
 
 class MessagesTabTest : public chattest::ChatTest {
@@ -166,7 +167,7 @@ TEST_F(MessagesTabTest, RowsOpenTheirLists) {
     ui.settle();
     // The friends' list (its header empties the count: the friends' own tests).
     ASSERT_TRUE(nav->topViewController());
-    EXPECT_EQ(nav->topViewController()->className(), "KLFriendsListTableController");
+    EXPECT_EQ(nav->topViewController()->className(), KLScreenNames::kFriendsList);
     nav->popToViewController(tab, false);
     ui.settle();
     const char* screens[] = {"KLSystemMessageController", "KLSystemActivitiesController", "KLPrivateSysMessageController"};

@@ -15,11 +15,15 @@
 // PagedReplies is the same for a paged list: a reload (page 1) starts a new generation, a
 // later page continues the newest one, and a page lands only as the page after the last one
 // that landed, so a page asked twice (or overtaken by a reload) is applied once at most.
+// land() takes a page's reply in that order, in one step: dropped when overtaken, the server's
+// refusal shown, or else the page marked applied and then shown.
 //
 // Main thread only: replies are handed there.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 class NewestReply {
@@ -77,6 +81,25 @@ public:
     bool isNewestGeneration(const Ticket& ticket) const { return generations_.isNewest(ticket.generation); }
     // The page's reply was applied.
     void applied(const Ticket& ticket) { applied_ = ticket.page; }
+    // A page's reply as a paged list takes it: dropped when accepts() refuses it (false);
+    // else `refused` gets the server's refusal, when there is one, or the page lands (applied)
+    // and `show` shows it (true either way).
+    template <typename Refused, typename Show>
+    bool land(const Ticket& ticket, const std::optional<std::string>& refusal, Refused&& refused, Show&& show) {
+        if (!accepts(ticket)) return false;
+        if (refusal) {
+            refused(*refusal);
+            return true;
+        }
+        applied(ticket);
+        show();
+        return true;
+    }
+    // The same for a reply that holds no refusal.
+    template <typename Show>
+    bool land(const Ticket& ticket, Show&& show) {
+        return land(ticket, std::nullopt, [](const std::string&) {}, std::forward<Show>(show));
+    }
     long appliedPage() const { return applied_; }
     // Every reply on its way goes stale.
     void forget() { generations_.forget(); }

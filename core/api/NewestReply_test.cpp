@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,27 @@ TEST(NewestReplyTest, APagedListAppliesEachPageOnceAfterTheOneBefore) {
     pages.forget();
     EXPECT_FALSE(land(7));
     EXPECT_FALSE(pages.isNewestGeneration(asked[7]));
+}
+
+// A paged list's reply: dropped when overtaken, refused as the server said, or landed and shown.
+TEST(NewestReplyTest, APageLandsBeforeItIsShownAndARefusalOrAnOvertakenPageShowsNothing) {
+    PagedReplies pages;
+    std::vector<std::string> seen;
+    auto take = [&](const PagedReplies::Ticket& ticket, std::optional<std::string> refusal) {
+        return pages.land(ticket, refusal, [&](const std::string& message) { seen.push_back("refused " + message); },
+                          [&] { seen.push_back("shown " + std::to_string(pages.appliedPage())); });
+    };
+    const auto first = pages.next(1);
+    EXPECT_TRUE(take(first, "稍后再试"));
+    EXPECT_EQ(pages.appliedPage(), 0) << "a refused page does not land";
+    EXPECT_TRUE(take(first, std::nullopt));
+    const auto skipping = pages.next(3);
+    EXPECT_FALSE(take(skipping, std::nullopt));
+    const auto second = pages.next(2);
+    pages.next(1);  // a reload overtakes it
+    EXPECT_FALSE(take(second, "稍后再试"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"refused 稍后再试", "shown 1"}));
+    EXPECT_EQ(pages.appliedPage(), 1);
 }
 
 }  // namespace

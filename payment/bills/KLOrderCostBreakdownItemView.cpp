@@ -9,17 +9,9 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 namespace {
-
-std::shared_ptr<UILabel> breakdownLabel(CGFloat size, const UIColorRef& colour, NSTextAlignment alignment) {
-    auto label = alloc<UILabel>();
-    label->init();
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    label->setTextAlignment(alignment);
-    return label;
-}
 
 CGSize fittedSize(const std::shared_ptr<UILabel>& label, CGFloat width) {
     return label->sizeThatFits(CGSizeMake(std::max<CGFloat>(width, 0), 0));
@@ -34,9 +26,9 @@ void KLOrderCostBreakdownItemView::initWithCostBreakdownData(const KLOrderCostBr
 }
 
 void KLOrderCostBreakdownItemView::buildViews() {
-    costNameLabel_ = breakdownLabel(14, KLPalette::rgb(102, 102, 102), NSTextAlignmentLeft);
+    costNameLabel_ = UILabel_Plain::label(CGRectZero, 14, KLPalette::rgb(102, 102, 102), NSTextAlignmentLeft);
     addSubview(costNameLabel_);
-    costLabel_ = breakdownLabel(14, KLPalette::rgb(102, 102, 102), NSTextAlignmentRight);
+    costLabel_ = UILabel_Plain::label(CGRectZero, 14, KLPalette::rgb(102, 102, 102), NSTextAlignmentRight);
     addSubview(costLabel_);
     costDescriptionLinkBtn_ = UIButton::buttonWithType(UIButtonTypeCustom);
     costDescriptionLinkBtn_->setImage(UIImage::imageNamed("B2_icon_rule"), UIControlStateNormal);
@@ -55,7 +47,7 @@ void KLOrderCostBreakdownItemView::updateViewWithBreakdownData(const KLOrderCost
     costDescriptionLinkBtn_->setHidden(!(item && item->costDescriptionLink && !item->costDescriptionLink->empty()));
     const bool extra = item && item->costExtraDescription && !item->costExtraDescription->empty();
     if (extra && !costExtraDescriptionLabel_) {
-        costExtraDescriptionLabel_ = breakdownLabel(12, KLPalette::rgb(163, 162, 161), NSTextAlignmentLeft);
+        costExtraDescriptionLabel_ = UILabel_Plain::label(CGRectZero, 12, KLPalette::rgb(163, 162, 161), NSTextAlignmentLeft);
         addSubview(costExtraDescriptionLabel_);
     }
     if (costExtraDescriptionLabel_) {

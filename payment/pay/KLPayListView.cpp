@@ -14,6 +14,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLPayListView) {}
 
@@ -21,16 +22,6 @@ namespace {
 
 UIColorRef payListDark() { return KLPalette::rgb(61, 61, 61); }
 UIColorRef payListLight() { return KLPalette::rgb(179, 179, 179); }
-
-std::shared_ptr<UILabel> payListLabel(const CGRect& frame, CGFloat size, const UIColorRef& colour,
-                                      NSTextAlignment alignment = NSTextAlignmentLeft) {
-    auto label = alloc<UILabel>();
-    label->initFromNib(frame);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    label->setTextAlignment(alignment);
-    return label;
-}
 
 UIViewRef payListRow(const CGRect& frame) {
     auto row = alloc<UIView>();
@@ -48,9 +39,9 @@ UIViewRef payListRow(const CGRect& frame) {
         // The order row.
         auto order = payListRow(CGRectMake(0, 15, width, 65));
         list->addSubview(order);
-        list->rideDesLabel = payListLabel(CGRectMake(15, 8, 200, 49), 16, payListDark());
+        list->rideDesLabel = UILabel_Plain::label(CGRectMake(15, 8, 200, 49), 16, payListDark());
         list->rideDesLabel->setNumberOfLines(2);
-        list->totalMoneyLabel = payListLabel(CGRectMake(width - 175, 8, 160, 49), 16, payListDark(), NSTextAlignmentRight);
+        list->totalMoneyLabel = UILabel_Plain::label(CGRectMake(width - 175, 8, 160, 49), 16, payListDark(), NSTextAlignmentRight);
         list->totalMoneyLabel->setNumberOfLines(2);
         list->totalMoneyLabel->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
         order->addSubview(list->rideDesLabel);
@@ -58,10 +49,10 @@ UIViewRef payListRow(const CGRect& frame) {
         // The coupon row: the caption, the coupon, the count and the arrow under one button.
         auto coupon = payListRow(CGRectMake(0, 95, width, 45));
         list->addSubview(coupon);
-        coupon->addSubview(payListLabel(CGRectMake(15, 12, 60, 21), 15, payListDark()));
+        coupon->addSubview(UILabel_Plain::label(CGRectMake(15, 12, 60, 21), 15, payListDark()));
         std::dynamic_pointer_cast<UILabel>(coupon->subviews().back())->setText("优惠券");
-        list->couponNum = payListLabel(CGRectMake(65, 12, 100, 21), 14, payListLight());
-        list->discountTypeLabel = payListLabel(CGRectMake(width - 215, 12, 180, 21), 14, payListLight(), NSTextAlignmentRight);
+        list->couponNum = UILabel_Plain::label(CGRectMake(65, 12, 100, 21), 14, payListLight());
+        list->discountTypeLabel = UILabel_Plain::label(CGRectMake(width - 215, 12, 180, 21), 14, payListLight(), NSTextAlignmentRight);
         list->discountTypeLabel->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
         list->coupouImage = alloc<UIImageView>();
         list->coupouImage->initFromNib(CGRectMake(width - 27, 16, 8, 13));
@@ -77,9 +68,9 @@ UIViewRef payListRow(const CGRect& frame) {
         // The balance row: the caption and its amount, the check box on the right.
         list->balanceView = payListRow(CGRectMake(0, 140, width, 45));
         list->addSubview(list->balanceView);
-        list->balanceLabel = payListLabel(CGRectMake(15, 12, 40, 21), 15, payListDark());
+        list->balanceLabel = UILabel_Plain::label(CGRectMake(15, 12, 40, 21), 15, payListDark());
         list->balanceLabel->setText("余额");
-        list->balanceCostLabel = payListLabel(CGRectMake(50, 12, 200, 21), 14, payListLight());
+        list->balanceCostLabel = UILabel_Plain::label(CGRectMake(50, 12, 200, 21), 14, payListLight());
         list->balanceIconImage = alloc<UIImageView>();
         list->balanceIconImage->initFromNib(CGRectMake(width - 33, 13.5, 18, 18));
         list->balanceIconImage->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
@@ -93,9 +84,9 @@ UIViewRef payListRow(const CGRect& frame) {
         // The amount still to pay.
         auto due = payListRow(CGRectMake(0, 200, width, 45));
         list->addSubview(due);
-        due->addSubview(payListLabel(CGRectMake(15, 12, 100, 21), 15, payListDark()));
+        due->addSubview(UILabel_Plain::label(CGRectMake(15, 12, 100, 21), 15, payListDark()));
         std::dynamic_pointer_cast<UILabel>(due->subviews().back())->setText("还需支付");
-        list->needPayLabel = payListLabel(CGRectMake(width - 215, 12, 200, 21), 16, KLPalette::accent(), NSTextAlignmentRight);
+        list->needPayLabel = UILabel_Plain::label(CGRectMake(width - 215, 12, 200, 21), 16, KLPalette::accent(), NSTextAlignmentRight);
         list->needPayLabel->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
         due->addSubview(list->needPayLabel);
         return std::vector<id>{list};

@@ -9,6 +9,7 @@
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLAccountDetailCell) {}
 
@@ -18,29 +19,19 @@ constexpr CGFloat kDetailWidth = 375;
 constexpr CGFloat kMoneyFontSize = 26;
 constexpr CGFloat kDecimalsFontSize = 20;
 
-std::shared_ptr<UILabel> detailLabel(const CGRect& frame, CGFloat size, const UIColorRef& colour,
-                                     NSTextAlignment alignment = NSTextAlignmentLeft) {
-    auto label = alloc<UILabel>();
-    label->initFromNib(frame);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    label->setTextAlignment(alignment);
-    return label;
-}
-
 [[maybe_unused]] const bool kAccountDetailCellNibRegistered = [] {
     platform::registerNib(KLAccountDetailCell::kNibName, [](const id&, const ValueDictionary&) {
         auto cell = alloc<KLAccountDetailCell>();
         cell->initFromNib(CGRectMake(0, 0, kDetailWidth, KLAccountDetailCell::kHeightWithNumber));
         cell->setBackgroundColor(UIColor::whiteColor());
         auto content = cell->contentView();
-        auto name = detailLabel(CGRectMake(15, 15, 200, 22), 16, KLPalette::textMain());
-        auto money = detailLabel(CGRectMake(kDetailWidth - 175, 10, 160, 32), kMoneyFontSize, KLPalette::textMain(), NSTextAlignmentRight);
+        auto name = UILabel_Plain::label(CGRectMake(15, 15, 200, 22), 16, KLPalette::textMain());
+        auto money = UILabel_Plain::label(CGRectMake(kDetailWidth - 175, 10, 160, 32), kMoneyFontSize, KLPalette::textMain(), NSTextAlignmentRight);
         money->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
-        auto date = detailLabel(CGRectMake(15, 47, 250, 18), 13, KLPalette::textSecondary());
-        auto number = detailLabel(CGRectMake(15, 70, kDetailWidth - 30, 18), 13, KLPalette::textSecondary());
+        auto date = UILabel_Plain::label(CGRectMake(15, 47, 250, 18), 13, KLPalette::textSecondary());
+        auto number = UILabel_Plain::label(CGRectMake(15, 70, kDetailWidth - 30, 18), 13, KLPalette::textSecondary());
         number->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-        auto line = detailLabel(CGRectMake(0, KLAccountDetailCell::kHeightWithNumber - 10, kDetailWidth, 10), 1, KLPalette::pageBackground());
+        auto line = UILabel_Plain::label(CGRectMake(0, KLAccountDetailCell::kHeightWithNumber - 10, kDetailWidth, 10), 1, KLPalette::pageBackground());
         line->setBackgroundColor(KLPalette::pageBackground());
         line->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
         for (const auto& label : {name, money, date, number, line}) content->addSubview(label);

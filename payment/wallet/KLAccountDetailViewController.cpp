@@ -145,15 +145,13 @@ void KLAccountDetailViewController::loadAccountDetailRequestWithPageAndFilterBy(
         [weak, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
             auto me = weak.lock();
             if (!me) return;
-            if (!me->pages_.accepts(ticket)) {
-                // Overtaken: the newer request's reply decides.
-            } else if (!status || status->code() != 0) {
-                KLNotifyView::showMessage(status ? status->message().value_or("") : std::string());
-            } else {
-                me->pages_.applied(ticket);
+            std::optional<std::string> refusal;
+            if (!status || status->code() != 0) refusal = status ? status->message().value_or("") : std::string();
+            // Overtaken, it is dropped: the newer request's reply decides.
+            me->pages_.land(ticket, refusal, [](const std::string& message) { KLNotifyView::showMessage(message); }, [&] {
                 me->currentPage_ = ticket.page;
                 me->reloadViewWithEntity(std::dynamic_pointer_cast<KLUserPayaccountHisEntity>(model));
-            }
+            });
             if (me->isfresh_ && me->mainTableView_) me->mainTableView_->hideLoadingView();
         },
         [weak, ticket](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {

@@ -27,6 +27,7 @@
 #include "profile/pages/KLPersonalHomePageController.h"
 #include "profile/service/KLServerChooseViewController.h"
 #include "ratings/KLAllJudgementsViewController.h"
+#include "shell/links/KLScreenNames.h"
 #include "shell/routing/KLWebViewController.h"
 #include "shell/session/KLReddotInfo.h"
 #include "tests/support/StandIns.h"
@@ -40,7 +41,7 @@ namespace {
 class MyPostsStandIn : public KLBaseController {};
 
 void registerMyPostsStandIn() {
-    kelotest::registerStandIn<MyPostsStandIn>("KLMyPostListController");
+    kelotest::registerStandIn<MyPostsStandIn>(KLScreenNames::kMyPosts);
 }
 
 class MeTabTest : public kelotest::AccountTest {
@@ -287,7 +288,7 @@ TEST_F(MeTabTest, RowsOpenTheirScreensAndWebPagesAfterTheirDotsGoOff) {
     nav->popViewControllerAnimated(false);
     ui.settle();
     select(me, 1, 0);
-    EXPECT_EQ(top() ? top()->className() : "", "KLMyPostListController");
+    EXPECT_EQ(top() ? top()->className() : "", KLScreenNames::kMyPosts);
     nav->popViewControllerAnimated(false);
     ui.settle();
     select(me, 1, 4);

@@ -25,6 +25,7 @@
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 #include "ui/media/KLImageViewForCheck.h"
 #include "ui/media/KLVoiceRecordManager.h"
 #include "ui/media/KLVoiceRecordView.h"
@@ -39,15 +40,6 @@ constexpr CGFloat kHeaderAvatarSize = 80;
 constexpr CGFloat kHeaderAvatarTop = 25;
 constexpr CGFloat kHeaderVoiceBelowAvatar = 96.5;
 
-std::shared_ptr<UILabel> headerLabel(CGFloat size, const UIColorRef& colour) {
-    auto label = alloc<UILabel>();
-    label->initFromNib(CGRectZero);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    label->setTextAlignment(NSTextAlignmentCenter);
-    return label;
-}
-
 [[maybe_unused]] const bool kProfileHeaderNibRegistered = [] {
     platform::registerNib(KLUserProfileHeaderV2Cell::kNibName, [](const id&, const ValueDictionary&) {
         const CGFloat width = UIScreen::mainScreen()->bounds().size.width;
@@ -58,7 +50,7 @@ std::shared_ptr<UILabel> headerLabel(CGFloat size, const UIColorRef& colour) {
         avatar->initFromNib(CGRectMake((width - kHeaderAvatarSize) / 2, kHeaderAvatarTop, kHeaderAvatarSize, kHeaderAvatarSize));
         avatar->setAccessibilityLabel("头像");
         content->addSubview(avatar);
-        auto name = headerLabel(17, KLPalette::textMain());
+        auto name = UILabel_Plain::label(CGRectZero, 17, KLPalette::textMain(), NSTextAlignmentCenter);
         content->addSubview(name);
         auto gender = alloc<UIImageView>();
         gender->initFromNib(CGRectMake(0, 0, 14, 14));
@@ -67,9 +59,9 @@ std::shared_ptr<UILabel> headerLabel(CGFloat size, const UIColorRef& colour) {
         vip->initFromNib(CGRectMake(0, 0, 14, 14));
         vip->setImage(UIImage::imageNamed("icon_vip"));
         content->addSubview(vip);
-        auto count = headerLabel(13, KLPalette::textSecondary());
+        auto count = UILabel_Plain::label(CGRectZero, 13, KLPalette::textSecondary(), NSTextAlignmentCenter);
         content->addSubview(count);
-        auto industry = headerLabel(13, KLPalette::textSecondary());
+        auto industry = UILabel_Plain::label(CGRectZero, 13, KLPalette::textSecondary(), NSTextAlignmentCenter);
         content->addSubview(industry);
         cell->setOutlets(avatar, gender, vip, name, count, industry);
         return std::vector<id>{cell};

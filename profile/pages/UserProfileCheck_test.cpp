@@ -23,6 +23,7 @@
 #include "profile/pages/KLUserProfileCheckController.h"
 #include "ratings/KLUserMoreCommentsViewController.h"
 #include "shell/links/LinkRecorder_test.h"
+#include "shell/links/KLScreenNames.h"
 #include "tests/support/StandIns.h"
 #include "ui/KLAlertManager.h"
 #include "ui/UIViewController+ModalPresent.h"
@@ -60,7 +61,7 @@ public:
 };
 
 void registerUserPostsStandIn() {
-    kelotest::registerStandIn<UserPostsStandIn>("KLUsePostListController", [](auto& cls) {
+    kelotest::registerStandIn<UserPostsStandIn>(KLScreenNames::kUserPosts, [](auto& cls) {
         cls.property("post_user_cid", &UserPostsStandIn::post_user_cid);
         cls.property("isFromMyDynamic", &UserPostsStandIn::isFromMyDynamic);
     });
@@ -399,7 +400,7 @@ TEST_F(UserProfileCheckTest, RowsOpenThePostsAndTheReviewsAndFoldingKeepsTheHeig
     ui.settle();
     auto posts = nav->topViewController();
     ASSERT_TRUE(posts);
-    EXPECT_EQ(posts->className(), "KLUsePostListController");
+    EXPECT_EQ(posts->className(), KLScreenNames::kUserPosts);
     EXPECT_EQ(posts->valueForKey("post_user_cid").stringValue(), "D970");
     EXPECT_TRUE(posts->valueForKey("isFromMyDynamic").boolValue());
     nav->popViewControllerAnimated(false);

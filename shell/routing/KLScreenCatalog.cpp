@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/HttpClient.h"
+#include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/KeyValueCoding.h"
@@ -61,6 +62,38 @@ std::string canonicalKey(const std::string& key) {
         if (scene.storyboard == storyboard && scene.initial) return storyboard + "." + scene.identifier;
     }
     return key;
+}
+
+// The screen of a key, for the script hooks alone: a route's screen of that key, else a
+// storyboard scene ("Storyboard.scene", or "Storyboard" for its initial scene), else a class of
+// the stem (".Stem": Stem + "Controller", "KL" + Stem + "Controller", Stem + "ViewController").
+// The app itself reaches a screen only through a route, a link or the checked list of names.
+std::shared_ptr<UIViewController> screenOfKey(const std::string& key) {
+    for (const auto& route : KLURLHandler::routes()) {
+        const auto* screen = KLURLHandler::screenOfRoute(route.host);
+        if (screen && screen->key == key && screen->make) return screen->make();
+    }
+    const std::size_t dot = key.find('.');
+    const std::string storyboard = key.substr(0, dot);
+    const std::string identifier = dot == std::string::npos ? std::string() : key.substr(dot + 1);
+    if (!storyboard.empty() && platform::storyboardExists(storyboard)) {
+        auto board = UIStoryboard::storyboardWithName(storyboard, nullptr);
+        if (board) {
+            auto controller = identifier.empty() ? board->instantiateInitialViewController()
+                                                 : board->instantiateViewControllerWithIdentifier(identifier);
+            if (controller) return controller;
+        }
+    }
+    if (identifier.empty()) return nullptr;
+    for (const std::string& name : {identifier + "Controller", "KL" + identifier + "Controller", identifier + "ViewController"}) {
+        Class cls = NSClassFromString(name);
+        if (!cls) continue;
+        auto controller = std::dynamic_pointer_cast<UIViewController>(cls->create());
+        if (!controller) return nullptr;
+        controller->init();
+        return controller;
+    }
+    return nullptr;
 }
 
 const KLURLHandler::Route* homeRoute() {
@@ -174,6 +207,19 @@ platform::DriverCommandResult screensHook(const std::vector<std::string>&) {
     return platform::DriverCommandResult::done(out);
 }
 
+// Scripts reach screens no link opens: the screen of a key, pushed on the app's navigation.
+platform::DriverCommandResult openHook(const std::vector<std::string>& args) {
+    if (args.empty()) return platform::DriverCommandResult::failed("app.open expects a screen key");
+    auto root = KLURLHandler::rootNavigationController();
+    if (!root) return platform::DriverCommandResult::failed("no navigation to push on");
+    auto screen = screenOfKey(args[0]);
+    if (!screen) return platform::DriverCommandResult::failed("no screen for " + args[0]);
+    const std::string refused = applyArguments(*screen, args[0], {args.begin() + 1, args.end()});
+    if (!refused.empty()) return platform::DriverCommandResult::failed("app.open: " + refused);
+    root->pushViewController(screen, true);
+    return platform::DriverCommandResult::done(args[0]);
+}
+
 platform::DriverCommandResult showHook(const std::vector<std::string>& args) {
     if (args.empty()) return platform::DriverCommandResult::failed("app.show expects a screen key");
     auto root = KLURLHandler::rootNavigationController();
@@ -184,7 +230,7 @@ platform::DriverCommandResult showHook(const std::vector<std::string>& args) {
     const auto* home = homeRoute();
     const auto* rootScreen = home ? KLURLHandler::screenOfRoute(home->host) : nullptr;
     if (rootScreen && args[0] == rootScreen->key) return platform::DriverCommandResult::done(args[0] + " (the root)");
-    auto screen = KLURLHandler::sharedHandler()->controllerForKey(args[0]);
+    auto screen = screenOfKey(args[0]);
     if (!screen) return platform::DriverCommandResult::failed("no screen for " + args[0]);
     const std::string refused = applyArguments(*screen, args[0], {args.begin() + 1, args.end()});
     if (!refused.empty()) return platform::DriverCommandResult::failed("app.show: " + refused);
@@ -248,6 +294,7 @@ platform::DriverCommandResult shownHook(const std::vector<std::string>& args) {
 
 [[maybe_unused]] const bool kScreenCatalogHooksRegistered = platform::registerBootHook("KLScreenCatalog.hooks", 0, [] {
     platform::registerDriverCommand("app.screens", "app.screens", screensHook);
+    platform::registerDriverCommand("app.open", "app.open SCREEN_KEY [KEY=VALUE ...]", openHook);
     platform::registerDriverCommand("app.show", "app.show SCREEN_KEY [KEY=VALUE ...]", showHook);
     platform::registerDriverCommand("app.shown", "app.shown", shownHook);
 });

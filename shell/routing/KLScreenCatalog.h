@@ -5,8 +5,9 @@
 // storyboard alone, or a storyboard and scene, is the same screen as that scene; a route of
 // a class stem (".KLOrderInfoGK") is a screen of its own; the home route is the root screen.
 //
-// Scripts reach them by three driver commands, for walking every screen in one run:
+// Scripts reach them by four driver commands, for walking every screen in one run:
 //   "app.screens"               one line per screen: KEY, a tab, where it is registered;
+//   "app.open KEY [K=V...]"     the screen of the key pushed on the app's navigation;
 //   "app.show KEY [K=V...]"     the stack reset (presented screens dismissed, back to the
 //                               root, no editing, no toast, no overlay left on the key
 //                               window: a sheet, a tip, a first-run guide), then the screen
@@ -22,6 +23,10 @@
 //                               WAIT real seconds, then says what it still waited for
 //                               ("waiting"); and the layout check's findings at that moment
 //                               ("layout", LayoutCheck.h).
+// A key names a route's screen, a storyboard scene ("Storyboard.scene"; "Storyboard" for its
+// initial scene) or, failing both, a registered class by its stem (".Stem": Stem + "Controller",
+// "KL" + Stem + "Controller" or Stem + "ViewController"). Only these hooks make a screen from a
+// key: the app reaches a screen through a route, a link or the checked list (shell/links).
 // Main thread only.
 
 #include <string>

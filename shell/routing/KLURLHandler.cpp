@@ -21,7 +21,6 @@
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/view/UIWindow.h"
-#include "shell/routing/KLScreenCatalog.h"
 #include "shell/routing/KLWebViewController.h"
 #include "shell/session/KLAccountFlow.h"
 
@@ -281,33 +280,6 @@ std::shared_ptr<UINavigationController> KLURLHandler::rootNavigationController()
     return window ? std::dynamic_pointer_cast<UINavigationController>(window->rootViewController()) : nullptr;
 }
 
-std::shared_ptr<UIViewController> KLURLHandler::controllerForKey(const std::string& key) {
-    for (const auto& [host, screen] : urlHandlerScreens()->byHost) {
-        if (screen.key == key && screen.make) return screen.make();
-    }
-    const std::size_t dot = key.find('.');
-    const std::string storyboard = key.substr(0, dot);
-    const std::string identifier = dot == std::string::npos ? std::string() : key.substr(dot + 1);
-    if (!storyboard.empty() && platform::storyboardExists(storyboard)) {
-        auto board = UIStoryboard::storyboardWithName(storyboard, nullptr);
-        if (board) {
-            auto controller = identifier.empty() ? board->instantiateInitialViewController()
-                                                 : board->instantiateViewControllerWithIdentifier(identifier);
-            if (controller) return controller;
-        }
-    }
-    if (identifier.empty()) return nullptr;
-    for (const std::string& name : {identifier + "Controller", "KL" + identifier + "Controller", identifier + "ViewController"}) {
-        Class cls = NSClassFromString(name);
-        if (!cls) continue;
-        auto controller = std::dynamic_pointer_cast<UIViewController>(cls->create());
-        if (!controller) return nullptr;
-        controller->init();
-        return controller;
-    }
-    return nullptr;
-}
-
 void KLURLHandler::applyQuery(UIViewController& controller, std::string_view host, std::string_view query) {
     ValueDictionary values = allowedQuery(host, query);
     if (NSString::lowercaseString(host) == "waiting") {
@@ -396,7 +368,10 @@ bool KLURLHandler::handlerUrl(const std::shared_ptr<NSURL>& url) {
         return true;
     }
     if (scheme == "http" || scheme == "https") {
-        auto web = std::dynamic_pointer_cast<KLWebViewController>(controllerForKey("WebView"));
+        auto board = platform::storyboardExists(KLWebViewController::kStoryboardName)
+                         ? UIStoryboard::storyboardWithName(KLWebViewController::kStoryboardName, nullptr)
+                         : nullptr;
+        auto web = std::dynamic_pointer_cast<KLWebViewController>(board ? board->instantiateInitialViewController() : nullptr);
         if (!web) {
             web = alloc<KLWebViewController>();
             web->init();
@@ -417,23 +392,8 @@ platform::DriverCommandResult urlHandlerWebPageHook(const std::vector<std::strin
     return platform::DriverCommandResult::done(KLServerConfig::WebHost() + args[0]);
 }
 
-// Scripts reach screens no link opens: the screen of a key as routes name them
-// ("Storyboard.identifier", "Storyboard" or ".ClassStem"), pushed on the app's navigation.
-platform::DriverCommandResult urlHandlerOpenHook(const std::vector<std::string>& args) {
-    if (args.empty()) return platform::DriverCommandResult::failed("app.open expects a screen key");
-    auto root = KLURLHandler::rootNavigationController();
-    if (!root) return platform::DriverCommandResult::failed("no navigation to push on");
-    auto screen = KLURLHandler::sharedHandler()->controllerForKey(args[0]);
-    if (!screen) return platform::DriverCommandResult::failed("no screen for " + args[0]);
-    const std::string refused = KLScreenCatalog::applyArguments(*screen, args[0], {args.begin() + 1, args.end()});
-    if (!refused.empty()) return platform::DriverCommandResult::failed("app.open: " + refused);
-    root->pushViewController(screen, true);
-    return platform::DriverCommandResult::done(args[0]);
-}
-
 [[maybe_unused]] const bool kURLHandlerHooksRegistered = platform::registerBootHook("KLURLHandler.hooks", 0, [] {
     platform::registerDriverCommand("app.webpage", "app.webpage PATH", urlHandlerWebPageHook);
-    platform::registerDriverCommand("app.open", "app.open SCREEN_KEY [KEY=VALUE ...]", urlHandlerOpenHook);
 });
 
 }  // namespace

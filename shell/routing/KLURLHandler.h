@@ -75,10 +75,6 @@ public:
     // The screen of an own-scheme URL with its allowed query applied; nullptr for an unknown
     // host or a screen that cannot be made.
     std::shared_ptr<UIViewController> hackGetControllerFromURL(const std::shared_ptr<NSURL>& url);
-    // A new controller for a screen key: a route's screen of that key, else a storyboard scene or
-    // a class of that name (scripts name any screen); nullptr when none gives one.
-    std::shared_ptr<UIViewController> controllerForKey(const std::string& key);
-
     // Lower-case host -> screen key.
     const std::map<std::string, std::string>& registedControllers() const { return registedControllers_; }
 

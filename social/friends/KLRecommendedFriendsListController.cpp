@@ -92,22 +92,20 @@ void KLRecommendedFriendsListController::reloadKLRecommendedFriendsList() {
             auto me = weak.lock();
             if (!me) return;
             UIView_Loading::hideLoading(me->view());
-            if (!me->pages_.accepts(ticket)) {
+            const bool landed = me->pages_.land(ticket, [&] {
+                const Json* friends = reply ? platform::jsonMember(*reply, "friends") : nullptr;
+                const Json page = friends && friends->is_array() ? *friends : Json::array();
+                if (asked == 1) me->list_ = page;
+                else for (const Json& item : page) me->list_.push_back(item);
+                if (auto table = me->listTable_->table()) table->reloadData();
+                me->listTable_->doAfterRequestSuccessAndHavaMore(asked == 1, !page.empty());
                 me->listTable_->hideLoadingView();
-                return;
-            }
-            me->pages_.applied(ticket);
-            const Json* friends = reply ? platform::jsonMember(*reply, "friends") : nullptr;
-            const Json page = friends && friends->is_array() ? *friends : Json::array();
-            if (asked == 1) me->list_ = page;
-            else for (const Json& item : page) me->list_.push_back(item);
-            if (auto table = me->listTable_->table()) table->reloadData();
-            me->listTable_->doAfterRequestSuccessAndHavaMore(asked == 1, !page.empty());
-            me->listTable_->hideLoadingView();
-            if (reply) {
-                if (auto message = ServerReply::message(*reply); message && !message->empty()) KLNotifyView::showMessage(*message);
-            }
-            me->showEmptyFooter(me->list_.empty());
+                if (reply) {
+                    if (auto message = ServerReply::message(*reply); message && !message->empty()) KLNotifyView::showMessage(*message);
+                }
+                me->showEmptyFooter(me->list_.empty());
+            });
+            if (!landed) me->listTable_->hideLoadingView();
         },
         [weak, asked, ticket](const NSErrorPtr& error, const std::optional<Json>& reply) {
             auto me = weak.lock();

@@ -1,6 +1,7 @@
 #include "tests/layers/ScreenNames.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -59,9 +60,25 @@ std::vector<std::string> resolve(const Constants& constants, const std::string& 
     return inFolder.size() == 1 ? inFolder : std::vector<std::string>{};
 }
 
+// The text of a constant the expression names, when the file's own folder defines it: in the
+// file, its header or the folder ("kName"), or in a header of the folder named after the
+// qualifier ("Class::kName").
+std::vector<std::string> ownConstant(const Constants& constants, const std::string& path, const std::string& expression) {
+    const std::size_t colons = expression.rfind("::");
+    if (colons == std::string::npos) return resolve(constants, path, expression);
+    const std::string name = expression.substr(colons + 2);
+    const std::string qualifier = expression.substr(0, colons);
+    const std::string header = "/" + qualifier.substr(qualifier.rfind(':') + 1) + ".h";
+    for (const auto& [key, text] : constants) {
+        if (key.second == name && endsWith(key.first, header) && folderOf(key.first) == folderOf(path)) return {text};
+    }
+    return {};
+}
+
 struct Literal {
     std::size_t start;  // of the opening quote, in the line
     std::string text;
+    std::size_t end = 0;  // after the closing quote
 };
 
 // The string literals of a line of code, up to a comment. Escapes are kept as written: the
@@ -88,30 +105,53 @@ std::vector<Literal> literalsOf(const std::string& line) {
             if (line[i] == '\\' && i + 1 < line.size()) literal.text += line[i++];
             literal.text += line[i];
         }
+        // A name built of pieces ("KLPurse" + std::string("ViewController")) reads as one.
+        static const std::regex join(R"re(^\)?\s*\+\s*([\w:]+\s*\(\s*)?$)re");
+        if (!out.empty() && std::regex_match(line.substr(out.back().end, literal.start - out.back().end), join)) {
+            out.back().text += literal.text;
+            out.back().end = i + 1;
+            continue;
+        }
+        literal.end = i + 1;
         out.push_back(std::move(literal));
     }
     return out;
 }
 
-// Whether the text before a literal makes it an argument of a call that opens a scene or a nib.
+// Whether the text before a literal (or a constant) makes it an argument of a call that opens a
+// storyboard, a scene or a nib: the call's name ends in "Identifier", holds "Scene"/"scene",
+// "Storyboard"/"storyboard" or "Nib"; earlier arguments may hold calls of their own
+// ("NSBundle::mainBundle()"), the name may be wrapped ("std::string(...)"), and the call may
+// start on an earlier line.
 bool opensByName(const std::string& before) {
-    static const std::regex call(R"re((Identifier|[Ss]cene|\w*Nib\w*)\s*\(\s*([^()]*,\s*)?$)re");
+    static const std::regex call(
+        R"re((Identifier|[Ss]cene|\w*[Ss]toryboard\w*|\w*Nib\w*)\s*\(\s*((?:[^(){};]|\([^()]*\))*,\s*)?([\w:]+\s*[({]\s*)?$)re");
     return std::regex_search(before, call);
 }
 
-std::string routerKey(const std::string& className) {
-    for (const std::string suffix : {"ViewController", "Controller"}) {
-        if (endsWith(className, suffix)) return "." + className.substr(0, className.size() - suffix.size());
+// The keys by which the router's fallback found a class: "." and the stem it completes
+// (stem + "Controller", "KL" + stem + "Controller", stem + "ViewController").
+std::vector<std::string> routerKeys(const std::string& className) {
+    std::vector<std::string> out;
+    auto add = [&out](const std::string& stem) {
+        if (!stem.empty() && std::find(out.begin(), out.end(), "." + stem) == out.end()) out.push_back("." + stem);
+    };
+    if (endsWith(className, "Controller")) {
+        const std::string stem = className.substr(0, className.size() - 10);
+        add(stem);
+        if (stem.rfind("KL", 0) == 0) add(stem.substr(2));
     }
-    return {};
+    if (endsWith(className, "ViewController")) add(className.substr(0, className.size() - 14));
+    return out;
 }
 
 }  // namespace
 
 std::vector<OwnedName> registeredNames(const std::vector<SourceText>& sources) {
     static const std::regex classes(R"re(\bKELO_CLASS\(\s*(\w+)\s*\))re");
+    static const std::regex storyboards(R"re(\bregisterStoryboard\(\s*(?:"([^"]+)"|([\w:]+))\s*\))re");
     static const std::regex scenes(R"re(\.scene\(\s*(?:"([^"]+)"|([\w:]+)))re");
-    static const std::regex nibs(R"re(\bregisterNib\(\s*(?:"([^"]+)"|([\w:]+)))re");
+    static const std::regex nibs(R"re(\b(?:registerNib|registerBuiltNib\s*<[\w:]+>)\(\s*(?:"([^"]+)"|([\w:]+)))re");
     const Constants constants = constantsOf(sources);
     std::vector<OwnedName> out;
     auto add = [&out](OwnedName name) {
@@ -120,46 +160,99 @@ std::vector<OwnedName> registeredNames(const std::vector<SourceText>& sources) {
     for (const auto& source : sources) {
         if (checkedList(source.path) || testCode(source.path)) continue;
         const std::string folder = folderOf(source.path);
-        for (std::sregex_iterator it(source.text.begin(), source.text.end(), classes), end; it != end; ++it)
+        const std::string& text = source.text;
+        auto names = [&](const std::smatch& m) {
+            return m[1].matched ? std::vector<std::string>{m[1].str()} : resolve(constants, source.path, m[2].str());
+        };
+        for (std::sregex_iterator it(text.begin(), text.end(), classes), end; it != end; ++it)
             add({(*it)[1].str(), "class", folder});
-        for (const auto& [pattern, kind] : {std::pair{&scenes, "scene"}, std::pair{&nibs, "nib"}}) {
-            for (std::sregex_iterator it(source.text.begin(), source.text.end(), *pattern), end; it != end; ++it) {
-                if ((*it)[1].matched) {
-                    add({(*it)[1].str(), kind, folder});
-                    continue;
-                }
-                for (const auto& text : resolve(constants, source.path, (*it)[2].str())) add({text, kind, folder});
+        // Each storyboard by where it is named, so that a scene knows its storyboard: the last one
+        // named before it.
+        std::vector<std::pair<std::size_t, std::string>> boards;
+        for (std::sregex_iterator it(text.begin(), text.end(), storyboards), end; it != end; ++it) {
+            for (const auto& name : names(*it)) {
+                add({name, "storyboard", folder});
+                boards.emplace_back(it->position(), name);
             }
+        }
+        for (std::sregex_iterator it(text.begin(), text.end(), scenes), end; it != end; ++it) {
+            std::string board;
+            for (const auto& [at, name] : boards) {
+                if (at < static_cast<std::size_t>(it->position())) board = name;
+            }
+            for (const auto& name : names(*it)) {
+                add({name, "scene", folder});
+                // The router's key of the scene, "Storyboard.scene".
+                if (!board.empty()) add({board + "." + name, "scene key", folder});
+            }
+        }
+        for (std::sregex_iterator it(text.begin(), text.end(), nibs), end; it != end; ++it) {
+            for (const auto& name : names(*it)) add({name, "nib", folder});
         }
     }
     return out;
 }
 
 std::vector<ForeignName> foreignNames(const std::vector<SourceText>& sources, const std::vector<OwnedName>& owned) {
-    std::multimap<std::string, const OwnedName*> byText;
+    // Each text with its kind and the folders that register it: a storyboard may have scenes
+    // in several folders, and each of them may name it.
+    struct Owners {
+        std::string kind;
+        std::vector<std::string> folders;
+        bool anywhere = false;  // distinctive: counts wherever it stands, not only where it opens
+    };
+    std::multimap<std::string, Owners> byText;
+    auto own = [&byText](const std::string& text, const std::string& kind, const std::string& folder, bool anywhere) {
+        const auto [first, last] = byText.equal_range(text);
+        for (auto it = first; it != last; ++it) {
+            if (it->second.kind == kind) {
+                if (std::find(it->second.folders.begin(), it->second.folders.end(), folder) == it->second.folders.end())
+                    it->second.folders.push_back(folder);
+                return;
+            }
+        }
+        byText.emplace(text, Owners{kind, {folder}, anywhere});
+    };
     for (const auto& name : owned) {
-        byText.emplace(name.name, &name);
+        const bool anywhere = name.kind == "class" || name.kind == "scene key";
+        own(name.name, name.kind, name.folder, anywhere);
         if (name.kind == "class") {
-            if (std::string key = routerKey(name.name); !key.empty()) byText.emplace(key, &name);
+            for (const auto& key : routerKeys(name.name)) own(key, "router key", name.folder, true);
         }
     }
+    const Constants constants = constantsOf(sources);
     std::vector<ForeignName> out;
+    auto check = [&](const SourceText& source, int number, const std::string& text, const std::string& before) {
+        const std::string folder = folderOf(source.path);
+        const auto [first, last] = byText.equal_range(text);
+        for (auto it = first; it != last; ++it) {
+            const Owners& owners = it->second;
+            if (std::find(owners.folders.begin(), owners.folders.end(), folder) != owners.folders.end()) continue;
+            if (!owners.anywhere && !opensByName(before)) continue;
+            out.push_back({source.path, number, text, owners.folders.front(), owners.kind});
+        }
+    };
+    // A constant of the opener's own folder handed to an opener ("kWalletScene"); the owner's
+    // constant, included from its header, is how a name should come.
+    static const std::regex constant(R"re(\b((?:\w+::)*k[A-Z]\w*)\b)re");
     for (const auto& source : sources) {
         if (checkedList(source.path) || testCode(source.path)) continue;
-        const std::string folder = folderOf(source.path);
         std::istringstream lines(source.text);
         std::string line;
+        std::deque<std::string> earlier;  // the code of the lines before, where a call may start
         for (int number = 1; std::getline(lines, line); ++number) {
-            for (const auto& literal : literalsOf(line)) {
-                const auto [first, last] = byText.equal_range(literal.text);
-                for (auto it = first; it != last; ++it) {
-                    const OwnedName& name = *it->second;
-                    if (name.folder == folder) continue;
-                    if (name.kind != "class" && !opensByName(line.substr(0, literal.start))) continue;
-                    const bool key = literal.text.front() == '.';
-                    out.push_back({source.path, number, literal.text, name.folder, key ? "router key" : name.kind});
-                }
+            const std::string code = line.substr(0, std::min(line.find("//"), line.size()));
+            std::string carried;
+            for (const auto& previous : earlier) carried += previous + "\n";
+            for (const auto& literal : literalsOf(line))
+                check(source, number, literal.text, carried + line.substr(0, literal.start));
+            for (std::sregex_iterator it(code.begin(), code.end(), constant), end; it != end; ++it) {
+                const std::string before = carried + code.substr(0, it->position());
+                if (!opensByName(before)) continue;
+                for (const auto& text : ownConstant(constants, source.path, (*it)[1].str())) check(source, number, text, before);
             }
+            earlier.push_back(code);
+            if (earlier.size() > 2) earlier.pop_front();
         }
     }
     return out;

@@ -1,14 +1,20 @@
 #pragma once
 // Names one folder registers and another opens by a string. A folder registers classes
-// (KELO_CLASS), storyboard scenes (.scene(...)) and nibs (registerNib(...)); another folder
-// that needs one of them goes through a link or the checked list (shell/links), never through
-// a literal of its own, so that a rename in the owner fails here instead of opening nothing.
+// (KELO_CLASS), storyboards and their scenes (registerStoryboard(...).scene(...)) and nibs
+// (registerNib(...), or matching's registerBuiltNib<View>(...)); another folder that needs one
+// of them goes through a link or the checked list (shell/links), never through a literal of its
+// own, so that a rename in the owner fails here instead of opening nothing.
 //
-// A class name is distinctive: a literal equal to it, or to its router key (".KLOrderInfoGK"
-// for "KLOrderInfoGKController"), counts wherever it stands. Scene and nib names are often
-// plain words ("address", "Pay") that are also keys of replies and records: a literal equal to
-// one counts only as an argument of a call that opens one by name (a function whose name ends
-// in "Identifier", "Scene"/"scene" or starts with or holds "Nib").
+// A class name is distinctive: a literal equal to it, to a key by which the script hooks find
+// it by its stem (".KLOrderInfoGK", ".OrderInfoGK" for "KLOrderInfoGKController"; ".KLPurseView",
+// ".KLPurse" for "KLPurseViewController") or to a scene's key ("KLPurse.KLPurseVC") counts
+// wherever it stands. Storyboard, scene and nib names are often plain words ("Account",
+// "address", "Pay") that are also keys of replies and records: one counts only as an argument
+// of a call that opens one by name (a function whose name ends in "Identifier", or holds
+// "Scene"/"scene", "Storyboard"/"storyboard" or "Nib"), also on the call's next lines, wrapped
+// ("std::string(...)"), after arguments with calls of their own, built of literal pieces joined
+// by "+", or held in a constant of the opener's own folder. The app makes no screen from a key:
+// only the script hooks do (shell/routing/KLScreenCatalog.h).
 
 #include <string>
 #include <vector>
@@ -25,7 +31,7 @@ struct SourceText {
 
 struct OwnedName {
     std::string name;
-    std::string kind;  // "class", "scene" or "nib"
+    std::string kind;  // "class", "storyboard", "scene", "scene key" ("Storyboard.scene") or "nib"
     std::string folder;
     bool operator==(const OwnedName&) const = default;
 };

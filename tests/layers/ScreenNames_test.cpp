@@ -11,7 +11,8 @@ using layers::ForeignName;
 using layers::OwnedName;
 using layers::SourceText;
 
-// trip registers a screen, a nib through a constant and a storyboard scene; home opens them.
+// trip registers screens, a nib through a constant and a storyboard scene; payment a screen and
+// its storyboard; matching nibs through its helper; home opens them.
 std::vector<SourceText> fixture(const std::string& homeText) {
     return {
         {"trip/KLOrderInfoGKController.cpp", "KELO_CLASS(KLOrderInfoGKController) {}\n"},
@@ -20,6 +21,21 @@ std::vector<SourceText> fixture(const std::string& homeText) {
         {"profile/me/KLAddressController.h", "inline constexpr const char* kAddressSceneIdentifier = \"address\";\n"},
         {"profile/me/KLAddressController.cpp",
          "platform::registerStoryboard(\"Account\").scene(kAddressSceneIdentifier, make);\n"},
+        {"trip/KLMyOrderListController.cpp", "KELO_CLASS(KLMyOrderListController) {}\n"},
+        {"payment/wallet/KLPurseViewController.cpp",
+         "KELO_CLASS(KLPurseViewController) {}\n"
+         "const bool kBoard = [] {\n"
+         "    platform::registerStoryboard(\"KLPurse\")\n"
+         "        .scene(\"KLPurseVC\", [] { return alloc<KLPurseViewController>(); })\n"
+         "        .initialScene(\"KLPurseVC\");\n"
+         "    return true;\n"
+         "}();\n"},
+        {"matching/KLBookOrderTableViewCell.h", "static constexpr const char* kNibName = \"KLBookOrderNewCell\";\n"},
+        {"matching/KLBookOrderTableViewCell.cpp",
+         "const bool kNib = MatchingViewParts::registerBuiltNib<KLBookOrderTableViewCell>(\n"
+         "    KLBookOrderTableViewCell::kNibName, CGRectMake(0, 0, 375, 161));\n"},
+        {"matching/KLInitiatorView.cpp",
+         "const bool kNib = MatchingViewParts::registerBuiltNib<KLInitiatorView>(\"InitiatorView\", frame);\n"},
         {"shell/links/KLScreenNames.h", "inline constexpr const char* kOrder = \"KLOrderInfoGKController\";\n"},
         {"home/KLHome.cpp", homeText},
     };
@@ -39,7 +55,16 @@ TEST(ScreenNames, RegisteredNamesAreReadWithTheirConstants) {
     const std::vector<OwnedName> expected = {
         {"KLOrderInfoGKController", "class", "trip"},
         {"Pay", "nib", "trip"},
+        {"Account", "storyboard", "profile"},
         {"address", "scene", "profile"},
+        {"Account.address", "scene key", "profile"},
+        {"KLMyOrderListController", "class", "trip"},
+        {"KLPurseViewController", "class", "payment"},
+        {"KLPurse", "storyboard", "payment"},
+        {"KLPurseVC", "scene", "payment"},
+        {"KLPurse.KLPurseVC", "scene key", "payment"},
+        {"KLBookOrderNewCell", "nib", "matching"},
+        {"InitiatorView", "nib", "matching"},
     };
     EXPECT_EQ(owned, expected);
 }
@@ -54,9 +79,37 @@ TEST(ScreenNames, ANameOfAnotherFolderIsFoundWhereItOpensSomething) {
         {"auto cls = NSClassFromString(\"KLOrderInfoGKController\");", {"1 KLOrderInfoGKController trip class"}},
         {"auto s = board->instantiateViewControllerWithIdentifier(\"address\");", {"1 address profile scene"}},
         {"auto s = accountScene(KLAccountFlow::kStoryboardName, \"address\");", {"1 address profile scene"}},
-        {"return push(settingScene(\"Account\", \"address\"));", {"1 address profile scene"}},
+        {"return push(settingScene(\"Account\", \"address\"));", {"1 Account profile storyboard", "1 address profile scene"}},
         {"table->registerNibForCellReuseIdentifier(\"Pay\", kCell);", {"1 Pay trip nib"}},
         {"auto views = loadNibNamed(nullptr, \"Pay\", nullptr);", {"1 Pay trip nib"}},
+        // The keys by which the router's fallback found a class, and a scene's key.
+        {"auto list = key(\".MyOrderList\");", {"1 .MyOrderList trip router key"}},
+        {"auto list = key(\".KLMyOrderList\");", {"1 .KLMyOrderList trip router key"}},
+        {"auto wallet = key(\".KLPurseView\");", {"1 .KLPurseView payment router key"}},
+        {"auto wallet = key(\".KLPurse\");", {"1 .KLPurse payment router key"}},
+        {"auto wallet = key(\"KLPurse.KLPurseVC\");", {"1 KLPurse.KLPurseVC payment scene key"}},
+        // A storyboard by its name.
+        {"auto w = UIStoryboard::storyboardWithName(\"KLPurse\", nullptr)->instantiateInitialViewController();",
+         {"1 KLPurse payment storyboard"}},
+        {"if (platform::storyboardExists(\"KLPurse\")) open();", {"1 KLPurse payment storyboard"}},
+        // A name in a constant of the opener's own.
+        {"constexpr const char* kWalletScene = \"KLPurseVC\";\nauto w = board->instantiateViewControllerWithIdentifier(kWalletScene);",
+         {"2 KLPurseVC payment scene"}},
+        // The name on the call's next line, wrapped, or after an argument with a call of its own.
+        {"auto s = board->instantiateViewControllerWithIdentifier(\n    \"address\");", {"2 address profile scene"}},
+        {"auto s = board->instantiateViewControllerWithIdentifier(std::string(\"address\"));", {"1 address profile scene"}},
+        {"auto views = loadNibNamed(NSBundle::mainBundle(), \"Pay\", nullptr);", {"1 Pay trip nib"}},
+        // A name built of pieces.
+        {"auto c = NSClassFromString(\"KLPurse\" + std::string(\"ViewController\"));",
+         {"1 KLPurseViewController payment class"}},
+        {"auto list = key(std::string(\".\") + \"MyOrderList\");", {"1 .MyOrderList trip router key"}},
+        // Nibs registered through matching's helper.
+        {"table->registerNibForCellReuseIdentifier(\"KLBookOrderNewCell\", kCell);", {"1 KLBookOrderNewCell matching nib"}},
+        {"auto views = loadNibNamed(nullptr, \"InitiatorView\", nullptr);", {"1 InitiatorView matching nib"}},
+        // A storyboard's name alone is a plain word ("Account", "Friend"): it counts where a
+        // storyboard is opened, not as a key, since no code of the app takes a screen key (only
+        // the script hooks do, shell/routing/KLScreenCatalog.h).
+        {"auto wallet = key(\"KLPurse\");", {}},
         // Plain words as keys and events are not openings.
         {"coder.encodeObject(Value(address_), \"address\");", {}},
         {"analytics->beginLogPageView(\"Pay\");", {}},
@@ -64,6 +117,10 @@ TEST(ScreenNames, ANameOfAnotherFolderIsFoundWhereItOpensSomething) {
         {"// opens \"KLOrderInfoGKController\" by its class", {}},
         {"auto page = R\"(<p>KLOrderInfoGKController</p>)\";", {}},
         {"auto s = \"KLOrderInfoGKControllers\";", {}},
+        // A text inside a lambda given to an opener is no argument of it; a variable piece
+        // leaves a built name unread.
+        {"platform::registerNib(kNibName, [](const id&, const ValueDictionary&) {\n    log(\"Pay\");", {}},
+        {"auto c = NSClassFromString(\"KL\" + stem + \"ViewController\");", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.homeLine);
@@ -86,7 +143,11 @@ TEST(ScreenNames, NoFolderNamesAnothersScreensOutsideTheList) {
     const auto owned = layers::registeredNames(sources);
     // The reading itself works: the names the app is known to register are among them.
     for (const OwnedName& known : {OwnedName{"KLOrderInfoGKController", "class", "trip"},
-                                   OwnedName{"address", "scene", "profile"}, OwnedName{"checkCode", "scene", "shell"}}) {
+                                   OwnedName{"address", "scene", "profile"}, OwnedName{"checkCode", "scene", "shell"},
+                                   OwnedName{"KLPurse", "storyboard", "payment"},
+                                   OwnedName{"KLPurse.KLPurseVC", "scene key", "payment"},
+                                   OwnedName{"KLBookOrderNewCell", "nib", "matching"},
+                                   OwnedName{"InitiatorView", "nib", "matching"}}) {
         EXPECT_NE(std::find(owned.begin(), owned.end(), known), owned.end()) << known.name;
     }
     for (const ForeignName& f : layers::foreignNames(sources, owned)) {

@@ -10,18 +10,10 @@
 #include "platform/uikit/view/CALayer.h"
 #include "ui/KLPalette.h"
 #include "ui/NSDate+Stringfied.h"
+#include "ui/UILabel+Plain.h"
 #include "ui/controls/UIButton+ExtensionStyles.h"
 
 namespace {
-
-std::shared_ptr<UILabel> cancelledPageLabel(CGFloat size, const UIColorRef& colour) {
-    auto label = alloc<UILabel>();
-    label->initWithFrame(CGRectZero);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    label->setTextAlignment(NSTextAlignmentCenter);
-    return label;
-}
 
 }  // namespace
 
@@ -40,10 +32,10 @@ void KLCancelledMainController::viewDidLoad() {
     auto content = contentView();
     content->setBackgroundColor(UIColor::whiteColor());
 
-    titleLabel_ = cancelledPageLabel(16, KLPalette::rgb(51, 51, 51));
+    titleLabel_ = UILabel_Plain::label(CGRectZero, 16, KLPalette::rgb(51, 51, 51), NSTextAlignmentCenter);
     titleLabel_->setText("订单已取消");
-    timeLabel_ = cancelledPageLabel(13, KLPalette::rgb(163, 162, 161));
-    reasonLabel_ = cancelledPageLabel(13, KLPalette::rgb(163, 162, 161));
+    timeLabel_ = UILabel_Plain::label(CGRectZero, 13, KLPalette::rgb(163, 162, 161), NSTextAlignmentCenter);
+    reasonLabel_ = UILabel_Plain::label(CGRectZero, 13, KLPalette::rgb(163, 162, 161), NSTextAlignmentCenter);
     actionButton_ = UIButton::buttonWithType(UIButtonTypeCustom);
     actionButton_->initWithFrame(CGRectZero);
     actionButton_->setTitle(actionTitle(), UIControlStateNormal);

@@ -108,11 +108,12 @@ void KLBookMyOrderListViewController::getRideOrderListCurrentTableIsFirst(const 
             auto me = weak.lock();
             if (!me) return;
             if (auto table = weakTable.lock()) table->hideLoadingView();
-            if (!me->pages_.accepts(ticket)) return;
-            if (reply && reply->code() != 0) return me->requestFailed(isFirst, reply->message().value_or(""));
-            me->pages_.applied(ticket);
-            me->page_ = page;
-            me->updateTableViewSearchOrderTypeIsFirst(std::dynamic_pointer_cast<BookingRideList>(model), status, isFirst);
+            std::optional<std::string> refusal;
+            if (reply && reply->code() != 0) refusal = reply->message().value_or("");
+            me->pages_.land(ticket, refusal, [&](const std::string& message) { me->requestFailed(isFirst, message); }, [&] {
+                me->page_ = page;
+                me->updateTableViewSearchOrderTypeIsFirst(std::dynamic_pointer_cast<BookingRideList>(model), status, isFirst);
+            });
         },
         [weak, weakTable, isFirst, ticket](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
             auto me = weak.lock();

@@ -107,10 +107,8 @@ void KLPassengerTripListController::loadRideListRequestWithPageAndStatus(long pa
             if (!me) return;
             if (reply && reply->code() != 0) {
                 me->requestFailed(page, reply->message().value_or(""));
-            } else if (me->pages_.accepts(ticket)) {
-                me->pages_.applied(ticket);
-                me->reloadDatawithlist(std::dynamic_pointer_cast<BookingRideList>(model), page);
-            } else if (page > 1 && me->mainTableView_) {
+            } else if (!me->pages_.land(ticket, [&] { me->reloadDatawithlist(std::dynamic_pointer_cast<BookingRideList>(model), page); }) &&
+                       page > 1 && me->mainTableView_) {
                 // Dropped: the footer goes back to what the rows have.
                 me->mainTableView_->doAfterRequestSuccessAndHavaMore(false, me->mainTableView_->havaNextPage());
             }

@@ -14,19 +14,11 @@
 #include "platform/uikit/view/CALayer.h"
 #include "ui/KLPalette.h"
 #include "ui/NSDate+Stringfied.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLDriverConfirmView) {}
 
 namespace {
-
-std::shared_ptr<UILabel> confirmLabel(CGFloat size, const UIColorRef& colour) {
-    auto label = alloc<UILabel>();
-    label->init();
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    label->setTextAlignment(NSTextAlignmentCenter);
-    return label;
-}
 
 UIColorRef confirmGrey() { return UIColor::colorWithRed(102 / 255.0, 102 / 255.0, 102 / 255.0, 1); }
 
@@ -34,16 +26,16 @@ UIColorRef confirmGrey() { return UIColor::colorWithRed(102 / 255.0, 102 / 255.0
 
 void KLDriverConfirmView::initWithFrame(const CGRect& frame) {
     UIView::initWithFrame(frame);
-    titleLabel_ = confirmLabel(18, UIColor::colorWithRed(51 / 255.0, 51 / 255.0, 51 / 255.0, 1));
-    subTitleLabel_ = confirmLabel(14, confirmGrey());
+    titleLabel_ = UILabel_Plain::label(CGRectZero, 18, UIColor::colorWithRed(51 / 255.0, 51 / 255.0, 51 / 255.0, 1), NSTextAlignmentCenter);
+    subTitleLabel_ = UILabel_Plain::label(CGRectZero, 14, confirmGrey(), NSTextAlignmentCenter);
     timeContainer_ = alloc<UIView>();
     timeContainer_->init();
-    dayLabel_ = confirmLabel(12, UIColor::whiteColor());
+    dayLabel_ = UILabel_Plain::label(CGRectZero, 12, UIColor::whiteColor(), NSTextAlignmentCenter);
     dayLabel_->layer()->setCornerRadius(4);
     dayLabel_->setClipsToBounds(true);
-    timeLabel_ = confirmLabel(16, confirmGrey());
-    contentLabel_ = confirmLabel(16, confirmGrey());
-    desLabel_ = confirmLabel(12, UIColor::colorWithRed(163 / 255.0, 162 / 255.0, 161 / 255.0, 1));
+    timeLabel_ = UILabel_Plain::label(CGRectZero, 16, confirmGrey(), NSTextAlignmentCenter);
+    contentLabel_ = UILabel_Plain::label(CGRectZero, 16, confirmGrey(), NSTextAlignmentCenter);
+    desLabel_ = UILabel_Plain::label(CGRectZero, 12, UIColor::colorWithRed(163 / 255.0, 162 / 255.0, 161 / 255.0, 1), NSTextAlignmentCenter);
     auto me = self<UIView>();
     for (const UIViewRef& v : std::vector<UIViewRef>{titleLabel_, subTitleLabel_, timeContainer_, contentLabel_, desLabel_}) addSubview(v);
     timeContainer_->addSubview(dayLabel_);
