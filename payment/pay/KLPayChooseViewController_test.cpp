@@ -206,14 +206,14 @@ TEST_F(PayPageTest, ANegativeZeroBalanceShowsAsZero) {
     }
 }
 
-// The thanks fee is the sum above the order's suggested price: a suggested price that is no
-// amount shows no fee.
+// The thanks fee is the sum above the order's suggested price: a sum at the suggested price has
+// none ("（含感谢费0元）" never shows), and a suggested price that is no amount shows no fee.
 TEST_F(PayPageTest, AThanksFeeOnlyFromAmounts) {
     struct Case {
         double suggested;
         const char* fee;
     };
-    for (const Case& c : {Case{21.5, "（含感谢费2元）"}, Case{-1e308, nullptr}, Case{1e308, nullptr}}) {
+    for (const Case& c : {Case{21.5, "（含感谢费2元）"}, Case{23.5, nullptr}, Case{-1e308, nullptr}, Case{1e308, nullptr}}) {
         SCOPED_TRACE(c.suggested);
         navigation = freshNavigation();
         page = alloc<KLPayChooseViewController>();
