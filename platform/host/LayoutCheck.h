@@ -3,13 +3,13 @@
 //
 // - TextCut: a label whose text needs more room than its frame gives. The text is laid out as
 //   the label draws it (line limit, break mode, insets, a shrinking font); it is cut when its
-//   line is taller than the box of a label that clips to it (a label that does not draws the
-//   line whole over its top and bottom: the overlap and clipping checks judge that drawing),
-//   when a line runs past the box's
-//   width (clipping), when lines are left out with no "…" (wrapping modes just stop), or when
-//   the frame holds fewer lines than the label's own line limit and the text needs ("…" or
-//   not). Beyond that, a truncation that shows "…" (head, middle, tail) is the label's own:
-//   no finding, but for titles (next).
+//   line is taller than the box of a label that clips to it (one that does not draws the line
+//   whole, centred over its top and bottom edges, and the overlap and clipping checks judge
+//   the ink standing over them), when a line runs past the box's width (clipping), when lines
+//   are left out with no "…" (wrapping modes just stop), or when the frame holds fewer lines
+//   than the label's own line limit and the text needs ("…" or not). Beyond that, a
+//   truncation that shows "…" (head, middle, tail) is the label's own: no finding, but for
+//   titles (next).
 // - TitleCut: a control shows its whole title: a button's or a segment's title, or a title of
 //   the navigation bar, cut by its own "…"; and a one-line text cut by its own "…" while its
 //   row leaves it the room the whole text needs (beside it, in the view that holds it, past a
