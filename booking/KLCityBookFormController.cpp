@@ -41,9 +41,10 @@ void KLCityBookFormController::viewDidLoad() {
     confirmBookView_->initWithFrame(CGRectMake(17, 0, width - 34, 40));
     priceView_ = alloc<KLPriceView>();
     priceView_->initWithFrame(CGRectMake(0, 0, width, KLPriceView::kPanelHeight));
-    // On the white panel: hidden with it until the first price request.
-    containerView_->addSubview(confirmBookView_);
-    containerView_->addSubview(priceView_);
+    // Over the white panel, not in it: the panel hides while a price is prepared, the button
+    // stays, and a tap with an end missing asks for it.
+    content->addSubview(confirmBookView_);
+    content->addSubview(priceView_);
     priceView_->setTipsText(priceTips());
 
     if (proxy_) proxy_->connectWithUIController(self<UIViewController>());

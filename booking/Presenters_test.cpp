@@ -2,6 +2,7 @@
 // titles and rule buttons, and the road every presenter shares (price, booking with its three
 // special codes, the order entry, the commute person count, the voice note).
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "booking/BookingTest_test.h"
@@ -177,6 +178,30 @@ TEST_F(PresentersTest, TheEmbeddedFormFillsTheHostBelowItsBar) {
         const CGRect formArea = formContent->convertRectToView(formContent->bounds(), nullptr);
         EXPECT_DOUBLE_EQ(formArea.origin.y, hostArea.origin.y) << type;
         EXPECT_DOUBLE_EQ(CGRectGetMaxY(formArea), 667) << type << ": down to the bottom of the screen";
+        root->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
+// The price panel and "确认预约" stand over the white bottom panel in the form's content view,
+// not in it: while the panel hides (no price asked yet, or a price prepared without both ends)
+// the button is still there to tap.
+TEST_F(PresentersTest, TheConfirmButtonStaysWhileTheBottomPanelHides) {
+    for (long type : {1L, 2L, 3L, 7L}) {
+        SCOPED_TRACE(type);
+        auto host = openHost(type);
+        auto form = std::dynamic_pointer_cast<KLCityBookFormController>(host->form());
+        ASSERT_TRUE(form);
+        // As a price prepared with one end hides it.
+        form->containerView()->setHidden(true);
+        ui.settle();
+        for (const UIViewRef& view : std::vector<UIViewRef>{form->confirmBookView(), form->priceView()}) {
+            EXPECT_EQ(view->superview(), form->contentView());
+            const auto& siblings = form->contentView()->subviews();
+            const auto at = [&](const UIViewRef& v) { return std::find(siblings.begin(), siblings.end(), v) - siblings.begin(); };
+            EXPECT_GT(at(view), at(form->containerView())) << "over the bottom panel";
+        }
+        EXPECT_TRUE(shows("确认预约"));
         root->popToRootViewControllerAnimated(false);
         ui.settle();
     }

@@ -270,17 +270,17 @@ TEST_F(PayPageTest, ANegativeZeroBalanceShowsAsZero) {
     }
 }
 
-// The thanks fee is the sum above the order's suggested price: a suggested price that is no
-// amount shows no fee.
+// The thanks fee is the sum above the order's suggested price: a sum at the suggested price has
+// none ("（含感谢费0元）" never shows), and a suggested price that is no amount shows no fee.
 TEST_F(PayPageTest, AThanksFeeOnlyFromAmounts) {
     struct Case {
         double suggested;
         const char* fee;
     };
     // A sum below the suggested price leaves a fee below 0: none shown; a suggested price below
-    // 0 is no price.
-    for (const Case& c : {Case{21.5, "（含感谢费2元）"}, Case{-1e308, nullptr}, Case{1e308, nullptr}, Case{30, nullptr},
-                          Case{-10, nullptr}, Case{-0.01, nullptr}}) {
+    // 0 is no price; at the suggested price there is no fee.
+    for (const Case& c : {Case{21.5, "（含感谢费2元）"}, Case{23.5, nullptr}, Case{-1e308, nullptr}, Case{1e308, nullptr},
+                          Case{30, nullptr}, Case{-10, nullptr}, Case{-0.01, nullptr}}) {
         SCOPED_TRACE(c.suggested);
         navigation = freshNavigation();
         page = alloc<KLPayChooseViewController>();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLHttpClient.h"
@@ -57,13 +59,14 @@ protected:
         PaymentPeerTest::TearDown();
     }
     void open(std::int32_t sortState, const Json& reply) {
+        const std::size_t before = peer.requestsTo(kHistoryPath).size();
         peer.answer(kHistoryPath, 200, reply.dump());
         navigation = freshNavigation();
         screen = alloc<KLAccountDetailViewController>();
         screen->init();
         screen->setSortState(sortState);
         navigation->pushViewController(screen, false);
-        waitFor(1);
+        waitFor(before + 1);
     }
     void waitFor(std::size_t requests) {
         ASSERT_TRUE(runUntil([&] { return peer.requestsTo(kHistoryPath).size() >= requests; }, 20));
@@ -103,6 +106,43 @@ TEST_F(AccountHistoryTest, FortyFiveEntriesComeInThreePages) {
     waitFor(4);
     EXPECT_EQ(sent(3, "page"), "1");
     EXPECT_EQ(screen->dataArray().size(), 20u);
+}
+
+// A next page is offered while page x 20 < total_count: a history of exactly 20 or 40 entries
+// has none after its last full page; one entry more asks one page more.
+TEST_F(AccountHistoryTest, ANextPageOnlyWhileEntriesAreLeftAtTheBoundary) {
+    struct Row {
+        int total;
+        std::vector<std::string> pages;
+    };
+    const Row rows[] = {
+        {20, {"1"}},
+        {21, {"1", "2"}},
+        {40, {"1", "2"}},
+        {41, {"1", "2", "3"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.total);
+        const std::size_t before = peer.requestsTo(kHistoryPath).size();
+        auto pageOf = [&](int page) { return historyPage(row.total, std::clamp(row.total - (page - 1) * 20, 0, 20), (page - 1) * 20 + 1); };
+        open(1, pageOf(1));
+        for (std::size_t loaded = 1; loaded <= row.pages.size(); ++loaded) {
+            SCOPED_TRACE(loaded);
+            advance(0.1);  // the list takes in what the page says a moment after it lands
+            ui.settle();
+            const bool more = static_cast<int>(loaded) * 20 < row.total;
+            EXPECT_EQ(screen->mainTableView()->havaNextPage(), more);
+            EXPECT_EQ(screen->dataArray().size(), static_cast<std::size_t>(std::min(row.total, static_cast<int>(loaded) * 20)));
+            if (!more) break;
+            peer.answer(kHistoryPath, 200, pageOf(static_cast<int>(loaded) + 1).dump());
+            screen->sendRequset(false);
+            waitFor(before + loaded + 1);
+        }
+        std::vector<std::string> asked;
+        for (std::size_t i = before; i < peer.requestsTo(kHistoryPath).size(); ++i) asked.push_back(sent(i, "page"));
+        EXPECT_EQ(asked, row.pages);
+        EXPECT_EQ(screen->dataArray().size(), static_cast<std::size_t>(row.total));
+    }
 }
 
 TEST_F(AccountHistoryTest, TheRows) {

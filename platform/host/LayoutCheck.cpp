@@ -10,8 +10,10 @@
 #include <set>
 #include <utility>
 
+#include "platform/foundation/text/UTF16.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/graphics/text/GlyphCoverage.h"
 #include "platform/graphics/text/TextLayout.h"
 #include "platform/host/ScreenContent.h"
 #include "platform/host/UIDriver.h"
@@ -28,6 +30,7 @@
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/view/CALayer.h"
+#include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
 
@@ -113,6 +116,10 @@ struct DrawnLabel {
     CGRect box;       // the label's coordinates
     CGRect textRect;  // the label's coordinates
     TextLayoutRef layout;
+    // Where the text shows (the label's coordinates): its lines, or for a line taller than the
+    // box, the box and the glyphs' ink standing over its edges (cut to the box in a label that
+    // clips).
+    CGRect shown;
 };
 
 std::optional<DrawnLabel> drawnLabel(const UILabel& label) {
@@ -123,7 +130,26 @@ std::optional<DrawnLabel> drawnLabel(const UILabel& label) {
     CGRect used = drawn->layout->usedRect();
     used.origin.x += drawn->origin.x;
     used.origin.y += drawn->origin.y;
-    return DrawnLabel{box, used, drawn->layout};
+    CGRect shown = used;
+    if (used.size.height > box.size.height + kSlack && box.size.height > 0) {
+        const TextLine& first = drawn->layout->lines().front();
+        const TextLine& last = drawn->layout->lines().back();
+        const CGFloat inkTop = CGRectGetMinY(used) + first.baseline - kInkAscent * fontSizeOf(first);
+        const CGFloat inkBottom = CGRectGetMinY(used) + last.baseline + kInkDescent * fontSizeOf(last);
+        CGFloat top = std::min(CGRectGetMinY(box), inkTop), bottom = std::max(CGRectGetMaxY(box), inkBottom);
+        if (label.clipsToBounds()) top = CGRectGetMinY(box), bottom = CGRectGetMaxY(box);
+        shown = CGRectMake(CGRectGetMinX(used), top, used.size.width, bottom - top);
+    }
+    return DrawnLabel{box, used, drawn->layout, shown};
+}
+
+// The part of the screen a view's drawing shows in: the screen, cut by its clipping ancestors.
+CGRect clipOfAncestors(const UIView& view) {
+    CGRect r = UIScreen::mainScreen()->bounds();
+    for (auto up = view.superview(); up; up = up->superview()) {
+        if (up->clipsToBounds()) r = CGRectIntersection(r, UIDriver::screenRect(*up, up->bounds()));
+    }
+    return r;
 }
 
 // A title a control shows (a button's, a segment's) or one of the navigation bar.
@@ -218,6 +244,7 @@ public:
         checkTooWide();
         checkEmptyImages();
         checkCaptions();
+        checkGlyphs();
         return std::move(findings_);
     }
 
@@ -239,8 +266,9 @@ private:
                 if (auto drawn = drawnLabel(*label)) {
                     node.role = Role::Text;
                     node.text = label->text();
-                    node.rect = UIDriver::screenRect(view, drawn->textRect);
-                    node.visible = CGRectIntersection(node.rect, visible);
+                    node.rect = UIDriver::screenRect(view, drawn->shown);
+                    // What the label draws shows past its bounds unless it clips.
+                    node.visible = CGRectIntersection(node.rect, label->clipsToBounds() ? visible : clipOfAncestors(view));
                     if (CGRectIsNull(node.visible) || node.visible.size.width <= 0 || node.visible.size.height <= 0)
                         node.role = Role::None;
                 }
@@ -340,10 +368,11 @@ private:
             auto drawn = drawnLabel(label);
             if (!drawn) continue;
             const auto& layout = *drawn->layout;
-            // A line taller than the box is drawn from the box's top: the glyphs are cut when
-            // their ink (an ideograph's top and bottom, most of a line's ascent and a little of
-            // its descent) leaves the box, not when the line's leading does.
-            if (layout.size().height > drawn->box.size.height + kSlack) {
+            // A line taller than the box stands over its top and bottom, drawn whole unless the
+            // label clips: then the glyphs are cut when their ink (an ideograph's top and
+            // bottom, most of a line's ascent and a little of its descent) leaves the box, not
+            // when the line's leading does.
+            if (label.clipsToBounds() && layout.size().height > drawn->box.size.height + kSlack) {
                 const TextLine& first = layout.lines().front();
                 const TextLine& last = layout.lines().back();
                 const CGFloat top = CGRectGetMinY(drawn->textRect);
@@ -522,6 +551,43 @@ private:
             if (followed) continue;
             add(LayoutFinding::Kind::CaptionAlone, node,
                 "\"" + node.text + "\" ends in \"" + caption + "\" with nothing after it");
+        }
+    }
+
+    // Characters drawn as boxes, by every view on the screen (the keyboard's keys included):
+    // what each layer's last drawing noted, drawn now where it waits to be.
+    void checkGlyphs() {
+        for (const auto& window : UIWindow::visibleWindows()) findBoxes(*window, window->className(), 1.0);
+    }
+
+    void findBoxes(UIView& view, const std::string& path, CGFloat alpha) {
+        if (view.isHidden()) return;
+        alpha *= view.alpha();
+        if (alpha < kVisibleAlpha) return;
+        const CGRect visible = UIDriver::visibleScreenRect(view);
+        if (!CGRectIsNull(visible) && view.layer()) {
+            view.layer()->displayIfNeeded();
+            const std::u32string& boxes = view.layer()->uncoveredCharacters();
+            if (!boxes.empty() && view.layer()->contents()) {
+                std::string names;
+                for (char32_t c : boxes) {
+                    std::string utf8;
+                    appendCodePoint(utf8, c);
+                    names += (names.empty() ? "\"" : ", \"") + utf8 + "\" (" + codePointName(c) + ")";
+                }
+                LayoutFinding f;
+                f.kind = LayoutFinding::Kind::NoGlyph;
+                f.path = path;
+                f.frame = visible;
+                auto label = dynamic_cast<const UILabel*>(&view);
+                f.detail = (label ? "\"" + label->text() + "\" draws " : "a " + view.className() + " draws ") + names +
+                           " as a box: no font of the app has its glyph";
+                findings_.push_back(std::move(f));
+            }
+        }
+        const auto subviews = view.subviews();
+        for (std::size_t i = 0; i < subviews.size(); ++i) {
+            findBoxes(*subviews[i], path + "/" + subviews[i]->className() + "[" + std::to_string(i) + "]", alpha);
         }
     }
 
@@ -817,6 +883,7 @@ const char* layoutFindingKindName(LayoutFinding::Kind kind) {
         case LayoutFinding::Kind::TooWide: return "too-wide";
         case LayoutFinding::Kind::EmptyImage: return "empty-image";
         case LayoutFinding::Kind::CaptionAlone: return "caption-alone";
+        case LayoutFinding::Kind::NoGlyph: return "no-glyph";
     }
     return "?";
 }

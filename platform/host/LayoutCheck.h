@@ -3,11 +3,13 @@
 //
 // - TextCut: a label whose text needs more room than its frame gives. The text is laid out as
 //   the label draws it (line limit, break mode, insets, a shrinking font); it is cut when its
-//   lines are taller than the box (glyphs cut top and bottom), when a line runs past the box's
-//   width (clipping), when lines are left out with no "…" (wrapping modes just stop), or when
-//   the frame holds fewer lines than the label's own line limit and the text needs ("…" or
-//   not). Beyond that, a truncation that shows "…" (head, middle, tail) is the label's own:
-//   no finding, but for titles (next).
+//   line is taller than the box of a label that clips to it (one that does not draws the line
+//   whole, centred over its top and bottom edges, and the overlap and clipping checks judge
+//   the ink standing over them), when a line runs past the box's width (clipping), when lines
+//   are left out with no "…" (wrapping modes just stop), or when the frame holds fewer lines
+//   than the label's own line limit and the text needs ("…" or not). Beyond that, a
+//   truncation that shows "…" (head, middle, tail) is the label's own: no finding, but for
+//   titles (next).
 // - TitleCut: a control shows its whole title: a button's or a segment's title, or a title of
 //   the navigation bar, cut by its own "…"; and a one-line text cut by its own "…" while its
 //   row leaves it the room the whole text needs (beside it, in the view that holds it, past a
@@ -41,6 +43,9 @@
 // - UncoveredBand: rows of the key window between the top bars and a visible tab bar that no
 //   view covers but the containers of the controllers' views (a controller's view shorter
 //   than the room its container gives it).
+// - NoGlyph: a view that drew characters no font of the app covers, each a box with its code
+//   point where the phone would show the character: anywhere on the screen, the keyboard and
+//   what lies under a tinted view included.
 //
 // Texts are UILabels (a button's title included); marks are controls that draw something,
 // image views showing an image, and views drawing content of their own. What lies wholly under
@@ -56,7 +61,7 @@ namespace platform {
 struct LayoutFinding {
     enum class Kind {
         TextCut, Overlap, OutsideWindow, ClippedByAncestor, ScrollEndUnreachable, UncoveredBand, TitleCut, TooWide, EmptyImage,
-        CaptionAlone,
+        CaptionAlone, NoGlyph,
     };
     Kind kind = Kind::TextCut;
     // The view's path from its window ("UIWindow/UIView[0]/UILabel[2]": class and place among

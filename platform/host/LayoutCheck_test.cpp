@@ -9,6 +9,7 @@
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controllers/UITabBar.h"
 #include "platform/uikit/controllers/UITabBarController.h"
@@ -19,6 +20,8 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "platform/uikit/scroll/UIScrollView.h"
+#include "platform/uikit/text/KeyboardController.h"
+#include "platform/uikit/text/UITextField.h"
 #include "tests/support/UIDriverTest.h"
 
 namespace {
@@ -93,8 +96,16 @@ TEST_F(LayoutCheckTest, FindsEachKindAndLeavesTheRightLayoutAlone) {
     const std::vector<Case> cases = {
         {"a label with room", [&] { label("我(乘客小王)", {20, 100, 200, line14}, page); }, {}},
         // Texts cut.
-        {"a line taller than its frame (a callout's 14-point name in 14 points)",
-         [&] { label("我(乘客小王)", {20, 100, 200, 14}, page); }, {"text-cut"}},
+        {"a line taller than the frame of a label that clips (a 14-point name in 10 points)",
+         [&] { label("我(乘客小王)", {20, 100, 200, 10}, page)->setClipsToBounds(true); }, {"text-cut"}},
+        {"a line taller than its frame, drawn whole over its edges (an 11-point notice in 11 points)",
+         [&] { label("提现金额不能小于10元哦", {17.5, 100, 340, 11}, page, 11); }, {}},
+        {"a line drawn over its frame's edges onto the text under it",
+         [&] {
+             label("提现金额不能小于10元哦", {17.5, 100, 340, 12}, page, 30);
+             label("有疑问请查看《提现规则》", {17.5, 112, 340, line14}, page);
+         },
+         {"overlap"}},
         {"lines beyond its height left out with its own \"…\"",
          [&] {
              auto l = label("完善资料，车主更愿抢单，完善资料，车主更愿抢单", {20, 100, 120, line14 * 1.5}, page);
@@ -424,8 +435,55 @@ TEST_F(LayoutCheckTest, ABadgeOnTheLastTabStaysInsideTheWindow) {
     EXPECT_TRUE(platform::checkLayout().empty()) << report();
 }
 
+// A view that draws a text of its own in drawRect.
+class DrawnText : public UIView {
+public:
+    std::string text;
+    void drawRect(const CGRect&) override {
+        NSStringDrawing::drawAtPoint(text, CGPointMake(2, 2), {{NSFontAttributeName, UIFont::systemFontOfSize(14)}});
+    }
+};
+
+// A character no font of the app covers is drawn as a box: found on whatever draws it, a
+// label, a view's own drawing under a dimming layer, the keyboard's keys.
+TEST_F(LayoutCheckTest, ACharacterNoFontHasIsFoundWhereverItIsDrawn) {
+    const CGFloat line14 = roomy(14);
+    const std::vector<Case> cases = {
+        {"a label with a globe", [&] { label("切换语言🌐", {20, 100, 200, line14}, page); }, {"no-glyph"}},
+        {"a label of what the fonts hold", [&] { label("切换语言 ABC《》￥5", {20, 100, 200, line14}, page); }, {}},
+        {"a view's own drawing under a dimming layer",
+         [&] {
+             auto drawn = addView<DrawnText>({20, 100, 200, line14}, page);
+             drawn->text = "🌐";
+             addView({0, 0, 375, 667}, page)->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+         },
+         {"no-glyph"}},
+    };
+    expectEach(cases);
+    const auto findings = platform::checkLayout();
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_NE(findings[0].detail.find("\"🌐\" (U+1F310)"), std::string::npos) << findings[0].detail;
+    EXPECT_NE(findings[0].path.find("DrawnText"), std::string::npos) << findings[0].path;
+
+    // Every keyboard, the letter keyboards' language key included, draws what the fonts hold.
+    const auto old = page->subviews();
+    for (const auto& sub : old) sub->removeFromSuperview();
+    auto field = addView<UITextField>({20, 100, 200, line14}, page);
+    for (UIKeyboardType type : {UIKeyboardTypeDefault, UIKeyboardTypeASCIICapable, UIKeyboardTypeNumberPad, UIKeyboardTypeDecimalPad,
+                                UIKeyboardTypePhonePad, UIKeyboardTypeNumbersAndPunctuation, UIKeyboardTypeURL, UIKeyboardTypeEmailAddress}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        field->resignFirstResponder();
+        field->setKeyboardType(type);
+        field->becomeFirstResponder();
+        commit();
+        ASSERT_TRUE(platform::KeyboardController::shared()->isVisible());
+        EXPECT_EQ(kinds(), Kinds{}) << report();
+    }
+    field->resignFirstResponder();
+}
+
 TEST_F(LayoutCheckTest, FindingsAreWrittenAsJson) {
-    label("我(乘客小王)", {20, 100, 200, 14}, page);
+    label("我(乘客小王)", {20, 100, 200, 10}, page)->setClipsToBounds(true);
     commit();
     const std::string json = platform::layoutFindingsJson(platform::checkLayout());
     EXPECT_NE(json.find("\"kind\":\"text-cut\""), std::string::npos) << json;

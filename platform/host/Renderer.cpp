@@ -257,7 +257,9 @@ void drawContents(const CGContextRef& c, const CALayer& layer) {
                                 (1 - CGRectGetMaxY(center)) * s.height, (1 - CGRectGetMaxX(center)) * s.width};
         image = image->resizableImageWithCapInsets(caps, UIImageResizingModeStretch);
     }
-    const CGRect target = gravityRect(layer.contentsGravity(), layer.bounds(), image->size());
+    // Drawn contents cover the rect their drawing did (past the bounds for a label's tall line).
+    const CGRect target = CGRectIsNull(layer.displayedRect()) ? gravityRect(layer.contentsGravity(), layer.bounds(), image->size())
+                                                             : layer.displayedRect();
     // The layer's sampling filter, by whether the contents are shrunk or grown here.
     const CGSize natural = image->size();
     const bool shrunk = target.size.width < natural.width || target.size.height < natural.height;

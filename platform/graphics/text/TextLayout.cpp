@@ -15,6 +15,7 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/text/CoreText.h"
 #include "platform/graphics/text/FontSystem.h"
+#include "platform/graphics/text/GlyphCoverage.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/UIFont.h"
 
@@ -61,6 +62,21 @@ using text_layout_records::Paragraph;
 
 constexpr double kScale = PANGO_SCALE;
 constexpr CGFloat kHugeSize = 1e7;
+
+// The characters of a line that no font covers (drawn as boxes).
+void collectBoxes(PangoLayoutLine* line, std::u32string& out) {
+    if (!line) return;
+    for (GSList* r = line->runs; r; r = r->next) {
+        if (const auto* run = static_cast<const PangoGlyphItem*>(r->data)) collectUncoveredGlyphs(run->glyphs, out);
+    }
+}
+
+void noteBoxes(PangoLayoutLine* line) {
+    if (!line || !recordingUncoveredCharacters()) return;
+    for (GSList* r = line->runs; r; r = r->next) {
+        if (const auto* run = static_cast<const PangoGlyphItem*>(r->data)) noteUncoveredGlyphs(run->glyphs);
+    }
+}
 
 int toPango(CGFloat points) { return static_cast<int>(std::lround(points * kScale)); }
 CGFloat fromPango(double units) { return units / kScale; }
@@ -880,6 +896,7 @@ void TextLayout::drawLine(cairo_t* cr, std::size_t line, CGPoint baselineOrigin)
     cairo_save(cr);
     cairo_move_to(cr, baselineOrigin.x - impl_->lines[line].lineX, baselineOrigin.y);
     pango_cairo_show_layout_line(cr, impl_->lines[line].line);
+    noteBoxes(impl_->lines[line].line);
     cairo_restore(cr);
 }
 
@@ -910,6 +927,7 @@ void TextLayout::drawLines(cairo_t* cr, CGPoint origin, std::size_t first, std::
             pango_cairo_show_layout_line(cr, l.line);
         }
     };
+    for (std::size_t i = first; i < last; ++i) noteBoxes(impl_->lines[i].line);
     cairo_save(cr);
     if (impl_->shadowColor) {
         cairo_push_group(cr);
@@ -928,6 +946,13 @@ void TextLayout::drawLines(cairo_t* cr, CGPoint origin, std::size_t first, std::
         paint();
     }
     cairo_restore(cr);
+}
+
+std::u32string TextLayout::uncoveredCharacters() const {
+    std::lock_guard lock(textLock());
+    std::u32string out;
+    for (const LineBuild& l : impl_->lines) collectBoxes(l.line, out);
+    return out;
 }
 
 void TextLayout::draw(cairo_t* cr, CGPoint origin) const {

@@ -132,6 +132,10 @@ public:
     // The x of each character of a range on a line (glyph positions).
     std::vector<CGFloat> positionsForRange(std::size_t line, NSRange range) const;
 
+    // The characters of the shown lines that no font covers, once each, in order: each is
+    // drawn as a box with its code point (GlyphCoverage.h).
+    std::u32string uncoveredCharacters() const;
+
     // Draws the layout (backgrounds, then glyphs) with its top-left at origin in the Cairo
     // context's user space (y down).
     void draw(cairo_t* cr, CGPoint origin) const;

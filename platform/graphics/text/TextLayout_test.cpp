@@ -9,6 +9,7 @@
 
 #include "platform/foundation/text/UTF16.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/text/GlyphCoverage.h"
 #include "platform/graphics/text/NSAttributedString.h"
 #include "platform/graphics/text/NSParagraphStyle.h"
 #include "platform/graphics/text/NSString+Drawing.h"
@@ -513,6 +514,43 @@ TEST_F(TextLayoutTest, GlyphsAreDrawnWhereTheyWereMeasured) {
     auto bg = platform::textLayout(NSAttributedString("可洛", a), {});
     const CGRect painted = paintedBox(bg, CGPointMake(5, 5), 100, 60, 1);
     EXPECT_EQ(painted, CGRectMake(5, 5, 30, std::ceil(5 + lineHeight()) - 5));
+}
+
+}  // namespace
+
+namespace {
+
+// Characters no pinned font covers come out as boxes: the layout names them, once each, and
+// drawing it notes them into the record open around the drawing (not into an outer one, nor
+// with none open).
+TEST_F(TextLayoutTest, CharactersNoFontCoversAreNamedAndNotedWhenDrawn) {
+    struct Case {
+        const char* text;
+        std::u32string boxes;
+    } const cases[] = {
+        {"可洛拼车 ABC 123《》￥…", U""},
+        {"🌐", U"\U0001F310"},
+        {"切换🌐语言🌐😀", U"\U0001F310\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto layout = lay(c.text);
+        EXPECT_EQ(layout->uncoveredCharacters(), c.boxes);
+        auto surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 40);
+        auto cr = cairo_create(surface);
+        platform::UncoveredCharacterRecord outer;
+        {
+            platform::UncoveredCharacterRecord inner;
+            layout->draw(cr, {0, 0});
+            EXPECT_EQ(inner.characters(), c.boxes);
+        }
+        EXPECT_TRUE(outer.characters().empty());
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    EXPECT_FALSE(platform::recordingUncoveredCharacters());
+    EXPECT_EQ(platform::codePointName(U'\U0001F310'), "U+1F310");
+    EXPECT_EQ(platform::codePointName(U'a'), "U+0061");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/text/FontSystem.h"
+#include "platform/graphics/text/GlyphCoverage.h"
 #include "platform/services/web/WebReference.h"
 
 namespace platform {
@@ -314,6 +315,7 @@ void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const char* text, liteh
         for (const auto& run : word.runs) {
             cairo_move_to(cr, run.x, 0);
             pango_cairo_show_glyph_string(cr, run.font, run.glyphs);
+            noteUncoveredGlyphs(run.glyphs);
         }
     }
     cairo_identity_matrix(cr);

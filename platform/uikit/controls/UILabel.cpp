@@ -230,8 +230,21 @@ std::optional<UILabel::DrawnText> UILabel::textLayoutInRect(const CGRect& rect) 
     o.lineBreakMode = lineBreakMode_;
     auto layout = platform::textLayout(*attributedTextWithFont(fontForDrawingInWidth(box.size.width)), o);
     const CGFloat height = layout->size().height;
-    const CGPoint origin{box.origin.x, box.origin.y + std::max<CGFloat>(0, (box.size.height - height) / 2)};
-    return DrawnText{std::move(layout), origin};
+    // Centred in a box of a height, whether it fits or stands over both edges (a line taller
+    // than the frame); from the top where no height bounds it.
+    const CGFloat y = box.size.height > 0 ? box.origin.y + (box.size.height - height) / 2 : box.origin.y;
+    return DrawnText{std::move(layout), CGPoint{box.origin.x, y}};
+}
+
+CGRect UILabel::layerDrawingRect() const {
+    const CGRect b = bounds();
+    if (CGRectIsEmpty(b)) return CGRectNull;
+    auto drawn = textLayoutInRect(b);
+    if (!drawn) return CGRectNull;
+    const CGFloat top = std::floor(std::min(CGRectGetMinY(b), drawn->origin.y));
+    const CGFloat bottom = std::ceil(std::max(CGRectGetMaxY(b), drawn->origin.y + drawn->layout->size().height));
+    if (top >= CGRectGetMinY(b) && bottom <= CGRectGetMaxY(b)) return CGRectNull;
+    return CGRectMake(b.origin.x, top, b.size.width, bottom - top);
 }
 
 void UILabel::drawTextInRect(const CGRect& rect) {

@@ -77,7 +77,9 @@ public:
     // Where the text goes within the bounds: the bounds' origin and the text's size (with the
     // insets added back when there is text).
     virtual CGRect textRectForBoundsLimitedToNumberOfLines(const CGRect& bounds, long numberOfLines) const;
-    // Draws the text vertically centred in the rect (less the insets when there is text).
+    // Draws the text vertically centred in the rect (less the insets when there is text). A
+    // line taller than the rect stands over its top and bottom alike and is drawn whole, not
+    // clipped (unless the label clips to its bounds).
     virtual void drawTextInRect(const CGRect& rect);
     // The layout drawTextInRect draws for a rect, and where its top-left lands; nullopt
     // without text. Touch handling reads characters from it.
@@ -87,6 +89,8 @@ public:
     };
     std::optional<DrawnText> textLayoutInRect(const CGRect& rect) const;
     void drawRect(const CGRect& rect) override;
+    // The bounds, with the rows a line taller than them stands over.
+    CGRect layerDrawingRect() const override;
 
     CGSize sizeThatFits(CGSize size) const override;
     // Single-line labels grow to their text; others wrap at their current width.

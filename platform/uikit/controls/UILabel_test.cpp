@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/text/NSString+Drawing.h"
@@ -134,6 +135,61 @@ TEST_F(LabelTest, DrawsItsTextCentredVertically) {
     // Ink sits in the middle band: as far from the top as from the bottom, within a few pixels.
     EXPECT_NEAR(top, image->height() - 1 - bottom, 8);
     EXPECT_GT(top, 20);
+}
+
+// The rows of a label's drawn contents that hold ink, in the label's coordinates (points).
+std::pair<CGFloat, CGFloat> inkRows(const UILabel& l) {
+    auto image = std::dynamic_pointer_cast<CGImage>(l.layer()->contents());
+    if (!image) return {-1, -1};
+    const CGRect drawn = CGRectIsNull(l.layer()->displayedRect()) ? l.bounds() : l.layer()->displayedRect();
+    const CGFloat scale = image->height() / drawn.size.height;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image->height(); ++y) {
+        for (int x = 0; x < image->width(); ++x) {
+            if (image->pixel(x, y) >> 24) {
+                if (top < 0) top = y;
+                bottom = y + 1;
+                break;
+            }
+        }
+    }
+    if (top < 0) return {-1, -1};
+    return {drawn.origin.y + top / scale, drawn.origin.y + bottom / scale};
+}
+
+// A line taller than its label stands over the top and bottom alike and is drawn whole, as in
+// a label tall enough for it; only a label that clips cuts it.
+TEST_F(LabelTest, ALineTallerThanTheLabelIsDrawnWholeAndCentred) {
+    const auto font = UIFont::systemFontOfSize(20);
+    auto tall = label("提现金额不能小于10元哦", CGRectMake(0, 0, 300, 60));
+    auto shortOne = label("提现金额不能小于10元哦", CGRectMake(0, 100, 300, 12));
+    for (const auto& l : {tall, shortOne}) {
+        l->setFont(font);
+        window->addSubview(l);
+    }
+    runUntilIdle();
+    ASSERT_GT(font->lineHeight(), 12 + 10);
+    const auto [tallTop, tallBottom] = inkRows(*tall);
+    const auto [top, bottom] = inkRows(*shortOne);
+    ASSERT_GE(tallTop, 0);
+    ASSERT_GE(top, -20) << "drawn";
+    EXPECT_LT(top, 0) << "over the top edge";
+    EXPECT_GT(bottom, 12) << "over the bottom edge";
+    EXPECT_NEAR(bottom - top, tallBottom - tallTop, 0.5) << "whole: as much ink as in a tall label";
+    EXPECT_NEAR((top + bottom) / 2 - 6, (tallTop + tallBottom) / 2 - 30, 0.5) << "centred as in a tall label";
+    // The text's place reads the same: centred in the bounds.
+    auto drawn = shortOne->textLayoutInRect(shortOne->bounds());
+    ASSERT_TRUE(drawn);
+    EXPECT_NEAR(drawn->origin.y, (12 - drawn->layout->size().height) / 2, 1e-6);
+
+    // A label of no height draws nothing; one fitting its line draws in its bounds alone.
+    auto flat = label("提现", CGRectMake(0, 200, 300, 0));
+    auto roomy = label("提现", CGRectMake(0, 300, 300, 40));
+    window->addSubview(flat);
+    window->addSubview(roomy);
+    runUntilIdle();
+    EXPECT_EQ(flat->layer()->contents(), nullptr);
+    EXPECT_TRUE(CGRectIsNull(roomy->layer()->displayedRect()));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/uikit/text/KeyboardController.h"
 
+#include <algorithm>
+
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/Clock.h"
@@ -21,6 +23,9 @@
 namespace platform {
 
 namespace {
+
+// The key that switches the input language on the letter keyboards.
+constexpr const char* kGlobeKey = "🌐";
 
 // The stand-in for the system keyboard: rows of key caps, and the composition of the input it
 // types into, in a bar along its top while there is one.
@@ -73,6 +78,11 @@ public:
                 if (blue) UIColor::colorWithRed(0, 122.0 / 255, 1, 1)->setFill();
                 else UIColor::colorWithWhite(letter || rows[r][k] == "空格" ? 1 : 0.68, 1)->setFill();
                 UIBezierPath::bezierPathWithRoundedRect(CGRectMake(x, y, widths[k], rowHeight), 5)->fill();
+                if (rows[r][k] == kGlobeKey) {
+                    drawGlobe(CGRectMake(x, y, widths[k], rowHeight));
+                    x += widths[k] + kGap;
+                    continue;
+                }
                 ValueDictionary attributes{{NSFontAttributeName, UIFont::systemFontOfSize(letter ? 20 : 14)}};
                 if (blue) attributes.set(NSForegroundColorAttributeName, UIColor::whiteColor());
                 else if (isReturn && !returnEnabled) attributes.set(NSForegroundColorAttributeName, UIColor::grayColor());
@@ -86,6 +96,34 @@ public:
     }
 
 private:
+    // The language key of the letter keyboards is the globe the phone draws, a figure: no font
+    // of the app has "🌐", which would come out as a box.
+    static void drawGlobe(const CGRect& key) {
+        const CGFloat radius = std::min<CGFloat>(9, std::min(key.size.width, key.size.height) / 2 - 4);
+        if (radius <= 1) return;
+        const CGPoint c = CGPointMake(CGRectGetMidX(key), CGRectGetMidY(key));
+        UIColor::blackColor()->setStroke();
+        auto outline = UIBezierPath::bezierPathWithOvalInRect(CGRectMake(c.x - radius, c.y - radius, 2 * radius, 2 * radius));
+        outline->setLineWidth(1.2);
+        outline->stroke();
+        auto meridian = UIBezierPath::bezierPathWithOvalInRect(CGRectMake(c.x - radius / 2, c.y - radius, radius, 2 * radius));
+        meridian->setLineWidth(1);
+        meridian->stroke();
+        auto lines = UIBezierPath::bezierPath();
+        lines->moveToPoint(CGPointMake(c.x, c.y - radius));
+        lines->addLineToPoint(CGPointMake(c.x, c.y + radius));
+        lines->moveToPoint(CGPointMake(c.x - radius, c.y));
+        lines->addLineToPoint(CGPointMake(c.x + radius, c.y));
+        // The two parallels, where they meet the outline.
+        const CGFloat h = radius / 2, w = radius * 0.866;
+        lines->moveToPoint(CGPointMake(c.x - w, c.y - h));
+        lines->addLineToPoint(CGPointMake(c.x + w, c.y - h));
+        lines->moveToPoint(CGPointMake(c.x - w, c.y + h));
+        lines->addLineToPoint(CGPointMake(c.x + w, c.y + h));
+        lines->setLineWidth(1);
+        lines->stroke();
+    }
+
     // Three columns of keys filling the keyboard, as the number and phone pads have.
     static void drawPad(const std::vector<std::vector<std::string>>& rows, const CGRect& b) {
         const CGFloat width = (b.size.width - 4 * kGap) / 3;
@@ -153,7 +191,7 @@ std::vector<std::vector<std::string>> keyboardRows(UIKeyboardType type, UIReturn
     // The bottom row: the mode keys, the space bar (or the keys a URL or an address needs) and
     // the return key.
     const std::string modeKey = numbersFirst ? "ABC" : "123";
-    const std::string languageKey = type == UIKeyboardTypeASCIICapable ? "🌐" : "中";
+    const std::string languageKey = type == UIKeyboardTypeASCIICapable ? kGlobeKey : "中";
     std::vector<std::string> bottom{modeKey, languageKey, "空格", returnKeyTitle(returnKey)};
     if (type == UIKeyboardTypeURL) bottom = {modeKey, languageKey, ".", "/", ".com", returnKeyTitle(returnKey)};
     if (type == UIKeyboardTypeEmailAddress) bottom = {modeKey, languageKey, "空格", "@", ".", returnKeyTitle(returnKey)};

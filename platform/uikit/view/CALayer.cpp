@@ -11,6 +11,7 @@
 #include "platform/graphics/LayerRendering.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/graphics/text/GlyphCoverage.h"
 #include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CATransaction.h"
@@ -341,7 +342,11 @@ void CALayer::setMask(CALayerRef mask) {
 }
 
 void CALayer::setContents(std::shared_ptr<NSObject> contents) {
-    changeProperty("contents", [&] { contents_ = std::move(contents); });
+    changeProperty("contents", [&] {
+        contents_ = std::move(contents);
+        displayedRect_ = CGRectNull;
+        uncoveredCharacters_.clear();
+    });
 }
 
 void CALayer::setContentsRect(const CGRect& r) {
@@ -375,16 +380,18 @@ bool allTransparent(const platform::PixelWords& pixels) {
 
 void CALayer::display() {
     needsDisplay_ = false;
-    const CGSize size = bounds_.size;
-    auto context = platform::makeImageContext(size, false, contentsScale_ > 0 ? contentsScale_ : 1);
+    const CGRect past = owner_ ? owner_->layerDrawingRect() : CGRectNull;
+    const CGRect drawn = CGRectIsNull(past) ? bounds_ : past;
+    auto context = platform::makeImageContext(drawn.size, false, contentsScale_ > 0 ? contentsScale_ : 1);
     if (!context) {
         if (!owner_) contents_.reset();
         return;
     }
-    // The bounds origin maps to the bitmap's top-left corner.
-    CGContextTranslateCTM(context, -bounds_.origin.x, -bounds_.origin.y);
+    // The drawing rect's origin maps to the bitmap's top-left corner.
+    CGContextTranslateCTM(context, -drawn.origin.x, -drawn.origin.y);
     UIGraphicsPushContext(context);
     bool ownDrawing = true;
+    platform::UncoveredCharacterRecord boxes;
     if (owner_) {
         ownDrawing = owner_->layerDrawInContext(context);
     } else {
@@ -395,6 +402,8 @@ void CALayer::display() {
     const bool empty = !image || allTransparent(image->pixels());
     if (empty && !ownDrawing) return;
     contents_ = empty ? nullptr : std::shared_ptr<NSObject>(image);
+    displayedRect_ = empty ? CGRectNull : past;
+    uncoveredCharacters_ = empty ? std::u32string() : boxes.characters();
 }
 
 void CALayer::drawInContext(const CGContextRef&) {}
@@ -722,6 +731,7 @@ void CALayer::copyPropertiesInto(CALayer& o) const {
     o.name_ = name_;
     o.mask_ = mask_;
     o.contents_ = contents_;
+    o.displayedRect_ = displayedRect_;
     o.contentsRect_ = contentsRect_;
     o.contentsCenter_ = contentsCenter_;
     o.contentsGravity_ = contentsGravity_;

@@ -62,6 +62,9 @@ public:
     // Draws the layer's content (a view's drawRect:) into the context; false when only the
     // base drawing ran (the class draws nothing of its own).
     virtual bool layerDrawInContext(const CGContextRef& context) = 0;
+    // The rect (in the layer's bounds space) the drawing covers: the bounds (CGRectNull), or
+    // more for a view whose drawing runs past them, as a label's line taller than its frame.
+    virtual CGRect layerDrawingRect() const { return CGRectNull; }
 };
 }  // namespace platform
 
@@ -170,10 +173,15 @@ public:
     bool needsDisplay() const { return needsDisplay_; }
     // Draws now if marked.
     void displayIfNeeded();
-    // Draws now: contents become a bitmap of the bounds at contentsScale, or nil when the
-    // drawing left it empty. A view whose class draws nothing of its own keeps the contents
-    // it was given.
+    // Draws now: contents become a bitmap of the bounds at contentsScale (of the owner's
+    // drawing rect when it reaches past them), or nil when the drawing left it empty. A view
+    // whose class draws nothing of its own keeps the contents it was given.
     virtual void display();
+    // Where drawn contents lie in the bounds space when display() drew past the bounds (the
+    // owner's drawing rect); CGRectNull otherwise: contents follow contentsGravity in the bounds.
+    const CGRect& displayedRect() const { return displayedRect_; }
+    // The characters the last display() drew with no glyph in any font (each drawn as a box).
+    const std::u32string& uncoveredCharacters() const { return uncoveredCharacters_; }
     virtual void drawInContext(const CGContextRef& context);
     // The layer tree drawn into the context (through the renderer the host installs).
     void renderInContext(const CGContextRef& context);
@@ -277,6 +285,8 @@ private:
     std::string name_;
     CALayerRef mask_;
     std::shared_ptr<NSObject> contents_;
+    CGRect displayedRect_ = CGRectNull;
+    std::u32string uncoveredCharacters_;
     CGRect contentsRect_{{0, 0}, {1, 1}};
     CGRect contentsCenter_{{0, 0}, {1, 1}};
     std::string contentsGravity_ = kCAGravityResize;

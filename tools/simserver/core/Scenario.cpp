@@ -28,6 +28,26 @@ using Json = nlohmann::json;
 
 std::optional<std::string> resolveTimes(World& world, Json& record, const std::string& where);
 
+// A voice note as the client plays it: its address and its length. A seeded note lacking
+// either shows an empty pill that plays nothing.
+constexpr const char* kVoiceNoteKeys[] = {"url", "duration_seconds"};
+
+std::optional<std::string> badVoiceNote(const Json& holder, const std::string& where) {
+    if (!holder.contains("voice_msg")) return std::nullopt;
+    const Json& note = holder["voice_msg"];
+    if (!note.is_object()) return where + ": \"voice_msg\" is not an object of \"url\" and \"duration_seconds\"";
+    std::string missing;
+    for (const char* key : kVoiceNoteKeys) {
+        if (note.contains(key)) continue;
+        missing += (missing.empty() ? "\"" : " and \"") + std::string(key) + "\"";
+    }
+    if (!missing.empty()) return where + ": its \"voice_msg\" needs " + missing;
+    if (!note["url"].is_string() || note["url"].get<std::string>().empty()) return where + ": its \"voice_msg\" needs a \"url\" text";
+    if (!note["duration_seconds"].is_number() || note["duration_seconds"].get<double>() <= 0)
+        return where + ": its \"voice_msg\" needs \"duration_seconds\" above 0";
+    return std::nullopt;
+}
+
 // A certified driver's three documents are certified, and a certified document has its photo:
 // the 车主认证 page shows the driver's own photos under "已认证", never the examples.
 std::optional<std::string> incompleteDocuments(const Json& driver, const std::string& where) {
@@ -80,7 +100,10 @@ std::optional<std::string> loadUsers(World& world, const Json& users) {
             if (auto e = incompleteDocuments(user->driver, where)) return e;
         }
         if (u.contains("profile")) user->profile.update(u["profile"]);
-        if (u.contains("personality")) user->personality.update(u["personality"]);
+        if (u.contains("personality")) {
+            if (auto e = badVoiceNote(u["personality"], where + ".personality")) return e;
+            user->personality.update(u["personality"]);
+        }
         if (u.contains("stats")) {
             // Rides and reviews are counted from the world: a scenario gives the rides and reviews.
             for (const char* computed : kComputedStats) {
@@ -180,6 +203,7 @@ std::optional<std::string> loadRides(World& world, const Json& rides) {
             if (payment::rideCents(r.value("price", Json())) <= 0) return where + ": a paid or boarded ride needs its \"price\"";
         }
         if (auto e = missingTime(r, status, where)) return e;
+        if (auto e = badVoiceNote(r, where)) return e;
         Json record = r;
         if (auto e = resolveTimes(world, record, where)) return e;
         if (!world.putRide(r["id"].get<std::int64_t>(), passenger->id, driverId, record)) return where + ": cannot be stored";
@@ -244,6 +268,7 @@ std::optional<std::string> loadRoutes(World& world, const Json& routes) {
         auto driver = world.userByPhone(r.value("driver", ""));
         if (!driver) return where + ": \"driver\" names no user";
         if (!r.contains("plan_start_time")) return where + " needs \"plan_start_time\"";
+        if (auto e = badVoiceNote(r, where)) return e;
         if (auto e = resolveTimes(world, r, where)) return e;
         const int type = r.value("route_type", 3);
         const bool cancelled = r.value("cancelled", false);

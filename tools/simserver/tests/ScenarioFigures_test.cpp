@@ -295,5 +295,65 @@ TEST_F(ScenarioFiguresTest, ASeededRideCarriesTheTimesOfItsStatus) {
     }
 }
 
+// A seeded voice note carries what the client plays: its address and its length. A ride, a
+// user or a route whose note lacks one is refused whole, the refusal naming what is missing;
+// every world's notes reach the order page whole.
+TEST_F(ScenarioFiguresTest, ASeededVoiceNoteCarriesItsKeys) {
+    const Json place = {{"latitude", "39.915"}, {"longitude", "116.404"}, {"short_address", "天安门"}};
+    const Json ride = {{"id", 9903}, {"passenger", "13800000001"}, {"status", "new"}, {"price", 20}, {"from_poi", place},
+                       {"to_poi", place}, {"create_time", "-5m"}, {"plan_start_time", "+2h"}};
+    const Json route = {{"driver", "13800000002"}, {"plan_start_time", "+3h"}, {"route_type", 3}};
+    const Json user = {{"phone", "13800000001"}};
+    const Json whole = {{"url", "/files/voice/9903.amr"}, {"duration_seconds", 6}};
+    auto with = [](Json holder, const char* at, const Json& note) {
+        if (std::string(at) == "personality") holder["personality"] = {{"voice_msg", note}};
+        else holder["voice_msg"] = note;
+        return holder;
+    };
+    struct Holder {
+        const char* what;
+        const char* list;
+        const Json& record;
+        const char* at;
+    } const holders[] = {{"ride", "rides", ride, "voice_msg"}, {"route", "routes", route, "voice_msg"}, {"user", "users", user, "personality"}};
+    struct Note {
+        Json note;
+        std::vector<const char*> named;  // what the refusal names
+    } const notes[] = {
+        {{{"url", "/files/voice/9903.amr"}, {"duration", 6}}, {"duration_seconds"}},
+        {{{"duration_seconds", 6}}, {"url"}},
+        {Json::object(), {"url", "duration_seconds"}},
+        {"/files/voice/9903.amr", {"url", "duration_seconds"}},
+        {{{"url", ""}, {"duration_seconds", 6}}, {"url"}},
+        {{{"url", "/files/voice/9903.amr"}, {"duration_seconds", "6"}}, {"duration_seconds"}},
+    };
+    for (const Holder& h : holders) {
+        for (const Note& n : notes) {
+            SCOPED_TRACE(std::string(h.what) + " " + n.note.dump());
+            const Json refused = postJson(apiPort(), "/__sim/scenario", {{h.list, {with(h.record, h.at, n.note)}}});
+            EXPECT_NE(refused["code"], 0) << refused.dump();
+            for (const char* key : n.named) EXPECT_NE(refused.dump().find(key), std::string::npos) << "names " << key << ": " << refused.dump();
+        }
+        SCOPED_TRACE(h.what);
+        EXPECT_EQ(postJson(apiPort(), "/__sim/scenario", {{h.list, {with(h.record, h.at, whole)}}})["code"], 0) << "a whole note";
+        ASSERT_EQ(postJson(apiPort(), "/__sim/reset", {{"scenario", defaultScenarioPath()}})["code"], 0);
+    }
+    const Json none = postJson(apiPort(), "/__sim/ride", {{"ride", 9903}, {"match", {{"status", "new"}}}});
+    EXPECT_TRUE(none.value("ride", Json()).is_null()) << none.dump();
+
+    for (const auto& files : worlds()) {
+        SCOPED_TRACE(worldName(files));
+        ASSERT_NO_FATAL_FAILURE(loadWorld(files));
+        for (const auto& [id, seeded] : Expected(files).rides) {
+            if (!seeded.contains("voice_msg")) continue;
+            SCOPED_TRACE(id);
+            OperatorClient passenger = session(seeded.value("passenger", "")).client;
+            const Json note = passenger.post("/BookingDriver/getRideOrderDetail", {{"ride_id", std::to_string(id)}})["ride"]["voice_msg"];
+            EXPECT_EQ(note.value("duration_seconds", Json()), seeded["voice_msg"]["duration_seconds"]) << note.dump();
+            EXPECT_NE(note.value("url", ""), "") << note.dump();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace simtest
