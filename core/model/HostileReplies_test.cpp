@@ -32,13 +32,18 @@ Json emptyForm(const std::string& name) {
     return record->toDictionary();
 }
 
+// Whether the class's own check (its amounts, say) refuses the reply.
+bool refusedByItsCheck(const std::string& name, const Json& reply) {
+    return !kelotest::makeModel(name)->validate(reply);
+}
+
 // A reply whose fields cannot be used reads like an empty object, or fails when the class
-// has required fields.
+// has required fields or its own check refuses what it holds.
 void expectLikeEmpty(const std::string& name, const Json& reply) {
     auto record = kelotest::makeModel(name);
     NSErrorPtr error;
     bool parsed = record->initWithDictionary(reply, &error);
-    if (hasRequiredField(*record)) {
+    if (hasRequiredField(*record) || refusedByItsCheck(name, reply)) {
         EXPECT_FALSE(parsed);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), JSONModelErrorInvalidData);
@@ -128,7 +133,7 @@ TEST_F(HostileReplies, ExtremeValuesStayDefined) {
             auto record = kelotest::makeModel(name);
             const Json reply = kelotest::uniformJson(record->modelSchema(), value);
             if (!record->initWithDictionary(reply)) {
-                EXPECT_TRUE(hasRequiredField(*record));
+                EXPECT_TRUE(hasRequiredField(*record) || refusedByItsCheck(name, reply));
                 continue;
             }
             const Json written = record->toDictionary();
