@@ -158,7 +158,7 @@ TEST_F(PictureDownloadsTest, SeveralBodiesWithoutLengthAtOnceStayWithinTheLimit)
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->code(), NSURLErrorDataLengthExceedsMaximum);
     }
-    EXPECT_GT(inFlight->peak(), 20 * kMiB);
+    EXPECT_GT(inFlight->peak(), kWebImageMaximumLength + kStep) << "more than one body at a time";
     EXPECT_LE(inFlight->peak(), 24 * kMiB + kWebImageMaximumLength);
     EXPECT_EQ(inFlight->inFlight(), 0u);
     EXPECT_EQ(inFlight->waiting(), 0u);
