@@ -84,7 +84,7 @@ void PicturesInFlightMemory(benchmark::State& state) {
         state.counters["control_MiB"] = control;
         for (const char* name : {"endless", "fat", "raw"}) {
             const double peak = pictureCase(name);
-            if (peak < 0 || control < 0) state.SkipWithError(std::string("the case failed: ") + name);
+            if (peak < 0 || control < 0) state.SkipWithError("a picture case failed");
             state.counters[std::string(name) + "_MiB"] = peak;
             state.counters[std::string(name) + "_over_control_MiB"] = peak - control;
         }
