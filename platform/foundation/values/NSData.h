@@ -23,6 +23,21 @@ public:
     static NSData fromString(std::string_view text) { return NSData(text.data(), text.size()); }
     // Bytes that `owner` keeps alive and never changes, shared rather than copied.
     static NSData withSharedBytes(std::shared_ptr<const void> owner, const void* bytes, std::size_t length);
+
+    NSData(const NSData&) = default;
+    NSData& operator=(const NSData&) = default;
+    NSData& operator=(NSData&&) noexcept = default;
+    ~NSData() = default;
+// GCC 12 takes the owner of an NSData that a std::variant holds inactive for one it may read
+// uninitialized when the variant moves another alternative.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    NSData(NSData&& other) noexcept
+        : bytes_(std::move(other.bytes_)),
+          owner_(std::move(other.owner_)),
+          shared_(other.shared_),
+          sharedLength_(other.sharedLength_) {}
+#pragma GCC diagnostic pop
     // The file's bytes; nullopt when it cannot be read (missing, a folder, no permission).
     static std::optional<NSData> dataWithContentsOfFile(const std::string& path);
 
