@@ -1,34 +1,37 @@
 // Decoding a camera-sized JPEG and scaling it down to a thumbnail; refusing a progressive
 // JPEG that repeats one scan a thousand times.
+//
+// What pictures in flight hold (PicturesInFlightMemory): the process's peak resident set
+// while the image facility downloads pictures from a local peer, each case in a process of its
+// own (this program, started again), against the same run with ordinary pictures (control:
+// twelve 1000 x 750 JPEGs). Cases: twelve bodies with no length, each cut at the 16 MiB
+// download bound; twelve PNGs with a 16 x 16 header and 15 MiB of data; nine decodable 15 MiB
+// photos (2300 x 2300 of noise). Counters: each case's peak in MiB and its peak over the
+// control's (goal: at most 96 MiB over).
+//
+// How soon a feed's pictures land (FeedPicturesLanding): 48 posts' 187 thumbnails asked at
+// once, each answered after 20-50 ms, with the limit on what is in flight and without one
+// (the limit set past any size), alternately, three runs of each in processes of their own.
+// Counters: the median time of each and their ratio (goal: at most 1.1).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
-#include "platform/graphics/CGImage.h"
+#include "bench/PictureLoads.h"
 #include "platform/graphics/ImageOperations.h"
-#include "platform/graphics/PixelFormat.h"
 #include "platform/graphics/UIImage.h"
 
 namespace {
 
 // A 1000 x 1000 photo-like JPEG: smooth gradients with some texture.
-NSData makeJpeg() {
-    const int side = 1000;
-    platform::PixelWords px;
-    px.reserve(side * side);
-    std::uint32_t seed = 7;
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            std::uint32_t noise = (seed >> 24) & 15;
-            px.push_back(platform::pixels::pack(255, (x / 4 + noise) & 255, (y / 4) & 255, ((x + y) / 8) & 255));
-        }
-    }
-    auto image = UIImage::imageWithCGImage(std::make_shared<CGImage>(side, side, std::move(px), true));
-    return *UIImageJPEGRepresentation(image, 0.8);
-}
+NSData makeJpeg() { return kelo::bench::pictures::makeJpeg(1000, 1000); }
 
 void BM_DecodeJpeg1000(benchmark::State& state) {
     NSData jpeg = makeJpeg();
@@ -63,6 +66,58 @@ void BM_DecodeJpegOf1001Scans(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeJpegOf1001Scans)->Unit(benchmark::kMillisecond);
 
+// The case's result, from a process of its own; a negative number when it failed.
+double pictureCase(const std::string& name) {
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "KELO_PICTURE_CASE=" + name + " '" + exe + "' image_bench";
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) return -1;
+    double result = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, out)) std::sscanf(line, "result %lf", &result);
+    return ::pclose(out) == 0 ? result : -1;
+}
+
+void PicturesInFlightMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        const double control = pictureCase("control");
+        state.counters["control_MiB"] = control;
+        for (const char* name : {"endless", "fat", "raw"}) {
+            const double peak = pictureCase(name);
+            if (peak < 0 || control < 0) state.SkipWithError("a picture case failed");
+            state.counters[std::string(name) + "_MiB"] = peak;
+            state.counters[std::string(name) + "_over_control_MiB"] = peak - control;
+        }
+    }
+}
+BENCHMARK(PicturesInFlightMemory)->Unit(benchmark::kSecond)->Iterations(1);
+
+void FeedPicturesLanding(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<double> limited, unlimited;
+        for (int run = 0; run < 3; ++run) {
+            limited.push_back(pictureCase("feed-limited"));
+            unlimited.push_back(pictureCase("feed-unlimited"));
+        }
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        if (std::min(*std::min_element(limited.begin(), limited.end()), *std::min_element(unlimited.begin(), unlimited.end())) < 0) {
+            state.SkipWithError("a feed run failed");
+        }
+        state.counters["limited_ms"] = median(limited);
+        state.counters["unlimited_ms"] = median(unlimited);
+        state.counters["ratio"] = median(limited) / median(unlimited);
+    }
+}
+BENCHMARK(FeedPicturesLanding)->Unit(benchmark::kSecond)->Iterations(1);
+
+int imageBenchMain(int argc, char** argv) {
+    if (const char* name = std::getenv("KELO_PICTURE_CASE")) return kelo::bench::pictures::runPictureCase(name);
+    return kelo::bench::defaultMain(argc, argv);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+KELO_BENCH_ENTRY(imageBenchMain);

@@ -458,11 +458,48 @@ PixelSize boundedDecodeSize(int width, int height, const DecodeBounds& bounds) {
     return size;
 }
 
+// What libjpeg holds for a file whose scans each cover the picture (progressive, or several
+// scans): the coefficients of the whole picture at its own size, two bytes each, whatever the
+// scale of the decode. 0 for a file read in one pass.
+std::uint64_t jpegCoefficientBytes(const NSData& data) {
+    jpeg_decompress_struct info;
+    JpegErrorManager errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = imageCodecsJpegError;
+    errors.base.emit_message = [](j_common_ptr, int) {};
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return 0;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.bytes(), static_cast<unsigned long>(data.length()));
+    std::uint64_t bytes = 0;
+    if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && jpeg_has_multiple_scans(&info)) {
+        int maxH = 1, maxV = 1;
+        for (int c = 0; c < info.num_components; ++c) {
+            maxH = std::max(maxH, info.comp_info[c].h_samp_factor);
+            maxV = std::max(maxV, info.comp_info[c].v_samp_factor);
+        }
+        const auto blocks = [](std::uint64_t side, int factor, int maxFactor) {
+            return (side * static_cast<std::uint64_t>(factor) + 8 * static_cast<std::uint64_t>(maxFactor) - 1) /
+                   (8 * static_cast<std::uint64_t>(maxFactor));
+        };
+        for (int c = 0; c < info.num_components; ++c) {
+            const auto& component = info.comp_info[c];
+            bytes += blocks(info.image_width, component.h_samp_factor, maxH) *
+                     blocks(info.image_height, component.v_samp_factor, maxV) * DCTSIZE2 * sizeof(JCOEF);
+        }
+    }
+    jpeg_destroy_decompress(&info);
+    return bytes;
+}
+
 std::size_t decodeMemoryCost(const NSData& data, const DecodeBounds& bounds) {
     const std::uint8_t* b = data.bytes();
     std::uint64_t width = 0, height = 0;
     bool whole = false;  // the decode holds the picture at its own size on the way
     int exif = 1;
+    std::uint64_t coefficients = 0;  // what the codec itself holds for the whole picture
     switch (sniffImageFormat(data)) {
         case ImageFormat::PNG: {
             if (data.length() < 29) return 0;
@@ -484,6 +521,7 @@ std::size_t decodeMemoryCost(const NSData& data, const DecodeBounds& bounds) {
             width = static_cast<std::uint64_t>(w);
             height = static_cast<std::uint64_t>(h);
             exif = readExifOrientation(data);
+            coefficients = jpegCoefficientBytes(data);
             break;
         }
         default:
@@ -492,9 +530,9 @@ std::size_t decodeMemoryCost(const NSData& data, const DecodeBounds& bounds) {
     if (!imageCodecsFitLimits(width, height)) return 0;
     const PixelSize out = storedDecodeSize(static_cast<int>(width), static_cast<int>(height), exif, bounds);
     const std::uint64_t outPixels = static_cast<std::uint64_t>(out.width) * out.height;
-    if (out.width == static_cast<int>(width) && out.height == static_cast<int>(height)) return outPixels * 4;
+    if (out.width == static_cast<int>(width) && out.height == static_cast<int>(height)) return outPixels * 4 + coefficients;
     // Scaled: the result and one row at the picture's width, or the whole picture first.
-    return (outPixels + (whole ? width * height : width)) * 4;
+    return (outPixels + (whole ? width * height : width)) * 4 + coefficients;
 }
 
 std::optional<DecodedImage> decodeImage(const NSData& data) { return countedDecode(data, nullptr); }

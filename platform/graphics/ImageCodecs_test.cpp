@@ -430,7 +430,8 @@ TEST(BoundedDecode, DamagedPngsAreRefusedWhenScaled) {
 }  // namespace
 
 // What a decode is counted at before it runs: the picture it makes, plus a row of the source
-// when it is scaled (or the whole source for an interlaced PNG); nothing for bytes it refuses.
+// when it is scaled (or the whole source for an interlaced PNG), plus the codec's coefficients
+// of a JPEG read in several scans; nothing for bytes it refuses.
 TEST(BoundedDecode, TheMemoryCostOfADecodeIsReadFromTheHeader) {
     const NSData png = *platform::encodePNG(platform::makeSolidImage(640, 480, PixelRGBA{200, 100, 50, 255}));
     const NSData jpeg = *platform::encodeJPEG(platform::makeSolidImage(640, 480, PixelRGBA{200, 100, 50, 255}), 90, 1);
@@ -446,6 +447,9 @@ TEST(BoundedDecode, TheMemoryCostOfADecodeIsReadFromTheHeader) {
         {"jpeg at its own size", jpeg, DecodeBounds{}, 640 * 480 * 4},
         {"jpeg scaled", jpeg, DecodeBounds{64, 48}, (64 * 48 + 640) * 4},
         {"interlaced png scaled", interlaced, DecodeBounds{8, 8}, (8 * 8 + 16 * 16) * 4},
+        // Every scan covers the picture: libjpeg keeps its coefficients whole (2 bytes each).
+        {"progressive jpeg scaled", kelotest::fixtureData("hostile/scans-64.jpg"), DecodeBounds{64, 64},
+         (64 * 64 + 2048) * 4 + 2048 * 2048 * 2},
         {"no picture", NSData::fromString("not a picture at all, only text"), DecodeBounds{}, 0},
         {"one pixel", interlacedGreyPng(1, 1, [](int, int) { return false; }), DecodeBounds{}, 4},
     };

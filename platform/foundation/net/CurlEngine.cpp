@@ -123,6 +123,7 @@ struct CurlLibrary {
     decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
     decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
     decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_easy_pause) easy_pause = nullptr;
     decltype(&::curl_slist_append) slist_append = nullptr;
     decltype(&::curl_slist_free_all) slist_free_all = nullptr;
     bool loaded = false;
@@ -153,6 +154,7 @@ const CurlLibrary& curlLibrary() {
         found = found && (api.easy_cleanup = library.function<decltype(&::curl_easy_cleanup)>("curl_easy_cleanup"));
         found = found && (api.easy_getinfo = library.function<decltype(&::curl_easy_getinfo)>("curl_easy_getinfo"));
         found = found && (api.easy_strerror = library.function<decltype(&::curl_easy_strerror)>("curl_easy_strerror"));
+        found = found && (api.easy_pause = library.function<decltype(&::curl_easy_pause)>("curl_easy_pause"));
         found = found && (api.slist_append = library.function<decltype(&::curl_slist_append)>("curl_slist_append"));
         found = found && (api.slist_free_all = library.function<decltype(&::curl_slist_free_all)>("curl_slist_free_all"));
         api.loaded = found;
@@ -192,6 +194,10 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
     struct Cancel {
         std::shared_ptr<Transfer> transfer;
     };
+    // A transfer its client held goes on.
+    struct Resume {
+        std::shared_ptr<Transfer> transfer;
+    };
     // The clients of the loads the worker dropped, handed back to the thread that cancelled
     // them: they may hold the last references to the app's objects, which must not end on the
     // worker.
@@ -213,7 +219,7 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
     struct CancelAll {
         std::shared_ptr<Dropped> dropped;
     };
-    using Command = std::variant<Add, Cancel, CancelAll>;
+    using Command = std::variant<Add, Cancel, CancelAll, Resume>;
 
     struct Transfer : URLLoad {
         std::weak_ptr<Impl> impl;
@@ -235,6 +241,7 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
         double deadline = 0;   // absolute; kept across redirects
         int redirects = 0;
         bool redirecting = false;  // the reply is a redirect to follow: its body is not read
+        bool held = false;         // its client holds it (loadShouldReceiveData)
         curl_off_t lastDown = 0, lastUp = 0;
         std::shared_ptr<URLLoadClient> client;
         std::mutex clientMutex;
@@ -248,6 +255,10 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
             if (auto engine = impl.lock()) engine->post(Cancel{std::static_pointer_cast<Transfer>(self.lock())});
         }
         bool isOnNetwork() const override { return true; }
+        void resumeReceiving() override {
+            if (cancelled) return;
+            if (auto engine = impl.lock()) engine->post(Resume{std::static_pointer_cast<Transfer>(self.lock())});
+        }
         std::weak_ptr<URLLoad> self;
     };
 
@@ -414,7 +425,9 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
             double wait = 1.0;
             std::vector<std::shared_ptr<Transfer>> expired;
             for (auto& [easy, transfer] : active) {
-                double left = std::min(transfer->lastActivity + transfer->idleTimeout, transfer->deadline) - t;
+                // A held transfer waits for its client, not for the network: only its deadline runs.
+                const double idleEnd = transfer->held ? transfer->deadline : transfer->lastActivity + transfer->idleTimeout;
+                double left = std::min(idleEnd, transfer->deadline) - t;
                 if (left <= 0) {
                     expired.push_back(transfer);
                 } else {
@@ -454,6 +467,8 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
                 } else if (auto* cancel = std::get_if<Cancel>(&command)) {
                     cancel->transfer->takeClient();
                     end(*cancel->transfer);
+                } else if (std::holds_alternative<Resume>(command)) {
+                    // Nothing runs to be resumed.
                 } else if (auto* all = std::get_if<CancelAll>(&command)) {
                     std::vector<std::shared_ptr<URLLoadClient>> dropped;
                     for (const End& e : ends) dropEnd(*e.transfer, dropped);
@@ -535,6 +550,13 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
             }
             t->takeClient();
             end(*t);
+        } else if (auto* resume = std::get_if<Resume>(&command)) {
+            auto& t = resume->transfer;
+            if (!t || !t->held || !t->easy || t->cancelled) return;
+            t->held = false;
+            t->lastActivity = now();
+            // The chunk held back is offered again from in here.
+            curlLibrary().easy_pause(t->easy, CURLPAUSE_CONT);
         } else {
             std::vector<std::shared_ptr<URLLoadClient>> dropped;
             for (auto& [easy, t] : active) {
@@ -680,24 +702,32 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
             }
             if (!sendResponse(t)) return 0;
         }
-        t.bodyBytes += n;
-        if (t.bodyBytes > t.request->maximumReplyLength()) {
+        const std::uint64_t bodyBytes = t.bodyBytes + n;
+        if (bodyBytes > t.request->maximumReplyLength()) {
             t.failCode = NSURLErrorDataLengthExceedsMaximum;
             t.failDetail = "the reply is larger than " + std::to_string(t.request->maximumReplyLength()) + " bytes";
             return 0;
         }
-        if (t.bodyBytes > kExpansionAllowance && t.responseHeaders.contains("Content-Encoding")) {
+        if (bodyBytes > kExpansionAllowance && t.responseHeaders.contains("Content-Encoding")) {
             // libcurl counts the bytes as they came over the wire, before decoding.
             curl_off_t wire = 0;
             curlLibrary().easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &wire);
-            if (t.bodyBytes > static_cast<std::uint64_t>(std::max<curl_off_t>(wire, 1)) * kMaximumExpansionRatio) {
+            if (bodyBytes > static_cast<std::uint64_t>(std::max<curl_off_t>(wire, 1)) * kMaximumExpansionRatio) {
                 t.failCode = NSURLErrorDataLengthExceedsMaximum;
                 t.failDetail = "the compressed reply expands more than " + std::to_string(kMaximumExpansionRatio) +
                                " times";
                 return 0;
             }
         }
-        if (n > 0 && t.client) t.client->loadDidReceiveData(NSData(data, n));
+        if (n > 0 && t.client) {
+            // libcurl keeps the chunk of a paused transfer and offers it again on resuming.
+            if (!t.client->loadShouldReceiveData(n, t.self)) {
+                t.held = true;
+                return CURL_WRITEFUNC_PAUSE;
+            }
+            t.client->loadDidReceiveBytes(reinterpret_cast<const std::uint8_t*>(data), n);
+        }
+        t.bodyBytes = bodyBytes;
         return n;
     }
 
@@ -823,6 +853,7 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
         t.responseHeaders.clear();
         t.responseSent = false;
         t.redirecting = false;
+        t.held = false;
         t.bodyBytes = 0;
         t.lastDown = t.lastUp = 0;
         begin(transfer);

@@ -8,11 +8,53 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/CurlEngine.h"
+#include "platform/foundation/net/ReplyBody.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLError.h"
 #include "platform/foundation/runloop/Dispatch.h"
 
 namespace platform {
+
+void URLLoadClient::loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t length) {
+    loadDidReceiveData(NSData(bytes, length));
+}
+
+bool URLLoadClient::loadShouldReceiveData(std::size_t, const std::weak_ptr<URLLoad>&) { return true; }
+
+CollectingLoadClient::CollectingLoadClient(Completion completion)
+    : completion_(std::move(completion)), body_(std::make_unique<ReplyBody>()) {}
+
+CollectingLoadClient::~CollectingLoadClient() = default;
+
+void CollectingLoadClient::loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) {
+    response_ = response;
+    // Room for the declared length at once (the transport refused one over the request's
+    // bound).
+    if (response && response->expectedContentLength() > 0) {
+        body_->expect(static_cast<std::uint64_t>(response->expectedContentLength()));
+    }
+}
+
+void CollectingLoadClient::loadDidReceiveData(const NSData& chunk) { loadDidReceiveBytes(chunk.bytes(), chunk.length()); }
+
+void CollectingLoadClient::loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t length) {
+    if (!refused_ && !body_->append(bytes, length)) refused_ = true;
+}
+
+void CollectingLoadClient::loadDidFinish() {
+    if (refused_) {
+        end(std::nullopt, urlError(NSURLErrorDataLengthExceedsMaximum, response_ ? response_->URL() : nullptr,
+                                   "no memory for the reply"));
+        return;
+    }
+    end(body_->take(), nullptr);
+}
+
+void CollectingLoadClient::loadDidFail(const NSErrorPtr& error) { end(std::nullopt, error); }
+
+void CollectingLoadClient::end(std::optional<NSData> body, NSErrorPtr error) {
+    if (auto completion = std::move(completion_)) completion(std::move(response_), std::move(body), std::move(error));
+}
 
 namespace {
 

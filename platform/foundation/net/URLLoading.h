@@ -7,6 +7,7 @@
 // scripted replies), one at a time; clients hand them to their own queue.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,9 @@
 
 namespace platform {
 
+class ReplyBody;
+class URLLoad;
+
 // Receives the events of one load, in this order: the response (at most once), data chunks,
 // then exactly one of finish or fail. A failure may come without a response.
 class URLLoadClient {
@@ -25,36 +29,40 @@ public:
     virtual ~URLLoadClient() = default;
     virtual void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) = 0;
     virtual void loadDidReceiveData(const NSData& chunk) = 0;
+    // A chunk as the transport holds it, valid during the call: transports call this one. By
+    // default it is copied into an NSData for loadDidReceiveData; a client that keeps the
+    // bytes itself takes them here without that copy.
+    virtual void loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t length);
+    // Asked, by a transport that can hold a load (libcurl), before a chunk of `length` bytes
+    // is handed over. False holds the load: nothing more arrives, and the time it is held is
+    // not idle time, until `load`'s resumeReceiving() is called (any thread); the same chunk is
+    // then offered again. Transports that cannot hold a load hand chunks over without asking.
+    virtual bool loadShouldReceiveData(std::size_t length, const std::weak_ptr<URLLoad>& load);
     virtual void loadDidFinish() = 0;
     virtual void loadDidFail(const NSErrorPtr& error) = 0;
 };
 
 // Collects a whole reply and hands it over once, on the transport's thread: the response (if
-// one came), the body (nullopt on failure) and the error.
+// one came), the body (nullopt on failure) and the error. A large body lies in pages of its
+// own, grown without copies (ReplyBody.h), and the NSData handed over shares them.
 class CollectingLoadClient : public URLLoadClient {
 public:
     using Completion = std::function<void(NSHTTPURLResponsePtr response, std::optional<NSData> body, NSErrorPtr error)>;
-    explicit CollectingLoadClient(Completion completion) : completion_(std::move(completion)) {}
+    explicit CollectingLoadClient(Completion completion);
+    ~CollectingLoadClient() override;
 
-    void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override {
-        response_ = response;
-        // Room for the declared length at once (the transport refused one over the request's
-        // bound): a body that grows by doubling holds half as much again while it moves.
-        if (response && response->expectedContentLength() > 0) {
-            body_.vector().reserve(static_cast<std::size_t>(response->expectedContentLength()));
-        }
-    }
-    void loadDidReceiveData(const NSData& chunk) override { body_.appendData(chunk); }
-    void loadDidFinish() override { end(std::move(body_), nullptr); }
-    void loadDidFail(const NSErrorPtr& error) override { end(std::nullopt, error); }
+    void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override;
+    void loadDidReceiveData(const NSData& chunk) override;
+    void loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t length) override;
+    void loadDidFinish() override;
+    void loadDidFail(const NSErrorPtr& error) override;
 
 private:
-    void end(std::optional<NSData> body, NSErrorPtr error) {
-        if (auto completion = std::move(completion_)) completion(std::move(response_), std::move(body), std::move(error));
-    }
+    void end(std::optional<NSData> body, NSErrorPtr error);
     Completion completion_;
     NSHTTPURLResponsePtr response_;
-    NSData body_;
+    std::unique_ptr<ReplyBody> body_;
+    bool refused_ = false;  // the system refused the body's memory
 };
 
 // A load under way. After cancel() the transport starts no further event; one that is already
@@ -66,6 +74,8 @@ public:
     // True when the load goes over the network (libcurl), which takes real time whatever the
     // clock; false for replies a transport makes up.
     virtual bool isOnNetwork() const { return false; }
+    // Goes on with a load its client held (URLLoadClient::loadShouldReceiveData).
+    virtual void resumeReceiving() {}
 };
 
 // A source of replies consulted before the network (the URLProtocol idea).

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <vector>
 #include <nlohmann/json.hpp>
@@ -471,7 +472,7 @@ Value propertyListWithContentsOfFile(const std::string& path) {
     auto data = platform::readFile(path);
     if (!data) return Value();
     std::size_t i = 0;
-    const auto& bytes = data->vector();
+    const std::span<const std::uint8_t> bytes(data->bytes(), data->length());
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
     while (i < bytes.size() && std::isspace(bytes[i])) ++i;
     if (i < bytes.size() && (bytes[i] == '{' || bytes[i] == '[')) {

@@ -538,7 +538,13 @@ std::optional<int> order(const Value& a, const Value& b, int fold) {
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     if (a.date() && b.date()) return sign(*a.date(), *b.date());
-    if (a.data() && b.data()) return sign(a.data()->vector(), b.data()->vector());
+    if (a.data() && b.data()) {
+        const NSData& x = *a.data();
+        const NSData& y = *b.data();
+        const auto order = std::lexicographical_compare_three_way(x.bytes(), x.bytes() + x.length(), y.bytes(),
+                                                                  y.bytes() + y.length());
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
     if (a.type() == Value::Type::Object && b.type() == Value::Type::Object)
         return a.object()->isEqual(b.object()) ? std::optional<int>(0) : std::nullopt;
     if (a == b) return 0;

@@ -1,27 +1,62 @@
 #include "platform/foundation/values/NSData.h"
 
 #include <algorithm>
+#include <cstring>
+
+NSData NSData::withSharedBytes(std::shared_ptr<const void> owner, const void* bytes, std::size_t length) {
+    NSData data;
+    if (!owner || length == 0) return data;
+    data.owner_ = std::move(owner);
+    data.shared_ = static_cast<const std::uint8_t*>(bytes);
+    data.sharedLength_ = length;
+    return data;
+}
+
+void NSData::own() {
+    if (!owner_) return;
+    bytes_.assign(shared_, shared_ + sharedLength_);
+    owner_.reset();
+    shared_ = nullptr;
+    sharedLength_ = 0;
+}
+
+bool operator==(const NSData& a, const NSData& b) {
+    return a.length() == b.length() && (a.length() == 0 || std::memcmp(a.bytes(), b.bytes(), a.length()) == 0);
+}
 
 NSData NSData::subdataWithRange(NSRange range) const {
     // An out-of-bounds range is clamped rather than raised: bad input must not crash.
-    std::size_t start = std::min<std::size_t>(range.location, bytes_.size());
-    std::size_t end = std::min<std::size_t>(start + std::min<std::size_t>(range.length, bytes_.size()), bytes_.size());
-    return NSData(std::vector<std::uint8_t>(bytes_.begin() + start, bytes_.begin() + end));
+    const std::size_t size = length();
+    std::size_t start = std::min<std::size_t>(range.location, size);
+    std::size_t end = std::min<std::size_t>(start + std::min<std::size_t>(range.length, size), size);
+    return NSData(bytes() + start, end - start);
 }
 
 void NSData::appendBytes(const void* bytes, std::size_t length) {
+    if (length == 0) return;
     auto p = static_cast<const std::uint8_t*>(bytes);
+    if (owner_) {
+        // Room for both at once: the shared bytes are copied once.
+        std::vector<std::uint8_t> joined;
+        joined.reserve(sharedLength_ + length);
+        joined.insert(joined.end(), shared_, shared_ + sharedLength_);
+        joined.insert(joined.end(), p, p + length);
+        *this = NSData(std::move(joined));
+        return;
+    }
     bytes_.insert(bytes_.end(), p, p + length);
 }
 
 std::string NSData::description() const {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out = "<";
-    out.reserve(bytes_.size() * 2 + bytes_.size() / 4 + 2);
-    for (std::size_t i = 0; i < bytes_.size(); ++i) {
+    const std::uint8_t* p = bytes();
+    const std::size_t size = length();
+    out.reserve(size * 2 + size / 4 + 2);
+    for (std::size_t i = 0; i < size; ++i) {
         if (i > 0 && i % 4 == 0) out += ' ';
-        out += kDigits[bytes_[i] >> 4];
-        out += kDigits[bytes_[i] & 15];
+        out += kDigits[p[i] >> 4];
+        out += kDigits[p[i] & 15];
     }
     return out + ">";
 }
@@ -32,7 +67,8 @@ std::string hexString(const NSData& data, bool uppercase) {
     const char* digits = uppercase ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string out;
     out.reserve(data.length() * 2);
-    for (std::uint8_t b : data.vector()) {
+    for (std::size_t i = 0; i < data.length(); ++i) {
+        const std::uint8_t b = data.bytes()[i];
         out += digits[b >> 4];
         out += digits[b & 15];
     }

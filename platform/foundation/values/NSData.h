@@ -1,8 +1,12 @@
 #pragma once
 // Bytes as a value type. Copies are cheap to reason about; share with shared_ptr if needed.
+// A large body that arrived in pieces may be held where it was collected (in pages of its own,
+// values/MappedBytes.h) rather than in the value's vector: copies then share those bytes, and
+// the first change copies them into the value's own vector.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,20 +21,46 @@ public:
     NSData(const void* bytes, std::size_t length)
         : bytes_(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + length) {}
     static NSData fromString(std::string_view text) { return NSData(text.data(), text.size()); }
+    // Bytes that `owner` keeps alive and never changes, shared rather than copied.
+    static NSData withSharedBytes(std::shared_ptr<const void> owner, const void* bytes, std::size_t length);
+
+    NSData(const NSData&) = default;
+    NSData& operator=(const NSData&) = default;
+    NSData& operator=(NSData&&) noexcept = default;
+    ~NSData() = default;
+// GCC 12 takes the owner of an NSData that a std::variant holds inactive for one it may read
+// uninitialized when the variant moves another alternative.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    NSData(NSData&& other) noexcept
+        : bytes_(std::move(other.bytes_)),
+          owner_(std::move(other.owner_)),
+          shared_(other.shared_),
+          sharedLength_(other.sharedLength_) {}
+#pragma GCC diagnostic pop
     // The file's bytes; nullopt when it cannot be read (missing, a folder, no permission).
     static std::optional<NSData> dataWithContentsOfFile(const std::string& path);
 
-    const std::uint8_t* bytes() const { return bytes_.data(); }
-    std::uint8_t* mutableBytes() { return bytes_.data(); }
-    std::size_t length() const { return bytes_.size(); }
-    bool empty() const { return bytes_.empty(); }
-    const std::vector<std::uint8_t>& vector() const { return bytes_; }
-    std::vector<std::uint8_t>& vector() { return bytes_; }
+    const std::uint8_t* bytes() const { return owner_ ? shared_ : bytes_.data(); }
+    std::uint8_t* mutableBytes() {
+        own();
+        return bytes_.data();
+    }
+    std::size_t length() const { return owner_ ? sharedLength_ : bytes_.size(); }
+    bool empty() const { return length() == 0; }
+    // The value's own vector, to change in place (shared bytes are copied into it first). To
+    // read, bytes() and length().
+    std::vector<std::uint8_t>& vector() {
+        own();
+        return bytes_;
+    }
     // The bytes as a std::string (no encoding implied).
-    std::string string() const { return std::string(bytes_.begin(), bytes_.end()); }
+    std::string string() const { return std::string(reinterpret_cast<const char*>(bytes()), length()); }
+    // Whether the bytes are shared with their owner rather than in the value's vector.
+    bool sharesBytes() const { return owner_ != nullptr; }
 
     NSData subdataWithRange(NSRange range) const;
-    void appendData(const NSData& other) { bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end()); }
+    void appendData(const NSData& other) { appendBytes(other.bytes(), other.length()); }
     void appendBytes(const void* bytes, std::size_t length);
 
     // Writes the bytes to the file. Atomically: into a temporary file beside it, then renamed
@@ -41,10 +71,17 @@ public:
     // "<0a1b2c3d 4e5f>": lower-case hex digit pairs, a space after every four bytes.
     std::string description() const;
 
-    friend bool operator==(const NSData&, const NSData&) = default;
+    friend bool operator==(const NSData& a, const NSData& b);
 
 private:
+    // Shared bytes into the vector.
+    void own();
+
     std::vector<std::uint8_t> bytes_;
+    // When set, the bytes are these (and bytes_ is empty).
+    std::shared_ptr<const void> owner_;
+    const std::uint8_t* shared_ = nullptr;
+    std::size_t sharedLength_ = 0;
 };
 
 namespace platform {

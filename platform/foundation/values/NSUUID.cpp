@@ -25,7 +25,7 @@ std::shared_ptr<NSUUID> NSUUID::initWithUUIDString(std::string_view text) {
     auto data = platform::dataWithHexString(hex);
     if (!data) return nullptr;
     Bytes bytes{};
-    std::copy(data->vector().begin(), data->vector().end(), bytes.begin());
+    std::copy(data->bytes(), data->bytes() + data->length(), bytes.begin());
     return std::make_shared<NSUUID>(bytes);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The plain loader of media: one GET of a picture or a voice note by URL, for the image
-// download facility and the features that fetch media themselves. Only http and https URLs
+// The plain loader of media: one GET of a picture or a voice note by URL, for the features
+// that fetch media themselves (the image download facility counts its bodies as they arrive
+// and loads them itself, with the same request). Only http and https URLs
 // are loaded (any other scheme, or text that is no URL, fails at once without a request); the
 // request goes straight to the URL session, so it carries none of the API client's headers;
 // the reply must be 2xx and at most the caller's bound in length. Exactly one completion, on

@@ -51,6 +51,12 @@ protected:
                 return true;
             });
         });
+        // A body with no length, written from one chunk without end: the download bound cuts it.
+        peer.route("GET", R"(/endless/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("image/png", [this](std::size_t, httplib::DataSink& sink) {
+                return sink.write(endlessChunk.data(), endlessChunk.size());
+            });
+        });
         peer.start();
     }
 
@@ -109,6 +115,7 @@ protected:
     }
 
     std::string panorama;
+    const std::string endlessChunk = std::string(64 * 1024, 'x');
     // A photo as a camera exports it raw: 2300 x 2300 pixels of noise, over 15 MiB, within the
     // download bound.
     std::string raw;
@@ -222,6 +229,38 @@ TEST_F(PictureBudgetTest, NineRawPhotosArrivingAtOnceKeepThePeakWithin128MiB) {
             std::fclose(out);
         }
         return all && shown == 9 && counted && grownMiB <= 128 ? 0 : 1;
+    });
+#endif
+}
+
+// Twelve bodies with no length arrive at once, each cut at the download bound: what they hold
+// is what is counted, so the process's peak grows by the limit and half of it at most (it grew
+// by some 150 MiB when each body grew by doubling copies into a heap that kept them), and
+// nothing stays counted.
+TEST_F(PictureBudgetTest, TwelveBodiesWithoutLengthKeepThePeakWithinTheLimitAndAHalf) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's own memory hides the picture's";
+#else
+    expectInAProcessOfItsOwn("twelve bodies without length", [this](const std::string& figure) {
+        const long before = peakKiB();
+        std::vector<std::shared_ptr<UIImageView>> grid;
+        int failed = 0;
+        for (int i = 0; i < 12; ++i) {
+            grid.push_back(cellImage(CGSizeMake(110, 110)));
+            UIImageView_WebCache::setImageWithURL(grid.back(), peer.url("/endless/" + std::to_string(i) + ".png"), nullptr, 0,
+                                                  [&failed](const UIImageRef&, const NSErrorPtr& error, ImageCacheType,
+                                                            const std::string&) { failed += error != nullptr; });
+        }
+        auto inFlight = platform::PicturesInFlight::shared();
+        const bool all = runUntil([&] { return failed == 12 && inFlight->inFlight() == 0; }, 60);
+        const long grownMiB = (peakKiB() - before) / 1024;
+        const long boundMiB = static_cast<long>(inFlight->limit() >> 20) * 3 / 2;
+        if (FILE* out = std::fopen(figure.c_str(), "w")) {
+            std::fprintf(out, "peak grew by %ld MiB (bound %ld), %d of 12 cut, at most %zu KiB in flight\n", grownMiB,
+                         boundMiB, failed, inFlight->peak() >> 10);
+            std::fclose(out);
+        }
+        return all && grownMiB <= boundMiB ? 0 : 1;
     });
 #endif
 }

@@ -1,11 +1,13 @@
 #pragma once
-// What pictures hold while they arrive, before the decoded-picture budget sees them: bodies
-// being downloaded (counted at the download bound until they are in, then at their length
-// until the last holder lets go of them) and decodes (the pixel memory they take), counted in
-// bytes against one limit. Work is let in while what is in flight and its own cost fit the
-// limit; the rest waits in order. Decodes are let in before any waiting download, since they
-// end what is held; past the limit they go one at a time. A download that does not fit goes
-// once nothing is in flight. So what is in flight passes the limit by at most one decode.
+// What pictures hold while they arrive, before the decoded-picture budget sees them, counted
+// in bytes against one limit: bodies being downloaded (at the length they declare, else at
+// what they hold as they grow, until the last holder lets go of them) and decodes (the pixel
+// memory they take). A download costs nothing until its body arrives, so any number go side
+// by side while their bytes fit; a body that needs more room than is left waits (its load is
+// held) until work ends. Decodes are let in before any body that waits, since they end what
+// is held; past the limit they go one at a time. When every byte counted belongs to bodies
+// that wait, nothing would end: the body that holds the most goes on past the limit. So what
+// is in flight passes the limit by at most one decode and the rest of one body.
 // Thread-safe.
 
 #include <cstddef>
@@ -33,8 +35,14 @@ public:
         Ticket(const Ticket&) = delete;
         Ticket& operator=(const Ticket&) = delete;
         std::size_t cost() const;
-        // The work holds less than it was let in with (a body shorter than the bound).
+        // The work holds less than it was counted at (a body shorter than it declared).
         void shrinkTo(std::size_t cost);
+        // The work needs `cost` in all: true when it is counted now; false when it waits, and
+        // `granted` runs once it is (on the thread that made room), unless the ticket is let go
+        // of first. One wait at a time.
+        bool growTo(std::size_t cost, std::function<void()> granted);
+        // Counted now, room or not: the bytes are already held (a transport that cannot wait).
+        void countNow(std::size_t cost);
 
     private:
         friend class PicturesInFlight;
@@ -43,13 +51,15 @@ public:
         std::shared_ptr<PicturesInFlight> owner_;
         std::size_t cost_;
         bool decode_;
+        bool waiting_ = false;
     };
     using TicketPtr = std::shared_ptr<Ticket>;
     // Runs once the work is let in: at once, on the caller's thread, when it fits now; else
     // on the thread that let go of the ticket that made room.
     using Start = std::function<void(TicketPtr ticket)>;
 
-    void admitDownload(std::size_t cost, Start start);
+    // A download's ticket, counting nothing until its body grows it.
+    TicketPtr openDownload();
     void admitDecode(std::size_t cost, Start start);
 
     std::size_t limit() const;
@@ -58,6 +68,7 @@ public:
     // The most that was in flight at once since made (or since resetPeak).
     std::size_t peak() const;
     void resetPeak();
+    // Decodes and bodies waiting for room.
     std::size_t waiting() const;
 
 private:
@@ -65,23 +76,26 @@ private:
         std::size_t cost;
         Start start;
     };
-    struct Ready {
-        TicketPtr ticket;
-        Start start;
+    struct Growth {
+        Ticket* ticket;
+        std::size_t cost;
+        std::function<void()> granted;
     };
-    void admit(std::size_t cost, Start start, bool decode);
-    // Under the lock: the waiting work that may go now, in order, already counted.
-    std::deque<Ready> letInLocked();
-    static void run(std::deque<Ready> ready);
-    void release(std::size_t cost, bool decode);
+    // Under the lock: what may go now, in order, already counted.
+    std::deque<std::function<void()>> letInLocked();
+    static void run(std::deque<std::function<void()>> ready);
+    void release(Ticket& ticket);
+    void grantLocked(std::deque<Growth>::iterator growth, std::deque<std::function<void()>>& ready);
 
     mutable std::mutex mutex_;
     std::size_t limit_;
     std::size_t total_ = 0;
     std::size_t peak_ = 0;
     std::size_t decodesRunning_ = 0;
+    // What the bodies that wait to grow hold now.
+    std::size_t heldByWaiting_ = 0;
     std::deque<Waiting> decodes_;
-    std::deque<Waiting> downloads_;
+    std::deque<Growth> growths_;
 };
 
 }  // namespace platform

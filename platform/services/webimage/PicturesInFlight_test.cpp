@@ -1,6 +1,7 @@
-// What pictures hold while they arrive stays within one limit: work waits in order while it
-// does not fit, decodes go before waiting downloads and past the limit one at a time, and a
-// ticket let go of (or shrunk) lets the waiting work in.
+// What pictures hold while they arrive stays within one limit: bodies are counted as they
+// grow and wait in order while they do not fit, decodes go before waiting bodies and past the
+// limit one at a time, a ticket let go of (or shrunk) lets the waiting work in, and when only
+// waiting bodies hold memory the one that holds the most goes on.
 
 #include "platform/services/webimage/PicturesInFlight.h"
 
@@ -17,7 +18,8 @@ using platform::PicturesInFlight;
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
-// Work let in keeps its ticket here under its name until the test lets go of it.
+// Decodes let in keep their ticket here under their name until the test lets go of it;
+// bodies keep theirs in `bodies`, and note when a growth they waited for was granted.
 struct Started {
     std::vector<std::string> order;
     std::map<std::string, PicturesInFlight::TicketPtr> tickets;
@@ -27,6 +29,12 @@ struct Started {
             order.push_back(name);
             tickets[name] = std::move(ticket);
         };
+    }
+    // A body's ticket, counting nothing yet.
+    void open(PicturesInFlight& gate, const std::string& name) { tickets[name] = gate.openDownload(); }
+    // The body grows to `cost`: true when counted at once, else noted in `order` once granted.
+    bool grow(const std::string& name, std::size_t cost) {
+        return tickets[name]->growTo(cost, [this, name] { order.push_back(name); });
     }
     // Let go of outside the map: the work it lets in lands in the map.
     void end(const std::string& name) {
@@ -38,64 +46,94 @@ struct Started {
     bool has(const std::string& name) const { return tickets.count(name) != 0; }
 };
 
-TEST(PicturesInFlightTest, DownloadsWaitInOrderUntilThereIsRoomForThem) {
+// Any number of bodies start at once; each counts what it grows to, and one that does not fit
+// waits in order (a small one behind it does not pass it) until room is made.
+TEST(PicturesInFlightTest, BodiesCountWhatTheyHoldAndWaitInOrderForRoom) {
     auto gate = std::make_shared<PicturesInFlight>(40 * kMiB);
     Started started;
-    gate->admitDownload(16 * kMiB, started.as("a"));
-    gate->admitDownload(16 * kMiB, started.as("b"));
-    gate->admitDownload(16 * kMiB, started.as("c"));
-    gate->admitDownload(1 * kMiB, started.as("d"));
-    // 32 MiB in flight: "c" does not fit, and the small "d" does not pass it.
-    EXPECT_EQ(started.order, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(gate->inFlight(), 32 * kMiB);
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) started.open(*gate, name);
+    EXPECT_EQ(gate->inFlight(), 0u) << "a download costs nothing until its body arrives";
+    EXPECT_TRUE(started.grow("a", 1 * kMiB));
+    EXPECT_TRUE(started.grow("b", 1 * kMiB));
+    EXPECT_TRUE(started.grow("c", 1 * kMiB));
+    EXPECT_TRUE(started.grow("d", 1 * kMiB));
+    EXPECT_TRUE(started.grow("e", 1 * kMiB));
+    EXPECT_TRUE(started.grow("a", 30 * kMiB));
+    EXPECT_EQ(gate->inFlight(), 34 * kMiB);
+    EXPECT_FALSE(started.grow("b", 8 * kMiB));
+    EXPECT_FALSE(started.grow("f", 1 * kMiB));
     EXPECT_EQ(gate->waiting(), 2u);
-    // "a"'s body came in at 2 MiB: room for "c" (34 MiB), and then "d" (35 MiB).
-    started.tickets["a"]->shrinkTo(2 * kMiB);
-    EXPECT_EQ(started.order, (std::vector<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(gate->inFlight(), 35 * kMiB);
-    // Growing is no shrinking: nothing changes.
-    started.tickets["d"]->shrinkTo(8 * kMiB);
-    EXPECT_EQ(gate->inFlight(), 35 * kMiB);
-    for (const char* name : {"a", "b", "c", "d"}) started.end(name);
+    EXPECT_EQ(gate->inFlight(), 34 * kMiB);
+    EXPECT_TRUE(started.order.empty());
+    // A growth already counted asks nothing.
+    EXPECT_TRUE(started.grow("c", 1 * kMiB));
+    // "a"'s body came in shorter than it declared: room for "b" (35 MiB), then "f" (36 MiB).
+    started.tickets["a"]->shrinkTo(24 * kMiB);
+    EXPECT_EQ(started.order, (std::vector<std::string>{"b", "f"}));
+    EXPECT_EQ(gate->inFlight(), 36 * kMiB);
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) started.end(name);
     EXPECT_EQ(gate->inFlight(), 0u);
-    EXPECT_EQ(gate->peak(), 35 * kMiB);
+    EXPECT_EQ(gate->peak(), 36 * kMiB);
 }
 
-TEST(PicturesInFlightTest, WorkLargerThanTheLimitGoesAloneOnceNothingIsInFlight) {
+// A body let go of while it waits (its load failed) leaves the line, and its growth is never
+// granted.
+TEST(PicturesInFlightTest, ABodyLetGoOfWhileItWaitsLeavesTheLine) {
     auto gate = std::make_shared<PicturesInFlight>(10 * kMiB);
     Started started;
-    gate->admitDownload(4 * kMiB, started.as("small"));
-    gate->admitDownload(16 * kMiB, started.as("large"));
-    gate->admitDownload(1 * kMiB, started.as("after"));
-    EXPECT_EQ(started.order, (std::vector<std::string>{"small"}));
-    started.end("small");
-    EXPECT_EQ(started.order, (std::vector<std::string>{"small", "large"}));
-    EXPECT_EQ(gate->inFlight(), 16 * kMiB);
-    started.end("large");
-    EXPECT_EQ(started.order, (std::vector<std::string>{"small", "large", "after"}));
+    for (const char* name : {"a", "b", "c"}) started.open(*gate, name);
+    EXPECT_TRUE(started.grow("a", 8 * kMiB));
+    EXPECT_FALSE(started.grow("b", 4 * kMiB));
+    EXPECT_FALSE(started.grow("c", 2 * kMiB));
+    started.end("b");
+    EXPECT_EQ(started.order, (std::vector<std::string>{"c"}));
+    EXPECT_EQ(gate->waiting(), 0u);
+    EXPECT_EQ(gate->inFlight(), 10 * kMiB);
+}
+
+// When everything counted belongs to bodies that wait, none would ever end: the one holding
+// the most goes on past the limit, alone, and its end lets the others in.
+TEST(PicturesInFlightTest, WhenOnlyWaitingBodiesHoldMemoryTheLargestGoesOn) {
+    auto gate = std::make_shared<PicturesInFlight>(12 * kMiB);
+    Started started;
+    for (const char* name : {"a", "b", "c"}) started.open(*gate, name);
+    EXPECT_TRUE(started.grow("a", 4 * kMiB));
+    EXPECT_TRUE(started.grow("b", 5 * kMiB));
+    EXPECT_TRUE(started.grow("c", 3 * kMiB));
+    EXPECT_FALSE(started.grow("a", 5 * kMiB));
+    EXPECT_FALSE(started.grow("c", 4 * kMiB));
+    EXPECT_TRUE(started.order.empty()) << "b is not waiting and can still end";
+    EXPECT_TRUE(started.grow("b", 6 * kMiB)) << "now only waiting bodies hold memory: b, the largest, goes on";
+    EXPECT_EQ(gate->inFlight(), 13 * kMiB);
+    EXPECT_TRUE(started.grow("b", 7 * kMiB)) << "still the largest";
+    EXPECT_TRUE(started.order.empty());
+    started.end("b");
+    EXPECT_EQ(started.order, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(gate->inFlight(), 9 * kMiB);
+    EXPECT_EQ(gate->peak(), 14 * kMiB);
 }
 
 // Bodies fill the limit; their decodes still go, one at a time past the limit, and before any
-// download that waits: what is in flight passes the limit by one decode at most.
+// body that waits: what is in flight passes the limit by one decode at most.
 TEST(PicturesInFlightTest, DecodesGoFirstAndPastTheLimitOneAtATime) {
     auto gate = std::make_shared<PicturesInFlight>(32 * kMiB);
     Started started;
-    gate->admitDownload(16 * kMiB, started.as("body 1"));
-    gate->admitDownload(16 * kMiB, started.as("body 2"));
-    gate->admitDownload(16 * kMiB, started.as("body 3"));
+    for (const char* name : {"body 1", "body 2", "body 3"}) started.open(*gate, name);
+    EXPECT_TRUE(started.grow("body 1", 16 * kMiB));
+    EXPECT_TRUE(started.grow("body 2", 16 * kMiB));
+    EXPECT_FALSE(started.grow("body 3", 16 * kMiB));
     gate->admitDecode(20 * kMiB, started.as("decode 1"));
     gate->admitDecode(20 * kMiB, started.as("decode 2"));
-    EXPECT_EQ(started.order, (std::vector<std::string>{"body 1", "body 2", "decode 1"}));
+    EXPECT_EQ(started.order, (std::vector<std::string>{"decode 1"}));
     EXPECT_EQ(gate->inFlight(), 52 * kMiB);
     // Body 1 is done with: still no room for decode 2 (36 MiB with it), and the waiting
-    // download goes after it.
+    // body goes after it.
     started.end("body 1");
-    EXPECT_EQ(started.order, (std::vector<std::string>{"body 1", "body 2", "decode 1"}));
+    EXPECT_EQ(started.order, (std::vector<std::string>{"decode 1"}));
     started.end("decode 1");
-    EXPECT_EQ(started.order, (std::vector<std::string>{"body 1", "body 2", "decode 1", "decode 2"}));
-    EXPECT_FALSE(started.has("body 3"));
+    EXPECT_EQ(started.order, (std::vector<std::string>{"decode 1", "decode 2"}));
     started.end("decode 2");
-    EXPECT_TRUE(started.has("body 3"));
+    EXPECT_EQ(started.order, (std::vector<std::string>{"decode 1", "decode 2", "body 3"}));
     EXPECT_EQ(gate->peak(), 52 * kMiB);
     // Small decodes that fit go side by side.
     started.end("body 2");
@@ -105,17 +143,16 @@ TEST(PicturesInFlightTest, DecodesGoFirstAndPastTheLimitOneAtATime) {
     EXPECT_TRUE(started.has("small 1") && started.has("small 2"));
 }
 
-// Tickets let go of on any thread, and starts that end their work at once, leave nothing
-// counted.
-TEST(PicturesInFlightTest, WorkThatEndsAsItStartsLetsTheNextIn) {
-    auto gate = std::make_shared<PicturesInFlight>(16 * kMiB);
-    int ran = 0;
-    for (int i = 0; i < 5; ++i) {
-        gate->admitDownload(16 * kMiB, [&ran](PicturesInFlight::TicketPtr) { ++ran; });
-    }
-    EXPECT_EQ(ran, 5);
+// Bytes a transport hands over without asking are counted as they are, room or not.
+TEST(PicturesInFlightTest, BytesAlreadyHeldAreCountedAtOnce) {
+    auto gate = std::make_shared<PicturesInFlight>(4 * kMiB);
+    auto ticket = gate->openDownload();
+    ticket->countNow(6 * kMiB);
+    EXPECT_EQ(gate->inFlight(), 6 * kMiB);
+    ticket->shrinkTo(5 * kMiB);
+    EXPECT_EQ(gate->inFlight(), 5 * kMiB);
+    ticket.reset();
     EXPECT_EQ(gate->inFlight(), 0u);
-    EXPECT_EQ(gate->waiting(), 0u);
 }
 
 }  // namespace

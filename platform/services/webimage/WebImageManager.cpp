@@ -2,8 +2,11 @@
 
 #include <atomic>
 
-#include "platform/foundation/base/ProcessMemory.h"
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/net/NSURL.h"
+#include "platform/foundation/net/NSURLRequest.h"
+#include "platform/foundation/net/ReplyBody.h"
+#include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
@@ -31,8 +34,65 @@ bool isTransient(const NSErrorPtr& error) {
     }
 }
 
-// A body this long is rare and big enough that the memory it took goes back to the system.
-constexpr std::size_t kLargeBody = 4 * 1024 * 1024;
+// A body with no declared length is counted ahead of what it holds by this much at a time.
+constexpr std::size_t kBodyStep = 256 * 1024;
+
+// A picture's body as it arrives, counted in flight at what it holds: at its declared length
+// once it starts, else in steps as it grows; the load is held while there is no room. The
+// body lies in pages of its own (ReplyBody), so what is counted is what the process holds.
+class PictureLoadClient : public platform::URLLoadClient {
+public:
+    using Done = std::function<void(std::optional<NSData> body, platform::PicturesInFlight::TicketPtr ticket,
+                                    NSErrorPtr error)>;
+    PictureLoadClient(platform::PicturesInFlight::TicketPtr ticket, Done done)
+        : ticket_(std::move(ticket)), done_(std::move(done)), body_(0) {}
+
+    void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override {
+        if (response && response->expectedContentLength() > 0) {
+            declared_ = static_cast<std::size_t>(response->expectedContentLength());
+            body_.expect(declared_);
+        }
+    }
+    bool loadShouldReceiveData(std::size_t length, const std::weak_ptr<platform::URLLoad>& load) override {
+        return ticket_->growTo(needed(length), [load] {
+            if (auto held = load.lock()) held->resumeReceiving();
+        });
+    }
+    void loadDidReceiveData(const NSData& chunk) override { loadDidReceiveBytes(chunk.bytes(), chunk.length()); }
+    void loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t length) override {
+        // A transport that does not ask first: the bytes are here, counted as they are.
+        ticket_->countNow(needed(length));
+        if (!refused_ && !body_.append(bytes, length)) refused_ = true;
+    }
+    void loadDidFinish() override {
+        if (refused_) {
+            end(std::nullopt, NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorDataLengthExceedsMaximum,
+                                                       "No memory for the picture"));
+            return;
+        }
+        ticket_->shrinkTo(platform::MappedBytes::roundedToPages(body_.length()));
+        end(body_.take(), nullptr);
+    }
+    void loadDidFail(const NSErrorPtr& error) override { end(std::nullopt, error); }
+
+private:
+    // What the body holds once `more` bytes are in: its declared length, else whole steps.
+    std::size_t needed(std::size_t more) const {
+        const std::size_t after = body_.length() + more;
+        if (declared_ >= after) return platform::MappedBytes::roundedToPages(declared_);
+        return (after + kBodyStep - 1) / kBodyStep * kBodyStep;
+    }
+    void end(std::optional<NSData> body, NSErrorPtr error) {
+        if (auto done = std::move(done_)) done(std::move(body), std::move(ticket_), std::move(error));
+        ticket_.reset();
+    }
+
+    platform::PicturesInFlight::TicketPtr ticket_;
+    Done done_;
+    platform::ReplyBody body_;
+    std::size_t declared_ = 0;
+    bool refused_ = false;
+};
 
 // Up when a download starts, down once its completion ran on the main queue, or once nothing
 // can run it any more (a queue emptied between tests drops the hand-over).
@@ -111,31 +171,31 @@ void WebImageManager::downloadImageWithURL(const std::string& url, unsigned opti
             underWay->close();
         });
     };
-    // The body counts at the download bound until it is in, then at its length until the
-    // decode and the disk write are done with it; the decode counts its pixels.
-    platform::PicturesInFlight::shared()->admitDownload(
-        kWebImageMaximumLength,
-        [self, key, url, options, bounds, reply = downloaded](platform::PicturesInFlight::TicketPtr ticket) {
-            platform::MediaLoader::load(
-                url, kWebImageMaximumLength,
-                [self, key, url, options, bounds, reply, ticket = std::move(ticket)](std::optional<NSData> data,
-                                                                                     const NSErrorPtr& error) mutable {
-                    if (error) {
-                        ticket.reset();
-                        self->decoded(nullptr, error, url, reply);
-                        return;
-                    }
-                    ticket->shrinkTo(data ? data->length() : 0);
-                    // The last holder of the bytes lets go of their share.
-                    std::shared_ptr<const NSData> body(new NSData(data ? std::move(*data) : NSData()),
-                                                       [ticket = std::move(ticket)](const NSData* bytes) {
-                                                           const bool large = bytes->length() >= kLargeBody;
-                                                           delete bytes;
-                                                           if (large) platform::returnFreedMemory();
-                                                       });
-                    self->decode(std::move(body), key, url, options, bounds, std::move(reply));
-                });
+    // The body counts what it holds as it arrives, until the decode and the disk write are done
+    // with it; the decode counts its pixels.
+    auto client = std::make_shared<PictureLoadClient>(
+        platform::PicturesInFlight::shared()->openDownload(),
+        [self, key, url, options, bounds, reply = std::move(downloaded)](
+            std::optional<NSData> data, platform::PicturesInFlight::TicketPtr ticket, NSErrorPtr error) mutable {
+            // On the main queue, as the media loader hands its bodies over.
+            dispatch_async(dispatch_get_main_queue(), [self, key, url, options, bounds, reply = std::move(reply),
+                                                       data = std::move(data), ticket = std::move(ticket),
+                                                       error = std::move(error)]() mutable {
+                if (error) {
+                    ticket.reset();
+                    self->decoded(nullptr, error, url, reply);
+                    return;
+                }
+                // The last holder of the bytes lets go of their share.
+                std::shared_ptr<const NSData> body(new NSData(data ? std::move(*data) : NSData()),
+                                                   [ticket = std::move(ticket)](const NSData* bytes) { delete bytes; });
+                self->decode(std::move(body), key, url, options, bounds, std::move(reply));
+            });
         });
+    auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(url));
+    request->setHTTPMethod("GET");
+    request->limitAsMediaDownload(kWebImageMaximumLength);
+    platform::startURLLoad(request, std::move(client));
 }
 
 void WebImageManager::decode(std::shared_ptr<const NSData> body, const std::string& key, const std::string& url,

@@ -1,8 +1,9 @@
 #pragma once
 // The image download facility: an image by URL from the image cache (memory, then disk) or,
-// failing that, downloaded through the media loader (http and https only, 2xx only, at most
-// kWebImageMaximumLength bytes), decoded (PNG or JPEG, no larger than the caller's bounds)
-// and kept in the cache under the URL. A
+// failing that, downloaded as the media loader would (http and https only, 2xx only, at most
+// kWebImageMaximumLength bytes), its body counted in flight as it arrives (PicturesInFlight.h),
+// decoded (PNG or JPEG, no larger than the caller's bounds) and kept in the cache under the
+// URL. A
 // URL that failed to give an image is remembered and not asked again unless the caller asks
 // for a retry; nothing is cached for it. Completions run on the main queue, after the call
 // returned.
