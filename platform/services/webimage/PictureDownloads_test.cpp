@@ -22,7 +22,7 @@
 
 namespace picture_downloads {
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kDownloadMiB = 1024 * 1024;
 // How far a body with no length is counted ahead of what it holds.
 constexpr std::size_t kStep = 256 * 1024;
 
@@ -99,7 +99,7 @@ protected:
     }
 
     std::string png;
-    std::size_t pause = 3 * kMiB;
+    std::size_t pause = 3 * kDownloadMiB;
     Gate gate;
     kelotest::HttpPeer peer;
 };
@@ -145,7 +145,7 @@ TEST_F(PictureDownloadsTest, DownloadsPastFourRunSideBySideWhenBytesAllow) {
 // when only waiting bodies hold memory), every body is cut at the bound, and nothing stays.
 TEST_F(PictureDownloadsTest, SeveralBodiesWithoutLengthAtOnceStayWithinTheLimit) {
     auto inFlight = platform::PicturesInFlight::shared();
-    inFlight->setLimit(24 * kMiB);
+    inFlight->setLimit(24 * kDownloadMiB);
     pause = 0;
     gate.letThrough();
     constexpr int kBodies = 5;
@@ -159,7 +159,7 @@ TEST_F(PictureDownloadsTest, SeveralBodiesWithoutLengthAtOnceStayWithinTheLimit)
         EXPECT_EQ(outcome.error->code(), NSURLErrorDataLengthExceedsMaximum);
     }
     EXPECT_GT(inFlight->peak(), kWebImageMaximumLength + kStep) << "more than one body at a time";
-    EXPECT_LE(inFlight->peak(), 24 * kMiB + kWebImageMaximumLength);
+    EXPECT_LE(inFlight->peak(), 24 * kDownloadMiB + kWebImageMaximumLength);
     EXPECT_EQ(inFlight->inFlight(), 0u);
     EXPECT_EQ(inFlight->waiting(), 0u);
 }
