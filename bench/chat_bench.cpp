@@ -41,15 +41,35 @@
 // opening's main-thread time, which the first frame waits for) and stores them: time to the last
 // batch, MainTurnMax_ms and PeakRSS_MiB as above.
 //
+// BacklogKilled: what real kills lose or store twice. This program, started again on a fresh data
+// folder, fetches a reply of 20,000 messages of 300 bytes (or 3,000 of 4,000) from a local server
+// and is killed (SIGKILL) at one point of the fetch: at six times spread over an unkilled fetch's
+// length (0.9 of it), and at first sight of the reply's file and of its ids. A second process on
+// the same folder opens the store, lets the leftover reply be taken up and tells the conversation's
+// rows. Every message of a reply that was whole on disk (or stored) when killed must be stored
+// once, message N under id N. Counters: Trials, Lost, Doubled, Misordered, Stray (rows of a reply
+// that broke off), FilesLeft (journal files after the second run), and trials, lost and doubled by
+// where the kill fell (BeforeWhole: the body not whole; Renamed: the reply whole, no ids kept;
+// IdsKept: ids kept, no row stored; Batches: some rows stored; Stored: all stored, files gone).
+// Each trial is also written to stderr.
+//
 // Store*: a store of 100,000 rows over 200 conversations. A history page of 25, the unread page
 // and the next id through the app's requests, each against the same query on SQLite directly
 // (with the (msgKey, messageId) index): goal at most twice as long.
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <algorithm>
+#include <map>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <memory>
 #include <set>
 #include <string>
@@ -84,6 +104,7 @@
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
+#include "platform/foundation/storage/DurableFile.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/Sandbox.h"
 #include "platform/foundation/values/NSDate.h"
@@ -98,6 +119,8 @@
 #include "platform/uikit/view/ViewCommit.h"
 #include "ui/screens/KLBaseNavigationController.h"
 
+extern char** environ;
+
 namespace {
 
 constexpr int kChatBenchMessages = 500;
@@ -111,6 +134,11 @@ struct ChatBenchEnvironment {
     ChatBenchEnvironment() {
         char pattern[] = "/tmp/kelo-chat-bench-XXXXXX";
         root = ::mkdtemp(pattern) ? pattern : "/tmp";
+        enter(root);
+    }
+    // The data folder `root`, "me" logged in (a process of this program started again enters
+    // the folder its parent gave it).
+    static void enter(const std::string& root) {
         platform::loadSettings({"--data-dir", root});
         if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
         KLAuth::saveSession("me", "token-me");
@@ -529,15 +557,16 @@ BENCHMARK(ChatBacklogOpened)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::k
 
 // A reply body of at least `mebibytes` (at least one message), texts of `length` bytes, written
 // to a file as a stream; its path and how many messages it holds.
-std::pair<std::string, int> replyBodyFile(double mebibytes, std::size_t length) {
+// With `messages`, exactly that many.
+std::pair<std::string, int> replyBodyFile(double mebibytes, std::size_t length, int messages = 0) {
     const std::string path = ChatBenchEnvironment::shared().root + "/reply-" + std::to_string(static_cast<int>(mebibytes * 10)) +
-                             "-" + std::to_string(length) + ".json";
+                             "-" + std::to_string(length) + "-" + std::to_string(messages) + ".json";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << R"({"code":0,"message":"","msg_list":[)";
     std::uint64_t written = 0;
     int count = 0;
     const auto target = static_cast<std::uint64_t>(mebibytes * 1024 * 1024);
-    while (count == 0 || written < target) {
+    while (messages > 0 ? count < messages : count == 0 || written < target) {
         ++count;
         std::string text = "第" + std::to_string(count) + "条";
         text.append(length > text.size() ? length - text.size() : 0, 'x');
@@ -618,6 +647,18 @@ void removeConversation(const std::string& key) {
 
 double residentMebibytes(const char* field) { return kelo::bench::statusKilobytes(field) / 1024.0; }
 
+// The partner's messages asked for through the session; `heard` holds once the reply's status is
+// heard (success or failure).
+std::shared_ptr<KLChatFriendSession> fetchMessages(const std::string& partner, bool& heard) {
+    auto session = alloc<KLChatFriendSession>();
+    session->setSenderCID("me");
+    session->setReceiverCID(partner);
+    session->loadChatMessageSuccessFailure(
+        [&heard](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>&, const ErrorEntityPtr&) { heard = true; },
+        [&heard](const HTTPRequestOperationPtr&, const NSErrorPtr&) { heard = true; });
+    return session;
+}
+
 // Args: the reply's MiB (0: the control, one message) and its texts' length.
 void BacklogReply(benchmark::State& state) {
     ChatBenchEnvironment::shared();
@@ -640,13 +681,8 @@ void BacklogReply(benchmark::State& state) {
         before = residentMebibytes("VmRSS");
         kelo::bench::resetPeakResidentSet();
         state.ResumeTiming();
-        auto session = alloc<KLChatFriendSession>();
-        session->setSenderCID("me");
-        session->setReceiverCID(partner);
         bool heard = false;
-        session->loadChatMessageSuccessFailure(
-            [&heard](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>&, const ErrorEntityPtr&) { heard = true; },
-            [&heard](const HTTPRequestOperationPtr&, const NSErrorPtr&) { heard = true; });
+        auto session = fetchMessages(partner, heard);
         stored = runMeasuringTurns([&] { return heard && ChatReceivedReplies::shared()->idle(); }, 300, mainThread, longest) && stored;
         state.PauseTiming();
         peak = std::max(peak, residentMebibytes("VmHWM"));
@@ -720,6 +756,272 @@ void JournalReplay(benchmark::State& state) {
     state.counters["PeakRSS_MiB"] = peak;
 }
 BENCHMARK(JournalReplay)->Arg(0)->Arg(3000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Real kills ----
+
+constexpr const char* kKillPartner = "C6000";
+
+// A fetch of the backlog in a process of its own, on the data folder KELO_CHAT_KILL_ROOT, from
+// the server at KELO_CHAT_KILL_BASE: it tells its journal's folder, then runs until every
+// message is stored (the parent may kill it any time before).
+int killedFetchChild(const std::string& root, const std::string& base) {
+    ChatBenchEnvironment::enter(root);
+    std::printf("journal %s\n", ChatReceivedJournal::folder().c_str());
+    std::fflush(stdout);
+    auto& net = *platform::ScriptedTransport::shared();
+    net.reset();
+    net.install();
+    net.setPassThroughBase(base);
+    KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
+    bool heard = false;
+    auto session = fetchMessages(kKillPartner, heard);
+    const bool done = runLoopUntil([&] { return heard && ChatReceivedReplies::shared()->idle(); }, 120);
+    session->stopPollingMessage();
+    std::fflush(stdout);
+    std::_Exit(done ? 0 : 1);
+}
+
+// The next run on the same data folder: the rows the killed one left ("before N"), then the
+// store opened, what the journal held taken up, and the conversation's rows in id order
+// ("row <messageId> <N of 第N条>"), the journal's files left ("left N") and whether it went idle.
+int reopenedStoreChild(const std::string& root) {
+    ChatBenchEnvironment::enter(root);
+    const std::string key = std::string("me_") + kKillPartner;
+    const std::string store = NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName);
+    std::int64_t before = 0;
+    if (std::filesystem::exists(store)) {
+        auto db = platform::SQLiteDatabase::open(store);
+        auto rows = db ? db->query("SELECT count(*) AS n FROM MessageInfo WHERE msgKey = ?", {Value(key)}) : std::nullopt;
+        if (rows && !rows->empty()) before = (*rows)[0]["n"].integerValue();
+    }
+    std::printf("before %lld\n", static_cast<long long>(before));
+    CoreDataManager_Chat::sharedChatContext();
+    const bool idle = runLoopUntil([] { return ChatReceivedReplies::shared()->idle(); }, 120);
+    auto db = platform::SQLiteDatabase::open(store);
+    auto rows = db ? db->query("SELECT messageId, content FROM MessageInfo WHERE msgKey = ? ORDER BY messageId, rowid", {Value(key)})
+                   : std::nullopt;
+    for (const auto& row : rows ? *rows : std::vector<ValueDictionary>{}) {
+        const std::string content = row["content"].stringValue().value_or("");
+        const std::string mark = "第";
+        const long n = content.rfind(mark, 0) == 0 ? std::strtol(content.c_str() + mark.size(), nullptr, 10) : -1;
+        std::printf("row %lld %ld\n", static_cast<long long>(row["messageId"].integerValue()), n);
+    }
+    std::size_t left = 0;
+    std::error_code ignored;
+    for (auto it = std::filesystem::directory_iterator(ChatReceivedJournal::folder(), ignored);
+         it != std::filesystem::directory_iterator(); ++it)
+        ++left;
+    std::printf("left %zu\nidle %d\n", left, idle ? 1 : 0);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+struct SelfProcess {
+    pid_t pid = -1;
+    FILE* out = nullptr;  // its standard output
+};
+
+// This program started again as chat_bench, `variables` added to its environment.
+SelfProcess startSelf(const std::vector<std::string>& variables) {
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> environment(variables);
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string name = "chat_bench";
+    char* argv[] = {const_cast<char*>(exe.c_str()), name.data(), nullptr};
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (started != 0) {
+        ::close(fds[0]);
+        return {};
+    }
+    return {pid, ::fdopen(fds[0], "r")};
+}
+
+// The journal's files by kind, as the killed run left them.
+struct JournalFiles {
+    int parts = 0, replies = 0, ids = 0;
+};
+JournalFiles journalFiles(const std::string& folder) {
+    JournalFiles files;
+    std::error_code ignored;
+    for (auto it = std::filesystem::directory_iterator(folder, ignored); it != std::filesystem::directory_iterator(); ++it) {
+        const std::string ext = it->path().extension().string();
+        files.parts += ext == platform::kDurablePartSuffix;
+        files.replies += ext == ".reply";
+        files.ids += ext == ".ids";
+    }
+    return files;
+}
+
+// When the parent kills the fetch: `seconds` after its start, or at first sight of a journal
+// file ending in `suffix`.
+struct KillPoint {
+    double seconds = 0;
+    const char* suffix = nullptr;
+};
+
+struct KillTrial {
+    bool killed = false;
+    double seconds = 0;  // from the start to the kill (or the end)
+    JournalFiles files;
+    std::int64_t before = 0;
+    std::vector<std::pair<std::int64_t, long>> rows;
+    std::size_t left = 0;
+    bool idle = false;
+    bool ok = false;
+};
+
+KillTrial killTrial(const std::string& base, KillPoint point) {
+    KillTrial trial;
+    char pattern[256];
+    std::snprintf(pattern, sizeof pattern, "%s/kill-XXXXXX", ChatBenchEnvironment::shared().root.c_str());
+    if (!::mkdtemp(pattern)) return trial;
+    const std::string root = pattern;
+    const auto start = std::chrono::steady_clock::now();
+    auto fetch = startSelf({"KELO_CHAT_KILL=fetch", "KELO_CHAT_KILL_ROOT=" + root, "KELO_CHAT_KILL_BASE=" + base});
+    if (fetch.pid < 0) return trial;
+    char line[4096];
+    std::string folder;
+    if (std::fgets(line, sizeof line, fetch.out) && std::strncmp(line, "journal ", 8) == 0) {
+        folder = std::string(line + 8);
+        if (!folder.empty() && folder.back() == '\n') folder.pop_back();
+    }
+    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    int status = 0;
+    bool exited = false;
+    while (!folder.empty() && elapsed() < 120) {
+        if (::waitpid(fetch.pid, &status, WNOHANG) == fetch.pid) {
+            exited = true;
+            break;
+        }
+        bool now = point.suffix ? false : elapsed() >= point.seconds;
+        if (point.suffix) {
+            const auto files = journalFiles(folder);
+            now = std::string(point.suffix) == ".reply" ? files.replies > 0 : files.ids > 0;
+        }
+        if (now) break;
+        ::usleep(200);
+    }
+    if (!exited) {
+        ::kill(fetch.pid, SIGKILL);
+        ::waitpid(fetch.pid, &status, 0);
+        trial.killed = true;
+    }
+    trial.seconds = elapsed();
+    std::fclose(fetch.out);
+    trial.files = journalFiles(folder);
+    auto reopen = startSelf({"KELO_CHAT_KILL=reopen", "KELO_CHAT_KILL_ROOT=" + root});
+    if (reopen.pid < 0) return trial;
+    long long before = 0, id = 0;
+    long n = 0;
+    std::size_t left = 0;
+    int idle = 0;
+    bool told = false;
+    while (std::fgets(line, sizeof line, reopen.out)) {
+        if (std::sscanf(line, "row %lld %ld", &id, &n) == 2) trial.rows.emplace_back(id, n);
+        else if (std::sscanf(line, "before %lld", &before) == 1) trial.before = before;
+        else if (std::sscanf(line, "left %zu", &left) == 1) trial.left = left;
+        else if (std::sscanf(line, "idle %d", &idle) == 1) told = true;
+    }
+    std::fclose(reopen.out);
+    ::waitpid(reopen.pid, &status, 0);
+    trial.idle = idle == 1;
+    trial.ok = told && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return trial;
+}
+
+// Args: the reply's messages and its texts' length.
+void BacklogKilled(benchmark::State& state) {
+    ChatBenchEnvironment::shared();
+    const int messages = static_cast<int>(state.range(0));
+    const auto [path, count] = replyBodyFile(0, static_cast<std::size_t>(state.range(1)), messages);
+    auto& server = ReplyServer::shared();
+    server.serve(path);
+    constexpr int kTimedKills = 6;
+    std::map<std::string, std::array<double, 3>> phases;  // trials, lost, doubled
+    double trials = 0, lost = 0, doubled = 0, misordered = 0, stray = 0, left = 0, failed = 0;
+    for (auto _ : state) {
+        // An unkilled run: how long the fetch lasts, and that it stores everything.
+        const KillTrial whole = killTrial(server.base(), {1e9, nullptr});
+        if (!whole.ok || whole.killed || static_cast<int>(whole.rows.size()) != count) {
+            state.SkipWithError("the unkilled fetch did not store every message");
+            break;
+        }
+        state.counters["Unkilled_s"] = whole.seconds;
+        std::vector<KillPoint> points;
+        // Over nine tenths of its length: a fetch may run faster than the unkilled one did.
+        for (int i = 0; i < kTimedKills; ++i) points.push_back({0.9 * whole.seconds * (i + 0.5) / kTimedKills, nullptr});
+        points.push_back({0, ".reply"});
+        points.push_back({0, ".ids"});
+        for (const auto& point : points) {
+            const KillTrial trial = killTrial(server.base(), point);
+            if (!trial.ok || !trial.idle) ++failed;
+            const auto& f = trial.files;
+            // What the killed run had: the reply whole on disk, or every row of it stored.
+            const bool handed = f.replies > 0 || trial.before > 0;
+            std::string phase;
+            if (!trial.killed) phase = "Unkilled";
+            else if (f.replies == 0 && trial.before == 0) phase = "BeforeWhole";
+            else if (f.replies > 0 && f.ids == 0) phase = "Renamed";
+            else if (f.replies > 0 && trial.before == 0) phase = "IdsKept";
+            else if (f.replies > 0) phase = "Batches";
+            else if (trial.before == count) phase = "Stored";
+            else phase = "Other";
+            std::vector<int> seen(static_cast<std::size_t>(count) + 1, 0);
+            int trialDoubled = 0, trialMisordered = 0;
+            for (const auto& [id, n] : trial.rows) {
+                if (n < 1 || n > count || seen[static_cast<std::size_t>(n)]++ > 0) ++trialDoubled;
+                if (id != n) ++trialMisordered;
+            }
+            const int trialLost = handed ? static_cast<int>(std::count(seen.begin() + 1, seen.end(), 0)) : 0;
+            if (!handed) {
+                stray += static_cast<double>(trial.rows.size());
+                trialDoubled = 0;
+            }
+            std::fprintf(stderr, "BacklogKilled %d x %lld: kill at %.3f s%s%s, %s (part %d reply %d ids %d, rows before %lld), %zu rows after, lost %d, doubled %d, misordered %d, left %zu%s\n",
+                         count, static_cast<long long>(state.range(1)), trial.seconds, point.suffix ? " on seeing " : "",
+                         point.suffix ? point.suffix : "", phase.c_str(), f.parts, f.replies, f.ids,
+                         static_cast<long long>(trial.before), trial.rows.size(), trialLost, trialDoubled, trialMisordered,
+                         trial.left, trial.ok && trial.idle ? "" : ", the next run FAILED");
+            auto& counts = phases[phase];
+            counts[0] += 1;
+            counts[1] += trialLost;
+            counts[2] += trialDoubled;
+            ++trials;
+            lost += trialLost;
+            doubled += trialDoubled;
+            misordered += trialMisordered;
+            left += static_cast<double>(trial.left);
+        }
+    }
+    std::remove(path.c_str());
+    if (failed > 0) state.SkipWithError("a run after a kill did not finish");
+    state.counters["Messages"] = count;
+    state.counters["Trials"] = trials;
+    state.counters["Lost"] = lost;
+    state.counters["Doubled"] = doubled;
+    state.counters["Misordered"] = misordered;
+    state.counters["Stray"] = stray;
+    state.counters["FilesLeft"] = left;
+    for (const auto& [phase, counts] : phases) {
+        state.counters[phase + "_Trials"] = counts[0];
+        state.counters[phase + "_Lost"] = counts[1];
+        state.counters[phase + "_Doubled"] = counts[2];
+    }
+}
+BENCHMARK(BacklogKilled)->Args({20000, 300})->Args({3000, 4000})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // ---- The store ----
 
@@ -809,6 +1111,14 @@ BENCHMARK(SQLiteNextId)->Unit(benchmark::kMicrosecond);
 
 int chatBenchMain(int argc, char** argv) {
     platform::keepFreedMemory();
+    if (const char* kill = std::getenv("KELO_CHAT_KILL")) {
+        const char* root = std::getenv("KELO_CHAT_KILL_ROOT");
+        const char* base = std::getenv("KELO_CHAT_KILL_BASE");
+        if (!root) return 2;
+        if (std::string(kill) == "fetch" && base) return killedFetchChild(root, base);
+        if (std::string(kill) == "reopen") return reopenedStoreChild(root);
+        return 2;
+    }
     return kelo::bench::defaultMain(argc, argv);
 }
 
