@@ -29,9 +29,9 @@
 //
 // The program runs with the app's heap settings (platform::keepFreedMemory).
 //
-// BacklogReply: a reply of 20 / 60 / 120 MiB (texts of 300 bytes, and the longest text a
-// message may have, 4,000 bytes) served by a local HTTP server and fetched through the
-// session's own road (libcurl, the reply's file, the stream's batches, the store), from the
+// BacklogReply: a reply of 20 / 60 / 120 MiB, and of 511 MiB just under the fetch's bound (texts
+// of 300 bytes, and the longest text a message may have, 4,000 bytes) served by a local HTTP
+// server and fetched through the session's own road (libcurl, the reply's file, the stream's batches, the store), from the
 // request to the last batch stored. Control: a reply of one message. Goals: time linear in the
 // reply; MainTurnMax_ms (the longest stretch of main-thread CPU between two turns of the loop)
 // under 16 ms at any size; PeakRSS_MiB (the process's peak resident set during the fetch) within
@@ -710,6 +710,8 @@ BENCHMARK(BacklogReply)
     ->Args({20, 4000})
     ->Args({60, 4000})
     ->Args({120, 4000})
+    ->Args({511, 300})
+    ->Args({511, 4000})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
