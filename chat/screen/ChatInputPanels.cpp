@@ -56,9 +56,13 @@ void ChatInputPanels::showVersionTip(const Screen& screen) {
     defaults->setObject(Value(current), kChatAppVersionKey);
     defaults->synchronize();
     std::weak_ptr<SPrivateChatViewController> weak = screen;
-    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(kVersionTipDelay * 1e9)), dispatch_get_main_queue(), [weak] {
+    std::weak_ptr<ChatInputPanels> panels = self<ChatInputPanels>();
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(kVersionTipDelay * 1e9)), dispatch_get_main_queue(), [weak, panels] {
         auto me = weak.lock();
-        if (!me || !me->inputToolBarView() || !me->view()->window()) return;
+        auto owner = panels.lock();
+        if (!me || !owner || !me->inputToolBarView() || !me->view()->window()) return;
+        const auto state = me->appearState();
+        if (state == UIViewController::AppearState::Disappearing || state == UIViewController::AppearState::Disappeared) return;
         auto label = alloc<UILabel>();
         label->initWithFrame(CGRectZero);
         label->setFont(UIFont::systemFontOfSize(15));
@@ -71,7 +75,13 @@ void ChatInputPanels::showVersionTip(const Screen& screen) {
         popover->setPosition(KLPopoverView::kPositionAbove);
         popover->setShowArrow(true);
         popover->presentFromView(me->inputToolBarView()->locationBtn());
+        owner->versionTip_ = popover;
     });
+}
+
+void ChatInputPanels::dismissVersionTip() {
+    if (auto tip = versionTip_.lock()) tip->dismiss();
+    versionTip_.reset();
 }
 
 // ---- Keyboard and panels ----

@@ -7,7 +7,8 @@
 // marked text waits). The bar moves with the keyboard and the panel, and the fate ball above
 // it follows; the table's bottom inset follows the bar, and the list scrolls to its end.
 // Once per app version, 0.5 s after the bar is added, a tip above its location button says
-// "点击可以发送位置哦".
+// "点击可以发送位置哦". The tip floats over the window, so it goes when the screen is left by any
+// road (the back arrow, the system back, a tab switch), and it never shows on a screen leaving.
 //
 // Of the screen it asks: its content view, bottom bar, table, input bar and fate ball, to
 // scroll to the bottom, and to be the delegate of the input bar, its text view and the emoji
@@ -21,6 +22,7 @@
 #include "platform/graphics/UIGeometry.h"
 
 class GrowingTextView;
+class KLPopoverView;
 class NSNotification;
 class SPrivateChatViewController;
 class ZBEmojiView;
@@ -55,12 +57,17 @@ public:
     void textWillChangeHeight(const Screen& screen, const std::shared_ptr<GrowingTextView>& view, CGFloat oldHeight,
                               CGFloat newHeight);
 
+    // The screen is leaving: the version tip, shown or due, goes.
+    void dismissVersionTip();
+    const std::weak_ptr<KLPopoverView>& versionTip() const { return versionTip_; }
+
 private:
     void showVersionTip(const Screen& screen);
     void moveInputBarTo(const Screen& screen, CGFloat y, double duration);
     void setTableBottomInset(const Screen& screen, CGFloat bottom);
 
     std::shared_ptr<ZBEmojiView> emojiView_;
+    std::weak_ptr<KLPopoverView> versionTip_;
     UIEdgeInsets tableInset_{};
     bool otherPanelShown_ = false;
     std::string lastAcceptedText_;

@@ -32,6 +32,7 @@
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/storage/NSPath.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/storage/Sandbox.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/NSData.h"
@@ -902,6 +903,56 @@ TEST_F(ChatScreenTest, BackGoesToTheMessagesTabWithoutRideElsePopsOne) {
     ui.settle();
     EXPECT_EQ(nav->topViewController(), first);
     EXPECT_EQ(tabs->selectedIndex(), 0);
+}
+
+// The version tip floats over the window, not the chat: whatever road leaves the chat takes it
+// along, and a chat left before the tip is due never shows it.
+TEST_F(ChatScreenTest, TheVersionTipGoesWithTheChatByEveryRoad) {
+    const std::string tip = "点击可以发送位置哦";
+    auto tipShown = [&] {
+        const auto texts = ui.visibleTexts();
+        return std::find(texts.begin(), texts.end(), tip) != texts.end();
+    };
+    struct Road {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const std::vector<Road> roads = {
+        {"the back arrow", [&] { chat->goBack(); }},
+        {"the system back (Esc)", [&] { EXPECT_TRUE(ui.back()); }},
+        {"another screen pushed", [&] {
+             auto next = alloc<KLBaseController>();
+             next->init();
+             nav->pushViewController(next, false);
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey(kChatAppVersionKey);
+        nav->popToRootViewControllerAnimated(false);
+        ui.settle();
+        open();
+        ui.advance(1);
+        ASSERT_TRUE(tipShown());
+        road.leave();
+        ui.settle();
+        EXPECT_FALSE(tipShown());
+    }
+
+    // Left within the tip's half second: it never comes.
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey(kChatAppVersionKey);
+    nav->popToRootViewControllerAnimated(false);
+    ui.settle();
+    chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
+        UIStoryboard::storyboardWithName("CoreBusiness", nullptr)->instantiateViewControllerWithIdentifier("SPrivateChatViewController"));
+    chat->setOtherCid("C900");
+    chat->setOtherName("司机老张");
+    chat->setOtherPhone("13800000900");
+    nav->pushViewController(chat, false);
+    ui.advance(0.1);
+    EXPECT_TRUE(ui.back());
+    ui.advance(1);
+    EXPECT_FALSE(tipShown());
 }
 
 TEST_F(ChatScreenTest, AvatarTapsOpenTheProfileButNeverOnesOwn) {

@@ -296,6 +296,7 @@ void SPrivateChatViewController::viewDidAppear(bool animated) {
 
 void SPrivateChatViewController::viewWillDisappear(bool animated) {
     KLBaseController::viewWillDisappear(animated);
+    if (panels_) panels_->dismissVersionTip();
     UsageAnalytics::primary()->endLogPageView(kChatPageName);
     stopPollingMessage();
     saveDraftAndLastMsg();
