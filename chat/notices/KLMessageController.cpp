@@ -1,9 +1,11 @@
 #include "chat/notices/KLMessageController.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "chat/cells/ChatUtils+Date.h"
 #include "chat/notices/KLSystemActivitiesController.h"
+#include "chat/screen/ChatPartnerLookup.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/store/KLRecentChat.h"
 #include "core/session/KLAuth.h"
@@ -135,7 +137,7 @@ void KLFriendChatCell::configWithChat(const std::shared_ptr<KLRecentChat>& chat)
     UIImageView_WebCache::setImageWithURL(
         avatarImageView_, chat->friendAvatarUrl(),
         UIImage::imageNamed(chat->friendGender() == 1 ? "F0_default_male_colour" : "F0_default_female_colour"));
-    nickNameLabel_->setText(chat->friendNickName());
+    nickNameLabel_->setText(KLMessageController::rowName(*chat));
     dateLabel_->setText(ChatUtils_Date::chatTimeByDate(chat->lastChattingDate()));
     messageLabel_->setText(chat->messageForReading());
     const long count = chat->unreadMsgsCount();
@@ -194,6 +196,8 @@ void KLMessageController::viewWillAppear(bool animated) {
     showLoginViewIfNeeded();
     recentChats_ = KLRecentChatManager::recentVisibleChatsOfFriends();
     if (tableView_) tableView_->reloadData();
+    askedDetails_.clear();
+    askMissingDetails();
     UsageAnalytics::primary()->beginLogPageView(kMessagePageName);
 }
 
@@ -213,6 +217,30 @@ void KLMessageController::newMessage() {
 void KLMessageController::updateRecentChat(std::shared_ptr<NSNotification>) {
     recentChats_ = KLRecentChatManager::recentVisibleChatsOfFriends();
     if (tableView_) tableView_->reloadData();
+    const auto state = appearState();
+    if (state == AppearState::Appearing || state == AppearState::Appeared) askMissingDetails();
+}
+
+std::string KLMessageController::rowName(const KLRecentChat& chat) {
+    if (!chat.friendNickName().empty()) return chat.friendNickName();
+    if (!chat.friendPhone().empty()) return chat.friendPhone();
+    return chat.friendCid();
+}
+
+void KLMessageController::askMissingDetails() {
+    const auto user = KLAuth::userCid();
+    if (!recentChats_ || !user) return;
+    for (const auto& object : recentChats_->objects()) {
+        auto chat = std::dynamic_pointer_cast<KLRecentChat>(object);
+        if (!chat || chat->isInvalidated() || !chat->friendNickName().empty()) continue;
+        const std::string cid = chat->friendCid();
+        if (cid.empty() || !askedDetails_.insert(cid).second) continue;
+        ChatPartnerLookup::lookUp(*user, cid, [cid](const std::string& avatar, const std::string& gender,
+                                                    const std::string& name, const std::string& phone) {
+            const int parsed = std::atoi(gender.c_str());
+            KLRecentChatManager::setFriendDetails(cid, avatar, name, phone, parsed);
+        });
+    }
 }
 
 void KLMessageController::authDidChanged(std::shared_ptr<NSNotification>) { showLoginViewIfNeeded(); }

@@ -6,9 +6,14 @@
 // model and every "recent_chat_did_save". A swipe deletes a chat with its stored messages.
 // While nobody is logged in the list has no rows and the log-in prompt covers it (follows
 // "AUTH_STATE_CHANGED").
+//
+// A chat row without a name the user's own records gave (a link's chat whose details never came)
+// is listed under the user's phone, else the user's id, and each time the tab shows it asks for
+// the details again (the friend store, else "V3/User/getUserSimpleInfo"), once per showing.
 
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/uikit/table/UITableView.h"
@@ -86,6 +91,8 @@ public:
 
     // The text of a count: the number below 100, else "···".
     static std::string countText(long count);
+    // The name a chat row shows: the user's name, else the phone, else the user's id.
+    static std::string rowName(const KLRecentChat& chat);
 
     std::optional<NSInteger> numberOfSectionsInTableView(const UITableViewRef& table) override;
     NSInteger tableViewNumberOfRowsInSection(const UITableViewRef& table, NSInteger section) override;
@@ -105,9 +112,11 @@ public:
 
 private:
     std::shared_ptr<KLRecentChat> chatAt(NSInteger row) const;
+    void askMissingDetails();
 
     UITableViewRef tableView_;
     std::array<long, 3> messageCountAry_{0, 0, 0};
     std::shared_ptr<RLMResults> recentChats_;
     std::shared_ptr<KLLoginView> loginView_;
+    std::set<std::string> askedDetails_;  // users asked for during this showing
 };

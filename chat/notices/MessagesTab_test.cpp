@@ -181,3 +181,72 @@ TEST_F(MessagesTabTest, RowsOpenTheirLists) {
 }
 
 }  // namespace
+
+// A chat row whose user's details never came (a link's chat, the request refused) is listed
+// under the checked phone, else the user's id, never blank; each time the tab shows it asks for
+// the details again, and once they come the row keeps them, also for the next run.
+TEST_F(MessagesTabTest, ARowWithoutANameShowsTheIdAndAsksForTheDetailsAgain) {
+    logIn();
+    KLRecentChatManager::setLastUnreadMsg("你好", "C901", "", "");
+    answer("V3/User/getUserSimpleInfo", {{"code", 1}}).times(2);
+    open();
+    ASSERT_EQ(sent("V3/User/getUserSimpleInfo").size(), 1u);
+    EXPECT_EQ(sent("V3/User/getUserSimpleInfo")[0].at("queried_user_cid"), "C901");
+    auto row = [&] {
+        return std::dynamic_pointer_cast<KLFriendChatCell>(
+            tab->tableViewCellForRowAtIndexPath(tab->tableView(), NSIndexPath::indexPathForRowInSection(0, 2)));
+    };
+    ASSERT_TRUE(row());
+    EXPECT_EQ(row()->nickNameLabel()->text(), "C901");
+    EXPECT_TRUE(row()->avatarImageView()->image());
+    // A reload while shown asks no second time.
+    NSNotificationCenter::defaultCenter()->postNotificationName(kRecentChatDidSaveNotification, nullptr);
+    ui.settle();
+    EXPECT_EQ(sent("V3/User/getUserSimpleInfo").size(), 1u);
+
+    // Shown again: asked again, refused again.
+    auto above = alloc<KLBaseController>();
+    above->init();
+    nav->pushViewController(above, false);
+    ui.settle();
+    nav->popViewControllerAnimated(false);
+    ui.settle();
+    ASSERT_EQ(sent("V3/User/getUserSimpleInfo").size(), 2u);
+    EXPECT_EQ(row()->nickNameLabel()->text(), "C901");
+
+    // Then answered: the row takes the user's own details.
+    answer("V3/User/getUserSimpleInfo",
+           {{"userinfo", {{"cid", "C901"}, {"name", "老张"}, {"gender", 2}, {"phone", "13900000900"}, {"logourl", ""}}}});
+    nav->pushViewController(above, false);
+    ui.settle();
+    nav->popViewControllerAnimated(false);
+    ui.settle();
+    ASSERT_EQ(sent("V3/User/getUserSimpleInfo").size(), 3u);
+    EXPECT_EQ(row()->nickNameLabel()->text(), "老张");
+    auto kept = KLRecentChatManager::recentChatWithFriend("C901");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->friendPhone(), "13900000900");
+    EXPECT_EQ(kept->friendGender(), 2);
+    // Named now: no more asking.
+    nav->pushViewController(above, false);
+    ui.settle();
+    nav->popViewControllerAnimated(false);
+    ui.settle();
+    EXPECT_EQ(sent("V3/User/getUserSimpleInfo").size(), 3u);
+}
+
+// The name a row shows: the user's name, else the phone, else the id.
+TEST(MessagesTabRowName, NameThenPhoneThenId) {
+    struct Case {
+        const char* name;
+        const char* phone;
+        const char* shown;
+    } cases[] = {{"老张", "13900000900", "老张"}, {"", "13900000900", "13900000900"}, {"", "", "C901"}};
+    for (const auto& c : cases) {
+        auto chat = alloc<KLRecentChat>();
+        chat->setValue("friendCid", std::string("C901"));
+        chat->setValue("friendNickName", std::string(c.name));
+        chat->setValue("friendPhone", std::string(c.phone));
+        EXPECT_EQ(KLMessageController::rowName(*chat), c.shown);
+    }
+}

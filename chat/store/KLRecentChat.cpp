@@ -191,6 +191,28 @@ void KLRecentChatManager::saveLeavingChat(const KLRecentChatVisit& visit) {
     postRecentChatDidSave();
 }
 
+void KLRecentChatManager::setFriendDetails(const std::string& friendCid, const std::string& avatarUrl,
+                                           const std::string& name, const std::string& phone, std::int32_t gender) {
+    auto realm = recentChatRealm();
+    if (!realm || friendCid.empty()) return;
+    auto rows = realm->objectsWhere<KLRecentChat>("friendCid = %@", friendCid)->objects();
+    bool changed = false;
+    realm->transactionWithBlock([&] {
+        for (const auto& object : rows) {
+            auto row = std::dynamic_pointer_cast<KLRecentChat>(object);
+            if (!row || (row->friendAvatarUrl() == avatarUrl && row->friendNickName() == name &&
+                         row->friendPhone() == phone && row->friendGender() == gender))
+                continue;
+            row->setValue("friendAvatarUrl", avatarUrl);
+            row->setValue("friendNickName", name);
+            row->setValue("friendPhone", phone);
+            row->setValue("friendGender", gender);
+            changed = true;
+        }
+    });
+    if (changed) postRecentChatDidSave();
+}
+
 void KLRecentChatManager::saveLastMessageOfSession(const std::string& keyPath, const std::string& rideId,
                                                    const std::string& friendCid, const std::string& avatarUrl,
                                                    const std::string& name, const std::string& lastReadMsg, NSDate date) {

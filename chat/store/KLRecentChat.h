@@ -103,6 +103,10 @@ public:
     static void saveLastMessageOfSession(const std::string& keyPath, const std::string& rideId,
                                          const std::string& friendCid, const std::string& avatarUrl,
                                          const std::string& name, const std::string& lastReadMsg, NSDate date);
+    // The user's own details as the server or the friend store gave them (never a link's
+    // claim): every row of that user takes them; posts "recent_chat_did_save" when a row changed.
+    static void setFriendDetails(const std::string& friendCid, const std::string& avatarUrl, const std::string& name,
+                                 const std::string& phone, std::int32_t gender);
     // Outside the "online" environment, for a logged-in user: tops the "robot…" rows up to 5.
     static void createRobotRecentChatting();
 };
