@@ -74,7 +74,7 @@ void insertMessageCreateTime(const std::shared_ptr<MessageInfoEntity>& message, 
                              std::function<void(const std::shared_ptr<MessageInfo>& row, const NSErrorPtr& error)> done = nullptr);
 
 // A message the user sends is stored before its request leaves, so that a process ended while
-// it is on its way leaves it in the history; the Parts' writers then finish that row instead
+// it is on its way leaves it in the history; the senders then finish that row instead
 // of writing a new one. The send request carries no id the server could recognise a repeat
 // by, so a send cut off this way is never sent again by itself: the next run shows it failed,
 // with its resend.

@@ -95,7 +95,7 @@ public:
     void openReviewsList();
     void goBack() override;
 
-    // ---- Parts' delegates ----
+    // ---- The subviews' delegates ----
     void foldingTags(CGFloat height) override;
     void unfoldingTags(CGFloat height) override;
     void addFriendResult(long result) override;

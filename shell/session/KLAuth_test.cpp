@@ -257,7 +257,7 @@ TEST_F(KLAuthRequestTest, LoginAndRegistrationReplies) {
             runUntilIdle();
         }
     }
-    // What each request sent, in the Part's names, as given.
+    // What each request sent, in the server's field names, as given.
     auto sent = form(peer.requestsTo("/V3/User/userLogin").back());
     EXPECT_EQ(sent["mpno"], Value(phone));
     EXPECT_EQ(sent["password"], Value("c2VjcmV0"));

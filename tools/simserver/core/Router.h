@@ -68,7 +68,7 @@ class Router {
 public:
     Router(World& world, const Secrets& secrets);
 
-    // Registers "path" (as the Parts name it: "/User/userLogin" or "V3/User/getUserSimpleInfo")
+    // Registers "path" (as a client sends it: "/User/userLogin" or "V3/User/getUserSimpleInfo")
     // under its canonical form.
     void add(const std::string& path, Access access, ApiHandler handler);
     // A path the client's data-control layer sends: it signs every parameter as it stands,
