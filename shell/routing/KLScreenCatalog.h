@@ -27,6 +27,8 @@
 // initial scene) or, failing both, a registered class by its stem (".Stem": Stem + "Controller",
 // "KL" + Stem + "Controller" or Stem + "ViewController"). Only these hooks make a screen from a
 // key: the app reaches a screen through a route, a link or the checked list (shell/links).
+// Outside the router nothing in the compiler stops a folder from opening another's screen by a
+// string: the name test (tests/layers/ScreenNames.h) holds that rule, for literals.
 // Main thread only.
 
 #include <string>

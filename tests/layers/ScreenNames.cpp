@@ -11,6 +11,8 @@
 namespace layers {
 namespace {
 
+constexpr std::size_t kStatementLines = 12;
+
 std::string folderOf(const std::string& path) { return path.substr(0, path.find('/')); }
 
 bool endsWith(const std::string& s, const std::string& suffix) {
@@ -119,14 +121,17 @@ std::vector<Literal> literalsOf(const std::string& line) {
 }
 
 // Whether the text before a literal (or a constant) makes it an argument of a call that opens a
-// storyboard, a scene or a nib: the call's name ends in "Identifier", holds "Scene"/"scene",
-// "Storyboard"/"storyboard" or "Nib"; earlier arguments may hold calls of their own
-// ("NSBundle::mainBundle()"), the name may be wrapped ("std::string(...)"), and the call may
-// start on an earlier line.
+// storyboard, a scene or a nib: the call's name starts with "instantiate", ends in
+// "Identifier", holds "Scene"/"scene", "Storyboard"/"storyboard" or "Nib"; or a field of a
+// KLSceneName initialiser. Earlier arguments may hold calls of their own
+// ("NSBundle::mainBundle()"), the name may be wrapped ("std::string(...)") or be an arm of a
+// "?:", and the call may start on an earlier line of the statement.
 bool opensByName(const std::string& before) {
     static const std::regex call(
-        R"re((Identifier|[Ss]cene|\w*[Ss]toryboard\w*|\w*Nib\w*)\s*\(\s*((?:[^(){};]|\([^()]*\))*,\s*)?([\w:]+\s*[({]\s*)?$)re");
-    return std::regex_search(before, call);
+        R"re((\binstantiate\w*|Identifier|[Ss]cene|\w*[Ss]toryboard\w*|\w*Nib\w*)\s*\(\s*((?:[^(){};]|\([^()]*\))*,\s*)?)re"
+        R"re(([\w:]+\s*[({]\s*)?((?:[^(){};,?]|\([^()]*\))*\?\s*(?:(?:"[^"]*"|[\w:]+)\s*:\s*)?)?([\w:]+\s*[({]\s*)?$)re");
+    static const std::regex initialiser(R"re(\bKLSceneName\b[\s\w=]*\{\s*((?:[^(){};]|\([^()]*\))*,\s*)?$)re");
+    return std::regex_search(before, call) || std::regex_search(before, initialiser);
 }
 
 // The keys by which the router's fallback found a class: "." and the stem it completes
@@ -239,7 +244,9 @@ std::vector<ForeignName> foreignNames(const std::vector<SourceText>& sources, co
         if (checkedList(source.path) || testCode(source.path)) continue;
         std::istringstream lines(source.text);
         std::string line;
-        std::deque<std::string> earlier;  // the code of the lines before, where a call may start
+        // The statement's code on the lines before, where a call may start: back to the last ";"
+        // (at most kStatementLines lines, so a file without one stays linear).
+        std::deque<std::string> earlier;
         for (int number = 1; std::getline(lines, line); ++number) {
             const std::string code = line.substr(0, std::min(line.find("//"), line.size()));
             std::string carried;
@@ -251,8 +258,13 @@ std::vector<ForeignName> foreignNames(const std::vector<SourceText>& sources, co
                 if (!opensByName(before)) continue;
                 for (const auto& text : ownConstant(constants, source.path, (*it)[1].str())) check(source, number, text, before);
             }
-            earlier.push_back(code);
-            if (earlier.size() > 2) earlier.pop_front();
+            if (const std::size_t end = code.rfind(';'); end != std::string::npos) {
+                earlier.clear();
+                earlier.push_back(code.substr(end + 1));
+            } else {
+                earlier.push_back(code);
+            }
+            if (earlier.size() > kStatementLines) earlier.pop_front();
         }
     }
     return out;

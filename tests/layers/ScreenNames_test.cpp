@@ -99,6 +99,22 @@ TEST(ScreenNames, ANameOfAnotherFolderIsFoundWhereItOpensSomething) {
         {"auto s = board->instantiateViewControllerWithIdentifier(\n    \"address\");", {"2 address profile scene"}},
         {"auto s = board->instantiateViewControllerWithIdentifier(std::string(\"address\"));", {"1 address profile scene"}},
         {"auto views = loadNibNamed(NSBundle::mainBundle(), \"Pay\", nullptr);", {"1 Pay trip nib"}},
+        // Calls that make a screen by name start with "instantiate", wherever they live.
+        {"return ScreenOpening::instantiateInitialViewController(\"KLPurse\");", {"1 KLPurse payment storyboard"}},
+        {"auto w = ScreenOpening::instantiateViewController(\"KLPurse\", \"KLPurseVC\");",
+         {"1 KLPurse payment storyboard", "1 KLPurseVC payment scene"}},
+        // The name several lines into the call's statement.
+        {"auto s = ScreenOpening::instantiateViewControllerWithIdentifier(\n    board,\n    flags,\n    \"address\");",
+         {"4 address profile scene"}},
+        // An arm of a conditional.
+        {"auto s = board->instantiateViewControllerWithIdentifier(edit ? \"address\" : kOther);", {"1 address profile scene"}},
+        {"auto s = board->instantiateViewControllerWithIdentifier(edit ? kOther : \"address\");", {"1 address profile scene"}},
+        {"auto s = board->instantiateViewControllerWithIdentifier(isEdit(x) ? std::string(\"address\") : kOther);",
+         {"1 address profile scene"}},
+        // The fields of a scene's name.
+        {"constexpr KLSceneName kMine{\"Account\", \"address\", nullptr};",
+         {"1 Account profile storyboard", "1 address profile scene"}},
+        {"open(KLSceneName{\n    \"Account\",\n    \"address\"});", {"2 Account profile storyboard", "3 address profile scene"}},
         // A name built of pieces.
         {"auto c = NSClassFromString(\"KLPurse\" + std::string(\"ViewController\"));",
          {"1 KLPurseViewController payment class"}},
@@ -121,6 +137,9 @@ TEST(ScreenNames, ANameOfAnotherFolderIsFoundWhereItOpensSomething) {
         // leaves a built name unread.
         {"platform::registerNib(kNibName, [](const id&, const ValueDictionary&) {\n    log(\"Pay\");", {}},
         {"auto c = NSClassFromString(\"KL\" + stem + \"ViewController\");", {}},
+        // A statement ended before the literal's: its call is not the literal's.
+        {"auto s = board->instantiateViewControllerWithIdentifier(kAddressScene);\nlog(\"address\");", {}},
+        {"auto s = edit ? \"address\" : \"Account\";", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.homeLine);
