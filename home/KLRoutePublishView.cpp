@@ -17,6 +17,7 @@
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/NSValue.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLRoutePublishView) {}
 KELO_CLASS(KLRoutePublishForTipView) {}
@@ -28,13 +29,6 @@ constexpr const char* kRotatingKey = "rotating";
 UIColorRef publishOrange() { return UIColor::colorWithRed(1.0, 139.0 / 255, 15.0 / 255, 1); }
 UIColorRef publishGrey() { return UIColor::colorWithRed(102.0 / 255, 102.0 / 255, 102.0 / 255, 1); }
 
-std::shared_ptr<UILabel> publishLabel(const CGRect& frame, CGFloat size, const UIColorRef& colour) {
-    auto label = alloc<UILabel>();
-    label->initWithFrame(frame);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    return label;
-}
 
 std::shared_ptr<UIButton> publishButton(const char* title, bool filled) {
     auto button = UIButton::buttonWithType(UIButtonTypeCustom);
@@ -59,9 +53,9 @@ void KLRoutePublishView::initWithFrame(const CGRect& frame) {
     UIView::initWithFrame(frame);
     setBackgroundColor(UIColor::whiteColor());
     const CGFloat w = frame.size.width;
-    timeLabel_ = publishLabel(CGRectMake(15, 12, w - 130, 20), 15, UIColor::blackColor());
-    startAddrLabel_ = publishLabel(CGRectMake(15, 40, w - 130, 18), 13, publishGrey());
-    endAddrLabel_ = publishLabel(CGRectMake(15, 64, w - 130, 18), 13, publishGrey());
+    timeLabel_ = UILabel_Plain::label(CGRectMake(15, 12, w - 130, 20), 15, UIColor::blackColor());
+    startAddrLabel_ = UILabel_Plain::label(CGRectMake(15, 40, w - 130, 18), 13, publishGrey());
+    endAddrLabel_ = UILabel_Plain::label(CGRectMake(15, 64, w - 130, 18), 13, publishGrey());
     for (const auto& label : {timeLabel_, startAddrLabel_, endAddrLabel_}) {
         label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         addSubview(label);
@@ -77,7 +71,7 @@ void KLRoutePublishView::initWithFrame(const CGRect& frame) {
     loadingImageView_ = alloc<UIImageView>();
     loadingImageView_->initWithImage(UIImage::imageNamed("icon_route_searching"));
     loadingImageView_->setFrame(CGRectMake(w - 110, 41, 18, 18));
-    searchingLabel_ = publishLabel(CGRectMake(w - 88, 40, 80, 20), 13, publishOrange());
+    searchingLabel_ = UILabel_Plain::label(CGRectMake(w - 88, 40, 80, 20), 13, publishOrange());
     searchingLabel_->setText("寻找乘客中");
     for (const auto& view : std::initializer_list<UIViewRef>{editeBtn_, publishBtn_, loadingImageView_, searchingLabel_}) {
         view->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
@@ -154,7 +148,7 @@ std::shared_ptr<KLRoutePublishForTipView> KLRoutePublishForTipView::publishView(
 void KLRoutePublishForTipView::initWithFrame(const CGRect& frame) {
     UIView::initWithFrame(frame);
     setBackgroundColor(UIColor::colorWithRed(1.0, 246.0 / 255, 236.0 / 255, 1));
-    tipLabel_ = publishLabel(CGRectMake(15, 0, frame.size.width - 110, frame.size.height), 13, publishGrey());
+    tipLabel_ = UILabel_Plain::label(CGRectMake(15, 0, frame.size.width - 110, frame.size.height), 13, publishGrey());
     tipLabel_->setText("没有合适的订单？公开行程让乘客找到你");
     // A narrow phone's tip takes the bar's second line.
     tipLabel_->setNumberOfLines(2);

@@ -32,6 +32,7 @@
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"
 #include "ui/NSDate+Stringfied.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLBookOrderTableViewCell) {}
 
@@ -69,7 +70,7 @@ void KLBookOrderTableViewCell::buildFromNib() {
     photoBtn_ = UIButton::buttonWithType(UIButtonTypeCustom);
     photoBtn_->initFromNib(CGRectZero);
     middleView_->addSubview(photoBtn_);
-    nameLable_ = MatchingViewParts::label(middleView_, 14, rgb(102, 102, 102));
+    nameLable_ = UILabel_Plain::label(middleView_, 14, rgb(102, 102, 102));
     sexImage_ = MatchingViewParts::image(middleView_);
     certifiedImageView_ = MatchingViewParts::image(middleView_);
     // Its colour follows the cell's look (setEnabed).
@@ -79,7 +80,7 @@ void KLBookOrderTableViewCell::buildFromNib() {
     priceLable_->initFromNib(CGRectZero);
     priceLable_->setTextAlignment(NSTextAlignmentRight);
     middleView_->addSubview(priceLable_);
-    createTimeLable_ = MatchingViewParts::label(middleView_, 11, rgb(179, 179, 179));
+    createTimeLable_ = UILabel_Plain::label(middleView_, 11, rgb(179, 179, 179));
     createTimeLable_->setTextAlignment(NSTextAlignmentRight);
     matchLevelView_ = alloc<KLLabel>();
     matchLevelView_->initFromNib(CGRectZero);
@@ -90,16 +91,16 @@ void KLBookOrderTableViewCell::buildFromNib() {
     spaceView_->initFromNib(CGRectZero);
     spaceView_->setBackgroundColor(rgb(236, 236, 236));
     middleView_->addSubview(spaceView_);
-    startDateLable_ = MatchingViewParts::label(middleView_, 13, rgb(68, 68, 68));
+    startDateLable_ = UILabel_Plain::label(middleView_, 13, rgb(68, 68, 68));
     timeTypeImage_ = MatchingViewParts::image(middleView_);
     togetherImageView_ = MatchingViewParts::image(middleView_);
     startAddrIcon_ = MatchingViewParts::image(middleView_);
-    startAddrLable_ = MatchingViewParts::label(middleView_, 13, rgb(102, 102, 102));
-    startAddrDistance_ = MatchingViewParts::label(middleView_, 10, rgb(153, 153, 153));
+    startAddrLable_ = UILabel_Plain::label(middleView_, 13, rgb(102, 102, 102));
+    startAddrDistance_ = UILabel_Plain::label(middleView_, 10, rgb(153, 153, 153));
     startAddrDistance_->setTextAlignment(NSTextAlignmentCenter);
     endAddrIcon_ = MatchingViewParts::image(middleView_);
-    endAddrLable_ = MatchingViewParts::label(middleView_, 13, rgb(102, 102, 102));
-    endAddrDistance_ = MatchingViewParts::label(middleView_, 10, rgb(153, 153, 153));
+    endAddrLable_ = UILabel_Plain::label(middleView_, 13, rgb(102, 102, 102));
+    endAddrDistance_ = UILabel_Plain::label(middleView_, 10, rgb(153, 153, 153));
     endAddrDistance_->setTextAlignment(NSTextAlignmentCenter);
     businessAddrBtn_ = UIButton::buttonWithType(UIButtonTypeCustom);
     businessAddrBtn_->initFromNib(CGRectZero);
@@ -108,11 +109,11 @@ void KLBookOrderTableViewCell::buildFromNib() {
     businessAddrBtn_->setUserInteractionEnabled(false);
     middleView_->addSubview(businessAddrBtn_);
 
-    driverTagLabel_ = MatchingViewParts::label(bottomView_, 10, UIColor::whiteColor());
+    driverTagLabel_ = UILabel_Plain::label(bottomView_, 10, UIColor::whiteColor());
     driverTagLabel_->setText("车主");
     driverTagLabel_->setTextAlignment(NSTextAlignmentCenter);
     driverTagLabel_->setHidden(true);
-    priceTextLabel_ = MatchingViewParts::label(bottomView_, 12, rgb(102, 102, 102));
+    priceTextLabel_ = UILabel_Plain::label(bottomView_, 12, rgb(102, 102, 102));
 }
 
 void KLBookOrderTableViewCell::awakeFromNib() {

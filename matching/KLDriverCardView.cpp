@@ -21,6 +21,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLDriverCardView) {}
 
@@ -41,7 +42,7 @@ void KLDriverCardView::buildFromNib() {
     avatar_->setContentMode(UIViewContentModeScaleAspectFill);
     avatar_->setClipsToBounds(true);
     addSubview(avatar_);
-    name_ = MatchingViewParts::label(self<UIView>(), 17, KLPalette::rgb(51, 51, 51));
+    name_ = UILabel_Plain::label(self<UIView>(), 17, KLPalette::rgb(51, 51, 51));
     ageContainer_ = alloc<UIView>();
     ageContainer_->initFromNib(CGRectZero);
     ageContainer_->setBackgroundColor(KLPalette::accent());
@@ -52,8 +53,8 @@ void KLDriverCardView::buildFromNib() {
     age_->setTextColor(UIColor::whiteColor());
     age_->setTextAlignment(NSTextAlignmentCenter);
     ageContainer_->addSubview(age_);
-    homeTown_ = MatchingViewParts::label(self<UIView>(), 13, KLPalette::rgb(102, 102, 102));
-    job_ = MatchingViewParts::label(self<UIView>(), 13, KLPalette::rgb(102, 102, 102));
+    homeTown_ = UILabel_Plain::label(self<UIView>(), 13, KLPalette::rgb(102, 102, 102));
+    job_ = UILabel_Plain::label(self<UIView>(), 13, KLPalette::rgb(102, 102, 102));
 }
 
 void KLDriverCardView::updateViewWithDriverEntity(const std::shared_ptr<ShakeDriverEntityInfo>& info) {

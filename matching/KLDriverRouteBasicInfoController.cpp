@@ -14,6 +14,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLDriverRouteBasicInfoView) {}
 KELO_CLASS(KLDriverRouteBasicInfoController) {}
@@ -38,14 +39,14 @@ void KLDriverRouteBasicInfoView::buildFromNib() {
     auto self = this->self<UIView>();
     setBackgroundColor(UIColor::whiteColor());
     timeRows_ = MatchingViewParts::view(self);
-    planStartTimeTagLabel_ = MatchingViewParts::label(timeRows_, 11, KLPalette::rgb(153, 153, 153));
-    planEndTimeTagLabel_ = MatchingViewParts::label(timeRows_, 11, KLPalette::rgb(153, 153, 153));
+    planStartTimeTagLabel_ = UILabel_Plain::label(timeRows_, 11, KLPalette::rgb(153, 153, 153));
+    planEndTimeTagLabel_ = UILabel_Plain::label(timeRows_, 11, KLPalette::rgb(153, 153, 153));
     for (const auto& tag : {planStartTimeTagLabel_, planEndTimeTagLabel_}) tag->setTextAlignment(NSTextAlignmentCenter);
     // The tags' texts are the nib's.
     planStartTimeTagLabel_->setText("去程");
     planEndTimeTagLabel_->setText("返程");
-    planStartTimeLabel_ = MatchingViewParts::label(timeRows_, 14, KLPalette::rgb(51, 51, 51));
-    planEndTimeLabel_ = MatchingViewParts::label(timeRows_, 14, KLPalette::rgb(51, 51, 51));
+    planStartTimeLabel_ = UILabel_Plain::label(timeRows_, 14, KLPalette::rgb(51, 51, 51));
+    planEndTimeLabel_ = UILabel_Plain::label(timeRows_, 14, KLPalette::rgb(51, 51, 51));
     timeRows_->setClipsToBounds(true);
     addressView_ = alloc<KLOrderAddressView>();
     addressView_->initFromNib(CGRectMake(0, 0, 300, KLOrderAddressView::kHeight));

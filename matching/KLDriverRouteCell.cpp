@@ -25,6 +25,7 @@
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"
 #include "ui/NSDate+Stringfied.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLDriverRouteCell) {}
 
@@ -42,15 +43,15 @@ void KLDriverRouteCell::buildFromNib() {
 
     userIcon_ = MatchingViewParts::image(middleView_);
     userIcon_->setContentMode(UIViewContentModeScaleAspectFill);
-    nameLabel_ = MatchingViewParts::label(middleView_, 14, rgb(102, 102, 102));
+    nameLabel_ = UILabel_Plain::label(middleView_, 14, rgb(102, 102, 102));
     sexIcon_ = MatchingViewParts::image(middleView_);
     certifiedDriverIcon_ = MatchingViewParts::image(middleView_, "f0_icon_v_orange_small");
     friendLabel_ = MatchingViewParts::friendTag(middleView_);
     voiceIcon_ = MatchingViewParts::image(middleView_, "icon_avatar_voice");
-    createTimeLabel_ = MatchingViewParts::label(middleView_, 11, rgb(179, 179, 179));
+    createTimeLabel_ = UILabel_Plain::label(middleView_, 11, rgb(179, 179, 179));
     createTimeLabel_->setTextAlignment(NSTextAlignmentRight);
-    driverCarInfoLabel_ = MatchingViewParts::label(middleView_, 12, rgb(153, 153, 153));
-    startTimeLabel_ = MatchingViewParts::label(middleView_, 13, rgb(68, 68, 68));
+    driverCarInfoLabel_ = UILabel_Plain::label(middleView_, 12, rgb(153, 153, 153));
+    startTimeLabel_ = UILabel_Plain::label(middleView_, 13, rgb(68, 68, 68));
     routeImg_ = MatchingViewParts::image(middleView_, "icon_round_trip");
     addressView_ = alloc<KLOrderAddressView>();
     addressView_->initFromNib(CGRectMake(0, 0, 300, KLOrderAddressView::kHeight));

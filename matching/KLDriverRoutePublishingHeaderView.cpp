@@ -16,6 +16,7 @@
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/NSValue.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLDriverRoutePublishingHeaderView) {}
 
@@ -43,11 +44,11 @@ std::shared_ptr<KLDriverRoutePublishingHeaderView> KLDriverRoutePublishingHeader
 void KLDriverRoutePublishingHeaderView::buildFromNib() {
     auto self = this->self<UIView>();
     setBackgroundColor(UIColor::whiteColor());
-    planStartTimeTagLabel_ = MatchingViewParts::label(self, 11, KLPalette::rgb(153, 153, 153));
-    planEndTimeTagLabel_ = MatchingViewParts::label(self, 11, KLPalette::rgb(153, 153, 153));
+    planStartTimeTagLabel_ = UILabel_Plain::label(self, 11, KLPalette::rgb(153, 153, 153));
+    planEndTimeTagLabel_ = UILabel_Plain::label(self, 11, KLPalette::rgb(153, 153, 153));
     for (const auto& tag : {planStartTimeTagLabel_, planEndTimeTagLabel_}) tag->setTextAlignment(NSTextAlignmentCenter);
-    planStartTimeLabel_ = MatchingViewParts::label(self, 14, KLPalette::rgb(51, 51, 51));
-    planEndTimeLabel_ = MatchingViewParts::label(self, 14, KLPalette::rgb(51, 51, 51));
+    planStartTimeLabel_ = UILabel_Plain::label(self, 14, KLPalette::rgb(51, 51, 51));
+    planEndTimeLabel_ = UILabel_Plain::label(self, 14, KLPalette::rgb(51, 51, 51));
     vLineView_ = MatchingViewParts::view(self);
     vLineView_->setBackgroundColor(KLPalette::rgb(236, 236, 236));
     loadingImageView_ = MatchingViewParts::image(self, "icon_route_searching");

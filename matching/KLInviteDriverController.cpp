@@ -32,6 +32,7 @@
 #include "shell/links/KLLinks.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/screens/KLBaseNavigationController.h"
 #include "ui/screens/ZBNavigationController.h"
@@ -173,14 +174,14 @@ void KLInviteDriverController::buildViews() {
     coreView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     timeTypeImageView_ = MatchingViewParts::image(coreView_);
     timeTypeImageView_->setFrame(CGRectMake(15, 14, 14, 14));
-    startTimeLabel_ = MatchingViewParts::label(coreView_, 15, KLPalette::rgb(51, 51, 51));
+    startTimeLabel_ = UILabel_Plain::label(coreView_, 15, KLPalette::rgb(51, 51, 51));
     startTimeLabel_->setFrame(CGRectMake(35, 10, width - 120, 22));
     rideTypeTagImageView_ = MatchingViewParts::image(coreView_);
     rideTypeTagImageView_->setFrame(CGRectMake(width - 20 - 15 - 28, 14, 28, 14));
     addressView_ = alloc<KLOrderAddressView>();
     addressView_->initFromNib(CGRectMake(0, 38, width - 35, KLOrderAddressView::kHeight));
     coreView_->addSubview(addressView_);
-    extraDescriptionLabel_ = MatchingViewParts::label(content, 12, KLPalette::rgb(153, 153, 153));
+    extraDescriptionLabel_ = UILabel_Plain::label(content, 12, KLPalette::rgb(153, 153, 153));
     extraDescriptionLabel_->setNumberOfLines(0);
     extraDescriptionLabel_->setFrame(CGRectMake(15, 138, width - 30, 36));
     inputView_ = alloc<KLTextInputView>();

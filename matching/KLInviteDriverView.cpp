@@ -21,6 +21,7 @@
 #include "platform/uikit/view/CALayer.h"
 #include "ui/KLPalette.h"
 #include "ui/KLPhoneCall.h"
+#include "ui/UILabel+Plain.h"
 #include "ui/media/UIImage+Size.h"
 
 KELO_CLASS(KLInviteDriverView) {}
@@ -55,11 +56,11 @@ void KLInviteDriverView::buildFromNib() {
     photoBtn_ = inviteCardButton(self);
     photoBtn_->setAccessibilityLabel("车主头像");
     genderImageView_ = MatchingViewParts::image(self);
-    nameLabel_ = MatchingViewParts::label(topPanel_, 16, KLPalette::rgb(51, 51, 51));
+    nameLabel_ = UILabel_Plain::label(topPanel_, 16, KLPalette::rgb(51, 51, 51));
     certifiedImageView_ = MatchingViewParts::image(topPanel_, "f0_icon_v_orange_small");
     iconImageView_ = MatchingViewParts::image(topPanel_, "icon_avatar_voice");
-    carInfoLabel_ = MatchingViewParts::label(topPanel_, 13, KLPalette::rgb(153, 153, 153));
-    driverGrabLabel_ = MatchingViewParts::label(self, 11, UIColor::whiteColor());
+    carInfoLabel_ = UILabel_Plain::label(topPanel_, 13, KLPalette::rgb(153, 153, 153));
+    driverGrabLabel_ = UILabel_Plain::label(self, 11, UIColor::whiteColor());
     driverGrabLabel_->setBackgroundColor(KLPalette::accent());
     driverGrabLabel_->setTextAlignment(NSTextAlignmentCenter);
     callPhoneBtn_ = inviteCardButton(topPanel_);

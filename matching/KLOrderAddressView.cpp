@@ -10,6 +10,7 @@
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLOrderAddressView) {}
 
@@ -20,14 +21,6 @@ namespace {
     platform::registerNib(KLOrderAddressView::kNibName, [](const id& owner, const ValueDictionary&) {
         auto content = alloc<UIView>();
         content->initFromNib(CGRectMake(0, 0, 300, KLOrderAddressView::kHeight));
-        auto label = [&](CGFloat size, const UIColorRef& colour) {
-            auto l = alloc<UILabel>();
-            l->initFromNib(CGRectZero);
-            l->setFont(UIFont::systemFontOfSize(size));
-            l->setTextColor(colour);
-            content->addSubview(l);
-            return l;
-        };
         auto startIcon = alloc<UIImageView>();
         startIcon->initFromNib(CGRectZero);
         startIcon->setImage(UIImage::imageNamed("f5_icon_start"));
@@ -36,11 +29,11 @@ namespace {
         endIcon->initFromNib(CGRectZero);
         endIcon->setImage(UIImage::imageNamed("f5_icon_end"));
         content->addSubview(endIcon);
-        auto start = label(13, KLPalette::rgb(102, 102, 102));
-        auto end = label(13, KLPalette::rgb(102, 102, 102));
-        auto startDistance = label(10, KLPalette::rgb(153, 153, 153));
+        auto start = UILabel_Plain::label(content, 13, KLPalette::rgb(102, 102, 102));
+        auto end = UILabel_Plain::label(content, 13, KLPalette::rgb(102, 102, 102));
+        auto startDistance = UILabel_Plain::label(content, 10, KLPalette::rgb(153, 153, 153));
         startDistance->setTextAlignment(NSTextAlignmentCenter);
-        auto endDistance = label(10, KLPalette::rgb(153, 153, 153));
+        auto endDistance = UILabel_Plain::label(content, 10, KLPalette::rgb(153, 153, 153));
         endDistance->setTextAlignment(NSTextAlignmentCenter);
         auto business = UIButton::buttonWithType(UIButtonTypeCustom);
         business->initFromNib(CGRectZero);

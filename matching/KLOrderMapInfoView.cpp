@@ -28,6 +28,7 @@
 #include "ui/KLLabel.h"
 #include "ui/KLPalette.h"
 #include "ui/NSDate+Stringfied.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLOrderMapInfoView) {}
 
@@ -68,30 +69,30 @@ void KLOrderMapInfoView::buildFromNib() {
     addSubview(background_);
     avatar_ = MatchingViewParts::image(background_);
     avatar_->setContentMode(UIViewContentModeScaleAspectFill);
-    name_ = MatchingViewParts::label(background_, 14);
+    name_ = UILabel_Plain::label(background_, 14);
     gender_ = MatchingViewParts::image(background_);
     certified_ = MatchingViewParts::image(background_);
     friendTag_ = MatchingViewParts::friendTag(background_);
     voice_ = MatchingViewParts::image(background_);
     voice_->setImage(UIImage::imageNamed("icon_avatar_voice"));
-    stamp_ = MatchingViewParts::label(background_, 11);
+    stamp_ = UILabel_Plain::label(background_, 11);
     stamp_->setTextAlignment(NSTextAlignmentRight);
-    time_ = MatchingViewParts::label(background_, 13);
+    time_ = UILabel_Plain::label(background_, 13);
     timeIcon_ = MatchingViewParts::image(background_);
     startIcon_ = MatchingViewParts::image(background_);
-    start_ = MatchingViewParts::label(background_, 12);
-    startDistance_ = MatchingViewParts::label(background_, 10);
+    start_ = UILabel_Plain::label(background_, 12);
+    startDistance_ = UILabel_Plain::label(background_, 10);
     startDistance_->setTextAlignment(NSTextAlignmentCenter);
     startDistance_->setTextColor(rgb(153, 153, 153));
     endIcon_ = MatchingViewParts::image(background_);
-    end_ = MatchingViewParts::label(background_, 12);
+    end_ = UILabel_Plain::label(background_, 12);
     business_ = alloc<KLLabel>();
     business_->initFromNib(CGRectZero);
     business_->setFont(UIFont::systemFontOfSize(10));
     business_->setTextColor(UIColor::whiteColor());
     background_->addSubview(business_);
     multi_ = MatchingViewParts::image(background_);
-    price_ = MatchingViewParts::label(background_, 14);
+    price_ = UILabel_Plain::label(background_, 14);
     price_->setTextAlignment(NSTextAlignmentRight);
 }
 

@@ -25,6 +25,7 @@
 #include "shell/session/KLFriendManger.h"
 #include "ui/KLPalette.h"
 #include "ui/NSDate+Stringfied.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLSameWayDriverCell) {}
 
@@ -40,18 +41,18 @@ void KLSameWayDriverCell::buildFromNib() {
     coreView_ = MatchingViewParts::view(contentView());
     userIcon_ = MatchingViewParts::image(coreView_);
     userIcon_->setContentMode(UIViewContentModeScaleAspectFill);
-    nameLabel_ = MatchingViewParts::label(coreView_, 15, rgb(51, 51, 51));
+    nameLabel_ = UILabel_Plain::label(coreView_, 15, rgb(51, 51, 51));
     sexIcon_ = MatchingViewParts::image(coreView_);
     certifiedDriverIcon_ = MatchingViewParts::image(coreView_, "f0_icon_v_orange_small");
     friendTagLabel_ = MatchingViewParts::friendTag(coreView_);
     voiceIcon_ = MatchingViewParts::image(coreView_, "icon_avatar_voice");
-    timeAgoLabel_ = MatchingViewParts::label(coreView_, 11, rgb(179, 179, 179));
+    timeAgoLabel_ = UILabel_Plain::label(coreView_, 11, rgb(179, 179, 179));
     timeAgoLabel_->setTextAlignment(NSTextAlignmentRight);
-    generalTimeLabel_ = MatchingViewParts::label(coreView_, 12, rgb(153, 153, 153));
-    distanceLabel_ = MatchingViewParts::label(coreView_, 12, rgb(153, 153, 153));
+    generalTimeLabel_ = UILabel_Plain::label(coreView_, 12, rgb(153, 153, 153));
+    distanceLabel_ = UILabel_Plain::label(coreView_, 12, rgb(153, 153, 153));
     distanceLabel_->setTextAlignment(NSTextAlignmentRight);
-    homeLabel_ = MatchingViewParts::label(coreView_, 13, rgb(102, 102, 102));
-    workLabel_ = MatchingViewParts::label(coreView_, 13, rgb(102, 102, 102));
+    homeLabel_ = UILabel_Plain::label(coreView_, 13, rgb(102, 102, 102));
+    workLabel_ = UILabel_Plain::label(coreView_, 13, rgb(102, 102, 102));
     requestFriendButton_ = UIButton::buttonWithType(UIButtonTypeCustom);
     requestFriendButton_->initFromNib(CGRectZero);
     requestFriendButton_->titleLabel()->setFont(UIFont::systemFontOfSize(13));

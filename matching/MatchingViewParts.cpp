@@ -9,6 +9,7 @@
 #include "platform/uikit/layout/ConstraintBuilder.h"
 #include "shell/session/KLLoginView.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 namespace MatchingViewParts {
 
@@ -19,14 +20,6 @@ UIViewRef view(const UIViewRef& parent) {
     return view;
 }
 
-std::shared_ptr<UILabel> label(const UIViewRef& parent, CGFloat size, const UIColorRef& colour) {
-    auto label = alloc<UILabel>();
-    label->initFromNib(CGRectZero);
-    label->setFont(UIFont::systemFontOfSize(size));
-    if (colour) label->setTextColor(colour);
-    parent->addSubview(label);
-    return label;
-}
 
 std::shared_ptr<UIImageView> image(const UIViewRef& parent, const char* name) {
     auto image = alloc<UIImageView>();
@@ -38,7 +31,7 @@ std::shared_ptr<UIImageView> image(const UIViewRef& parent, const char* name) {
 }
 
 std::shared_ptr<UILabel> friendTag(const UIViewRef& parent) {
-    auto tag = label(parent, 10, UIColor::whiteColor());
+    auto tag = UILabel_Plain::label(parent, 10, UIColor::whiteColor());
     tag->setText("好友");
     tag->setTextAlignment(NSTextAlignmentCenter);
     tag->setBackgroundColor(KLPalette::rgb(254, 114, 82));

@@ -1,8 +1,8 @@
 #pragma once
 // The parts the matching views build their nibs from: the nib's registration (the view made
-// at its nib size, then its buildFromNib), a plain view, a label of a system font size (and
-// colour), an aspect-fit image view (with a named image) and the "好友" tag, each added to its
-// parent, and the text of a key of a server record.
+// at its nib size, then its buildFromNib), a plain view, an aspect-fit image view (with a named
+// image) and the "好友" tag, each added to its parent, and the text of a key of a server record.
+// Labels come from UILabel_Plain::label.
 
 #include <memory>
 #include <string>
@@ -31,7 +31,6 @@ bool registerBuiltNib(const char* name, CGRect frame) {
 }
 
 UIViewRef view(const UIViewRef& parent);
-std::shared_ptr<UILabel> label(const UIViewRef& parent, CGFloat size, const UIColorRef& colour = nullptr);
 std::shared_ptr<UIImageView> image(const UIViewRef& parent, const char* name = nullptr);
 // "好友" in white on coral, centred, 10 points.
 std::shared_ptr<UILabel> friendTag(const UIViewRef& parent);

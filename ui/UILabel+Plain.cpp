@@ -3,6 +3,7 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controls/UILabel.h"
+#include "platform/uikit/view/UIView.h"
 
 namespace UILabel_Plain {
 
@@ -13,6 +14,15 @@ std::shared_ptr<UILabel> label(const CGRect& frame, CGFloat size, const std::sha
     label->setTextColor(colour);
     label->setTextAlignment(alignment);
     return label;
+}
+
+std::shared_ptr<UILabel> label(const std::shared_ptr<UIView>& parent, CGFloat size, const std::shared_ptr<UIColor>& colour) {
+    auto made = alloc<UILabel>();
+    made->initWithFrame(CGRectZero);
+    made->setFont(UIFont::systemFontOfSize(size));
+    if (colour) made->setTextColor(colour);
+    if (parent) parent->addSubview(made);
+    return made;
 }
 
 }  // namespace UILabel_Plain

@@ -8,18 +8,12 @@
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLChatForTripQuickSendView) {}
 
 namespace {
 
-std::shared_ptr<UILabel> tripBarLabel(const CGRect& frame, CGFloat size, const UIColorRef& colour) {
-    auto label = alloc<UILabel>();
-    label->initWithFrame(frame);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    return label;
-}
 
 }  // namespace
 
@@ -29,9 +23,9 @@ void KLChatForTripQuickSendView::initWithFrame(const CGRect& frame) {
     const CGFloat width = frame.size.width;
     const auto dark = UIColor::colorWithWhite(0.2, 1);
     const auto grey = UIColor::colorWithWhite(0.4, 1);
-    dateLabel_ = tripBarLabel(CGRectMake(12, 6, width - 110, 16), 13, grey);
-    startAddressLabel_ = tripBarLabel(CGRectMake(12, 22, width - 110, 15), 12, dark);
-    endAddressLabel_ = tripBarLabel(CGRectMake(12, 37, width - 110, 15), 12, dark);
+    dateLabel_ = UILabel_Plain::label(CGRectMake(12, 6, width - 110, 16), 13, grey);
+    startAddressLabel_ = UILabel_Plain::label(CGRectMake(12, 22, width - 110, 15), 12, dark);
+    endAddressLabel_ = UILabel_Plain::label(CGRectMake(12, 37, width - 110, 15), 12, dark);
     for (const auto& label : {dateLabel_, startAddressLabel_, endAddressLabel_}) addSubview(label);
     sendBtn_ = UIButton::buttonWithType(UIButtonTypeCustom);
     sendBtn_->setTitle("发送行程", UIControlStateNormal);

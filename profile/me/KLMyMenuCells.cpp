@@ -13,6 +13,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/CALayer.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLHeadCell) {}
 KELO_CLASS(KLMenuCell) {}
@@ -23,13 +24,6 @@ constexpr CGFloat kMeHeadAvatarSize = 56;
 constexpr CGFloat kMeHeadTextX = 15 + kMeHeadAvatarSize + 12;
 constexpr CGFloat kMeIconSize = 20;
 
-std::shared_ptr<UILabel> meLabel(const CGRect& frame, CGFloat size, const UIColorRef& color) {
-    auto label = alloc<UILabel>();
-    label->initWithFrame(frame);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(color);
-    return label;
-}
 
 std::shared_ptr<UIImageView> meImageView(const CGRect& frame) {
     auto view = alloc<UIImageView>();
@@ -49,12 +43,12 @@ void KLHeadCell::initWithStyleReuseIdentifier(UITableViewCellStyle style, const 
     KLTableViewCell::initWithStyleReuseIdentifier(style, reuseIdentifier);
     auto content = contentView();
     headImg_ = meImageView(CGRectMake(15, (80 - kMeHeadAvatarSize) / 2, kMeHeadAvatarSize, kMeHeadAvatarSize));
-    nameLab_ = meLabel(CGRectMake(kMeHeadTextX, 18, 150, 21), 16, KLPalette::textMain());
+    nameLab_ = UILabel_Plain::label(CGRectMake(kMeHeadTextX, 18, 150, 21), 16, KLPalette::textMain());
     genderIcon_ = meImageView(CGRectMake(kMeHeadTextX, 21, 15, 15));
     certifiedIcon_ = meImageView(CGRectMake(kMeHeadTextX, 20, 17, 17));
     certifiedIcon_->setImage(UIImage::imageNamed("icon_vip"));
-    signatureLab_ = meLabel(CGRectMake(kMeHeadTextX, 44, 200, 18), 13, KLPalette::textSecondary());
-    notLoginlab_ = meLabel(CGRectMake(kMeHeadTextX, 25, 90, 30), 15, KLPalette::accent());
+    signatureLab_ = UILabel_Plain::label(CGRectMake(kMeHeadTextX, 44, 200, 18), 13, KLPalette::textSecondary());
+    notLoginlab_ = UILabel_Plain::label(CGRectMake(kMeHeadTextX, 25, 90, 30), 15, KLPalette::accent());
     notLoginlab_->setText("登录/注册");
     notLoginlab_->setTextAlignment(NSTextAlignmentCenter);
     for (const UIViewRef& view : std::initializer_list<UIViewRef>{headImg_, nameLab_, genderIcon_, certifiedIcon_, signatureLab_, notLoginlab_})
@@ -125,8 +119,8 @@ void KLMenuCell::initWithStyleReuseIdentifier(UITableViewCellStyle style, const 
     KLTableViewCell::initWithStyleReuseIdentifier(style, reuseIdentifier);
     auto content = contentView();
     menuIcon_ = meImageView(CGRectMake(15, (45 - kMeIconSize) / 2, kMeIconSize, kMeIconSize));
-    titleLab_ = meLabel(CGRectMake(15 + kMeIconSize + 12, 12, 120, 21), 15, KLPalette::textMain());
-    accessoryLabel_ = meLabel(CGRectMake(0, 12, 150, 21), 13, KLPalette::rgb(153, 153, 153));
+    titleLab_ = UILabel_Plain::label(CGRectMake(15 + kMeIconSize + 12, 12, 120, 21), 15, KLPalette::textMain());
+    accessoryLabel_ = UILabel_Plain::label(CGRectMake(0, 12, 150, 21), 13, KLPalette::rgb(153, 153, 153));
     accessoryLabel_->setTextAlignment(NSTextAlignmentRight);
     content->addSubview(menuIcon_);
     content->addSubview(titleLab_);

@@ -6,6 +6,7 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "profile/pages/KLWorkTimeCell.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLSetAddressCell) {}
 
@@ -17,24 +18,15 @@ constexpr CGFloat kSetAddressHairline = 0.5;
 
 CGFloat setAddressScreenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
 
-std::shared_ptr<UILabel> setAddressLabel(const UIViewRef& parent, CGFloat size, const UIColorRef& colour) {
-    auto label = alloc<UILabel>();
-    label->initWithFrame(CGRectZero);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    label->setNumberOfLines(1);
-    parent->addSubview(label);
-    return label;
-}
 
 }  // namespace
 
 void KLSetAddressCell::initWithStyleReuseIdentifier(UITableViewCellStyle style, const std::string& reuseIdentifier) {
     UITableViewCell::initWithStyleReuseIdentifier(style, reuseIdentifier);
     setFrame(CGRectMake(0, 0, setAddressScreenWidth(), 90));
-    title_ = setAddressLabel(contentView(), 15, KLPalette::textMain());
-    shortAddress_ = setAddressLabel(contentView(), 15, KLPalette::textMain());
-    longAddress_ = setAddressLabel(contentView(), 13, KLPalette::textSecondary());
+    title_ = UILabel_Plain::label(contentView(), 15, KLPalette::textMain());
+    shortAddress_ = UILabel_Plain::label(contentView(), 15, KLPalette::textMain());
+    longAddress_ = UILabel_Plain::label(contentView(), 13, KLPalette::textSecondary());
 }
 
 void KLSetAddressCell::setType(int type) {

@@ -18,6 +18,7 @@
 #include "social/feed/KLPostListView.h"
 #include "social/feed/PostEntity.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 #include "ui/text/NQSelectableLabel.h"
 
 KELO_CLASS(KLPostDetailView) {}
@@ -79,11 +80,11 @@ void KLPostDetailView::buildLayout(CGFloat width) {
     postInfoView = alloc<UIView>();
     postInfoView->initWithFrame(CGRectZero);
     addSubview(postInfoView);
-    postLocationLab = postViewLabel(postInfoView, 12, KLPalette::textSecondary());
+    postLocationLab = UILabel_Plain::label(postInfoView, 12, KLPalette::textSecondary());
     bottomView = alloc<UIView>();
     bottomView->initWithFrame(CGRectZero);
     postInfoView->addSubview(bottomView);
-    distanceLab = postViewLabel(bottomView, 12, KLPalette::rgb(179, 179, 179));
+    distanceLab = UILabel_Plain::label(bottomView, 12, KLPalette::rgb(179, 179, 179));
     commentBtn = detailHeaderButton(bottomView, "留言", "icon_companion_message");
     zanBtn = detailHeaderButton(bottomView, "赞", "icon_companion_praise");
     zanBtn->setImage(UIImage::imageNamed("icon_companion_praise_red"), UIControlStateSelected);

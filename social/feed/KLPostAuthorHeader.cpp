@@ -14,15 +14,8 @@
 #include "platform/uikit/view/CALayer.h"
 #include "social/feed/PostEntity.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
-std::shared_ptr<UILabel> postViewLabel(const UIViewRef& parent, CGFloat size, const UIColorRef& colour) {
-    auto label = alloc<UILabel>();
-    label->initWithFrame(CGRectZero);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    parent->addSubview(label);
-    return label;
-}
 
 std::shared_ptr<UIImageView> postViewImage(const UIViewRef& parent) {
     auto view = alloc<UIImageView>();
@@ -43,13 +36,13 @@ KLPostAuthorHeader KLPostAuthorHeader::build(CGFloat width, CGFloat height) {
     header.icon->layer()->setCornerRadius(20);
     header.icon->layer()->setMasksToBounds(true);
     header.icon->setUserInteractionEnabled(true);
-    header.name = postViewLabel(row, 15, KLPalette::textMain());
+    header.name = UILabel_Plain::label(row, 15, KLPalette::textMain());
     header.sex = postViewImage(row);
     header.sex->layer()->setCornerRadius(2);
     header.sex->layer()->setMasksToBounds(true);
     header.verified = postViewImage(row);
     header.verified->setImage(UIImage::imageNamed("f0_icon_v_orange_small"));
-    header.time = postViewLabel(row, 12, KLPalette::rgb(179, 179, 179));
+    header.time = UILabel_Plain::label(row, 12, KLPalette::rgb(179, 179, 179));
     header.time->setTextAlignment(NSTextAlignmentRight);
     header.time->setFrame(CGRectMake(width - kRightMargin - 100, 14, 100, 16));
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/uikit/view/UIView.h"
+#include "ui/UILabel+Plain.h"
 
 class PostEntity;
 class UIColor;
@@ -45,6 +46,5 @@ struct KLPostAuthorHeader {
 };
 
 // A label of the post's views in the system font of `size`, added to `parent`.
-std::shared_ptr<UILabel> postViewLabel(const UIViewRef& parent, CGFloat size, const std::shared_ptr<UIColor>& colour);
 // An empty image view added to `parent`.
 std::shared_ptr<UIImageView> postViewImage(const UIViewRef& parent);

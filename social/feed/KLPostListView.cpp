@@ -17,6 +17,7 @@
 #include "platform/uikit/view/UIScreen.h"
 #include "social/feed/PostEntity.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 #include "ui/text/NQSelectableLabel.h"
 
 KELO_CLASS(KLPostListView) {}
@@ -74,7 +75,7 @@ void KLPostListView::buildLayout(CGFloat width) {
     contentLabel->setTextColor(postCardTextColour());
     contentLabel->setNumberOfLines(3);
     addSubview(contentLabel);
-    moreLabel = postViewLabel(card, 14, postCardOrange());
+    moreLabel = UILabel_Plain::label(card, 14, postCardOrange());
     moreLabel->setText("全文");
 
     bgImgsView = alloc<UIView>();
@@ -85,11 +86,11 @@ void KLPostListView::buildLayout(CGFloat width) {
     postInfoView = alloc<UIView>();
     postInfoView->initWithFrame(CGRectZero);
     addSubview(postInfoView);
-    postLocationLab = postViewLabel(postInfoView, 12, KLPalette::rgb(102, 102, 102));
+    postLocationLab = UILabel_Plain::label(postInfoView, 12, KLPalette::rgb(102, 102, 102));
     bottomView = alloc<UIView>();
     bottomView->initWithFrame(CGRectZero);
     postInfoView->addSubview(bottomView);
-    distanceLab = postViewLabel(bottomView, 12, KLPalette::rgb(179, 179, 179));
+    distanceLab = UILabel_Plain::label(bottomView, 12, KLPalette::rgb(179, 179, 179));
     zanBtn = postCardCountButton(bottomView, "icon_companion_praise");
     zanBtn->setImage(UIImage::imageNamed("icon_companion_praise_red"), UIControlStateSelected);
     commentBtn = postCardCountButton(bottomView, "icon_companion_message");

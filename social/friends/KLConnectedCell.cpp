@@ -15,6 +15,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "social/friends/KLPersonLooks.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLConnectedCell) {}
 
@@ -41,25 +42,17 @@ std::shared_ptr<UIImageView> connectedImage(const UIViewRef& parent) {
     return view;
 }
 
-std::shared_ptr<UILabel> connectedLabel(const UIViewRef& parent, CGFloat size, const UIColorRef& colour) {
-    auto label = alloc<UILabel>();
-    label->initFromNib(CGRectZero);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    parent->addSubview(label);
-    return label;
-}
 
 }  // namespace
 
 void KLConnectedCell::buildFromNib() {
     avatarView_ = connectedImage(contentView());
     avatarView_->setContentMode(UIViewContentModeScaleAspectFill);
-    nameLabel_ = connectedLabel(contentView(), 15, KLPalette::rgb(51, 51, 51));
+    nameLabel_ = UILabel_Plain::label(contentView(), 15, KLPalette::rgb(51, 51, 51));
     genderView_ = connectedImage(contentView());
     certifiedView_ = connectedImage(contentView());
     certifiedView_->setImage(UIImage::imageNamed("f0_icon_v_orange_small"));
-    descLabel_ = connectedLabel(contentView(), 13, KLPalette::rgb(179, 179, 179));
+    descLabel_ = UILabel_Plain::label(contentView(), 13, KLPalette::rgb(179, 179, 179));
 }
 
 void KLConnectedCell::awakeFromNib() {

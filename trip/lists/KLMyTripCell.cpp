@@ -33,6 +33,7 @@
 #include "shell/session/KLFriendManger.h"
 #include "ui/KLHoleGuideManager.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLMyTripCell) {}
 
@@ -44,14 +45,6 @@ UIColorRef tripCellIntercityBlue() { return KLPalette::rgb(97, 178, 235); }
 UIColorRef tripCellCarBackground() { return KLPalette::rgb(250, 250, 250); }
 UIColorRef tripCellBadgeRed() { return KLPalette::rgb(238, 72, 60); }
 
-std::shared_ptr<UILabel> tripCellLabel(const UIViewRef& parent, CGFloat size, const UIColorRef& colour) {
-    auto label = alloc<UILabel>();
-    label->initWithFrame(CGRectZero);
-    label->setFont(UIFont::systemFontOfSize(size));
-    label->setTextColor(colour);
-    parent->addSubview(label);
-    return label;
-}
 
 std::shared_ptr<UIImageView> tripCellImage(const UIViewRef& parent, const char* name = nullptr) {
     auto view = alloc<UIImageView>();
@@ -133,7 +126,7 @@ UIViewRef KLMyTripCell::buildAvatar(const UIViewRef& content) {
         m.size().equalTo(CGSizeMake(16, 16));
     });
 
-    auto badge = tripCellLabel(content, 10, UIColor::whiteColor());
+    auto badge = UILabel_Plain::label(content, 10, UIColor::whiteColor());
     badge->setTextAlignment(NSTextAlignmentCenter);
     badge->setHidden(true);
     messageNumLabel = badge;
@@ -147,7 +140,7 @@ UIViewRef KLMyTripCell::buildAvatar(const UIViewRef& content) {
 
 // The other party's name, gender, certification badge, friend mark and review stars.
 UIViewRef KLMyTripCell::buildNameLine(const UIViewRef& content, const UIViewRef& avatar) {
-    auto name = tripCellLabel(content, 15, KLPalette::textMain());
+    auto name = UILabel_Plain::label(content, 15, KLPalette::textMain());
     nameLabel = name;
     cb::make(name, [&](cb::Maker& m) {
         m.left().equalTo(cb::attr(avatar).right()).offset(10);
@@ -170,7 +163,7 @@ UIViewRef KLMyTripCell::buildNameLine(const UIViewRef& content, const UIViewRef&
         m.centerY().equalTo(name);
         m.size().equalTo(CGSizeMake(14, 14));
     });
-    auto friendTag = tripCellLabel(content, 10, UIColor::whiteColor());
+    auto friendTag = UILabel_Plain::label(content, 10, UIColor::whiteColor());
     friendTag->setText("好友");
     friendTag->setTextAlignment(NSTextAlignmentCenter);
     friendTag->setBackgroundColor(tripCellOrange());
@@ -204,7 +197,7 @@ UIViewRef KLMyTripCell::buildNameLine(const UIViewRef& content, const UIViewRef&
 
 // The status title at the right of the name line, and the intercity mark before it.
 void KLMyTripCell::buildStatusTitle(const UIViewRef& content, const UIViewRef& name) {
-    auto state = tripCellLabel(content, 14, tripCellStateGrey());
+    auto state = UILabel_Plain::label(content, 14, tripCellStateGrey());
     state->setTextAlignment(NSTextAlignmentRight);
     tripStateLabel = state;
     cb::make(state, [&](cb::Maker& m) {
@@ -212,7 +205,7 @@ void KLMyTripCell::buildStatusTitle(const UIViewRef& content, const UIViewRef& n
         m.centerY().equalTo(name);
         m.height().equalTo(20);
     });
-    auto intercity = tripCellLabel(content, 10, UIColor::whiteColor());
+    auto intercity = UILabel_Plain::label(content, 10, UIColor::whiteColor());
     intercity->setText("城际");
     intercity->setTextAlignment(NSTextAlignmentCenter);
     intercity->setHidden(true);
@@ -225,7 +218,7 @@ void KLMyTripCell::buildStatusTitle(const UIViewRef& content, const UIViewRef& n
 }
 
 void KLMyTripCell::buildTimeAndPrice(const UIViewRef& content, const UIViewRef& avatar, const UIViewRef& name) {
-    auto time = tripCellLabel(content, 12, KLPalette::textSecondary());
+    auto time = UILabel_Plain::label(content, 12, KLPalette::textSecondary());
     timeLabel = time;
     cb::ConstraintRef timeLeading;
     cb::make(time, [&](cb::Maker& m) {
@@ -234,7 +227,7 @@ void KLMyTripCell::buildTimeAndPrice(const UIViewRef& content, const UIViewRef& 
         m.height().equalTo(16);
     });
     timeLabelLeadingSpaceConstraint = tripCellHandle(timeLeading);
-    auto price = tripCellLabel(content, 15, tripCellOrange());
+    auto price = UILabel_Plain::label(content, 15, tripCellOrange());
     price->setTextAlignment(NSTextAlignmentRight);
     priceLabel = price;
     cb::make(price, [&](cb::Maker& m) {
@@ -247,7 +240,7 @@ void KLMyTripCell::buildTimeAndPrice(const UIViewRef& content, const UIViewRef& 
 // The start and end addresses; answers the end's width, which the order-again layout narrows.
 std::shared_ptr<NSLayoutConstraint> KLMyTripCell::buildAddresses(const UIViewRef& content) {
     auto startIcon = tripCellImage(content, "f5_icon_start");
-    auto start = tripCellLabel(content, 14, KLPalette::textMain());
+    auto start = UILabel_Plain::label(content, 14, KLPalette::textMain());
     startPoint = start;
     cb::make(startIcon, [&](cb::Maker& m) {
         m.left().equalTo(15);
@@ -261,7 +254,7 @@ std::shared_ptr<NSLayoutConstraint> KLMyTripCell::buildAddresses(const UIViewRef
         m.height().equalTo(18);
     });
     auto endIcon = tripCellImage(content, "f5_icon_end");
-    auto end = tripCellLabel(content, 14, KLPalette::textMain());
+    auto end = UILabel_Plain::label(content, 14, KLPalette::textMain());
     endPoint = end;
     cb::make(endIcon, [&](cb::Maker& m) {
         m.left().equalTo(15);
@@ -289,7 +282,7 @@ void KLMyTripCell::buildCarLine(const UIViewRef& content) {
         m.top().equalTo(106);
         m.height().equalTo(20);
     });
-    auto car = tripCellLabel(holder, 12, KLPalette::textSecondary());
+    auto car = UILabel_Plain::label(holder, 12, KLPalette::textSecondary());
     carInfoLabel = car;
     cb::make(car, [&](cb::Maker& m) {
         m.left().equalTo(15);
@@ -313,7 +306,7 @@ void KLMyTripCell::buildOrderAgainButton(const UIViewRef& content, const UIViewR
         m.centerY().equalTo(name);
         m.size().equalTo(CGSizeMake(64, 24));
     });
-    auto count = tripCellLabel(content, 10, UIColor::whiteColor());
+    auto count = UILabel_Plain::label(content, 10, UIColor::whiteColor());
     count->setBackgroundColor(tripCellBadgeRed());
     count->setTextAlignment(NSTextAlignmentCenter);
     count->setHidden(true);

@@ -16,6 +16,7 @@
 #include "platform/uikit/view/CALayer.h"
 #include "trip/riding/KLRiderContact.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLMultiRideOtherPassengerView) {}
 
@@ -48,13 +49,13 @@ void KLMultiRideOtherPassengerView::buildFromNib() {
     photoImageView_->setContentMode(UIViewContentModeScaleAspectFill);
     photoBtn_ = otherPassengerButton(self, "同行乘客头像");
     genderImageView_ = MatchingViewParts::image(self);
-    userNameLabel_ = MatchingViewParts::label(self, 16, KLPalette::textMain());
+    userNameLabel_ = UILabel_Plain::label(self, 16, KLPalette::textMain());
     starView_ = MatchingViewParts::view(self);
     starView_->setBackgroundColor(KLPalette::accent());
-    starNumLabel_ = MatchingViewParts::label(starView_, 11, UIColor::whiteColor());
+    starNumLabel_ = UILabel_Plain::label(starView_, 11, UIColor::whiteColor());
     starNumLabel_->setTextAlignment(NSTextAlignmentCenter);
-    timesLabel_ = MatchingViewParts::label(self, 12, KLPalette::textSecondary());
-    professionLabel_ = MatchingViewParts::label(self, 13, KLPalette::rgb(153, 153, 153));
+    timesLabel_ = UILabel_Plain::label(self, 12, KLPalette::textSecondary());
+    professionLabel_ = UILabel_Plain::label(self, 13, KLPalette::rgb(153, 153, 153));
     callPhoneBtn_ = otherPassengerButton(self, "打电话");
     chatBtn_ = otherPassengerButton(self, "聊天");
 }

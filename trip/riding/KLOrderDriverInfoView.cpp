@@ -19,6 +19,7 @@
 #include "platform/uikit/view/CALayer.h"
 #include "trip/riding/KLRiderContact.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLOrderDriverInfoView) {}
 
@@ -37,16 +38,16 @@ std::shared_ptr<KLOrderDriverInfoView> KLOrderDriverInfoView::loadFromNib() {
 void KLOrderDriverInfoView::buildFromNib() {
     auto self = this->self<UIView>();
     setBackgroundColor(UIColor::clearColor());
-    userNameLabel_ = MatchingViewParts::label(self, 16, KLPalette::textMain());
+    userNameLabel_ = UILabel_Plain::label(self, 16, KLPalette::textMain());
     sexIcon_ = MatchingViewParts::image(self);
     certifiedImageView_ = MatchingViewParts::image(self, "f0_icon_v_orange_small");
     startimeView_ = MatchingViewParts::view(self);
     starView_ = MatchingViewParts::view(startimeView_);
     starView_->setBackgroundColor(KLPalette::accent());
-    starNumLabel_ = MatchingViewParts::label(starView_, 11, UIColor::whiteColor());
+    starNumLabel_ = UILabel_Plain::label(starView_, 11, UIColor::whiteColor());
     starNumLabel_->setTextAlignment(NSTextAlignmentCenter);
-    timesLabel_ = MatchingViewParts::label(startimeView_, 12, KLPalette::textSecondary());
-    carInfoLabel_ = MatchingViewParts::label(self, 13, KLPalette::rgb(153, 153, 153));
+    timesLabel_ = UILabel_Plain::label(startimeView_, 12, KLPalette::textSecondary());
+    carInfoLabel_ = UILabel_Plain::label(self, 13, KLPalette::rgb(153, 153, 153));
     carInfoLabel_->setNumberOfLines(2);
 }
 

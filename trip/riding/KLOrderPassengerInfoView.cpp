@@ -18,6 +18,7 @@
 #include "platform/uikit/view/CALayer.h"
 #include "trip/riding/KLRiderContact.h"
 #include "ui/KLPalette.h"
+#include "ui/UILabel+Plain.h"
 
 KELO_CLASS(KLOrderPassengerInfoView) {}
 
@@ -39,20 +40,20 @@ std::shared_ptr<KLOrderPassengerInfoView> KLOrderPassengerInfoView::loadFromNib(
 void KLOrderPassengerInfoView::buildFromNib() {
     auto self = this->self<UIView>();
     setBackgroundColor(UIColor::clearColor());
-    userNameLabel_ = MatchingViewParts::label(self, 16, KLPalette::textMain());
+    userNameLabel_ = UILabel_Plain::label(self, 16, KLPalette::textMain());
     sexIcon_ = MatchingViewParts::image(self);
     startimeView_ = MatchingViewParts::view(self);
     starView_ = MatchingViewParts::view(startimeView_);
     starView_->setBackgroundColor(KLPalette::accent());
-    starNumLabel_ = MatchingViewParts::label(starView_, 11, UIColor::whiteColor());
+    starNumLabel_ = UILabel_Plain::label(starView_, 11, UIColor::whiteColor());
     starNumLabel_->setTextAlignment(NSTextAlignmentCenter);
-    timesLabel_ = MatchingViewParts::label(startimeView_, kPassengerInfoTimesFont, KLPalette::textSecondary());
+    timesLabel_ = UILabel_Plain::label(startimeView_, kPassengerInfoTimesFont, KLPalette::textSecondary());
     bottomView_ = MatchingViewParts::view(self);
     startEndView_ = MatchingViewParts::view(bottomView_);
     startDot_ = MatchingViewParts::image(startEndView_, "f5_icon_start");
     endDot_ = MatchingViewParts::image(startEndView_, "f5_icon_end");
-    startAddrLabel_ = MatchingViewParts::label(startEndView_, 14, KLPalette::textMain());
-    endAddrLabel_ = MatchingViewParts::label(startEndView_, 14, KLPalette::textMain());
+    startAddrLabel_ = UILabel_Plain::label(startEndView_, 14, KLPalette::textMain());
+    endAddrLabel_ = UILabel_Plain::label(startEndView_, 14, KLPalette::textMain());
 }
 
 void KLOrderPassengerInfoView::awakeFromNib() {
