@@ -191,7 +191,7 @@ TEST(ChatReplyReader, AListOfAnotherKindBringsNothing) {
     }
 }
 
-constexpr const char* kKey = "me_u1";
+constexpr const char* kConversation = "me_u1";
 
 class ChatReplyBodiesTest : public chattest::ChatTest {
 protected:
@@ -225,7 +225,7 @@ TEST_F(ChatReplyBodiesTest, TheOtherRowsOfAHostileBodyAreStoredInOrder) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(fetch(c.body));
         for (const auto& row : c.rows) expected.push_back(row.message);
-        const auto rows = storedRows(kKey);
+        const auto rows = storedRows(kConversation);
         ASSERT_EQ(rows.size(), expected.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i]->messageId(), static_cast<std::int64_t>(i + 1));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/text/UTF16.h"
 #include "platform/foundation/values/JsonTextReader.h"
 
 namespace jsontextreadertest {
@@ -173,6 +174,7 @@ TEST(JsonTextReader, ReplacingReadsIllFormedTextsAsUFFFD) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_FALSE(whole("[\"" + c.text + "\"]")) << "the strict reader refuses it";
+        if (c.text.find('\\') == std::string::npos) EXPECT_EQ(platform::sanitizedUTF8(c.text), c.read) << "as every text reads";
         for (const std::size_t piece : {1, 3, 64}) {
             PieceSource source("[\"" + c.text + "\"]", piece);
             EXPECT_EQ(readAll(source, {.replaceIllFormed = true}), "[ s[" + c.read + "] ] ");
