@@ -659,12 +659,9 @@ std::shared_ptr<KLChatFriendSession> fetchMessages(const std::string& partner, b
     return session;
 }
 
-// Args: the reply's MiB (0: the control, one message) and its texts' length.
-void BacklogReply(benchmark::State& state) {
-    ChatBenchEnvironment::shared();
-    const double mebibytes = static_cast<double>(state.range(0));
-    const auto length = static_cast<std::size_t>(state.range(1));
-    const auto [path, count] = replyBodyFile(mebibytes, length);
+// The reply in the file (of `count` messages) fetched through the session's road at each
+// repetition, into a partner of its own: time, main-thread turns and peak RSS as counters.
+void fetchReplyMeasured(benchmark::State& state, const std::string& path, int count) {
     auto& server = ReplyServer::shared();
     server.serve(path);
     auto& net = *platform::ScriptedTransport::shared();
@@ -701,6 +698,13 @@ void BacklogReply(benchmark::State& state) {
     state.counters["MainTurnMax_ms"] = longest;
     state.counters["RSSBefore_MiB"] = before;
     state.counters["PeakRSS_MiB"] = peak;
+}
+
+// Args: the reply's MiB (0: the control, one message) and its texts' length.
+void BacklogReply(benchmark::State& state) {
+    ChatBenchEnvironment::shared();
+    const auto [path, count] = replyBodyFile(static_cast<double>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+    fetchReplyMeasured(state, path, count);
 }
 BENCHMARK(BacklogReply)
     ->Args({0, 300})
@@ -1110,6 +1114,38 @@ void SQLiteNextId(benchmark::State& state) {
     }
 }
 BENCHMARK(SQLiteNextId)->Unit(benchmark::kMicrosecond);
+
+// ---- One huge text ----
+
+// HugeTextReply: a reply of five messages whose middle text is 100 MiB of Chinese phrases (Arg
+// 100), fetched as BacklogReply's are; control (Arg 0): the same five with a short middle text.
+// Goal: PeakRSS_MiB within the control's + 64 MiB (the text is cut to its bound as it is read),
+// MainTurnMax_ms under 16 ms.
+void HugeTextReply(benchmark::State& state) {
+    ChatBenchEnvironment::shared();
+    const auto mebibytes = static_cast<std::uint64_t>(state.range(0));
+    const std::string path = ChatBenchEnvironment::shared().root + "/huge-text-" + std::to_string(mebibytes) + ".json";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const auto message = [&](const std::string& text, bool last) {
+            out << R"({"message":")" << text << R"(","msg_type":1,"timestamp":"20160727100000"})" << (last ? "" : ",");
+        };
+        out << R"({"code":0,"message":"","msg_list":[)";
+        message("第1条", false);
+        message("第2条", false);
+        out << R"({"message":"第3条)";
+        const std::string phrase = "很长的一段话，里面都是中文。";
+        std::string chunk;
+        while (chunk.size() < 1024 * 1024) chunk += phrase;
+        for (std::uint64_t written = 0; written < mebibytes * 1024 * 1024; written += chunk.size()) out << chunk;
+        out << R"(","msg_type":1,"timestamp":"20160727100000"},)";
+        message("第4条", false);
+        message("第5条", true);
+        out << "]}";
+    }
+    fetchReplyMeasured(state, path, 5);
+}
+BENCHMARK(HugeTextReply)->Arg(0)->Arg(100)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int chatBenchMain(int argc, char** argv) {
     platform::keepFreedMemory();

@@ -25,9 +25,13 @@
 //
 // A reply is read as a stream (ChatReplyReader): only a batch of its messages is in memory at a
 // time, however long the reply (up to the fetch's bound, kReceiveChatMsgReplyMaximumLength).
-// A reply that does not read, or whose code is not success, brings nothing and goes. A file
-// that does not read is set aside as "<file>.corrupt". A reply's files go once all of its rows
-// are stored.
+// A body that does not read (not one JSON object through to its end), or whose code is not
+// success, brings nothing and goes. A body that reads keeps every message it has: an item of
+// "msg_list" that is not a message goes alone, a text with ill-formed UTF-8 or an unpaired
+// surrogate keeps its row (U+FFFD in their place), and of "msg_list" given twice the first is
+// stored and the later ignored (ChatReplyReader). Only this app's own damage is set aside, as
+// "<file>.corrupt": a head that does not read, or a batch that no longer reads as it did when
+// the reply was read through. A reply's files go once all of its rows are stored.
 
 #include <cstdint>
 #include <memory>

@@ -5,122 +5,98 @@
 
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <charconv>
-#include <cstdio>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 
 #include "core/api/ReceivedTexts.h"
+#include "platform/foundation/model/JSONModel.h"
 #include "platform/foundation/values/Json.h"
+#include "platform/foundation/values/JsonTextReader.h"
 
 namespace {
 
 using CoreDataManager_Chat::ReceivedChatMessage;
+namespace jsontext = platform::jsontext;
 
-// A file read through a buffer, counting what it handed out.
-class FileBytes {
+// Member names are held to this: longer than any the reply is read by, so one cut never
+// passes for one of them.
+constexpr std::size_t kNameBytes = 64;
+constexpr jsontext::Options kOptions{.replaceIllFormed = true};
+
+// A file from an offset, read in pieces of a fixed size (jsontext's source).
+class FileSource {
 public:
-    FileBytes(const std::string& path, std::uint64_t offset) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    FileSource(const std::string& path, std::uint64_t offset)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), base_(offset), buffer_(kPiece) {
         if (fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) close();
-        position_ = offset;
+        opened_ = fd_ >= 0;
     }
-    ~FileBytes() { close(); }
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileSource() { close(); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
 
-    bool opened() const { return fd_ >= 0 || at_ < end_; }
-    // The next byte, or -1 at the end.
-    int peek() {
-        if (at_ == end_ && !fill()) return -1;
-        return static_cast<unsigned char>(buffer_[at_]);
-    }
-    void next() {
-        ++at_;
-        ++position_;
-    }
-    // Of the next byte.
-    std::uint64_t position() const { return position_; }
-
-private:
-    bool fill() {
-        if (fd_ < 0) return false;
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    bool opened() const { return opened_; }
+    void range(const unsigned char*& p, const unsigned char*& end) const { p = end = buffer_.data(); }
+    // A need beyond a piece (a number that long) is not met.
+    bool more(const unsigned char*& p, const unsigned char*& end, std::size_t need) {
+        const auto kept = static_cast<std::size_t>(end - p);
+        base_ += static_cast<std::uint64_t>(p - buffer_.data());
+        std::memmove(buffer_.data(), p, kept);
+        std::size_t filled = kept;
+        while (filled < need && filled < buffer_.size() && fd_ >= 0) {
+            const ssize_t n = ::read(fd_, buffer_.data() + filled, buffer_.size() - filled);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 close();
-                return false;
+                break;
             }
-            at_ = 0;
-            end_ = static_cast<std::size_t>(n);
-            return true;
+            filled += static_cast<std::size_t>(n);
         }
+        p = buffer_.data();
+        end = p + filled;
+        return filled >= need;
     }
+    std::uint64_t position(const unsigned char* p) const { return base_ + static_cast<std::uint64_t>(p - buffer_.data()); }
+
+private:
+    static constexpr std::size_t kPiece = 64 * 1024;
     void close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
 
     int fd_ = -1;
-    std::array<char, 64 * 1024> buffer_{};
-    std::size_t at_ = 0, end_ = 0;
-    std::uint64_t position_ = 0;
+    bool opened_ = false;
+    std::uint64_t base_ = 0;  // the offset of the buffer's first byte
+    std::vector<unsigned char> buffer_;
 };
 
-// The input iterator the SAX parser reads through; a default one is the end.
-class ByteIterator {
-public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = char;
+using Reader = jsontext::Reader<FileSource>;
 
-    ByteIterator() = default;
-    explicit ByteIterator(FileBytes* bytes) : bytes_(bytes) {}
-    char operator*() const { return static_cast<char>(bytes_->peek()); }
-    ByteIterator& operator++() {
-        bytes_->next();
-        return *this;
-    }
-    ByteIterator operator++(int) {
-        ByteIterator before = *this;
-        ++*this;
-        return before;
-    }
-    bool operator==(const ByteIterator& other) const { return atEnd() == other.atEnd(); }
-    bool operator!=(const ByteIterator& other) const { return !(*this == other); }
-
-private:
-    bool atEnd() const { return !bytes_ || bytes_->peek() < 0; }
-    FileBytes* bytes_ = nullptr;
-};
-
-// The parts of a SAX handler that ignore what they are not asked for.
+// A handler for one value that tells its scalars at `depth` (Derived::scalar) and passes over
+// everything else.
 template <class Derived>
-struct Sax {
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
+struct ScalarSax {
+    int depth = 0;
 
     Derived& self() { return static_cast<Derived&>(*this); }
-    bool null() { return self().value(Json()); }
-    bool boolean(bool v) { return self().value(Json(v)); }
-    bool number_integer(number_integer_t v) { return self().value(Json(v)); }
-    bool number_unsigned(number_unsigned_t v) { return self().value(Json(v)); }
-    bool number_float(number_float_t v, const string_t&) { return self().value(Json(v)); }
-    bool string(string_t& v) { return self().value(Json(std::move(v))); }
-    bool binary(binary_t&) { return self().value(Json()); }
-    // The depth, and the key of the last member at depth 1.
-    int depth = 0;
-    std::string field;
-    bool key(string_t& k) {
-        if (depth == 1) field = k;
+    bool null() { return self().scalar(Json()); }
+    bool boolean(bool v) { return self().scalar(Json(v)); }
+    bool number_integer(std::int64_t v) { return self().scalar(Json(v)); }
+    bool number_unsigned(std::uint64_t v) { return self().scalar(Json(v)); }
+    bool number_float(double v) { return self().scalar(Json(v)); }
+    bool string(std::string& v) { return self().scalar(Json(std::move(v))); }
+    bool key(std::string& name) {
+        self().named(name);
         return true;
     }
-    bool start_object(std::size_t) {
+    bool start_object() {
+        self().opens(true);
+        ++depth;
+        return true;
+    }
+    bool start_array() {
+        self().opens(false);
         ++depth;
         return true;
     }
@@ -128,98 +104,124 @@ struct Sax {
         --depth;
         return true;
     }
-    bool start_array(std::size_t) {
-        ++depth;
-        return true;
-    }
     bool end_array() {
         --depth;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+    void named(const std::string&) {}
+    void opens(bool) {}
 };
 
-// The whole body: status, and where each batch of "msg_list" starts.
-struct ScanHandler : Sax<ScanHandler> {
-    explicit ScanHandler(FileBytes& bytes) : bytes(bytes) {}
+// A member of the reply's top: its value when it is a scalar and `wanted`.
+struct StatusValue : ScalarSax<StatusValue> {
+    explicit StatusValue(bool wanted) : wanted(wanted) {}
+    bool wanted;
+    std::optional<Json> value;
 
-    FileBytes& bytes;
-    ChatReplyReader::Scan result;
-    Json status = Json::object();
-    bool inList = false;   // within the top level's "msg_list"
-    std::uint64_t batchStart = 0;
+    std::size_t textBound(bool) const { return wanted && depth == 0 ? ChatReplyReader::kTextReadBytes : 0; }
+    bool scalar(Json v) {
+        if (wanted && depth == 0) value = std::move(v);
+        return true;
+    }
+};
 
-    bool value(Json v) {
-        if (depth == 1) {
-            if (field == "code") {
-                status["code"] = std::move(v);
-            } else if (field == "message") {
-                if (v.is_string()) ReceivedTexts::cleanText(v.get_ref<std::string&>(), "message");
-                status["message"] = std::move(v);
-            } else if (field == "msg_list" && !v.is_null()) {
-                result.mappable = false;
-            }
-        } else if (depth == 2 && inList) {
-            result.mappable = false;  // an item that is not an object
+// One item of "msg_list": a message when it is one.
+struct Item : ScalarSax<Item> {
+    enum class Field { Other, Text, Type, Time };
+    ReceivedChatMessage message;
+    bool object = false;
+    bool refused = false;  // a field of the message is a list or an object
+    Field field = Field::Other;
+
+    bool isMessage() const { return object && !refused; }
+    // What the message holds in memory, at most (its texts cleaned stay within this).
+    std::uint64_t held() const { return sizeof(ReceivedChatMessage) + message.message.size() + message.timestamp.size() + 64; }
+
+    std::size_t textBound(bool key) const {
+        if (depth != 1) return 0;
+        if (key) return kNameBytes;
+        return field == Field::Other ? 0 : ChatReplyReader::kTextReadBytes;
+    }
+    void named(const std::string& name) {
+        if (depth != 1) return;
+        field = name == "message" ? Field::Text : name == "msg_type" ? Field::Type : name == "timestamp" ? Field::Time : Field::Other;
+    }
+    void opens(bool isObject) {
+        if (depth == 0) object = isObject;
+        else if (depth == 1 && field != Field::Other) refused = true;
+    }
+    bool scalar(const Json& v) {
+        // A null reads as an absent field; scalars as the message record reads them.
+        if (depth != 1 || v.is_null()) return true;
+        namespace io = platform::model::io;
+        switch (field) {
+            case Field::Text: io::read(v, message.message); break;
+            case Field::Type: io::read(v, message.msgType); break;
+            case Field::Time: io::read(v, message.timestamp); break;
+            case Field::Other: break;
         }
         return true;
     }
-    bool start_object(std::size_t) {
-        if (depth == 2 && inList) {
-            // The '{' was the last byte the parser took.
-            const std::uint64_t at = bytes.position() - 1;
-            auto& batches = result.batches;
-            if (batches.empty() || batches.back().count >= ChatReplyReader::kBatchMessages ||
-                at - batchStart >= ChatReplyReader::kBatchBytes) {
-                batches.push_back({at, 0});
-                batchStart = at;
+    void clean() {
+        ReceivedTexts::cleanText(message.message, "message");
+        ReceivedTexts::cleanText(message.timestamp, "timestamp");
+    }
+};
+
+// After an item: true at the list's ',' (the space after it skipped), false at its ']'; nullopt
+// when neither follows.
+std::optional<bool> nextItem(Reader& in) {
+    in.skipSpace();
+    if (in.atEnd()) return std::nullopt;
+    const unsigned char c = in.peek();
+    in.advance();
+    if (c == ']') return false;
+    if (c != ',') return std::nullopt;
+    in.skipSpace();
+    return true;
+}
+
+// The reply's list, at its value: where its batches start. False when it does not read.
+bool scanList(Reader& in, ChatReplyReader::Scan& result) {
+    if (in.atEnd()) return false;
+    if (in.peek() != '[') {
+        StatusValue value(true);
+        if (!in.value(value)) return false;
+        result.mappable = value.value && value.value->is_null();
+        return true;
+    }
+    in.advance();
+    in.skipSpace();
+    if (!in.atEnd() && in.peek() == ']') {
+        in.advance();
+        return true;
+    }
+    auto& batches = result.batches;
+    std::uint64_t held = 0;
+    while (true) {
+        const std::uint64_t at = in.position();
+        Item item;
+        if (!in.value(item)) return false;
+        if (item.isMessage()) {
+            const std::uint64_t size = item.held();
+            if (batches.empty() ||
+                (batches.back().count > 0 && (batches.back().count >= ChatReplyReader::kBatchMessages ||
+                                              held + size > ChatReplyReader::kBatchBytes))) {
+                batches.push_back({at, 0, 0});
+                held = 0;
             }
             ++batches.back().count;
             ++result.count;
-        } else if (depth == 1 && field == "msg_list") {
-            result.mappable = false;
+            held += size;
+        } else if (batches.empty()) {
+            batches.push_back({at, 0, 0});
         }
-        ++depth;
-        return true;
+        ++batches.back().items;
+        const auto more = nextItem(in);
+        if (!more) return false;
+        if (!*more) return true;
     }
-    bool start_array(std::size_t) {
-        if (depth == 1 && field == "msg_list") inList = true;
-        else if (depth == 2 && inList) result.mappable = false;
-        ++depth;
-        return true;
-    }
-    bool end_array() {
-        --depth;
-        if (depth == 1) inList = false;
-        return true;
-    }
-};
-
-// One message object: its three fields.
-struct MessageHandler : Sax<MessageHandler> {
-    ReceivedChatMessage message;
-
-    bool value(Json v) {
-        if (depth != 1) return true;
-        if (field == "message") {
-            if (v.is_string()) message.message = v.get<std::string>();
-            else if (v.is_number()) message.message = v.dump();
-        } else if (field == "msg_type") {
-            if (v.is_number_integer()) {
-                message.msgType = v.get<std::int64_t>();
-            } else if (v.is_string()) {
-                const auto& text = v.get_ref<const std::string&>();
-                std::int64_t type = 0;
-                auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), type);
-                if (ec == std::errc() && end == text.data() + text.size()) message.msgType = type;
-            }
-        } else if (field == "timestamp") {
-            if (v.is_string()) message.timestamp = v.get<std::string>();
-            else if (v.is_number_integer()) message.timestamp = v.dump();
-        }
-        return true;
-    }
-};
+}
 
 }  // namespace
 
@@ -231,39 +233,67 @@ Json status(const Scan& scan) {
 }
 
 Scan scan(const std::string& path, std::uint64_t offset) {
-    FileBytes bytes(path, offset);
-    ScanHandler handler(bytes);
-    if (!bytes.opened()) return {};
+    FileSource source(path, offset);
+    if (!source.opened()) return {};
+    Reader in(source, kOptions);
+    if (!in.skipByteOrderMark()) return {};
+    in.skipSpace();
     // Only an object is a reply.
-    while (bytes.peek() == ' ' || bytes.peek() == '\t' || bytes.peek() == '\r' || bytes.peek() == '\n') bytes.next();
-    if (bytes.peek() != '{') return {};
-    handler.result.readable = Json::sax_parse(ByteIterator(&bytes), ByteIterator(), &handler);
-    if (!handler.result.readable) return {};
-    handler.result.status = handler.status.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return std::move(handler.result);
+    if (in.atEnd() || in.peek() != '{') return {};
+    in.advance();
+    in.skipSpace();
+    Scan result;
+    Json status = Json::object();
+    bool listRead = false;
+    if (!in.atEnd() && in.peek() == '}') {
+        in.advance();
+    } else {
+        while (true) {
+            std::string name;
+            if (!in.member(name, kNameBytes)) return {};
+            if (name == "msg_list" && !listRead) {
+                listRead = true;
+                if (!scanList(in, result)) return {};
+            } else {
+                StatusValue value(name == "code" || name == "message");
+                if (!in.value(value)) return {};
+                if (value.value) {
+                    if (name == "message" && value.value->is_string())
+                        ReceivedTexts::cleanText(value.value->get_ref<std::string&>(), "message");
+                    status[name] = std::move(*value.value);
+                }
+            }
+            in.skipSpace();
+            if (in.atEnd()) return {};
+            const unsigned char c = in.peek();
+            in.advance();
+            if (c == '}') break;
+            if (c != ',') return {};
+            in.skipSpace();
+        }
+    }
+    in.skipSpace();
+    if (!in.atEnd()) return {};
+    result.readable = true;
+    result.status = status.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return result;
 }
 
 std::optional<std::vector<ReceivedChatMessage>> messages(const std::string& path, const Batch& batch) {
-    FileBytes bytes(path, batch.offset);
-    if (!bytes.opened()) return std::nullopt;
+    FileSource source(path, batch.offset);
+    if (!source.opened()) return std::nullopt;
+    Reader in(source, kOptions);
     std::vector<ReceivedChatMessage> out;
     out.reserve(batch.count);
-    for (std::uint32_t i = 0; i < batch.count; ++i) {
-        if (i > 0) {
-            // The separator between two items.
-            while (bytes.peek() == ' ' || bytes.peek() == '\t' || bytes.peek() == '\r' || bytes.peek() == '\n') bytes.next();
-            if (bytes.peek() != ',') return std::nullopt;
-            bytes.next();
-            while (bytes.peek() == ' ' || bytes.peek() == '\t' || bytes.peek() == '\r' || bytes.peek() == '\n') bytes.next();
-        }
-        if (bytes.peek() != '{') return std::nullopt;
-        MessageHandler handler;
-        if (!Json::sax_parse(ByteIterator(&bytes), ByteIterator(), &handler, nlohmann::json::input_format_t::json, false))
-            return std::nullopt;
-        ReceivedTexts::cleanText(handler.message.message, "message");
-        ReceivedTexts::cleanText(handler.message.timestamp, "timestamp");
-        out.push_back(std::move(handler.message));
+    for (std::uint32_t i = 0; i < batch.items; ++i) {
+        if (i > 0 && nextItem(in) != std::optional<bool>(true)) return std::nullopt;
+        Item item;
+        if (!in.value(item)) return std::nullopt;
+        if (!item.isMessage()) continue;
+        item.clean();
+        out.push_back(std::move(item.message));
     }
+    if (out.size() != batch.count) return std::nullopt;
     return out;
 }
 

@@ -1,7 +1,21 @@
 #pragma once
-// Reads a received reply's body from a file as a stream (nlohmann::json's SAX interface): the
-// reply is never held whole, only its status, where each batch of its messages starts, and
-// then one batch of messages at a time. Used by ChatReceivedJournal.
+// Reads a received reply's body from a file as a stream (platform::jsontext over the file, read
+// in pieces): the reply is never held whole, only its status, where each batch of its messages
+// starts, and then one batch of messages at a time. Used by ChatReceivedJournal.
+//
+// How a body reads:
+//   - A leading byte order mark is skipped, as in every other reply.
+//   - Ill-formed UTF-8 and unpaired \u surrogates in a text read as U+FFFD; only a body that is
+//     not one JSON object through to its end does not read.
+//   - Each text a message keeps is held to its first kTextReadBytes as it is read (the rest is
+//     passed over), then cleaned and bounded as every received text is (ReceivedTexts): a text
+//     of any length costs no more than a short one.
+//   - The first "msg_list" member is the reply's list; a later one is passed over. A list that
+//     is neither a list nor null brings nothing.
+//   - An item of the list is a message when it is an object whose "message", "msg_type" and
+//     "timestamp" (each optional; null as absent) are not lists or objects; they read as the
+//     message record reads them (a text, or a number or bool as NSNumber prints it; a type
+//     from a number or a numeric text). Any other item is passed over: it costs itself only.
 
 #include <cstdint>
 #include <optional>
@@ -13,22 +27,26 @@
 
 namespace ChatReplyReader {
 
-// A batch holds at most this many messages, or the messages starting within this many bytes
-// of its first: its memory stays in a few MiB however long the reply.
+// A batch holds at most this many messages, or this many bytes of them as held in memory: its
+// memory stays in a few MiB however long the reply or its texts.
 inline constexpr std::uint32_t kBatchMessages = 1000;
 inline constexpr std::uint64_t kBatchBytes = 4 * 1024 * 1024;
+// Four times a chat text's bound: room for the controls the cleaning drops and for the
+// characters past its cut that keep a composed character whole.
+inline constexpr std::size_t kTextReadBytes = 16 * 1024;
 
 struct Batch {
-    std::uint64_t offset = 0;  // of its first message's '{' in the file
-    std::uint32_t count = 0;
+    std::uint64_t offset = 0;  // of its first item in the file
+    std::uint32_t items = 0;   // the list's items it spans, those that are not messages included
+    std::uint32_t count = 0;   // its messages
 };
 
 struct Scan {
     bool readable = false;  // a JSON object through to its end
-    bool mappable = true;   // "msg_list" absent, null, or a list of objects
+    bool mappable = true;   // "msg_list" absent, null or a list
     // The reply's "code" and "message" (scalars) as it had them, as a JSON object's text.
     std::string status = "{}";
-    std::uint64_t count = 0;
+    std::uint64_t count = 0;  // messages
     std::vector<Batch> batches;
 };
 

@@ -1,0 +1,205 @@
+// The JSON text reader over a stream handed out in small pieces reads as it does over the
+// whole text; a text's bound keeps whole characters only; replacing reads ill-formed texts that
+// the strict reader refuses.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/text/UTF16.h"
+#include "platform/foundation/values/JsonTextReader.h"
+
+namespace jsontextreadertest {
+
+using platform::jsontext::Options;
+using platform::jsontext::Reader;
+using platform::jsontext::TextSource;
+
+// A stream that reads at most `piece` bytes at a time into a small buffer it moves, as a file
+// source does.
+class PieceSource {
+public:
+    PieceSource(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece), buffer_(32) {}
+    void range(const unsigned char*& p, const unsigned char*& end) const { p = end = buffer_.data(); }
+    bool more(const unsigned char*& p, const unsigned char*& end, std::size_t need) {
+        const auto kept = static_cast<std::size_t>(end - p);
+        base_ += static_cast<std::size_t>(p - buffer_.data());
+        std::memmove(buffer_.data(), p, kept);
+        std::size_t filled = kept;
+        while (filled < need && filled < buffer_.size() && read_ < text_.size()) {
+            const std::size_t n = std::min({piece_, buffer_.size() - filled, text_.size() - read_});
+            std::memcpy(buffer_.data() + filled, text_.data() + read_, n);
+            read_ += n;
+            filled += n;
+        }
+        // What the bytes past the range held before is gone.
+        std::memset(buffer_.data() + filled, '?', buffer_.size() - filled);
+        p = buffer_.data();
+        end = p + filled;
+        return filled >= need;
+    }
+    std::uint64_t position(const unsigned char* p) const { return base_ + static_cast<std::size_t>(p - buffer_.data()); }
+
+private:
+    std::string text_;
+    std::size_t piece_;
+    std::vector<unsigned char> buffer_;
+    std::size_t base_ = 0, read_ = 0;
+};
+
+// Every event, as text; texts bounded to `bound` bytes.
+struct Events {
+    std::size_t bound = SIZE_MAX;
+    std::string log;
+    std::size_t textBound(bool) const { return bound; }
+    bool null() { return add("null"); }
+    bool boolean(bool v) { return add(v ? "true" : "false"); }
+    bool number_integer(std::int64_t v) { return add("i" + std::to_string(v)); }
+    bool number_unsigned(std::uint64_t v) { return add("u" + std::to_string(v)); }
+    bool number_float(double v) { return add("f" + std::to_string(v)); }
+    bool string(std::string& v) { return add("s[" + v + "]"); }
+    bool key(std::string& v) { return add("k[" + v + "]"); }
+    bool start_object() { return add("{"); }
+    bool start_array() { return add("["); }
+    bool end_object() { return add("}"); }
+    bool end_array() { return add("]"); }
+    bool add(const std::string& event) {
+        log += event + " ";
+        return true;
+    }
+};
+
+template <class Source>
+std::optional<std::string> readAll(Source& source, Options options = {}, std::size_t bound = SIZE_MAX) {
+    Reader<Source> in(source, options);
+    Events events;
+    events.bound = bound;
+    if (!in.skipByteOrderMark()) return std::nullopt;
+    in.skipSpace();
+    if (!in.value(events)) return std::nullopt;
+    in.skipSpace();
+    if (!in.atEnd()) return std::nullopt;
+    return events.log;
+}
+
+std::optional<std::string> whole(const std::string& text, Options options = {}, std::size_t bound = SIZE_MAX) {
+    TextSource source(text);
+    return readAll(source, options, bound);
+}
+
+TEST(JsonTextReader, AStreamInPiecesReadsAsTheWholeText) {
+    const std::vector<std::string> texts{
+        "\xEF\xBB\xBF {\"a\" : [1, -2, 3.5e2, 18446744073709551615, 18446744073709551616, true, false, null]}",
+        R"({"长长的名字":"中文和😀表情","e":"\"\\\/\b\f\n\r\t\u00e9\u4e2d\ud83d\ude00","n":{"m":[[],{}]}})",
+        "[\"\xE4\xB8\xAD\xF0\x9F\x98\x80\xC3\xA9abcdefghijklmnopqrstuvwxyz0123456789\"]",
+        R"(  "top"  )",
+        R"({"a":1,})",
+        R"({"a" 1})",
+        "[\"\x01\"]",
+        "[\"\xC0\xAF\"]",
+        "[\"\xED\xA0\x80\"]",
+        R"(["\ud83d"])",
+        R"(["\x"])",
+        R"([1.])",
+        R"([01])",
+        R"(["open)",
+        "\xEF\xBB",
+        R"([tru])",
+    };
+    for (const auto& text : texts) {
+        for (const bool replace : {false, true}) {
+            const auto expected = whole(text, {.replaceIllFormed = replace});
+            for (const std::size_t piece : {1, 2, 3, 5, 7, 13}) {
+                SCOPED_TRACE(text + " in pieces of " + std::to_string(piece) + (replace ? ", replacing" : ""));
+                PieceSource source(text, piece);
+                EXPECT_EQ(readAll(source, {.replaceIllFormed = replace}), expected);
+            }
+        }
+    }
+}
+
+TEST(JsonTextReader, ABoundKeepsTheLongestPrefixOfWholeCharacters) {
+    struct Case {
+        std::string text;
+        std::size_t bound;
+        std::string kept;
+    };
+    const std::vector<Case> cases{
+        {"abcdef", 3, "abc"},
+        {"abc", 3, "abc"},
+        {"abc", 4, "abc"},
+        {"ab中文", 3, "ab"},      // 中 needs bytes 3..5
+        {"ab中文", 5, "ab中"},
+        {"ab中文", 4, "ab"},
+        {R"(a\u4e2d)", 2, "a"},   // an escaped character is whole or out
+        {R"(a\u4e2db)", 4, "a中"},
+        {R"(\ud83d\ude00x)", 3, ""},
+        {R"(\ud83d\ude00x)", 4, "😀"},
+        {R"(ab\"cd)", 3, "ab\""},
+        {"anything", 0, ""},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t piece : {1, 2, 64}) {
+            SCOPED_TRACE(c.text + " bounded to " + std::to_string(c.bound));
+            PieceSource source("[\"" + c.text + "\",\"" + c.text + "\"]", piece);
+            // A text cut short leaves the next one whole to its own bound.
+            EXPECT_EQ(readAll(source, {}, c.bound), "[ s[" + c.kept + "] s[" + c.kept + "] ] ");
+        }
+    }
+    // Past the bound a text is still checked.
+    EXPECT_FALSE(whole("[\"abc\x01\"]", {}, 2));
+    EXPECT_FALSE(whole("[\"abc\\q\"]", {}, 2));
+}
+
+TEST(JsonTextReader, ReplacingReadsIllFormedTextsAsUFFFD) {
+    struct Case {
+        std::string text;
+        std::string read;
+    };
+    const std::vector<Case> cases{
+        {"a\xFF" "b", "a\uFFFDb"},
+        {"\xC0\xAF", "\uFFFD\uFFFD"},          // an overlong form: one per byte
+        {"\xE4\xB8" "x", "\uFFFDx"},            // a character cut short: one for its start
+        {"\xF0\x9F\x98" "x", "\uFFFDx"},
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+        {"\x80\x80", "\uFFFD\uFFFD"},
+        {R"(\ud83d)", "\uFFFD"},
+        {R"(\ude00)", "\uFFFD"},
+        {R"(\ud83dx)", "\uFFFDx"},
+        {R"(\ud83d\u0041)", "\uFFFDA"},
+        {R"(\ud83d\ud83d\ude00)", "\uFFFD😀"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(whole("[\"" + c.text + "\"]")) << "the strict reader refuses it";
+        if (c.text.find('\\') == std::string::npos) EXPECT_EQ(platform::sanitizedUTF8(c.text), c.read) << "as every text reads";
+        for (const std::size_t piece : {1, 3, 64}) {
+            PieceSource source("[\"" + c.text + "\"]", piece);
+            EXPECT_EQ(readAll(source, {.replaceIllFormed = true}), "[ s[" + c.read + "] ] ");
+        }
+    }
+    // Only the text is forgiven, never the structure.
+    for (const char* broken : {R"(["a\x"])", R"(["a\ud83d\uZZZZ"])", "[\"a\x01\"]", R"(["a")"}) {
+        SCOPED_TRACE(broken);
+        EXPECT_FALSE(whole(broken, {.replaceIllFormed = true}));
+    }
+}
+
+TEST(JsonTextReader, APositionIsTheOffsetOfTheNextByte) {
+    PieceSource source(R"(  {"a":1} [2])", 3);
+    Reader<PieceSource> in(source);
+    Events events;
+    in.skipSpace();
+    EXPECT_EQ(in.position(), 2u);
+    ASSERT_TRUE(in.value(events));
+    EXPECT_EQ(in.position(), 9u);
+    in.skipSpace();
+    EXPECT_EQ(in.position(), 10u);
+    ASSERT_TRUE(in.value(events));
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(events.log, "{ k[a] u1 } [ u2 ] ");
+}
+
+}  // namespace jsontextreadertest
