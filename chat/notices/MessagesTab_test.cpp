@@ -180,8 +180,6 @@ TEST_F(MessagesTabTest, RowsOpenTheirLists) {
     }
 }
 
-}  // namespace
-
 // A chat row whose user's details never came (a link's chat, the request refused) is listed
 // under the checked phone, else the user's id, never blank; each time the tab shows it asks for
 // the details again, and once they come the row keeps them, also for the next run.
@@ -250,3 +248,5 @@ TEST(MessagesTabRowName, NameThenPhoneThenId) {
         EXPECT_EQ(KLMessageController::rowName(*chat), c.shown);
     }
 }
+
+}  // namespace

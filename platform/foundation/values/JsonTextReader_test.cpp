@@ -93,7 +93,7 @@ TEST(JsonTextReader, AStreamInPiecesReadsAsTheWholeText) {
     const std::vector<std::string> texts{
         "\xEF\xBB\xBF {\"a\" : [1, -2, 3.5e2, 18446744073709551615, 18446744073709551616, true, false, null]}",
         R"({"长长的名字":"中文和😀表情","e":"\"\\\/\b\f\n\r\t\u00e9\u4e2d\ud83d\ude00","n":{"m":[[],{}]}})",
-        "[\"\xE4\xB8\xAD\xF0\x9F\x98\x80\xC3\xA9abcdefghijklmnopqrstuvwxyz0123456789\"]",
+        "[\"\xE4\xB8\xAD\xF0\x9F\x98\x80\xC3\xA9" "abcdefghijklmnopqrstuvwxyz0123456789\"]",
         R"(  "top"  )",
         R"({"a":1,})",
         R"({"a" 1})",
@@ -174,7 +174,9 @@ TEST(JsonTextReader, ReplacingReadsIllFormedTextsAsUFFFD) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_FALSE(whole("[\"" + c.text + "\"]")) << "the strict reader refuses it";
-        if (c.text.find('\\') == std::string::npos) EXPECT_EQ(platform::sanitizedUTF8(c.text), c.read) << "as every text reads";
+        if (c.text.find('\\') == std::string::npos) {
+            EXPECT_EQ(platform::sanitizedUTF8(c.text), c.read) << "as every text reads";
+        }
         for (const std::size_t piece : {1, 3, 64}) {
             PieceSource source("[\"" + c.text + "\"]", piece);
             EXPECT_EQ(readAll(source, {.replaceIllFormed = true}), "[ s[" + c.read + "] ] ");
