@@ -184,7 +184,8 @@ Reply submitBookingRideOrder(ServerContext& ctx, ApiRequest& r) {
     }
     if (!payWindowOpen(ctx, ride)) return refusePayment("该订单当前不能支付");
     const std::int64_t reusable = existing ? existing->balance : 0;
-    if (*balance > wallet(ctx.world, r.user->id).available() + reusable) return refusePayment("余额不足");
+    // A debt takes nothing from the order: no balance part is fine.
+    if (*balance > 0 && *balance > wallet(ctx.world, r.user->id).available() + reusable) return refusePayment("余额不足");
     if (existing) closeOrder(ctx.world, *existing, "replaced");
 
     PayOrder order;

@@ -460,7 +460,7 @@ NoticeResult applyNotice(ServerContext& ctx, const std::string& reference, const
         // A late word after a failure: the holds were let go, so they must still be there.
         const Wallet w = wallet(world, order->userId);
         auto c = order->couponId ? coupon(world, order->couponId) : std::nullopt;
-        if (w.available() < order->balance || (order->couponId && (!c || c->used || c->orderId))) bookable = false;
+        if ((order->balance > 0 && w.available() < order->balance) || (order->couponId && (!c || c->used || c->orderId))) bookable = false;
     }
     if (!bookable) {
         if (order->state == "open") closeOrder(world, *order, "replaced");

@@ -424,6 +424,21 @@ TEST_F(PaymentTest, TheBalanceMayBeADebt) {
         EXPECT_EQ(reply["code"], c.code) << c.what << ": " << reply.dump();
         EXPECT_EQ(walletInfo(*passenger_)["total_balance"], c.balance) << c.what;
     }
+    // A debt pays nothing of an order: without a balance part it goes to a channel, and the
+    // provider's late word after a failure still books it.
+    ASSERT_EQ(postJson(apiPort(), "/__sim/wallet", {{"phone", "13800000001"}, {"field", "total_balance"}, {"amount", "-5.00"}})["code"], 0);
+    EXPECT_EQ(passenger_->post("V3/BookingPassenger/submitBookingRideOrder",
+                              submission("8812", "23.500000", "0", "0", "1.000000", "22.500000", "weixin"))["code"],
+              215);
+    const Json order = passenger_->post("V3/BookingPassenger/submitBookingRideOrder",
+                                       submission("8812", "23.500000", "0", "0", "0.000000", "23.500000", "weixin"));
+    ASSERT_EQ(order["code"], 0) << order.dump();
+    const std::string reference = order["weixin_payload"].value("prepayid", "");
+    EXPECT_EQ(notice(reference, "failed")["message"], "applied");
+    EXPECT_EQ(notice(reference, "paid")["message"], "applied");
+    EXPECT_EQ(payState()["pay_state"], 0);
+    EXPECT_EQ(walletInfo(*passenger_)["total_balance"], "-5.00");
+
     // A scenario's debt; its other figures refuse one.
     EXPECT_EQ(postJson(apiPort(), "/__sim/scenario",
                        {{"users", {{{"phone", "13800000081"}, {"role", 1}, {"wallet", {{"billing_income", "-1.00"}}}}}}})["code"],
