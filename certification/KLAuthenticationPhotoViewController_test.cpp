@@ -80,6 +80,10 @@ protected:
     }
     std::shared_ptr<KLAuthenticationPhotoViewController> open(const Record& r) {
         GlobalObj::setUserInfoEntity(userWith(r));
+        return pushScreen();
+    }
+    // The screen over the stored record as it is.
+    std::shared_ptr<KLAuthenticationPhotoViewController> pushScreen() {
         auto screen = alloc<KLAuthenticationPhotoViewController>();
         screen->init();
         navigation->pushViewController(screen, false);
@@ -506,10 +510,7 @@ TEST_F(CertificationUploadTest, TheSubmissionReplyStoresTheInviteCode) {
     // The screen opened again shows the stored code.
     navigation->popToRootViewControllerAnimated(false);
     ui.settle();
-    auto again = alloc<KLAuthenticationPhotoViewController>();
-    again->init();
-    navigation->pushViewController(again, false);
-    ui.settle();
+    auto again = pushScreen();
     EXPECT_EQ(again->inviteCodeTF()->text(), "XY789");
     EXPECT_FALSE(again->inviteCodeTF()->isUserInteractionEnabled());
 }
