@@ -11,6 +11,9 @@
 #include "booking/KLCityBookFormController.h"
 #include "booking/KLInterCityController.h"
 #include "booking/KLInterCityProxy.h"
+#include "booking/KLPersonCountView.h"
+#include "booking/KLFunctionView.h"
+#include "booking/KLPriceView.h"
 #include "booking/KLProxyChooseController.h"
 #include "booking/KLSameCityController.h"
 #include "booking/KLSameCityOnWorkProxy.h"
@@ -162,6 +165,63 @@ TEST_F(PresentersTest, TheHostTitlesEmbedsAndLabelsByType) {
             EXPECT_EQ(made->rideType(), c.type) << c.what << ": a goods form keeps the host's type";
             EXPECT_EQ(made->relatedController(), host) << c.what;
         }
+        root->popToRootViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
+// Inviting a driver fills the same-city form apart from a rebooking of the same ride: one
+// person of at most three, 1+1 on and locked, no thanks fee, no message, no friend notice.
+TEST_F(PresentersTest, AnInvitationFillsTheFormForOnePersonWithoutFeeOrNotice) {
+    const char* kRide = R"({"id": 9, "type": 3, "price": "30.00", "suggest_price": "25.00", "person_num": 2,
+        "origin_initiator_comment": "老地方见", "plan_start_time": "20990101080000", "time_type": 1,
+        "from_poi": {"short_address": "天安门广场", "lat": "39.916357", "lng": "116.404"},
+        "to_poi": {"short_address": "国贸大厦", "lat": "39.917261", "lng": "116.440307"},
+        "driver_user_info": {"cid": "d1", "name": "老李"}})";
+    struct Case {
+        const char* what;
+        bool invite;
+        long persons;
+        std::int64_t mostPersons;
+        bool multiRide;
+        bool multiRideLocked;
+        float fee;
+        std::string comment;
+        bool notifyEnabled;
+    } const cases[] = {
+        {"an invitation", true, 1, 3, true, true, 0, "", false},
+        {"a rebooking", false, 2, KLPersonCountView::kDefaultMaxPersonCount, false, false, 5, "老地方见", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ride = RideEntity::fromJSONString(kRide);
+        ASSERT_TRUE(ride);
+        auto host = openHost(3, c.invite ? nullptr : ride, c.invite ? ride : nullptr);
+        auto form = std::dynamic_pointer_cast<KLCityBookFormController>(host->form());
+        ASSERT_TRUE(form);
+        auto persons = form->personCountView();
+        EXPECT_EQ(persons->personCount(), c.persons);
+        EXPECT_EQ(persons->isMultiRide(), c.multiRide);
+        EXPECT_EQ(!persons->multiRideButtonEnable(), c.multiRideLocked);
+        EXPECT_EQ(form->priceView()->thanksfee(), c.fee);
+        EXPECT_EQ(form->functionView()->initiatorComment().value_or("<none>"), c.comment);
+        ASSERT_TRUE(form->functionView()->notiBtn());
+        EXPECT_EQ(form->functionView()->notiBtn()->enable(), c.notifyEnabled);
+        const auto& friendDic = form->functionView()->informFriendDic();
+        EXPECT_EQ(friendDic.has_value(), c.invite);
+        if (c.invite && friendDic) {
+            EXPECT_EQ((*friendDic)["insertID"].stringValue().value_or(""), "9");
+            EXPECT_EQ((*friendDic)["message"].stringValue().value_or(""), "你好，我的行程与您非常顺路，是否可以捎上我？");
+        }
+        // The chooser the user opens offers no more than the limit.
+        EXPECT_EQ(persons->personChooseButton->currentTitle(), std::to_string(c.persons) + "人");
+        persons->personAction();
+        ui.settle();
+        ASSERT_TRUE(persons->personCountPicker());
+        ASSERT_TRUE(persons->personCountPicker()->metaData());
+        EXPECT_EQ(persons->personCountPicker()->metaData()->maxNum(), c.mostPersons);
+        persons->hidePersonPickerTF()->resignFirstResponder();
+        ui.settle();
         root->popToRootViewControllerAnimated(false);
         ui.settle();
     }

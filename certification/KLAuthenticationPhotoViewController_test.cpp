@@ -80,6 +80,10 @@ protected:
     }
     std::shared_ptr<KLAuthenticationPhotoViewController> open(const Record& r) {
         GlobalObj::setUserInfoEntity(userWith(r));
+        return pushScreen();
+    }
+    // The screen over the stored record as it is.
+    std::shared_ptr<KLAuthenticationPhotoViewController> pushScreen() {
         auto screen = alloc<KLAuthenticationPhotoViewController>();
         screen->init();
         navigation->pushViewController(screen, false);
@@ -480,6 +484,35 @@ TEST_F(CertificationUploadTest, AReloadSentBeforeTheSubmissionNeverUndoesIt) {
     ui.settle();
     EXPECT_FALSE(shows(KLAuthenticationPhotoViewController::kReadyText));
     EXPECT_EQ(peer.requestsTo("/V3/User/submitVerifyRequest").size(), 1u);
+}
+
+// The accepted application's reply says which invite code the operator took: that one is
+// stored (not the one typed), the field takes no more touches and shows it from then on.
+TEST_F(CertificationUploadTest, TheSubmissionReplyStoresTheInviteCode) {
+    pointServersAt(peer.baseURL());
+    peer.answer("/V3/User/submitVerifyRequest", 200,
+                R"({"code":0,"driverInfo":{"driverinfo":{"allVerified":"1","invite_code":"XY789","havecarphoto":"1",)"
+                R"("havedriverlicensephoto":"1","havelicensephoto":"1"}}})");
+    auto screen = open({0, "1", "1", "1"});
+    ASSERT_TRUE(screen->canInputInviteCode());
+    screen->didInviteCodeSubmitBtn("AB123");
+    screen->back();
+    ui.settle();
+    ui.tap(ViewQuery::text("提交"));
+    ASSERT_TRUE(runUntil([&] { return shows("提交成功"); }));
+    ui.settle();
+    const auto sent = peer.requestsTo("/V3/User/submitVerifyRequest");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find("invite_code=AB123"), std::string::npos) << sent[0].body;
+    EXPECT_EQ(GlobalObj::userInfoEntity()->driverInfo->invite_code, "XY789");
+    EXPECT_FALSE(screen->canInputInviteCode());
+    EXPECT_FALSE(screen->inviteCodeTF()->isUserInteractionEnabled());
+    // The screen opened again shows the stored code.
+    navigation->popToRootViewControllerAnimated(false);
+    ui.settle();
+    auto again = pushScreen();
+    EXPECT_EQ(again->inviteCodeTF()->text(), "XY789");
+    EXPECT_FALSE(again->inviteCodeTF()->isUserInteractionEnabled());
 }
 
 TEST_F(CertificationUploadTest, NoHostReadsAsAWeakNetwork) {

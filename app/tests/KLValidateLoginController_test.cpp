@@ -225,6 +225,44 @@ TEST_F(KLValidateLoginTest, QuickLoginOfAnIncompleteAccountGoesToProfileCompleti
     EXPECT_TRUE(sent("/User/getFriends").empty());
 }
 
+// A quick login closes only for an account with both a name and a gender; any other goes to
+// profile completion.
+TEST_F(KLValidateLoginTest, QuickLoginClosesOnlyForANamedAccountWithAGender) {
+    struct Case {
+        const char* what;
+        const char* fields;
+        bool completes;
+    } const cases[] = {
+        {"a name and a gender", R"("name":"张三","gender":1)", false},
+        {"a name and gender 0", R"("name":"张三","gender":0)", false},
+        {"a name without gender", R"("name":"张三")", true},
+        {"a gender with an empty name", R"("name":"","gender":2)", true},
+        {"a gender without name", R"("gender":2)", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (nav->presentedViewController()) {
+            nav->dismissViewControllerAnimated(false);
+            ui.settle();
+        }
+        ASSERT_TRUE(presentLogin());
+        const std::string cid = "C710" + std::to_string(n++);
+        answer("/User/userLoginWithCode", R"({"code":0,"userinfo":{"cid":")" + cid + R"(","token":"tk-)" + cid +
+                                              R"(","phone":"13800000009",)" + c.fields + "}}");
+        typeInto("phone", "13800000009");
+        typeInto("code", "1234");
+        tapAndWait("main", "/User/userLoginWithCode");
+        ui.settle();
+        EXPECT_EQ(KLAuth::token(), "tk-" + cid);
+        EXPECT_EQ(loginShown(), c.completes);
+        if (!c.completes) continue;
+        auto stack = login->navigationController()->viewControllers();
+        ASSERT_EQ(stack.size(), 2u);
+        EXPECT_TRUE(std::dynamic_pointer_cast<KLCreateAccountController>(stack.back()));
+    }
+}
+
 TEST_F(KLValidateLoginTest, QuickLoginOfACompleteAccountCloses) {
     presentLogin();
     answer("/User/userLoginWithCode", kLoginTestUserInfo);

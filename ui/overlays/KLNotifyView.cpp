@@ -62,6 +62,8 @@ std::string KLNotifyView::message() const { return messageLabel_ ? messageLabel_
 void KLNotifyView::show() { KLNotifyViewManager::defaultManager()->showNotify(self<KLNotifyView>()); }
 
 void KLNotifyView::showMessage(const std::string& message) {
+    // A reply without a message would put up an empty dark box.
+    if (message.find_first_not_of(" \t\r\n") == std::string::npos) return;
     auto toast = alloc<KLNotifyView>();
     toast->initWithMessage(message);
     toast->show();

@@ -39,7 +39,7 @@ public:
     // The text shown; empty for a box without one.
     std::string message() const;
 
-    // A toast of the text, shown.
+    // A toast of the text, shown; nothing for an empty or blank text (what is up stays).
     static void showMessage(const std::string& message);
     // A loading box with the message (nullopt: the spinner alone), shown.
     static void showLoading(const std::optional<std::string>& message);

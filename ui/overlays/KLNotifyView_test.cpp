@@ -233,6 +233,30 @@ TEST_F(KLNotifyViewTest, WhateverComesNextReplacesWhatIsUpAndGetsItsFullTime) {
     EXPECT_FALSE(layerUp());
 }
 
+// A reply without a message draws no empty box, takes no touch and leaves a toast that is up
+// its own time.
+TEST_F(KLNotifyViewTest, ABlankTextIsNoToast) {
+    addScreen();
+    for (const char* blank : {"", " ", "\n", " \t\r\n "}) {
+        SCOPED_TRACE(std::string("\"") + blank + "\"");
+        KLNotifyView::showMessage(blank);
+        EXPECT_EQ(shown(), nullptr);
+        EXPECT_FALSE(layerUp());
+        ui.tap(button);
+    }
+    EXPECT_EQ(taps, 4) << "the screen keeps its touches";
+    KLNotifyView::showMessage("已保存");
+    advance(1.5);
+    KLNotifyView::showMessage("");
+    EXPECT_TRUE(shows("已保存"));
+    advance(0.51);
+    EXPECT_EQ(shown(), nullptr);
+    EXPECT_EQ(manager()->shownMessages(), std::vector<std::string>{"已保存"});
+    KLNotifyView::showMessage(" 好 ");
+    ASSERT_TRUE(shown()) << "text with spaces around it is shown";
+    EXPECT_EQ(shown()->message(), " 好 ");
+}
+
 // A long session keeps the newest toasts' texts only, and still counts them all.
 TEST_F(KLNotifyViewTest, TheRecordOfShownToastsKeepsTheNewest) {
     const std::size_t kShown = platform::kRecentRecordKept + 8;

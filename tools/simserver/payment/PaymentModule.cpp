@@ -184,7 +184,8 @@ Reply submitBookingRideOrder(ServerContext& ctx, ApiRequest& r) {
     }
     if (!payWindowOpen(ctx, ride)) return refusePayment("该订单当前不能支付");
     const std::int64_t reusable = existing ? existing->balance : 0;
-    if (*balance > wallet(ctx.world, r.user->id).available() + reusable) return refusePayment("余额不足");
+    // A debt takes nothing from the order: no balance part is fine.
+    if (*balance > 0 && *balance > wallet(ctx.world, r.user->id).available() + reusable) return refusePayment("余额不足");
     if (existing) closeOrder(ctx.world, *existing, "replaced");
 
     PayOrder order;
@@ -322,15 +323,16 @@ bool isCardNumber(const std::string& text) {
 std::optional<Reply> checkWithdrawal(ServerContext& ctx, ApiRequest& r, const std::string& kind, std::int64_t& cents) {
     if (auto refused = refuseOtherUser(r)) return refused;
     const Json saved = withdrawAccount(ctx.world, r.user->id, kind);
-    if (saved.contains("withdrawEnable") && saved.value("withdrawEnable", Json(1)) == Json(0)) {
-        return refusePayment(saved.value("message", std::string("暂不能提现")));
-    }
+    const std::int64_t available = wallet(ctx.world, r.user->id).available();
+    // The purse's own rule: what it shows as closed is refused with the same words.
+    const Json view = withdrawView(ctx.world, r.user->id, kind, available);
+    if (view.value("withdrawEnable", Json(0)) == Json(0)) return refusePayment(view.value("message", std::string("暂不能提现")));
     auto money = parseCents(r.param("money"));
     if (!money) return refusePayment("提现金额不正确");
     const bool certified = r.user->driver.value("allVerified", Json(0)) == Json(3);
     const std::int64_t least = certified ? kLeastDriverWithdrawal : kLeastWithdrawal;
     if (*money < least) return refusePayment("提现金额不能小于" + std::to_string(least / 100) + "元");
-    if (*money > wallet(ctx.world, r.user->id).available()) return refusePayment("提现金额不能大于余额");
+    if (*money > available) return refusePayment("提现金额不能大于余额");
     const std::string name = r.param("account_name");
     if (name.empty() || gbLength(name) > kMostNameBytes) return refusePayment("请填写正确的姓名");
     const std::string savedName = saved.value("accountName", std::string());
@@ -346,7 +348,6 @@ Reply withdrawn(ServerContext& ctx, ApiRequest& r, const std::string& kind, std:
     for (const char* keep : {"nameChangeEnable", "withdrawEnable", "message", "withdraw_suc_msg"}) {
         if (saved.contains(keep)) record[keep] = saved[keep];
     }
-    if (!record.contains("withdrawEnable")) record["withdrawEnable"] = 1;
     if (!record.contains("nameChangeEnable")) record["nameChangeEnable"] = 0;  // the name is kept from now on
     saveWithdrawAccount(ctx.world, r.user->id, kind, record);
     addEntry(ctx.world, r.user->id, "withdraw", -cents, 0, std::nullopt, note);
@@ -583,9 +584,14 @@ void servePaymentFeeds(ServerContext& ctx, httplib::Server& server, bool control
              auto user = c.world.userByPhone(body.value("phone", ""));
              if (!user) return answerJson(res, kCodeNoAccount, "no user with that phone");
              if (body.contains("field")) {
-                 auto cents = parseCents(body.value("amount", ""));
-                 if (!cents) return answerJson(res, kCodeBadValue, "amount must be a non-negative decimal");
-                 if (!setWalletFigure(c.world, user->id, body.value("field", ""), *cents)) {
+                 const Json field = body["field"];
+                 const bool balance = field == "total_balance" || field == "balance";  // a debt is a negative balance
+                 auto cents = figureCents(body.value("amount", Json()), balance);
+                 if (!cents) {
+                     return answerJson(res, kCodeBadValue,
+                                       balance ? "amount must be a decimal, as text or number" : "amount must be a non-negative decimal, as text or number");
+                 }
+                 if (!field.is_string() || !setWalletFigure(c.world, user->id, field.get<std::string>(), *cents)) {
                      return answerJson(res, kCodeBadValue, "field must be total_balance, billing_income or todayIncome");
                  }
              }

@@ -68,12 +68,6 @@ Coupon couponFrom(const DbRow& r) {
     return c;
 }
 
-std::optional<std::int64_t> scenarioCents(const Json& value) {
-    if (value.is_number()) return rideCents(value);
-    if (value.is_string()) return parseCents(value.get<std::string>());
-    return std::nullopt;
-}
-
 }  // namespace
 
 // ---- Money texts ------------------------------------------------------------------------------
@@ -119,6 +113,21 @@ std::int64_t rideCents(const Json& value) {
     }
     if (value.is_string()) return parseCents(value.get<std::string>()).value_or(0);
     return 0;
+}
+
+std::optional<std::int64_t> figureCents(const Json& value, bool mayBeNegative) {
+    std::optional<std::int64_t> cents;
+    if (value.is_number()) {
+        const double v = value.get<double>();
+        if (std::isfinite(v) && std::fabs(v) < 1e12) cents = std::llround(v * 100);
+    } else if (value.is_string()) {
+        const std::string text = value.get<std::string>();
+        const bool minus = !text.empty() && text.front() == '-';
+        cents = parseCents(std::string_view(text).substr(minus ? 1 : 0));
+        if (cents && minus) cents = -*cents;
+    }
+    if (cents && *cents < 0 && !mayBeNegative) return std::nullopt;
+    return cents;
 }
 
 // ---- Ledger -----------------------------------------------------------------------------------
@@ -192,8 +201,8 @@ Json walletRecord(World& world, const User& user) {
             {"as_driver_sum_income", yuanText(w.driverIncome)},
             {"todayIncome", yuanText(w.todayIncome)},
             {"total_payout", yuanText(w.payout)},
-            {"withdrawInfo", withdrawAccount(world, user.id, "bank")},
-            {"alipayWithdrawInfo", withdrawAccount(world, user.id, "alipay")}};
+            {"withdrawInfo", withdrawView(world, user.id, "bank", w.available())},
+            {"alipayWithdrawInfo", withdrawView(world, user.id, "alipay", w.available())}};
 }
 
 bool setWalletFigure(World& world, std::int64_t userId, const std::string& figure, std::int64_t cents) {
@@ -348,6 +357,24 @@ Json withdrawAccount(World& world, std::int64_t userId, const std::string& kind)
     return row ? parsedObject(row->text("record")) : Json::object();
 }
 
+Json withdrawView(World& world, std::int64_t userId, const std::string& kind, std::int64_t available) {
+    Json view = withdrawAccount(world, userId, kind);
+    // A client reads a missing flag as 0, which would lock an empty name field.
+    if (!view.contains("nameChangeEnable")) view["nameChangeEnable"] = 1;
+    std::string why;
+    if (view.contains("withdrawEnable") && view["withdrawEnable"] == Json(0)) {
+        why = view.value("message", Json()).is_string() ? view["message"].get<std::string>() : std::string();
+        if (why.empty()) why = "该账户暂不能提现，请联系客服";
+    } else if (available < 0) {
+        why = "您有" + yuanText(-available) + "元欠款未结清，暂不能提现";
+    } else if (available == 0) {
+        why = "账户余额为0，暂不能提现";
+    }
+    view["withdrawEnable"] = why.empty() ? 1 : 0;
+    if (!why.empty()) view["message"] = why;
+    return view;
+}
+
 void saveWithdrawAccount(World& world, std::int64_t userId, const std::string& kind, const Json& record) {
     world.database().run("INSERT OR REPLACE INTO withdraw_accounts (user_id, kind, record) VALUES (?, ?, ?)",
                          {userId, kind, record.dump()});
@@ -433,7 +460,7 @@ NoticeResult applyNotice(ServerContext& ctx, const std::string& reference, const
         // A late word after a failure: the holds were let go, so they must still be there.
         const Wallet w = wallet(world, order->userId);
         auto c = order->couponId ? coupon(world, order->couponId) : std::nullopt;
-        if (w.available() < order->balance || (order->couponId && (!c || c->used || c->orderId))) bookable = false;
+        if ((order->balance > 0 && w.available() < order->balance) || (order->couponId && (!c || c->used || c->orderId))) bookable = false;
     }
     if (!bookable) {
         if (order->state == "open") closeOrder(world, *order, "replaced");
@@ -495,17 +522,17 @@ std::optional<std::string> loadScenarioParts(World& world, const Json& scenario)
         for (const Figure f : {Figure{"total_balance", "opening"}, Figure{"as_driver_sum_income", "opening_income"},
                                Figure{"total_withdrawl_money", "opening_withdrawn"}}) {
             if (!w.contains(f.key)) continue;
-            auto cents = scenarioCents(w[f.key]);
+            auto cents = figureCents(w[f.key], f.kind == std::string_view("opening"));
             if (!cents) return where + "." + f.key + " is no amount";
             if (*cents) addEntry(world, user->id, f.kind, *cents);
         }
         if (w.contains("billing_income")) {
-            auto cents = scenarioCents(w["billing_income"]);
+            auto cents = figureCents(w["billing_income"], false);
             if (!cents) return where + ".billing_income is no amount";
             if (*cents) addEntry(world, user->id, "income", *cents, 0, nextServerDay(now));
         }
         if (w.contains("todayIncome")) {
-            auto cents = scenarioCents(w["todayIncome"]);
+            auto cents = figureCents(w["todayIncome"], false);
             if (!cents) return where + ".todayIncome is no amount";
             if (*cents) addEntry(world, user->id, "income", *cents, 0, now);
         }
@@ -524,10 +551,10 @@ std::optional<std::string> loadScenarioParts(World& world, const Json& scenario)
         const Json& s = sets[i];
         const std::string where = "payment.coupon_sets[" + std::to_string(i) + "]";
         if (!s.is_object() || !s.contains("id") || !s["id"].is_number_integer()) return where + " needs an integer \"id\"";
-        auto price = scenarioCents(s.value("unit_price", Json("0")));
-        auto cost = scenarioCents(s.value("unit_cost", Json("0")));
-        auto minimum = scenarioCents(s.value("order_value_min", Json("0")));
-        auto discount = scenarioCents(s.value("discount", Json("0")));  // a share: cents of one yuan are hundredths
+        auto price = figureCents(s.value("unit_price", Json("0")), false);
+        auto cost = figureCents(s.value("unit_cost", Json("0")), false);
+        auto minimum = figureCents(s.value("order_value_min", Json("0")), false);
+        auto discount = figureCents(s.value("discount", Json("0")), false);  // a share: cents of one yuan are hundredths
         if (!price || !cost || !minimum || !discount || *discount > 100) return where + ": an amount is not readable";
         std::string types;
         for (const Json& t : s.value("ride_types", empty)) {

@@ -27,6 +27,9 @@ namespace payment {
 std::optional<std::int64_t> parseCents(std::string_view text);
 // Cents as yuan with two decimals: 2350 → "23.50", -1000 → "-10.00".
 std::string yuanText(std::int64_t cents);
+// A figure of a scenario or the control interface: a decimal text (a leading "-" allowed) or a
+// JSON number of yuan; nullopt for anything else, or for a negative one unless `mayBeNegative`.
+std::optional<std::int64_t> figureCents(const nlohmann::json& value, bool mayBeNegative);
 // A yuan amount another module stored (a number or a numeric text); 0 when absent.
 std::int64_t rideCents(const nlohmann::json& value);
 
@@ -114,6 +117,11 @@ nlohmann::json banks(World& world);
 // ---- Withdrawal accounts ("bank", "alipay"): the stored record or an empty object.
 nlohmann::json withdrawAccount(World& world, std::int64_t userId, const std::string& kind);
 void saveWithdrawAccount(World& world, std::int64_t userId, const std::string& kind, const nlohmann::json& record);
+// The account as the wallet shows it: the saved record (none yet: an empty one to fill in), the
+// holder's name editable unless the record locks it. "withdrawEnable" 1 while the balance
+// (`available`) is above zero and the operator has not closed the account; otherwise 0 with a
+// "message" saying why (the operator's own, a debt, an empty balance).
+nlohmann::json withdrawView(World& world, std::int64_t userId, const std::string& kind, std::int64_t available);
 
 // ---- Payment orders.
 struct PayOrder {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 #include "platform/foundation/crypto/Crypto.h"
 #include "tools/simserver/payment/PaymentWorld.h"
@@ -34,6 +35,24 @@ TEST(PaymentMoney, TextsAreReadToTheCentWithoutAFloat) {
     EXPECT_EQ(simserver::payment::yuanText(5), "0.05");
     EXPECT_EQ(simserver::payment::rideCents(Json(23.5)), 2350);
     EXPECT_EQ(simserver::payment::rideCents(Json(0.1 + 0.2)), 30);
+}
+
+// A figure a scenario or the control interface gives: a text or a number; only a balance may
+// be a debt.
+TEST(PaymentMoney, FiguresAreTextsOrNumbersAndOnlyADebtMayBeNegative) {
+    using simserver::payment::figureCents;
+    struct Case {
+        Json value;
+        bool mayBeNegative;
+        std::optional<std::int64_t> cents;
+    } const cases[] = {
+        {"-5.00", true, -500},     {"-5.00", false, std::nullopt}, {Json(-5), true, -500},  {Json(-5), false, std::nullopt},
+        {Json(-7.5), true, -750},  {"12.345", false, 1235},        {Json(0.1), false, 10},  {"-0.00", false, 0},
+        {"-", true, std::nullopt}, {"--5", true, std::nullopt},    {"+5", true, std::nullopt}, {"- 5", true, std::nullopt},
+        {"abc", true, std::nullopt}, {Json(true), true, std::nullopt}, {Json(), true, std::nullopt},
+        {Json::array({5}), true, std::nullopt}, {Json(1e300), true, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(figureCents(c.value, c.mayBeNegative), c.cents) << c.value.dump() << " " << c.mayBeNegative;
 }
 
 TEST(PaymentMoney, CouponCreditFollowsTheClientsRuleInCents) {
@@ -317,6 +336,116 @@ TEST_F(PaymentTest, WithdrawalsByTheirRulesIntoTheLedger) {
     const Json banksReply = driver.post("V3/Common/getBankList", {});
     ASSERT_EQ(banksReply["list"].size(), 3u);
     EXPECT_EQ(banksReply["list"][0]["logo_image_url"].get<std::string>().rfind("http://127.0.0.1:", 0), 0u);
+}
+
+// The wallet answers each withdrawal account as an operator would: open to anyone with money
+// (a new account to fill in, the name editable), closed with the reason otherwise, and a
+// withdrawal from a closed account is refused with the same words.
+TEST_F(PaymentTest, WithdrawingIsOpenWithMoneyAndOtherwiseSaysWhy) {
+    auto user = [](const std::string& phone, Json wallet) {
+        return Json{{"phone", phone}, {"password", "abc123"}, {"role", 1}, {"wallet", std::move(wallet)}};
+    };
+    ASSERT_EQ(postJson(apiPort(), "/__sim/scenario",
+                       {{"users",
+                         {user("13800000071", {{"total_balance", "10.00"}}), user("13800000072", {{"total_balance", "-5.00"}}),
+                          user("13800000073", {{"total_balance", -5}}), user("13800000074", {{"total_balance", "0.00"}}),
+                          user("13800000075", {{"total_balance", "20.00"}, {"bank_account", {{"withdrawEnable", 0}, {"message", "账户审核中"}}}}),
+                          user("13800000076", {{"total_balance", "20.00"}, {"alipay_account", {{"withdrawEnable", 0}, {"message", ""}}}})}}})["code"],
+              0);
+    struct Case {
+        const char* phone;
+        const char* balance;
+        int bankEnable;
+        std::string bankMessage;
+        int alipayEnable;
+        std::string alipayMessage;
+    } const cases[] = {
+        {"13800000071", "10.00", 1, "", 1, ""},
+        {"13800000072", "-5.00", 0, "您有5.00元欠款未结清，暂不能提现", 0, "您有5.00元欠款未结清，暂不能提现"},
+        {"13800000073", "-5.00", 0, "您有5.00元欠款未结清，暂不能提现", 0, "您有5.00元欠款未结清，暂不能提现"},
+        {"13800000074", "0.00", 0, "账户余额为0，暂不能提现", 0, "账户余额为0，暂不能提现"},
+        {"13800000075", "20.00", 0, "账户审核中", 1, ""},
+        {"13800000076", "20.00", 1, "", 0, "该账户暂不能提现，请联系客服"},
+    };
+    for (const Case& c : cases) {
+        OperatorClient client = logIn(c.phone, "abc123");
+        const Json w = walletInfo(client);
+        EXPECT_EQ(w["total_balance"], c.balance) << c.phone;
+        for (auto [key, enable, message] : {std::tuple{"withdrawInfo", c.bankEnable, c.bankMessage},
+                                            std::tuple{"alipayWithdrawInfo", c.alipayEnable, c.alipayMessage}}) {
+            const Json& account = w[key];
+            EXPECT_EQ(account["withdrawEnable"], enable) << c.phone << " " << key;
+            EXPECT_EQ(account.value("message", std::string()), message) << c.phone << " " << key;
+            EXPECT_EQ(account["nameChangeEnable"], 1) << c.phone << " " << key << ": a new account's name is to be filled in";
+        }
+        const Json tried = client.post("V3/Menu/submitAlipayWithdrawalRequest",
+                                       {{"money", "1.00"}, {"alipay_account_name", c.phone}, {"account_name", "小王"}});
+        if (c.alipayEnable) {
+            EXPECT_EQ(tried["code"], 0) << c.phone << ": " << tried.dump();
+        } else {
+            EXPECT_EQ(tried["code"], 215) << c.phone;
+            EXPECT_EQ(tried["message"], c.alipayMessage) << c.phone;
+        }
+    }
+    // The first withdrawal saved the account: the name is kept from now on, withdrawing stays
+    // open while money is left.
+    OperatorClient first = logIn("13800000071", "abc123");
+    const Json saved = walletInfo(first)["alipayWithdrawInfo"];
+    EXPECT_EQ(saved["alipay_account_name"], "13800000071");
+    EXPECT_EQ(saved["accountName"], "小王");
+    EXPECT_EQ(saved["nameChangeEnable"], 0);
+    EXPECT_EQ(saved["withdrawEnable"], 1);
+    ASSERT_EQ(postJson(apiPort(), "/__sim/wallet", {{"phone", "13800000071"}, {"field", "total_balance"}, {"amount", "-0.01"}})["code"], 0);
+    EXPECT_EQ(walletInfo(first)["alipayWithdrawInfo"]["withdrawEnable"], 0) << "a saved account closes with a debt";
+}
+
+// A debt set by the control interface or a scenario, as text or as a number; other figures
+// stay non-negative, and a value of the wrong kind is refused, never a server fault.
+TEST_F(PaymentTest, TheBalanceMayBeADebt) {
+    struct Case {
+        const char* what;
+        Json body;
+        int code;
+        const char* balance;
+    } const cases[] = {
+        {"a debt as text", {{"phone", "13800000001"}, {"field", "total_balance"}, {"amount", "-5.00"}}, 0, "-5.00"},
+        {"a debt as a number", {{"phone", "13800000001"}, {"field", "total_balance"}, {"amount", -7.5}}, 0, "-7.50"},
+        {"money again as a number", {{"phone", "13800000001"}, {"field", "total_balance"}, {"amount", 3}}, 0, "3.00"},
+        {"negative income to arrive", {{"phone", "13800000001"}, {"field", "billing_income"}, {"amount", "-1.00"}}, 215, "3.00"},
+        {"negative income today", {{"phone", "13800000001"}, {"field", "todayIncome"}, {"amount", -1}}, 215, "3.00"},
+        {"a word", {{"phone", "13800000001"}, {"field", "total_balance"}, {"amount", "much"}}, 215, "3.00"},
+        {"a flag", {{"phone", "13800000001"}, {"field", "total_balance"}, {"amount", true}}, 215, "3.00"},
+        {"a field of the wrong kind", {{"phone", "13800000001"}, {"field", 5}, {"amount", "1.00"}}, 215, "3.00"},
+    };
+    for (const Case& c : cases) {
+        int status = 0;
+        const Json reply = postJson(apiPort(), "/__sim/wallet", c.body, &status);
+        EXPECT_EQ(status, 200) << c.what;
+        EXPECT_EQ(reply["code"], c.code) << c.what << ": " << reply.dump();
+        EXPECT_EQ(walletInfo(*passenger_)["total_balance"], c.balance) << c.what;
+    }
+    // A debt pays nothing of an order: without a balance part it goes to a channel, and the
+    // provider's late word after a failure still books it.
+    ASSERT_EQ(postJson(apiPort(), "/__sim/wallet", {{"phone", "13800000001"}, {"field", "total_balance"}, {"amount", "-5.00"}})["code"], 0);
+    EXPECT_EQ(passenger_->post("V3/BookingPassenger/submitBookingRideOrder",
+                              submission("8812", "23.500000", "0", "0", "1.000000", "22.500000", "weixin"))["code"],
+              215);
+    const Json order = passenger_->post("V3/BookingPassenger/submitBookingRideOrder",
+                                       submission("8812", "23.500000", "0", "0", "0.000000", "23.500000", "weixin"));
+    ASSERT_EQ(order["code"], 0) << order.dump();
+    const std::string reference = order["weixin_payload"].value("prepayid", "");
+    EXPECT_EQ(notice(reference, "failed")["message"], "applied");
+    EXPECT_EQ(notice(reference, "paid")["message"], "applied");
+    EXPECT_EQ(payState()["pay_state"], 0);
+    EXPECT_EQ(walletInfo(*passenger_)["total_balance"], "-5.00");
+
+    // A scenario's debt; its other figures refuse one.
+    EXPECT_EQ(postJson(apiPort(), "/__sim/scenario",
+                       {{"users", {{{"phone", "13800000081"}, {"role", 1}, {"wallet", {{"billing_income", "-1.00"}}}}}}})["code"],
+              215);
+    EXPECT_NE(postJson(apiPort(), "/__sim/scenario",
+                       {{"users", {{{"phone", "13800000082"}, {"role", 1}, {"wallet", {{"as_driver_sum_income", -1}}}}}}})["code"],
+              0);
 }
 
 TEST_F(PaymentTest, HistoryPagesOfManyEntries) {
