@@ -60,6 +60,9 @@ struct Node {
     std::string text;
     CGFloat coverAlpha = 0;
     bool hidden = false;  // wholly under a tinted or opaque view, or under the keyboard
+    // A text's drawing or a button's bounds on the screen, clipped by nothing: where it shows
+    // when its holders give it room (null for other views).
+    CGRect whole = CGRectNull;
     // An image view on the screen showing no image (rect and visible are its bounds).
     bool emptyImage = false;
     std::size_t depth = 0;
@@ -245,6 +248,7 @@ public:
         checkEmptyImages();
         checkCaptions();
         checkGlyphs();
+        checkCovered();
         return std::move(findings_);
     }
 
@@ -261,6 +265,12 @@ private:
         node.order = nodes_.size();
         node.path = path;
         node.depth = depth;
+        if (auto label = dynamic_cast<UILabel*>(&view); label && !label->text().empty()) {
+            if (auto drawn = drawnLabel(*label)) node.whole = UIDriver::screenRect(view, drawn->shown);
+            node.text = label->text();
+        } else if (auto button = dynamic_cast<UIButton*>(&view); button && showsSomething(*button)) {
+            node.whole = UIDriver::screenRect(view, view.bounds());
+        }
         if (!CGRectIsNull(visible)) {
             if (auto label = dynamic_cast<UILabel*>(&view); label && !label->text().empty()) {
                 if (auto drawn = drawnLabel(*label)) {
@@ -333,6 +343,65 @@ private:
             f.otherFrame = other->rect;
         }
         findings_.push_back(std::move(f));
+    }
+
+    // A text or button run out of its box into an opaque view painted after it. A text only
+    // partly covered so is an overlap already; one wholly under a view that is not such a
+    // neighbour (a panel laid over it, a dimming layer) is not seen.
+    void checkCovered() {
+        for (const auto& node : nodes_) {
+            if (CGRectIsNull(node.whole)) continue;
+            if (!CGRectIsNull(keyboardFrame_) && overlaps(node.whole, keyboardFrame_)) continue;
+            const Node* neighbour = nullptr;
+            bool underPanel = false;
+            for (std::size_t j = node.order + 1; j < nodes_.size() && !underPanel; ++j) {
+                const Node& cover = nodes_[j];
+                if (cover.role != Role::Cover || related(node, cover) || !overlaps(node.whole, cover.visible)) continue;
+                if (cover.coverAlpha >= kOpaqueAlpha && runsOutOfItsBox(*node.view, CGRectIntersection(node.whole, cover.visible), *cover.view, cover.visible)) {
+                    Node whole = node;
+                    whole.rect = node.whole;
+                    if (!neighbour && !scrollsClear(whole, cover)) neighbour = &cover;
+                } else if (contains(cover.visible, node.whole)) {
+                    underPanel = true;
+                }
+            }
+            if (!neighbour || underPanel) continue;
+            // A text seen in part is an overlap or a clipping already.
+            if (node.role == Role::Text && !node.hidden) continue;
+            Node shown = node;
+            shown.rect = node.whole;
+            std::string what = describeNode(node);
+            if (auto button = dynamic_cast<const UIButton*>(node.view)) {
+                const std::string name = button->currentTitle().empty() ? button->accessibilityLabel() : button->currentTitle();
+                if (!name.empty()) what += " \"" + name + "\"";
+            }
+            add(LayoutFinding::Kind::Covered, shown,
+                what + " runs out of the view holding it, where a " + neighbour->view->className() + " is painted",
+                neighbour);
+        }
+    }
+
+    // Whether a button draws a title, a picture or a background.
+    static bool showsSomething(const UIButton& button) {
+        return !button.currentTitle().empty() || button.currentImage() || button.currentBackgroundImage() ||
+               colorAlpha(button.backgroundColor()) >= kOpaqueAlpha;
+    }
+
+    // Whether `under` (the part of the view a cover hides) stands more than a point outside one
+    // of the views holding the view, below the nearest one that also holds the cover, and the
+    // cover lies beside that box rather than over the whole of it (a panel). Holders of no size
+    // only place what they hold; a scroll view's content runs past it by design.
+    static bool runsOutOfItsBox(const UIView& view, const CGRect& under, const UIView& cover, const CGRect& coverRect) {
+        for (auto up = view.superview(); up; up = up->superview()) {
+            if (isAncestor(up.get(), &cover) || dynamic_cast<UIScrollView*>(up.get())) return false;
+            const CGRect box = UIDriver::screenRect(*up, up->bounds());
+            if (box.size.width <= 0 || box.size.height <= 0) continue;
+            const bool out = CGRectGetMinX(under) < CGRectGetMinX(box) - 1 || CGRectGetMinY(under) < CGRectGetMinY(box) - 1 ||
+                             CGRectGetMaxX(under) > CGRectGetMaxX(box) + 1 || CGRectGetMaxY(under) > CGRectGetMaxY(box) + 1;
+            const CGRect seen = UIDriver::visibleScreenRect(*up);
+            if (out && !CGRectIsNull(seen) && !contains(coverRect, seen)) return true;
+        }
+        return false;
     }
 
     // Texts and marks wholly under a tinted view painted over them, or partly under the
@@ -884,6 +953,7 @@ const char* layoutFindingKindName(LayoutFinding::Kind kind) {
         case LayoutFinding::Kind::EmptyImage: return "empty-image";
         case LayoutFinding::Kind::CaptionAlone: return "caption-alone";
         case LayoutFinding::Kind::NoGlyph: return "no-glyph";
+        case LayoutFinding::Kind::Covered: return "covered";
     }
     return "?";
 }

@@ -33,6 +33,11 @@
 //   under a tinted view (a panel, a dimming layer) or partly under the keyboard is hidden
 //   and checked no further; the keyboard itself is not checked. A text in a scroll view that the
 //   scroll view can bring clear of a mark outside it (a floating button) is no finding.
+// - Covered: a visible text or button that has run out of a view holding it where an opaque
+//   view painted after it lies beside that view: the neighbour stands where it would show,
+//   over it or, when a holder clips, in place of it (a header box too short for what it holds,
+//   the map below it). A text or button inside every view holding it under an opaque view is
+//   covered on purpose (a panel over it) and not seen.
 // - OutsideWindow / ClippedByAncestor: a visible text or mark partly outside its window, or
 //   partly cut by an ancestor that clips (other than a scroll view: scrolled content is cut
 //   by design). A tab bar's badges are marks of their tab's button.
@@ -61,7 +66,7 @@ namespace platform {
 struct LayoutFinding {
     enum class Kind {
         TextCut, Overlap, OutsideWindow, ClippedByAncestor, ScrollEndUnreachable, UncoveredBand, TitleCut, TooWide, EmptyImage,
-        CaptionAlone, NoGlyph,
+        CaptionAlone, NoGlyph, Covered,
     };
     Kind kind = Kind::TextCut;
     // The view's path from its window ("UIWindow/UIView[0]/UILabel[2]": class and place among

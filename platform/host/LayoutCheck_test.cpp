@@ -82,6 +82,19 @@ protected:
         }
     }
 
+    // An order page's header box of the height given, holding a block 110 high with the end
+    // address at its foot and a route button 5 under it, and the map's area below the box.
+    UIViewRef orderHeader(CGFloat height) {
+        auto header = addView({0, 64, 375, height}, page);
+        auto block = addView({70, 0, 205, 110}, header);
+        label("中关村广场", {20, 64, 180, 20}, block);
+        label("国贸大厦", {20, 86, 180, 20}, block);
+        auto route = addView<UIButton>({70, 115, 290, 30}, header);
+        route->setBackgroundImage(picture(8), UIControlStateNormal);
+        addView({0, 64 + height, 375, 603 - height}, page)->setBackgroundColor(UIColor::whiteColor());
+        return header;
+    }
+
     // A line of 14 points far wider than the screen.
     static constexpr const char* kLongLine = "完善资料，车主更愿抢单，完善资料，车主更愿抢单，完善资料，车主更愿抢单";
 
@@ -186,6 +199,33 @@ TEST_F(LayoutCheckTest, FindsEachKindAndLeavesTheRightLayoutAlone) {
          [&] {
              label("拼成可返20%", {20, 600, 200, line14}, page);
              addView({0, 590, 375, 77}, page)->setBackgroundColor(UIColor::whiteColor());
+         },
+         {}},
+        // An order page's header box and the map below it: the passenger's block (110 high)
+        // and the route button 5 under it, in a header of 86 or of 145.
+        {"a header too short for its block: the end address and the route button under the map",
+         [&] { orderHeader(86); }, {"covered", "covered"}},
+        {"the same header clipping what it cannot hold: the map in their place",
+         [&] { orderHeader(86)->setClipsToBounds(true); }, {"covered", "covered"}},
+        {"a header as tall as its block, the map below it", [&] { orderHeader(145); }, {}},
+        {"a header too short under a sheet's panel laid over the whole page",
+         [&] {
+             orderHeader(86);
+             addView({0, 0, 375, 667}, page)->setBackgroundColor(UIColor::whiteColor());
+         },
+         {}},
+        {"a text partly run out into the map is an overlap",
+         [&] {
+             auto header = addView({0, 64, 375, 20}, page);
+             label("国贸大厦", {70, 10, 200, line14}, header);
+             addView({0, 84, 375, 583}, page)->setBackgroundColor(UIColor::whiteColor());
+         },
+         {"overlap"}},
+        {"a text run out of its box into a tinted view is seen through it",
+         [&] {
+             auto header = addView({0, 64, 375, 20}, page);
+             label("国贸大厦", {70, 30, 200, line14}, header);
+             addView({0, 84, 375, 583}, page)->setBackgroundColor(UIColor::colorWithWhite(0, 0.3));
          },
          {}},
         {"a dimming layer between the screen's text and a panel's over it",

@@ -229,9 +229,11 @@ void KLDriverFinishedFactory::configureContent(const UIViewControllerRef& conten
 
 // ---- To another passenger -------------------------------------------------------------------
 
+// The whole header: the passenger's block, the route button under it and a margin, as the
+// driver's finished order shows it; the map starts below.
 double KLToPassengerFactory::heightForHeader() const {
     const Json* r = ride();
-    return r && KLOrderRoles::isRoundTrip(*r) ? 156 : 86;
+    return r && KLOrderRoles::isRoundTrip(*r) ? 196 : 150;
 }
 
 std::string KLToPassengerFactory::headerControllerName() const {

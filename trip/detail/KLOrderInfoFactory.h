@@ -25,7 +25,7 @@
 //   KLDriverFinishedFactory      driver     its base's + 40          KLPassengerInfoActionController /
 //                                                                     KLDriverCancelled- or Finished-
 //                                                                     MainController by status
-//   KLToPassengerFactory         date       156 round trip, else 86  KLPassengerInfoActionController /
+//   KLToPassengerFactory         date       196 round trip, else 150 KLPassengerInfoActionController /
 //                                                                     KLToPassengerMainController
 //
 // Titles are attributed runs in the 15-point system font: the passenger title is "往返程" for a

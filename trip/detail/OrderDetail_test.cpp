@@ -123,10 +123,10 @@ TEST_F(OrderDetailTest, EachStatusAndRelationGetsItsScreenFactoryHeaderAndConten
          2, "KLDriverOrderController", "KLDriverRidingFactory", "KLPassengerInfoActionController",
          "KLDriverRidingMainController", 110, ""},
         {"another passenger's, role 1", {{"passenger_user_info", otherPassenger}}, 1, "KLToPassengerOrderController",
-         "KLToPassengerFactory", "KLPassengerInfoActionController", "KLToPassengerMainController", 86, ""},
+         "KLToPassengerFactory", "KLPassengerInfoActionController", "KLToPassengerMainController", 150, ""},
         {"another passenger's round trip, role 1", {{"passenger_user_info", otherPassenger}, {"tourism_info", roundTrip}}, 1,
          "KLToPassengerOrderController", "KLToPassengerFactory", "KLPassengerInfoActionController",
-         "KLToPassengerMainController", 156, ""},
+         "KLToPassengerMainController", 196, ""},
     };
     // The word not listed is logged once, however often its screens are built.
     kelotest::ExpectProblem unknownStatus("status \"Paid\" is unknown", 1);

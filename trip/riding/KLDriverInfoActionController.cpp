@@ -92,7 +92,8 @@ void KLDriverInfoActionController::viewDidLayoutSubviews() {
     // The card's lines stop before the buttons (the car line ends in its own "…").
     const CGFloat cardEnd = messageButton_->frame().origin.x - 10;
     if (driverInfoView_) driverInfoView_->setFrame(CGRectMake(cardX, 0, std::max<CGFloat>(0, cardEnd - cardX), kCardHeight));
-    routeButton_->setFrame(CGRectMake(cardX, kCardHeight, std::max<CGFloat>(0, width - 15 - cardX), 30));
+    KLRiderContact::placeRouteButton(*routeButton_, CGRectMake(cardX, kCardHeight, std::max<CGFloat>(0, width - 15 - cardX), 30),
+                                     bounds.size.height);
     bottomLine_->setFrame(CGRectMake(0, bounds.size.height - 0.5, width, 0.5));
 }
 

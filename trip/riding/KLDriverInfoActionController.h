@@ -2,8 +2,8 @@
 // The header of a passenger's order on a single ride: the driver's avatar (with the voice
 // badge when the driver recorded an introduction), the driver card (85 points), the message
 // and call buttons, the route strip under the card and a thin line along the bottom. The
-// factory gives it 86 points on the riding screen, where the strip is clipped away, and 126
-// on the finished screen, where it shows above the line.
+// factory gives it 86 points on the riding screen, where the strip is hidden, and 126 on the
+// finished screen, where it shows above the line.
 //
 // The avatar is configured only when the driver record has "gender" (the default picture is
 // male for 1, female otherwise); the call button works only with a phone number. Avatar and

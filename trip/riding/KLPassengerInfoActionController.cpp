@@ -168,7 +168,8 @@ void KLPassengerInfoActionController::viewDidLayoutSubviews() {
     const CGSize message = messageButton_->frame().size;
     messageButton_->setFrame(
         CGRectMake(callButton_->frame().origin.x - 10 - message.width, middle - message.height / 2, message.width, message.height));
-    routeButton_->setFrame(CGRectMake(blockX, CGRectGetMaxY(block) + 5, std::max<CGFloat>(0, width - 15 - blockX), 30));
+    KLRiderContact::placeRouteButton(
+        *routeButton_, CGRectMake(blockX, CGRectGetMaxY(block) + 5, std::max<CGFloat>(0, width - 15 - blockX), 30), bounds.size.height);
     bottomLine_->setFrame(CGRectMake(0, bounds.size.height - 0.5, width, 0.5));
     contentView()->bringSubviewToFront(bottomLine_);
 

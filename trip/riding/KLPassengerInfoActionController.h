@@ -6,10 +6,9 @@
 // a return time first shows a 45-point strip with the outbound ("去程") and return ("返程")
 // times, and the block starts under it.
 //
-// The factory's height decides what shows, the view clipping the rest: the driver's riding
-// header (110, 156 with the strip) cuts the route strip off, the driver's finished header
-// (150, 196) shows it, the other passenger's header (86, 156) shows the block's top or the
-// whole block.
+// The factory's height decides what shows, the route strip hidden where it has no room: the
+// driver's riding header (110, 156 with the strip) leaves it out, the driver's finished header
+// and the other passenger's (150, 196) show it.
 //
 // The avatar is configured only when the passenger has "gender"; the call button works only
 // with a phone number. The profile page shows the passenger as a passenger (whatever the

@@ -168,7 +168,8 @@ void KLPassengerRidingHeaderController::viewDidLayoutSubviews() {
 
     const CGSize dots = pageControl_->frame().size;
     pageControl_->setFrame(CGRectMake((width - dots.width) / 2, kRowHeight - 1 - dots.height / 2, dots.width, dots.height));
-    routeButton_->setFrame(CGRectMake(100, kRowHeight + 5, std::max<CGFloat>(0, width - 15 - 100), 30));
+    KLRiderContact::placeRouteButton(*routeButton_, CGRectMake(100, kRowHeight + 5, std::max<CGFloat>(0, width - 15 - 100), 30),
+                                     contentView()->bounds().size.height);
 }
 
 void KLPassengerRidingHeaderController::updatePage() {

@@ -2,7 +2,7 @@
 // The header of a passenger's order on a 1+1 ride: an 83-point paged row, page 1 the driver
 // (round avatar, card, message and call buttons), page 2 the fellow passenger's card, with the
 // page dots (hidden for one page) and, below the row, the route strip. The factory gives the
-// header 86 points on the riding screen, where the strip is clipped away, and 126 on the
+// header 86 points on the riding screen, where the strip is hidden, and 126 on the
 // finished screen, where it shows. What it shows depends only on the ride record's entries:
 // "driver_user_info", and "multi_ride" with its "passenger1" and "passenger2" (the fellow
 // passenger is passenger2 when passenger1 is the logged-in user, else passenger1).

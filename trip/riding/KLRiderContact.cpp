@@ -66,6 +66,11 @@ std::shared_ptr<UIButton> imageButton(const char* image, const char* disabledIma
     return button;
 }
 
+void placeRouteButton(UIButton& button, const CGRect& frame, CGFloat headerHeight) {
+    button.setFrame(frame);
+    button.setHidden(CGRectGetMaxY(frame) > headerHeight);
+}
+
 std::string scoreText(double score) {
     char text[64];
     std::snprintf(text, sizeof text, "%.1f分", score);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/foundation/values/Json.h"
+#include "platform/graphics/CGGeometry.h"
 
 class UIButton;
 class UINavigationController;
@@ -35,6 +36,10 @@ void viewRoute(const std::shared_ptr<UINavigationController>& nav, const Json& r
 // A custom button showing an image (and another while disabled, when named), labelled for
 // accessibility, sized to its image.
 std::shared_ptr<UIButton> imageButton(const char* image, const char* disabledImage, const char* label);
+
+// Places an order header's route button; a header too short to hold it (a riding screen)
+// hides it rather than leave it under the content below.
+void placeRouteButton(UIButton& button, const CGRect& frame, CGFloat headerHeight);
 
 // "%.1f分".
 std::string scoreText(double score);

@@ -13,6 +13,7 @@
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/host/LayoutCheck.h"
 #include "platform/host/UIDriver.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UIImageView.h"
@@ -201,7 +202,7 @@ TEST_F(PassengerInfoHeaderTest, TheRouteStripByTheHeightEachScreenGives) {
     const std::vector<Row> rows = {
         {"driver, riding", {{"status", "paid"}, {"driver_user_info", driverMe}}, 2, 110, false, true},
         {"driver, finished", {{"status", "onride"}, {"driver_user_info", driverMe}}, 2, 150, true, true},
-        {"another passenger", Json::object(), 1, 86, false, false},
+        {"another passenger", Json::object(), 1, 150, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -218,6 +219,40 @@ TEST_F(PassengerInfoHeaderTest, TheRouteStripByTheHeightEachScreenGives) {
     ASSERT_TRUE(header);
     EXPECT_EQ(header->view()->frame().size.height, 156);
     EXPECT_FALSE(platform::UIDriver::isVisible(*header->routeButton()));
+}
+
+// The screens whose header shows the route: the whole block (the end address at its foot) and
+// the route button stand clear of the content below, the strip of a round trip or not.
+TEST_F(PassengerInfoHeaderTest, HeadersShowingTheRouteHoldAllTheyShow) {
+    const Json driverMe = {{"cid", kMe}, {"name", "我"}};
+    const Json roundTrip = {{"type", 21}, {"tourism_info", {{"plan_return_time", "20300107180000"}}}};
+    struct Row {
+        const char* label;
+        Json changes;
+        long role;
+    };
+    const std::vector<Row> rows = {
+        {"another passenger", Json::object(), 1},
+        {"another passenger, round trip", roundTrip, 1},
+        {"driver, finished", {{"status", "onride"}, {"driver_user_info", driverMe}}, 2},
+        {"driver, finished round trip", {{"status", "onride"}, {"driver_user_info", driverMe}, {"type", 21}, {"tourism_info", roundTrip["tourism_info"]}}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        auto header = open(theirs(row.changes), row.role);
+        ASSERT_TRUE(header);
+        std::string found;
+        for (const auto& f : platform::checkLayout()) {
+            if (f.kind == platform::LayoutFinding::Kind::Covered) found += f.path + ": " + f.detail + "\n";
+        }
+        EXPECT_EQ(found, "");
+        const CGRect address = platform::UIDriver::visibleScreenRect(*header->passengerInfo()->endAddrLabel());
+        EXPECT_EQ(address.size.height, header->passengerInfo()->endAddrLabel()->bounds().size.height);
+        const CGRect route = platform::UIDriver::visibleScreenRect(*header->routeButton());
+        EXPECT_EQ(route.size.height, 30);
+        EXPECT_LE(CGRectGetMaxY(route), CGRectGetMaxY(platform::UIDriver::visibleScreenRect(*header->view())));
+        backToRoot();
+    }
 }
 
 TEST_F(PassengerInfoHeaderTest, TheProfileByTheViewersRoleAndTheChatReused) {

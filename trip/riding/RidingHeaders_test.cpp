@@ -370,12 +370,12 @@ TEST_F(RidingHeadersTest, TheRouteStripShowsOnlyWhereTheHeaderHasRoom) {
         EXPECT_EQ(header->view()->frame().size.height, row.height);
         auto route = row.shared ? headerOf<KLPassengerRidingHeaderController>(screen)->routeButton()
                                 : headerOf<KLDriverInfoActionController>(screen)->routeButton();
-        // The strip shows whole where there is room, else at most a sliver above the edge.
+        // The strip shows whole where there is room, else not at all: no sliver of it above
+        // the edge, nothing laid out under the content below.
         const bool room = row.height >= 118;
         const CGRect seen = platform::UIDriver::visibleScreenRect(*route);
-        const CGFloat shown = CGRectIsNull(seen) ? 0 : seen.size.height;
-        EXPECT_EQ(shown, room ? 30 : std::max<CGFloat>(0, row.height - route->frame().origin.y));
-        EXPECT_LE(shown, room ? 30 : 1);
+        const CGFloat shown = CGRectIsNull(seen) || !platform::UIDriver::isVisible(*route) ? 0 : seen.size.height;
+        EXPECT_EQ(shown, room ? 30 : 0);
         if (!row.shared) {
             // The line along the bottom: under the card when riding, under the strip when finished.
             auto line = headerOf<KLDriverInfoActionController>(screen)->bottomLine();
