@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +96,16 @@ public:
                 return sink.write(bodies.endlessChunk.data(), bodies.endlessChunk.size());
             });
         });
+        // Declares the download bound, then sends a byte every 2 s.
+        server_.Get(R"(/stalled/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(16 * kMiB, "image/png", [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    std::unique_lock lock(mutex_);
+                    if (stopped_.wait_for(lock, std::chrono::seconds(2), [this] { return stopping_; })) return false;
+                }
+                return sink.write("\x89", 1);
+            });
+        });
         server_.Get(R"(/feed/(\d+)\.jpg)", [&, serveFrom](const httplib::Request& req, httplib::Response& res) {
             const int n = std::stoi(req.matches[1]);
             std::this_thread::sleep_for(std::chrono::milliseconds(20 + (n * 7919) % 31));
@@ -104,6 +116,11 @@ public:
         while (!server_.is_running()) std::this_thread::yield();
     }
     ~PicturePeer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        stopped_.notify_all();
         server_.stop();
         thread_.join();
     }
@@ -111,6 +128,9 @@ public:
 
 private:
     httplib::Server server_;
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
     int port_ = 0;
     std::thread thread_;
 };
@@ -147,7 +167,27 @@ inline int runPictureCase(const std::string& name) {
     const PictureBodies bodies;
     PicturePeer peer(bodies);
     double result = 0;
-    if (name.starts_with("feed")) {
+    if (name == "stalled") {
+        // Four bodies stall first; then the time until twelve ordinary pictures have landed
+        // (-1 when they have not within 60 s).
+        for (const auto& path : numbered("stalled", 4, ".png"))
+            WebImageManager::sharedManager()->downloadImageWithURL(peer.url(path), 0, [](auto&&...) {});
+        auto loop = NSRunLoop::mainRunLoop();
+        const auto start = std::chrono::steady_clock::now();
+        const auto elapsed = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(); };
+        while (platform::PicturesInFlight::shared()->inFlight() == 0 && elapsed() < 10000) {
+            loop->runReadyWork();
+            loop->waitForWakeUp(0.002);
+        }
+        std::size_t landed = 0;
+        for (const auto& path : numbered("ordinary", 12, ".jpg"))
+            WebImageManager::sharedManager()->downloadImageWithURL(peer.url(path), 0, [&landed](auto&&...) { ++landed; });
+        while (landed < 12 && elapsed() < 60000) {
+            loop->runReadyWork();
+            loop->waitForWakeUp(0.002);
+        }
+        result = landed == 12 ? elapsed() : -1;
+    } else if (name.starts_with("feed")) {
         if (name == "feed-unlimited") platform::PicturesInFlight::shared()->setLimit(std::numeric_limits<std::size_t>::max());
         const auto start = std::chrono::steady_clock::now();
         landPictures(peer, numbered("feed", 187, ".jpg"));

@@ -9,6 +9,10 @@
 // photos (2300 x 2300 of noise). Counters: each case's peak in MiB and its peak over the
 // control's (goal: at most 96 MiB over).
 //
+// Pictures past stalled bodies (StalledPicturesLanding): four bodies that declare 16 MiB each
+// (the whole limit) and send a byte every 2 s, then twelve ordinary pictures: the time until
+// those have landed (goal: well under the 2 s a stalled body takes for its next byte).
+//
 // How soon a feed's pictures land (FeedPicturesLanding): 48 posts' 187 thumbnails asked at
 // once, each answered after 20-50 ms, with the limit on what is in flight and without one
 // (the limit set past any size), alternately, three runs of each in processes of their own.
@@ -91,6 +95,15 @@ void PicturesInFlightMemory(benchmark::State& state) {
     }
 }
 BENCHMARK(PicturesInFlightMemory)->Unit(benchmark::kSecond)->Iterations(1);
+
+void StalledPicturesLanding(benchmark::State& state) {
+    for (auto _ : state) {
+        const double ms = pictureCase("stalled");
+        if (ms < 0) state.SkipWithError("the pictures did not land within 60 s");
+        state.counters["landed_ms"] = ms;
+    }
+}
+BENCHMARK(StalledPicturesLanding)->Unit(benchmark::kSecond)->Iterations(1);
 
 void FeedPicturesLanding(benchmark::State& state) {
     for (auto _ : state) {

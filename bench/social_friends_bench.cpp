@@ -5,6 +5,9 @@
 // as the list is unchanged. Goal: at most 250 ms.
 // FriendListSync: a new friend list of 300 partner records applied (every mark cleared, each
 // entry matched and written as a friend, the change posted). Goal: at most 100 ms.
+// ContactsRead: an address book of 100,000 people read as the app reads it (the list of values
+// the sync walks), the peak resident memory over the process's before the read; Value_bytes is
+// what every value of every reply, store and default costs. Goal: peak at most 256 MiB over.
 // ContactSearchKeystroke: one keystroke of the contacts search, the filter run on its queue
 // over 2,000 address-book names (Chinese, Latin and numbers) for a two-letter key. Goal: at
 // most 20 ms.
@@ -20,14 +23,17 @@
 
 #include "core/api/KLBundleSettings.h"
 #include "core/api/NSString+Encoding.h"
+#include "core/util/ApplicationUtils.h"
 #include "core/session/KLAuth.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/values/NSDate.h"
+#include "platform/foundation/values/Value.h"
 #include "platform/services/contacts/ABAddressBook.h"
 #include "shell/session/KLFriendManger.h"
 #include "social/friends/KLContactListController.h"
+#include "ResidentMemory.h"
 
 namespace {
 
@@ -86,6 +92,41 @@ void ContactsSync(benchmark::State& state) {
     state.counters["People"] = kBookPeople;
 }
 BENCHMARK(ContactsSync)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void ContactsRead(benchmark::State& state) {
+    FriendBenchEnvironment::shared();
+    const int count = static_cast<int>(state.range(0));
+    static const std::string surnames[] = {"张", "李", "王", "Tom ", "赵", "陈", "#"};
+    {
+        std::vector<platform::addressbook::Contact> people;
+        people.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            people.push_back({std::to_string(i), surnames[i % 7] + std::to_string(i),
+                              {{kABPersonPhoneMobileLabel, benchPhone(i)}}, std::nullopt});
+        platform::addressbook::setAuthorizationStatus(kABAuthorizationStatusAuthorized);
+        platform::addressbook::setContacts(people);
+    }
+    double overMiB = 0;
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        const double before = kelo::bench::statusKilobytes("VmRSS");
+        kelo::bench::resetPeakResidentSet();
+        bool read = false;
+        ApplicationUtils::getContactsList([&](const ValueDictionary& contacts) {
+            const ValueArray* list = contacts["list"].array();
+            listed = list ? list->size() : 0;
+            read = true;
+        });
+        runLoopUntil([&] { return read; });
+        overMiB = std::max(overMiB, (kelo::bench::statusKilobytes("VmHWM") - before) / 1024);
+    }
+    state.counters["People"] = count;
+    state.counters["Listed"] = static_cast<double>(listed);
+    state.counters["peak_over_MiB"] = overMiB;
+    state.counters["Value_bytes"] = sizeof(Value);
+    state.counters["NSData_bytes"] = sizeof(NSData);
+}
+BENCHMARK(ContactsRead)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void FriendListSync(benchmark::State& state) {
     FriendBenchEnvironment::shared();

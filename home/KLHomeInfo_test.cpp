@@ -16,6 +16,7 @@
 #include "core/session/KLUser.h"
 #include "core/store/KLCommonConfigsManager.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
+#include "tests/support/HeldReplies.h"
 
 namespace {
 
@@ -216,6 +217,43 @@ TEST_F(KLHomeInfoTest, ASessionChangeDropsTheInformation) {
     // Whatever order the replies came in, the previous user's never landed.
     EXPECT_EQ(home()->valueForKey("driver_allVerified"), Value(0));
     EXPECT_TRUE(home()->valueForKey("drivers_count").isNil());
+}
+
+// The user's fetch is on its way when the home information lands with driver fields; the fetch
+// it starts again fails. The first fetch's car and photos stay, with the home's fields over them.
+// A reply without driver fields has nothing for the user and starts no fetch.
+TEST_F(KLHomeInfoTest, ItsDriverFieldsLoseNoFetchOfTheUser) {
+    peer.answer("/V3/User/userInfoGet", 200, R"({"code":0,"userinfo":{"cid":"1001","name":"张三"}})");
+    KLUser::currentUser();  // observing the session: the login fetches the user
+    KLAuth::saveSession("1001", "t");
+    ASSERT_TRUE(waitFor([] { return !KLUser::currentUser()->isSyncing(); }));
+    settle();
+    for (const bool driverFields : {true, false}) {
+        SCOPED_TRACE(driverFields ? "driver fields" : "none");
+        kelotest::HeldReplies held(peer.baseURL());
+        auto& first = held.hold("/V3/User/userInfoGet",
+                                R"({"code":0,"userinfo":{"cid":"1001","name":"张三","driverinfo":)"
+                                R"({"carplate":"沪A12345","carPhotoInfos":[{"url":"c1"}],"allVerified":1}}})");
+        KLUser::currentUser()->sync();
+        auto& again = held.hold("/V3/User/userInfoGet", R"({"code":1,"message":"busy"})");
+        peer.answer("/V3/User/getUserHomeInfo", 200,
+                    driverFields ? R"({"code":0,"info":{"driver_allVerified":3,"drivers_count":2}})"
+                                 : R"({"code":0,"info":{"drivers_count":2}})");
+        home()->sync();
+        settle();
+        EXPECT_EQ(again.hitCount(), driverFields ? 1 : 0);
+        again.release();
+        ASSERT_TRUE(held.land());
+        first.release();
+        ASSERT_TRUE(held.land());
+        runUntilIdle();
+        const Value driver = KLUser::currentUser()->driverInfo();
+        EXPECT_EQ(driver["carplate"], Value("沪A12345"));
+        EXPECT_EQ(driver["carPhotoInfos"].at(0)["url"], Value("c1"));
+        EXPECT_EQ(driver["allVerified"].intValue(), driverFields ? 3 : 1);
+        EXPECT_FALSE(KLUser::currentUser()->isSyncing());
+        KLUser::currentUser()->refreshWithEntities({{"driverinfo", ValueDictionary{{"carplate", ""}}}});
+    }
 }
 
 }  // namespace

@@ -77,8 +77,9 @@ void KLHomeInfo::finish(const NSErrorPtr& error, const std::optional<Json>& repl
                     driver.set("allVerified", Value::fromJson((*info_)["driver_allVerified"]));
                 }
             }
-            // The user's record is the session's: a refresh without one (logged out) leaves it.
-            if (!requestCid_.empty() && KLAuth::isLoggedIn() && KLAuth::userCid() == requestCid_) {
+            // The user's record is the session's: a refresh without one (logged out) leaves it,
+            // and one without driver fields has nothing for it.
+            if (!driver.empty() && !requestCid_.empty() && KLAuth::isLoggedIn() && KLAuth::userCid() == requestCid_) {
                 ValueDictionary merge;
                 merge.set("driverinfo", driver);
                 KLUser::currentUser()->refreshWithEntities(merge);

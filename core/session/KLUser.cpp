@@ -1,5 +1,6 @@
 #include "core/session/KLUser.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -146,42 +147,64 @@ void KLUser::startSync() {
     syncAgain_ = false;
     const std::uint64_t session = KLAuthSessionGeneration();
     syncSession_ = session;
+    const std::uint64_t ticket = ++lastTicket_;
+    fetches_.push_back({ticket, {}});
     const std::string cid = KLAuth::userCid().value_or("");
     std::weak_ptr<KLUser> weak = weakSelf<KLUser>();
-    // Only the newest fetch lands: one overtaken (another session, a confirmed change) is dropped.
     KLPhpClient::request("/User/userInfoGet", {{"cid", cid}, {"usercid", cid}},
-                         syncReplies_.newestOnly([weak, session](const NSErrorPtr& error, const std::optional<Json>& reply) {
-                             auto self = weak.lock();
-                             if (!self) return;
-                             self->onSyncing_ = false;
-                             const bool again = std::exchange(self->syncAgain_, false);
-                             // The session that asked may have ended, or another begun.
-                             const bool sameSession = KLAuthSessionGeneration() == session;
-                             const Json* info = sameSession && !error && reply && KLPhpClient::replyHasCode(*reply, 0)
-                                                    ? platform::jsonMember(*reply, "userinfo")
-                                                    : nullptr;
-                             if (info && info->is_object()) {
-                                 if (platform::hasKey(*info, "token")) {
-                                     KLPhpClient::setCommonParams({{"token", Value::fromJson((*info)["token"])}});
-                                 }
-                                 // The whole record is replaced, not merged.
-                                 self->store(*Value::fromJson(*info).dictionary());
-                             }
-                             if (again) self->sync();
-                         }));
+                         [weak, ticket, session](const NSErrorPtr& error, const std::optional<Json>& reply) {
+                             if (auto self = weak.lock()) self->finishSync(ticket, session, error, reply);
+                         });
 }
 
-void KLUser::changeConfirmed() {
+void KLUser::finishSync(std::uint64_t ticket, std::uint64_t session, const NSErrorPtr& error,
+                        const std::optional<Json>& reply) {
+    // Gone: another session began, or a later fetch landed.
+    auto fetch = std::find_if(fetches_.begin(), fetches_.end(), [ticket](const Fetch& f) { return f.ticket == ticket; });
+    if (fetch == fetches_.end()) return;
+    const bool newest = ticket == lastTicket_;
+    if (newest) onSyncing_ = false;
+    const bool again = newest && std::exchange(syncAgain_, false);
+    const bool sameSession = KLAuthSessionGeneration() == session;
+    const Json* info = sameSession && !error && reply && KLPhpClient::replyHasCode(*reply, 0)
+                           ? platform::jsonMember(*reply, "userinfo")
+                           : nullptr;
+    if (info && info->is_object()) {
+        const ValueDictionary laterChanges = std::move(fetch->laterChanges);
+        // The fetches sent before this one read the server earlier still.
+        fetches_.erase(fetches_.begin(), fetch + 1);
+        if (platform::hasKey(*info, "token")) {
+            KLPhpClient::setCommonParams({{"token", Value::fromJson((*info)["token"])}});
+        }
+        // The whole record is replaced, not merged; what the server confirmed after this fetch
+        // read it stands over it.
+        ValueDictionary record = *Value::fromJson(*info).dictionary();
+        NSMutableDictionary_Update::updateEntitiesFromDictionary(record, laterChanges);
+        store(record);
+    } else {
+        fetches_.erase(fetch);
+    }
+    if (again) sync();
+}
+
+void KLUser::changeConfirmed(const ValueDictionary& changes) {
+    for (Fetch& fetch : fetches_) NSMutableDictionary_Update::updateEntitiesFromDictionary(fetch.laterChanges, changes);
     // A fetch of an older session is dropped anyway; the session's change starts the new one.
     if (!onSyncing_ || syncSession_ != KLAuthSessionGeneration()) return;
     startSync();
 }
 
+void KLUser::mergeConfirmed(ValueDictionary record, const ValueDictionary& changes) {
+    const bool changed = !userInfo_ || record != *userInfo_;
+    store(record);
+    // A merge that changed nothing tells no fetch under way that it is stale.
+    if (changed) changeConfirmed(changes);
+}
+
 void KLUser::refreshWithEntities(const ValueDictionary& entities) {
     ValueDictionary record = userInfo_.value_or(ValueDictionary{});
     NSMutableDictionary_Update::updateEntitiesFromDictionary(record, entities);
-    store(record);
-    changeConfirmed();
+    mergeConfirmed(std::move(record), entities);
 }
 
 std::shared_ptr<UserInfoEntity> KLUser::compactObject() const {
@@ -192,10 +215,10 @@ std::shared_ptr<UserInfoEntity> KLUser::compactObject() const {
 void KLUser::setCompactObject(const std::shared_ptr<UserInfoEntity>& entity) {
     if (!entity || !userInfo_) return;
     ValueDictionary record = *userInfo_;
-    Value form = Value::fromJson(entity->toDictionary());
-    if (form.dictionary()) NSMutableDictionary_Update::updateEntitiesFromDictionary(record, *form.dictionary());
-    store(record);
-    changeConfirmed();
+    const Value form = Value::fromJson(entity->toDictionary());
+    const ValueDictionary changes = form.dictionary() ? *form.dictionary() : ValueDictionary{};
+    NSMutableDictionary_Update::updateEntitiesFromDictionary(record, changes);
+    mergeConfirmed(std::move(record), changes);
 }
 
 Value KLUser::valueForProperty(std::string_view key) const {
@@ -281,9 +304,9 @@ void KLUser::finishUpdate(const NSErrorPtr& error, const std::optional<Json>& re
         if (info && info->is_object()) {
             if (userInfo_) {
                 ValueDictionary record = *userInfo_;
-                NSMutableDictionary_Update::updateEntitiesFromDictionary(record, *Value::fromJson(*info).dictionary());
-                store(record);
-                changeConfirmed();
+                const ValueDictionary changes = *Value::fromJson(*info).dictionary();
+                NSMutableDictionary_Update::updateEntitiesFromDictionary(record, changes);
+                mergeConfirmed(std::move(record), changes);
             }
             if (handler) handler(std::nullopt);
             return;
@@ -310,7 +333,7 @@ void KLUser::locateUpdate() {
 void KLUser::authStateChanged(const std::shared_ptr<NSNotification>&) {
     KLPhpClient::removeCommonParam("token");
     // Whatever was fetched for the session before is dropped.
-    syncReplies_.forget();
+    fetches_.clear();
     onSyncing_ = false;
     syncAgain_ = false;
     if (KLAuth::isLoggedIn()) {

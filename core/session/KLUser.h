@@ -21,8 +21,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "core/api/NewestReply.h"
 #include "core/store/EventEmitter.h"
 #include "platform/foundation/base/NSError.h"
 #include "platform/foundation/values/Json.h"
@@ -54,9 +54,12 @@ public:
     // A fetch whose reply could only be dropped is not waited for: one asked for in another
     // session than the fetch under way starts at once (the older session's reply is dropped),
     // and so does one after a change of the record the server confirmed (a merge, an update's
-    // reply, a stored entity) while a fetch was under way, since that fetch may have read the
-    // server before the change: its reply never overwrites the change.
+    // reply, a stored entity) that changed it while a fetch was under way, since that fetch may
+    // have read the server before the change. Its reply is still taken unless a later fetch's
+    // landed first, with every change confirmed after it was sent merged over it: it never
+    // undoes a change, and a failed later fetch does not lose it.
     void sync();
+    // Whether the newest fetch is under way.
     bool isSyncing() const { return onSyncing_; }
     // Deep-merges into the record (an empty one when there is none), stores, reloads; nothing
     // without a session.
@@ -115,8 +118,13 @@ private:
     void store(const ValueDictionary& record);
     void apply(std::optional<ValueDictionary> record);
     void startSync();
-    // A change the server confirmed is in the record: the fetch under way is stale.
-    void changeConfirmed();
+    // A change the server confirmed (merged as `changes`) is in the record: the fetches under
+    // way may have read the server before it.
+    void changeConfirmed(const ValueDictionary& changes);
+    void finishSync(std::uint64_t ticket, std::uint64_t session, const NSErrorPtr& error,
+                    const std::optional<Json>& reply);
+    // Merges and stores; a confirmed change when the record changed.
+    void mergeConfirmed(ValueDictionary record, const ValueDictionary& changes);
     void updateRequest(const std::string& path, const ValueDictionary& params, Handler handler, bool upload);
     void finishUpdate(const NSErrorPtr& error, const std::optional<Json>& reply, const Handler& handler);
 
@@ -124,6 +132,13 @@ private:
     bool onSyncing_ = false;
     bool syncAgain_ = false;
     std::uint64_t syncSession_ = 0;  // the session of the fetch under way
-    NewestReply syncReplies_;
+    // The fetches under way in this session, oldest first, each with the changes confirmed
+    // since it was sent.
+    struct Fetch {
+        std::uint64_t ticket = 0;
+        ValueDictionary laterChanges;
+    };
+    std::vector<Fetch> fetches_;
+    std::uint64_t lastTicket_ = 0;
     std::shared_ptr<NSObject> authObserver_;
 };

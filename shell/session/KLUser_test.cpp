@@ -165,6 +165,53 @@ TEST_F(KLUserTest, AFetchSentBeforeAConfirmedChangeNeverUndoesIt) {
     }
 }
 
+// A fetch that read the server before a confirmed change is overtaken by the fetch the change
+// starts, and that one fails: the older reply still lands, with the change over it, in either
+// order. A merge that changes nothing overtakes nothing.
+TEST_F(KLUserTest, AnOvertakenFetchIsKeptWhenTheFetchAfterTheChangeFails) {
+    struct Row {
+        const char* how;
+        ValueDictionary change;
+        bool olderFirst;
+        std::size_t fetches;  // sent after the first
+        int allVerified;
+    };
+    const ValueDictionary verified{{"driverinfo", ValueDictionary{{"allVerified", 3}}}};
+    const ValueDictionary same{{"driverinfo", ValueDictionary{{"allVerified", 0}}}, {"name", "张三"}};
+    const Row rows[] = {
+        {"the newer fails first", verified, false, 1, 3},
+        {"the older lands first", verified, true, 1, 3},
+        {"a merge that changes nothing", same, true, 0, 0},
+        {"an empty merge", {}, true, 0, 0},
+    };
+    const std::string older = R"({"code":0,"userinfo":{"cid":"1001","name":"张三","driverinfo":)"
+                              R"({"allVerified":0,"carplate":"沪A12345","carPhotoInfos":[{"url":"c1"}]}}})";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        logIn({{"name", "张三"}, {"driverinfo", ValueDictionary{{"allVerified", 0}}}});
+        kelotest::HeldReplies held(peer.baseURL());
+        auto& first = held.hold("/V3/User/userInfoGet", older);
+        user()->sync();
+        auto& second = held.hold("/V3/User/userInfoGet", R"({"code":1,"message":"busy"})");
+        const std::size_t fetched = sentTo("/User/userInfoGet");
+        user()->refreshWithEntities(row.change);
+        runUntilIdle();
+        ASSERT_EQ(first.hitCount() + second.hitCount(), static_cast<int>(1 + row.fetches));
+        (row.olderFirst ? first : second).release();
+        ASSERT_TRUE(held.land());
+        (row.olderFirst ? second : first).release();
+        ASSERT_TRUE(held.land());
+        runUntilIdle();
+        EXPECT_FALSE(user()->isSyncing());
+        EXPECT_EQ(sentTo("/User/userInfoGet"), fetched);
+        EXPECT_EQ(user()->driverInfo()["carplate"], Value("沪A12345")) << "the older reply's keys";
+        EXPECT_EQ(user()->driverInfo()["carPhotoInfos"].at(0)["url"], Value("c1"));
+        EXPECT_EQ(user()->driverInfo()["allVerified"].intValue(), row.allVerified) << "the change stands";
+        EXPECT_EQ(GlobalObj::userInfoEntity()->driverInfo->carPlate, "沪A12345");
+        KLAuth::logoutCompletion(nullptr);
+    }
+}
+
 TEST_F(KLUserTest, SyncReplacesWhileMergesKeepWhatTheyDoNotMention) {
     logIn({{"name", "张三"}, {"driverinfo", ValueDictionary{{"havecarphoto", 3}, {"car_no", "沪A12345"}}}});
     user()->refreshWithEntities({{"driverinfo", ValueDictionary{{"allVerified", 3}}}, {"gender", 1}});

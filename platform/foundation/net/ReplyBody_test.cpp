@@ -13,6 +13,7 @@
 #include "platform/foundation/net/ReplyBody.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/values/MappedBytes.h"
+#include "platform/foundation/values/Value.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/NetworkTest.h"
 
@@ -79,6 +80,21 @@ TEST(MappedBytesTest, SharedBytesReadAsAnyDataAndAChangeCopiesThem) {
     appended.appendData(NSData::fromString("!"));
     EXPECT_EQ(appended.string(), text + "!");
     EXPECT_EQ(shared.length(), text.size());
+
+    // Assigned either way, and through a value that holds it.
+    NSData assigned = NSData::fromString("plain");
+    assigned = shared;
+    EXPECT_TRUE(assigned.sharesBytes());
+    EXPECT_EQ(assigned.bytes(), shared.bytes());
+    assigned = plain;
+    EXPECT_FALSE(assigned.sharesBytes());
+    EXPECT_EQ(assigned, plain);
+    const Value held(shared);
+    Value heldCopy = held;
+    ASSERT_NE(heldCopy.data(), nullptr);
+    EXPECT_EQ(heldCopy.data()->bytes(), shared.bytes());
+    heldCopy = Value(std::string("text"));
+    EXPECT_EQ(held.data()->string(), text);
 }
 
 // A small body stays in a vector; one that declares or reaches the threshold lies in pages.

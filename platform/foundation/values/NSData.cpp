@@ -6,18 +6,15 @@
 NSData NSData::withSharedBytes(std::shared_ptr<const void> owner, const void* bytes, std::size_t length) {
     NSData data;
     if (!owner || length == 0) return data;
-    data.owner_ = std::move(owner);
-    data.shared_ = static_cast<const std::uint8_t*>(bytes);
-    data.sharedLength_ = length;
+    data.shared_ = std::make_unique<SharedView>(
+        SharedView{std::move(owner), static_cast<const std::uint8_t*>(bytes), length});
     return data;
 }
 
 void NSData::own() {
-    if (!owner_) return;
-    bytes_.assign(shared_, shared_ + sharedLength_);
-    owner_.reset();
-    shared_ = nullptr;
-    sharedLength_ = 0;
+    if (!shared_) return;
+    bytes_.assign(shared_->bytes, shared_->bytes + shared_->length);
+    shared_.reset();
 }
 
 bool operator==(const NSData& a, const NSData& b) {
@@ -35,11 +32,11 @@ NSData NSData::subdataWithRange(NSRange range) const {
 void NSData::appendBytes(const void* bytes, std::size_t length) {
     if (length == 0) return;
     auto p = static_cast<const std::uint8_t*>(bytes);
-    if (owner_) {
+    if (shared_) {
         // Room for both at once: the shared bytes are copied once.
         std::vector<std::uint8_t> joined;
-        joined.reserve(sharedLength_ + length);
-        joined.insert(joined.end(), shared_, shared_ + sharedLength_);
+        joined.reserve(shared_->length + length);
+        joined.insert(joined.end(), shared_->bytes, shared_->bytes + shared_->length);
         joined.insert(joined.end(), p, p + length);
         *this = NSData(std::move(joined));
         return;

@@ -24,29 +24,29 @@ public:
     // Bytes that `owner` keeps alive and never changes, shared rather than copied.
     static NSData withSharedBytes(std::shared_ptr<const void> owner, const void* bytes, std::size_t length);
 
-    NSData(const NSData&) = default;
-    NSData& operator=(const NSData&) = default;
+    NSData(const NSData& other)
+        : bytes_(other.bytes_), shared_(other.shared_ ? std::make_unique<SharedView>(*other.shared_) : nullptr) {}
+    NSData& operator=(const NSData& other) {
+        if (this != &other) *this = NSData(other);
+        return *this;
+    }
     NSData& operator=(NSData&&) noexcept = default;
     ~NSData() = default;
-// GCC 12 takes the owner of an NSData that a std::variant holds inactive for one it may read
+// GCC 12 takes the view of an NSData that a std::variant holds inactive for one it may read
 // uninitialized when the variant moves another alternative.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-    NSData(NSData&& other) noexcept
-        : bytes_(std::move(other.bytes_)),
-          owner_(std::move(other.owner_)),
-          shared_(other.shared_),
-          sharedLength_(other.sharedLength_) {}
+    NSData(NSData&& other) noexcept : bytes_(std::move(other.bytes_)), shared_(std::move(other.shared_)) {}
 #pragma GCC diagnostic pop
     // The file's bytes; nullopt when it cannot be read (missing, a folder, no permission).
     static std::optional<NSData> dataWithContentsOfFile(const std::string& path);
 
-    const std::uint8_t* bytes() const { return owner_ ? shared_ : bytes_.data(); }
+    const std::uint8_t* bytes() const { return shared_ ? shared_->bytes : bytes_.data(); }
     std::uint8_t* mutableBytes() {
         own();
         return bytes_.data();
     }
-    std::size_t length() const { return owner_ ? sharedLength_ : bytes_.size(); }
+    std::size_t length() const { return shared_ ? shared_->length : bytes_.size(); }
     bool empty() const { return length() == 0; }
     // The value's own vector, to change in place (shared bytes are copied into it first). To
     // read, bytes() and length().
@@ -57,7 +57,7 @@ public:
     // The bytes as a std::string (no encoding implied).
     std::string string() const { return std::string(reinterpret_cast<const char*>(bytes()), length()); }
     // Whether the bytes are shared with their owner rather than in the value's vector.
-    bool sharesBytes() const { return owner_ != nullptr; }
+    bool sharesBytes() const { return shared_ != nullptr; }
 
     NSData subdataWithRange(NSRange range) const;
     void appendData(const NSData& other) { appendBytes(other.bytes(), other.length()); }
@@ -77,11 +77,16 @@ private:
     // Shared bytes into the vector.
     void own();
 
+    struct SharedView {
+        std::shared_ptr<const void> owner;
+        const std::uint8_t* bytes = nullptr;
+        std::size_t length = 0;
+    };
+
     std::vector<std::uint8_t> bytes_;
-    // When set, the bytes are these (and bytes_ is empty).
-    std::shared_ptr<const void> owner_;
-    const std::uint8_t* shared_ = nullptr;
-    std::size_t sharedLength_ = 0;
+    // When set, the bytes are these (and bytes_ is empty). Out of line: every Value holds an
+    // NSData's room whatever it holds, and few data share their bytes.
+    std::unique_ptr<SharedView> shared_;
 };
 
 namespace platform {

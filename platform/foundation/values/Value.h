@@ -143,6 +143,11 @@ private:
         v_;
 };
 
+// Every reply, store and default is held as values: no alternative may be larger than a text, so a
+// value is a text and its index (an NSData keeps what it shares out of line).
+static_assert(sizeof(NSData) <= sizeof(std::string));
+static_assert(sizeof(Value) <= sizeof(std::string) + sizeof(void*));
+
 inline std::size_t ValueDictionary::size() const {
     return entries_.size();
 }

@@ -199,7 +199,8 @@ TEST_F(PictureBudgetTest, AFeedOfPanoramasKeepsThePeakWithinTheBudget) {
 
 // Nine raw photos of a post arrive at once, each under the download bound: while they download
 // and decode, the process's peak grows by no more than 128 MiB (nine bodies alone are 135 MiB),
-// what is counted in flight stays within its limit, and all of it is let go of at the end.
+// what is counted in flight stays within its limit and the rest of one body, and all of it is
+// let go of at the end.
 TEST_F(PictureBudgetTest, NineRawPhotosArrivingAtOnceKeepThePeakWithin128MiB) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's own memory hides the picture's";
@@ -221,8 +222,10 @@ TEST_F(PictureBudgetTest, NineRawPhotosArrivingAtOnceKeepThePeakWithin128MiB) {
         int shown = 0;
         for (const auto& view : grid) shown += view->image() != nullptr;
         const long grownMiB = (peakKiB() - before) / 1024;
-        // Bodies within the limit, and at most one decode of a cell's pixels past it.
-        const bool counted = inFlight->peak() > raw.size() && inFlight->peak() <= inFlight->limit() + (1 << 20);
+        // Bodies within the limit but for the rest of one (when only bodies that wait hold
+        // memory, one goes on), and at most one decode of a cell's pixels past it.
+        const bool counted =
+            inFlight->peak() > raw.size() && inFlight->peak() <= inFlight->limit() + raw.size() + (1 << 20);
         if (FILE* out = std::fopen(figure.c_str(), "w")) {
             std::fprintf(out, "peak grew by %ld MiB (bound 128), %d of 9 shown, at most %zu KiB in flight\n", grownMiB,
                          shown, inFlight->peak() >> 10);

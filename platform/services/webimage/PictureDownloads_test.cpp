@@ -78,6 +78,22 @@ protected:
                 return true;
             });
         });
+        // A body that declares the download bound, sends its first bytes and stalls at the gate;
+        // the gate opened, it breaks off.
+        peer.route("GET", R"(/stalled/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(kWebImageMaximumLength, "image/png",
+                                     [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) {
+                                             gate.arrive();
+                                             gate.waitOpen();
+                                             return false;
+                                         }
+                                         return sink.write(png.data(), 16);
+                                     });
+        });
+        peer.route("GET", R"(/small/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(png, "image/png");
+        });
         // A small picture whose reply waits at the gate.
         peer.route("GET", R"(/held/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
             gate.arrive();
@@ -138,6 +154,31 @@ TEST_F(PictureDownloadsTest, DownloadsPastFourRunSideBySideWhenBytesAllow) {
     }));
     for (const auto& outcome : outcomes) EXPECT_TRUE(outcome.image);
     ASSERT_TRUE(runUntil([&] { return platform::PicturesInFlight::shared()->inFlight() == 0; }));
+}
+
+// Four bodies declare the download bound each (the whole limit together) and stall after their
+// first bytes: they are counted at what they hold, and a fifth picture asked after them lands
+// while they stall.
+TEST_F(PictureDownloadsTest, StalledBodiesHoldOnlyWhatArrivedAndTheNextPictureLands) {
+    auto inFlight = platform::PicturesInFlight::shared();
+    inFlight->setLimit(4 * kWebImageMaximumLength);
+    constexpr int kStalled = 4;
+    std::vector<Outcome> stalled(kStalled);
+    for (int i = 0; i < kStalled; ++i) start("/stalled/" + std::to_string(i) + ".png", stalled[i]);
+    ASSERT_TRUE(runUntil([&] { return gate.arrivedNow() == kStalled; })) << gate.arrivedNow() << " stalled";
+    ASSERT_TRUE(runUntil([&] { return inFlight->inFlight() > 0; }));
+    EXPECT_LE(inFlight->inFlight(), kStalled * kStep);
+
+    Outcome fifth;
+    start("/small/5.png", fifth);
+    ASSERT_TRUE(runUntil([&] { return fifth.done; }));
+    EXPECT_TRUE(fifth.image);
+    EXPECT_TRUE(std::none_of(stalled.begin(), stalled.end(), [](const Outcome& o) { return o.done; }));
+
+    gate.letThrough();
+    ASSERT_TRUE(runUntil([&] { return std::all_of(stalled.begin(), stalled.end(), [](const Outcome& o) { return o.done; }); }));
+    for (const auto& outcome : stalled) EXPECT_FALSE(outcome.image);
+    ASSERT_TRUE(runUntil([&] { return inFlight->inFlight() == 0; }));
 }
 
 // Several bodies with no length at once, each more than the limit can hold beside the others:

@@ -1,7 +1,7 @@
 #pragma once
 // What pictures hold while they arrive, before the decoded-picture budget sees them, counted
-// in bytes against one limit: bodies being downloaded (at the length they declare, else at
-// what they hold as they grow, until the last holder lets go of them) and decodes (the pixel
+// in bytes against one limit: bodies being downloaded (at what they hold as they grow, never
+// at a length they only declare, until the last holder lets go of them) and decodes (the pixel
 // memory they take). A download costs nothing until its body arrives, so any number go side
 // by side while their bytes fit; a body that needs more room than is left waits (its load is
 // held) until work ends. Decodes are let in before any body that waits, since they end what

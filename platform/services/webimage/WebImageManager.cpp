@@ -1,5 +1,6 @@
 #include "platform/services/webimage/WebImageManager.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/foundation/base/Singleton.h"
@@ -34,12 +35,13 @@ bool isTransient(const NSErrorPtr& error) {
     }
 }
 
-// A body with no declared length is counted ahead of what it holds by this much at a time.
+// A body is counted ahead of what it holds by this much at a time.
 constexpr std::size_t kBodyStep = 256 * 1024;
 
-// A picture's body as it arrives, counted in flight at what it holds: at its declared length
-// once it starts, else in steps as it grows; the load is held while there is no room. The
-// body lies in pages of its own (ReplyBody), so what is counted is what the process holds.
+// A picture's body as it arrives, counted in flight at what it holds, in steps as it grows (a
+// declared length is no more than a promise: a body that stalls after it must not hold room it
+// never fills); the load is held while there is no room. The body lies in pages of its own
+// (ReplyBody), so what is counted is what the process holds.
 class PictureLoadClient : public platform::URLLoadClient {
 public:
     using Done = std::function<void(std::optional<NSData> body, platform::PicturesInFlight::TicketPtr ticket,
@@ -76,11 +78,13 @@ public:
     void loadDidFail(const NSErrorPtr& error) override { end(std::nullopt, error); }
 
 private:
-    // What the body holds once `more` bytes are in: its declared length, else whole steps.
+    // What the body holds once `more` bytes are in: whole steps, no more than its declared
+    // length when that is still ahead.
     std::size_t needed(std::size_t more) const {
         const std::size_t after = body_.length() + more;
-        if (declared_ >= after) return platform::MappedBytes::roundedToPages(declared_);
-        return (after + kBodyStep - 1) / kBodyStep * kBodyStep;
+        const std::size_t steps = (after + kBodyStep - 1) / kBodyStep * kBodyStep;
+        if (declared_ >= after) return std::min(steps, platform::MappedBytes::roundedToPages(declared_));
+        return steps;
     }
     void end(std::optional<NSData> body, NSErrorPtr error) {
         if (auto done = std::move(done_)) done(std::move(body), std::move(ticket_), std::move(error));
