@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "chat/ChatTest_test.h"
 #include "chat/cells/ChatMessageTextCell.h"
@@ -1178,29 +1179,46 @@ TEST_F(ChatScreenTest, ASendInsertsItsRowAndMeasuresOnlyIt) {
     EXPECT_EQ(sent("V3/Chat/sendChatMsg").size(), 1u);
 }
 
+// Rows are measured as they come into view, each once; a row never shown is never measured.
 TEST_F(ChatScreenTest, EachMessageIsMeasuredOnceThoughTheTableAsksAgain) {
     storeLongChat(60);
     open();
-    EXPECT_EQ(chat->rowHeights().measurements(), 25u);
-    EXPECT_EQ(chat->rowHeights().size(), 25u);
-    // A page above: its 25 rows, and the former first row once more only if its tag went.
+    auto table = chat->chatContentTableView();
+    // The rows that have been on screen so far, by message.
+    std::set<const MessageInfoEntity*> shown;
+    auto look = [&] {
+        for (const auto& ip : table->indexPathsForVisibleRows()) shown.insert(chat->messages()[std::size_t(ip.row())].get());
+    };
+    look();
+    EXPECT_EQ(chat->rowHeights().measurements(), shown.size()) << shown.size();
+    EXPECT_LT(shown.size(), 25u);
+    // A page above, scrolled to at its newest row: only the rows shown on the way are measured.
     auto formerFirst = chat->messages().front();
     pullAtTheTop();
+    look();
     ASSERT_EQ(chat->messages().size(), 50u);
-    const bool tagWent = !chat->timestampAtRow(25).has_value();
     EXPECT_EQ(chat->messages()[25], formerFirst);
-    EXPECT_EQ(chat->rowHeights().measurements(), 50u + (tagWent ? 1 : 0));
-    // A reload asks every height again; none is measured again.
+    const bool tagWent = !chat->timestampAtRow(25).has_value();
+    EXPECT_LE(chat->rowHeights().measurements(), shown.size() + (tagWent ? 1 : 0));
+    // Down the whole list from the top: every row shown, each measured once in all.
+    for (CGFloat y = 0; y < table->maximumContentOffset().y + 100; y += 100) {
+        table->setContentOffset(CGPointMake(0, std::min(y, table->maximumContentOffset().y)));
+        ui.settle();
+        look();
+    }
+    EXPECT_EQ(shown.size(), 50u);
     const std::size_t measured = chat->rowHeights().measurements();
-    chat->chatContentTableView()->reloadData();
+    EXPECT_LE(measured, 50u + (tagWent ? 1 : 0));
+    // A reload asks every height again; none is measured again.
+    table->reloadData();
     ui.settle();
-    chat->chatContentTableView()->setContentOffset(CGPointMake(0, 0));
+    table->setContentOffset(CGPointMake(0, 0));
     ui.settle();
     EXPECT_EQ(chat->rowHeights().measurements(), measured);
     // The heights the table holds are the ones the cells need with their tags.
     for (std::size_t row : {std::size_t(0), std::size_t(1), std::size_t(24), std::size_t(25), std::size_t(49)}) {
         const auto& m = chat->messages()[row];
-        EXPECT_EQ(chat->chatContentTableView()->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)).size.height,
+        EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)).size.height,
                   ChatMessageTextCell::neededHeightForTextTimestamp(m->content, chat->timestampAtRow(row).has_value()))
             << "row " << row;
     }
