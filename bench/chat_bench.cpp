@@ -36,6 +36,12 @@
 // reply; MainTurnMax_ms (the longest stretch of main-thread CPU between two turns of the loop)
 // under 16 ms at any size; PeakRSS_MiB (the process's peak resident set during the fetch) within
 // the control's + 64 MiB.
+// OpenChatBacklog: the chat screen open on the partner while its poll brings a reply of 20 / 60 /
+// 120 MiB of 4,000-byte texts of Chinese phrases, or 1,000,000 short messages; each turn is a
+// run of the loop and a commit of the view tree. Control: the same reply fetched with no screen.
+// Goals: MainTurnMax_ms at most 16 on a quiet machine; PeakRSS_MiB within RSSBefore_MiB (the
+// empty open chat) + 64; Stored_s at most 1.5 times the control's; the newest message on screen
+// at the end (else the case fails). Measured: the rows the screen laid out with the text engine.
 // JournalReplay: what a run left in the journal: one reply of 130 MiB (32,768 messages at the
 // longest text), or 3,000 replies of one message; a new run opens the store (Opening_ms: the
 // opening's main-thread time, which the first frame waits for) and stores them: time to the last
@@ -557,10 +563,11 @@ BENCHMARK(ChatBacklogOpened)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::k
 
 // A reply body of at least `mebibytes` (at least one message), texts of `length` bytes, written
 // to a file as a stream; its path and how many messages it holds.
-// With `messages`, exactly that many.
-std::pair<std::string, int> replyBodyFile(double mebibytes, std::size_t length, int messages = 0) {
+// With `messages`, exactly that many; with `phrases`, texts of Chinese phrases (cut at a
+// character) instead of padding.
+std::pair<std::string, int> replyBodyFile(double mebibytes, std::size_t length, int messages = 0, bool phrases = false) {
     const std::string path = ChatBenchEnvironment::shared().root + "/reply-" + std::to_string(static_cast<int>(mebibytes * 10)) +
-                             "-" + std::to_string(length) + "-" + std::to_string(messages) + ".json";
+                             "-" + std::to_string(length) + "-" + std::to_string(messages) + (phrases ? "-zh" : "") + ".json";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << R"({"code":0,"message":"","msg_list":[)";
     std::uint64_t written = 0;
@@ -569,7 +576,12 @@ std::pair<std::string, int> replyBodyFile(double mebibytes, std::size_t length, 
     while (messages > 0 ? count < messages : count == 0 || written < target) {
         ++count;
         std::string text = "第" + std::to_string(count) + "条";
-        text.append(length > text.size() ? length - text.size() : 0, 'x');
+        if (phrases) {
+            static const std::string kPieces[] = {"我在北门等你，", "好的，五分钟到。", "路上有点堵，", "车牌京A12345，白色大众。"};
+            for (int p = count; text.size() + kPieces[p % 4].size() <= length; ++p) text += kPieces[p % 4];
+        } else {
+            text.append(length > text.size() ? length - text.size() : 0, 'x');
+        }
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "201607270%d%02d%02d", 8 + count / 3600 % 2, count / 60 % 60, count % 60);
         const std::string item = std::string(count > 1 ? "," : "") + R"({"message":")" + text + R"(","msg_type":1,"timestamp":")" +
@@ -582,25 +594,33 @@ std::pair<std::string, int> replyBodyFile(double mebibytes, std::size_t length, 
 }
 
 // A local HTTP server that answers every POST with the body of the file it is given, read as it
-// is sent.
+// is sent (or, once `times` fetches of the chat had it, the fetch with an empty list and any
+// other request with a bare success).
 class ReplyServer {
 public:
     static ReplyServer& shared() {
         static ReplyServer server;
         return server;
     }
-    void serve(std::string path) {
+    void serve(std::string path, int times = -1) {
         std::lock_guard lock(mutex_);
         path_ = std::move(path);
+        times_ = times;
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 private:
     ReplyServer() {
-        server_.Post(R"(/.*)", [this](const httplib::Request&, httplib::Response& response) {
+        server_.Post(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
             std::string path;
             {
                 std::lock_guard lock(mutex_);
+                const bool fetch = request.path.find("receiveChatMsg") != std::string::npos;
+                if (times_ >= 0 && (times_ == 0 || !fetch)) {
+                    response.set_content(fetch ? R"({"code":0,"message":"","msg_list":[]})" : R"({"code":1,"message":""})", "text/html");
+                    return;
+                }
+                if (times_ > 0) --times_;
                 path = path_;
             }
             const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
@@ -621,6 +641,7 @@ private:
     int port_ = 0;
     std::mutex mutex_;
     std::string path_;
+    int times_ = -1;  // unbounded
 };
 
 // Runs the loop in short turns until done() holds (at most `bound` seconds): the main thread's
@@ -717,6 +738,114 @@ BENCHMARK(BacklogReply)
     ->Args({511, 300})
     ->Args({511, 4000})
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The chat screen open on the partner, as a user has it, while its poll brings the backlog in
+// the reply file: each turn of the loop is a run of the loop and a commit of the view tree.
+// Without the screen (screen 0) the session alone fetches it, the control for the time.
+// Args: the reply's MiB of 4,000-byte texts of Chinese phrases, or (MiB 0) that many short
+// messages; whether the screen is open.
+void OpenChatBacklog(benchmark::State& state) {
+    ChatBenchEnvironment::shared();
+    const double mebibytes = static_cast<double>(state.range(0));
+    const int messages = static_cast<int>(state.range(1));
+    const bool screen = state.range(2) != 0;
+    const auto [path, count] = mebibytes > 0 ? replyBodyFile(mebibytes, 4000, 0, true) : replyBodyFile(0, 24, messages, true);
+    auto& server = ReplyServer::shared();
+    auto& net = *platform::ScriptedTransport::shared();
+    net.reset();
+    net.install();
+    net.setPassThroughBase(server.base());
+    KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
+    double mainThread = 0, longest = 0, peak = 0, before = 0, seconds = 0;
+    bool stored = true, newestShown = true;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string partner = "C4" + std::to_string(++round) + (screen ? "1" : "0");
+        const std::string key = "me_" + partner;
+        server.serve(path, 0);
+        std::shared_ptr<SPrivateChatViewController> chat;
+        if (screen) {
+            chat = ChatHost::shared().push(partner);
+            platform::commitViewTree();
+            runLoopFor(0.3);
+            platform::commitViewTree();
+            chat->stopPollingMessage();
+        }
+        settleStore();
+        before = residentMebibytes("VmRSS");
+        kelo::bench::resetPeakResidentSet();
+        server.serve(path, 1);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        bool heard = screen;  // the screen's own fetch is heard through the store
+        std::shared_ptr<KLChatFriendSession> session;
+        if (screen) chat->pollingMessage();
+        else session = fetchMessages(partner, heard);
+        auto done = [&] {
+            if (!heard || !ChatReceivedReplies::shared()->idle() || CoreDataManager_Chat::lastMessageIdBySessionKey(key) != count) return false;
+            return !chat || (!chat->messages().empty() && chat->messages().back()->messageId == count);
+        };
+        auto loop = NSRunLoop::mainRunLoop();
+        const NSDate until = NSDate::dateWithTimeIntervalSinceNow(600);
+        bool finished = true;
+        while (!done()) {
+            if (NSDate::date().timeIntervalSinceDate(until) >= 0) {
+                finished = false;
+                std::fprintf(stderr, "OpenChatBacklog: heard %d idle %d stored to %lld of %d, list ends at %lld\n", heard ? 1 : 0,
+                             ChatReceivedReplies::shared()->idle() ? 1 : 0,
+                             static_cast<long long>(CoreDataManager_Chat::lastMessageIdBySessionKey(key)), count,
+                             static_cast<long long>(chat && !chat->messages().empty() ? chat->messages().back()->messageId : -1));
+                break;
+            }
+            const double t = threadMilliseconds();
+            loop->runMode(loop->currentMode(), NSDate::dateWithTimeIntervalSinceNow(0.002));
+            platform::commitViewTree();
+            const double turn = threadMilliseconds() - t;
+            mainThread += turn;
+            longest = std::max(longest, turn);
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        peak = std::max(peak, residentMebibytes("VmHWM"));
+        stored = stored && finished;
+        if (chat) {
+            const auto rows = chat->chatContentTableView()->indexPathsForVisibleRows();
+            const auto last = static_cast<NSInteger>(chat->messages().size()) - 1;
+            newestShown = newestShown && std::any_of(rows.begin(), rows.end(), [&](const NSIndexPath& ip) { return ip.row() == last; });
+            state.counters["Measured"] = static_cast<double>(chat->rowHeights().measurements());
+            chat.reset();
+            ChatHost::shared().pop();
+        }
+        if (session) session->stopPollingMessage();
+        removeConversation(key);
+        state.ResumeTiming();
+    }
+    server.serve(path);
+    net.setPassThroughBase(std::nullopt);
+    net.reset();
+    std::remove(path.c_str());
+    if (!stored) state.SkipWithError("not every message was stored and shown");
+    if (!newestShown) state.SkipWithError("the newest message was not on screen");
+    state.counters["Messages"] = count;
+    state.counters["Stored_s"] = benchmark::Counter(seconds, benchmark::Counter::kAvgIterations);
+    state.counters["MainThread_ms"] = benchmark::Counter(mainThread, benchmark::Counter::kAvgIterations);
+    state.counters["MainTurnMax_ms"] = longest;
+    state.counters["RSSBefore_MiB"] = before;
+    state.counters["PeakRSS_MiB"] = peak;
+}
+BENCHMARK(OpenChatBacklog)
+    ->Args({20, 0, 0})
+    ->Args({20, 0, 1})
+    ->Args({60, 0, 0})
+    ->Args({60, 0, 1})
+    ->Args({120, 0, 0})
+    ->Args({120, 0, 1})
+    ->Args({0, 1000000, 0})
+    ->Args({0, 1000000, 1})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

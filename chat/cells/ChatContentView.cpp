@@ -1,5 +1,6 @@
 #include "chat/cells/ChatContentView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "chat/cells/ChatUtils.h"
@@ -49,6 +50,33 @@ CGSize ChatContentView::textSizeForText(std::string_view text) {
 CGSize ChatContentView::contentSizeForText(std::string_view text) {
     const CGSize size = textSizeForText(text);
     return CGSizeMake(size.width + 20, size.height + 24);
+}
+
+CGFloat ChatContentView::estimatedCellHeightForText(std::string_view text) {
+    // One line of the font, laid out once.
+    static const CGFloat lineHeight = std::max<CGFloat>(1, textSizeForText("好").height);
+    const CGFloat em = font()->pointSize();
+    const CGFloat width = UIScreen::mainScreen()->applicationFrame().size.width * 3 / 4 - 40;
+    CGFloat lines = 0;
+    CGFloat line = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            lines += 1;
+            line = 0;
+            continue;
+        }
+        // A character starts at every byte that is not a continuation byte.
+        if ((byte & 0xC0) == 0x80) continue;
+        const CGFloat advance = byte < 0x80 ? em * 0.55 : em;
+        if (line + advance > width) {
+            lines += 1;
+            line = 0;
+        }
+        line += advance;
+    }
+    if (line > 0 || lines == 0) lines += 1;
+    return lines * lineHeight + 24;
 }
 
 CGRect ChatContentView::bubbleFrame() const {

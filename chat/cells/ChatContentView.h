@@ -34,6 +34,10 @@ public:
     static CGSize textSizeForText(std::string_view text);
     static CGSize contentSizeForText(std::string_view text);
     static CGFloat cellHeightForText(std::string_view text) { return contentSizeForText(text).height; }
+    // About cellHeightForText without laying the text out: its characters counted into lines of
+    // the bubble's width (a wide character a font size, a narrow one about half), each line as
+    // high as one line of the font. For rows not on screen; a row shown is measured.
+    static CGFloat estimatedCellHeightForText(std::string_view text);
     static CGFloat heightOfText(std::string_view text) { return contentSizeForText(text).height - 24; }
     static CGFloat widthOfText(std::string_view text) { return textSizeForText(text).width; }
     CGRect bubbleFrame() const;

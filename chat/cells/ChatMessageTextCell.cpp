@@ -172,9 +172,16 @@ void ChatMessageTextCell::showSendState() {
     faileImageView_->setHidden(!icon || type_ == 0);
 }
 
+namespace {
+CGFloat textRowHeight(CGFloat bubble, bool hasTimestamp) { return (hasTimestamp ? 30 : 0) + (bubble >= 40 ? bubble + 19 : 44); }
+}  // namespace
+
 CGFloat ChatMessageTextCell::neededHeightForTextTimestamp(const std::string& text, bool hasTimestamp) {
-    const CGFloat h = ChatContentView::cellHeightForText(text);
-    return (hasTimestamp ? 30 : 0) + (h >= 40 ? h + 19 : 44);
+    return textRowHeight(ChatContentView::cellHeightForText(text), hasTimestamp);
+}
+
+CGFloat ChatMessageTextCell::estimatedHeightForTextTimestamp(const std::string& text, bool hasTimestamp) {
+    return textRowHeight(ChatContentView::estimatedCellHeightForText(text), hasTimestamp);
 }
 
 void ChatMessageTextCell::sendTextMessage(const std::string&) {

@@ -73,6 +73,8 @@ public:
     void setTimestamp(const std::optional<std::string>& text);
     // 30 with a time tag, plus the bubble's height + 19, or 44 for a bubble lower than 40.
     static CGFloat neededHeightForTextTimestamp(const std::string& text, bool hasTimestamp);
+    // The same without laying the text out (ChatContentView::estimatedCellHeightForText).
+    static CGFloat estimatedHeightForTextTimestamp(const std::string& text, bool hasTimestamp);
     void sendTextMessage(const std::string& text);
 
     // Edit menu.

@@ -45,7 +45,7 @@ NSIndexPath pagerRow(std::size_t row) { return NSIndexPath::indexPathForRowInSec
 
 }  // namespace
 
-ChatHistoryPager::ChatHistoryPager() : rowHeights_(ChatMessageCells::measure) {}
+ChatHistoryPager::ChatHistoryPager() : rowHeights_(ChatMessageCells::measure, ChatMessageCells::estimate) {}
 
 void ChatHistoryPager::reset() {
     ++generation_;
@@ -95,9 +95,10 @@ void ChatHistoryPager::readHistoryPage(const Screen& screen, const std::optional
         });
 }
 
-void ChatHistoryPager::readUnread(const Screen& screen) {
-    // Off the main thread: the newest unread rows read, every unread row marked read in one
-    // statement. The list takes them all when they fit the window, else only the newest page.
+void ChatHistoryPager::readUnread(const Screen& screen, const std::optional<Landed>& landed) {
+    // Off the main thread: the newest unread rows read, the landed ones (else every unread row)
+    // marked read in one statement. The list takes them all when they fit the window, else only
+    // the newest page.
     // Unread rows older than the list's newest (a backlog's older rows stored after its newest,
     // rows beyond the first page at opening) are history: a pull away, not new at the bottom.
     const std::string key = screen->sessionStoreKey();
@@ -108,9 +109,14 @@ void ChatHistoryPager::readUnread(const Screen& screen) {
     std::weak_ptr<SPrivateChatViewController> weakScreen = screen;
     std::weak_ptr<ChatHistoryPager> weak = weakSelf<ChatHistoryPager>();
     CoreDataManager_Chat::sharedChatManager()->insertBatchObjectsInBackground(
-        [key, newestShown, found, backlog, refusal](const std::shared_ptr<NSManagedObjectContext>& context) {
+        [key, newestShown, found, backlog, refusal, landed](const std::shared_ptr<NSManagedObjectContext>& context) {
             auto unread = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(key, std::nullopt, false,
                                                                                                     std::nullopt);
+            // A batch's rows alone: a range of the index, never a pass over the whole chat.
+            auto marked = landed ? CoreDataManager_Chat::fetchRequestByEntityNamePredicate(
+                                       kMessageInfoEntityName, "msgKey = %@ and messageId >= %@ and messageId <= %@ and unread = 1",
+                                       {Value(key), Value(landed->first), Value(landed->last)})
+                                 : unread;
             auto newer = CoreDataManager_Chat::fetchRequestByEntityNamePredicate(
                 kMessageInfoEntityName, "msgKey = %@ and isVisible = 1 and unread = 1 and messageId > %@",
                 {Value(key), Value(newestShown)});
@@ -118,12 +124,13 @@ void ChatHistoryPager::readUnread(const Screen& screen) {
             newer->setFetchLimit(kPagerWindow + 1);
             auto rows = context->executeFetchRequest(*newer, refusal.get());
             if (!rows) return;
-            *backlog = rows->size() > kPagerWindow;
+            // Rows whose older neighbours are not stored yet cannot join the list's end.
+            *backlog = rows->size() > kPagerWindow || (landed && landed->olderToCome && !rows->empty());
             const std::size_t shown = *backlog ? CoreDataManager_Chat::kChatPageSize : rows->size();
             for (std::size_t i = 0; i < shown; ++i)
                 if (auto row = std::dynamic_pointer_cast<MessageInfo>((*rows)[i]))
                     found->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
-            if (!context->executeBatchUpdate(*unread, ValueDictionary{{"unread", Value(false)}}, refusal.get())) found->clear();
+            if (!context->executeBatchUpdate(*marked, ValueDictionary{{"unread", Value(false)}}, refusal.get())) found->clear();
         },
         [weakScreen, weak, found, backlog, refusal] {
             if (*refusal) logPagerStoreError(*refusal);
@@ -213,8 +220,8 @@ void ChatHistoryPager::showPage(const Screen& screen, const std::vector<MessageI
     } else if (isHistory) {
         const NSInteger row = std::min<NSInteger>(static_cast<NSInteger>(page.size()) - 1,
                                                   static_cast<NSInteger>(CoreDataManager_Chat::kChatPageSize) - 1);
+        // No layout first: one at the old offset would measure rows the scroll leaves unseen.
         if (row >= 0 && row < static_cast<NSInteger>(messages_.size())) {
-            table->layoutIfNeeded();
             table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0), UITableViewScrollPositionTop, false);
         }
     } else {
@@ -278,6 +285,11 @@ CGFloat ChatHistoryPager::heightAt(std::size_t row) const {
     return rowHeights_.height(messages_[row], previousTimeAt(row));
 }
 
+std::optional<CGFloat> ChatHistoryPager::estimatedHeightAt(std::size_t row) const {
+    if (row >= messages_.size()) return std::nullopt;
+    return rowHeights_.estimate(messages_[row], previousTimeAt(row));
+}
+
 std::optional<NSInteger> ChatHistoryPager::rowOf(const MessageInfoEntityRef& message) const {
     auto it = std::find(messages_.begin(), messages_.end(), message);
     if (it == messages_.end()) return std::nullopt;
@@ -286,7 +298,6 @@ std::optional<NSInteger> ChatHistoryPager::rowOf(const MessageInfoEntityRef& mes
 
 void ChatHistoryPager::scrollToBottom(const Table& table, bool animated) const {
     if (!table || messages_.empty()) return;
-    table->layoutIfNeeded();
     table->scrollToRowAtIndexPath(pagerRow(messages_.size() - 1), UITableViewScrollPositionBottom, animated);
 }
 

@@ -5,9 +5,11 @@
 // - the first page and every history page (25 before the oldest shown message) go on top;
 //   beyond SPrivateChatViewController::kWindowMessages the newest rows go and wait in the
 //   store (hasNewerInStore);
-// - unread rows are all marked read in one save off the main thread and appended when they
-//   fit the window; a longer backlog shows its newest page as a fresh list (older ones by
-//   pulls). While the newest rows are away they stay in the store for the way down. Unread rows
+// - rows that landed while the chat is open are marked read in one save off the main thread
+//   (a landed batch by its id range, through the (msgKey, messageId) index: the cost follows the
+//   batch, not the conversation) and appended when they fit the window; a longer backlog, or a
+//   batch whose older rows are still to come, shows its newest page as a fresh list (older ones
+//   by pulls). Rows off screen hold estimated heights; only rows shown are measured. While the newest rows are away they stay in the store for the way down. Unread rows
 //   below the newest row the list read from the store are history (a backlog's older rows); the
 //   user's own messages added meanwhile do not count, so received rows whose ids were taken
 //   before such a message still come in at the bottom;
@@ -58,9 +60,17 @@ public:
     // the list when it is the first page.
     void readHistoryPage(const Screen& screen, const std::optional<std::string>& messageId,
                          const std::optional<std::string>& createTime);
-    // Every unread row marked read; appended oldest first in one change of the table when they
-    // fit the window, else their newest page in place of the list.
-    void readUnread(const Screen& screen);
+    // Rows the store took for this chat: their ids and whether older ones of theirs are still
+    // to come.
+    struct Landed {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        bool olderToCome = false;
+    };
+    // The landed rows (without: every unread row) marked read; the new unread rows appended
+    // oldest first in one change of the table when they fit the window, else their newest page
+    // in place of the list.
+    void readUnread(const Screen& screen, const std::optional<Landed>& landed = std::nullopt);
     // A pull beyond the top: the history page before the first row, once per first row.
     void pull(const Screen& screen);
     // The next newer page when the table scrolls near the window's end.
@@ -83,6 +93,8 @@ public:
     // ---- Rows ----
     std::optional<std::string> timestampAt(std::size_t row) const;
     CGFloat heightAt(std::size_t row) const;
+    // The row's height without the text engine unless it was measured (rows off screen).
+    std::optional<CGFloat> estimatedHeightAt(std::size_t row) const;
     std::optional<NSInteger> rowOf(const MessageInfoEntityRef& message) const;
     void scrollToBottom(const Table& table, bool animated) const;
 

@@ -86,4 +86,9 @@ CGFloat measure(const MessageInfoEntity& message, bool tagged) {
     }
 }
 
+std::optional<CGFloat> estimate(const MessageInfoEntity& message, bool tagged) {
+    if (message.messageStyle != KLChatMessageStyleText) return std::nullopt;
+    return ChatMessageTextCell::estimatedHeightForTextTimestamp(message.content, tagged);
+}
+
 }  // namespace ChatMessageCells

@@ -28,5 +28,8 @@ std::shared_ptr<UITableViewCell> cellForMessage(const std::shared_ptr<SPrivateCh
                                                 const MessageInfoEntityRef& message, const std::optional<std::string>& tag);
 // The height of the message's row with or without its time tag.
 CGFloat measure(const MessageInfoEntity& message, bool tagged);
+// About that height without the text engine, for a row not on screen: a text's; nullopt for
+// the other styles, whose rows are short and measured at once.
+std::optional<CGFloat> estimate(const MessageInfoEntity& message, bool tagged);
 
 }  // namespace ChatMessageCells

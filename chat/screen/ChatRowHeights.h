@@ -4,6 +4,10 @@
 // it changed). Whether a row has a tag is kept with the height, so asking the heights of the
 // whole list costs a look-up per row, not a text layout and a date format per row.
 //
+// A row not measured yet has an estimate (no text engine): the list hands it to the table for
+// rows off screen, and the table asks the real height only of rows it shows. A measured row's
+// estimate is its height.
+//
 // Entries belong to the messages the list holds: the list forgets those it lets go (forget)
 // or all of them when it is rebuilt (clear). An entry whose message is gone is never used for
 // another message at the same address.
@@ -23,13 +27,18 @@ class ChatRowHeights {
 public:
     // The height of the message's row with or without its time tag.
     using Measure = std::function<CGFloat(const MessageInfoEntity& message, bool tagged)>;
+    // About that height without measuring; nullopt: the row is measured when asked.
+    using Estimate = std::function<std::optional<CGFloat>(const MessageInfoEntity& message, bool tagged)>;
 
-    explicit ChatRowHeights(Measure measure) : measure_(std::move(measure)) {}
+    explicit ChatRowHeights(Measure measure, Estimate estimate = nullptr)
+        : measure_(std::move(measure)), estimate_(std::move(estimate)) {}
 
     // Whether the message's row has a time tag, after the createTime of the message before it
     // (none for the first row).
     bool tagged(const std::shared_ptr<MessageInfoEntity>& message, const std::optional<std::string>& previousTime);
     CGFloat height(const std::shared_ptr<MessageInfoEntity>& message, const std::optional<std::string>& previousTime);
+    // The height when measured, else the estimate (nullopt without one).
+    std::optional<CGFloat> estimate(const std::shared_ptr<MessageInfoEntity>& message, const std::optional<std::string>& previousTime);
 
     void forget(const MessageInfoEntity* message) { entries_.erase(message); }
     void clear() { entries_.clear(); }
@@ -47,6 +56,7 @@ private:
     Entry& entryFor(const std::shared_ptr<MessageInfoEntity>& message, const std::optional<std::string>& previousTime);
 
     Measure measure_;
+    Estimate estimate_;
     std::unordered_map<const MessageInfoEntity*, Entry> entries_;
     std::size_t measurements_ = 0;
 };
@@ -81,4 +91,13 @@ inline CGFloat ChatRowHeights::height(const std::shared_ptr<MessageInfoEntity>& 
         ++measurements_;
     }
     return *entry.height;
+}
+
+inline std::optional<CGFloat> ChatRowHeights::estimate(const std::shared_ptr<MessageInfoEntity>& message,
+                                                       const std::optional<std::string>& previousTime) {
+    if (!message) return std::nullopt;
+    Entry& entry = entryFor(message, previousTime);
+    if (entry.height) return entry.height;
+    if (!estimate_) return std::nullopt;
+    return estimate_(*message, entry.tagged);
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "chat/ChatTest_test.h"
 #include "chat/cells/ChatMessageTextCell.h"
@@ -23,6 +24,8 @@
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/KLRecentChat.h"
+#include "chat/store/ChatReplyReader.h"
+#include "chat/store/ChatReceivedReplies.h"
 #include "core/location/KLLocation.h"
 #include "core/model/RideEntity.h"
 #include "core/model/SimpleUserEntity.h"
@@ -510,6 +513,62 @@ TEST_F(ChatScreenTest, ALongBacklogShowsItsNewestPageFirst) {
     for (const auto& row : rows) EXPECT_EQ(row->unread(), 0);
     pullAtTheTop();
     EXPECT_EQ(contents(), numbered("新", 251, 300));
+}
+
+// A backlog of long texts lands in batches while the chat is open: the newest batch first, its
+// newest page shown and resting on the newest message; only rows that came on screen were laid
+// out; each batch is marked read by its own ids (rows of the chat it did not bring stay as
+// they were).
+TEST_F(ChatScreenTest, ABacklogOfLongTextsLandsWithoutMeasuringRowsOffScreen) {
+    constexpr int kCount = static_cast<int>(ChatReplyReader::kBatchMessages) + 100;
+    storeReceived(30);  // ids 1..30; the first page marks 6..30 read, 1..5 stay unread
+    open();
+    ASSERT_EQ(chat->messages().size(), 25u);
+    const std::string phrases[] = {"我在北门等你，", "好的，五分钟到。", "路上有点堵，", "车牌京A12345，白色大众。"};
+    auto longText = [&](int i) {
+        std::string text = "第" + std::to_string(i) + "条 ";
+        for (int p = i; text.size() + phrases[p % 4].size() <= 4000; ++p) text += phrases[p % 4];
+        return text;
+    };
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 1; i <= kCount; ++i) list.push_back({{"message", longText(i)}, {"msg_type", 1}, {"timestamp", "20160727103500"}});
+    // The order the batches land in, by their newest text.
+    std::vector<std::int64_t> landed;
+    auto observer = NSNotificationCenter::defaultCenter()->addObserverForName(
+        kChatMessagesStoredNotification, nullptr, nullptr,
+        [&](const std::shared_ptr<NSNotification>& n) { landed.push_back(n->userInfo()[kChatStoredLastIdKey].integerValue()); });
+    const std::size_t measuredBefore = chat->rowHeights().measurements();
+    answer("V3/Chat/receiveChatMsg", {{"msg_list", list}}).times(1);
+    advance(3.0);
+    ASSERT_TRUE(runUntil([this] { return chat->pendingReceivedCount() == 0; }));
+    ui.settle();
+    NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
+    EXPECT_EQ(landed, (std::vector<std::int64_t>{30 + kCount, 30 + kCount - 100}));
+
+    // The newest page, resting on the newest message.
+    ASSERT_EQ(chat->messages().size(), 25u);
+    EXPECT_EQ(chat->messages().back()->content, longText(kCount));
+    auto table = chat->chatContentTableView();
+    const auto last = NSIndexPath::indexPathForRowInSection(24, 0);
+    const CGRect lastRect = table->rectForRowAtIndexPath(last);
+    EXPECT_GT(lastRect.size.height, table->bounds().size.height) << "a row taller than the screen";
+    EXPECT_EQ(CGRectGetMaxY(lastRect), table->contentOffset().y + table->bounds().size.height - table->contentInset().bottom);
+    const auto visible = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(visible.empty());
+    EXPECT_EQ(visible.back().row(), 24);
+    // Laid out: the rows on screen, none of the others.
+    EXPECT_EQ(chat->rowHeights().measurements() - measuredBefore, visible.size());
+
+    // Every row of the backlog read; the rows it did not bring untouched.
+    const auto rows = storedRows(kChatKey);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(30 + kCount));
+    for (const auto& row : rows) {
+        ASSERT_EQ(row->unread(), row->messageId() <= 5 ? 1 : 0) << row->messageId();
+        if (row->messageId() > 30) ASSERT_EQ(row->content(), longText(static_cast<int>(row->messageId()) - 30));
+    }
+    // The older rows a pull away, in order.
+    pullAtTheTop();
+    EXPECT_EQ(chat->messages().front()->content, longText(kCount - 49));
 }
 
 // A backlog's batch is written whole or not at all. Refused, it waits with the ids it took, so
@@ -1229,29 +1288,46 @@ TEST_F(ChatScreenTest, ASendInsertsItsRowAndMeasuresOnlyIt) {
     EXPECT_EQ(sent("V3/Chat/sendChatMsg").size(), 1u);
 }
 
+// Rows are measured as they come into view, each once; a row never shown is never measured.
 TEST_F(ChatScreenTest, EachMessageIsMeasuredOnceThoughTheTableAsksAgain) {
     storeLongChat(60);
     open();
-    EXPECT_EQ(chat->rowHeights().measurements(), 25u);
-    EXPECT_EQ(chat->rowHeights().size(), 25u);
-    // A page above: its 25 rows, and the former first row once more only if its tag went.
+    auto table = chat->chatContentTableView();
+    // The rows that have been on screen so far, by message.
+    std::set<const MessageInfoEntity*> shown;
+    auto look = [&] {
+        for (const auto& ip : table->indexPathsForVisibleRows()) shown.insert(chat->messages()[std::size_t(ip.row())].get());
+    };
+    look();
+    EXPECT_EQ(chat->rowHeights().measurements(), shown.size()) << shown.size();
+    EXPECT_LT(shown.size(), 25u);
+    // A page above, scrolled to at its newest row: only the rows shown on the way are measured.
     auto formerFirst = chat->messages().front();
     pullAtTheTop();
+    look();
     ASSERT_EQ(chat->messages().size(), 50u);
-    const bool tagWent = !chat->timestampAtRow(25).has_value();
     EXPECT_EQ(chat->messages()[25], formerFirst);
-    EXPECT_EQ(chat->rowHeights().measurements(), 50u + (tagWent ? 1 : 0));
-    // A reload asks every height again; none is measured again.
+    const bool tagWent = !chat->timestampAtRow(25).has_value();
+    EXPECT_LE(chat->rowHeights().measurements(), shown.size() + (tagWent ? 1 : 0));
+    // Down the whole list from the top: every row shown, each measured once in all.
+    for (CGFloat y = 0; y < table->maximumContentOffset().y + 100; y += 100) {
+        table->setContentOffset(CGPointMake(0, std::min(y, table->maximumContentOffset().y)));
+        ui.settle();
+        look();
+    }
+    EXPECT_EQ(shown.size(), 50u);
     const std::size_t measured = chat->rowHeights().measurements();
-    chat->chatContentTableView()->reloadData();
+    EXPECT_LE(measured, 50u + (tagWent ? 1 : 0));
+    // A reload asks every height again; none is measured again.
+    table->reloadData();
     ui.settle();
-    chat->chatContentTableView()->setContentOffset(CGPointMake(0, 0));
+    table->setContentOffset(CGPointMake(0, 0));
     ui.settle();
     EXPECT_EQ(chat->rowHeights().measurements(), measured);
     // The heights the table holds are the ones the cells need with their tags.
     for (std::size_t row : {std::size_t(0), std::size_t(1), std::size_t(24), std::size_t(25), std::size_t(49)}) {
         const auto& m = chat->messages()[row];
-        EXPECT_EQ(chat->chatContentTableView()->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)).size.height,
+        EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)).size.height,
                   ChatMessageTextCell::neededHeightForTextTimestamp(m->content, chat->timestampAtRow(row).has_value()))
             << "row " << row;
     }

@@ -322,7 +322,12 @@ void SPrivateChatViewController::msgGetForPrivateResponse(std::shared_ptr<NSNoti
 
 void SPrivateChatViewController::receivedMessagesStored(std::shared_ptr<NSNotification> notification) {
     if (!notification || notification->userInfo()[kChatStoredKey].stringValue() != sessionStoreKey()) return;
-    getLocalMessagesCreateTimeIsHistory(std::nullopt, std::nullopt, false);
+    const ValueDictionary& info = notification->userInfo();
+    std::optional<ChatHistoryPager::Landed> landed;
+    if (info[kChatStoredFirstIdKey].isNumber() && info[kChatStoredLastIdKey].isNumber())
+        landed = ChatHistoryPager::Landed{info[kChatStoredFirstIdKey].integerValue(), info[kChatStoredLastIdKey].integerValue(),
+                                          info[kChatStoredOlderToComeKey].boolValue()};
+    pager_->readUnread(me(), landed);
     clearUnreadMsgs();
 }
 
@@ -422,6 +427,11 @@ UITableViewCellRef SPrivateChatViewController::tableViewCellForRowAtIndexPath(co
 std::optional<CGFloat> SPrivateChatViewController::tableViewHeightForRowAtIndexPath(const UITableViewRef&,
                                                                                     const NSIndexPath& indexPath) {
     return pager_->heightAt(static_cast<std::size_t>(indexPath.row()));
+}
+
+std::optional<CGFloat> SPrivateChatViewController::tableViewEstimatedHeightForRowAtIndexPath(const UITableViewRef&,
+                                                                                             const NSIndexPath& indexPath) {
+    return pager_->estimatedHeightAt(static_cast<std::size_t>(indexPath.row()));
 }
 
 std::optional<NSInteger> SPrivateChatViewController::rowOfMessage(const MessageInfoEntityRef& message) {

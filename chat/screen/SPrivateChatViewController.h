@@ -239,6 +239,8 @@ public:
     NSInteger tableViewNumberOfRowsInSection(const UITableViewRef& table, NSInteger section) override;
     UITableViewCellRef tableViewCellForRowAtIndexPath(const UITableViewRef& table, const NSIndexPath& indexPath) override;
     std::optional<CGFloat> tableViewHeightForRowAtIndexPath(const UITableViewRef& table, const NSIndexPath& indexPath) override;
+    std::optional<CGFloat> tableViewEstimatedHeightForRowAtIndexPath(const UITableViewRef& table,
+                                                                     const NSIndexPath& indexPath) override;
     void scrollViewDidEndDraggingWillDecelerate(const UIScrollViewRef& scrollView, bool decelerate) override;
     void scrollViewDidScroll(const UIScrollViewRef& scrollView) override;
 

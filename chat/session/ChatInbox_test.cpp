@@ -170,26 +170,29 @@ TEST_F(ChatInboxTest, AReplyTheStoreHadNotTakenWhenTheRunEndedIsStoredByTheNextR
     expectStoredOnceInOrder(41);
 }
 
-// A backlog is written in batches, oldest first, each in one transaction. The store refuses a
+// A backlog is written in batches, newest first, each in one transaction. The store refuses a
 // batch in the middle: what came before it stays, nothing after it is written, and the next run
 // adds the rest under the ids they took, none of the stored ones a second time.
 TEST_F(ChatInboxTest, ABacklogCutBetweenItsBatchesIsCompletedOnceByTheNextRun) {
     constexpr int kBacklog = 2500;
     constexpr int kBatch = static_cast<int>(ChatReplyReader::kBatchMessages);
-    for (const int refusedFrom : {kBatch + 1, 2 * kBatch + 1}) {
-        SCOPED_TRACE(refusedFrom);
+    // Rows up to this id refused: the oldest batch, or the two older ones.
+    for (const int refusedUpTo : {kBatch, 2 * kBatch}) {
+        SCOPED_TRACE(refusedUpTo);
         deleteConversation();
         auto db = storeFile();
         ASSERT_TRUE(db);
-        ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON MessageInfo WHEN NEW.messageId >= " +
-                             std::to_string(refusedFrom) + " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON MessageInfo WHEN NEW.messageId <= " +
+                             std::to_string(refusedUpTo) + " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         {
             kelotest::ExpectProblem refused("访问数据库错误");
             kelotest::ExpectProblem saving("saving failed");
             ASSERT_TRUE(fetch(reply(1, kBacklog)));
         }
-        EXPECT_EQ(storedRows(kKey).size(), static_cast<std::size_t>(refusedFrom - 1));
-        EXPECT_EQ(ChatInbox::shared()->pendingCount(kKey), static_cast<std::size_t>(kBacklog - refusedFrom + 1));
+        const auto stored = storedRows(kKey);
+        ASSERT_EQ(stored.size(), static_cast<std::size_t>(kBacklog - refusedUpTo));
+        EXPECT_EQ(stored.front()->messageId(), refusedUpTo + 1);
+        EXPECT_EQ(ChatInbox::shared()->pendingCount(kKey), static_cast<std::size_t>(refusedUpTo));
         ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
         db.reset();
 

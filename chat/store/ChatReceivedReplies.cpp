@@ -144,13 +144,15 @@ void ChatReceivedReplies::writeBatch() {
         return;
     }
     auto shared = std::make_shared<const ReplyReading>(reading);
-    const std::size_t index = job.nextBatch;
+    // Newest first: the last batch goes in first.
+    const std::size_t index = reading.scan.batches.size() - 1 - job.nextBatch;
+    const bool olderToCome = index > 0;
     const bool mayBeStored = job.mayBeStored;
-    dispatch_async(receivedQueue(), [me, shared, index, mayBeStored] {
+    dispatch_async(receivedQueue(), [me, shared, index, mayBeStored, olderToCome] {
         auto messages = ChatReceivedJournal::readBatch(*shared, index);
         auto batch = messages ? std::make_shared<const std::vector<CoreDataManager_Chat::ReceivedChatMessage>>(std::move(*messages))
                               : nullptr;
-        dispatch_async(dispatch_get_main_queue(), [me, batch, number = shared->number, key = shared->msgKey, mayBeStored] {
+        dispatch_async(dispatch_get_main_queue(), [me, batch, number = shared->number, key = shared->msgKey, mayBeStored, olderToCome] {
             if (me->jobs_.empty() || me->jobs_.front().number != number) return;
             if (!batch) {
                 platform::logProblem("访问数据库错误 chat journal " + std::to_string(number));
@@ -160,7 +162,13 @@ void ChatReceivedReplies::writeBatch() {
                 me->next();
                 return;
             }
-            CoreDataManager_Chat::storeReceivedRows(batch, mayBeStored, [me, number, key, count = batch->size()](const NSErrorPtr& error, std::size_t) {
+            std::int64_t first = 0, last = 0;
+            for (const auto& m : *batch) {
+                first = first == 0 ? m.messageId : std::min(first, m.messageId);
+                last = std::max(last, m.messageId);
+            }
+            CoreDataManager_Chat::storeReceivedRows(batch, mayBeStored, [me, number, key, count = batch->size(), first, last,
+                                                                        olderToCome](const NSErrorPtr& error, std::size_t) {
                 if (me->jobs_.empty() || me->jobs_.front().number != number) return;
                 if (error) {
                     platform::logProblem("访问数据库错误 " + error->description());
@@ -170,8 +178,12 @@ void ChatReceivedReplies::writeBatch() {
                 Job& job = me->jobs_.front();
                 ++job.nextBatch;
                 job.stored += count;
-                NSNotificationCenter::defaultCenter()->postNotificationName(kChatMessagesStoredNotification, nullptr,
-                                                                            ValueDictionary{{kChatStoredKey, Value(key)}});
+                NSNotificationCenter::defaultCenter()->postNotificationName(
+                    kChatMessagesStoredNotification, nullptr,
+                    ValueDictionary{{kChatStoredKey, Value(key)},
+                                    {kChatStoredFirstIdKey, Value(first)},
+                                    {kChatStoredLastIdKey, Value(last)},
+                                    {kChatStoredOlderToComeKey, Value(olderToCome)}});
                 me->writeBatch();
             });
         });

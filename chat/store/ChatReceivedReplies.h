@@ -8,9 +8,13 @@
 // turn comes its messages take the conversation's next ids at once, in order (the main thread's
 // only share of the work), the ids are kept with the file, and its batches
 // (ChatReplyReader::kBatchMessages / kBatchBytes) are read on the queue and written off the main
-// thread (CoreDataManager_Chat::storeReceivedRows), each in one transaction. After each batch
-// the conversation posts kChatMessagesStoredNotification (userInfo kChatStoredKey: its key) on
-// the main thread. Once every batch is in, the reply's files go.
+// thread (CoreDataManager_Chat::storeReceivedRows), each in one transaction, the newest batch
+// first (an open chat shows the newest page of a long backlog before its older rows are in; the
+// ids keep the server's order whatever order the batches go in). After each batch the
+// conversation posts kChatMessagesStoredNotification on the main thread, userInfo: its key
+// (kChatStoredKey), the batch's lowest and highest ids (kChatStoredFirstIdKey,
+// kChatStoredLastIdKey) and whether older rows of the reply are still to come
+// (kChatStoredOlderToComeKey). Once every batch is in, the reply's files go.
 //
 // A batch the store refuses (logged as "访问数据库错误") stops the queue; resume() (the next
 // fetch, the chat's next poll) starts again from that batch, and the next run finishes what is
@@ -30,6 +34,9 @@
 
 inline constexpr const char* kChatMessagesStoredNotification = "chat_messages_stored";
 inline constexpr const char* kChatStoredKey = "msgKey";
+inline constexpr const char* kChatStoredFirstIdKey = "firstMessageId";
+inline constexpr const char* kChatStoredLastIdKey = "lastMessageId";
+inline constexpr const char* kChatStoredOlderToComeKey = "olderToCome";
 
 class ChatReceivedReplies : public NSObject {
 public:

@@ -698,6 +698,24 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableVi
         platform::logProblem("Cannot scroll to the missing row at " + describeRow(indexPath));
         return;
     }
+    const CGRect b = bounds();
+    CGFloat y = b.origin.y;
+    // Rows shown where the scroll ends get their real heights before it is decided: an
+    // estimate that grows or shrinks there would leave the row short of where it was asked.
+    HeightQuestions questions(*this);
+    for (int round = 0; round < kTableViewResolveRounds; ++round) {
+        if (!rows_.contains(indexPath)) return;
+        y = offsetShowingRow(indexPath, position);
+        if (!rows_.resolveEstimates(y, y + b.size.height, questions)) break;
+        ensureModel();
+        placeRows();
+    }
+    if (!rows_.contains(indexPath)) return;
+    y = offsetShowingRow(indexPath, position);
+    setContentOffset({b.origin.x, y}, animated);
+}
+
+CGFloat UITableView::offsetShowingRow(const NSIndexPath& indexPath, UITableViewScrollPosition position) {
     const CGRect row = rectForRowAtIndexPath(indexPath);
     const CGRect b = bounds();
     const UIEdgeInsets in = contentInset();
@@ -720,8 +738,7 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableVi
             }
             break;
     }
-    y = std::clamp(y, minimumContentOffset().y, maximumContentOffset().y);
-    setContentOffset({b.origin.x, y}, animated);
+    return std::clamp(y, minimumContentOffset().y, maximumContentOffset().y);
 }
 
 void UITableView::selectSectionIndexTitleAtIndex(NSInteger index) {

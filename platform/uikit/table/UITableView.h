@@ -5,7 +5,8 @@
 // Questions: reloadData clears the selection at once and asks the rest lazily: at the next
 // layout the table asks the number of sections, the rows of every section, then the heights
 // (every row's height; or, where an estimate is given, the estimate now and the real height
-// once the row is about to show), the header and footer heights of every section, then for
+// once the row is about to show, or once a scroll to a row would show it, so that the row rests
+// where the scroll asked), the header and footer heights of every section, then for
 // the visible part only the header and footer views and the cells (willDisplay for each new
 // one). Cells that leave the visible part go back to the reuse queue of their identifier
 // (didEndDisplaying); dequeuing one hands it out again after prepareForReuse.
@@ -385,6 +386,8 @@ private:
     CGFloat answerRowHeight(const NSIndexPath& indexPath, bool& automatic);
     void placeRows();
     void resolveVisibleHeights();
+    // The content offset at which the row stands at that position (clamped to the content).
+    CGFloat offsetShowingRow(const NSIndexPath& indexPath, UITableViewScrollPosition position);
     void layoutVisible();
     void layoutSectionViews(const CGRect& visible);
     void layoutTableHeaderAndFooter();

@@ -760,6 +760,46 @@ TEST_F(TableViewTest, ScrollToRowPositions) {
     EXPECT_EQ(problems.size(), 1u);
 }
 
+// Over rows that hold estimates, a scroll to a row rests where asked: the rows it brings into
+// view are measured first, whether their real heights are above or below the estimate.
+TEST_F(TableViewTest, ScrollToRowOverEstimatedRowsRestsWhereAsked) {
+    struct Case {
+        const char* name;
+        CGFloat real;
+        CGFloat estimate;
+    };
+    for (const Case& h : {Case{"taller than estimated", 150, 44}, Case{"lower than estimated", 30, 100}}) {
+        for (const auto position : {UITableViewScrollPositionTop, UITableViewScrollPositionBottom, UITableViewScrollPositionMiddle}) {
+            SCOPED_TRACE(std::string(h.name) + ", position " + std::to_string(position));
+            recorder = alloc<Recorder>();
+            recorder->rowHeight = h.real;
+            recorder->estimate = h.estimate;
+            connect();
+            table->reloadData();
+            table->setContentOffset({0, 0});
+            commit();
+            for (const NSInteger target : {NSInteger(60), NSInteger(99)}) {
+                const auto row = NSIndexPath::indexPathForRowInSection(target, 0);
+                table->scrollToRowAtIndexPath(row, position, false);
+                commit();
+                const CGRect rect = table->rectForRowAtIndexPath(row);
+                EXPECT_EQ(rect.size.height, h.real) << "row " << target;
+                const CGFloat y = table->contentOffset().y;
+                if (target == 99 || position == UITableViewScrollPositionBottom) {
+                    // The last row, or any row asked at the bottom, ends at the view's bottom.
+                    EXPECT_EQ(CGRectGetMaxY(rect), y + 440) << "row " << target;
+                } else if (position == UITableViewScrollPositionTop) {
+                    EXPECT_EQ(rect.origin.y, y) << "row " << target;
+                } else {
+                    EXPECT_EQ(CGRectGetMidY(rect), y + 220) << "row " << target;
+                }
+                const auto shown = table->indexPathsForVisibleRows();
+                EXPECT_NE(std::find(shown.begin(), shown.end(), row), shown.end()) << "row " << target;
+            }
+        }
+    }
+}
+
 TEST_F(TableViewTest, AnIndexTitleScrollsItsSectionToTheTop) {
     recorder->rows = {10, 10, 10};
     recorder->headerTitles = {"A", "B", "C"};
