@@ -179,7 +179,9 @@ void KLInviteDriverController::buildViews() {
     rideTypeTagImageView_ = MatchingViewParts::image(coreView_);
     rideTypeTagImageView_->setFrame(CGRectMake(width - 20 - 15 - 28, 14, 28, 14));
     addressView_ = alloc<KLOrderAddressView>();
-    addressView_->initFromNib(CGRectMake(0, 38, width - 35, KLOrderAddressView::kHeight));
+    // In line with the time icon, as far in from the box's right as the ride tag: the address
+    // dots sit inside the box, not on its edge.
+    addressView_->initFromNib(CGRectMake(15, 38, width - 20 - 30, KLOrderAddressView::kHeight));
     coreView_->addSubview(addressView_);
     extraDescriptionLabel_ = UILabel_Plain::label(content, 12, KLPalette::rgb(153, 153, 153));
     extraDescriptionLabel_->setNumberOfLines(0);

@@ -498,6 +498,36 @@ TEST_F(RoutePageTest, WithMyRideTheInvitationSendsMyRideCardThenTheText) {
     EXPECT_FALSE(nav->presentedViewController());
 }
 
+// On both phone sizes the invite screen's summary keeps my ride's addresses, dots included,
+// inside its white box: in line with the time icon and as far in on the right as the ride tag.
+TEST_F(RoutePageTest, TheRouteInviteScreenShowsMyRideInsideItsBox) {
+    for (const CGSize size : {CGSizeMake(375, 667), CGSizeMake(320, 568)}) {
+        SCOPED_TRACE(size.width);
+        usePhoneScreen(size);
+        auto page = openRoute(routePageInfo(), routePageMyRide());
+        barOf(page)->inviteDriver();
+        ui.settle();
+        auto presented = std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
+        ASSERT_TRUE(presented);
+        auto screen = std::dynamic_pointer_cast<KLDriverRouteInviteDetailController>(presented->topViewController());
+        ASSERT_TRUE(screen);
+        const UIViewRef box = screen->coreView();
+        const CGRect boxFrame = box->frame();
+        EXPECT_DOUBLE_EQ(boxFrame.size.width, size.width - 20);
+        const CGRect address = screen->addressView()->frame();
+        EXPECT_EQ(screen->addressView()->superview(), box);
+        EXPECT_DOUBLE_EQ(address.origin.x, screen->timeTypeImageView()->frame().origin.x);
+        EXPECT_GT(address.origin.x, 0);
+        EXPECT_DOUBLE_EQ(CGRectGetMaxX(address), CGRectGetMaxX(screen->rideTypeTagImageView()->frame()));
+        EXPECT_LE(CGRectGetMaxY(address), boxFrame.size.height);
+        EXPECT_EQ(screen->addressView()->startAddressLabel()->text(), "五道口");
+        EXPECT_EQ(screen->addressView()->endAddressLabel()->text(), "大望路");
+        nav->dismissViewControllerAnimated(false, nullptr);
+        nav->popViewControllerAnimated(false);
+        ui.settle();
+    }
+}
+
 TEST_F(RoutePageTest, TheRouteInviteScreenWithoutADriverSendsNothing) {
     auto screen = alloc<KLDriverRouteInviteDetailController>();
     screen->init();
