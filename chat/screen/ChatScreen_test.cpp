@@ -30,9 +30,11 @@
 #include "core/model/RideEntity.h"
 #include "core/model/SimpleUserEntity.h"
 #include "map/KLMapPoint.h"
+#include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/runloop/VirtualClock.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -1455,6 +1457,40 @@ TEST_F(ChatScreenTest, ARowRemovedByTheEndOfTheChatLeavesItsNextRowTaggedRight) 
     ASSERT_TRUE(chat->timestampAtRow(0));
     EXPECT_EQ(chat->chatContentTableView()->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)).size.height,
               ChatMessageTextCell::neededHeightForTextTimestamp(chat->messages()[0]->content, true));
+}
+
+
+// A script that waits on "api.idle" finds on the screen what a poll brought: the fetch, the
+// reply queued for the store, its batches and the screen's read of them are all work under
+// way, so the command answers idle only once the rows are shown. Background work goes one
+// round at a time here, so the command is asked in every state between the poll and the rows.
+TEST_F(ChatScreenTest, ApiIdleAnswersOnlyOnceThePollsRowsAreShown) {
+    open();
+    auto& held = answer("V3/Chat/receiveChatMsg", fetched(2)).hold().times(1);
+    advance(3);
+    ui.settle();
+    ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), 2u);
+    const auto waitsFor = [] {
+        auto reply = platform::runDriverCommand("api.idle", {});
+        return reply.pending && reply.error ? reply.error->localizedDescription() : std::string();
+    };
+    EXPECT_NE(waitsFor().find("load(s) under way"), std::string::npos) << "the held fetch";
+
+    platform::VirtualClock::setBackgroundExecution(platform::BackgroundExecution::Manual);
+    held.release();
+    std::string said;
+    for (int round = 0; round < 100; ++round) {
+        ui.runUntilIdle();
+        const std::string now = waitsFor();
+        if (now.empty()) break;
+        said += now + "\n";
+        platform::VirtualClock::runBackground();
+    }
+    platform::VirtualClock::setBackgroundExecution(platform::BackgroundExecution::Automatic);
+    EXPECT_EQ(contents(), numbered("新", 1, 2)) << "api.idle answered idle after:\n" << said;
+    EXPECT_NE(said.find("reply(ies) on their way into the chat store"), std::string::npos) << said;
+    EXPECT_NE(said.find("chat store operation(s) under way"), std::string::npos) << said;
+    ui.settle();
 }
 
 }  // namespace

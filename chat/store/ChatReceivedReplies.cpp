@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "core/api/ServerReply.h"
+#include "core/store/CoreDataManager.h"
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/base/Diagnostics.h"
+#include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -18,6 +21,14 @@ class ReceivedQueue : public NSObject {
 public:
     dispatch_queue_t queue = dispatch_queue_create("chat.received", DISPATCH_QUEUE_SERIAL);
 };
+
+[[maybe_unused]] const bool kChatReceivedProbed = platform::registerBootHook("ChatReceivedReplies.workProbes", 0, [] {
+    platform::registerWorkProbe("chat.received", "reply(ies) on their way into the chat store", [] {
+        return platform::Singleton<ChatReceivedReplies>::exists() ? ChatReceivedReplies::shared()->underWay() : 0;
+    });
+    // The open chat reads what was stored through the same store, after the rows are in.
+    platform::registerWorkProbe("chat.store", "chat store operation(s) under way", [] { return CoreDataManager::operationsUnderWay(); });
+});
 
 dispatch_queue_t receivedQueue() { return platform::Singleton<ReceivedQueue>::shared()->queue; }
 

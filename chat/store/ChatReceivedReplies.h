@@ -20,6 +20,9 @@
 // fetch, the chat's next poll) starts again from that batch, and the next run finishes what is
 // left. When the store opens, the replies the last run left are taken first (takeLeft), so a
 // launch does not wait for them.
+//
+// Scripts wait for the replies taken and not stored yet (unless a refusal stopped the queue),
+// and for the chat store's operations, as work under way (DriverHooks.h, "api.idle").
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +58,8 @@ public:
     std::size_t pendingCount(const std::string& key) const;
     // Nothing taken waits.
     bool idle() const { return jobs_.empty(); }
+    // Replies taken and not stored yet, while the queue goes on (0 once a refusal stopped it).
+    std::size_t underWay() const { return refused_ ? 0 : jobs_.size(); }
     // A refused batch stopped the queue until resume().
     bool stopped() const { return refused_; }
 

@@ -28,28 +28,15 @@ public:
 // static initialiser runs and survives the singletons' resets.
 constinit std::atomic<HttpClient::ApiServerTest> httpClientApiServerTest{nullptr};
 
-constinit std::atomic<std::size_t> httpClientInFlight{0};
-
-// One request's place in the count: given back once its completion ran, or when the loader
-// drops the request without answering.
-class InFlightRequest {
-public:
-    InFlightRequest() { ++httpClientInFlight; }
-    ~InFlightRequest() { close(); }
-    InFlightRequest(const InFlightRequest&) = delete;
-    InFlightRequest& operator=(const InFlightRequest&) = delete;
-    void close() {
-        if (open_.exchange(false)) --httpClientInFlight;
-    }
-
-private:
-    std::atomic<bool> open_{true};
-};
+// One request counts from its start until its completion ran, or until the loader drops it
+// without answering.
+constinit platform::WorkCounter httpClientInFlight;
 
 [[maybe_unused]] const bool kHttpClientDriverHooks = platform::registerBootHook("HttpClient.driverHooks", 0, [] {
+    platform::registerWorkProbe("api.requests", "request(s) in flight", [] { return HttpClient::apiRequestsInFlight(); });
     platform::registerDriverCommand("api.idle", "api.idle", [](const std::vector<std::string>&) {
-        const std::size_t open = HttpClient::apiRequestsInFlight();
-        if (open > 0) return platform::DriverCommandResult::notYet("api.idle: " + std::to_string(open) + " request(s) in flight");
+        const auto work = platform::workUnderWay();
+        if (!work.empty()) return platform::DriverCommandResult::notYet("api.idle: " + platform::describeWorkUnderWay(work));
         return platform::DriverCommandResult::done("idle");
     });
 });
@@ -72,7 +59,7 @@ void sendWithBody(const std::string& url, const char* method, const std::optiona
 
 }  // namespace
 
-std::size_t HttpClient::requestsInFlight() { return httpClientInFlight.load(); }
+std::size_t HttpClient::requestsInFlight() { return httpClientInFlight.count(); }
 
 std::size_t HttpClient::apiRequestsInFlight() {
     return requestsInFlight() + static_cast<std::size_t>(std::max(0, platform::NetworkActivity::count()));
@@ -150,7 +137,7 @@ void HttpClient::send(const NSURLRequestPtr& request, const std::string& url, Co
         });
         return;
     }
-    auto inFlight = std::make_shared<InFlightRequest>();
+    auto inFlight = httpClientInFlight.begin();
     auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
         request, [completion = std::move(completion), inFlight](const std::optional<NSData>& data, const NSHTTPURLResponsePtr&,
                                                                 const NSErrorPtr& error) {

@@ -55,7 +55,7 @@ public:
 
     // Requests sent and not yet handed back (a request counts until its completion has run).
     static std::size_t requestsInFlight();
-    // Both API roads: these and the request manager's operations. Scripts wait on them with the
-    // driver command "api.idle".
+    // Both API roads: these and the request manager's operations. Scripts wait on them, with
+    // every other work under way (DriverHooks.h), through the driver command "api.idle".
     static std::size_t apiRequestsInFlight();
 };

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/logging/Log.h"
 #include "platform/foundation/runloop/Dispatch.h"
@@ -15,6 +16,8 @@
 #include "platform/services/managedstore/NSPersistentStoreCoordinator.h"
 
 namespace {
+
+constinit platform::WorkCounter storeOperations;
 
 // The one manager and the one context of the process, forgotten with the singletons.
 class SharedStore : public NSObject {
@@ -98,6 +101,8 @@ std::shared_ptr<NSManagedObjectContext> CoreDataManager::shareContrextWithFileNa
     return shared->context;
 }
 
+std::size_t CoreDataManager::operationsUnderWay() { return storeOperations.count(); }
+
 std::shared_ptr<CoreDataManager> CoreDataManager::initWithFileName(const std::string& fileName,
                                                                    const std::string& modelName) {
     cdManagerQueue_ = dispatch_queue_create(CoreDataManagerQueueLabel, DISPATCH_QUEUE_SERIAL);
@@ -114,7 +119,14 @@ void CoreDataManager::perform(ContextBlock work) {
     });
 }
 
-void CoreDataManager::schedule(Step step) {
+void CoreDataManager::schedule(Step operation) {
+    // Counted until it has finished, or until it is dropped unrun.
+    Step step = [operation = std::move(operation), token = storeOperations.begin()](const std::function<void()>& finished) {
+        operation([token, finished] {
+            token->close();
+            finished();
+        });
+    };
     auto me = self<CoreDataManager>();
     dispatch_async(cdManagerQueue_, [me, context = context_, step = std::move(step)] {
         context->performBlock([me, step] {

@@ -73,6 +73,9 @@ public:
     void updateObjectWithDelete(std::shared_ptr<NSFetchRequest> request, ObjectBlock fill,
                                 const std::string& entityName, SuccessBlock success, FailureBlock failed);
 
+    // Operations queued or running, of every manager: each counts until its outcome block ran.
+    static std::size_t operationsUnderWay();
+
     const std::string& fileName() const { return fileName_; }
     const std::string& modelName() const { return modelName_; }
     const dispatch_queue_t& cdManagerQueue() const { return cdManagerQueue_; }

@@ -189,4 +189,41 @@ TEST_F(DriverHooksTest, ScriptsCallHooksAndPrintWhatTheyAnswer) {
     EXPECT_NE(err.str().find(":2: settle failed: still busy after 0.5 s (busy: fake.page)"), std::string::npos) << err.str();
 }
 
+// Work under way is what every probe reports, by name, and only those that report some; a
+// piece of work counted by a WorkCounter counts once whether its token is closed, dropped, or
+// both.
+TEST(WorkUnderWayTest, ProbesReportTheirWorkAndCountersCountEachPieceOnce) {
+    platform::WorkCounter counter;
+    std::size_t other = 0;
+    platform::registerWorkProbe("test.b", "load(s) under way", [&] { return counter.count(); });
+    platform::registerWorkProbe("test.a", "", [&] { return other; });
+    const auto mine = [] {
+        std::string text;
+        for (const auto& piece : platform::workUnderWay())
+            if (piece.name.rfind("test.", 0) == 0) text += (text.empty() ? "" : "; ") + piece.name + " " + std::to_string(piece.count);
+        return text;
+    };
+    EXPECT_EQ(mine(), "");
+
+    auto closed = counter.begin();
+    auto dropped = counter.begin();
+    other = 3;
+    EXPECT_EQ(mine(), "test.a 3; test.b 2");
+    EXPECT_EQ(platform::describeWorkUnderWay({{"test.a", "test.a", 3}, {"test.b", "load(s) under way", 2}}),
+              "3 test.a; 2 load(s) under way");
+    closed->close();
+    closed->close();
+    EXPECT_EQ(counter.count(), 1u);
+    closed.reset();
+    dropped.reset();
+    EXPECT_EQ(counter.count(), 0u);
+    other = 0;
+    EXPECT_EQ(mine(), "");
+
+    platform::removeWorkProbe("test.a");
+    platform::removeWorkProbe("test.b");
+    other = 1;
+    EXPECT_EQ(mine(), "");
+}
+
 }  // namespace

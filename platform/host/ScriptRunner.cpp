@@ -471,7 +471,7 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
         case Verb::WaitFor: {
             const ViewQuery& q = *step.query;
             const double bound = realBound(number(0, kScriptViewWait));
-            if (!driver_.waitFor([&] { return driver_.find(q) != nullptr; }, bound)) {
+            if (!driver_.waitFor([&] { return driver_.find(q) != nullptr; }, bound, number(0, kScriptViewWait))) {
                 return "no visible view matches " + q.description() + " after " + formatCGFloat(bound) + " s";
             }
             return {};
@@ -480,7 +480,7 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
             // What a reply removes: settle alone does not wait for the network.
             const ViewQuery& q = *step.query;
             const double bound = realBound(number(0, kScriptViewWait));
-            if (!driver_.waitFor([&] { return driver_.find(q) == nullptr; }, bound)) {
+            if (!driver_.waitFor([&] { return driver_.find(q) == nullptr; }, bound, number(0, kScriptViewWait))) {
                 return "a visible view still matches " + q.description() + " after " + formatCGFloat(bound) + " s";
             }
             return {};

@@ -23,8 +23,11 @@
 //                                its component 0 turned by a finger until row 3 rests
 //     wait 1.5                   move the clock
 //     settle 5                   until idle and animations are done (default 10 s)
-//     waitfor "提示" 10           until a view matches, real seconds (default 30)
-//     waitgone "加载中" 10         until no view matches, real seconds (default 30)
+//     waitfor "提示" 10           until a view matches, real seconds (default 30); while the
+//                                screen moves on its own (an animated scroll, a fade) the clock
+//                                follows it frame by frame, up to as many seconds: a row a
+//                                scroll brings in a moment later is found
+//     waitgone "加载中" 10         until no view matches, likewise
 //     expect "提示"               fails unless a visible view matches
 //     expectnot "加载中"          fails if one does
 //     texts                      prints the visible texts
@@ -50,6 +53,13 @@
 //     type "${CODE}"             ${NAME} in any text or argument is a variable's value;
 //                                ${SCRIPT_DIR} is the script file's own folder (fixtures
 //                                beside the scripts are named from it)
+//
+// `hook api.idle` waits until no work the app started is under way (DriverHooks.h): requests
+// and loads in flight on every road (a load counts until what its end handed to the main
+// thread has run), and what services register besides, such as replies still queued for the
+// chat store and the store's own operations. The clock stands still meanwhile, so it waits for
+// what a step started, not for what later timers start. Loads waiting for news (the push
+// feed's long poll) are not counted.
 //
 // `hook` and `sim` steps may end in `-> NAME`: their answer, trimmed, becomes the variable NAME.
 // A command that answers "not yet" is asked again while the run loop turns, for up to

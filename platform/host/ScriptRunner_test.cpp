@@ -15,6 +15,8 @@
 #include "platform/host/DriverHooks.h"
 #include "platform/uikit/events/UIControl.h"
 #include "platform/uikit/picker/UIPickerView.h"
+#include "platform/uikit/scroll/UIScrollView.h"
+#include "platform/uikit/view/CAAnimation.h"
 #include "tests/support/HostDoubles.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/UIDriverTest.h"
@@ -388,6 +390,35 @@ TEST_F(ScriptRunTest, WaitGoneWaitsForALateRemovalWithinItsBound) {
     EXPECT_NE(err.str().find(":1: waitgone \"西单\" failed: a visible view still matches \"西单\" after " + bound + " s"),
               std::string::npos)
         << err.str();
+}
+
+// A row an animated scroll brings into view a moment after a batch lands (a main-queue block):
+// waitfor lets the clock follow the scroll frame by frame and finds the row, the clock going
+// no further than the scroll. A spinner's thousand turns are no moment: the clock stands while
+// waitfor waits beside one, and a row nothing scrolls to stays out of view.
+TEST_F(ScriptRunTest, WaitForFollowsAnAnimatedScrollButNotASpinner) {
+    auto list = addView<UIScrollView>({0, 300, 320, 200});
+    list->setClipsToBounds(true);
+    list->setContentSize({320, 2000});
+    auto row = addView<kelotest::CaptionView>({0, 1800, 320, 44}, list);
+    row->caption = "第200条";
+    auto spinner = addView<UIView>({10, 10, 20, 20});
+    auto turn = CABasicAnimation::animationWithKeyPath("transform.rotation");
+    turn->setToValue(Value(6.28));
+    turn->setDuration(0.25);
+    turn->setRepeatCount(1000);
+    spinner->layer()->addAnimation(turn, "turn");
+    ui.runUntilIdle();
+
+    const double start = elapsed();
+    EXPECT_EQ(run("waitfor \"第200条\" 0.25\n"), platform::kScriptFailed);
+    EXPECT_EQ(elapsed(), start) << "the clock stood beside the spinner";
+
+    dispatch_async(dispatch_get_main_queue(), [list] { list->setContentOffset({0, 1700}, true); });
+    err.str("");
+    EXPECT_EQ(run("waitfor \"第200条\" 5\nexpect \"第200条\"\n"), platform::kScriptPassed) << err.str();
+    EXPECT_GT(elapsed(), start);
+    EXPECT_LT(elapsed() - start, 1) << "no further than the scroll";
 }
 
 TEST_F(ScriptRunTest, AStopRequestEndsTheRunBeforeTheNextStep) {

@@ -162,6 +162,19 @@ bool scrollInMotion(const UIView& view) {
 
 constexpr double kFrame = 1.0 / 60;
 
+// How far ahead a wait lets the clock follow the screen: an animated scroll or a fade ends
+// within it; a spinner's thousand turns do not.
+constexpr double kMomentSeconds = 1;
+
+// Whether something on the screen moves on its own and comes to rest within a moment.
+bool screenMovesAMoment() {
+    const double soon = CACurrentMediaTime() + kMomentSeconds;
+    for (const auto& window : UIWindow::visibleWindows()) {
+        if (scrollInMotion(*window) || earliestAnimationEnd(*window->layer()) <= soon) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---- Queries ---------------------------------------------------------------------------------
@@ -728,10 +741,11 @@ bool UIDriver::settle(double maxSeconds) {
     }
 }
 
-bool UIDriver::waitFor(const std::function<bool()>& predicate, double realTimeoutSeconds) {
+bool UIDriver::waitFor(const std::function<bool()>& predicate, double realTimeoutSeconds, double screenClockSeconds) {
     // The clocks count in nanoseconds: a longer bound (or an infinite one) is a century; a
     // NaN or negative one looks once.
     realTimeoutSeconds = realTimeoutSeconds > 0 ? std::min(realTimeoutSeconds, 3.2e9) : 0;
+    double clockLeft = screenClockSeconds > 0 ? std::min(screenClockSeconds, 3.2e9) : 0;
     bool held = false;
     if (VirtualClock::isInstalled()) {
         held = VirtualClock::runUntil(
@@ -742,7 +756,15 @@ bool UIDriver::waitFor(const std::function<bool()>& predicate, double realTimeou
                 // a later step moves the clock, and the screen it brings never comes.
                 if (auto left = secondsLeftOfControllerTransitions()) {
                     advance(*left + 1e-6);
-                    return stopRequested() || predicate();
+                    if (stopRequested() || predicate()) return true;
+                }
+                // Frame by frame, as the screen shows it: what moves into view is looked for on
+                // the way, and the clock stops once the screen rests.
+                while (clockLeft > 0 && screenMovesAMoment()) {
+                    const double step = std::min(kFrame, clockLeft);
+                    advance(step);
+                    clockLeft -= step;
+                    if (stopRequested() || predicate()) return true;
                 }
                 return false;
             },

@@ -196,8 +196,12 @@ public:
     // Runs the main loop until the predicate holds; false on timeout. No virtual time passes,
     // except that a controller transition under way (one that a reply started while it waits:
     // a screen pushed, or put in another's place) plays out to its end, as on the phone: what
-    // is waited for may be on the screen that comes.
-    bool waitFor(const std::function<bool()>& predicate, double realTimeoutSeconds);
+    // is waited for may be on the screen that comes. With `screenClockSeconds`, the clock also
+    // follows the screen while something on it moves on its own and comes to rest within a
+    // moment (an animated scroll, a fade; not a spinner), a frame at a time with the predicate
+    // asked after each, up to that many seconds in all: what a user sees a moment later (a
+    // row an animated scroll brings in) is found.
+    bool waitFor(const std::function<bool()>& predicate, double realTimeoutSeconds, double screenClockSeconds = 0);
     // Runs what is ready, then commits the view tree.
     void runUntilIdle();
 

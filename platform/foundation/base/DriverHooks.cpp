@@ -28,6 +28,16 @@ std::map<std::string, BusyChecks>& busyChecks() {
     return registered;
 }
 
+struct Probe {
+    std::string what;
+    WorkProbe count;
+};
+
+std::map<std::string, Probe>& workProbes() {
+    static std::map<std::string, Probe> registered;
+    return registered;
+}
+
 }  // namespace
 
 DriverCommandResult DriverCommandResult::failed(const std::string& message) {
@@ -91,6 +101,30 @@ std::vector<std::string> busyOnRealIO() {
         if (check.busy && check.onRealIO && check.busy() && check.onRealIO()) busy.push_back(name);
     }
     return busy;
+}
+
+void registerWorkProbe(const std::string& name, const std::string& what, WorkProbe probe) {
+    if (name.empty()) return;
+    workProbes()[name] = {what.empty() ? name : what, std::move(probe)};
+}
+
+void removeWorkProbe(const std::string& name) { workProbes().erase(name); }
+
+std::vector<WorkUnderWay> workUnderWay() {
+    // A copy: a probe may register or remove probes.
+    const auto probes = workProbes();
+    std::vector<WorkUnderWay> work;
+    for (const auto& [name, probe] : probes) {
+        const std::size_t count = probe.count ? probe.count() : 0;
+        if (count > 0) work.push_back({name, probe.what, count});
+    }
+    return work;
+}
+
+std::string describeWorkUnderWay(const std::vector<WorkUnderWay>& work) {
+    std::string text;
+    for (const auto& piece : work) text += (text.empty() ? "" : "; ") + std::to_string(piece.count) + " " + piece.what;
+    return text;
 }
 
 }  // namespace platform

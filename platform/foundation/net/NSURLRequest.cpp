@@ -28,6 +28,7 @@ void NSURLRequest::assignFrom(const NSURLRequest& other) {
     limits_ = other.limits_;
     kind_ = other.kind_;
     totalDeadline_ = other.totalDeadline_;
+    serviceType_ = other.serviceType_;
 }
 
 std::uint64_t NSURLRequest::maximumReplyLength() const {

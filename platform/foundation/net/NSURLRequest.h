@@ -22,6 +22,13 @@ enum class NSURLRequestCachePolicy {
     ReturnCacheDataDontLoad = 3,
 };
 
+// What the traffic is for. Background traffic waits for news (the push feed's long poll): it
+// is not work a script waits for (DriverHooks.h).
+enum class NSURLRequestNetworkServiceType {
+    Default = 0,
+    Background = 3,
+};
+
 inline constexpr double NSURLRequestDefaultTimeoutInterval = 60;
 
 namespace platform {
@@ -80,6 +87,7 @@ public:
     NSURLRequestCachePolicy cachePolicy() const { return cachePolicy_; }
     const platform::URLResponseLimits& responseLimits() const { return limits_; }
     platform::URLRequestKind requestKind() const { return kind_; }
+    NSURLRequestNetworkServiceType networkServiceType() const { return serviceType_; }
     // The reply's bound in force: the limits' own, else the kind's.
     std::uint64_t maximumReplyLength() const;
     // Seconds from start to end before the load fails with -1001 (0 in the setter: the kind's).
@@ -102,6 +110,7 @@ protected:
     platform::URLResponseLimits limits_;
     platform::URLRequestKind kind_ = platform::URLRequestKind::API;
     double totalDeadline_ = 0;
+    NSURLRequestNetworkServiceType serviceType_ = NSURLRequestNetworkServiceType::Default;
 
     void assignFrom(const NSURLRequest& other);
 };
@@ -127,6 +136,7 @@ public:
     void setResponseLimits(platform::URLResponseLimits limits) { limits_ = limits; }
     void setRequestKind(platform::URLRequestKind kind) { kind_ = kind; }
     void setTotalDeadline(double seconds) { totalDeadline_ = seconds; }
+    void setNetworkServiceType(NSURLRequestNetworkServiceType type) { serviceType_ = type; }
     // The bounds every image or media download gets: a media request of at most
     // `maximumLength` bytes, 2xx only.
     void limitAsMediaDownload(std::uint64_t maximumLength = platform::kMediaDownloadMaximumLength) {

@@ -5,8 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/net/NSURLSession.h"
+#include "platform/foundation/net/URLLoading.h"
+#include "platform/foundation/runloop/Dispatch.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/NetworkTest.h"
 
@@ -238,6 +241,50 @@ TEST_F(ScriptedTransportTest, ScriptedNetworkModeAnswersWithoutInstalling) {
     Reply& reply = load("GET", "http://api.test/mode");
     runUntilIdle();
     EXPECT_EQ(reply.body, "from the scripted mode");
+}
+
+
+// A load is work under way (DriverHooks.h) until what its end handed to the main queue has run,
+// or until it is cancelled; background traffic, which waits for news, never is.
+TEST_F(ScriptedTransportTest, LoadsAreWorkUnderWayUntilWhatTheirEndHandedOnHasRun) {
+    auto& held = scripted().on("GET", "/held").reply(200, "x").hold();
+    auto& feed = scripted().on("GET", "/feed").reply(200, "news").hold();
+    const auto request = [](const char* url) { return NSMutableURLRequest::requestWithURL(NSURL::URLWithString(url)); };
+    const std::size_t base = platform::loadsUnderWay();
+    std::size_t countedWhileHandedOn = 99;
+    bool ended = false;
+    platform::startURLLoad(request("http://api.test/held"), std::make_shared<platform::CollectingLoadClient>(
+                                                                [&](NSHTTPURLResponsePtr, std::optional<NSData>, NSErrorPtr) {
+                                                                    dispatch_async(dispatch_get_main_queue(), [&] {
+                                                                        countedWhileHandedOn = platform::loadsUnderWay() - base;
+                                                                        ended = true;
+                                                                    });
+                                                                }));
+    auto cancelled = platform::startURLLoad(request("http://api.test/held"), std::make_shared<platform::CollectingLoadClient>(nullptr));
+    auto background = request("http://api.test/feed");
+    background->setNetworkServiceType(NSURLRequestNetworkServiceType::Background);
+    platform::startURLLoad(background, std::make_shared<platform::CollectingLoadClient>(nullptr));
+    runUntilIdle();
+    EXPECT_EQ(platform::loadsUnderWay() - base, 2u);
+    EXPECT_NE(platform::describeWorkUnderWay(platform::workUnderWay()).find("load(s) under way"), std::string::npos);
+
+    cancelled->cancel();
+    EXPECT_EQ(platform::loadsUnderWay() - base, 1u);
+    held.release();
+    runUntilIdle();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(countedWhileHandedOn, 1u);
+    EXPECT_EQ(platform::loadsUnderWay(), base);
+
+    // Offline, a load fails at once, and counts until that failure was heard.
+    platform::setNetworkReachable(false);
+    platform::startURLLoad(request("http://api.test/held"), std::make_shared<platform::CollectingLoadClient>(nullptr));
+    EXPECT_EQ(platform::loadsUnderWay() - base, 1u);
+    runUntilIdle();
+    EXPECT_EQ(platform::loadsUnderWay(), base);
+    platform::setNetworkReachable(true);
+    feed.release();
+    runUntilIdle();
 }
 
 }  // namespace

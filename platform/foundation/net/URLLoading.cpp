@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/foundation/base/DriverHooks.h"
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/CurlEngine.h"
@@ -74,6 +76,54 @@ struct LoadingState {
     bool held = false;
     std::vector<std::shared_ptr<HeldLoad>> heldLoads;  // in the order they were started
 };
+
+constinit WorkCounter loadsCounted;
+
+[[maybe_unused]] const bool kURLLoadsProbed = registerBootHook("URLLoading.workProbe", 0, [] {
+    registerWorkProbe("url.loads", "load(s) under way", [] { return loadsCounted.count(); });
+});
+
+// A load counted as work under way until what its end handed to the main queue has run (so
+// that a reply's next step is there before the count drops), or until the transport lets its
+// client go without an end (a cancelled load). Callers hold the load itself only weakly, so
+// the count lives with the client.
+class CountedLoadClient : public URLLoadClient {
+public:
+    CountedLoadClient(std::shared_ptr<URLLoadClient> client, std::shared_ptr<WorkCounter::Token> token)
+        : client_(std::move(client)), token_(std::move(token)) {}
+
+    void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override { client_->loadDidReceiveResponse(response); }
+    void loadDidReceiveData(const NSData& chunk) override { client_->loadDidReceiveData(chunk); }
+    void loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t length) override {
+        client_->loadDidReceiveBytes(bytes, length);
+    }
+    bool loadShouldReceiveData(std::size_t length, const std::weak_ptr<URLLoad>& load) override {
+        return client_->loadShouldReceiveData(length, load);
+    }
+    void loadDidFinish() override {
+        client_->loadDidFinish();
+        closeAfterMainQueue();
+    }
+    void loadDidFail(const NSErrorPtr& error) override {
+        client_->loadDidFail(error);
+        closeAfterMainQueue();
+    }
+
+private:
+    void closeAfterMainQueue() {
+        dispatch_async(dispatch_get_main_queue(), [token = token_] { token->close(); });
+    }
+
+    std::shared_ptr<URLLoadClient> client_;
+    std::shared_ptr<WorkCounter::Token> token_;
+};
+
+// Every load but background traffic, which waits for news, is counted.
+template <class Start>
+std::shared_ptr<URLLoad> startCounted(const NSURLRequest& request, std::shared_ptr<URLLoadClient> client, Start start) {
+    if (request.networkServiceType() == NSURLRequestNetworkServiceType::Background || !client) return start(std::move(client));
+    return start(std::make_shared<CountedLoadClient>(std::move(client), loadsCounted.begin()));
+}
 
 // A singleton, so that each test starts reachable, with the default agent and no transports.
 LoadingState& loadingState() {
@@ -169,13 +219,20 @@ void unregisterURLTransport(const std::shared_ptr<URLTransport>& transport) {
 
 std::shared_ptr<URLLoad> startURLLoad(const NSURLRequestPtr& original, std::shared_ptr<URLLoadClient> client) {
     NSURLRequestPtr request = prepareRequestForLoading(*original);
-    if (!isNetworkReachable()) return failSoon(std::move(client), urlError(NSURLErrorNotConnectedToInternet, request->URL()));
-    return startPreparedLoad(LoadRoute::Transports, std::move(request), std::move(client));
+    return startCounted(*request, std::move(client), [&](std::shared_ptr<URLLoadClient> counted) {
+        if (!isNetworkReachable()) return failSoon(std::move(counted), urlError(NSURLErrorNotConnectedToInternet, request->URL()));
+        return startPreparedLoad(LoadRoute::Transports, request, std::move(counted));
+    });
 }
 
-std::shared_ptr<URLLoad> startNetworkLoad(const NSURLRequestPtr& request, std::shared_ptr<URLLoadClient> client) {
-    return startPreparedLoad(LoadRoute::Network, prepareRequestForLoading(*request), std::move(client));
+std::shared_ptr<URLLoad> startNetworkLoad(const NSURLRequestPtr& original, std::shared_ptr<URLLoadClient> client) {
+    NSURLRequestPtr request = prepareRequestForLoading(*original);
+    return startCounted(*request, std::move(client), [&](std::shared_ptr<URLLoadClient> counted) {
+        return startPreparedLoad(LoadRoute::Network, request, std::move(counted));
+    });
 }
+
+std::size_t loadsUnderWay() { return loadsCounted.count(); }
 
 namespace {
 

@@ -100,6 +100,10 @@ std::shared_ptr<URLLoad> startNetworkLoad(const NSURLRequestPtr& request, std::s
 // Loads on the network whose client has not heard their end yet (nor been cancelled). Once it
 // is 0, what the ended loads handed on waits in the queues: for tests that wait on real I/O.
 std::size_t networkLoadsUnderWay();
+// Loads started (either way above, on any transport) that are work under way: counted until what
+// their end handed to the main queue has run, or until they are cancelled. Background traffic
+// (NSURLRequestNetworkServiceType) is not counted. A script waits for them through "api.idle".
+std::size_t loadsUnderWay();
 
 // Holding: loads started while held (startURLLoad, startNetworkLoad) wait, and go on, in the
 // order they were started, when released: the host holds them from launch until its first

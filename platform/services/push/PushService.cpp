@@ -227,8 +227,10 @@ void pushPollOnce(std::uint64_t generation) {
         platform::logProblem("push: the feed address is not a URL");
         return;
     }
-    auto request = NSURLRequest::requestWithURL(url, NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData,
-                                                kPushFeedWaitSeconds + 10);
+    auto request = NSMutableURLRequest::requestWithURL(url, NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData,
+                                                       kPushFeedWaitSeconds + 10);
+    // It waits for news: a script waiting for the app's work does not wait for it.
+    request->setNetworkServiceType(NSURLRequestNetworkServiceType::Background);
     const double sentAt = platform::Clock::monotonicTime(), sentAtReal = pushRealSeconds();
     state->pollInFlight = true;
     ++state->pollsSent;
