@@ -319,6 +319,7 @@ void resetURLLoading() {
     }
     s.reachable = true;
     setAdditionalTrustedCertificates({});
+    setKindDeadlinesForTesting(0, 0);
     cancelNetworkLoads();
     ScriptedTransport::shared()->reset();
 }
