@@ -93,6 +93,9 @@
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
+#include "bench/BenchSimServer.h"
+#include "tools/simserver/core/Database.h"
+#include "tools/simserver/core/World.h"
 #include "bench/ResidentMemory.h"
 #include "chat/store/ChatReceivedJournal.h"
 #include "chat/store/ChatReceivedReplies.h"
@@ -602,10 +605,12 @@ public:
         static ReplyServer server;
         return server;
     }
-    void serve(std::string path, int times = -1) {
+    // At most `bytesPerSecond` (0: as fast as it goes), as a slow link would bring it.
+    void serve(std::string path, int times = -1, std::size_t bytesPerSecond = 0) {
         std::lock_guard lock(mutex_);
         path_ = std::move(path);
         times_ = times;
+        rate_ = bytesPerSecond;
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
@@ -613,6 +618,7 @@ private:
     ReplyServer() {
         server_.Post(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
             std::string path;
+            std::size_t rate = 0;
             {
                 std::lock_guard lock(mutex_);
                 const bool fetch = request.path.find("receiveChatMsg") != std::string::npos;
@@ -622,10 +628,17 @@ private:
                 }
                 if (times_ > 0) --times_;
                 path = path_;
+                rate = rate_;
             }
             const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
             auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
-            response.set_content_provider(size, "text/html", [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            const auto start = std::chrono::steady_clock::now();
+            response.set_content_provider(size, "text/html", [file, rate, start](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (rate > 0) {
+                    // A tenth of a second's worth at a time, each when the link would have brought it.
+                    length = std::min(length, rate / 10);
+                    std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(offset) / static_cast<double>(rate)));
+                }
                 std::vector<char> chunk(std::min<std::size_t>(length, 256 * 1024));
                 file->seekg(static_cast<std::streamoff>(offset));
                 file->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
@@ -642,6 +655,7 @@ private:
     std::mutex mutex_;
     std::string path_;
     int times_ = -1;  // unbounded
+    std::size_t rate_ = 0;
 };
 
 // Runs the loop in short turns until done() holds (at most `bound` seconds): the main thread's
@@ -1275,6 +1289,126 @@ void HugeTextReply(benchmark::State& state) {
     fetchReplyMeasured(state, path, 5);
 }
 BENCHMARK(HugeTextReply)->Arg(0)->Arg(100)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- A backlog that takes its time ----
+//
+// SlowLinkBacklog: 8,000 short messages (texts of 300 bytes, 2.6 MiB) served by a local server at
+// 20 KiB/s, so the reply takes over two minutes to arrive, past any whole-request deadline an
+// API call has; through the session's road. Stored: 1 when every message was stored.
+// SimServerBacklog120: 30,800 messages of 4,000 bytes (120 MiB) wait on the simulation server
+// (its world, its checks, its reply written as it is read) for a user the app is logged in as,
+// fetched through the session's road. Counters as BacklogReply's, and Stored.
+
+// The partner's messages asked for by `me` through the session; `heard` as fetchMessages.
+std::shared_ptr<KLChatFriendSession> fetchMessagesAs(const std::string& me, const std::string& partner, bool& heard) {
+    auto session = alloc<KLChatFriendSession>();
+    session->setSenderCID(me);
+    session->setReceiverCID(partner);
+    session->loadChatMessageSuccessFailure(
+        [&heard](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>&, const ErrorEntityPtr&) { heard = true; },
+        [&heard](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
+            std::fprintf(stderr, "fetch failed: %s\n", error ? error->description().c_str() : "?");
+            heard = true;
+        });
+    return session;
+}
+
+// One fetch of the partner's messages by `me` through the scripted transport's pass-through to
+// `base`, measured; whether all `count` were stored.
+bool measuredFetch(benchmark::State& state, const std::string& base, const std::string& me, const std::string& partner, int count,
+                   double bound) {
+    auto& net = *platform::ScriptedTransport::shared();
+    net.reset();
+    net.install();
+    net.setPassThroughBase(base);
+    KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
+    double mainThread = 0, longest = 0;
+    const double before = residentMebibytes("VmRSS");
+    kelo::bench::resetPeakResidentSet();
+    const auto start = std::chrono::steady_clock::now();
+    bool heard = false;
+    auto session = fetchMessagesAs(me, partner, heard);
+    bool stored = runMeasuringTurns([&] { return heard && ChatReceivedReplies::shared()->idle(); }, bound, mainThread, longest);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string key = me + "_" + partner;
+    stored = stored && CoreDataManager_Chat::lastMessageIdBySessionKey(key) == count;
+    session->stopPollingMessage();
+    net.setPassThroughBase(std::nullopt);
+    net.reset();
+    state.counters["Messages"] = count;
+    state.counters["Seconds"] = seconds;
+    state.counters["MainThread_ms"] = mainThread;
+    state.counters["MainTurnMax_ms"] = longest;
+    state.counters["RSSBefore_MiB"] = before;
+    state.counters["PeakRSS_MiB"] = residentMebibytes("VmHWM");
+    state.counters["Stored"] = stored ? 1 : 0;
+    removeConversation(key);
+    return stored;
+}
+
+void SlowLinkBacklog(benchmark::State& state) {
+    ChatBenchEnvironment::shared();
+    const auto [path, count] = replyBodyFile(0, 300, 8000);
+    auto& server = ReplyServer::shared();
+    server.serve(path, -1, 20 * 1024);
+    bool stored = true;
+    for (auto _ : state) stored = measuredFetch(state, server.base(), "me", "C9900", count, 600) && stored;
+    server.serve(path);
+    std::remove(path.c_str());
+    if (!stored) state.SkipWithError("not every message was stored");
+}
+BENCHMARK(SlowLinkBacklog)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SimServerBacklog120(benchmark::State& state) {
+    ChatBenchEnvironment::shared();
+    constexpr double mebibytes = 120;
+    auto& server = benchsim::server("chat-bench");
+    auto& world = server.world();
+    auto receiver = world.userByPhone("13900000001");
+    if (!receiver) receiver = world.createUser("13900000001", simserver::hashPassword("abc123"), "乘客小王", "1", 1);
+    auto sender = world.userByPhone("13900000002");
+    if (!sender) sender = world.createUser("13900000002", simserver::hashPassword("abc123"), "司机小李", "1", 2);
+    if (!receiver || !sender) {
+        state.SkipWithError("no users on the server");
+        return;
+    }
+    const auto session = world.createSession(*receiver);
+    KLAuth::saveSession(receiver->cid, session.token);
+    GlobalObj::setUserInfoEntity(UserInfoEntity::fromDictionary(
+        nlohmann::json{{"cid", receiver->cid}, {"name", "乘客小王"}, {"gender", "1"}, {"currentrole", 1}}));
+    bool stored = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The backlog: texts of 4,000 bytes until the list holds the size asked for.
+        auto& db = world.database();
+        int count = 0;
+        {
+            auto guard = db.lock();
+            db.exec("BEGIN");
+            std::uint64_t written = 0;
+            while (written < static_cast<std::uint64_t>(mebibytes * 1024 * 1024)) {
+                ++count;
+                std::string text = "第" + std::to_string(count) + "条";
+                text.append(4000 - text.size(), 'x');
+                const nlohmann::json record = {{"msg_type", 1},       {"message", text}, {"media_info", ""},
+                                               {"sender_cid", sender->cid}, {"ride_id", ""},  {"id_type", ""},
+                                               {"timestamp", "20160727100000"}};
+                db.run("INSERT INTO chat_messages (sender_id, receiver_id, record, created) VALUES (?, ?, ?, ?)",
+                       {sender->id, receiver->id, record.dump(), 0.0});
+                written += text.size() + 64;
+            }
+            db.exec("COMMIT");
+        }
+        state.ResumeTiming();
+        stored = measuredFetch(state, "http://127.0.0.1:" + std::to_string(server.apiPort()), receiver->cid, sender->cid, count, 600) &&
+                 stored;
+    }
+    KLAuth::saveSession("me", "token-me");
+    GlobalObj::setUserInfoEntity(UserInfoEntity::fromDictionary(
+        nlohmann::json{{"cid", "me"}, {"name", "乘客小王"}, {"gender", "1"}, {"currentrole", 1}}));
+    if (!stored) state.SkipWithError("not every message was stored");
+}
+BENCHMARK(SimServerBacklog120)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int chatBenchMain(int argc, char** argv) {
     platform::keepFreedMemory();

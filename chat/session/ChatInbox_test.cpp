@@ -4,10 +4,14 @@
 // to the fetch's bound is read as a stream, in batches; one cut off or failed stores nothing.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "chat/ChatTest_test.h"
 #include "chat/session/ChatInbox.h"
@@ -16,12 +20,18 @@
 #include "chat/store/ChatReceivedJournal.h"
 #include "chat/store/ChatReceivedReplies.h"
 #include "platform/foundation/base/Singleton.h"
+#include "core/api/HttpManager.h"
+#include "core/api/ServerReply.h"
 #include "platform/foundation/net/FileLoadClient.h"
+#include "platform/foundation/net/NetworkActivity.h"
+#include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/values/NSData.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "tests/support/ExpectProblem.h"
+#include "tests/support/HttpPeer.h"
+#include "tests/support/ZipFixture.h"
 
 namespace {
 
@@ -358,6 +368,138 @@ TEST_F(ChatInboxTest, AJournalThatDoesNotReadIsSetAside) {
     }
     ASSERT_TRUE(fetch(reply(1, 2)));
     expectStoredOnceInOrder(2);
+}
+
+// A poll that brings nothing is read from memory: no file in the journal, not even a part, and
+// not one flush, whatever shape its nothing takes; it is heard as ever. One message, however
+// short its reply, goes to the journal, flushed, and is stored.
+TEST_F(ChatInboxTest, APollThatBringsNoMessageLeavesNoFileAndFlushesNothing) {
+    // The journal's flushes (what the rest of the app flushes meanwhile is not the fetch's).
+    std::atomic<int> flushes{0};
+    platform::setDiskFlushHookForTesting([&flushes, folder = ChatReceivedJournal::folder()](platform::DiskFlush, const std::string& path) {
+        if (path.starts_with(folder)) ++flushes;
+        return true;
+    });
+    struct Case {
+        const char* name;
+        std::string body;
+        bool success;
+    } cases[] = {
+        {"an empty list", R"({"code":0,"message":"","msg_list":[]})", true},
+        {"no list", R"({"code":0,"message":""})", true},
+        {"a null list", R"({"code":0,"message":"","msg_list":null})", true},
+        {"a byte order mark first", "\xEF\xBB\xBF{\"code\":0,\"msg_list\":[]}", true},
+        {"another code", R"({"code":1,"message":"不行","msg_list":[]})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        flushes = 0;
+        net().on("POST", std::string("*") + kReceiveChatMsgPath + "*").reply(200, c.body).header("Content-Type", "text/html").times(1);
+        auto s = session();
+        bool heard = false;
+        ErrorEntityPtr status;
+        std::shared_ptr<ChatMessageEntityInfo> record;
+        s->loadChatMessageSuccessFailure(
+            [&](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>& list, const ErrorEntityPtr& entity) {
+                heard = true;
+                record = list;
+                status = entity;
+            },
+            [&heard](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
+                ADD_FAILURE() << (error ? error->description() : "failed");
+                heard = true;
+            });
+        ASSERT_TRUE(runUntil([&heard] { return heard; }) && settled());
+        s->stopPollingMessage();
+        EXPECT_EQ(record != nullptr, c.success);
+        if (record) {
+            EXPECT_EQ(record->received, 0u);
+        }
+        if (!c.success) {
+            ASSERT_TRUE(status);
+            EXPECT_EQ(status->message(), std::optional<std::string>("不行"));
+        }
+        EXPECT_EQ(journalFiles(), 0u);
+        EXPECT_EQ(flushes.load(), 0);
+    }
+    flushes = 0;
+    ASSERT_TRUE(fetch(reply(1, 1)));
+    expectStoredOnceInOrder(1);
+    EXPECT_GT(flushes.load(), 0) << "a reply with a message is on disk before it is read";
+    EXPECT_EQ(journalFiles(), 0u);
+    platform::setDiskFlushHookForTesting(nullptr);
+}
+
+// A reply that keeps arriving for longer than an API request may take (the deadline shortened
+// for the test: a plain request to the same slow peer is cut by it) is stored whole, and one
+// whose texts compress far past any sane ratio too; while the fetch is out it counts as network
+// activity, as every request does.
+TEST_F(ChatInboxTest, AFetchIsCutByNoClockAndCountsAsNetworkActivity) {
+    nlohmann::json slow = reply(1, 400, 200);
+    slow["code"] = 0;
+    const std::string slowBody = slow.dump();
+    nlohmann::json repeated = reply(401, 700, 4000);
+    repeated["code"] = 0;
+    for (auto& item : repeated["msg_list"]) item["message"] = text(401, 4000);
+    const std::string packed = kelotest::gzipped(repeated.dump());
+    // Past the allowance and past the ratio: a guard on either would refuse it.
+    ASSERT_GT(repeated.dump().size(), platform::kExpansionAllowance);
+    ASSERT_GT(repeated.dump().size(), platform::kMaximumExpansionRatio * packed.size());
+
+    kelotest::HttpPeer peer;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto repeatedFetch = std::make_shared<std::atomic<bool>>(false);
+    auto trickle = [stop](const std::string& body) {
+        return [stop, body](const httplib::Request&, httplib::Response& res) {
+            // A tenth of a second's worth at a time: the whole in about a second.
+            res.set_chunked_content_provider("text/html", [stop, body](std::size_t offset, httplib::DataSink& sink) {
+                if (*stop) return false;
+                if (offset >= body.size()) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return sink.write(body.data() + offset, std::min<std::size_t>(body.size() / 10 + 1, body.size() - offset));
+            });
+        };
+    };
+    peer.route("POST", ".*/Chat/slowOther", trickle(slowBody));
+    peer.route("POST", ".*/Chat/receiveChatMsg", [slow = trickle(slowBody), packed, repeatedFetch](const httplib::Request& req, httplib::Response& res) {
+        if (!*repeatedFetch) {
+            slow(req, res);
+            return;
+        }
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content_provider(packed.size(), "text/html", [packed](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(packed.data() + offset, std::min<std::size_t>(length, packed.size() - offset));
+        });
+    });
+    peer.start();
+    net().setPassThroughBase(peer.baseURL());
+    platform::setKindDeadlinesForTesting(0.3, 0.3);
+
+    NSErrorPtr cut;
+    HttpManager::sharedHttpManager()->httpRequestWithURL(
+        "V3/Chat/slowOther", ValueDictionary{}, [](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>&, const ErrorEntityPtr&) { ADD_FAILURE(); },
+        [&cut](const HTTPRequestOperationPtr&, const NSErrorPtr& error) { cut = error; });
+    ASSERT_TRUE(runUntil([&cut] { return cut != nullptr; }));
+    EXPECT_EQ(cut->code(), kReplyCodeTimedOut) << "the deadline bites an ordinary request";
+
+    std::vector<int> activity;
+    platform::NetworkActivity::setObserver([&activity](int count) { activity.push_back(count); });
+    ASSERT_TRUE(fetchAnswered());
+    EXPECT_EQ(activity, (std::vector<int>{1, 0}));
+    expectStoredOnceInOrder(400, 200);
+
+    *repeatedFetch = true;
+    ASSERT_TRUE(fetchAnswered());
+    const auto rows = storedRows(kKey);
+    ASSERT_EQ(rows.size(), 700u);
+    EXPECT_EQ(rows.back()->content(), text(401, 4000));
+    EXPECT_EQ(rows.back()->messageId(), 700);
+    EXPECT_EQ(journalFiles(), 0u);
+    *stop = true;
+    platform::NetworkActivity::setObserver(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "chat/store/KLRecentChat.h"
 #include "chat/store/MessageInfo.h"
 #include "core/api/HttpManager.h"
+#include "core/api/ReceivedTexts.h"
 #include "core/api/RequestUtils.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
@@ -18,6 +19,7 @@
 #include "core/session/SessionGeneration.h"
 #include "map/KLMapPoint.h"
 #include "platform/foundation/net/FileLoadClient.h"
+#include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/NSDate.h"
@@ -26,6 +28,29 @@
 namespace {
 
 std::string nowMilliseconds() { return CoreDataManager_Chat::millisecondsText(NSDate::date().timeIntervalSince1970()); }
+
+// How a reply that cannot hold a message reads: no object in it but the reply itself, and its
+// list absent, null or empty. nullopt for any other body, which goes to the journal and is read
+// there as every reply is.
+std::optional<ChatReplyReader::Scan> messagelessReply(const NSData& body) {
+    const std::string_view text(reinterpret_cast<const char*>(body.bytes()), body.length());
+    const auto first = text.find('{');
+    if (first == std::string_view::npos || text.find('{', first + 1) != std::string_view::npos) return std::nullopt;
+    Json reply = Json::parse(text, nullptr, false);
+    if (!reply.is_object()) return std::nullopt;
+    if (auto list = reply.find("msg_list"); list != reply.end() && !list->is_null() && !(list->is_array() && list->empty()))
+        return std::nullopt;
+    ChatReplyReader::Scan scan;
+    scan.readable = true;
+    Json status = Json::object();
+    if (auto code = reply.find("code"); code != reply.end() && code->is_primitive()) status["code"] = *code;
+    if (auto message = reply.find("message"); message != reply.end() && message->is_primitive()) {
+        if (message->is_string()) ReceivedTexts::cleanText(message->get_ref<std::string&>(), "message");
+        status["message"] = *message;
+    }
+    scan.status = status.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return scan;
+}
 
 }  // namespace
 
@@ -66,46 +91,71 @@ void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Fai
         });
         return;
     }
+    // The server marks what it hands out as it sends it: a reply is worth having however long
+    // it keeps arriving, and however far it expands within its bound.
+    auto road = request->mutableCopy();
+    road->setTotalDeadline(platform::kNoRequestDeadline);
+    platform::URLResponseLimits limits = road->responseLimits();
+    limits.limitsExpansion = false;
+    road->setResponseLimits(limits);
     const std::uint64_t session = KLAuthSessionGeneration();
+    auto hear = [keep, success, failure, session](const ChatReceivedJournal::ReplyReading& reading) {
+        const auto& scan = reading.scan;
+        const ServerReply::Reading status = ServerReply::read(scan.readable ? std::optional<Json>(ChatReplyReader::status(scan)) : std::nullopt,
+                                                              kHttpManagerRoad);
+        if (status.kind == ServerReplyKind::SessionEnded) {
+            ServerReply::endSession(status.message, kHttpManagerRoad.sessionEnd, session);
+            return;
+        }
+        std::shared_ptr<ChatMessageEntityInfo> list;
+        if (status.kind == ServerReplyKind::Success) {
+            if (!scan.mappable) {
+                if (failure) failure(nullptr, HttpManager::mappingFailure());
+                return;
+            }
+            list = alloc<ChatMessageEntityInfo>();
+            list->received = scan.count;
+            if (scan.count > 0) keep->resetPollingMessage();
+        }
+        if (success) success(nullptr, list, ServerReply::errorEntity(status));
+    };
+    // Counted until the reply is handed on (or the load is dropped).
+    auto activity = platform::NetworkActivity::begin();
     // The reply goes to the journal as it arrives, off the main thread: handed out once, it is
     // on disk the moment it is whole, before anything reads it.
     auto file = ChatReceivedJournal::newReply(sessionStoreKey(), receiverCID(), receiverGender());
-    auto landed = [keep, http, success, failure, session, number = file.number](const NSHTTPURLResponsePtr& response,
-                                                                                 bool whole, std::uint64_t length,
-                                                                                 const NSErrorPtr& error) {
+    auto landed = [http, hear, failure, activity, number = file.number](const NSHTTPURLResponsePtr& response, bool whole,
+                                                                         std::uint64_t length, const NSErrorPtr& error) {
         NSErrorPtr refused = error ? error : http->replyError(response, length > 0);
         if (!whole || refused) {
             if (whole) ChatReceivedJournal::removeReply(number);
             if (failure) failure(nullptr, http->checkErrorWithError(refused));
             return;
         }
-        ChatInbox::shared()->receiveReply(number, [keep, success, failure, session](const ChatReceivedJournal::ReplyReading& reading) {
-            const auto& scan = reading.scan;
-            const ServerReply::Reading status = ServerReply::read(scan.readable ? std::optional<Json>(ChatReplyReader::status(scan)) : std::nullopt,
-                                                                  kHttpManagerRoad);
-            if (status.kind == ServerReplyKind::SessionEnded) {
-                ServerReply::endSession(status.message, kHttpManagerRoad.sessionEnd, session);
-                return;
-            }
-            std::shared_ptr<ChatMessageEntityInfo> list;
-            if (status.kind == ServerReplyKind::Success) {
-                if (!scan.mappable) {
-                    if (failure) failure(nullptr, HttpManager::mappingFailure());
-                    return;
-                }
-                list = alloc<ChatMessageEntityInfo>();
-                list->received = scan.count;
-                if (scan.count > 0) keep->resetPollingMessage();
-            }
-            if (success) success(nullptr, list, ServerReply::errorEntity(status));
-        });
+        ChatInbox::shared()->receiveReply(number, hear);
     };
     auto client = std::make_shared<platform::FileLoadClient>(
         file.path, file.head, kReceiveChatMsgReplyMaximumLength,
         [landed](NSHTTPURLResponsePtr response, bool whole, std::uint64_t length, NSErrorPtr error) {
             dispatch_async(dispatch_get_main_queue(), [landed, response, whole, length, error] { landed(response, whole, length, error); });
         });
-    platform::startURLLoad(request, client);
+    // A reply that brings nothing is heard from memory: no file, no flush.
+    client->holdShortBodies(kReceiveChatMsgHeldReplyLength, [http, hear, failure, activity](const NSHTTPURLResponsePtr& response,
+                                                                                             const NSData& body) {
+        auto scan = messagelessReply(body);
+        if (!scan) return false;
+        dispatch_async(dispatch_get_main_queue(), [http, hear, failure, activity, response, scan = std::move(*scan), length = body.length()] {
+            if (NSErrorPtr refused = http->replyError(response, length > 0)) {
+                if (failure) failure(nullptr, http->checkErrorWithError(refused));
+                return;
+            }
+            ChatReceivedJournal::ReplyReading reading;
+            reading.scan = scan;
+            hear(reading);
+        });
+        return true;
+    });
+    platform::startURLLoad(road, client);
 }
 
 std::optional<std::string> KLChatFriendSession::rideIdForSending() const {

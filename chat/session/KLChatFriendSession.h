@@ -7,8 +7,13 @@
 // other user's messages not handed out before. The reply is written to the store's journal as
 // it arrives, off the main thread (up to kReceiveChatMsgReplyMaximumLength), and handed to
 // ChatInbox once whole and on disk; a reply cut off or failed is dropped and the failure
-// handler hears the transport's error. The reply is then read through once off the main
-// thread, and the caller hears it as HttpManager's callers do (205 ends the session and neither
+// handler hears the transport's error. What the server handed out is lost unless it arrives,
+// so the fetch has no whole-request deadline and no guard on how far a compressed reply
+// expands, only the length bound: a reply that keeps arriving is taken however long it takes,
+// and only one that stops for longer than the idle time-out fails. A short reply that cannot
+// hold a message (a poll that brings nothing) is read in memory and costs no file and no
+// flush. The fetch counts as network activity until its reply is handed on. The reply is then
+// read through once off the main thread, and the caller hears it as HttpManager's callers do (205 ends the session and neither
 // handler runs; a success that does not map fails with 102): a code-0 reply's record holds how
 // many messages it brought (`received`, its messages go to the store, not into the record),
 // and one that brought messages sets the poll interval back to 3 s. Send ("V3/Chat/sendChatMsg"): the ride id is rideOrRouteId when
@@ -25,6 +30,7 @@
 // Bodies are JSON objects of string members written in a fixed order and spacing, texts
 // escaped as JSON requires.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,6 +51,9 @@ inline constexpr const char* kSendChatMsgPath = "V3/Chat/sendChatMsg";
 // refuse more, the reader has none of its own.
 inline constexpr std::uint64_t kChatBacklogLongest = 131072;
 inline constexpr std::uint64_t kReceiveChatMsgReplyMaximumLength = kChatBacklogLongest * (4000 + 96);
+// A reply of at most this many bytes waits in memory until it is whole: a poll's empty reply is
+// a few dozen.
+inline constexpr std::size_t kReceiveChatMsgHeldReplyLength = 16 * 1024;
 
 class KLChatFriendSession : public KLChatSession {
 public:

@@ -25,4 +25,7 @@ bool writeZipFixture(const std::string& path, const std::vector<ZipFixtureEntry>
 bool writePasswordZipFixture(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files,
                              const std::string& password);
 
+// The bytes as a gzip stream ("Content-Encoding: gzip"), for peers that send a compressed reply.
+std::string gzipped(const std::string& bytes);
+
 }  // namespace kelotest

@@ -708,7 +708,8 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
             t.failDetail = "the reply is larger than " + std::to_string(t.request->maximumReplyLength()) + " bytes";
             return 0;
         }
-        if (bodyBytes > kExpansionAllowance && t.responseHeaders.contains("Content-Encoding")) {
+        if (bodyBytes > kExpansionAllowance && t.request->responseLimits().limitsExpansion &&
+            t.responseHeaders.contains("Content-Encoding")) {
             // libcurl counts the bytes as they came over the wire, before decoding.
             curl_off_t wire = 0;
             curlLibrary().easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &wire);

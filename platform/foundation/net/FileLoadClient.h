@@ -6,7 +6,11 @@
 // file. The completion runs once, on the transport's thread: the response (if one came),
 // whether the file is whole at `path`, the body's length (without the head), and the error
 // otherwise.
+//
+// With holdShortBodies, a body that ends within a few bytes is held in memory and no file is
+// begun for it until its handler has looked at it: a reply that brings nothing costs no write.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,13 +26,22 @@ public:
         std::function<void(NSHTTPURLResponsePtr response, bool whole, std::uint64_t length, NSErrorPtr error)>;
     FileLoadClient(std::string path, std::string head, std::uint64_t maximumLength, Completion completion);
 
+    // A body of at most `length` bytes stays in memory. When the load finishes with such a body,
+    // `handler` (the transport's thread) is given it: true when it took the body itself (no file
+    // is written, the completion does not run); false writes it to the file as a longer body is
+    // written, and the completion runs as ever. Set before the load starts.
+    using ShortBodyHandler = std::function<bool(const NSHTTPURLResponsePtr& response, const NSData& body)>;
+    void holdShortBodies(std::size_t length, ShortBodyHandler handler);
+
     void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override;
     void loadDidReceiveData(const NSData& chunk) override;
+    void loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t length) override;
     void loadDidFinish() override;
     void loadDidFail(const NSErrorPtr& error) override;
 
 private:
     bool started();
+    bool write(const std::uint8_t* bytes, std::size_t length);
     void end(bool whole, NSErrorPtr error);
 
     DurableFileWriter file_;
@@ -36,6 +49,9 @@ private:
     bool headWritten_ = false;
     std::uint64_t maximumLength_;
     std::uint64_t received_ = 0;
+    std::size_t heldLength_ = 0;  // bodies up to this many bytes wait in held_
+    std::string held_;
+    ShortBodyHandler shortBody_;
     NSErrorPtr error_;
     NSHTTPURLResponsePtr response_;
     Completion completion_;

@@ -1,12 +1,16 @@
 // A load's body written to a file as it arrives: the file appears under its name only whole
-// (head first, then every byte, in order); a load that fails, a body over the bound or a file
-// that cannot be written leaves nothing behind.
+// (head first, then every byte, in order); a load that fails, a body over the bound, a file
+// that cannot be written or a flush the disk refuses leaves nothing behind. A short body held
+// in memory costs no file and no flush unless its handler leaves it to the file.
 
 #include "platform/foundation/net/FileLoadClient.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/storage/FileIO.h"
@@ -16,7 +20,29 @@
 
 namespace {
 
-class FileLoadClientTest : public kelotest::PlatformTest {};
+class FileLoadClientTest : public kelotest::PlatformTest {
+protected:
+    void TearDown() override {
+        platform::setDiskFlushHookForTesting(nullptr);
+        PlatformTest::TearDown();
+    }
+    // Every flush from here on is counted; those of `failing` kind fail.
+    void countFlushes(std::optional<platform::DiskFlush> failing = std::nullopt) {
+        flushes = 0;
+        platform::setDiskFlushHookForTesting([this, failing](platform::DiskFlush kind, const std::string&) {
+            ++flushes;
+            return kind != failing;
+        });
+    }
+    std::atomic<int> flushes{0};
+};
+
+void feed(platform::FileLoadClient& client, const std::string& body, const std::function<void()>& between = nullptr) {
+    for (std::size_t at = 0; at < body.size(); at += 4096) {
+        client.loadDidReceiveBytes(reinterpret_cast<const std::uint8_t*>(body.data()) + at, std::min<std::size_t>(4096, body.size() - at));
+        if (between) between();
+    }
+}
 
 TEST_F(FileLoadClientTest, TheFileIsThereOnlyWholeAndAFailedOrOverlongLoadLeavesNothing) {
     const std::string body = "{\"msg_list\":[" + std::string(70000, 'x') + "]}";
@@ -83,6 +109,93 @@ TEST_F(FileLoadClientTest, TheFileIsThereOnlyWholeAndAFailedOrOverlongLoadLeaves
     nowhere.loadDidFinish();
     EXPECT_FALSE(whole);
     EXPECT_TRUE(error);
+}
+
+// The disk refuses the file's flush or the folder's after the rename: the load failed, and
+// neither the file nor its part is left, so nothing claims to be on disk that may not be.
+TEST_F(FileLoadClientTest, AFlushTheDiskRefusesIsAFailure) {
+    for (const auto kind : {platform::DiskFlush::File, platform::DiskFlush::Folder}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        countFlushes(kind);
+        const std::string path = sandboxPath(kind == platform::DiskFlush::File ? "file-refused" : "folder-refused");
+        bool ended = false, whole = true;
+        NSErrorPtr error;
+        platform::FileLoadClient client(path, "head\n", 0, [&](NSHTTPURLResponsePtr, bool w, std::uint64_t, NSErrorPtr e) {
+            ended = true;
+            whole = w;
+            error = e;
+        });
+        feed(client, "{\"msg_list\":[]}");
+        client.loadDidFinish();
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(whole);
+        EXPECT_TRUE(error);
+        EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(path));
+        EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(path + platform::kDurablePartSuffix));
+        EXPECT_GT(flushes.load(), 0);
+    }
+    // The same writer with the disk willing: whole, its file flushed and its folder.
+    countFlushes();
+    const std::string path = sandboxPath("flushed");
+    platform::DurableFileWriter writer(path);
+    ASSERT_TRUE(writer.append("x", 1));
+    EXPECT_TRUE(writer.finish());
+    EXPECT_EQ(flushes.load(), 2);
+    EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(path));
+}
+
+// A body within the hold waits in memory: nothing is written or flushed while it arrives, and
+// once it is whole its handler either takes it (no file, no flush, no completion) or leaves it
+// to the file, written as a longer body is. One byte more and it goes to the file as it comes.
+TEST_F(FileLoadClientTest, AShortBodyCostsAFileOnlyWhenItsHandlerLeavesItThere) {
+    constexpr std::size_t kHold = 8192;
+    const std::string shortBody = "{\"code\":0,\"msg_list\":[" + std::string(kHold - 24, ' ') + "]}";
+    ASSERT_EQ(shortBody.size(), kHold);
+    const std::string longBody = shortBody + " ";
+    struct Case {
+        const char* name;
+        const std::string& body;
+        bool takes;          // what the handler answers
+        bool handlerAsked;
+        bool file;
+    } cases[] = {{"short, taken", shortBody, true, true, false},
+                 {"short, left to the file", shortBody, false, true, true},
+                 {"one byte over the hold", longBody, true, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        countFlushes();
+        const std::string path = sandboxPath(std::string("held-") + c.name);
+        bool completed = false, whole = false;
+        std::optional<std::string> handed;
+        platform::FileLoadClient client(path, "head\n", 0, [&](NSHTTPURLResponsePtr, bool w, std::uint64_t, NSErrorPtr) {
+            completed = true;
+            whole = w;
+        });
+        client.holdShortBodies(kHold, [&](const NSHTTPURLResponsePtr&, const NSData& body) {
+            handed = body.string();
+            return c.takes;
+        });
+        bool partSeen = false;
+        feed(client, c.body, [&] { partSeen = partSeen || NSFileManager::defaultManager()->fileExistsAtPath(path + platform::kDurablePartSuffix); });
+        EXPECT_EQ(partSeen, c.body.size() > kHold) << "a held body begins no file while it arrives";
+        client.loadDidFinish();
+        EXPECT_EQ(handed.has_value(), c.handlerAsked);
+        if (handed) {
+            EXPECT_EQ(*handed, c.body);
+        }
+        EXPECT_EQ(NSFileManager::defaultManager()->fileExistsAtPath(path), c.file);
+        EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(path + platform::kDurablePartSuffix));
+        EXPECT_EQ(completed, c.file);
+        if (c.file) {
+            EXPECT_TRUE(whole);
+            auto data = platform::readFile(path);
+            ASSERT_TRUE(data);
+            EXPECT_EQ(data->string(), "head\n" + c.body);
+            EXPECT_EQ(flushes.load(), 2) << "the file and its folder";
+        } else {
+            EXPECT_EQ(flushes.load(), 0);
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
 #include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/NSThread.h"
@@ -240,6 +242,23 @@ TEST_F(HTTPRequestManagerTest, ActivityCounterFollowsRunningOperations) {
     runUntilIdle();
     EXPECT_EQ(failed.error->code(), NSURLErrorCannotConnectToHost);
     EXPECT_EQ(changes, (std::vector<int>{1, 2, 1, 0, 1, 0}));
+
+    // A load without an operation counts itself for as long as its activity lives; one that
+    // ends on a transport's thread is counted out on the main thread, where the indicator is.
+    changes.clear();
+    auto activity = platform::NetworkActivity::begin();
+    EXPECT_EQ(changes, (std::vector<int>{1}));
+    bool observedOnMain = true;
+    platform::NetworkActivity::setObserver([&](int count) {
+        changes.push_back(count);
+        observedOnMain = observedOnMain && NSThread::isMainThread();
+    });
+    std::thread([activity = std::move(activity)]() mutable { activity.reset(); }).join();
+    EXPECT_EQ(platform::NetworkActivity::count(), 1) << "not yet: the main thread counts it out";
+    runUntilIdle();
+    EXPECT_EQ(platform::NetworkActivity::count(), 0);
+    EXPECT_EQ(changes, (std::vector<int>{1, 0}));
+    EXPECT_TRUE(observedOnMain);
 }
 
 }  // namespace

@@ -1,5 +1,27 @@
 #include "platform/foundation/net/NSURLRequest.h"
 
+#include <atomic>
+
+namespace platform {
+
+namespace {
+std::atomic<double> g_apiDeadline{0};
+std::atomic<double> g_transferDeadline{0};
+}  // namespace
+
+void setKindDeadlinesForTesting(double api, double transfer) {
+    g_apiDeadline = api;
+    g_transferDeadline = transfer;
+}
+
+double kindDeadline(URLRequestKind kind) {
+    const double set = (kind == URLRequestKind::API ? g_apiDeadline : g_transferDeadline).load();
+    if (set > 0) return set;
+    return kind == URLRequestKind::API ? kAPIRequestDeadline : kTransferRequestDeadline;
+}
+
+}  // namespace platform
+
 std::shared_ptr<NSURLRequest> NSURLRequest::requestWithURL(NSURLPtr url, NSURLRequestCachePolicy policy,
                                                            double timeoutInterval) {
     auto request = std::make_shared<NSURLRequest>();
@@ -42,12 +64,11 @@ std::uint64_t NSURLRequest::maximumReplyLength() const {
 }
 
 double NSURLRequest::totalDeadline() const {
-    double deadline = totalDeadline_ > 0 ? totalDeadline_
-                      : kind_ == platform::URLRequestKind::API ? platform::kAPIRequestDeadline
-                                                               : platform::kTransferRequestDeadline;
-    // An explicit deadline holds as set; the kind's never cuts a longer idle time-out short.
-    if (totalDeadline_ <= 0 && timeoutInterval_ > deadline) deadline = timeoutInterval_;
-    return deadline;
+    if (totalDeadline_ > 0) return totalDeadline_;
+    const double deadline = platform::kindDeadline(kind_);
+    // The kind's never cuts a longer idle time-out short; a test's shortened one holds as set.
+    const bool shortened = (kind_ == platform::URLRequestKind::API ? platform::g_apiDeadline : platform::g_transferDeadline).load() > 0;
+    return !shortened && timeoutInterval_ > deadline ? timeoutInterval_ : deadline;
 }
 
 std::shared_ptr<NSURLRequest> NSURLRequest::copy() const {

@@ -5,6 +5,7 @@
 // There is no HTTP cache in this layer: every cache policy loads from the network.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,14 @@ inline constexpr std::uint64_t kExpansionAllowance = 1ull * 1024 * 1024;
 // A request whose idle time-out is longer gets that instead.
 inline constexpr double kAPIRequestDeadline = 120;
 inline constexpr double kTransferRequestDeadline = 300;
+// For setTotalDeadline: no whole-request deadline at all. For a reply that is worth having
+// however long it takes to arrive (the server has handed it out): only its idle time-out ends it.
+inline constexpr double kNoRequestDeadline = std::numeric_limits<double>::infinity();
+// The kinds' deadlines in force: the constants above unless a test set shorter ones (0: back to
+// the constants), so that a deadline's effect is seen in a moment; a shortened one holds
+// whatever the request's idle time-out. resetURLLoading restores them.
+void setKindDeadlinesForTesting(double api, double transfer);
+double kindDeadline(URLRequestKind kind);
 // Redirects followed before the request fails with -1007.
 inline constexpr int kMaximumRedirects = 5;
 
@@ -64,6 +73,10 @@ inline constexpr int kMaximumRedirects = 5;
 struct URLResponseLimits {
     std::uint64_t maximumBodyLength = 0;  // 0: the kind's bound; more fails with -1103
     bool requiresSuccessStatus = false;   // a status outside 200..299 fails with -1011
+    // A compressed reply may expand at most kMaximumExpansionRatio times past the allowance.
+    // False: only maximumBodyLength bounds it (a reply whose length bound is its only sound
+    // limit, as a text repeated many times compresses far beyond any ratio).
+    bool limitsExpansion = true;
 };
 
 }  // namespace platform
@@ -90,7 +103,8 @@ public:
     NSURLRequestNetworkServiceType networkServiceType() const { return serviceType_; }
     // The reply's bound in force: the limits' own, else the kind's.
     std::uint64_t maximumReplyLength() const;
-    // Seconds from start to end before the load fails with -1001 (0 in the setter: the kind's).
+    // Seconds from start to end before the load fails with -1001 (0 in the setter: the kind's;
+    // platform::kNoRequestDeadline: none).
     double totalDeadline() const;
 
     std::shared_ptr<NSURLRequest> copy() const;

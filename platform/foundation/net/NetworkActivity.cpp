@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/NSThread.h"
 
 namespace platform {
 
@@ -42,6 +44,16 @@ int NetworkActivity::count() {
 
 void NetworkActivity::increment() { change(+1); }
 void NetworkActivity::decrement() { change(-1); }
+
+NetworkActivity::Activity::Activity() { increment(); }
+
+NetworkActivity::Activity::~Activity() {
+    if (NSThread::isMainThread()) {
+        decrement();
+    } else {
+        dispatch_async(dispatch_get_main_queue(), [] { decrement(); });
+    }
+}
 
 void NetworkActivity::setObserver(Observer observer) {
     auto& s = activityState();

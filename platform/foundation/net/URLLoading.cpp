@@ -376,6 +376,7 @@ void resetURLLoading() {
     }
     s.reachable = true;
     setAdditionalTrustedCertificates({});
+    setKindDeadlinesForTesting(0, 0);
     cancelNetworkLoads();
     ScriptedTransport::shared()->reset();
 }

@@ -109,6 +109,20 @@ TEST_F(URLLoadingBoundsTest, EachKindHasItsReplyBoundAndDeadline) {
     EXPECT_EQ(plain->maximumReplyLength(), platform::kMediaDownloadMaximumLength);
     plain->setTotalDeadline(2);
     EXPECT_EQ(plain->totalDeadline(), 2);
+    plain->setTotalDeadline(platform::kNoRequestDeadline);
+    EXPECT_EQ(plain->totalDeadline(), platform::kNoRequestDeadline);
+    EXPECT_EQ(plain->copy()->totalDeadline(), platform::kNoRequestDeadline) << "copies keep it";
+
+    // A test's shortened deadline holds whatever the idle time-out; an explicit one still wins.
+    platform::setKindDeadlinesForTesting(0.5, 0.75);
+    auto api = requestTo("http://127.0.0.1/x");
+    api->setTimeoutInterval(20);
+    EXPECT_EQ(api->totalDeadline(), 0.5);
+    EXPECT_EQ(requestTo("http://127.0.0.1/x", URLRequestKind::Media)->totalDeadline(), 0.75);
+    api->setTotalDeadline(platform::kNoRequestDeadline);
+    EXPECT_EQ(api->totalDeadline(), platform::kNoRequestDeadline);
+    platform::setKindDeadlinesForTesting(0, 0);
+    EXPECT_EQ(requestTo("http://127.0.0.1/x")->totalDeadline(), platform::kAPIRequestDeadline);
 
     NSErrorPtr error;
     auto upload = HTTPRequestSerializer::serializer()->multipartFormRequestWithMethod(
@@ -176,6 +190,21 @@ TEST_F(URLLoadingBoundsTest, ACompressionBombStopsEarly) {
         EXPECT_GE(client->bytes.load(), platform::kExpansionAllowance - (64u << 10));
         EXPECT_LT(client->bytes.load(), 4u << 20) << "decoding stops soon after the allowance";
     }
+    // Without the ratio only the length bound holds: within it the whole 16 MiB arrives; over it
+    // the load stops at the bound.
+    for (const std::uint64_t bound : {std::uint64_t{32} << 20, std::uint64_t{8} << 20}) {
+        SCOPED_TRACE(bound);
+        auto request = requestTo(peer.url("/bomb"));
+        request->setResponseLimits({bound, false, false});
+        auto client = load(request);
+        if (bound > (16u << 20)) {
+            EXPECT_EQ(client->code(), 0);
+            EXPECT_EQ(client->bytes.load(), 16u << 20);
+        } else {
+            EXPECT_EQ(client->code(), NSURLErrorDataLengthExceedsMaximum);
+            EXPECT_LE(client->bytes.load(), bound);
+        }
+    }
 }
 
 TEST_F(URLLoadingBoundsTest, ATricklingServerMeetsTheTotalDeadline) {
@@ -198,6 +227,55 @@ TEST_F(URLLoadingBoundsTest, ATricklingServerMeetsTheTotalDeadline) {
     EXPECT_EQ(client->code(), NSURLErrorTimedOut);
     EXPECT_EQ(client->description(), "请求超时。");
     EXPECT_GT(client->bytes.load(), 0u) << "the trickle was being read";
+}
+
+// A body that keeps arriving, slower than the kind's deadline (shortened here), is cut by it
+// unless its request has none; without one a body that stops for longer than the idle
+// time-out still fails.
+TEST_F(URLLoadingBoundsTest, WithoutADeadlineOnlyABodyThatStopsFails) {
+    kelotest::HttpPeer peer;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    constexpr int kChunks = 40;
+    // /slow/<pause ms>/<stall ms>: a chunk per pause, and one stall half way.
+    peer.route("GET", R"(/slow/(\d+)/(\d+))", [stop](const httplib::Request& req, httplib::Response& res) {
+        const int pause = std::stoi(req.matches[1]);
+        const int stall = std::stoi(req.matches[2]);
+        res.set_chunked_content_provider("text/plain", [stop, pause, stall](std::size_t offset, httplib::DataSink& sink) {
+            const auto chunk = static_cast<int>(offset / 100);
+            if (*stop) return false;
+            if (chunk == kChunks) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(chunk == kChunks / 2 ? stall : pause));
+            return sink.write(std::string(100, 'x').data(), 100);
+        });
+    });
+    peer.start();
+    platform::setKindDeadlinesForTesting(0.4, 0.4);
+    struct Case {
+        const char* name;
+        const char* path;
+        bool deadline;
+        long code;
+    } cases[] = {
+        {"slower than the deadline, with it", "/slow/25/25", true, NSURLErrorTimedOut},
+        {"slower than the deadline, without one", "/slow/25/25", false, 0},
+        {"stopped longer than the idle time-out, without a deadline", "/slow/0/1500", false, NSURLErrorTimedOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = requestTo(peer.url(c.path));
+        request->setValueForHTTPHeaderField("identity", "Accept-Encoding");
+        request->setTimeoutInterval(0.5);
+        if (!c.deadline) request->setTotalDeadline(platform::kNoRequestDeadline);
+        auto client = load(request);
+        EXPECT_EQ(client->code(), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(client->bytes.load(), kChunks * 100u);
+        }
+    }
+    *stop = true;
 }
 
 class RedirectTest : public URLLoadingBoundsTest {

@@ -54,7 +54,7 @@ bool DurableFileWriter::append(const void* bytes, std::size_t length) {
 
 bool DurableFileWriter::finish() {
     if (!open()) return false;
-    if (::fsync(fd_) != 0) {
+    if (!flushToDisk(fd_, DiskFlush::File, path_)) {
         fail(errno);
         return false;
     }
@@ -65,8 +65,15 @@ bool DurableFileWriter::finish() {
         return false;
     }
     failed_ = true;  // done: nothing more goes into it
-    // The file is whole under its name; the folder's entry reaches the disk with this.
-    syncFolder(NSPath::stringByDeletingLastPathComponent(path_));
+    // The file is whole under its name; the folder's entry reaches the disk with this. Without
+    // it the name may not outlive a power cut: the file goes, and the caller hears it failed.
+    const std::string folder = NSPath::stringByDeletingLastPathComponent(path_);
+    if (!syncFolder(folder)) {
+        const int err = errno;
+        ::unlink(path_.c_str());
+        if (!error_) error_ = fileError(err, path_, FileAccess::Write);
+        return false;
+    }
     return true;
 }
 
@@ -81,8 +88,10 @@ void DurableFileWriter::discard() {
 bool syncFolder(const std::string& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = flushToDisk(fd, DiskFlush::Folder, folder);
+    const int err = errno;
     ::close(fd);
+    errno = err;
     return synced;
 }
 

@@ -26,7 +26,8 @@ public:
 
     // False (with the error) when the part cannot be made or written; every later call fails too.
     bool append(const void* bytes, std::size_t length);
-    // Flushes, renames and flushes the folder; false (the part removed) on any failure.
+    // Flushes, renames and flushes the folder; false on any failure, the folder's flush
+    // included: then neither the part nor the file is left.
     bool finish();
     // Drops what was written.
     void discard();
@@ -46,7 +47,8 @@ private:
     NSErrorPtr error_;
 };
 
-// Flushes a folder's entries (a rename or a removal in it) to disk; false when it cannot.
+// Flushes a folder's entries (a rename or a removal in it) to disk; false (errno set) when it
+// cannot.
 bool syncFolder(const std::string& folder);
 
 }  // namespace platform

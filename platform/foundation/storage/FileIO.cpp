@@ -22,6 +22,8 @@
 namespace {
 
 std::atomic<bool> renameFails{false};
+std::mutex flushHookMutex;
+std::shared_ptr<const platform::DiskFlushHook> flushHook;
 // When this process started, as the file system's clock tells it.
 const auto kFileIOProcessStart = std::filesystem::file_time_type::clock::now();
 
@@ -91,7 +93,7 @@ bool replaceAtomically(const std::string& path, const void* bytes, std::size_t l
         setFileError(error, errno, path, platform::FileAccess::Write);
         return false;
     }
-    bool ok = writeAll(fd, bytes, length) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && (!flush || ::fsync(fd) == 0);
+    bool ok = writeAll(fd, bytes, length) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && (!flush || platform::flushToDisk(fd, platform::DiskFlush::File, path));
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -161,7 +163,7 @@ private:
         // A file removed or replaced meanwhile needs nothing more from this flush.
         int fd = ::open(path.empty() ? "." : path.c_str(), flags | O_CLOEXEC);
         if (fd < 0) return;
-        ::fsync(fd);
+        platform::flushToDisk(fd, flags & O_DIRECTORY ? platform::DiskFlush::Folder : platform::DiskFlush::File, path);
         ::close(fd);
     }
 
@@ -329,6 +331,27 @@ std::size_t removeStaleTemporaryFiles(const std::string& folder) {
     }
     if (removed) platform::log::info("file: removed {} temporary file(s) an interrupted write left", removed);
     return removed;
+}
+
+bool flushToDisk(int fd, DiskFlush kind, const std::string& path) {
+    std::shared_ptr<const DiskFlushHook> hook;
+    {
+        std::lock_guard lock(flushHookMutex);
+        hook = flushHook;
+    }
+    if (hook && *hook && !(*hook)(kind, path)) {
+        errno = EIO;
+        return false;
+    }
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+void setDiskFlushHookForTesting(DiskFlushHook hook) {
+    std::lock_guard lock(flushHookMutex);
+    flushHook = hook ? std::make_shared<const DiskFlushHook>(std::move(hook)) : nullptr;
 }
 
 void setAtomicRenameFailsForTesting(bool fails) {

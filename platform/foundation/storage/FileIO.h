@@ -3,6 +3,7 @@
 // NSCocoaErrorDomain (the POSIX error rides along as NSUnderlyingError).
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,5 +90,15 @@ std::size_t removeStaleTemporaryFiles(const std::string& folder);
 
 // Test hook: while set, the rename step of atomic writes fails as a full disk would.
 void setAtomicRenameFailsForTesting(bool fails);
+
+// A flush to disk: a file's data, or a folder's entries (a rename or a removal in it).
+enum class DiskFlush { File, Folder };
+// fsync(fd) of `path` (EINTR retried); false with errno set when the disk refused it. Every
+// flush of this layer (atomic writes, their later flushes, durable files) goes through here.
+bool flushToDisk(int fd, DiskFlush kind, const std::string& path);
+// Test hook, asked before each flushToDisk on the flushing thread: false makes that flush fail
+// with EIO, as a failing disk would; it may also count them. nullptr: none.
+using DiskFlushHook = std::function<bool(DiskFlush kind, const std::string& path)>;
+void setDiskFlushHookForTesting(DiskFlushHook hook);
 
 }  // namespace platform

@@ -1,7 +1,12 @@
 #include "tools/simserver/chat/ChatModule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -128,40 +133,80 @@ Reply sendChatMsg(ServerContext& ctx, ApiRequest& r) {
                                           r.param("ride_id"), r.param("id_type")});
 }
 
+// Messages read from the world per page of a streamed reply.
+constexpr std::size_t kHandedPage = 256;
+
 Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
     if (namesAnotherUser(r)) return Reply::fail(kCodeForbidden, "无权操作");
     Reply refusal;
     auto other = chatFriend(ctx, r, refusal);
     if (!other) return refusal;
-    auto& db = ctx.world.database();
-    // One lock over the read and the mark: a message is handed out once. The batch is marked
-    // in one transaction (a savepoint, so a caller's own may hold it): one commit however many
-    // messages, and a failure part way hands none of them out.
-    auto guard = db.lock();
-    const Reply failed = Reply::fail(500, "服务器开小差了，请稍后再试");
-    if (!db.exec("SAVEPOINT handing")) return failed;
-    auto giveBack = [&db, &failed] {
-        db.exec("ROLLBACK TO handing");
-        db.exec("RELEASE handing");
-        return failed;
+    // A backlog may be far longer than a reply built whole before its first byte could be sent
+    // in the client's time-out: the list is written as it is read, after the reply's head.
+    Reply reply = Reply::ok("成功", {{"msg_list", Json::array()}});
+    std::string head = reply.body();
+    head.resize(head.size() - 2);  // without "]}"
+    reply.stream = [&ctx, head, sender = other->id, receiver = r.user->id](const std::function<bool(std::string_view)>& write) {
+        if (!write(head)) return false;
+        auto& db = ctx.world.database();
+        std::vector<std::int64_t> ids;
+        {
+            // One lock over the read and the mark: a message is handed out once. The reply's
+            // messages are marked in one transaction (a savepoint, so a caller's own may hold
+            // it): one commit however many, and a failure part way hands none of them out (the
+            // reply breaks off).
+            auto guard = db.lock();
+            if (!db.exec("SAVEPOINT handing")) return false;
+            auto giveBack = [&db] {
+                db.exec("ROLLBACK TO handing");
+                db.exec("RELEASE handing");
+                return false;
+            };
+            auto rows = db.query(
+                "SELECT id FROM chat_messages WHERE sender_id = ? AND receiver_id = ? AND "
+                "json_extract(record, '$.handed') IS NULL ORDER BY id",
+                {sender, receiver});
+            if (!rows) return giveBack();
+            ids.reserve(rows->size());
+            for (const auto& row : *rows) ids.push_back(row.integer("id"));
+            if (!ids.empty() && !db.run("UPDATE chat_messages SET record = json_set(record, '$.handed', 1) WHERE sender_id = ? AND "
+                                        "receiver_id = ? AND json_extract(record, '$.handed') IS NULL AND id <= ?",
+                                        {sender, receiver, ids.back()}))
+                return giveBack();
+            if (!db.exec("RELEASE handing")) return giveBack();
+        }
+        // Handed out: the pages are read after the mark, outside the lock, in order.
+        bool first = true;
+        for (std::size_t at = 0; at < ids.size(); at += kHandedPage) {
+            const std::size_t end = std::min(ids.size(), at + kHandedPage);
+            std::optional<std::vector<DbRow>> rows;
+            {
+                auto guard = db.lock();
+                rows = db.query(
+                    "SELECT id, record FROM chat_messages WHERE sender_id = ? AND receiver_id = ? AND id >= ? AND id <= ? ORDER BY id",
+                    {sender, receiver, ids[at], ids[end - 1]});
+            }
+            if (!rows) return false;
+            std::string page;
+            std::size_t next = at;
+            for (const auto& row : *rows) {
+                // Rows between the page's ids that an earlier reply handed out are not this one's.
+                if (next == end || row.integer("id") != ids[next]) continue;
+                ++next;
+                Json record = Json::parse(row.text("record"), nullptr, false);
+                if (!record.is_object()) continue;
+                const Json item = {{"message", record.value("message", "")},
+                                   {"msg_type", record.value("msg_type", 1)},
+                                   {"timestamp", record.value("timestamp", "")}};
+                if (!first) page += ',';
+                first = false;
+                page += item.dump(-1, ' ', false, Json::error_handler_t::replace);
+            }
+            if (!write(page)) return false;
+        }
+        return write("]}");
     };
-    auto rows = db.query(
-        "SELECT id, record FROM chat_messages WHERE sender_id = ? AND receiver_id = ? AND "
-        "json_extract(record, '$.handed') IS NULL ORDER BY id",
-        {other->id, r.user->id});
-    if (!rows) return giveBack();
-    Json list = Json::array();
-    for (const auto& row : *rows) {
-        Json record = Json::parse(row.text("record"), nullptr, false);
-        if (!record.is_object()) continue;
-        list.push_back({{"message", record.value("message", "")},
-                        {"msg_type", record.value("msg_type", 1)},
-                        {"timestamp", record.value("timestamp", "")}});
-        if (!db.run("UPDATE chat_messages SET record = json_set(record, '$.handed', 1) WHERE id = ?", {row.integer("id")}))
-            return giveBack();
-    }
-    if (!db.exec("RELEASE handing")) return giveBack();
-    return Reply::ok("成功", {{"msg_list", list}});
+    return reply;
 }
 
 }  // namespace

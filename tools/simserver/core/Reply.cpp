@@ -3,6 +3,14 @@
 namespace simserver {
 
 std::string Reply::body() const {
+    if (stream) {
+        std::string text;
+        stream([&text](std::string_view piece) {
+            text.append(piece);
+            return true;
+        });
+        return text;
+    }
     nlohmann::ordered_json out;
     out["code"] = code;
     if (sendsMessage) out["message"] = message;

@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace simserver {
 
@@ -38,6 +40,12 @@ struct Reply {
     nlohmann::json data = nlohmann::json::object();
     // Some paths answer success without a "message" key (their clients toast any message).
     bool sendsMessage = true;
+    // A body too long to build before its first byte is written as it is made, instead of from
+    // the fields above: the writer runs once, on the connection's thread, and hands each piece
+    // to `write` (false: the client is gone); it returns false to cut the reply off, which the
+    // client sees as a broken body.
+    using Writer = std::function<bool(const std::function<bool(std::string_view piece)>& write)>;
+    Writer stream;
 
     static Reply ok(std::string message = "成功", nlohmann::json data = nlohmann::json::object()) {
         return {kCodeOk, std::move(message), std::move(data)};
@@ -45,7 +53,7 @@ struct Reply {
     static Reply fail(int code, std::string message) { return {code, std::move(message), nlohmann::json::object()}; }
     static Reply okWithoutMessage(nlohmann::json data) { return {kCodeOk, {}, std::move(data), false}; }
 
-    // The JSON text sent: "code", "message", then the data keys.
+    // The JSON text sent: "code", "message", then the data keys (or all the stream writes).
     std::string body() const;
 };
 

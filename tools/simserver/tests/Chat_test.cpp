@@ -179,6 +179,36 @@ TEST_F(ChatTest, FetchesAtTheSameMomentNeverShareAMessage) {
     EXPECT_EQ(std::set<std::string>(got.begin(), got.end()).size(), static_cast<std::size_t>(kMessages));
 }
 
+// A backlog too long to build before its first byte is written as it is read, page by page:
+// every message not handed out before comes, once, oldest first, however the ones handed out
+// earlier lie between them.
+TEST_F(ChatTest, ALongBacklogIsWrittenAsItIsReadWholeInOrderOnce) {
+    auto& world = server().world();
+    auto& db = world.database();
+    const auto from = world.userByCid(passengerCid)->id;
+    const auto to = world.userByCid(driverCid)->id;
+    constexpr int kMessages = 1500;
+    for (int i = 0; i < kMessages; ++i) {
+        Json record = {{"msg_type", 1}, {"message", "第" + std::to_string(i) + "条" + std::string(2000, 'x')}, {"timestamp", "20160727100000"}};
+        if (i % 3 == 0) record["handed"] = 1;  // fetched before
+        ASSERT_TRUE(db.run("INSERT INTO chat_messages (sender_id, receiver_id, record, created) VALUES (?, ?, ?, ?)",
+                           {from, to, record.dump(), 0.0}));
+    }
+    const Json reply = driver.post("V3/Chat/receiveChatMsg", {{"user_cid", driverCid}, {"friend_cid", passengerCid}});
+    ASSERT_EQ(reply["code"], 0);
+    EXPECT_EQ(reply["message"], "成功");
+    const Json& list = reply["msg_list"];
+    ASSERT_EQ(list.size(), static_cast<std::size_t>(kMessages - (kMessages + 2) / 3));
+    std::size_t at = 0;
+    for (int i = 0; i < kMessages; ++i) {
+        if (i % 3 == 0) continue;
+        ASSERT_EQ(list[at]["message"], "第" + std::to_string(i) + "条" + std::string(2000, 'x')) << at;
+        ASSERT_EQ(list[at]["msg_type"], 1);
+        ++at;
+    }
+    EXPECT_TRUE(driver.post("V3/Chat/receiveChatMsg", {{"user_cid", driverCid}, {"friend_cid", passengerCid}})["msg_list"].empty());
+}
+
 TEST_F(ChatTest, ControlsNameACidAndSendAsAUser) {
     EXPECT_EQ(postJson(apiPort(), "/__sim/cid", {{"phone", "13800000002"}})["cid"], driverCid);
     EXPECT_EQ(postJson(apiPort(), "/__sim/cid", {{"phone", "13999999999"}})["code"], 214);
