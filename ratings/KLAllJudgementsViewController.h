@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/api/NewestReply.h"
+#include "core/api/PagedReplies.h"
 #include "platform/foundation/values/Json.h"
 #include "ratings/KLUserCommentsCell.h"
 #include "ui/overlays/KLInputViewController.h"

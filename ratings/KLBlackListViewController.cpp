@@ -80,28 +80,20 @@ void KLBlackListViewController::loadPage(std::int64_t page) {
     params.set("user_cid", user ? user->cid : std::string());
     params.set("page_size", std::to_string(pageSize_));
     params.set("page", std::to_string(page));
-    std::weak_ptr<KLBlackListViewController> weak = weakSelf<KLBlackListViewController>();
     // Reloads cross (a pull, each removal): a page lands only as the page it asked for.
-    const PagedReplies::Ticket ticket = pages_.next(page);
-    HttpManager::sharedHttpManager()->httpRequestWithURL(
-        "V3/User/getBlackList", params,
-        [weak, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
-            auto me = weak.lock();
-            if (!me) return;
-            std::optional<std::string> refusal;
-            if (status && status->code() != 0) refusal = status->message().value_or("");
-            // Overtaken, it is dropped: the newer request's reply decides.
-            me->pages_.land(ticket, refusal, [](const std::string& message) { KLNotifyView::showMessage(message); },
-                            [&] { me->applyPage(std::dynamic_pointer_cast<BlackListEntity>(model), ticket.page); });
-            if (me->isfresh_ && me->blackListTable_) me->blackListTable_->hideLoadingView();
-        },
-        [weak](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
-            auto me = weak.lock();
-            if (!me) return;
-            KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
-            if (me->isfresh_ && me->blackListTable_) me->blackListTable_->hideLoadingView();
-        },
-        HttpModelClass::of<BlackListEntity>());
+    auto [landed, failed] = PagedReplies::handle<BlackListEntity>(
+        weakSelf<KLBlackListViewController>(), &KLBlackListViewController::pages_, pages_.next(page),
+        {
+            .show = [](KLBlackListViewController& me, const std::shared_ptr<BlackListEntity>& list,
+                       long asked) { me.applyPage(list, asked); },
+            .refused = [](KLBlackListViewController&, const std::string& message) { KLNotifyView::showMessage(message); },
+            .settle =
+                [](KLBlackListViewController& me) {
+                    if (me.isfresh_ && me.blackListTable_) me.blackListTable_->hideLoadingView();
+                },
+        });
+    HttpManager::sharedHttpManager()->httpRequestWithURL("V3/User/getBlackList", params, std::move(landed), std::move(failed),
+                                                         HttpModelClass::of<BlackListEntity>());
 }
 
 void KLBlackListViewController::applyPage(const std::shared_ptr<BlackListEntity>& page, std::int64_t asked) {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/api/NewestReply.h"
+#include "core/api/PagedReplies.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/screens/KLBaseController.h"
 

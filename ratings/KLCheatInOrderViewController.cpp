@@ -226,28 +226,20 @@ void KLCheatInOrderViewController::sendRequset(bool isFirstPage) {
     params.set("filter_by", "driver_complaint");
     params.set("page", std::to_string(page_));
     params.set("page_size", std::to_string(pageSize_));
-    std::weak_ptr<KLCheatInOrderViewController> weak = weakSelf<KLCheatInOrderViewController>();
     // A pull while a page is on its way: each reply lands as the page it asked for.
-    const PagedReplies::Ticket ticket = pages_.next(page_);
-    HttpManager::sharedHttpManager()->httpRequestWithURL(
-        "V3/BookingDriver/getRideOrderList", params,
-        [weak, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (me->list_) me->list_->hideLoadingView();
-            std::optional<std::string> refusal;
-            if (status && status->code() != 0) refusal = status->message().value_or("");
-            me->pages_.land(ticket, refusal, [](const std::string& message) { KLNotifyView::showMessage(message); },
-                            [&] { me->applyPage(std::dynamic_pointer_cast<BookingRideList>(model), static_cast<int>(ticket.page)); });
-        },
-        [weak, ticket](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (me->list_) me->list_->hideLoadingView();
-            if (!me->pages_.accepts(ticket)) return;
-            KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
-        },
-        HttpModelClass::of<BookingRideList>());
+    auto [landed, failed] = PagedReplies::handle<BookingRideList>(
+        weakSelf<KLCheatInOrderViewController>(), &KLCheatInOrderViewController::pages_, pages_.next(page_),
+        {
+            .show = [](KLCheatInOrderViewController& me, const std::shared_ptr<BookingRideList>& list,
+                       long asked) { me.applyPage(list, static_cast<int>(asked)); },
+            .refused = [](KLCheatInOrderViewController&, const std::string& message) { KLNotifyView::showMessage(message); },
+            .settle =
+                [](KLCheatInOrderViewController& me) {
+                    if (me.list_) me.list_->hideLoadingView();
+                },
+        });
+    HttpManager::sharedHttpManager()->httpRequestWithURL("V3/BookingDriver/getRideOrderList", params, std::move(landed),
+                                                         std::move(failed), HttpModelClass::of<BookingRideList>());
 }
 
 void KLCheatInOrderViewController::applyPage(const std::shared_ptr<BookingRideList>& reply, int asked) {

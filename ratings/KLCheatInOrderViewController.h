@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/api/NewestReply.h"
+#include "core/api/PagedReplies.h"
 #include "platform/uikit/table/UITableViewCell.h"
 #include "ratings/KLAppealScreen.h"
 #include "ui/CustomTableViewController.h"

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/api/NewestReply.h"
+#include "core/api/PagedReplies.h"
 #include "platform/foundation/values/Json.h"
 #include "ui/screens/KLRefreshTableController.h"
 

@@ -1,5 +1,5 @@
-// Replies that cross: only the newest request's reply is applied, a paged list applies each
-// page once and in order, and a reply whose owner has gone is dropped.
+// Replies that cross: only the newest request's reply is applied, and a reply whose owner has
+// gone is dropped.
 
 #include "core/api/NewestReply.h"
 
@@ -43,60 +43,6 @@ TEST(NewestReplyTest, OnlyTheNewestRequestsReplyIsApplied) {
     replies.reset();
     orphan("orphan");
     EXPECT_EQ(applied, (std::vector<std::string>{"newer", "alone", "again"}));
-}
-
-TEST(NewestReplyTest, APagedListAppliesEachPageOnceAfterTheOneBefore) {
-    PagedReplies pages;
-    std::vector<PagedReplies::Ticket> asked;
-    auto ask = [&](long page) { asked.push_back(pages.next(page)); };
-    auto land = [&](std::size_t index) {
-        const bool ok = pages.accepts(asked[index]);
-        if (ok) pages.applied(asked[index]);
-        return ok;
-    };
-    ask(1);  // 0
-    ask(1);  // 1: a reload while the first is on its way
-    EXPECT_TRUE(land(1));
-    EXPECT_FALSE(land(0)) << "the older reload lands last";
-    ask(2);  // 2
-    ask(2);  // 3: the same page asked twice
-    EXPECT_TRUE(land(3));
-    EXPECT_FALSE(land(2)) << "a page lands once";
-    EXPECT_EQ(pages.appliedPage(), 2);
-    ask(4);  // 4: a page that skips one
-    EXPECT_FALSE(land(4));
-    ask(3);  // 5
-    ask(1);  // 6: a reload overtakes the next page
-    EXPECT_FALSE(land(5));
-    EXPECT_TRUE(land(6));
-    EXPECT_EQ(pages.appliedPage(), 1);
-    ask(2);  // 7
-    EXPECT_TRUE(pages.isNewestGeneration(asked[7]));
-    EXPECT_FALSE(pages.isNewestGeneration(asked[5]));
-    pages.forget();
-    EXPECT_FALSE(land(7));
-    EXPECT_FALSE(pages.isNewestGeneration(asked[7]));
-}
-
-// A paged list's reply: dropped when overtaken, refused as the server said, or landed and shown.
-TEST(NewestReplyTest, APageLandsBeforeItIsShownAndARefusalOrAnOvertakenPageShowsNothing) {
-    PagedReplies pages;
-    std::vector<std::string> seen;
-    auto take = [&](const PagedReplies::Ticket& ticket, std::optional<std::string> refusal) {
-        return pages.land(ticket, refusal, [&](const std::string& message) { seen.push_back("refused " + message); },
-                          [&] { seen.push_back("shown " + std::to_string(pages.appliedPage())); });
-    };
-    const auto first = pages.next(1);
-    EXPECT_TRUE(take(first, "稍后再试"));
-    EXPECT_EQ(pages.appliedPage(), 0) << "a refused page does not land";
-    EXPECT_TRUE(take(first, std::nullopt));
-    const auto skipping = pages.next(3);
-    EXPECT_FALSE(take(skipping, std::nullopt));
-    const auto second = pages.next(2);
-    pages.next(1);  // a reload overtakes it
-    EXPECT_FALSE(take(second, "稍后再试"));
-    EXPECT_EQ(seen, (std::vector<std::string>{"refused 稍后再试", "shown 1"}));
-    EXPECT_EQ(pages.appliedPage(), 1);
 }
 
 }  // namespace

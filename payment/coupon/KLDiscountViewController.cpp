@@ -154,31 +154,24 @@ void KLDiscountViewController::loadInfoDataWithPage(std::int64_t page) {
     params.set("page", NSString::stringWithFormat("%ld", static_cast<long>(page)));
     params.set("page_size", std::string("20"));
     if (!isMenu_) params.set("ride_id", std::to_string(rideEntity_ ? rideEntity_->_id : 0));
-    std::weak_ptr<KLDiscountViewController> weak = weakSelf<KLDiscountViewController>();
     // A pull or an added coupon while a page is on its way: each reply lands as the page it
     // asked for.
-    const PagedReplies::Ticket ticket = pages_.next(page);
-    HttpManager::sharedHttpManager()->httpRequestWithURL(
-        "V3/Menu/getMyCouponsInfo", params,
-        [weak, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
-            auto me = weak.lock();
-            if (!me) return;
-            std::optional<std::string> refusal;
-            if (!status || status->code() != 0) refusal = status ? status->message().value_or("") : std::string();
-            // Overtaken, it is dropped: the newer request's reply decides.
-            me->pages_.land(ticket, refusal, [](const std::string& message) { KLNotifyView::showMessage(message); }, [&] {
-                me->currentPage_ = ticket.page;
-                me->reloadDateWithjsonModel(std::dynamic_pointer_cast<CouponListEntity>(model));
-            });
-            if (me->isfresh_ && me->list_) me->list_->hideLoadingView();
-        },
-        [weak, ticket](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (me->pages_.accepts(ticket)) KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
-            if (me->isfresh_ && me->list_) me->list_->hideLoadingView();
-        },
-        HttpModelClass::of<CouponListEntity>());
+    auto [landed, failed] = PagedReplies::handle<CouponListEntity>(
+        weakSelf<KLDiscountViewController>(), &KLDiscountViewController::pages_, pages_.next(page),
+        {
+            .show =
+                [](KLDiscountViewController& me, const std::shared_ptr<CouponListEntity>& list, long asked) {
+                    me.currentPage_ = asked;
+                    me.reloadDateWithjsonModel(list);
+                },
+            .refused = [](KLDiscountViewController&, const std::string& message) { KLNotifyView::showMessage(message); },
+            .settle =
+                [](KLDiscountViewController& me) {
+                    if (me.isfresh_ && me.list_) me.list_->hideLoadingView();
+                },
+        });
+    HttpManager::sharedHttpManager()->httpRequestWithURL("V3/Menu/getMyCouponsInfo", params, std::move(landed),
+                                                         std::move(failed), HttpModelClass::of<CouponListEntity>());
 }
 
 void KLDiscountViewController::reloadDateWithjsonModel(const std::shared_ptr<CouponListEntity>& page) {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/api/NewestReply.h"
+#include "core/api/PagedReplies.h"
 #include "payment/coupon/KLDiscountHeadView.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/screens/KLBaseController.h"

@@ -136,31 +136,24 @@ void KLAccountDetailViewController::loadAccountDetailRequestWithPageAndFilterBy(
     params.set("filter_by", filterBy);
     params.set("page_size", std::string(kPageSize));
     params.set("page", NSString::stringWithFormat("%ld", static_cast<long>(page)));
-    std::weak_ptr<KLAccountDetailViewController> weak = weakSelf<KLAccountDetailViewController>();
     // Another filter or a pull while a page is on its way: each reply lands as the page it asked
     // for, of the filter asked last.
-    const PagedReplies::Ticket ticket = pages_.next(page);
-    HttpManager::sharedHttpManager()->httpRequestWithURL(
-        "V3/Menu/getMyAccountInfo", params,
-        [weak, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
-            auto me = weak.lock();
-            if (!me) return;
-            std::optional<std::string> refusal;
-            if (!status || status->code() != 0) refusal = status ? status->message().value_or("") : std::string();
-            // Overtaken, it is dropped: the newer request's reply decides.
-            me->pages_.land(ticket, refusal, [](const std::string& message) { KLNotifyView::showMessage(message); }, [&] {
-                me->currentPage_ = ticket.page;
-                me->reloadViewWithEntity(std::dynamic_pointer_cast<KLUserPayaccountHisEntity>(model));
-            });
-            if (me->isfresh_ && me->mainTableView_) me->mainTableView_->hideLoadingView();
-        },
-        [weak, ticket](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (me->pages_.accepts(ticket)) KLNotifyView::showMessage(error ? error->localizedDescription() : std::string());
-            if (me->isfresh_ && me->mainTableView_) me->mainTableView_->hideLoadingView();
-        },
-        HttpModelClass::of<KLUserPayaccountHisEntity>());
+    auto [landed, failed] = PagedReplies::handle<KLUserPayaccountHisEntity>(
+        weakSelf<KLAccountDetailViewController>(), &KLAccountDetailViewController::pages_, pages_.next(page),
+        {
+            .show =
+                [](KLAccountDetailViewController& me, const std::shared_ptr<KLUserPayaccountHisEntity>& entity, long asked) {
+                    me.currentPage_ = asked;
+                    me.reloadViewWithEntity(entity);
+                },
+            .refused = [](KLAccountDetailViewController&, const std::string& message) { KLNotifyView::showMessage(message); },
+            .settle =
+                [](KLAccountDetailViewController& me) {
+                    if (me.isfresh_ && me.mainTableView_) me.mainTableView_->hideLoadingView();
+                },
+        });
+    HttpManager::sharedHttpManager()->httpRequestWithURL("V3/Menu/getMyAccountInfo", params, std::move(landed),
+                                                         std::move(failed), HttpModelClass::of<KLUserPayaccountHisEntity>());
 }
 
 void KLAccountDetailViewController::reloadViewWithEntity(const std::shared_ptr<KLUserPayaccountHisEntity>& entity) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/api/NewestReply.h"
+#include "core/api/PagedReplies.h"
 #include "payment/wallet/KLWalletDetailController.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/overlays/KLOptionMenu.h"

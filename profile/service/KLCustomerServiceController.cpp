@@ -132,8 +132,8 @@ void KLCustomerServiceController::getFeedbackMsg() {
                 me->customTableVC_->hideLoadingView();
                 return;
             }
-            if (status && status->code() != 0) {
-                KLNotifyView::showMessage(status->message().value_or(""));
+            if (auto refusal = PagedReplies::refusal(status, model != nullptr)) {
+                KLNotifyView::showMessage(*refusal);
             } else {
                 auto list = std::dynamic_pointer_cast<FeedBackListEntity>(model);
                 me->reloadTableViewWithAry(list ? list->feedbacks : std::vector<std::shared_ptr<FeedBackV3Entity>>{});

@@ -110,17 +110,14 @@ void KLRecommendedFriendsListController::reloadKLRecommendedFriendsList() {
         [weak, asked, ticket](const NSErrorPtr& error, const std::optional<Json>& reply) {
             auto me = weak.lock();
             if (!me) return;
-            if (!me->pages_.accepts(ticket)) {
-                UIView_Loading::hideLoading(me->view());
-                me->listTable_->hideLoadingView();
-                return;
-            }
-            // The same page is asked for next time.
-            if (me->page_ == asked) me->page_ = asked - 1;
             UIView_Loading::hideLoading(me->view());
-            me->listTable_->doAfterRequsetFailureAndHavaMore(asked == 1, me->listTable_->havaNextPage());
+            me->pages_.failed(ticket, [&] {
+                // The same page is asked for next time.
+                if (me->page_ == asked) me->page_ = asked - 1;
+                me->listTable_->doAfterRequsetFailureAndHavaMore(asked == 1, me->listTable_->havaNextPage());
+                KLPhpClient::showFailure(error, reply);
+            });
             me->listTable_->hideLoadingView();
-            KLPhpClient::showFailure(error, reply);
         });
 }
 

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/api/NewestReply.h"
+#include "core/api/PagedReplies.h"
 #include "platform/foundation/values/Json.h"
 #include "shell/session/KLFriendManger.h"
 #include "ui/CustomTableViewController.h"

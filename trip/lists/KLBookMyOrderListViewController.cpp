@@ -97,32 +97,24 @@ void KLBookMyOrderListViewController::getRideOrderListCurrentTableIsFirst(const 
     params.set("filter_by", status);
     params.set("page", std::to_string(page));
     params.set("page_size", std::to_string(page_size_));
-    std::weak_ptr<KLBookMyOrderListViewController> weak = weakSelf<KLBookMyOrderListViewController>();
     std::weak_ptr<CustomTableViewController> weakTable = table;
     // Replies may cross (a pull while a page is on its way): each lands as the page it asked for.
-    const PagedReplies::Ticket ticket = pages_.next(isFirst ? 1 : page);
-    HttpManager::sharedHttpManager()->httpRequestWithURL(
-        "V3/BookingDriver/getRideOrderList", params,
-        [weak, weakTable, status, isFirst, page, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model,
-                                                         const ErrorEntityPtr& reply) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (auto table = weakTable.lock()) table->hideLoadingView();
-            std::optional<std::string> refusal;
-            if (reply && reply->code() != 0) refusal = reply->message().value_or("");
-            me->pages_.land(ticket, refusal, [&](const std::string& message) { me->requestFailed(isFirst, message); }, [&] {
-                me->page_ = page;
-                me->updateTableViewSearchOrderTypeIsFirst(std::dynamic_pointer_cast<BookingRideList>(model), status, isFirst);
-            });
-        },
-        [weak, weakTable, isFirst, ticket](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (auto table = weakTable.lock()) table->hideLoadingView();
-            if (!me->pages_.accepts(ticket)) return;
-            me->requestFailed(isFirst, error ? error->localizedDescription() : std::string());
-        },
-        HttpModelClass::of<BookingRideList>());
+    auto [landed, failed] = PagedReplies::handle<BookingRideList>(
+        weakSelf<KLBookMyOrderListViewController>(), &KLBookMyOrderListViewController::pages_, pages_.next(isFirst ? 1 : page),
+        {
+            .show =
+                [status, isFirst, page](KLBookMyOrderListViewController& me, const std::shared_ptr<BookingRideList>& list, long) {
+                    me.page_ = page;
+                    me.updateTableViewSearchOrderTypeIsFirst(list, status, isFirst);
+                },
+            .refused = [isFirst](KLBookMyOrderListViewController& me, const std::string& message) { me.requestFailed(isFirst, message); },
+            .settle =
+                [weakTable](KLBookMyOrderListViewController&) {
+                    if (auto table = weakTable.lock()) table->hideLoadingView();
+                },
+        });
+    HttpManager::sharedHttpManager()->httpRequestWithURL("V3/BookingDriver/getRideOrderList", params, std::move(landed),
+                                                         std::move(failed), HttpModelClass::of<BookingRideList>());
 }
 
 void KLBookMyOrderListViewController::requestFailed(bool isFirst, const std::string& message) {

@@ -89,38 +89,30 @@ void KLPassengerTripListController::loadRideListRequestWithPageAndStatus(long pa
     params.set("filter_by", status);
     params.set("page", std::to_string(page));
     params.set("page_size", std::to_string(page_size_));
-    std::weak_ptr<KLPassengerTripListController> weak = weakSelf<KLPassengerTripListController>();
-    auto endLoading = [weak, overlay] {
-        auto me = weak.lock();
-        if (!me) return;
-        if (overlay) {
-            UIView_Loading::hideLoading(me->contentView());
-        } else if (me->mainTableView_) {
-            me->mainTableView_->hideLoadingView();
-        }
-    };
-    HttpManager::sharedHttpManager()->httpRequestWithURL(
-        "V3/BookingPassenger/getBookingRideList", params,
-        [weak, endLoading, page, ticket](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model,
-                                             const ErrorEntityPtr& reply) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (reply && reply->code() != 0) {
-                me->requestFailed(page, reply->message().value_or(""));
-            } else if (!me->pages_.land(ticket, [&] { me->reloadDatawithlist(std::dynamic_pointer_cast<BookingRideList>(model), page); }) &&
-                       page > 1 && me->mainTableView_) {
-                // Dropped: the footer goes back to what the rows have.
-                me->mainTableView_->doAfterRequestSuccessAndHavaMore(false, me->mainTableView_->havaNextPage());
-            }
-            endLoading();
-        },
-        [weak, endLoading, page](const HTTPRequestOperationPtr&, const NSErrorPtr& error) {
-            auto me = weak.lock();
-            if (!me) return;
-            me->requestFailed(page, error ? error->localizedDescription() : std::string());
-            endLoading();
-        },
-        HttpModelClass::of<BookingRideList>());
+    auto [landed, failed] = PagedReplies::handle<BookingRideList>(
+        weakSelf<KLPassengerTripListController>(), &KLPassengerTripListController::pages_, ticket,
+        {
+            .show = [](KLPassengerTripListController& me, const std::shared_ptr<BookingRideList>& list,
+                       long asked) { me.reloadDatawithlist(list, asked); },
+            .refused = [page](KLPassengerTripListController& me, const std::string& message) { me.requestFailed(page, message); },
+            .dropped =
+                [page](KLPassengerTripListController& me) {
+                    // The footer goes back to what the rows have.
+                    if (page > 1 && me.mainTableView_) {
+                        me.mainTableView_->doAfterRequestSuccessAndHavaMore(false, me.mainTableView_->havaNextPage());
+                    }
+                },
+            .settle =
+                [overlay](KLPassengerTripListController& me) {
+                    if (overlay) {
+                        UIView_Loading::hideLoading(me.contentView());
+                    } else if (me.mainTableView_) {
+                        me.mainTableView_->hideLoadingView();
+                    }
+                },
+        });
+    HttpManager::sharedHttpManager()->httpRequestWithURL("V3/BookingPassenger/getBookingRideList", params, std::move(landed),
+                                                         std::move(failed), HttpModelClass::of<BookingRideList>());
 }
 
 void KLPassengerTripListController::reloadDatawithlist(const std::shared_ptr<BookingRideList>& list, long page) {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/api/NewestReply.h"
+#include "core/api/PagedReplies.h"
 #include "trip/lists/TripListFailureMark.h"
 #include "ui/CustomTableViewController.h"
 #include "ui/screens/KLBaseController.h"
