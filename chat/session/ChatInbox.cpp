@@ -17,6 +17,10 @@ void ChatInbox::receive(const KLChatSession& session, const std::vector<std::sha
     if (const std::uint64_t number = ChatReceivedJournal::writeReply(arrived)) ChatReceivedReplies::shared()->take(number);
 }
 
+void ChatInbox::expectReply(std::uint64_t number, const std::string& key) { ChatReceivedReplies::shared()->expect(number, key); }
+
+void ChatInbox::abandonReply(std::uint64_t number) { ChatReceivedReplies::shared()->abandon(number); }
+
 void ChatInbox::receiveReply(std::uint64_t number, ChatReceivedReplies::Heard heard) {
     writePending();
     ChatReceivedReplies::shared()->take(number, std::move(heard));

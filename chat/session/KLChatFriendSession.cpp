@@ -70,12 +70,15 @@ void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Fai
     // The reply goes to the journal as it arrives, off the main thread: handed out once, it is
     // on disk the moment it is whole, before anything reads it.
     auto file = ChatReceivedJournal::newReply(sessionStoreKey(), receiverCID(), receiverGender());
+    // Its messages go in before those of any later fetch of the chat, whichever reply ends first.
+    ChatInbox::shared()->expectReply(file.number, sessionStoreKey());
     auto landed = [keep, http, success, failure, session, number = file.number](const NSHTTPURLResponsePtr& response,
                                                                                  bool whole, std::uint64_t length,
                                                                                  const NSErrorPtr& error) {
         NSErrorPtr refused = error ? error : http->replyError(response, length > 0);
         if (!whole || refused) {
             if (whole) ChatReceivedJournal::removeReply(number);
+            ChatInbox::shared()->abandonReply(number);
             if (failure) failure(nullptr, http->checkErrorWithError(refused));
             return;
         }

@@ -67,16 +67,21 @@ struct ReplyReading {
     std::int64_t senderGender = 0;
     ChatReplyReader::Scan scan;  // not readable when the head does not read either
     std::int64_t firstId = 0;
+    std::uint64_t length = 0;  // of the file
 };
 ReplyReading readReply(std::uint64_t number);
-// Keeps the reading's ids (firstId, and one per message after it) with the reply, flushed;
-// false (logged as "访问数据库错误") when it cannot be written.
+// Keeps each reading's ids (firstId, and one per message after it) with its reply, flushed
+// with the folder; false (logged as "访问数据库错误") when one cannot be written.
+bool keepIds(const std::vector<const ReplyReading*>& readings);
 bool keepIds(const ReplyReading& reading);
 // The messages of one batch of the reply, with the conversation and their ids; nullopt when
 // the file no longer reads as it did (or no ids were taken).
 std::optional<std::vector<CoreDataManager_Chat::ReceivedChatMessage>> readBatch(const ReplyReading& reading,
                                                                                 std::size_t index);
-// The reply is done with: all of its rows are stored, or it brings none.
+// The replies are done with: all of their rows are stored (durably), or they bring none. Each
+// reply's file goes before its ids, the folder flushed in between, so that no moment (nor a
+// power cut) leaves a reply without the ids it took; an .ids left alone goes when the store opens.
+void removeReplies(const std::vector<std::uint64_t>& numbers);
 void removeReply(std::uint64_t number);
 // Writes messages handed over whole (all of one conversation) as a reply of theirs, flushed
 // (on the calling thread); its number, or 0 when it could not be written (logged as
@@ -85,7 +90,7 @@ std::uint64_t writeReply(const std::vector<CoreDataManager_Chat::ReceivedChatMes
 // A reply's file that does not read goes aside as "<file>.corrupt".
 void setReplyAside(std::uint64_t number);
 // When the store opens (main thread): the ids of the replies left stay taken, and parts no load
-// of this run writes go.
+// of this run writes go, as do ids whose reply went (a run ended between the two removals).
 void keepLeftIds();
 
 // ---- An older version's files ----
