@@ -6,6 +6,8 @@
 
 std::shared_ptr<ChatInbox> ChatInbox::shared() { return platform::Singleton<ChatInbox>::shared(); }
 
+void ChatInbox::sessionStarted() { CoreDataManager_Chat::sharedChatContext(); }
+
 void ChatInbox::receive(const KLChatSession& session, const std::vector<std::shared_ptr<ChatMessageEntity>>& messages) {
     std::vector<CoreDataManager_Chat::ReceivedChatMessage> arrived;
     arrived.reserve(messages.size());

@@ -36,6 +36,11 @@ class ChatInbox : public NSObject {
 public:
     static std::shared_ptr<ChatInbox> shared();
 
+    // The user's session started (a launch with one, or a login): the chat store opens, and
+    // what the last run left in the journal is stored from now on, off the main thread,
+    // whether or not a chat screen ever opens.
+    void sessionStarted();
+
     // The messages of the session's conversation, into the store after any that wait.
     void receive(const KLChatSession& session, const std::vector<std::shared_ptr<ChatMessageEntity>>& messages);
     // A fetch of the conversation was sent, its reply to be `number` in the journal: the
