@@ -37,9 +37,10 @@
 // under 16 ms at any size; PeakRSS_MiB (the process's peak resident set during the fetch) within
 // the control's + 64 MiB.
 // JournalReplay: what a run left in the journal: one reply of 130 MiB (32,768 messages at the
-// longest text), or 3,000 replies of one message; a new run opens the store (Opening_ms: the
-// opening's main-thread time, which the first frame waits for) and stores them: time to the last
-// batch, MainTurnMax_ms and PeakRSS_MiB as above.
+// longest text), or 3,000 replies of one message; a new run's session starts, which opens the
+// store (Opening_ms: the opening's main-thread time, which the first frame waits for), and they
+// are stored with no chat screen: time from the session's start to the last batch (Stored_s,
+// the slowest run; goal for the 3,000: within 15 s), MainTurnMax_ms and PeakRSS_MiB as above.
 //
 // BacklogKilled: what real kills lose or store twice. This program, started again on a fresh data
 // folder, fetches a reply of 20,000 messages of 300 bytes (or 3,000 of 4,000) from a local server
@@ -85,6 +86,7 @@
 #include <thread>
 
 #include "chat/screen/SPrivateChatViewController.h"
+#include "chat/session/ChatInbox.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "bench/ResidentMemory.h"
@@ -723,7 +725,7 @@ void JournalReplay(benchmark::State& state) {
     const auto [body, count] = replyBodyFile(files == 0 ? 130 : 0, files == 0 ? 4000 : 300);
     const std::string partner = "C8000";
     const std::string key = "me_" + partner;
-    double mainThread = 0, longest = 0, opening = 0, peak = 0, before = 0;
+    double mainThread = 0, longest = 0, opening = 0, peak = 0, before = 0, slowest = 0;
     bool stored = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -739,10 +741,12 @@ void JournalReplay(benchmark::State& state) {
         before = residentMebibytes("VmRSS");
         kelo::bench::resetPeakResidentSet();
         state.ResumeTiming();
+        const auto began = std::chrono::steady_clock::now();
         const double start = threadMilliseconds();
-        CoreDataManager_Chat::sharedChatContext();
+        ChatInbox::shared()->sessionStarted();
         opening += threadMilliseconds() - start;
         stored = runMeasuringTurns([] { return ChatReceivedReplies::shared()->idle(); }, 600, mainThread, longest) && stored;
+        slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
         state.PauseTiming();
         peak = std::max(peak, residentMebibytes("VmHWM"));
         stored = stored && CoreDataManager_Chat::lastMessageIdBySessionKey(key) == std::max(files, 1) * count;
@@ -752,6 +756,7 @@ void JournalReplay(benchmark::State& state) {
     std::remove(body.c_str());
     if (!stored) state.SkipWithError("not every message was stored");
     state.counters["Opening_ms"] = benchmark::Counter(opening, benchmark::Counter::kAvgIterations);
+    state.counters["Stored_s"] = slowest;
     state.counters["MainThread_ms"] = benchmark::Counter(mainThread, benchmark::Counter::kAvgIterations);
     state.counters["MainTurnMax_ms"] = longest;
     state.counters["RSSBefore_MiB"] = before;

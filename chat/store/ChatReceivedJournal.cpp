@@ -170,14 +170,23 @@ ReplyReading readReply(std::uint64_t number) {
 }
 
 bool keepIds(const std::vector<const ReplyReading*>& readings) {
+    // One file is flushed alone; many (small replies stored together) are written plainly and
+    // flushed with the file system in one call. Either way they are whole on disk before any
+    // row that took these ids is committed; a file cut short by a kill reads as no ids, and so
+    // do its rows, which were not written yet.
+    const bool one = readings.size() == 1;
     for (const ReplyReading* reading : readings) {
         const Json ids{{"msgKey", reading->msgKey}, {"first", reading->firstId}, {"count", reading->scan.count}};
         const std::string text = ids.dump(-1, ' ', false, Json::error_handler_t::replace);
         NSErrorPtr error;
-        if (!platform::writeFile(pathOf(reading->number, kIdsSuffix), text.data(), text.size(), true, &error)) {
+        if (!platform::writeFile(pathOf(reading->number, kIdsSuffix), text.data(), text.size(), one, &error)) {
             logJournalProblem(error ? error->description() : pathOf(reading->number, kIdsSuffix));
             return false;
         }
+    }
+    if (!one && !platform::syncFileSystem(folder())) {
+        logJournalProblem(folder() + ": not flushed");
+        return false;
     }
     if (!platform::syncFolder(folder())) {
         logJournalProblem(folder() + ": not flushed");

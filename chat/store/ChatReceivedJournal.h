@@ -27,7 +27,14 @@
 // time, however long the reply (up to the fetch's bound, kReceiveChatMsgReplyMaximumLength).
 // A reply that does not read, or whose code is not success, brings nothing and goes. A file
 // that does not read is set aside as "<file>.corrupt". A reply's files go once all of its rows
-// are stored.
+// are stored and synced.
+//
+// What survives what: a whole ".reply" and its ".ids" are flushed (file and folder) before
+// anything relies on them, so they survive a power cut as well as the process's end. The chat
+// store's commits survive the process's end at once but a power cut only once its log is synced
+// (it runs synchronous=NORMAL); the commit of a reply's last batch is synced (and with it every
+// batch before), so its files go only when no power cut can take its rows back. A power cut
+// before that leaves the files, and the next run stores what is missing under the same ids.
 
 #include <cstdint>
 #include <memory>

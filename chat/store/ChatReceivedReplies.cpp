@@ -23,6 +23,12 @@ public:
 
 dispatch_queue_t receivedQueue() { return platform::Singleton<ReceivedQueue>::shared()->queue; }
 
+// Stored replies' files go on a queue of their own, beside the next replies' work.
+class RemovalQueue : public NSObject {
+public:
+    dispatch_queue_t queue = dispatch_queue_create("chat.received.removal", DISPATCH_QUEUE_SERIAL);
+};
+
 // Whether the reply brings messages to store.
 bool bringsMessages(const ReplyReading& reading) {
     return reading.scan.readable && reading.scan.mappable && reading.scan.count > 0 &&
@@ -48,7 +54,7 @@ void ChatReceivedReplies::erase(std::uint64_t number) {
 }
 
 bool ChatReceivedReplies::idle() const {
-    return std::all_of(jobs_.begin(), jobs_.end(), [](const Job& job) { return job.expected; });
+    return removing_ == 0 && std::all_of(jobs_.begin(), jobs_.end(), [](const Job& job) { return job.expected; });
 }
 
 void ChatReceivedReplies::expect(std::uint64_t number, const std::string& msgKey) {
@@ -123,9 +129,12 @@ void ChatReceivedReplies::heard(ReplyReading reading) {
 }
 
 void ChatReceivedReplies::drop(std::uint64_t number, bool aside) {
-    dispatch_async(receivedQueue(), [number, aside] {
+    ++removing_;
+    auto me = self<ChatReceivedReplies>();
+    dispatch_async(receivedQueue(), [me, number, aside] {
         if (aside) ChatReceivedJournal::setReplyAside(number);
         else ChatReceivedJournal::removeReply(number);
+        dispatch_async(dispatch_get_main_queue(), [me] { --me->removing_; });
     });
 }
 
@@ -290,7 +299,12 @@ void ChatReceivedReplies::written() {
 void ChatReceivedReplies::finishRunning() {
     std::vector<std::uint64_t> done = std::exchange(running_, {});
     for (const std::uint64_t number : done) erase(number);
-    dispatch_async(receivedQueue(), [done] { ChatReceivedJournal::removeReplies(done); });
+    ++removing_;
+    auto me = self<ChatReceivedReplies>();
+    dispatch_async(platform::Singleton<RemovalQueue>::shared()->queue, [me, done] {
+        ChatReceivedJournal::removeReplies(done);
+        dispatch_async(dispatch_get_main_queue(), [me] { --me->removing_; });
+    });
     next();
 }
 

@@ -58,7 +58,7 @@ public:
     void resume();
     // Messages of the conversation taken and not stored yet.
     std::size_t pendingCount(const std::string& key) const;
-    // Nothing taken waits (a fetch still out is not counted).
+    // Nothing taken waits, to be stored or its files to go (a fetch still out is not counted).
     bool idle() const;
     // A refused batch stopped the queue until resume().
     bool stopped() const { return refused_; }
@@ -94,4 +94,5 @@ private:
     std::vector<std::uint64_t> running_;  // the replies being stored, in order
     std::uint64_t turn_ = 0;  // counts the turns begun, so that a late answer of an ended one is ignored
     bool refused_ = false;
+    std::size_t removing_ = 0;  // replies whose files are still going
 };
