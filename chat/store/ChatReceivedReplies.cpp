@@ -298,7 +298,9 @@ void ChatReceivedReplies::written() {
 
 void ChatReceivedReplies::finishRunning() {
     std::vector<std::uint64_t> done = std::exchange(running_, {});
-    for (const std::uint64_t number : done) erase(number);
+    // In one pass: a turn may hold a thousand small replies.
+    const std::set<std::uint64_t> gone(done.begin(), done.end());
+    std::erase_if(jobs_, [&gone](const Job& job) { return gone.contains(job.number); });
     ++removing_;
     auto me = self<ChatReceivedReplies>();
     dispatch_async(platform::Singleton<RemovalQueue>::shared()->queue, [me, done] {
