@@ -43,9 +43,11 @@
 // empty open chat) + 64; Stored_s at most 1.5 times the control's; the newest message on screen
 // at the end (else the case fails). Measured: the rows the screen laid out with the text engine.
 // JournalReplay: what a run left in the journal: one reply of 130 MiB (32,768 messages at the
-// longest text), or 3,000 replies of one message; a new run opens the store (Opening_ms: the
-// opening's main-thread time, which the first frame waits for) and stores them: time to the last
-// batch, MainTurnMax_ms and PeakRSS_MiB as above.
+// longest text), or 3,000 replies of one message; a new run's session starts, which opens the
+// store (Opening_ms: the opening's main-thread time, which the first frame waits for), and they
+// are stored with no chat screen: time from the session's start to the last batch stored
+// (Stored_s, the slowest run; goal for the 3,000: within 15 s) and to the last file removed
+// (FilesGone_s), MainTurnMax_ms and PeakRSS_MiB as above.
 //
 // BacklogKilled: what real kills lose or store twice. This program, started again on a fresh data
 // folder, fetches a reply of 20,000 messages of 300 bytes (or 3,000 of 4,000) from a local server
@@ -91,6 +93,8 @@
 #include <thread>
 
 #include "chat/screen/SPrivateChatViewController.h"
+#include "chat/session/ChatInbox.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "bench/BenchSimServer.h"
@@ -870,7 +874,7 @@ void JournalReplay(benchmark::State& state) {
     const auto [body, count] = replyBodyFile(files == 0 ? 130 : 0, files == 0 ? 4000 : 300);
     const std::string partner = "C8000";
     const std::string key = "me_" + partner;
-    double mainThread = 0, longest = 0, opening = 0, peak = 0, before = 0;
+    double mainThread = 0, longest = 0, opening = 0, peak = 0, before = 0, slowest = 0, slowestIdle = 0;
     bool stored = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -886,10 +890,18 @@ void JournalReplay(benchmark::State& state) {
         before = residentMebibytes("VmRSS");
         kelo::bench::resetPeakResidentSet();
         state.ResumeTiming();
+        const auto began = std::chrono::steady_clock::now();
+        auto lastBatch = began;
+        auto observer = NSNotificationCenter::defaultCenter()->addObserverForName(
+            kChatMessagesStoredNotification, nullptr, nullptr,
+            [&lastBatch](const auto&) { lastBatch = std::chrono::steady_clock::now(); });
         const double start = threadMilliseconds();
-        CoreDataManager_Chat::sharedChatContext();
+        ChatInbox::shared()->sessionStarted();
         opening += threadMilliseconds() - start;
         stored = runMeasuringTurns([] { return ChatReceivedReplies::shared()->idle(); }, 600, mainThread, longest) && stored;
+        NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
+        slowest = std::max(slowest, std::chrono::duration<double>(lastBatch - began).count());
+        slowestIdle = std::max(slowestIdle, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
         state.PauseTiming();
         peak = std::max(peak, residentMebibytes("VmHWM"));
         stored = stored && CoreDataManager_Chat::lastMessageIdBySessionKey(key) == std::max(files, 1) * count;
@@ -899,6 +911,8 @@ void JournalReplay(benchmark::State& state) {
     std::remove(body.c_str());
     if (!stored) state.SkipWithError("not every message was stored");
     state.counters["Opening_ms"] = benchmark::Counter(opening, benchmark::Counter::kAvgIterations);
+    state.counters["Stored_s"] = slowest;
+    state.counters["FilesGone_s"] = slowestIdle;
     state.counters["MainThread_ms"] = benchmark::Counter(mainThread, benchmark::Counter::kAvgIterations);
     state.counters["MainTurnMax_ms"] = longest;
     state.counters["RSSBefore_MiB"] = before;

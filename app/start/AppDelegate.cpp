@@ -6,6 +6,7 @@
 #include "app/start/KLApplicationLauncher.h"
 #include "app/start/KLRootTabController.h"
 #include "chat/legacy/MessageGetControl.h"
+#include "chat/session/ChatInbox.h"
 #include "core/api/JsonUtils.h"
 #include "core/api/KLPhpClient.h"
 #include "core/api/KLServerConfig.h"
@@ -79,6 +80,7 @@ std::optional<std::string> appDelegateRecordCid() {
 AppDelegate::~AppDelegate() {
     auto center = NSNotificationCenter::defaultCenter();
     if (authObserver_) center->removeObserver(authObserver_.get());
+    if (sessionObserver_) center->removeObserver(sessionObserver_.get());
     for (const auto& token : pushObservers_) center->removeObserver(token.get());
 }
 
@@ -144,6 +146,12 @@ std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const 
     // The simulator's operator also plays the payment providers: the outside apps tell it.
     if (KLServerConfig::Enviroment() == "simulator") platform::OutsideApps::setServiceAddress(KLServerConfig::ApiHost());
     KLPostUtil::checkAndSendAllCachedPostWithSuccess(nullptr, nullptr);
+    // Chat messages a run ended before storing go in from the session's start, not the first chat screen's.
+    if (KLAuth::isLoggedIn()) ChatInbox::shared()->sessionStarted();
+    sessionObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+        kAuthStateChangedNotification, nullptr, nullptr, [](const std::shared_ptr<NSNotification>&) {
+            if (KLAuth::isLoggedIn()) ChatInbox::shared()->sessionStarted();
+        });
     analytics->event("app_wakeup");
     return true;
 }

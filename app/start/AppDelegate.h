@@ -81,5 +81,6 @@ private:
 
     std::shared_ptr<UIWindow> window_;
     std::shared_ptr<NSObject> authObserver_;
+    std::shared_ptr<NSObject> sessionObserver_;  // a login starts the chat's store
     std::vector<std::shared_ptr<NSObject>> pushObservers_;
 };

@@ -6,10 +6,18 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include "chat/legacy/MessageGetControl.h"
+#include "chat/store/ChatReceivedJournal.h"
+#include "chat/store/ChatReceivedReplies.h"
+#include "chat/store/MessageInfo.h"
+#include "platform/foundation/sqlite/SQLiteDatabase.h"
+#include "platform/foundation/storage/NSFileManager.h"
+#include "platform/foundation/storage/NSPath.h"
+#include "platform/foundation/storage/Sandbox.h"
 #include "core/api/KLServerConfig.h"
 #include "core/location/KLLocationService.h"
 #include "core/model/UserInfoEntity.h"
@@ -467,6 +475,41 @@ TEST_F(AppDelegateTest, KLApplicationOffersItsOwnURLsToTheRouterFirst) {
     EXPECT_TRUE(platform::systemOpenedURLs().empty());
     EXPECT_TRUE(app->openURL(NSURL::URLWithString("app-settings:")));
     EXPECT_EQ(platform::systemOpenedURLs(), std::vector<std::string>{"app-settings:"});
+}
+
+// A chat reply the last run left whole in the journal is stored from the session's start (a
+// launch with a session, or the login of one launched without), though no chat screen opens.
+TEST_F(AppDelegateTest, ChatRepliesTheLastRunLeftAreStoredWhenTheSessionStarts) {
+    const std::string key = "1001_u1";
+    auto leftFiles = [] {
+        return NSFileManager::defaultManager()->contentsOfDirectoryAtPath(ChatReceivedJournal::folder()).value_or(
+            std::vector<std::string>{}).size();
+    };
+    // Read straight from the file: opening the store through the app would take the journal up.
+    auto storedRows = [&key] {
+        auto db = platform::SQLiteDatabase::open(
+            NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName));
+        auto rows = db ? db->query("SELECT count(*) AS n FROM MessageInfo WHERE msgKey = ?", {Value(key)}) : std::nullopt;
+        return rows && !rows->empty() ? (*rows)[0]["n"].integerValue() : -1;
+    };
+    for (const bool loggedInAtLaunch : {true, false}) {
+        SCOPED_TRACE(loggedInAtLaunch);
+        auto reply = ChatReceivedJournal::newReply(key, "u1", 1);
+        std::ofstream(reply.path, std::ios::binary)
+            << reply.head << R"({"code":0,"msg_list":[{"message":"留下的","msg_type":1,"timestamp":"20160727100000"}]})";
+        platform::resetAllSingletons();
+        if (loggedInAtLaunch) KLAuth::saveSession("1001", "t");
+        else KLAuth::logoutCompletion(nullptr);
+        start();
+        if (!loggedInAtLaunch) {
+            ui.advance(3.6);
+            ui.settle();
+            EXPECT_EQ(leftFiles(), 1u) << "no session, nobody's messages yet";
+            KLAuth::saveSession("1001", "t");
+        }
+        ASSERT_TRUE(runUntil([&] { return leftFiles() == 0 && ChatReceivedReplies::shared()->idle(); }));
+        EXPECT_EQ(storedRows(), loggedInAtLaunch ? 1 : 2);
+    }
 }
 
 }  // namespace

@@ -455,7 +455,8 @@ TEST_F(ChatScreenTest, ANewChatShowsItsFirstMessageAtItsOpening) {
 
 // The server hands a message out once, so a reply is stored whoever is there when it lands: a
 // chat closed while its fetch was out, and a chat opened again meanwhile whose own fetch
-// crosses the first one's. The open chat shows every message stored while it is open.
+// crosses the first one's (its newer message waits for the older ones, to go in after them).
+// The open chat shows every message stored while it is open.
 TEST_F(ChatScreenTest, AFetchReplyIsStoredAndShownThoughItsChatClosedBeforeItLanded) {
     struct Case {
         const char* name;
@@ -477,14 +478,14 @@ TEST_F(ChatScreenTest, AFetchReplyIsStoredAndShownThoughItsChatClosedBeforeItLan
             answer("V3/Chat/receiveChatMsg", fetched(1, 3)).times(1);
             open();
             ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), asked + 2);
-            EXPECT_EQ(contents(), numbered("新", 3, 3));
+            EXPECT_TRUE(contents().empty()) << "the newer message waits for the older fetch";
         }
         first.release();
         ui.settle();
         auto rows = storedRows(kChatKey);
         ASSERT_EQ(rows.size(), c.openedAgainBeforeTheReply ? 3u : 2u);
         if (c.openedAgainBeforeTheReply) {
-            EXPECT_EQ(contents(), (std::vector<std::string>{"新3", "新1", "新2"}));
+            EXPECT_EQ(contents(), numbered("新", 1, 3));
             for (const auto& row : rows) EXPECT_EQ(row->unread(), 0);
         } else {
             for (const auto& row : rows) EXPECT_EQ(row->unread(), 1) << "kept unread for the next opening";
@@ -566,7 +567,9 @@ TEST_F(ChatScreenTest, ABacklogOfLongTextsLandsWithoutMeasuringRowsOffScreen) {
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(30 + kCount));
     for (const auto& row : rows) {
         ASSERT_EQ(row->unread(), row->messageId() <= 5 ? 1 : 0) << row->messageId();
-        if (row->messageId() > 30) ASSERT_EQ(row->content(), longText(static_cast<int>(row->messageId()) - 30));
+        if (row->messageId() > 30) {
+            ASSERT_EQ(row->content(), longText(static_cast<int>(row->messageId()) - 30));
+        }
     }
     // The older rows a pull away, in order.
     pullAtTheTop();

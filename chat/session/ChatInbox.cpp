@@ -6,6 +6,8 @@
 
 std::shared_ptr<ChatInbox> ChatInbox::shared() { return platform::Singleton<ChatInbox>::shared(); }
 
+void ChatInbox::sessionStarted() { CoreDataManager_Chat::sharedChatContext(); }
+
 void ChatInbox::receive(const KLChatSession& session, const std::vector<std::shared_ptr<ChatMessageEntity>>& messages) {
     std::vector<CoreDataManager_Chat::ReceivedChatMessage> arrived;
     arrived.reserve(messages.size());
@@ -16,6 +18,10 @@ void ChatInbox::receive(const KLChatSession& session, const std::vector<std::sha
     // On disk before anything else, then the same road as a fetch's reply.
     if (const std::uint64_t number = ChatReceivedJournal::writeReply(arrived)) ChatReceivedReplies::shared()->take(number);
 }
+
+void ChatInbox::expectReply(std::uint64_t number, const std::string& key) { ChatReceivedReplies::shared()->expect(number, key); }
+
+void ChatInbox::abandonReply(std::uint64_t number) { ChatReceivedReplies::shared()->abandon(number); }
 
 void ChatInbox::receiveReply(std::uint64_t number, ChatReceivedReplies::Heard heard) {
     writePending();

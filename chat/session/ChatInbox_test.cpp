@@ -350,7 +350,7 @@ TEST_F(ChatInboxTest, ALongJournalAndManySmallOnesAreReplayedAfterTheStoreOpens)
     ASSERT_TRUE(settled());
     NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
     expectStoredOnceInOrder(5300, 300);
-    EXPECT_EQ(batches, 5u + 300u);
+    EXPECT_EQ(batches, 5u + 1u) << "the long one a batch at a time, the small ones together";
     EXPECT_EQ(journalFiles(), 0u);
 }
 
@@ -500,6 +500,150 @@ TEST_F(ChatInboxTest, AFetchIsCutByNoClockAndCountsAsNetworkActivity) {
     EXPECT_EQ(journalFiles(), 0u);
     *stop = true;
     platform::NetworkActivity::setObserver(nullptr);
+}
+
+// A transport that holds each fetch of the chat until the test answers it (with a body, or a
+// lost connection): replies that end in another order than their fetches were sent.
+class HeldTransport : public platform::URLTransport {
+public:
+    bool canHandleRequest(const NSURLRequest& request) override {
+        return request.URL() && request.URL()->absoluteString().find(kReceiveChatMsgPath) != std::string::npos;
+    }
+    std::shared_ptr<platform::URLLoad> startLoad(const NSURLRequestPtr& request, std::shared_ptr<platform::URLLoadClient> client) override {
+        held.push_back({request, std::move(client)});
+        return nullptr;
+    }
+    // Answers the index-th fetch sent: its whole body, or (nullopt) a connection lost midway.
+    void answer(std::size_t index, const std::optional<nlohmann::json>& body) {
+        auto& [request, client] = held.at(index);
+        client->loadDidReceiveResponse(std::make_shared<NSHTTPURLResponse>(
+            request->URL(), 200, platform::HTTPHeaderFields{{"Content-Type", "text/html"}}));
+        const std::string text = body ? body->dump() : std::string("{\"code\":0,\"msg_li");
+        client->loadDidReceiveData(NSData(text.data(), text.size()));
+        if (body) client->loadDidFinish();
+        else client->loadDidFail(NSError::errorWithDomain(NSURLErrorDomain, -1005));
+    }
+    std::vector<std::pair<NSURLRequestPtr, std::shared_ptr<platform::URLLoadClient>>> held;
+};
+
+class ChatInboxOrderTest : public ChatInboxTest {
+protected:
+    void SetUp() override {
+        ChatInboxTest::SetUp();
+        platform::registerURLTransport(transport);
+    }
+    void TearDown() override {
+        platform::unregisterURLTransport(transport);
+        ChatInboxTest::TearDown();
+    }
+    // Sends a fetch of the chat; `heard` turns true when its handler ran.
+    void send(bool& heard) {
+        auto s = session();
+        s->loadChatMessageSuccessFailure(
+            [&heard](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>&, const ErrorEntityPtr&) { heard = true; },
+            [&heard](const HTTPRequestOperationPtr&, const NSErrorPtr&) { heard = true; });
+        s->stopPollingMessage();
+        sessions.push_back(s);
+    }
+    std::shared_ptr<HeldTransport> transport = std::make_shared<HeldTransport>();
+    std::vector<KLChatFriendSessionRef> sessions;
+};
+
+// Two fetches of a chat overlap and the second's reply ends first: its message waits, and goes
+// in after the older backlog the first brings, whether that reply comes in this run or is left
+// whole on disk for the next. A first fetch that fails lets the second's through.
+TEST_F(ChatInboxOrderTest, RepliesAreStoredInTheOrderTheirFetchesWereSent) {
+    enum class First { Answered, LeftForTheNextRun, Failed };
+    for (const First first : {First::Answered, First::LeftForTheNextRun, First::Failed}) {
+        SCOPED_TRACE(static_cast<int>(first));
+        deleteConversation();
+        platform::registerURLTransport(transport);
+        transport->held.clear();
+        bool firstHeard = false, secondHeard = false;
+        send(firstHeard);
+        send(secondHeard);
+        ASSERT_TRUE(runUntil([this] { return transport->held.size() == 2; }));
+        transport->answer(1, reply(21, 21));
+        ASSERT_TRUE(runUntil([&] { return secondHeard; }));
+        ui.settle();
+        EXPECT_TRUE(storedRows(kKey).empty()) << "the newer message waits for the older fetch";
+        EXPECT_FALSE(ChatReceivedReplies::shared()->idle());
+
+        if (first == First::Failed) {
+            transport->answer(0, std::nullopt);
+            ASSERT_TRUE(runUntil([&] { return firstHeard; }) && settled());
+            const auto rows = storedRows(kKey);
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0]->content(), text(21));
+            EXPECT_EQ(journalFiles(), 0u);
+            continue;
+        }
+        transport->answer(0, reply(1, 20));
+        if (first == First::LeftForTheNextRun) {
+            // Both bodies are whole on disk; the run ends before anything of them is stored.
+            sessions.clear();
+            ASSERT_TRUE(relaunch());
+        } else {
+            ASSERT_TRUE(runUntil([&] { return firstHeard; }) && settled());
+        }
+        expectStoredOnceInOrder(21);
+        EXPECT_EQ(journalFiles(), 0u);
+    }
+}
+
+// A reply's files go only once its rows survive a power cut: when they are gone the chat
+// store's files hold nothing that is not synced.
+TEST_F(ChatInboxTest, AReplysFilesGoOnlyOnceItsRowsAreSynced) {
+    CoreDataManager_Chat::sharedChatContext();
+    const std::string store = NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName);
+    struct Case {
+        int count;
+        std::size_t length;
+    } cases[] = {{1, 300}, {2500, 300}};
+    int stored = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        platform::trackUnsyncedSQLiteWritesForTesting(true);
+        answer(kReceiveChatMsgPath, reply(stored + 1, stored + c.count, c.length)).times(1);
+        auto s = session();
+        s->loadChatMessageSuccessFailure(nullptr, nullptr);
+        s->stopPollingMessage();
+        bool seen = false;
+        std::vector<std::string> unsynced;
+        ASSERT_TRUE(runUntil([&] {
+            if (!seen && storedRows(kKey).size() == static_cast<std::size_t>(stored + c.count) && journalFiles() == 0) {
+                seen = true;
+                for (const auto& name : platform::unsyncedSQLiteFilesForTesting())
+                    if (name.starts_with(store)) unsynced.push_back(name);
+            }
+            return seen;
+        }));
+        platform::trackUnsyncedSQLiteWritesForTesting(false);
+        EXPECT_TRUE(unsynced.empty()) << unsynced.front();
+        stored += c.count;
+        ASSERT_TRUE(settled());
+    }
+    expectStoredOnceInOrder(stored, 300);
+}
+
+// A run ends between the removal of a stored reply's file and that of its ids: the next
+// opening removes the ids, and later replies take the ids that follow the stored rows.
+TEST_F(ChatInboxTest, IdsLeftWithoutTheirReplyGoWhenTheStoreOpens) {
+    ASSERT_TRUE(fetch(reply(1, 3)));
+    landedWhole(reply(4, 6));
+    auto reading = ChatReceivedJournal::readReply(ChatReceivedJournal::replies().front());
+    reading.firstId = CoreDataManager_Chat::takeReceivedMessageIds(kKey, reading.scan.count);
+    ASSERT_TRUE(ChatReceivedJournal::keepIds(reading));
+    // Its rows went in; the reply's file went, its ids not yet.
+    char name[32];
+    std::snprintf(name, sizeof name, "%020llu.reply", static_cast<unsigned long long>(reading.number));
+    ASSERT_TRUE(NSFileManager::defaultManager()->removeItemAtPath(
+        NSPath::stringByAppendingPathComponent(ChatReceivedJournal::folder(), name)));
+    ASSERT_EQ(journalFiles(), 1u);
+    ASSERT_TRUE(relaunch());
+    EXPECT_EQ(journalFiles(), 0u);
+    ASSERT_TRUE(fetch(reply(4, 5)));
+    expectStoredOnceInOrder(5);
 }
 
 }  // namespace

@@ -124,11 +124,14 @@ void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Fai
     // The reply goes to the journal as it arrives, off the main thread: handed out once, it is
     // on disk the moment it is whole, before anything reads it.
     auto file = ChatReceivedJournal::newReply(sessionStoreKey(), receiverCID(), receiverGender());
+    // Its messages go in before those of any later fetch of the chat, whichever reply ends first.
+    ChatInbox::shared()->expectReply(file.number, sessionStoreKey());
     auto landed = [http, hear, failure, activity, number = file.number](const NSHTTPURLResponsePtr& response, bool whole,
                                                                          std::uint64_t length, const NSErrorPtr& error) {
         NSErrorPtr refused = error ? error : http->replyError(response, length > 0);
         if (!whole || refused) {
             if (whole) ChatReceivedJournal::removeReply(number);
+            ChatInbox::shared()->abandonReply(number);
             if (failure) failure(nullptr, http->checkErrorWithError(refused));
             return;
         }
@@ -140,11 +143,14 @@ void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Fai
             dispatch_async(dispatch_get_main_queue(), [landed, response, whole, length, error] { landed(response, whole, length, error); });
         });
     // A reply that brings nothing is heard from memory: no file, no flush.
-    client->holdShortBodies(kReceiveChatMsgHeldReplyLength, [http, hear, failure, activity](const NSHTTPURLResponsePtr& response,
-                                                                                             const NSData& body) {
+    client->holdShortBodies(kReceiveChatMsgHeldReplyLength, [http, hear, failure, activity, number = file.number](
+                                                                const NSHTTPURLResponsePtr& response, const NSData& body) {
         auto scan = messagelessReply(body);
         if (!scan) return false;
-        dispatch_async(dispatch_get_main_queue(), [http, hear, failure, activity, response, scan = std::move(*scan), length = body.length()] {
+        dispatch_async(dispatch_get_main_queue(), [http, hear, failure, activity, number, response, scan = std::move(*scan),
+                                                   length = body.length()] {
+            // Nothing to store: later replies of the chat need not wait for this one.
+            ChatInbox::shared()->abandonReply(number);
             if (NSErrorPtr refused = http->replyError(response, length > 0)) {
                 if (failure) failure(nullptr, http->checkErrorWithError(refused));
                 return;

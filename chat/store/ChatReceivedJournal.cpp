@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <cstdio>
 #include <mutex>
 #include <tuple>
@@ -160,22 +161,41 @@ ReplyReading readReply(std::uint64_t number) {
     reading.senderId = head->first["senderId"].get<std::string>();
     reading.senderGender = head->first["senderGender"].get<std::int64_t>();
     reading.scan = ChatReplyReader::scan(path, head->second);
+    std::error_code ignored;
+    reading.length = std::filesystem::file_size(path, ignored);
+    if (ignored) reading.length = 0;
     if (auto ids = readIds(number); ids && std::get<0>(*ids) == reading.msgKey && std::get<2>(*ids) == reading.scan.count)
         reading.firstId = std::get<1>(*ids);
     return reading;
 }
 
-bool keepIds(const ReplyReading& reading) {
-    const Json ids{{"msgKey", reading.msgKey}, {"first", reading.firstId}, {"count", reading.scan.count}};
-    const std::string text = ids.dump(-1, ' ', false, Json::error_handler_t::replace);
-    NSErrorPtr error;
-    if (!platform::writeFile(pathOf(reading.number, kIdsSuffix), text.data(), text.size(), true, &error)) {
-        logJournalProblem(error ? error->description() : pathOf(reading.number, kIdsSuffix));
+bool keepIds(const std::vector<const ReplyReading*>& readings) {
+    // One file is flushed alone; many (small replies stored together) are written plainly and
+    // flushed with the file system in one call. Either way they are whole on disk before any
+    // row that took these ids is committed; a file cut short by a kill reads as no ids, and so
+    // do its rows, which were not written yet.
+    const bool one = readings.size() == 1;
+    for (const ReplyReading* reading : readings) {
+        const Json ids{{"msgKey", reading->msgKey}, {"first", reading->firstId}, {"count", reading->scan.count}};
+        const std::string text = ids.dump(-1, ' ', false, Json::error_handler_t::replace);
+        NSErrorPtr error;
+        if (!platform::writeFile(pathOf(reading->number, kIdsSuffix), text.data(), text.size(), one, &error)) {
+            logJournalProblem(error ? error->description() : pathOf(reading->number, kIdsSuffix));
+            return false;
+        }
+    }
+    if (!one && !platform::syncFileSystem(folder())) {
+        logJournalProblem(folder() + ": not flushed");
         return false;
     }
-    platform::syncFolder(folder());
+    if (!platform::syncFolder(folder())) {
+        logJournalProblem(folder() + ": not flushed");
+        return false;
+    }
     return true;
 }
+
+bool keepIds(const ReplyReading& reading) { return keepIds(std::vector<const ReplyReading*>{&reading}); }
 
 std::optional<std::vector<ReceivedChatMessage>> readBatch(const ReplyReading& reading, std::size_t index) {
     if (index >= reading.scan.batches.size() || reading.firstId <= 0) return std::nullopt;
@@ -193,12 +213,16 @@ std::optional<std::vector<ReceivedChatMessage>> readBatch(const ReplyReading& re
     return messages;
 }
 
-void removeReply(std::uint64_t number) {
+void removeReplies(const std::vector<std::uint64_t>& numbers) {
+    if (numbers.empty()) return;
     auto files = NSFileManager::defaultManager();
-    files->removeItemAtPath(pathOf(number, kReplySuffix));
-    files->removeItemAtPath(pathOf(number, kIdsSuffix));
+    for (const std::uint64_t number : numbers) files->removeItemAtPath(pathOf(number, kReplySuffix));
+    platform::syncFolder(folder());
+    for (const std::uint64_t number : numbers) files->removeItemAtPath(pathOf(number, kIdsSuffix));
     platform::syncFolder(folder());
 }
+
+void removeReply(std::uint64_t number) { removeReplies({number}); }
 
 std::uint64_t writeReply(const std::vector<ReceivedChatMessage>& messages) {
     if (messages.empty()) return 0;
@@ -230,7 +254,13 @@ void keepLeftIds() {
     // A part no load of this process writes was cut off with the run that wrote it.
     for (const std::uint64_t number : journalNumbers(kPartSuffix))
         if (ours == 0 || number < ours) NSFileManager::defaultManager()->removeItemAtPath(pathOf(number, kPartSuffix));
+    const std::vector<std::uint64_t> left = journalNumbers(kReplySuffix);
     for (const std::uint64_t number : journalNumbers(kIdsSuffix)) {
+        if (!std::binary_search(left.begin(), left.end(), number)) {
+            // Its reply went (all stored) and the run ended before the ids did.
+            if (ours == 0 || number < ours) NSFileManager::defaultManager()->removeItemAtPath(pathOf(number, kIdsSuffix));
+            continue;
+        }
         auto ids = readIds(number);
         if (ids && std::get<2>(*ids) > 0)
             CoreDataManager_Chat::keepReceivedMessageIds(std::get<0>(*ids),

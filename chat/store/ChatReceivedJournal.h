@@ -31,7 +31,14 @@
 // surrogate keeps its row (U+FFFD in their place), and of "msg_list" given twice the first is
 // stored and the later ignored (ChatReplyReader). Only this app's own damage is set aside, as
 // "<file>.corrupt": a head that does not read, or a batch that no longer reads as it did when
-// the reply was read through. A reply's files go once all of its rows are stored.
+// the reply was read through. A reply's files go once all of its rows are stored and synced.
+//
+// What survives what: a whole ".reply" and its ".ids" are flushed (file and folder) before
+// anything relies on them, so they survive a power cut as well as the process's end. The chat
+// store's commits survive the process's end at once but a power cut only once its log is synced
+// (it runs synchronous=NORMAL); the commit of a reply's last batch is synced (and with it every
+// batch before), so its files go only when no power cut can take its rows back. A power cut
+// before that leaves the files, and the next run stores what is missing under the same ids.
 
 #include <cstdint>
 #include <memory>
@@ -71,16 +78,21 @@ struct ReplyReading {
     std::int64_t senderGender = 0;
     ChatReplyReader::Scan scan;  // not readable when the head does not read either
     std::int64_t firstId = 0;
+    std::uint64_t length = 0;  // of the file
 };
 ReplyReading readReply(std::uint64_t number);
-// Keeps the reading's ids (firstId, and one per message after it) with the reply, flushed;
-// false (logged as "访问数据库错误") when it cannot be written.
+// Keeps each reading's ids (firstId, and one per message after it) with its reply, flushed
+// with the folder; false (logged as "访问数据库错误") when one cannot be written.
+bool keepIds(const std::vector<const ReplyReading*>& readings);
 bool keepIds(const ReplyReading& reading);
 // The messages of one batch of the reply, with the conversation and their ids; nullopt when
 // the file no longer reads as it did (or no ids were taken).
 std::optional<std::vector<CoreDataManager_Chat::ReceivedChatMessage>> readBatch(const ReplyReading& reading,
                                                                                 std::size_t index);
-// The reply is done with: all of its rows are stored, or it brings none.
+// The replies are done with: all of their rows are stored (durably), or they bring none. Each
+// reply's file goes before its ids, the folder flushed in between, so that no moment (nor a
+// power cut) leaves a reply without the ids it took; an .ids left alone goes when the store opens.
+void removeReplies(const std::vector<std::uint64_t>& numbers);
 void removeReply(std::uint64_t number);
 // Writes messages handed over whole (all of one conversation) as a reply of theirs, flushed
 // (on the calling thread); its number, or 0 when it could not be written (logged as
@@ -89,7 +101,7 @@ std::uint64_t writeReply(const std::vector<CoreDataManager_Chat::ReceivedChatMes
 // A reply's file that does not read goes aside as "<file>.corrupt".
 void setReplyAside(std::uint64_t number);
 // When the store opens (main thread): the ids of the replies left stay taken, and parts no load
-// of this run writes go.
+// of this run writes go, as do ids whose reply went (a run ended between the two removals).
 void keepLeftIds();
 
 // ---- An older version's files ----

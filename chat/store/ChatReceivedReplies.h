@@ -1,20 +1,27 @@
 #pragma once
 // Fetched replies on their way from the journal (ChatReceivedJournal, "<n>.reply") into the
-// chat store, one reply at a time in the order they were taken, in bounded batches.
+// chat store, in bounded batches, each conversation's in the order of their numbers: the
+// order the fetches were sent, whatever order their replies end in.
 //
+// A fetch says which number its reply will have as it is sent (expect): until that reply is
+// taken, or the fetch is given up (abandon), later replies of the conversation wait for it.
 // A reply taken is read through once on the queue "chat.received" (never on the main thread):
 // its status is heard at once (main thread), whatever waits before it. A reply that does not
 // read, whose code is not success (kHttpManagerRoad) or that brings no message goes. When its
 // turn comes its messages take the conversation's next ids at once, in order (the main thread's
 // only share of the work), the ids are kept with the file, and its batches
 // (ChatReplyReader::kBatchMessages / kBatchBytes) are read on the queue and written off the main
-// thread (CoreDataManager_Chat::storeReceivedRows), each in one transaction, the newest batch
-// first (an open chat shows the newest page of a long backlog before its older rows are in; the
-// ids keep the server's order whatever order the batches go in). After each batch the
-// conversation posts kChatMessagesStoredNotification on the main thread, userInfo: its key
-// (kChatStoredKey), the batch's lowest and highest ids (kChatStoredFirstIdKey,
-// kChatStoredLastIdKey) and whether older rows of the reply are still to come
-// (kChatStoredOlderToComeKey). Once every batch is in, the reply's files go.
+// thread (CoreDataManager_Chat::storeReceivedRows), each in one transaction, a long reply's newest
+// batch first (an open chat shows the newest page of a long backlog before its older rows are in;
+// the ids keep the server's order whatever order the batches go in). Small replies whose turns
+// follow one another (the many one-message replies a run may leave) go together, as one batch in
+// one transaction. After each batch every conversation that got rows posts
+// kChatMessagesStoredNotification on the main thread, userInfo: its key (kChatStoredKey), its
+// rows' lowest and highest ids (kChatStoredFirstIdKey, kChatStoredLastIdKey) and whether older
+// rows of the reply are still to come (kChatStoredOlderToComeKey).
+//
+// A reply's files go only once its rows survive a power cut, not only the process's end: the
+// commit of its last batch syncs the store's log, and so every batch before it.
 //
 // A batch the store refuses (logged as "访问数据库错误") stops the queue; resume() (the next
 // fetch, the chat's next poll) starts again from that batch, and the next run finishes what is
@@ -31,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "chat/store/ChatReceivedJournal.h"
 #include "platform/foundation/base/NSObject.h"
@@ -47,6 +55,10 @@ public:
 
     static std::shared_ptr<ChatReceivedReplies> shared();
 
+    // A fetch of the conversation was sent; its reply will be `number`.
+    void expect(std::uint64_t number, const std::string& msgKey);
+    // The expected reply will not come (its fetch failed, or was cut off).
+    void abandon(std::uint64_t number);
     // The reply whole in the journal: read, heard, then stored in its turn.
     void take(std::uint64_t number, Heard heard = nullptr);
     // The replies the journal holds that are not taken yet, before those waiting (the store's
@@ -56,16 +68,19 @@ public:
     void resume();
     // Messages of the conversation taken and not stored yet.
     std::size_t pendingCount(const std::string& key) const;
-    // Nothing taken waits.
-    bool idle() const { return jobs_.empty(); }
-    // Replies taken and not stored yet, while the queue goes on (0 once a refusal stopped it).
-    std::size_t underWay() const { return refused_ ? 0 : jobs_.size(); }
+    // Nothing taken waits, to be stored or its files to go (a fetch still out is not counted).
+    bool idle() const;
+    // Replies taken and not stored yet, or whose files still go, while the queue goes on (0 once
+    // a refusal stopped it).
+    std::size_t underWay() const;
     // A refused batch stopped the queue until resume().
     bool stopped() const { return refused_; }
 
 private:
     struct Job {
         std::uint64_t number = 0;
+        std::string msgKey;  // known once expected or read
+        bool expected = false;  // its fetch is out: not taken yet
         Heard heard;
         std::optional<ChatReceivedJournal::ReplyReading> reading;
         std::size_t nextBatch = 0;
@@ -74,15 +89,23 @@ private:
     };
 
     Job* find(std::uint64_t number);
+    void insert(Job job);
+    void erase(std::uint64_t number);
     void read(std::uint64_t number);
     void heard(ChatReceivedJournal::ReplyReading reading);
+    // The next replies whose turn it is: one reply of several batches, or small ones together.
+    std::vector<std::uint64_t> nextTurn();
     void next();
-    void keepIds();
+    void keepIds(std::shared_ptr<std::vector<ChatReceivedJournal::ReplyReading>> readings);
     void writeBatch();
+    void written(const std::vector<CoreDataManager_Chat::ReceivedChatMessage>& batch);
+    void finishRunning();
     void drop(std::uint64_t number, bool aside);
     void stop();
 
-    std::deque<Job> jobs_;
-    bool running_ = false;  // the front job is being stored
+    std::deque<Job> jobs_;  // by number
+    std::vector<std::uint64_t> running_;  // the replies being stored, in order
+    std::uint64_t turn_ = 0;  // counts the turns begun, so that a late answer of an ended one is ignored
     bool refused_ = false;
+    std::size_t removing_ = 0;  // replies whose files are still going
 };

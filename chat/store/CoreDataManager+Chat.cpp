@@ -458,7 +458,7 @@ void storeReceivedMessages(std::shared_ptr<const std::vector<ReceivedChatMessage
         [finish] { finish(nullptr); }, finish);
 }
 
-void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> batch, bool mayBeStored,
+void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> batch, bool mayBeStored, bool synced,
                        std::function<void(const NSErrorPtr& error, std::size_t written)> done) {
     auto refusal = std::make_shared<NSErrorPtr>();
     auto written = std::make_shared<std::size_t>(0);
@@ -466,7 +466,7 @@ void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> b
         if (done) done(*refusal ? *refusal : error, *refusal || error ? 0 : *written);
     };
     sharedChatManager()->insertBatchObjectsInBackground(
-        [batch, mayBeStored, refusal, written](const std::shared_ptr<NSManagedObjectContext>& context) {
+        [batch, mayBeStored, synced, refusal, written](const std::shared_ptr<NSManagedObjectContext>& context) {
             std::optional<std::vector<ValueDictionary>> rows;
             if (mayBeStored) {
                 rows = missingReceivedRows(context, *batch);
@@ -480,7 +480,9 @@ void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> b
                 return;
             }
             NSErrorPtr error;
-            if (!rows->empty() && !context->executeBatchInsert(kMessageInfoEntityName, *rows, &error)) *refusal = error;
+            // With no rows left to write, synced still makes the earlier ones durable.
+            if ((synced || !rows->empty()) && !context->executeBatchInsert(kMessageInfoEntityName, *rows, &error, synced))
+                *refusal = error;
             *written = rows->size();
         },
         [finish] { finish(nullptr); }, finish);

@@ -127,8 +127,9 @@ std::optional<std::vector<ValueDictionary>> missingReceivedRows(const std::share
 // Writes the messages under the ids they hold, off the main thread, in one transaction (all or
 // nothing); when some of them may be stored already (ids an earlier run took), those are left
 // out. done hears the store's error, or nullptr and how many rows went in, on the main thread.
-// Queued as every writer is.
-void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> batch, bool mayBeStored,
+// With synced, the rows and every commit before them survive a power cut once done hears no
+// error (otherwise a process's end only). Queued as every writer is.
+void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> batch, bool mayBeStored, bool synced,
                        std::function<void(const NSErrorPtr& error, std::size_t written)> done);
 // The values of a received row: unread, visible, sent, the sender, "timestamp" in milliseconds
 // ("0" when it does not read), the body in mediaInfo for places and trips, else in content.

@@ -146,6 +146,11 @@ int checkpointOpenStores();
 // full disk (SQLITE_FULL); reads go on. Connections opened before the call are covered too.
 void setSQLiteDiskFullForTesting(bool full);
 
+// Test hook: while on, the files of databases opened by this wrapper that were written and not
+// synced since (what a power cut may take back), by path; turning it on or off forgets them.
+void trackUnsyncedSQLiteWritesForTesting(bool on);
+std::vector<std::string> unsyncedSQLiteFilesForTesting();
+
 // Begins on construction (a savepoint inside an open transaction); rolls back on
 // destruction unless committed.
 class SQLiteTransaction {

@@ -3,6 +3,10 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 
@@ -12,11 +16,28 @@ namespace {
 
 std::atomic<bool> diskFull{false};
 
+// Files written and not synced since (by path), while tracked.
+std::atomic<bool> trackingSyncs{false};
+std::mutex unsyncedLock;
+std::map<std::string, bool, std::less<>>& unsyncedFiles() {
+    static auto* files = new std::map<std::string, bool, std::less<>>;
+    return *files;
+}
+
 // A file of the layer: its own header, then the default layer's file right behind it.
 struct FaultFile {
     sqlite3_file base;
     sqlite3_file* real;
+    const char* name;  // SQLite keeps it while the file is open; may be null (a temporary file)
 };
+
+void noteSynced(sqlite3_file* f, bool synced) {
+    const char* name = reinterpret_cast<FaultFile*>(f)->name;
+    if (!trackingSyncs.load() || !name) return;
+    std::lock_guard lock(unsyncedLock);
+    if (synced) unsyncedFiles().erase(name);
+    else unsyncedFiles()[name] = true;
+}
 
 sqlite3_file* realOf(sqlite3_file* file) { return reinterpret_cast<FaultFile*>(file)->real; }
 sqlite3_vfs* realVfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
@@ -27,13 +48,18 @@ int faultRead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
 }
 int faultWrite(sqlite3_file* f, const void* bytes, int amount, sqlite3_int64 offset) {
     if (diskFull.load()) return SQLITE_FULL;
+    noteSynced(f, false);
     return realOf(f)->pMethods->xWrite(realOf(f), bytes, amount, offset);
 }
 int faultTruncate(sqlite3_file* f, sqlite3_int64 size) {
     if (diskFull.load()) return SQLITE_FULL;
     return realOf(f)->pMethods->xTruncate(realOf(f), size);
 }
-int faultSync(sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); }
+int faultSync(sqlite3_file* f, int flags) {
+    const int rc = realOf(f)->pMethods->xSync(realOf(f), flags);
+    if (rc == SQLITE_OK) noteSynced(f, true);
+    return rc;
+}
 int faultFileSize(sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); }
 int faultLock(sqlite3_file* f, int level) { return realOf(f)->pMethods->xLock(realOf(f), level); }
 int faultUnlock(sqlite3_file* f, int level) { return realOf(f)->pMethods->xUnlock(realOf(f), level); }
@@ -99,12 +125,17 @@ int faultOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
     auto* own = reinterpret_cast<FaultFile*>(file);
     own->real = reinterpret_cast<sqlite3_file*>(own + 1);
     own->real->pMethods = nullptr;
+    own->name = name;
     const int rc = realVfs(vfs)->xOpen(realVfs(vfs), name, own->real, flags, outFlags);
     // SQLite closes a file whose methods are set, even after a failed open.
     own->base.pMethods = own->real->pMethods ? &kFaultMethods : nullptr;
     return rc;
 }
 int faultDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
+    if (trackingSyncs.load() && name) {
+        std::lock_guard lock(unsyncedLock);
+        unsyncedFiles().erase(name);
+    }
     return realVfs(vfs)->xDelete(realVfs(vfs), name, syncDir);
 }
 int faultAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
@@ -137,6 +168,20 @@ int faultCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out) {
 }  // namespace
 
 void setSQLiteDiskFullForTesting(bool full) { diskFull.store(full); }
+
+void trackUnsyncedSQLiteWritesForTesting(bool on) {
+    std::lock_guard lock(unsyncedLock);
+    unsyncedFiles().clear();
+    trackingSyncs.store(on);
+}
+
+std::vector<std::string> unsyncedSQLiteFilesForTesting() {
+    std::lock_guard lock(unsyncedLock);
+    std::vector<std::string> names;
+    for (const auto& [name, unsynced] : unsyncedFiles())
+        if (unsynced) names.push_back(name);
+    return names;
+}
 
 namespace sqlite_detail {
 

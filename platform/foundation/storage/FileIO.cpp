@@ -258,6 +258,14 @@ bool writeFileFlushingLater(const std::string& path, const NSData& data, std::sh
 
 std::size_t waitForQueuedFlushes() { return Flusher::shared().waitForQueued(); }
 
+bool syncFileSystem(const std::string& path) {
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::syncfs(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 bool createFolders(const std::string& path, std::error_code& error) {
     namespace fs = std::filesystem;
     error.clear();

@@ -66,6 +66,10 @@ bool writeFileFlushingLater(const std::string& path, const void* bytes, std::siz
 // Waits until the flushes queued so far are done; returns how many were done since the start.
 std::size_t waitForQueuedFlushes();
 
+// Flushes everything written to the file system that holds `path` (syncfs): one call for many
+// files written at once, where a flush of each would cost one each. False when it cannot.
+bool syncFileSystem(const std::string& path);
+
 // Creates the folder and every missing folder above it, each kAppFolderMode whatever the
 // umask (folders that exist are left as they are). True when the folder exists afterwards;
 // else `error` tells why.

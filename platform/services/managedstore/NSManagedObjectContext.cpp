@@ -264,7 +264,8 @@ std::optional<std::vector<std::pair<int, Value>>> attributeValues(const NSEntity
 }  // namespace
 
 std::optional<std::size_t> NSManagedObjectContext::executeBatchInsert(const std::string& entityName,
-                                                                      const std::vector<ValueDictionary>& objects, NSErrorPtr* error) {
+                                                                      const std::vector<ValueDictionary>& objects, NSErrorPtr* error,
+                                                                      bool synced) {
     if (!coordinator_ || !coordinator_->sqlStore()) {
         failWith(error, ManagedStoreNoStoreError, "the context has no store");
         return std::nullopt;
@@ -293,7 +294,7 @@ std::optional<std::size_t> NSManagedObjectContext::executeBatchInsert(const std:
     }
     SQLStore& store = *coordinator_->sqlStore();
     if (!store.claim(queue_ != nullptr, error)) return std::nullopt;
-    if (!store.insertRows(*entity, rows, error)) return std::nullopt;
+    if (!store.insertRows(*entity, rows, error, synced)) return std::nullopt;
     return rows.size();
 }
 

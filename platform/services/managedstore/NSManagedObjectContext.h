@@ -59,9 +59,12 @@ public:
     // nullopt and the error, with nothing done, for an unknown entity or key, a value that does
     // not fit, a required value missing, no store, or a store that refuses.
     //
-    // One row per dictionary: attribute values by name, the others take their defaults.
+    // One row per dictionary: attribute values by name, the others take their defaults. A
+    // commit survives the process's end at once, and a power cut once the store's log is
+    // synced (at its next checkpoint); synced syncs it with this commit, so that then the rows
+    // and every commit before them survive a power cut (with no rows, the earlier commits).
     std::optional<std::size_t> executeBatchInsert(const std::string& entityName, const std::vector<ValueDictionary>& objects,
-                                                  NSErrorPtr* error = nullptr);
+                                                  NSErrorPtr* error = nullptr, bool synced = false);
     // The values set on every stored row the request's predicate matches (its sort, limit and
     // the context's unsaved changes play no part).
     std::optional<std::size_t> executeBatchUpdate(const NSFetchRequest& request, const ValueDictionary& propertiesToUpdate,

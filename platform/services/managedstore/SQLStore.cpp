@@ -272,7 +272,8 @@ bool SQLStore::save(const std::vector<StoreWrite>& deletes, std::vector<StoreWri
     return true;
 }
 
-bool SQLStore::insertRows(const NSEntityDescription& entity, const std::vector<std::vector<Value>>& rows, NSErrorPtr* error) {
+bool SQLStore::insertRows(const NSEntityDescription& entity, const std::vector<std::vector<Value>>& rows, NSErrorPtr* error,
+                          bool synced) {
     NSErrorPtr e;
     SQLiteDatabase& db = *db_;
     auto refused = [&] {
@@ -280,7 +281,11 @@ bool SQLStore::insertRows(const NSEntityDescription& entity, const std::vector<s
         if (error) *error = cocoaError(NSPersistentStoreSaveError, "The store cannot be written: " + describeStoreError(e), e);
         return false;
     };
-    if (rows.empty()) return true;
+    if (rows.empty()) {
+        // No commit to sync: the log's earlier ones reach the file through a checkpoint, which syncs both.
+        if (synced && !db.checkpoint(&e)) return refused();
+        return true;
+    }
     if (entity.attributes().empty()) {
         e = cocoaError(NSPersistentStoreSaveError, "An entity without attributes takes no rows");
         return refused();
@@ -288,7 +293,21 @@ bool SQLStore::insertRows(const NSEntityDescription& entity, const std::vector<s
     std::string marks;
     for (std::size_t i = 0; i < entity.attributes().size(); ++i) marks += i ? ", ?" : "?";
     const std::string sql = "INSERT INTO " + quotedSQLName(entity.name()) + " (" + columnsOf(entity) + ") VALUES (" + marks + ")";
-    if (!db.exec("BEGIN IMMEDIATE", &e)) return refused();
+    // The log is otherwise synced only at checkpoints (synchronous NORMAL): FULL for this commit
+    // syncs it, and with it every commit before.
+    std::optional<std::int64_t> level;
+    if (synced) {
+        auto current = db.query("PRAGMA synchronous", {}, &e);
+        if (!current || current->empty() || !db.exec("PRAGMA synchronous = FULL", &e)) return refused();
+        level = current->front()["synchronous"].integerValue();
+    }
+    auto restore = [&] {
+        if (level) db.exec("PRAGMA synchronous = " + std::to_string(*level));
+    };
+    if (!db.exec("BEGIN IMMEDIATE", &e)) {
+        restore();
+        return refused();
+    }
     SQLiteStatement* statement = statements_->prepared(sql, &e);
     bool ok = statement != nullptr;
     for (const auto& row : rows) {
@@ -297,11 +316,9 @@ bool SQLStore::insertRows(const NSEntityDescription& entity, const std::vector<s
         ok = bound && bound->step(&e) == SQLiteStep::Done;
     }
     if (ok) ok = db.exec("COMMIT", &e);
-    if (!ok) {
-        db.exec("ROLLBACK");
-        return refused();
-    }
-    return true;
+    if (!ok) db.exec("ROLLBACK");
+    restore();
+    return ok || refused();
 }
 
 std::optional<std::size_t> SQLStore::updateRows(const StoreFetch& fetch, const std::vector<std::pair<int, Value>>& values,

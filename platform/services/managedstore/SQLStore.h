@@ -68,7 +68,10 @@ public:
               const std::vector<StoreWrite>& updates, NSErrorPtr* error);
 
     // Inserts the rows (values by attribute index) in one transaction, one statement for all.
-    bool insertRows(const NSEntityDescription& entity, const std::vector<std::vector<Value>>& rows, NSErrorPtr* error);
+    // synced: once it returns true the rows, and every commit before them, survive a power cut
+    // (with no rows, the earlier commits alone).
+    bool insertRows(const NSEntityDescription& entity, const std::vector<std::vector<Value>>& rows, NSErrorPtr* error,
+                    bool synced = false);
     // Sets the attributes (by index) on every row the fetch's filter matches, in one statement;
     // how many rows changed.
     std::optional<std::size_t> updateRows(const StoreFetch& fetch, const std::vector<std::pair<int, Value>>& values,
