@@ -146,9 +146,10 @@ TEST_F(MessageHandlerTest, TheOpenChat) {
     EXPECT_EQ(other->otherCid(), "C300");
 }
 
-// A message of the open chat's partner shows as its push arrives, though the chat's own fetch
-// is still under way; the banner shows over it as well.
-TEST_F(MessageHandlerTest, APushOfTheOpenChatsPartnerShowsItsMessageThoughAFetchIsUnderWay) {
+// A push of the open chat's partner shows its banner at once; the message its fetch brings
+// shows once the chat's earlier fetch, still under way, has landed (messages in the order
+// their fetches were sent).
+TEST_F(MessageHandlerTest, APushOfTheOpenChatsPartnerShowsItsMessageAfterTheFetchUnderWay) {
     kelotest::HeldReplies held(peer.baseURL());
     // The newest rule answers first: the opening's fetch is held, the next one brings the message.
     const nlohmann::json pushed{{"code", 0},
@@ -172,15 +173,18 @@ TEST_F(MessageHandlerTest, APushOfTheOpenChatsPartnerShowsItsMessageThoughAFetch
     receive(R"({"content":"车主老李：探针10号","extras":{"pushInfoType":703,"sender":"C200"}})");
     EXPECT_TRUE(runUntil([&] {
         ui.settle();
-        return !texts().empty();
+        return handler->notification()->isShowing();
     }));
-    EXPECT_EQ(texts(), std::vector<std::string>{"探针10号"});
-    EXPECT_TRUE(handler->notification()->isShowing());
+    // Its fetch was sent after the opening's, whose messages go in first: it waits for that reply.
+    EXPECT_TRUE(texts().empty());
 
-    // The opening's reply lands after it, with nothing: the message stays, once.
+    // The opening's reply lands, with nothing: the message follows, once.
     opening.release();
     ASSERT_TRUE(kelotest::HeldReplies::land());
-    ui.settle();
+    EXPECT_TRUE(runUntil([&] {
+        ui.settle();
+        return !texts().empty();
+    }));
     EXPECT_EQ(texts(), std::vector<std::string>{"探针10号"});
 }
 
