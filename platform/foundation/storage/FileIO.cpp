@@ -311,7 +311,8 @@ bool isWritePartName(std::string_view name) {
     const auto beforeUnique = [name](std::string_view marker) -> std::size_t {
         if (name.size() <= marker.size() + 6) return 0;
         const std::size_t at = name.size() - 6 - marker.size();
-        const bool unique = std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        const bool unique = std::all_of(name.end() - 6, name.end(),
+                                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
         return unique && name.substr(at, marker.size()) == marker ? at : 0;
     };
     const std::string_view part = kWritePartSuffix;
