@@ -26,6 +26,7 @@
 #include "platform/foundation/net/NetworkActivity.h"
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/storage/DurableFile.h"
 #include "platform/foundation/values/NSData.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/storage/NSFileManager.h"
@@ -218,15 +219,14 @@ TEST_F(ChatInboxTest, ABacklogCutBetweenItsBatchesIsCompletedOnceByTheNextRun) {
 TEST_F(ChatInboxTest, AReplyWholeOnDiskWhenTheRunEndedIsStoredOnceByTheNextRun) {
     ASSERT_TRUE(fetch(reply(1, 3)));
     landedWhole(reply(4, 1500));
-    // A part of a body the run was still receiving.
+    // A part of a body the run was still receiving, as the load's writer leaves it when the
+    // run ends under it: the head and half the body, under the writer's part name.
     {
         auto file = ChatReceivedJournal::newReply(kKey, "u1", 1);
-        auto cut = std::make_unique<platform::FileLoadClient>(file.path, file.head, kReceiveChatMsgReplyMaximumLength, nullptr);
         const std::string body = reply(9000, 9100).dump();
-        cut->loadDidReceiveData(NSData(body.data(), body.size() / 2));
-        ASSERT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(file.path + ".part"));
+        const std::string cut = file.head + body.substr(0, body.size() / 2);
+        ASSERT_TRUE(NSData(cut.data(), cut.size()).writeToFile(file.path + platform::kDurablePartSuffix, false));
         ASSERT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(file.path));
-        cut.release();  // ended with the run: nothing closes it
     }
     ASSERT_TRUE(relaunch());
     expectStoredOnceInOrder(1500);

@@ -2,7 +2,9 @@
 // A file written piece by piece that appears under its name only once it is whole and on disk:
 // the pieces go to "<path>.part", and finish() flushes it, renames it to `path` and flushes
 // the folder, so that a process ended at any moment leaves either no file at `path` or the
-// whole one. A part left behind by an ended process is the caller's to remove.
+// whole one. The part's name follows the rule of FileIO.h: a part an ended process left is
+// swept at the next start, and a caller that reads its folder meanwhile (a journal) may
+// remove it sooner.
 //
 // Not thread-safe: one thread at a time (the load's events come one at a time).
 
@@ -12,10 +14,11 @@
 #include <string>
 
 #include "platform/foundation/base/NSError.h"
+#include "platform/foundation/storage/FileIO.h"
 
 namespace platform {
 
-inline constexpr const char* kDurablePartSuffix = ".part";
+inline constexpr const char* kDurablePartSuffix = kWritePartSuffix;
 
 class DurableFileWriter {
 public:

@@ -1,5 +1,6 @@
 #include "platform/foundation/storage/FileIO.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -86,8 +87,8 @@ bool writeAll(int fd, const void* bytes, std::size_t length) {
 bool replaceAtomically(const std::string& path, const void* bytes, std::size_t length, unsigned mode, bool flush,
                        std::shared_ptr<NSError>* error) {
     std::string folder = NSPath::stringByDeletingLastPathComponent(path);
-    std::string temp = (folder.empty() ? std::string(".") : folder) + "/." + NSPath::lastPathComponent(path) +
-                       ".tmp-XXXXXX";
+    std::string temp = (folder.empty() ? std::string(".") : folder) + "/" + NSPath::lastPathComponent(path) +
+                       platform::kWritePartSuffix + "-XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         setFileError(error, errno, path, platform::FileAccess::Write);
@@ -314,16 +315,21 @@ bool setAsideDamagedFile(const std::string& path, std::string_view what,
     return true;
 }
 
-bool isAtomicWriteTemporaryName(std::string_view name) {
-    // ".<name>.tmp-" then the six characters mkstemp fills in.
-    constexpr std::string_view marker = ".tmp-";
-    if (name.size() < 1 + 1 + marker.size() + 6 || name.front() != '.') return false;
-    const std::size_t at = name.size() - 6 - marker.size();
-    if (name.substr(at, marker.size()) != marker) return false;
-    for (char c : name.substr(name.size() - 6)) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-    }
-    return true;
+bool isWritePartName(std::string_view name) {
+    // The length of the target's name before `marker` and mkstemp's six characters; 0 when the
+    // name does not end so.
+    const auto beforeUnique = [name](std::string_view marker) -> std::size_t {
+        if (name.size() <= marker.size() + 6) return 0;
+        const std::size_t at = name.size() - 6 - marker.size();
+        const bool unique = std::all_of(name.end() - 6, name.end(),
+                                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+        return unique && name.substr(at, marker.size()) == marker ? at : 0;
+    };
+    const std::string_view part = kWritePartSuffix;
+    if (name.size() > part.size() && name.ends_with(part)) return true;  // "<name>.part"
+    if (beforeUnique(std::string(part) + "-") > 0) return true;            // "<name>.part-XXXXXX"
+    // An earlier version's atomic writes: ".<name>.tmp-XXXXXX".
+    return name.starts_with('.') && beforeUnique(".tmp-") > 1;
 }
 
 std::size_t removeStaleTemporaryFiles(const std::string& folder) {
@@ -333,7 +339,7 @@ std::size_t removeStaleTemporaryFiles(const std::string& folder) {
     if (folder.empty() || !fs::is_directory(folder, ec)) return 0;
     for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec) || !isAtomicWriteTemporaryName(it->path().filename().string())) continue;
+        if (!it->is_regular_file(ec) || !isWritePartName(it->path().filename().string())) continue;
         if (it->last_write_time(ec) >= kFileIOProcessStart || ec) continue;  // a write of this run
         if (fs::remove(it->path(), ec)) ++removed;
     }

@@ -46,9 +46,23 @@ std::shared_ptr<NSError> fileError(int posixError, const std::string& path, File
 
 std::optional<NSData> readFile(const std::string& path, std::shared_ptr<NSError>* error = nullptr);
 
-// Atomic: a temporary file in the same folder is written, flushed to disk and renamed over
-// `path`; on any failure the temporary file is removed and `path` is untouched. `mode` is the
-// file's permission bits.
+// Writing a file safely: a file is never written in place where a reader (or the next run)
+// may find half of it. It is written beside its target, under the target's name followed by
+// kWritePartSuffix, and renamed to it once whole; a rename within a folder replaces the old
+// file at once. A writer that may meet another of the same target takes a name of its own,
+// "<name>.part-XXXXXX" (the atomic writes here); the streamed writer, one per target, uses
+// "<name>.part". What each has on disk when it returns:
+// - writeFile(…, atomically): the file flushed before the rename; the folder is not flushed,
+//   so a power cut may still leave the old file (whole).
+// - writeFileFlushingLater: neither yet; a background thread flushes the file and its folder.
+// - DurableFileWriter (DurableFile.h), for a file written piece by piece as it arrives (a
+//   download too long to hold in memory): the file and its folder flushed, or a failure.
+// A part older than the process is what a killed write left: removeStaleTemporaryFiles sweeps
+// them (the sandbox does at start).
+inline constexpr const char* kWritePartSuffix = ".part";
+
+// Atomic: a part beside `path` is written, flushed to disk and renamed over `path`; on any
+// failure the part is removed and `path` is untouched. `mode` is the file's permission bits.
 bool writeFile(const std::string& path, const void* bytes, std::size_t length, bool atomically,
                std::shared_ptr<NSError>* error = nullptr, unsigned mode = kAppFileMode);
 bool writeFile(const std::string& path, const NSData& data, bool atomically,
@@ -84,12 +98,11 @@ bool createFolders(const std::string& path, std::error_code& error);
 bool setAsideDamagedFile(const std::string& path, std::string_view what,
                          const std::vector<std::string>& companionSuffixes = {}, std::string_view why = {});
 
-// Whether a file name is one of the temporary files atomic writes make beside their target
-// (".<name>.tmp-XXXXXX").
-bool isAtomicWriteTemporaryName(std::string_view name);
-// Removes the temporary files of atomic writes that an earlier run left behind when it was
-// killed mid-write: those under `folder` last changed before this process started. Returns
-// how many went.
+// Whether a file name is a write's part ("<name>.part", "<name>.part-XXXXXX", or an earlier
+// version's ".<name>.tmp-XXXXXX").
+bool isWritePartName(std::string_view name);
+// Removes the parts that writes of an earlier run left behind when it was killed mid-write:
+// those under `folder` last changed before this process started. Returns how many went.
 std::size_t removeStaleTemporaryFiles(const std::string& folder);
 
 // Test hook: while set, the rename step of atomic writes fails as a full disk would.

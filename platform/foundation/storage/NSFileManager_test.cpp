@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/foundation/base/NSError.h"
+#include "platform/foundation/storage/DurableFile.h"
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/storage/Sandbox.h"
 #include "tests/support/PlatformTest.h"
@@ -112,6 +113,16 @@ TEST_F(FileManagerTest, AtomicWriteKeepsTheOldFileWhenTheRenameFails) {
     EXPECT_EQ(read("index.plist"), "new");
     EXPECT_TRUE(NSData::fromString("plain").writeToFile(path("index.plist"), false));
     EXPECT_EQ(read("index.plist"), "plain");
+}
+
+// The streamed writer's part is one the start's sweep knows (an ended run leaves it behind).
+TEST_F(FileManagerTest, TheStreamedWritersPartIsANameTheSweepKnows) {
+    platform::DurableFileWriter writer(path("00000000000000000001.reply"));
+    ASSERT_TRUE(writer.append("head\n", 5));
+    const auto names = fm->contentsOfDirectoryAtPath(sandboxPath()).value_or(std::vector<std::string>{});
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], std::string("00000000000000000001.reply") + platform::kDurablePartSuffix);
+    EXPECT_TRUE(platform::isWritePartName(names[0]));
 }
 
 // Both atomic writers: the one that flushes before it renames and the one that leaves the

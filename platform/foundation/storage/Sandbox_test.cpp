@@ -138,6 +138,8 @@ TEST_F(Sandbox, EveryFolderTheAppCreatesIsTheUsersAlone) {
     EXPECT_EQ(permissionsOf(dataRoot()), 0750u) << "a folder that was there is left as it was";
 }
 
+// Every writer's part (FileIO.h) that a killed run left goes at the next start; a part of
+// this run, and any other name, stays.
 TEST_F(Sandbox, TemporaryFilesOfKilledWritesAreSweptAtStart) {
     namespace fs = std::filesystem;
     const std::string caches = platform::cachesDirectory();
@@ -147,11 +149,22 @@ TEST_F(Sandbox, TemporaryFilesOfKilledWritesAreSweptAtStart) {
         bool swept;
     };
     const Case cases[] = {
+        {"com.kelorusomi.kelo.plist.part-a1B2c3", true, true},  // an atomic write's
+        {"index.plist.part-ZZZZZZ", true, true},
+        {"index.plist.part-QQQQQQ", false, false},  // a write of this very run
+        {"00000000000000000007.reply.part", true, true},  // the streamed writer's
+        {"00000000000000000008.reply.part", false, false},
+        {"index.plist.part-a1B2", true, false},
+        {"index.plist.parts", true, false},
+        {".part", true, false},
+        {".part-a1B2c3", true, false},
+        {"report.partial", true, false},
+        // An earlier version's atomic writes.
         {".com.kelorusomi.kelo.plist.tmp-a1B2c3", true, true},
-        {".index.plist.tmp-ZZZZZZ", true, true},
-        {".index.plist.tmp-QQQQQQ", false, false},  // a write of this very run
-        {"notes.tmp-a1B2c3", true, false},          // not one of ours
+        {".index.plist.tmp-QQQQQQ", false, false},
+        {"notes.tmp-a1B2c3", true, false},  // not one of ours
         {".index.plist.tmp-a1B2", true, false},
+        {"..tmp-a1B2c3", true, false},
         {"index.plist", true, false},
     };
     for (const auto& c : cases) {
@@ -160,12 +173,15 @@ TEST_F(Sandbox, TemporaryFilesOfKilledWritesAreSweptAtStart) {
         if (c.old) fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
     }
     fs::create_directories(devicePath("keychain"));
-    std::ofstream(devicePath("keychain/.item.tmp-abcdef")) << "partial";
-    fs::last_write_time(devicePath("keychain/.item.tmp-abcdef"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    for (const char* name : {"keychain/.item.tmp-abcdef", "keychain/item.part-abcdef"}) {
+        std::ofstream(devicePath(name)) << "partial";
+        fs::last_write_time(devicePath(name), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
 
     platform::runBootHooks();
     for (const auto& c : cases) EXPECT_EQ(!fs::exists(caches + "/" + c.name), c.swept) << c.name;
     EXPECT_FALSE(fs::exists(devicePath("keychain/.item.tmp-abcdef")));
+    EXPECT_FALSE(fs::exists(devicePath("keychain/item.part-abcdef")));
 }
 
 TEST(SafePathComponent, Table) {
