@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
@@ -117,21 +119,41 @@ std::string endlessTestPictureStart() {
 }
 
 void serveTestPictures(ServerContext&, httplib::Server& server, bool control) {
-    server.Get(R"(/__sim/pictures/([a-z]+)/([0-9A-Za-z_-]+)\.png)", [control](const httplib::Request& req, httplib::Response& res) {
-        if (!control) return answerRefusal(res, 403, kCodeControlOff, "the control interface is off (start the server with --control)");
+    const char* const kOff = "the control interface is off (start the server with --control)";
+    // Bodies asked for, and those sent whole or broken off.
+    struct Counts {
+        std::atomic<long long> asked{0};
+        std::atomic<long long> ended{0};
+    };
+    auto counts = std::make_shared<Counts>();
+    server.Get("/__sim/pictures", [control, counts, kOff](const httplib::Request&, httplib::Response& res) {
+        if (!control) return answerRefusal(res, 403, kCodeControlOff, kOff);
+        res.set_content(nlohmann::json{{"code", kCodeOk}, {"message", "ok"}, {"asked", counts->asked.load()}, {"ended", counts->ended.load()}}.dump(),
+                        "application/json; charset=utf-8");
+    });
+    server.Get(R"(/__sim/pictures/([a-z]+)/([0-9A-Za-z_-]+)\.png)", [control, counts, kOff](const httplib::Request& req, httplib::Response& res) {
+        if (!control) return answerRefusal(res, 403, kCodeControlOff, kOff);
         const std::string kind = req.matches[1];
+        if (!isTestPictureKind(kind)) return answerRefusal(res, 404, kCodeUnknownInterface, "no such picture");
+        ++counts->asked;
+        auto ended = [counts](bool) { ++counts->ended; };
         if (kind == "endless") {
-            res.set_chunked_content_provider("image/png", [start = endlessTestPictureStart()](std::size_t offset, httplib::DataSink& sink) {
-                if (offset == 0) return sink.write(start.data(), start.size());
-                return sink.write(endlessPiece().data(), endlessPiece().size());
-            });
+            res.set_chunked_content_provider(
+                "image/png",
+                [start = endlessTestPictureStart()](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset == 0) return sink.write(start.data(), start.size());
+                    return sink.write(endlessPiece().data(), endlessPiece().size());
+                },
+                ended);
             return;
         }
-        if (kind != "ordinary" && kind != "fat") return answerRefusal(res, 404, kCodeUnknownInterface, "no such picture");
         const std::string& body = kind == "fat" ? fatTestPicture() : ordinaryPicture();
-        res.set_content_provider(body.size(), "image/png", [&body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            return sink.write(body.data() + offset, std::min(length, kPieceBytes));
-        });
+        res.set_content_provider(
+            body.size(), "image/png",
+            [&body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                return sink.write(body.data() + offset, std::min(length, kPieceBytes));
+            },
+            ended);
     });
 }
 

@@ -4,7 +4,8 @@
 //   ordinary  a plain 160 x 160 PNG
 //   fat       a 16 x 16 PNG whose header is followed by 15 MiB of further chunks
 //   endless   a 16 x 16 PNG header, then picture data that never ends
-// POST /__sim/avatar {"phone" or "cid", "picture": kind} makes a user's avatar one of them.
+// POST /__sim/avatar {"phone" or "cid", "picture": kind} makes a user's avatar one of them;
+// GET /__sim/pictures counts the bodies asked for and those ended (sent whole or broken off).
 
 #include <string>
 

@@ -5,6 +5,9 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tools/simserver/media/TestPictures.h"
 
 #include "tools/simserver/tests/SimFixture.h"
@@ -160,6 +163,15 @@ TEST_F(UserTest, AvatarControlServesThePicturesItNames) {
     });
     EXPECT_EQ(start, simserver::endlessTestPictureStart());
     EXPECT_GE(read, 20u * 1024 * 1024);
+    // Each body is counted when asked for and when it ends, the endless one once it is left.
+    nlohmann::json counts = getJson(apiPort(), "/__sim/pictures");
+    for (const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         counts["ended"] != 3 && std::chrono::steady_clock::now() < bound;) {
+        std::this_thread::yield();
+        counts = getJson(apiPort(), "/__sim/pictures");
+    }
+    EXPECT_EQ(counts["asked"], 3);
+    EXPECT_EQ(counts["ended"], 3);
 
     struct Case {
         const char* what;
