@@ -16,6 +16,7 @@
 #include "tools/simserver/core/Fields.h"
 #include "tools/simserver/hotpatch/HotPatchBundle.h"
 #include "tools/simserver/matching/MatchingRules.h"
+#include "tools/simserver/media/TestPictures.h"
 #include "tools/simserver/core/Scenario.h"
 #include "tools/simserver/core/ServerContext.h"
 #include "tools/simserver/push/PushModule.h"
@@ -365,6 +366,18 @@ void controlVersion(ServerContext& ctx, const Json& body, const httplib::Request
     answerControl(res, kCodeOk, "ok", {{"version_info", record}});
 }
 
+// A user's avatar becomes one of the test pictures (TestPictures.h): {"phone" or "cid",
+// "picture"}. Answers its address.
+void controlAvatar(ServerContext& ctx, const Json& body, const httplib::Request&, httplib::Response& res) {
+    auto user = controlUserNamed(ctx, body);
+    if (!user) return answerControl(res, kCodeNoAccount, "no user with that phone or cid");
+    const std::string kind = body.contains("picture") && body["picture"].is_string() ? body["picture"].get<std::string>() : "";
+    if (!isTestPictureKind(kind)) return answerControl(res, kCodeBadValue, "picture is ordinary, fat or endless");
+    user->logoUrl = user->bigLogoUrl = testPictureUrl(ctx, kind, user->cid);
+    if (!ctx.world.saveUser(*user)) return answerControl(res, 500, "the user could not be stored");
+    answerControl(res, kCodeOk, "ok", {{"logourl", user->logoUrl}});
+}
+
 // A user's routes, oldest first, each with its id and the fields it was published with.
 void controlRoutes(ServerContext& ctx, const Json&, const httplib::Request& req, httplib::Response& res) {
     auto user = ctx.world.userByPhone(req.get_param_value("phone"));
@@ -398,7 +411,7 @@ void serveControl(ServerContext& ctx, httplib::Server& server, bool enabled) {
         {"POST", "/__sim/book", controlBook},        {"POST", "/__sim/publish", controlPublish},
         {"POST", "/__sim/certification", controlCertification},
         {"GET", "/__sim/certification", controlCertificationDocuments},
-        {"POST", "/__sim/version", controlVersion},
+        {"POST", "/__sim/version", controlVersion},  {"POST", "/__sim/avatar", controlAvatar},
         {"POST", "/__sim/mark", controlSetMark},     {"GET", "/__sim/mark", controlMark},
     };
     for (const Entry& e : kControlEntries) {

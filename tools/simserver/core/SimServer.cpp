@@ -24,6 +24,7 @@
 #include "tools/simserver/device/DeviceModule.h"
 #include "tools/simserver/matching/MatchingModule.h"
 #include "tools/simserver/media/MediaModule.h"
+#include "tools/simserver/media/TestPictures.h"
 #include "tools/simserver/payment/PaymentModule.h"
 #include "tools/simserver/ratings/RatingsModule.h"
 #include "tools/simserver/ratings/Violations.h"
@@ -243,6 +244,7 @@ std::optional<std::string> SimServer::start() {
     serveChatControl(*context_, *api_, options_.control);
     serveSocialFiles(*context_, *api_, options_.control);
     serveFriendControl(*context_, *api_, options_.control);
+    serveTestPictures(*context_, *api_, options_.control);
     serveControl(*context_, *api_, options_.control);
     serveRideShare(*context_, *api_);
     serveReplyGuide(*context_, *api_);

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tools/simserver/media/TestPictures.h"
+
 #include "tools/simserver/tests/SimFixture.h"
 
 namespace simtest {
@@ -87,6 +95,101 @@ TEST_F(UserTest, AvatarAndVoiceUploadsAreKeptAndServed) {
     for (const char* escape : {"/files/voice/..%2Fworld.sqlite", "/files/voice/%2E%2E%2F%2E%2E%2Fworld.sqlite", "/files/voice/.hidden"}) {
         EXPECT_EQ(getText(apiPort(), escape).find("SQLite format"), std::string::npos) << escape;
     }
+}
+
+// The chunks of a PNG in order (type, length), stopping at a bad CRC or at the end.
+std::vector<std::pair<std::string, std::size_t>> pngChunks(const std::string& png, bool* crcsHold) {
+    std::vector<std::pair<std::string, std::size_t>> chunks;
+    *crcsHold = png.rfind("\x89PNG\r\n\x1a\n", 0) == 0;
+    auto word = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    for (std::size_t at = 8; *crcsHold && at + 12 <= png.size();) {
+        const std::size_t length = word(at);
+        if (at + 12 + length > png.size()) break;
+        const std::string typed = png.substr(at + 4, 4 + length);
+        *crcsHold = word(at + 8 + length) == crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
+        chunks.emplace_back(typed.substr(0, 4), length);
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+TEST_F(UserTest, AvatarControlServesThePicturesItNames) {
+    OperatorClient c = logIn("13800000001", "abc123");
+    const std::string cid = c.post("/User/userInfoGet", {})["userinfo"]["cid"];
+    const std::string prefix = "http://127.0.0.1:" + std::to_string(apiPort());
+    auto servedAs = [&](const char* kind) {
+        auto set = postJson(apiPort(), "/__sim/avatar", {{"phone", "13800000001"}, {"picture", kind}});
+        EXPECT_EQ(set["code"], 0) << set.dump();
+        const std::string url = c.post("/User/userInfoGet", {})["userinfo"]["logourl"];
+        EXPECT_EQ(url, set["logourl"]);
+        EXPECT_EQ(url, prefix + "/__sim/pictures/" + kind + "/" + cid + ".png");
+        return url.substr(std::min(url.size(), prefix.size()));
+    };
+
+    bool crcsHold = false;
+    auto ordinary = pngChunks(getText(apiPort(), servedAs("ordinary")), &crcsHold);
+    EXPECT_TRUE(crcsHold);
+    ASSERT_EQ(ordinary.size(), 3u);
+    EXPECT_EQ(ordinary[1].first, "IDAT");
+    EXPECT_EQ(ordinary[2].first, "IEND");
+
+    // A 16 x 16 picture behind 15 MiB of chunks a decoder skips.
+    const std::string fatBody = getText(apiPort(), servedAs("fat"));
+    EXPECT_EQ(fatBody.substr(16, 8), std::string("\0\0\0\x10\0\0\0\x10", 8));
+    auto fat = pngChunks(fatBody, &crcsHold);
+    EXPECT_TRUE(crcsHold);
+    ASSERT_GE(fat.size(), 3u);
+    std::size_t skipped = 0;
+    for (std::size_t i = 1; i + 2 < fat.size(); ++i) {
+        EXPECT_EQ(fat[i].first, "keLo");
+        skipped += fat[i].second;
+    }
+    EXPECT_EQ(skipped, 15u * 1024 * 1024);
+    EXPECT_EQ(fat[fat.size() - 2].first, "IDAT");
+    EXPECT_EQ(fat.back().first, "IEND");
+
+    // The endless body goes on for as long as it is read.
+    httplib::Client reader("127.0.0.1", apiPort());
+    std::string start;
+    std::size_t read = 0;
+    auto endless = reader.Get(servedAs("endless"), [&](const char* data, std::size_t length) {
+        if (start.size() < 41) start.append(data, std::min(length, 41 - start.size()));
+        read += length;
+        return read < 20u * 1024 * 1024;
+    });
+    EXPECT_EQ(start, simserver::endlessTestPictureStart());
+    EXPECT_GE(read, 20u * 1024 * 1024);
+    // Each body is counted when asked for and when it ends, the endless one once it is left.
+    nlohmann::json counts = getJson(apiPort(), "/__sim/pictures");
+    for (const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         counts["ended"] != 3 && std::chrono::steady_clock::now() < bound;) {
+        std::this_thread::yield();
+        counts = getJson(apiPort(), "/__sim/pictures");
+    }
+    EXPECT_EQ(counts["asked"], 3);
+    EXPECT_EQ(counts["ended"], 3);
+
+    struct Case {
+        const char* what;
+        nlohmann::json body;
+        int code;
+    } refused[] = {{"no such user", {{"phone", "13900009999"}, {"picture", "fat"}}, 214},
+                   {"no picture", {{"phone", "13800000001"}}, 215},
+                   {"an unknown picture", {{"phone", "13800000001"}, {"picture", "huge"}}, 215},
+                   {"a picture that is no text", {{"phone", "13800000001"}, {"picture", 3}}, 215}};
+    for (const auto& r : refused) EXPECT_EQ(postJson(apiPort(), "/__sim/avatar", r.body)["code"], r.code) << r.what;
+    int status = 0;
+    getText(apiPort(), "/__sim/pictures/huge/x.png", &status);
+    EXPECT_EQ(status, 404);
+
+    // Without the control interface there are no such pictures.
+    startServer(false, false);
+    getText(apiPort(), "/__sim/pictures/ordinary/" + cid + ".png", &status);
+    EXPECT_EQ(status, 403);
 }
 
 TEST_F(UserTest, OtherUsersFriendsBlacklistAndRides) {
