@@ -652,6 +652,31 @@ TEST_F(ChatScreenTest, PushedMessageFetchesAtOnceAndClearsTheRow) {
     EXPECT_EQ(KLRecentChatManager::unreadChatMessages(), 0);
 }
 
+// A chat opened on a long backlog waiting on the server, then one more message announced by a
+// push: the chat rests on the pushed text, its row whole on screen.
+TEST_F(ChatScreenTest, AChatOpenedOnTwoThousandUnreadRestsOnTheTextAPushAnnounced) {
+    answer("V3/Chat/receiveChatMsg", fetched(2000)).times(1);
+    open();
+    ASSERT_TRUE(runUntil([this] { return !chat->messages().empty() && chat->pendingReceivedCount() == 0; }));
+    ui.settle();
+    ASSERT_EQ(contents().back(), "新2000");
+    nlohmann::json pushed{{"msg_list", {{{"message", "我到北门了，白色大众。"}, {"msg_type", 1}, {"timestamp", "20160727103600"}}}}};
+    answer("V3/Chat/receiveChatMsg", pushed).times(1);
+    NSNotificationCenter::defaultCenter()->postNotificationName(kDataMessageReceiveNotification, nullptr);
+    ASSERT_TRUE(runUntil([this] { return contents().back() == "我到北门了，白色大众。" && chat->pendingReceivedCount() == 0; }));
+    ui.settle();
+    auto table = chat->chatContentTableView();
+    const auto last = NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(chat->messages().size()) - 1, 0);
+    const CGRect rect = table->rectForRowAtIndexPath(last);
+    const CGFloat top = table->contentOffset().y + table->contentInset().top;
+    const CGFloat bottom = table->contentOffset().y + table->bounds().size.height - table->contentInset().bottom;
+    EXPECT_GE(rect.origin.y, top);
+    EXPECT_EQ(CGRectGetMaxY(rect), bottom);
+    const auto visible = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(visible.empty());
+    EXPECT_EQ(visible.back(), last);
+}
+
 TEST_F(ChatScreenTest, ReturnKeySendsAndNeverBreaksALine) {
     open();
     focusInput();

@@ -202,6 +202,16 @@ void UIScrollView::notifyDidScroll() {
     if (auto d = delegate()) d->scrollViewDidScroll(self<UIScrollView>());
 }
 
+void UIScrollView::shiftContentVertically(CGFloat dy) {
+    if (dy == 0 || !std::isfinite(dy)) return;
+    dragStartOffset_.y += dy;
+    if (motion_) {
+        motion_->fromOffset.y += dy;
+        motion_->toOffset.y += dy;
+    }
+    moveTo({contentOffset().x, contentOffset().y + dy});
+}
+
 void UIScrollView::setContentOffset(CGPoint offset) {
     if (std::isfinite(offset.x) && std::isfinite(offset.y)) stopScrolling();
     moveTo(offset);

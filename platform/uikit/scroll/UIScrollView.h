@@ -275,6 +275,9 @@ protected:
     // The delegate's zoom view, if it answers one.
     UIViewRef viewForZooming();
     void notifyDidScroll();
+    // Content above the visible part grew (or shrank) by dy: the offset moves with it, and so
+    // do a drag's start and a running motion's ends, so what shows stays where it is.
+    void shiftContentVertically(CGFloat dy);
     // Stops decelerations and offset animations without end events.
     void stopScrolling();
 

@@ -320,13 +320,31 @@ std::vector<NSIndexPath> UITableView::indexPathsForRowsInRect(const CGRect& rect
 void UITableView::resolveVisibleHeights() {
     // Rows about to show swap their estimate for their real height; rows below move, so look
     // again until every visible row is real.
+    // A row that starts above the visible part and changes height moves the rows below it;
+    // the first row starting inside stays where it is on screen, and the offset moves instead.
     HeightQuestions questions(*this);
     for (int round = 0; round < kTableViewResolveRounds; ++round) {
         ensureModel();
         if (geometryDirty_) placeRows();
         const CGRect visible = bounds();
-        if (!rows_.resolveEstimates(CGRectGetMinY(visible), CGRectGetMaxY(visible), questions)) break;
+        const CGFloat top = CGRectGetMinY(visible);
+        std::optional<NSIndexPath> anchor;
+        for (const NSIndexPath& ip : rows_.rowsIn(top, CGRectGetMaxY(visible)))
+            if (rows_.row(ip).top >= top) {
+                anchor = ip;
+                break;
+            }
+        const CGFloat anchorTop = anchor ? rows_.row(*anchor).top : 0;
+        const std::uint64_t revision = rows_.revision();
+        if (!rows_.resolveEstimates(top, CGRectGetMaxY(visible), questions)) break;
         placeRows();
+        if (!anchor || revision != rows_.revision()) continue;
+        CGFloat y = top + rows_.row(*anchor).top - anchorTop;
+        // Content that turned out shorter than estimated never leaves space above it.
+        const CGFloat lowest = minimumContentOffset().y;
+        if (top >= lowest && y < lowest) y = lowest;
+        // From where the offset is now: content that shrank may have pulled it in already.
+        shiftContentVertically(y - contentOffset().y);
     }
 }
 

@@ -800,6 +800,40 @@ TEST_F(TableViewTest, ScrollToRowOverEstimatedRowsRestsWhereAsked) {
     }
 }
 
+// Scrolling up over rows that hold estimates: a row coming in at the top takes its real height
+// without moving the rows already on screen (the offset moves instead), up to the first row.
+TEST_F(TableViewTest, RowsScrolledIntoViewAboveKeepTheRowsOnScreenInPlace) {
+    struct Case {
+        const char* name;
+        CGFloat real;
+        CGFloat estimate;
+    };
+    for (const Case& h : {Case{"taller than estimated", 150, 44}, Case{"lower than estimated", 30, 100}}) {
+        SCOPED_TRACE(h.name);
+        recorder = alloc<Recorder>();
+        recorder->rowHeight = h.real;
+        recorder->estimate = h.estimate;
+        connect();
+        table->reloadData();
+        table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRowInSection(99, 0), UITableViewScrollPositionBottom, false);
+        commit();
+        // Bounded: every step moves 30 points up over content of at most 100 real rows.
+        for (int step = 0; step < 1000 && table->contentOffset().y > 0; ++step) {
+            const NSIndexPath watched = table->indexPathsForVisibleRows().back();
+            const CGFloat y = table->contentOffset().y;
+            const CGFloat before = table->rectForRowAtIndexPath(watched).origin.y - y;
+            table->setContentOffset({0, std::max<CGFloat>(0, y - 30)});
+            commit();
+            if (table->contentOffset().y == 0) break;
+            EXPECT_EQ(table->rectForRowAtIndexPath(watched).origin.y - table->contentOffset().y, before + std::min<CGFloat>(30, y))
+                << "row " << watched.row() << " at step " << step;
+        }
+        EXPECT_EQ(table->contentOffset().y, 0);
+        EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)), CGRectMake(0, 0, 375, h.real));
+        EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(1, 0)).origin.y, h.real);
+    }
+}
+
 TEST_F(TableViewTest, AnIndexTitleScrollsItsSectionToTheTop) {
     recorder->rows = {10, 10, 10};
     recorder->headerTitles = {"A", "B", "C"};
