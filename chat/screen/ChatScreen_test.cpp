@@ -535,18 +535,23 @@ TEST_F(ChatScreenTest, ABacklogOfLongTextsLandsWithoutMeasuringRowsOffScreen) {
     };
     nlohmann::json list = nlohmann::json::array();
     for (int i = 1; i <= kCount; ++i) list.push_back({{"message", longText(i)}, {"msg_type", 1}, {"timestamp", "20160727103500"}});
-    // The order the batches land in, by their newest text.
-    std::vector<std::int64_t> landed;
+    // The batches in the order they land, each by its lowest and highest id (where a batch ends
+    // is the reader's, by count and bytes held).
+    std::vector<std::pair<std::int64_t, std::int64_t>> landed;
     auto observer = NSNotificationCenter::defaultCenter()->addObserverForName(
-        kChatMessagesStoredNotification, nullptr, nullptr,
-        [&](const std::shared_ptr<NSNotification>& n) { landed.push_back(n->userInfo()[kChatStoredLastIdKey].integerValue()); });
+        kChatMessagesStoredNotification, nullptr, nullptr, [&](const std::shared_ptr<NSNotification>& n) {
+            landed.emplace_back(n->userInfo()[kChatStoredFirstIdKey].integerValue(), n->userInfo()[kChatStoredLastIdKey].integerValue());
+        });
     const std::size_t measuredBefore = chat->rowHeights().measurements();
     answer("V3/Chat/receiveChatMsg", {{"msg_list", list}}).times(1);
     advance(3.0);
     ASSERT_TRUE(runUntil([this] { return chat->pendingReceivedCount() == 0; }));
     ui.settle();
     NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
-    EXPECT_EQ(landed, (std::vector<std::int64_t>{30 + kCount, 30 + kCount - 100}));
+    ASSERT_EQ(landed.size(), 2u);
+    EXPECT_EQ(landed[0].second, 30 + kCount) << "the newest batch first";
+    EXPECT_EQ(landed[1].second, landed[0].first - 1);
+    EXPECT_EQ(landed[1].first, 31);
 
     // The newest page, resting on the newest message.
     ASSERT_EQ(chat->messages().size(), 25u);
