@@ -760,15 +760,18 @@ TEST_F(TableViewTest, ScrollToRowPositions) {
     EXPECT_EQ(problems.size(), 1u);
 }
 
+// Rows whose real height is above and below the estimate the table holds for them.
+struct EstimateCase {
+    const char* name;
+    CGFloat real;
+    CGFloat estimate;
+};
+constexpr EstimateCase kEstimateCases[] = {{"taller than estimated", 150, 44}, {"lower than estimated", 30, 100}};
+
 // Over rows that hold estimates, a scroll to a row rests where asked: the rows it brings into
 // view are measured first, whether their real heights are above or below the estimate.
 TEST_F(TableViewTest, ScrollToRowOverEstimatedRowsRestsWhereAsked) {
-    struct Case {
-        const char* name;
-        CGFloat real;
-        CGFloat estimate;
-    };
-    for (const Case& h : {Case{"taller than estimated", 150, 44}, Case{"lower than estimated", 30, 100}}) {
+    for (const EstimateCase& h : kEstimateCases) {
         for (const auto position : {UITableViewScrollPositionTop, UITableViewScrollPositionBottom, UITableViewScrollPositionMiddle}) {
             SCOPED_TRACE(std::string(h.name) + ", position " + std::to_string(position));
             recorder = alloc<Recorder>();
@@ -803,12 +806,7 @@ TEST_F(TableViewTest, ScrollToRowOverEstimatedRowsRestsWhereAsked) {
 // Scrolling up over rows that hold estimates: a row coming in at the top takes its real height
 // without moving the rows already on screen (the offset moves instead), up to the first row.
 TEST_F(TableViewTest, RowsScrolledIntoViewAboveKeepTheRowsOnScreenInPlace) {
-    struct Case {
-        const char* name;
-        CGFloat real;
-        CGFloat estimate;
-    };
-    for (const Case& h : {Case{"taller than estimated", 150, 44}, Case{"lower than estimated", 30, 100}}) {
+    for (const EstimateCase& h : kEstimateCases) {
         SCOPED_TRACE(h.name);
         recorder = alloc<Recorder>();
         recorder->rowHeight = h.real;
