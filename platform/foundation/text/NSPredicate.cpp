@@ -651,12 +651,15 @@ class SqlCompiler {
 public:
     explicit SqlCompiler(const NSPredicateSQLOptions& options) : options_(options) {}
 
-    std::optional<std::string> compile(const Node& n) {
+    // `negated`: under an odd number of NOTs. A comparison with NULL is NULL in SQL and false
+    // in a predicate. Reached only through AND and OR, a NULL rejects a row as false does, so
+    // the comparison stays bare and an index can serve it; under a NOT it is made false first.
+    std::optional<std::string> compile(const Node& n, bool negated = false) {
         switch (n.kind) {
             case Node::Kind::True: return "1";
             case Node::Kind::False: return "0";
             case Node::Kind::Not: {
-                auto inner = compile(*n.children[0]);
+                auto inner = compile(*n.children[0], !negated);
                 if (!inner) return std::nullopt;
                 return "(NOT " + *inner + ")";
             }
@@ -664,14 +667,14 @@ public:
             case Node::Kind::Or: {
                 std::string out = "(";
                 for (std::size_t i = 0; i < n.children.size(); ++i) {
-                    auto part = compile(*n.children[i]);
+                    auto part = compile(*n.children[i], negated);
                     if (!part) return std::nullopt;
                     if (i) out += n.kind == Node::Kind::And ? " AND " : " OR ";
                     out += *part;
                 }
                 return out + ")";
             }
-            case Node::Kind::Compare: return comparison(n);
+            case Node::Kind::Compare: return comparison(n, negated);
         }
         return std::nullopt;
     }
@@ -726,15 +729,19 @@ private:
         return folded(*sql, fold);
     }
 
-    std::optional<std::string> comparison(const Node& n) {
+    static std::string falseWhenNull(const std::string& condition, bool negated) {
+        return negated ? "COALESCE(" + condition + ", 0)" : "(" + condition + ")";
+    }
+
+    std::optional<std::string> comparison(const Node& n, bool negated) {
         const bool text = n.op == Op::BeginsWith || n.op == Op::EndsWith || n.op == Op::Contains || n.op == Op::Matches;
-        if (n.op == Op::In) return membership(n);
+        if (n.op == Op::In) return membership(n, negated);
         if (n.op == Op::Matches) {
             auto l = side(n.lhs, n.rhs, n.fold & kFoldDiacritics, true);
             if (!l) return std::nullopt;
             auto r = operand(n.rhs, true);
             if (!r) return std::nullopt;
-            return "COALESCE(kl_matches(" + *l + ", " + *r + ", " + std::to_string(n.fold) + "), 0)";
+            return falseWhenNull("kl_matches(" + *l + ", " + *r + ", " + std::to_string(n.fold) + ")", negated);
         }
         auto l = side(n.lhs, n.rhs, n.fold, text);
         if (!l) return std::nullopt;
@@ -754,30 +761,30 @@ private:
                 auto rs = r();
                 if (!rs) return std::nullopt;
                 const char* op = n.op == Op::Less ? " < " : n.op == Op::LessOrEqual ? " <= " : n.op == Op::Greater ? " > " : " >= ";
-                return "COALESCE(" + *l + op + *rs + ", 0)";
+                return falseWhenNull(*l + op + *rs, negated);
             }
             case Op::BeginsWith:
             case Op::Contains: {
                 auto r1 = r();
                 if (!r1) return std::nullopt;
                 auto r2 = r();
-                return "COALESCE(length(" + *r1 + ") > 0 AND instr(" + *l + ", " + *r2 + ")" +
-                       (n.op == Op::BeginsWith ? " = 1" : " > 0") + ", 0)";
+                return falseWhenNull("length(" + *r1 + ") > 0 AND instr(" + *l + ", " + *r2 + ")" +
+                                         (n.op == Op::BeginsWith ? " = 1" : " > 0"),
+                                     negated);
             }
             case Op::EndsWith: {
                 auto r1 = r();
                 if (!r1) return std::nullopt;
                 auto r2 = r();
                 auto r3 = r();
-                return "COALESCE(length(" + *r1 + ") > 0 AND substr(" + *l + ", -length(" + *r2 + ")) = " + *r3 +
-                       ", 0)";
+                return falseWhenNull("length(" + *r1 + ") > 0 AND substr(" + *l + ", -length(" + *r2 + ")) = " + *r3, negated);
             }
             default: break;
         }
         return std::nullopt;
     }
 
-    std::optional<std::string> membership(const Node& n) {
+    std::optional<std::string> membership(const Node& n, bool negated) {
         std::vector<Expr> items;
         if (n.rhs.kind == Expr::Kind::Aggregate) {
             items = n.rhs.items;
@@ -794,7 +801,7 @@ private:
             auto r = side(n.rhs, n.lhs, n.fold, true);
             if (!r) return std::nullopt;
             auto l2 = side(n.lhs, n.rhs, n.fold, true);
-            return "COALESCE(length(" + *l1 + ") > 0 AND instr(" + *r + ", " + *l2 + ") > 0, 0)";
+            return falseWhenNull("length(" + *l1 + ") > 0 AND instr(" + *r + ", " + *l2 + ") > 0", negated);
         } else {
             error = "IN needs a list or a text on its right in SQL";
             return std::nullopt;
@@ -812,7 +819,7 @@ private:
             if (!sql) return std::nullopt;
             list += (list.empty() ? "" : ", ") + *sql;
         }
-        return "COALESCE(" + *l + " IN (" + list + "), 0)";
+        return falseWhenNull(*l + " IN (" + list + ")", negated);
     }
 
     const NSPredicateSQLOptions& options_;

@@ -168,6 +168,14 @@ TEST_F(PredicateStore, StoreTextsSelectTheSameRowsEvaluatedAndInSQL) {
         {"TRUEPREDICATE", {}, {1, 2, 3, 4}},
         {"FALSEPREDICATE OR ID = -1", {}, {}},
         {"messageId > 4.5", {}, {1, 2, 3}},
+        // Rows 3 and 4 have no lastReadMsg: a comparison with it is false, its NOT true.
+        {"NOT (messageId > 4.5)", {}, {4}},
+        {"NOT (lastReadMsg > 'a')", {}, {2, 3, 4}},
+        {"NOT (NOT (lastReadMsg > 'a'))", {}, {1}},
+        {"NOT (visible = 1 AND lastReadMsg > 'a')", {}, {2, 3, 4}},
+        {"NOT (lastReadMsg IN {'hi'})", {}, {2, 3, 4}},
+        {"NOT (lastReadMsg ENDSWITH 'i' OR friendCid BEGINSWITH 'robot')", {}, {3, 4}},
+        {"NOT (lastReadMsg CONTAINS 'h' OR lastReadMsg MATCHES 'h.')", {}, {2, 3, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
@@ -176,6 +184,38 @@ TEST_F(PredicateStore, StoreTextsSelectTheSameRowsEvaluatedAndInSQL) {
         ASSERT_TRUE(p) << error->localizedDescription();
         EXPECT_EQ(evaluated(*p), c.expected);
         EXPECT_EQ(selected(*p), c.expected);
+    }
+}
+
+// A range reached through AND is one an index serves: a chat's rows after an id are found
+// without a pass over the whole conversation. Under a NOT it may not be.
+TEST_F(PredicateStore, RangesThroughAndUseAnIndex) {
+    ASSERT_EQ(sqlite3_exec(db_, "CREATE INDEX rows_key_id ON rows (msgKey, messageId)", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto plan = [this](const char* format, const ValueArray& args) {
+        auto sql = NSPredicate::predicateWithFormatArgumentArray(format, args)->sqlWhere();
+        EXPECT_TRUE(sql);
+        sqlite3_stmt* stmt = nullptr;
+        const std::string query = "EXPLAIN QUERY PLAN SELECT ID FROM rows WHERE " + sql->where;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, query.c_str(), -1, &stmt, nullptr), SQLITE_OK) << query;
+        std::string detail;
+        while (sqlite3_step(stmt) == SQLITE_ROW) detail += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3));
+        sqlite3_finalize(stmt);
+        return detail;
+    };
+    struct Case {
+        const char* format;
+        ValueArray args;
+        const char* search;
+    };
+    const Case cases[] = {
+        {"msgKey = %@ and isVisible = 1 and unread = 1 and messageId > %@", {"m1", 5}, "(msgKey=? AND messageId>?)"},
+        {"msgKey = %@ and messageId >= %@ and messageId <= %@ and unread = 1", {"m1", 4, 6},
+         "(msgKey=? AND messageId>? AND messageId<?)"},
+        {"msgKey = %@ and messageId < %@", {"m1", 6}, "(msgKey=? AND messageId<?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_NE(plan(c.format, c.args).find(c.search), std::string::npos) << plan(c.format, c.args);
     }
 }
 
@@ -235,14 +275,17 @@ TEST(NSPredicateSQL, CompilesToParametersNeverToSplicedValues) {
          {1, "", ""}},
         {"friendCid = %@", {"' OR 1=1"}, "(\"friendCid\" IS ?)", {"' OR 1=1"}},
         {"friendCid BEGINSWITH %@", {"robot"},
-         "COALESCE(length(CAST(? AS TEXT)) > 0 AND instr(CAST(\"friendCid\" AS TEXT), CAST(? AS TEXT)) = 1, 0)",
+         "(length(CAST(? AS TEXT)) > 0 AND instr(CAST(\"friendCid\" AS TEXT), CAST(? AS TEXT)) = 1)",
          {"robot", "robot"}},
-        {"ID < %d", {20}, "COALESCE(\"ID\" < ?, 0)", {20}},
-        {"ID IN {1, 2}", {}, "COALESCE(\"ID\" IN (?, ?), 0)", {1, 2}},
+        {"ID < %d", {20}, "(\"ID\" < ?)", {20}},
+        {"ID IN {1, 2}", {}, "(\"ID\" IN (?, ?))", {1, 2}},
+        // Under a NOT a comparison with NULL must read false, not NULL.
+        {"NOT (ID < %d)", {20}, "(NOT COALESCE(\"ID\" < ?, 0))", {20}},
+        {"NOT (NOT ID < %d)", {20}, "(NOT (NOT (\"ID\" < ?)))", {20}},
         {"a == nil", {}, "(\"a\" IS NULL)", {}},
         {"SELFISH = 1", {}, "(\"SELFISH\" IS ?)", {1}},
         {"name ==[c] %@", {"Ab"}, "(kl_fold(\"name\", 1) IS kl_fold(?, 1))", {"Ab"}},
-        {"price > %f", {9}, "COALESCE(\"price\" > ?, 0)", {9.0}},
+        {"price > %f", {9}, "(\"price\" > ?)", {9.0}},
         {"NOT TRUEPREDICATE", {}, "(NOT 1)", {}},
     };
     for (const auto& c : cases) {
