@@ -71,6 +71,46 @@ TEST_F(GraphicsContextTest, ImageContextIsTopLeftInPointsAtItsScale) {
     EXPECT_FALSE(UIGraphicsGetCurrentContext());
 }
 
+// A view's drawing gets its bitmap only when it asks for the current context.
+TEST_F(GraphicsContextTest, ADeferredContextIsMadeOnlyWhenTheDrawingAsks) {
+    int made = 0;
+    auto make = [&made] {
+        ++made;
+        return platform::makeImageContext(CGSizeMake(4, 4), false, 1);
+    };
+    {
+        platform::DeferredContext deferred(make);
+        EXPECT_FALSE(deferred.made());
+    }
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(UIGraphicsGetCurrentContext());
+    {
+        platform::DeferredContext deferred(make);
+        CGContextRef first = UIGraphicsGetCurrentContext();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(UIGraphicsGetCurrentContext(), first);
+        EXPECT_EQ(made, 1);
+        // A context begun over it is current until ended; a stray pop leaves the drawing's own.
+        UIGraphicsBeginImageContext(CGSizeMake(2, 2));
+        EXPECT_NE(UIGraphicsGetCurrentContext(), first);
+        UIGraphicsEndImageContext();
+        UIGraphicsPopContext();
+        EXPECT_EQ(UIGraphicsGetCurrentContext(), first);
+        EXPECT_EQ(deferred.made(), first);
+    }
+    EXPECT_FALSE(UIGraphicsGetCurrentContext());
+    // One that cannot be made is asked for once.
+    {
+        platform::DeferredContext deferred([&made] {
+            ++made;
+            return CGContextRef();
+        });
+        EXPECT_FALSE(UIGraphicsGetCurrentContext());
+        EXPECT_FALSE(UIGraphicsGetCurrentContext());
+    }
+    EXPECT_EQ(made, 2);
+}
+
 TEST_F(GraphicsContextTest, ScreenScaleAndFailedContextsKeepTheStackBalanced) {
     platform::settings().screenScale = 3;
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(2, 2), true, 0);

@@ -1,5 +1,6 @@
 #include "platform/graphics/UIGraphics.h"
 
+#include <iterator>
 #include <vector>
 
 #include "platform/graphics/CGImage.h"
@@ -10,6 +11,7 @@ namespace {
 struct Entry {
     CGContextRef context;  // null for an image context that could not be made
     bool image;
+    platform::DeferredContext* deferred = nullptr;
 };
 
 std::vector<Entry>& stack() {
@@ -21,7 +23,9 @@ std::vector<Entry>& stack() {
 
 CGContextRef UIGraphicsGetCurrentContext() {
     auto& s = stack();
-    return s.empty() ? nullptr : s.back().context;
+    if (s.empty()) return nullptr;
+    if (auto* deferred = s.back().deferred) return deferred->context();
+    return s.back().context;
 }
 
 void UIGraphicsPushContext(const CGContextRef& context) {
@@ -30,7 +34,7 @@ void UIGraphicsPushContext(const CGContextRef& context) {
 
 void UIGraphicsPopContext() {
     auto& s = stack();
-    if (!s.empty() && !s.back().image) s.pop_back();
+    if (!s.empty() && !s.back().image && !s.back().deferred) s.pop_back();
 }
 
 void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat scale) {
@@ -89,4 +93,27 @@ void UIRectClip(const CGRect& rect) { CGContextClipToRect(UIGraphicsGetCurrentCo
 
 namespace platform {
 void resetGraphicsContextStack() { stack().clear(); }
+
+DeferredContext::DeferredContext(std::function<CGContextRef()> make) : make_(std::move(make)) {
+    stack().push_back({nullptr, false, this});
+}
+
+DeferredContext::~DeferredContext() {
+    auto& s = stack();
+    for (auto it = s.rbegin(); it != s.rend(); ++it) {
+        if (it->deferred == this) {
+            s.erase(std::prev(it.base()));
+            break;
+        }
+    }
+}
+
+const CGContextRef& DeferredContext::context() {
+    if (make_) {
+        context_ = make_();
+        make_ = nullptr;
+    }
+    return context_;
+}
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 // still takes a place on the stack, so UIGraphicsEndImageContext stays balanced; while it is
 // on top there is no current context and no image.
 
+#include <functional>
 #include <memory>
 
 #include "platform/graphics/CGContext.h"
@@ -39,4 +40,23 @@ void UIRectClip(const CGRect& rect);
 namespace platform {
 // Drops every context of this thread's stack (tests start clean).
 void resetGraphicsContextStack();
+
+// A drawing's context made when the drawing first asks for it (UIGraphicsGetCurrentContext):
+// every drawing call reaches the pixels through the current context, so a drawing that never
+// asks drew nothing and costs no bitmap. On top of this thread's stack while alive.
+class DeferredContext {
+public:
+    explicit DeferredContext(std::function<CGContextRef()> make);
+    ~DeferredContext();
+    DeferredContext(const DeferredContext&) = delete;
+    DeferredContext& operator=(const DeferredContext&) = delete;
+    // Made on the first ask (nullptr when making failed).
+    const CGContextRef& context();
+    // The context made, or nullptr if the drawing never asked.
+    const CGContextRef& made() const { return context_; }
+
+private:
+    std::function<CGContextRef()> make_;
+    CGContextRef context_;
+};
 }  // namespace platform

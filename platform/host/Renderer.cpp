@@ -396,6 +396,8 @@ void drawBody(const CGContextRef& c, const CALayer& look, const CALayer& model, 
 
 void drawTree(const CGContextRef& c, const std::shared_ptr<CALayer>& model, bool placed, double now) {
     if (!model) return;
+    // A hidden layer is not drawn until it shows.
+    if (model->isHidden() && model->runningAnimations().empty()) return;
     model->displayIfNeeded();
     std::shared_ptr<CALayer> presentation;
     const CALayer* look = model.get();
@@ -433,6 +435,13 @@ void drawTree(const CGContextRef& c, const std::shared_ptr<CALayer>& model, bool
             CGContextRestoreGState(c);
             return;
         }
+    }
+
+    // A layer drawn in part draws what this context shows of it (a snapshot may show more
+    // than the screen did).
+    if (model->drawsPartOnly() && model->displayCovering(CGContextGetClipBoundingBox(c)) && presentation) {
+        presentation = model->presentationLayer();
+        look = presentation.get();
     }
 
     const auto& shadowColor = look->shadowColor();

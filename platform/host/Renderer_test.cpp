@@ -31,6 +31,7 @@
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIWindow.h"
+#include "platform/uikit/view/ViewCommit.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/UIKitTest.h"
 
@@ -401,6 +402,85 @@ TEST_F(RendererTest, DrawRectResultsAreDrawnAsTheLayerContents) {
     EXPECT_TRUE(near(at(image, 30, 30), kGreen));
     EXPECT_TRUE(near(at(image, 15, 15), kWhite));
     EXPECT_TRUE(near(at(image, 45, 45), kWhite));
+}
+
+// Bands of 100 points down its height, red and blue by turns; counts its drawings.
+class BandsView : public UIView {
+public:
+    int draws = 0;
+    void drawRect(const CGRect&) override {
+        ++draws;
+        auto c = UIGraphicsGetCurrentContext();
+        const CGRect b = bounds();
+        for (CGFloat y = 0; y < b.size.height; y += 100) {
+            const bool red = static_cast<int>(y / 100) % 2 == 0;
+            CGContextSetFillColorWithColor(c, (red ? UIColor::redColor() : UIColor::blueColor())->CGColor());
+            CGContextFillRect(c, {0, y, b.size.width, 100});
+        }
+    }
+};
+
+// A drawing taller than the screen draws the part that shows, then the part scrolled to, and
+// the whole of it for a picture of the view itself.
+TEST_F(RendererTest, ATallDrawingDrawsThePartThatShowsAndMoreWhenItIsWanted) {
+    auto scroller = addView({0, 0, 100, 100}, stage);
+    scroller->setClipsToBounds(true);
+    auto bands = addView<BandsView>({0, 0, 100, 6000}, scroller);
+    platform::commitViewTree();
+    ASSERT_EQ(bands->draws, 1);
+    const auto* layer = bands->layer().get();
+    EXPECT_TRUE(layer->drawsPartOnly());
+    EXPECT_TRUE(CGRectContainsRect(layer->displayedRect(), CGRectMake(0, 0, 100, 100)));
+    EXPECT_LE(layer->displayedRect().size.height, 512);
+    auto image = stageImage();
+    EXPECT_TRUE(near(at(image, 50, 50), kRed));
+
+    struct Step {
+        CGFloat offset;
+        bool draws;  // the part shown is not drawn yet
+        PixelRGBA top, bottom;
+    } steps[] = {
+        {3050, true, kRed, kBlue},     // bands 30 and 31
+        {3100, false, kBlue, kBlue},   // within the part drawn
+        {150, true, kBlue, kRed},      // back up
+        {5900, true, kBlue, kBlue},    // the last band
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.offset);
+        const int before = bands->draws;
+        scroller->setBounds({0, step.offset, 100, 100});
+        platform::commitViewTree();
+        EXPECT_EQ(bands->draws - before, step.draws ? 1 : 0);
+        EXPECT_TRUE(CGRectContainsRect(layer->displayedRect(), CGRectMake(0, step.offset, 100, 100)));
+        image = stageImage();
+        EXPECT_TRUE(near(at(image, 50, 5), step.top));
+        EXPECT_TRUE(near(at(image, 50, 95), step.bottom));
+    }
+    // Scrolled with no commit between, the picture draws what it shows.
+    scroller->setBounds({0, 1000, 100, 100});
+    image = stageImage();
+    EXPECT_TRUE(near(at(image, 50, 50), kRed));  // band 10
+    // A picture of the whole view has every band.
+    auto whole = Renderer::viewImage(bands, 1);
+    ASSERT_TRUE(whole);
+    for (int band : {0, 17, 30, 59}) {
+        SCOPED_TRACE(band);
+        EXPECT_TRUE(near(at(whole, 50, band * 100 + 50), band % 2 == 0 ? kRed : kBlue));
+    }
+}
+
+// A hidden view is drawn when it shows, not before.
+TEST_F(RendererTest, HiddenViewsAreDrawnWhenTheyShow) {
+    auto square = addView<BandsView>({10, 10, 50, 50}, stage);
+    square->setHidden(true);
+    platform::commitViewTree();
+    EXPECT_EQ(square->draws, 0);
+    EXPECT_TRUE(near(at(stageImage(), 30, 30), kWhite));
+    EXPECT_EQ(square->draws, 0);
+    square->setHidden(false);
+    platform::commitViewTree();
+    EXPECT_EQ(square->draws, 1);
+    EXPECT_TRUE(near(at(stageImage(), 30, 30), kRed));
 }
 
 // Text drawn by a view through the text system, where the same system measured it.

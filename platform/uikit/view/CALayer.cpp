@@ -345,6 +345,7 @@ void CALayer::setContents(std::shared_ptr<NSObject> contents) {
     changeProperty("contents", [&] {
         contents_ = std::move(contents);
         displayedRect_ = CGRectNull;
+        partial_ = false;
         uncoveredCharacters_.clear();
     });
 }
@@ -378,31 +379,117 @@ bool allTransparent(const platform::PixelWords& pixels) {
 
 }  // namespace
 
-void CALayer::display() {
+namespace {
+
+// Layers whose drawing holds more pixels than this draw only the part that can show.
+constexpr double kWholeDrawingPixels = 1 << 20;
+// The part drawn is whole tiles of this many points from the drawing's corner, so that a
+// small scroll does not draw again.
+constexpr CGFloat kDrawingTile = 256;
+
+// `part` grown to whole tiles of `whole`, within it.
+CGRect tileAligned(const CGRect& part, const CGRect& whole) {
+    auto span = [](CGFloat lo, CGFloat hi, CGFloat start, CGFloat end) {
+        const CGFloat a = start + std::floor((lo - start) / kDrawingTile) * kDrawingTile;
+        const CGFloat b = start + std::ceil((hi - start) / kDrawingTile) * kDrawingTile;
+        return std::pair{std::max(a, start), std::min(b, end)};
+    };
+    const auto [x0, x1] = span(CGRectGetMinX(part), CGRectGetMaxX(part), CGRectGetMinX(whole), CGRectGetMaxX(whole));
+    const auto [y0, y1] = span(CGRectGetMinY(part), CGRectGetMaxY(part), CGRectGetMinY(whole), CGRectGetMaxY(whole));
+    return CGRectMake(x0, y0, x1 - x0, y1 - y0);
+}
+
+}  // namespace
+
+CGRect CALayer::visibleRect() const {
+    CGRect r = bounds_;
+    const CALayer* layer = this;
+    for (auto up = superlayer(); up; up = up->superlayer()) {
+        r = layer->convertRectToLayer(r, up.get());
+        layer = up.get();
+        if (up->masksToBounds() || !up->superlayer()) r = CGRectIntersection(r, up->bounds());
+        if (CGRectIsNull(r) || CGRectIsEmpty(r)) return CGRectZero;
+    }
+    return layer == this ? r : convertRectFromLayer(r, layer);
+}
+
+bool CALayer::partNeedsDrawing(const CGRect& needed) const {
+    if (!partial_) return false;
+    const CGRect want = CGRectIntersection(needed, drawingRect_);
+    if (CGRectIsNull(want) || CGRectIsEmpty(want)) return false;
+    return !CGRectContainsRect(drawnPart_, want);
+}
+
+void CALayer::displayIfPartUncovered() {
+    if (needsDisplay_ || (partial_ && partNeedsDrawing(visibleRect()))) display();
+}
+
+bool CALayer::displayCovering(const CGRect& needed) {
+    if (!partial_ || !partNeedsDrawing(needed)) return false;
+    displayPart(CGRectUnion(needed, visibleRect()));
+    return true;
+}
+
+void CALayer::display() { displayPart(CGRectNull); }
+
+void CALayer::displayPart(const CGRect& needed) {
     needsDisplay_ = false;
     const CGRect past = owner_ ? owner_->layerDrawingRect() : CGRectNull;
-    const CGRect drawn = CGRectIsNull(past) ? bounds_ : past;
-    auto context = platform::makeImageContext(drawn.size, false, contentsScale_ > 0 ? contentsScale_ : 1);
-    if (!context) {
+    const CGRect whole = CGRectIsNull(past) ? bounds_ : past;
+    CGRect drawn = whole;
+    partial_ = false;
+    const CGFloat scale = contentsScale_ > 0 ? contentsScale_ : 1;
+    if (whole.size.width * whole.size.height * scale * scale > kWholeDrawingPixels) {
+        // Larger than a screen: the part that shows, as far as the ancestors and the screen let it.
+        const CGRect shown = CGRectIsNull(needed) ? visibleRect() : needed;
+        const CGRect part = CGRectIntersection(shown, whole);
+        drawn = CGRectIsNull(part) || CGRectIsEmpty(part) ? CGRectZero : tileAligned(part, whole);
+        partial_ = drawn != whole;
+    }
+    drawingRect_ = whole;
+    drawnPart_ = drawn;
+    if (partial_ && CGRectIsEmpty(drawn)) {
+        // Nothing of it shows yet: drawn when it comes into view.
+        contents_ = nullptr;
+        displayedRect_ = CGRectNull;
+        uncoveredCharacters_.clear();
+        return;
+    }
+    int pixelWidth = 0, pixelHeight = 0;
+    if (!platform::imageContextPixelSize(drawn.size, scale, pixelWidth, pixelHeight)) {
         if (!owner_) contents_.reset();
         return;
     }
     // The drawing rect's origin maps to the bitmap's top-left corner.
-    CGContextTranslateCTM(context, -drawn.origin.x, -drawn.origin.y);
-    UIGraphicsPushContext(context);
+    auto make = [&] {
+        auto context = platform::makeImageContext(drawn.size, false, scale);
+        if (context) CGContextTranslateCTM(context, -drawn.origin.x, -drawn.origin.y);
+        return context;
+    };
+    CGContextRef context;
     bool ownDrawing = true;
     platform::UncoveredCharacterRecord boxes;
     if (owner_) {
-        ownDrawing = owner_->layerDrawInContext(context);
+        // A view's bitmap is made when its drawing first asks for the context: one that draws
+        // nothing (most views, however tall) costs none.
+        platform::DeferredContext deferred(make);
+        ownDrawing = owner_->layerDraw();
+        context = deferred.made();
     } else {
+        context = make();
+        if (!context) {
+            contents_.reset();
+            return;
+        }
+        UIGraphicsPushContext(context);
         drawInContext(context);
+        UIGraphicsPopContext();
     }
-    UIGraphicsPopContext();
-    auto image = platform::finishedContextImage(std::move(context));
+    auto image = context ? platform::finishedContextImage(std::move(context)) : nullptr;
     const bool empty = !image || allTransparent(image->pixels());
     if (empty && !ownDrawing) return;
     contents_ = empty ? nullptr : std::shared_ptr<NSObject>(image);
-    displayedRect_ = empty ? CGRectNull : past;
+    displayedRect_ = empty ? CGRectNull : partial_ ? drawn : past;
     uncoveredCharacters_ = empty ? std::u32string() : boxes.characters();
 }
 
@@ -732,6 +819,9 @@ void CALayer::copyPropertiesInto(CALayer& o) const {
     o.mask_ = mask_;
     o.contents_ = contents_;
     o.displayedRect_ = displayedRect_;
+    o.partial_ = partial_;
+    o.drawingRect_ = drawingRect_;
+    o.drawnPart_ = drawnPart_;
     o.contentsRect_ = contentsRect_;
     o.contentsCenter_ = contentsCenter_;
     o.contentsGravity_ = contentsGravity_;

@@ -59,9 +59,9 @@ class LayerOwner {
 public:
     virtual ~LayerOwner() = default;
     virtual void layerBoundsChanged(const CGRect& oldBounds) = 0;
-    // Draws the layer's content (a view's drawRect:) into the context; false when only the
-    // base drawing ran (the class draws nothing of its own).
-    virtual bool layerDrawInContext(const CGContextRef& context) = 0;
+    // Draws the layer's content (a view's drawRect:) into the current context; false when
+    // only the base drawing ran (the class draws nothing of its own).
+    virtual bool layerDraw() = 0;
     // The rect (in the layer's bounds space) the drawing covers: the bounds (CGRectNull), or
     // more for a view whose drawing runs past them, as a label's line taller than its frame.
     virtual CGRect layerDrawingRect() const { return CGRectNull; }
@@ -175,8 +175,20 @@ public:
     void displayIfNeeded();
     // Draws now: contents become a bitmap of the bounds at contentsScale (of the owner's
     // drawing rect when it reaches past them), or nil when the drawing left it empty. A view
-    // whose class draws nothing of its own keeps the contents it was given.
+    // whose class draws nothing of its own keeps the contents it was given; a view whose
+    // drawing never asks for the context gets no bitmap at all. A drawing larger than a screen
+    // covers only the part that shows (visibleRect, in whole tiles); the rest is drawn when
+    // it comes into view (displayIfPartUncovered, displayCovering).
     virtual void display();
+    // Draws if marked, or if part of what shows now was left undrawn.
+    void displayIfPartUncovered();
+    // Draws again, covering `needed` (bounds space), when the part drawn does not; true if it drew.
+    bool displayCovering(const CGRect& needed);
+    // Only part of the drawing was drawn.
+    bool drawsPartOnly() const { return partial_; }
+    // The bounds as far as every masking ancestor and the root's bounds let them show (in
+    // bounds space; empty when nothing shows).
+    CGRect visibleRect() const;
     // Where drawn contents lie in the bounds space when display() drew past the bounds (the
     // owner's drawing rect); CGRectNull otherwise: contents follow contentsGravity in the bounds.
     const CGRect& displayedRect() const { return displayedRect_; }
@@ -257,6 +269,10 @@ protected:
 private:
     friend class platform::AnimationEngine;
 
+    // display(), covering `needed` (CGRectNull: what shows) where only part is drawn.
+    void displayPart(const CGRect& needed);
+    bool partNeedsDrawing(const CGRect& needed) const;
+
     CGRect bounds_{};
     CGPoint position_{};
     CGPoint anchorPoint_{0.5, 0.5};
@@ -286,6 +302,10 @@ private:
     CALayerRef mask_;
     std::shared_ptr<NSObject> contents_;
     CGRect displayedRect_ = CGRectNull;
+    // Partial drawing: the whole drawing rect and the part of it drawn.
+    bool partial_ = false;
+    CGRect drawingRect_ = CGRectNull;
+    CGRect drawnPart_ = CGRectNull;
     std::u32string uncoveredCharacters_;
     CGRect contentsRect_{{0, 0}, {1, 1}};
     CGRect contentsCenter_{{0, 0}, {1, 1}};

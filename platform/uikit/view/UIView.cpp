@@ -560,7 +560,7 @@ bool g_baseDrawRectReached = false;
 
 void UIView::drawRect(const CGRect&) { g_baseDrawRectReached = true; }
 
-bool UIView::layerDrawInContext(const CGContextRef&) {
+bool UIView::layerDraw() {
     g_baseDrawRectReached = false;
     drawRect(bounds());
     return !g_baseDrawRectReached;

@@ -429,7 +429,7 @@ public:
 
     // ---- Platform internals ----
     void layerBoundsChanged(const CGRect& oldBounds) override;
-    bool layerDrawInContext(const CGContextRef& context) override;
+    bool layerDraw() override;
     // The layout pass over this subtree (see the top); used by commits and layoutIfNeeded.
     static void layoutSubtree(UIView& root);
     // Runs layoutSubviews with the controller and post-layout hooks around it.

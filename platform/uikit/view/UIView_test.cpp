@@ -710,6 +710,27 @@ TEST_F(ViewTest, AOnePixelDrawingIsKeptWhereverItLies) {
     }
 }
 
+// A drawing that asks for no context leaves no contents; when it draws again, it shows.
+TEST_F(ViewTest, ADrawingThatSometimesDrawsNothingStillShowsWhenItDraws) {
+    auto v = addView<DrawingView>(CGRectMake(0, 0, 20, 10));
+    v->paint = false;
+    runUntilIdle();
+    EXPECT_EQ(v->draws, 1);
+    EXPECT_EQ(v->layer()->contents(), nullptr);
+    v->paint = true;
+    v->setNeedsDisplay();
+    runUntilIdle();
+    EXPECT_EQ(v->draws, 2);
+    auto image = std::dynamic_pointer_cast<CGImage>(v->layer()->contents());
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image->pixel(0, 0), 0u);
+    v->paint = false;
+    v->setNeedsDisplay();
+    runUntilIdle();
+    EXPECT_EQ(v->draws, 3);
+    EXPECT_EQ(v->layer()->contents(), nullptr);
+}
+
 TEST_F(ViewTest, DrawingHappensAtCommitsIntoTheLayerContents) {
     auto v = addView<DrawingView>(CGRectMake(0, 0, 20, 10));
     auto plain = addView(CGRectMake(0, 0, 20, 10));

@@ -48,8 +48,10 @@ void markCommitted(CALayer& layer) {
     if (layer.mask()) markCommitted(*layer.mask());
 }
 
+// Hidden layers wait: they are drawn when they show.
 void displayTree(CALayer& layer) {
-    layer.displayIfNeeded();
+    if (layer.isHidden()) return;
+    layer.displayIfPartUncovered();
     auto subs = layer.sublayers();
     for (const auto& sub : subs) displayTree(*sub);
     if (auto mask = layer.mask()) displayTree(*mask);
