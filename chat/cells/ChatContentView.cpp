@@ -35,17 +35,23 @@ void ChatContentView::setText(std::string text) {
 
 UIFontRef ChatContentView::font() { return UIFont::systemFontOfSize(16); }
 
-long ChatContentView::numberOfLinesForMessage(std::string_view text) {
-    const CGSize size = NSStringDrawing::sizeWithFont(text, font(), CGSizeMake(maxLengthPerLine() - 20, 1000),
-                                                      NSLineBreakByCharWrapping);
+ChatContentView::TextMeasure ChatContentView::TextMeasure::current() {
+    return {ChatContentView::font(), UIScreen::mainScreen()->applicationFrame().size.width * 3 / 4 - 40};
+}
+
+long ChatContentView::TextMeasure::numberOfLines(std::string_view text) const {
+    const CGSize size = NSStringDrawing::sizeWithFont(text, font, CGSizeMake(maxLengthPerLine() - 20, 1000), NSLineBreakByCharWrapping);
     return static_cast<long>(std::ceil(size.height / 20));
 }
 
-CGSize ChatContentView::textSizeForText(std::string_view text) {
-    const CGFloat width = UIScreen::mainScreen()->applicationFrame().size.width * 3 / 4 - 40;
-    const CGFloat height = static_cast<CGFloat>(numberOfLinesForMessage(text)) * 36 + 40;
-    return NSStringDrawing::sizeWithFont(text, font(), CGSizeMake(width, height), NSLineBreakByCharWrapping);
+CGSize ChatContentView::TextMeasure::textSize(std::string_view text) const {
+    const CGFloat height = static_cast<CGFloat>(numberOfLines(text)) * 36 + 40;
+    return NSStringDrawing::sizeWithFont(text, font, CGSizeMake(bubbleWidth, height), NSLineBreakByCharWrapping);
 }
+
+long ChatContentView::numberOfLinesForMessage(std::string_view text) { return TextMeasure::current().numberOfLines(text); }
+
+CGSize ChatContentView::textSizeForText(std::string_view text) { return TextMeasure::current().textSize(text); }
 
 CGSize ChatContentView::contentSizeForText(std::string_view text) {
     const CGSize size = textSizeForText(text);

@@ -30,6 +30,17 @@ public:
 
     static UIFontRef font();
     static CGFloat maxLengthPerLine() { return 200; }
+    // A text's measures from any thread: the font and the bubble's width are taken on the main
+    // thread (current()), the text laid out where it is asked. Measuring ahead off the main
+    // thread leaves the layouts the main thread's measuring then finds made.
+    struct TextMeasure {
+        UIFontRef font;
+        CGFloat bubbleWidth = 0;
+        static TextMeasure current();
+        long numberOfLines(std::string_view text) const;
+        CGSize textSize(std::string_view text) const;
+        CGFloat cellHeight(std::string_view text) const { return textSize(text).height + 24; }
+    };
     static long numberOfLinesForMessage(std::string_view text);
     static CGSize textSizeForText(std::string_view text);
     static CGSize contentSizeForText(std::string_view text);

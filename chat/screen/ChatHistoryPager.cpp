@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "chat/cells/ChatContentView.h"
 #include "chat/cells/ChatUtils+Date.h"
 #include "chat/screen/ChatMessageCells.h"
 #include "chat/screen/SPrivateChatViewController.h"
@@ -108,8 +109,10 @@ void ChatHistoryPager::readUnread(const Screen& screen, const std::optional<Land
     auto refusal = std::make_shared<NSErrorPtr>();
     std::weak_ptr<SPrivateChatViewController> weakScreen = screen;
     std::weak_ptr<ChatHistoryPager> weak = weakSelf<ChatHistoryPager>();
+    const auto measure = ChatContentView::TextMeasure::current();
+    const CGFloat reach = 2 * UIScreen::mainScreen()->bounds().size.height;
     CoreDataManager_Chat::sharedChatManager()->insertBatchObjectsInBackground(
-        [key, newestShown, found, backlog, refusal, landed](const std::shared_ptr<NSManagedObjectContext>& context) {
+        [key, newestShown, found, backlog, refusal, landed, measure, reach](const std::shared_ptr<NSManagedObjectContext>& context) {
             auto unread = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(key, std::nullopt, false,
                                                                                                     std::nullopt);
             // A batch's rows alone: a range of the index, never a pass over the whole chat.
@@ -131,6 +134,13 @@ void ChatHistoryPager::readUnread(const Screen& screen, const std::optional<Land
                 if (auto row = std::dynamic_pointer_cast<MessageInfo>((*rows)[i]))
                     found->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
             if (!context->executeBatchUpdate(*marked, ValueDictionary{{"unread", Value(false)}}, refusal.get())) found->clear();
+            // The newest rows are the ones the list rests on: their texts laid out here, the
+            // main thread's measuring and drawing find them made.
+            CGFloat filled = 0;
+            for (std::size_t i = 0; i < found->size() && filled < reach; ++i) {
+                const auto& row = (*found)[i];
+                filled += row->messageStyle == KLChatMessageStyleText ? measure.cellHeight(row->content) : 60;
+            }
         },
         [weakScreen, weak, found, backlog, refusal] {
             if (*refusal) logPagerStoreError(*refusal);
