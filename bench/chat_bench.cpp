@@ -93,7 +93,6 @@
 #include <thread>
 
 #include "chat/screen/SPrivateChatViewController.h"
-#include "chat/session/ChatInbox.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
@@ -896,7 +895,7 @@ void JournalReplay(benchmark::State& state) {
             kChatMessagesStoredNotification, nullptr, nullptr,
             [&lastBatch](const auto&) { lastBatch = std::chrono::steady_clock::now(); });
         const double start = threadMilliseconds();
-        ChatInbox::shared()->sessionStarted();
+        ChatReceivedReplies::shared()->sessionStarted();
         opening += threadMilliseconds() - start;
         stored = runMeasuringTurns([] { return ChatReceivedReplies::shared()->idle(); }, 600, mainThread, longest) && stored;
         NSNotificationCenter::defaultCenter()->removeObserver(observer.get());

@@ -6,7 +6,7 @@
 #include "app/start/KLApplicationLauncher.h"
 #include "app/start/KLRootTabController.h"
 #include "chat/legacy/MessageGetControl.h"
-#include "chat/session/ChatInbox.h"
+#include "chat/store/ChatReceivedReplies.h"
 #include "core/api/JsonUtils.h"
 #include "core/api/KLPhpClient.h"
 #include "core/api/KLServerConfig.h"
@@ -147,10 +147,10 @@ std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const 
     if (KLServerConfig::Enviroment() == "simulator") platform::OutsideApps::setServiceAddress(KLServerConfig::ApiHost());
     KLPostUtil::checkAndSendAllCachedPostWithSuccess(nullptr, nullptr);
     // Chat messages a run ended before storing go in from the session's start, not the first chat screen's.
-    if (KLAuth::isLoggedIn()) ChatInbox::shared()->sessionStarted();
+    if (KLAuth::isLoggedIn()) ChatReceivedReplies::shared()->sessionStarted();
     sessionObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
         kAuthStateChangedNotification, nullptr, nullptr, [](const std::shared_ptr<NSNotification>&) {
-            if (KLAuth::isLoggedIn()) ChatInbox::shared()->sessionStarted();
+            if (KLAuth::isLoggedIn()) ChatReceivedReplies::shared()->sessionStarted();
         });
     analytics->event("app_wakeup");
     return true;

@@ -1,8 +1,8 @@
 #pragma once
 // The chat screen's fetches: the server is asked through the session, whose reply puts its
-// messages into the chat store through ChatInbox before this sees it (so a reply that lands
+// messages into the chat store through ChatReceivedReplies before this sees it (so a reply that lands
 // after the screen went is stored all the same). The screen reads stored messages when the
-// inbox says they are stored, not from the reply.
+// store says they are stored, not from the reply.
 //
 // Of the screen it asks: its session, and to remove the loading header after a failed or
 // empty history fetch.

@@ -12,7 +12,7 @@
 #include "chat/screen/ChatRecentRow.h"
 #include "chat/screen/KLChatForTripQuickSendView.h"
 #include "chat/screen/KLFateBallManager.h"
-#include "chat/session/ChatInbox.h"
+#include "chat/store/ChatReceivedReplies.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/KLRecentChat.h"
@@ -314,7 +314,7 @@ void SPrivateChatViewController::stopPollingMessage() {
 void SPrivateChatViewController::pollingMessage() {
     if (prohibitChat_) return;
     // A batch the store refused before goes in first, in order.
-    ChatInbox::shared()->writePending();
+    ChatReceivedReplies::shared()->resume();
     getChatMessagesLastMsgId(false, std::nullopt);
 }
 
@@ -365,7 +365,7 @@ bool SPrivateChatViewController::isLoadingHistory() const { return pager_->isLoa
 bool SPrivateChatViewController::gotMessages() const { return receiver_->gotMessages(); }
 const ChatRowHeights& SPrivateChatViewController::rowHeights() const { return pager_->rowHeights(); }
 bool SPrivateChatViewController::hasNewerInStore() const { return pager_->hasNewerInStore(); }
-std::size_t SPrivateChatViewController::pendingReceivedCount() const { return ChatInbox::shared()->pendingCount(sessionStoreKey()); }
+std::size_t SPrivateChatViewController::pendingReceivedCount() const { return ChatReceivedReplies::shared()->pendingCount(sessionStoreKey()); }
 const std::string& SPrivateChatViewController::lastAcceptedText() const { return panels_->lastAcceptedText(); }
 
 // ---- The list ----
@@ -397,7 +397,12 @@ void SPrivateChatViewController::updateTableViewLastMsgIdIsHistory(const std::sh
 
 void SPrivateChatViewController::insertLocalMsgLastMsgIdIsHistory(const std::shared_ptr<ChatMessageEntityInfo>& reply,
                                                                    const std::optional<std::string>&, bool) {
-    if (reply && chatSession_) ChatInbox::shared()->receive(*chatSession_, reply->msg_list);
+    if (!reply || !chatSession_) return;
+    std::vector<CoreDataManager_Chat::ReceivedChatMessage> arrived;
+    arrived.reserve(reply->msg_list.size());
+    for (const auto& item : reply->msg_list)
+        if (item) arrived.push_back(item->receivedBy(*chatSession_));
+    ChatReceivedReplies::shared()->receive(arrived);
 }
 
 std::optional<std::string> SPrivateChatViewController::timestampAtRow(std::size_t row) const { return pager_->timestampAt(row); }

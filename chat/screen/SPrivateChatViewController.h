@@ -4,11 +4,11 @@
 // phone), the trip the chat is about (its id, "route" as the id type for a driver's route), the
 // partners' fate score and page, the viewer's own ride and the id of the order looked at.
 //
-// The store is the list's source of truth: fetched messages are stored unread first (ChatInbox,
-// whoever fetched them), then, whenever the inbox has stored some of this chat's, the unread rows
+// The store is the list's source of truth: fetched messages are stored unread first (ChatReceivedReplies,
+// whoever fetched them), then, whenever it has stored some of this chat's, the unread rows
 // are read back and marked read. A first page is read at opening and a fetch follows it (an
 // empty store too: a new chat's first message shows at its opening). A batch the store refuses
-// waits in the inbox and is written again, in order, at the next poll tick; each refusal logs
+// waits on the received road and is written again, in order, at the next poll tick; each refusal logs
 // "访问数据库错误" with the store's description. The user's own messages go into
 // the list first (queued); their cells send and store them. History pages are bounded by the
 // oldest shown messageId.

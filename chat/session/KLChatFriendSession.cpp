@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/session/ChatBodies.h"
-#include "chat/session/ChatInbox.h"
+#include "chat/store/ChatReceivedReplies.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/store/ChatReceivedJournal.h"
 #include "chat/store/CoreDataManager+Chat.h"
@@ -125,17 +125,17 @@ void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Fai
     // on disk the moment it is whole, before anything reads it.
     auto file = ChatReceivedJournal::newReply(sessionStoreKey(), receiverCID(), receiverGender());
     // Its messages go in before those of any later fetch of the chat, whichever reply ends first.
-    ChatInbox::shared()->expectReply(file.number, sessionStoreKey());
+    ChatReceivedReplies::shared()->expect(file.number, sessionStoreKey());
     auto landed = [http, hear, failure, activity, number = file.number](const NSHTTPURLResponsePtr& response, bool whole,
                                                                          std::uint64_t length, const NSErrorPtr& error) {
         NSErrorPtr refused = error ? error : http->replyError(response, length > 0);
         if (!whole || refused) {
             if (whole) ChatReceivedJournal::removeReply(number);
-            ChatInbox::shared()->abandonReply(number);
+            ChatReceivedReplies::shared()->abandon(number);
             if (failure) failure(nullptr, http->checkErrorWithError(refused));
             return;
         }
-        ChatInbox::shared()->receiveReply(number, hear);
+        ChatReceivedReplies::shared()->take(number, hear);
     };
     auto client = std::make_shared<platform::FileLoadClient>(
         file.path, file.head, kReceiveChatMsgReplyMaximumLength,
@@ -150,7 +150,7 @@ void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Fai
         dispatch_async(dispatch_get_main_queue(), [http, hear, failure, activity, number, response, scan = std::move(*scan),
                                                    length = body.length()] {
             // Nothing to store: later replies of the chat need not wait for this one.
-            ChatInbox::shared()->abandonReply(number);
+            ChatReceivedReplies::shared()->abandon(number);
             if (NSErrorPtr refused = http->replyError(response, length > 0)) {
                 if (failure) failure(nullptr, http->checkErrorWithError(refused));
                 return;

@@ -6,7 +6,7 @@
 // Fetch ("V3/Chat/receiveChatMsg", "user_cid" and "friend_cid"): the server hands out the
 // other user's messages not handed out before. The reply is written to the store's journal as
 // it arrives, off the main thread (up to kReceiveChatMsgReplyMaximumLength), and handed to
-// ChatInbox once whole and on disk; a reply cut off or failed is dropped and the failure
+// ChatReceivedReplies once whole and on disk; a reply cut off or failed is dropped and the failure
 // handler hears the transport's error. What the server handed out is lost unless it arrives,
 // so the fetch has no whole-request deadline and no guard on how far a compressed reply
 // expands, only the length bound: a reply that keeps arriving is taken however long it takes,

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/api/ServerReply.h"
+#include "chat/store/CoreDataManager+Chat.h"
 #include "core/store/CoreDataManager.h"
 #include "platform/foundation/values/Json.h"
 #include "platform/foundation/base/Diagnostics.h"
@@ -32,6 +33,12 @@ public:
     platform::registerWorkProbe("chat.store", "chat store operation(s) under way", [] { return CoreDataManager::operationsUnderWay(); });
 });
 
+// What the last run left goes first once the store is open.
+[[maybe_unused]] const bool kTakesLeftWhenTheStoreOpens = [] {
+    CoreDataManager_Chat::storeOpenedHooks().add("ChatReceivedReplies.takeLeft", 0, [] { ChatReceivedReplies::shared()->takeLeft(); });
+    return true;
+}();
+
 dispatch_queue_t receivedQueue() { return platform::Singleton<ReceivedQueue>::shared()->queue; }
 
 // Stored replies' files go on a queue of their own, beside the next replies' work.
@@ -49,6 +56,15 @@ bool bringsMessages(const ReplyReading& reading) {
 }  // namespace
 
 std::shared_ptr<ChatReceivedReplies> ChatReceivedReplies::shared() { return platform::Singleton<ChatReceivedReplies>::shared(); }
+
+void ChatReceivedReplies::sessionStarted() { CoreDataManager_Chat::sharedChatContext(); }
+
+void ChatReceivedReplies::receive(const std::vector<CoreDataManager_Chat::ReceivedChatMessage>& messages) {
+    resume();
+    if (messages.empty()) return;
+    // On disk before anything else, then the same road as a fetch's reply.
+    if (const std::uint64_t number = ChatReceivedJournal::writeReply(messages)) take(number);
+}
 
 ChatReceivedReplies::Job* ChatReceivedReplies::find(std::uint64_t number) {
     auto found = std::lower_bound(jobs_.begin(), jobs_.end(), number, [](const Job& job, std::uint64_t n) { return job.number < n; });

@@ -1,7 +1,16 @@
 #pragma once
-// Fetched replies on their way from the journal (ChatReceivedJournal, "<n>.reply") into the
-// chat store, in bounded batches, each conversation's in the order of their numbers: the
-// order the fetches were sent, whatever order their replies end in.
+// Messages the server handed out ("V3/Chat/receiveChatMsg"), on their way into the chat store.
+// The server marks a message handed out as it hands it, so a message not stored here is gone:
+// every fetch gives its reply here before anyone else sees it, whoever asked and whether or
+// not a chat screen is still there.
+//
+// A fetch's reply is whole on disk in the store's journal (ChatReceivedJournal, "<n>.reply")
+// when it is taken; messages handed over whole (receive: a message the chat screen makes
+// itself) are written there as such a reply, flushed, first. From there each reply is read as
+// a stream and its messages stored in bounded batches, each conversation's in the order of
+// their numbers: the order the fetches were sent, whatever order their replies end in. A
+// process ended at any point leaves the replies to the next run, which stores each of their
+// messages once, in order.
 //
 // A fetch says which number its reply will have as it is sent (expect): until that reply is
 // taken, or the fetch is given up (abandon), later replies of the conversation wait for it.
@@ -23,9 +32,10 @@
 // A reply's files go only once its rows survive a power cut, not only the process's end: the
 // commit of its last batch syncs the store's log, and so every batch before it.
 //
-// A batch the store refuses (logged as "访问数据库错误") stops the queue; resume() (the next
-// fetch, the chat's next poll) starts again from that batch, and the next run finishes what is
-// left. When the store opens, the replies the last run left are taken first (takeLeft), so a
+// A batch the store refuses (logged as "访问数据库错误" with the store's description) stops the
+// queue; resume() (the next receive or take, the chat's next poll) starts again from that
+// batch, and the next run finishes what is left. When the chat store opens (announced by
+// CoreDataManager_Chat::storeOpenedHooks), the replies the last run left are taken first, so a
 // launch does not wait for them.
 //
 // Scripts wait for the replies taken and not stored yet (unless a refusal stopped the queue),
@@ -55,16 +65,23 @@ public:
 
     static std::shared_ptr<ChatReceivedReplies> shared();
 
+    // The user's session started (a launch with one, or a login): the chat store opens, and
+    // what the last run left in the journal is stored from now on, off the main thread,
+    // whether or not a chat screen ever opens.
+    void sessionStarted();
+    // Messages handed over whole, into the store after any that wait.
+    void receive(const std::vector<CoreDataManager_Chat::ReceivedChatMessage>& messages);
     // A fetch of the conversation was sent; its reply will be `number`.
     void expect(std::uint64_t number, const std::string& msgKey);
     // The expected reply will not come (its fetch failed, or was cut off).
     void abandon(std::uint64_t number);
-    // The reply whole in the journal: read, heard, then stored in its turn.
+    // The reply whole in the journal: read, heard (main thread), then stored in its turn.
     void take(std::uint64_t number, Heard heard = nullptr);
-    // The replies the journal holds that are not taken yet, before those waiting (the store's
-    // opening, main thread).
+    // The replies the journal holds that are not taken yet, before those waiting (main
+    // thread; run when the store opens).
     void takeLeft();
-    // Goes on after a refusal.
+    // Writes what waits, in order, after a refusal (nothing while a write is under way: it
+    // goes on by itself).
     void resume();
     // Messages of the conversation taken and not stored yet.
     std::size_t pendingCount(const std::string& key) const;

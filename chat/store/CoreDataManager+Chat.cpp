@@ -8,11 +8,11 @@
 #include <set>
 
 #include "chat/store/ChatReceivedJournal.h"
-#include "chat/store/ChatReceivedReplies.h"
 #include "chat/store/MessageInfo.h"
 #include "chat/store/MessageInfoEntity.h"
 #include "core/store/CoreDataManager.h"
 #include "platform/foundation/base/Diagnostics.h"
+#include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/runloop/NSThread.h"
@@ -57,7 +57,7 @@ void finishLastRun() {
     // Replies the last run left are stored in batches off the main thread, after the first
     // frame; until then their ids stay taken.
     ChatReceivedJournal::keepLeftIds();
-    ChatReceivedReplies::shared()->takeLeft();
+    CoreDataManager_Chat::storeOpenedHooks().run();
     auto request = NSFetchRequest::fetchRequestWithEntityName(kMessageInfoEntityName);
     request->setPredicateWithFormatArgumentArray("sendStatus = %@ or sendStatus = %@",
                                                  {Value(std::int64_t{KLChatSendStatusQueued}),
@@ -157,6 +157,11 @@ std::shared_ptr<CoreDataManager> sharedChatManager() {
     auto manager = CoreDataManager::shareInstanceWithFileName(kChatStoreFileName, kChatModelName);
     finishLastRun();
     return manager;
+}
+
+platform::HookList<>& storeOpenedHooks() {
+    static auto* hooks = new platform::HookList<>();
+    return *hooks;
 }
 
 std::shared_ptr<NSManagedObjectContext> sharedChatContext() {

@@ -29,6 +29,10 @@ class MessageInfo;
 class MessageInfoEntity;
 class NSManagedObject;
 class NSFetchRequest;
+namespace platform {
+template <class... Args>
+class HookList;
+}
 class NSManagedObjectContext;
 
 namespace CoreDataManager_Chat {
@@ -41,11 +45,15 @@ std::shared_ptr<CoreDataManager> sharedChatManager();
 //
 // The first of these two calls of a process on the main thread also takes up what the last run
 // received and did not store (ChatReceivedJournal): an older version's files are stored at
-// once; replies keep the ids they took and are handed to ChatReceivedReplies, which stores them
+// once; replies keep the ids they took and are announced (storeOpenedHooks) to ChatReceivedReplies, which stores them
 // in batches off the main thread after the call returned (the first frame does not wait for
 // them). It also marks failed (3) every row still queued or sending (1, 2): a send the last run
 // did not see end.
 std::shared_ptr<NSManagedObjectContext> sharedChatContext();
+// Run on the main thread once per process when the store opens (the first of the two calls
+// above), after the journal's older files were stored and the replies' kept ids taken: the
+// received road (ChatReceivedReplies) takes up the replies the last run left.
+platform::HookList<>& storeOpenedHooks();
 
 // A request of the entity with the predicate format and its arguments.
 std::shared_ptr<NSFetchRequest> fetchRequestByEntityNamePredicate(const std::string& entityName, std::string_view format,

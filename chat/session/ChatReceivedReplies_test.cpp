@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "chat/ChatTest_test.h"
-#include "chat/session/ChatInbox.h"
+#include "chat/store/ChatReceivedReplies.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/ChatReceivedJournal.h"
@@ -38,7 +38,7 @@ namespace {
 
 constexpr const char* kKey = "me_u1";
 
-class ChatInboxTest : public chattest::ChatTest {
+class ReceivedRepliesTest : public chattest::ChatTest {
 protected:
     void SetUp() override {
         ChatTest::SetUp();
@@ -151,7 +151,7 @@ protected:
 // The run ends after a reply was read and before the store took a row of it (the store
 // refuses here, so the batch waits in memory, as a write still under way would): the next run
 // stores the whole reply, once, in order, after what was stored before.
-TEST_F(ChatInboxTest, AReplyTheStoreHadNotTakenWhenTheRunEndedIsStoredByTheNextRun) {
+TEST_F(ReceivedRepliesTest, AReplyTheStoreHadNotTakenWhenTheRunEndedIsStoredByTheNextRun) {
     ASSERT_TRUE(fetch(reply(1, 3)));
     expectStoredOnceInOrder(3);
     EXPECT_EQ(journalFiles(), 0u) << "a stored reply leaves no journal";
@@ -165,7 +165,7 @@ TEST_F(ChatInboxTest, AReplyTheStoreHadNotTakenWhenTheRunEndedIsStoredByTheNextR
         ASSERT_TRUE(fetch(reply(4, 40)));
     }
     EXPECT_EQ(storedRows(kKey).size(), 3u);
-    EXPECT_EQ(ChatInbox::shared()->pendingCount(kKey), 37u);
+    EXPECT_EQ(ChatReceivedReplies::shared()->pendingCount(kKey), 37u);
     ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
     db.reset();
 
@@ -184,7 +184,7 @@ TEST_F(ChatInboxTest, AReplyTheStoreHadNotTakenWhenTheRunEndedIsStoredByTheNextR
 // A backlog is written in batches, newest first, each in one transaction. The store refuses a
 // batch in the middle: what came before it stays, nothing after it is written, and the next run
 // adds the rest under the ids they took, none of the stored ones a second time.
-TEST_F(ChatInboxTest, ABacklogCutBetweenItsBatchesIsCompletedOnceByTheNextRun) {
+TEST_F(ReceivedRepliesTest, ABacklogCutBetweenItsBatchesIsCompletedOnceByTheNextRun) {
     constexpr int kBacklog = 2500;
     constexpr int kBatch = static_cast<int>(ChatReplyReader::kBatchMessages);
     // Rows up to this id refused: the oldest batch, or the two older ones.
@@ -203,7 +203,7 @@ TEST_F(ChatInboxTest, ABacklogCutBetweenItsBatchesIsCompletedOnceByTheNextRun) {
         const auto stored = storedRows(kKey);
         ASSERT_EQ(stored.size(), static_cast<std::size_t>(kBacklog - refusedUpTo));
         EXPECT_EQ(stored.front()->messageId(), refusedUpTo + 1);
-        EXPECT_EQ(ChatInbox::shared()->pendingCount(kKey), static_cast<std::size_t>(refusedUpTo));
+        EXPECT_EQ(ChatReceivedReplies::shared()->pendingCount(kKey), static_cast<std::size_t>(refusedUpTo));
         ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
         db.reset();
 
@@ -216,7 +216,7 @@ TEST_F(ChatInboxTest, ABacklogCutBetweenItsBatchesIsCompletedOnceByTheNextRun) {
 // A run ends right after a reply's body was whole on disk, before anything read it (and again
 // after its ids were kept, before a batch was written): the next run stores every message once,
 // in order, after what was there; a body cut off with the run brings nothing.
-TEST_F(ChatInboxTest, AReplyWholeOnDiskWhenTheRunEndedIsStoredOnceByTheNextRun) {
+TEST_F(ReceivedRepliesTest, AReplyWholeOnDiskWhenTheRunEndedIsStoredOnceByTheNextRun) {
     ASSERT_TRUE(fetch(reply(1, 3)));
     landedWhole(reply(4, 1500));
     // A part of a body the run was still receiving, as the load's writer leaves it when the
@@ -245,7 +245,7 @@ TEST_F(ChatInboxTest, AReplyWholeOnDiskWhenTheRunEndedIsStoredOnceByTheNextRun) 
 
 // Replies of every size through the fetch's road, over the old reader's 24 MiB and at the
 // longest text: every message stored once, in order, in batches of bounded size.
-TEST_F(ChatInboxTest, RepliesOfEverySizeAreStoredOnceInOrder) {
+TEST_F(ReceivedRepliesTest, RepliesOfEverySizeAreStoredOnceInOrder) {
     struct Case {
         int count;
         std::size_t length;
@@ -298,7 +298,7 @@ private:
 
 // A reply cut off anywhere in its body, or that fails, stores nothing and leaves nothing in the
 // journal; the failure handler hears of it, and the next reply is stored as ever.
-TEST_F(ChatInboxTest, AReplyCutOffOrFailedStoresNothingAndTheNextIsStored) {
+TEST_F(ReceivedRepliesTest, AReplyCutOffOrFailedStoresNothingAndTheNextIsStored) {
     nlohmann::json body = reply(1, 2500);
     body["code"] = 0;
     const std::string text = body.dump();
@@ -337,7 +337,7 @@ TEST_F(ChatInboxTest, AReplyCutOffOrFailedStoresNothingAndTheNextIsStored) {
 // What the last run left is stored after the store opened, not while it opens: the first frame
 // does not wait for a long journal nor for many files; then every message lands, once, in order,
 // a batch at a time.
-TEST_F(ChatInboxTest, ALongJournalAndManySmallOnesAreReplayedAfterTheStoreOpens) {
+TEST_F(ReceivedRepliesTest, ALongJournalAndManySmallOnesAreReplayedAfterTheStoreOpens) {
     landedWhole(reply(1, 5000, 300));
     for (int i = 5001; i <= 5300; ++i) landedWhole(reply(i, i, 300));
     endRun();
@@ -346,7 +346,7 @@ TEST_F(ChatInboxTest, ALongJournalAndManySmallOnesAreReplayedAfterTheStoreOpens)
         kChatMessagesStoredNotification, nullptr, nullptr, [&batches](const auto&) { ++batches; });
     // The store opens, and answers at once, with nothing of the journal in it yet.
     EXPECT_TRUE(storedRows(kKey).empty());
-    EXPECT_EQ(ChatInbox::shared()->pendingCount(kKey), 0u) << "not even read yet";
+    EXPECT_EQ(ChatReceivedReplies::shared()->pendingCount(kKey), 0u) << "not even read yet";
     ASSERT_TRUE(settled());
     NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
     expectStoredOnceInOrder(5300, 300);
@@ -355,7 +355,7 @@ TEST_F(ChatInboxTest, ALongJournalAndManySmallOnesAreReplayedAfterTheStoreOpens)
 }
 
 // A journal that does not read is set aside, and the store opens all the same.
-TEST_F(ChatInboxTest, AJournalThatDoesNotReadIsSetAside) {
+TEST_F(ReceivedRepliesTest, AJournalThatDoesNotReadIsSetAside) {
     std::error_code error;
     ASSERT_TRUE(platform::createFolders(ChatReceivedJournal::folder(), error));
     const std::string path = NSPath::stringByAppendingPathComponent(ChatReceivedJournal::folder(), "00000000000000000001.json");
@@ -373,7 +373,7 @@ TEST_F(ChatInboxTest, AJournalThatDoesNotReadIsSetAside) {
 // A poll that brings nothing is read from memory: no file in the journal, not even a part, and
 // not one flush, whatever shape its nothing takes; it is heard as ever. One message, however
 // short its reply, goes to the journal, flushed, and is stored.
-TEST_F(ChatInboxTest, APollThatBringsNoMessageLeavesNoFileAndFlushesNothing) {
+TEST_F(ReceivedRepliesTest, APollThatBringsNoMessageLeavesNoFileAndFlushesNothing) {
     // The journal's flushes (what the rest of the app flushes meanwhile is not the fetch's).
     std::atomic<int> flushes{0};
     platform::setDiskFlushHookForTesting([&flushes, folder = ChatReceivedJournal::folder()](platform::DiskFlush, const std::string& path) {
@@ -434,7 +434,7 @@ TEST_F(ChatInboxTest, APollThatBringsNoMessageLeavesNoFileAndFlushesNothing) {
 // for the test: a plain request to the same slow peer is cut by it) is stored whole, and one
 // whose texts compress far past any sane ratio too; while the fetch is out it counts as network
 // activity, as every request does.
-TEST_F(ChatInboxTest, AFetchIsCutByNoClockAndCountsAsNetworkActivity) {
+TEST_F(ReceivedRepliesTest, AFetchIsCutByNoClockAndCountsAsNetworkActivity) {
     nlohmann::json slow = reply(1, 400, 200);
     slow["code"] = 0;
     const std::string slowBody = slow.dump();
@@ -526,15 +526,15 @@ public:
     std::vector<std::pair<NSURLRequestPtr, std::shared_ptr<platform::URLLoadClient>>> held;
 };
 
-class ChatInboxOrderTest : public ChatInboxTest {
+class ReceivedRepliesOrderTest : public ReceivedRepliesTest {
 protected:
     void SetUp() override {
-        ChatInboxTest::SetUp();
+        ReceivedRepliesTest::SetUp();
         platform::registerURLTransport(transport);
     }
     void TearDown() override {
         platform::unregisterURLTransport(transport);
-        ChatInboxTest::TearDown();
+        ReceivedRepliesTest::TearDown();
     }
     // Sends a fetch of the chat; `heard` turns true when its handler ran.
     void send(bool& heard) {
@@ -552,7 +552,7 @@ protected:
 // Two fetches of a chat overlap and the second's reply ends first: its message waits, and goes
 // in after the older backlog the first brings, whether that reply comes in this run or is left
 // whole on disk for the next. A first fetch that fails lets the second's through.
-TEST_F(ChatInboxOrderTest, RepliesAreStoredInTheOrderTheirFetchesWereSent) {
+TEST_F(ReceivedRepliesOrderTest, RepliesAreStoredInTheOrderTheirFetchesWereSent) {
     enum class First { Answered, LeftForTheNextRun, Failed };
     for (const First first : {First::Answered, First::LeftForTheNextRun, First::Failed}) {
         SCOPED_TRACE(static_cast<int>(first));
@@ -593,7 +593,7 @@ TEST_F(ChatInboxOrderTest, RepliesAreStoredInTheOrderTheirFetchesWereSent) {
 
 // A reply's files go only once its rows survive a power cut: when they are gone the chat
 // store's files hold nothing that is not synced.
-TEST_F(ChatInboxTest, AReplysFilesGoOnlyOnceItsRowsAreSynced) {
+TEST_F(ReceivedRepliesTest, AReplysFilesGoOnlyOnceItsRowsAreSynced) {
     CoreDataManager_Chat::sharedChatContext();
     const std::string store = NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName);
     struct Case {
@@ -628,7 +628,7 @@ TEST_F(ChatInboxTest, AReplysFilesGoOnlyOnceItsRowsAreSynced) {
 
 // A run ends between the removal of a stored reply's file and that of its ids: the next
 // opening removes the ids, and later replies take the ids that follow the stored rows.
-TEST_F(ChatInboxTest, IdsLeftWithoutTheirReplyGoWhenTheStoreOpens) {
+TEST_F(ReceivedRepliesTest, IdsLeftWithoutTheirReplyGoWhenTheStoreOpens) {
     ASSERT_TRUE(fetch(reply(1, 3)));
     landedWhole(reply(4, 6));
     auto reading = ChatReceivedJournal::readReply(ChatReceivedJournal::replies().front());
