@@ -60,9 +60,10 @@ CGSize ChatContentView::contentSizeForText(std::string_view text) {
 
 CGFloat ChatContentView::estimatedCellHeightForText(std::string_view text) {
     // One line of the font, laid out once.
-    static const CGFloat lineHeight = std::max<CGFloat>(1, textSizeForText("好").height);
-    const CGFloat em = font()->pointSize();
-    const CGFloat width = UIScreen::mainScreen()->applicationFrame().size.width * 3 / 4 - 40;
+    const TextMeasure measure = TextMeasure::current();
+    static const CGFloat lineHeight = std::max<CGFloat>(1, measure.textSize("好").height);
+    const CGFloat em = measure.font->pointSize();
+    const CGFloat width = measure.bubbleWidth;
     CGFloat lines = 0;
     CGFloat line = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
