@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "chat/ChatTest_test.h"
-#include "chat/store/ChatReceivedReplies.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/ChatReceivedJournal.h"

@@ -3,14 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/session/ChatBodies.h"
-#include "chat/store/ChatReceivedReplies.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/store/ChatReceivedJournal.h"
+#include "chat/store/ChatReceivedReplies.h"
+#include "chat/store/ChatReplyReader.h"
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/KLRecentChat.h"
 #include "chat/store/MessageInfo.h"
 #include "core/api/HttpManager.h"
-#include "core/api/ReceivedTexts.h"
 #include "core/api/RequestUtils.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
@@ -29,26 +29,12 @@ namespace {
 
 std::string nowMilliseconds() { return CoreDataManager_Chat::millisecondsText(NSDate::date().timeIntervalSince1970()); }
 
-// How a reply that cannot hold a message reads: no object in it but the reply itself, and its
-// list absent, null or empty. nullopt for any other body, which goes to the journal and is read
-// there as every reply is.
+// How a reply that holds no message reads: one that reads, with its list absent, null or
+// empty. nullopt for any other body, which goes to the journal and is read there as every
+// reply is.
 std::optional<ChatReplyReader::Scan> messagelessReply(const NSData& body) {
-    const std::string_view text(reinterpret_cast<const char*>(body.bytes()), body.length());
-    const auto first = text.find('{');
-    if (first == std::string_view::npos || text.find('{', first + 1) != std::string_view::npos) return std::nullopt;
-    Json reply = Json::parse(text, nullptr, false);
-    if (!reply.is_object()) return std::nullopt;
-    if (auto list = reply.find("msg_list"); list != reply.end() && !list->is_null() && !(list->is_array() && list->empty()))
-        return std::nullopt;
-    ChatReplyReader::Scan scan;
-    scan.readable = true;
-    Json status = Json::object();
-    if (auto code = reply.find("code"); code != reply.end() && code->is_primitive()) status["code"] = *code;
-    if (auto message = reply.find("message"); message != reply.end() && message->is_primitive()) {
-        if (message->is_string()) ReceivedTexts::cleanText(message->get_ref<std::string&>(), "message");
-        status["message"] = *message;
-    }
-    scan.status = status.dump(-1, ' ', false, Json::error_handler_t::replace);
+    auto scan = ChatReplyReader::scan(std::string_view(reinterpret_cast<const char*>(body.bytes()), body.length()));
+    if (!scan.readable || !scan.mappable || !scan.batches.empty()) return std::nullopt;
     return scan;
 }
 

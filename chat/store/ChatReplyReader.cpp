@@ -71,7 +71,6 @@ private:
     std::vector<unsigned char> buffer_;
 };
 
-using Reader = jsontext::Reader<FileSource>;
 
 // A handler for one value that tells its scalars at `depth` (Derived::scalar) and passes over
 // everything else.
@@ -170,6 +169,7 @@ struct Item : ScalarSax<Item> {
 
 // After an item: true at the list's ',' (the space after it skipped), false at its ']'; nullopt
 // when neither follows.
+template <class Reader>
 std::optional<bool> nextItem(Reader& in) {
     in.skipSpace();
     if (in.atEnd()) return std::nullopt;
@@ -182,6 +182,7 @@ std::optional<bool> nextItem(Reader& in) {
 }
 
 // The reply's list, at its value: where its batches start. False when it does not read.
+template <class Reader>
 bool scanList(Reader& in, ChatReplyReader::Scan& result) {
     if (in.atEnd()) return false;
     if (in.peek() != '[') {
@@ -232,10 +233,9 @@ Json status(const Scan& scan) {
     return status.is_object() ? status : Json::object();
 }
 
-Scan scan(const std::string& path, std::uint64_t offset) {
-    FileSource source(path, offset);
-    if (!source.opened()) return {};
-    Reader in(source, kOptions);
+template <class Source>
+Scan scanSource(Source& source) {
+    jsontext::Reader<Source> in(source, kOptions);
     if (!in.skipByteOrderMark()) return {};
     in.skipSpace();
     // Only an object is a reply.
@@ -279,10 +279,21 @@ Scan scan(const std::string& path, std::uint64_t offset) {
     return result;
 }
 
+Scan scan(const std::string& path, std::uint64_t offset) {
+    FileSource source(path, offset);
+    if (!source.opened()) return {};
+    return scanSource(source);
+}
+
+Scan scan(std::string_view body) {
+    jsontext::TextSource source(body);
+    return scanSource(source);
+}
+
 std::optional<std::vector<ReceivedChatMessage>> messages(const std::string& path, const Batch& batch) {
     FileSource source(path, batch.offset);
     if (!source.opened()) return std::nullopt;
-    Reader in(source, kOptions);
+    jsontext::Reader<FileSource> in(source, kOptions);
     std::vector<ReceivedChatMessage> out;
     out.reserve(batch.count);
     for (std::uint32_t i = 0; i < batch.items; ++i) {

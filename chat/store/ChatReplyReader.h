@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chat/store/CoreDataManager+Chat.h"
@@ -54,6 +55,8 @@ struct Scan {
 Json status(const Scan& scan);
 // The body from `offset` of the file to its end.
 Scan scan(const std::string& path, std::uint64_t offset);
+// A body held in memory, read the same way (its batches' offsets are in the text).
+Scan scan(std::string_view body);
 // The batch's messages, in order: text, type and time (the texts cleaned as every received
 // text is); nullopt when they do not read as they did in the scan.
 std::optional<std::vector<CoreDataManager_Chat::ReceivedChatMessage>> messages(const std::string& path, const Batch& batch);

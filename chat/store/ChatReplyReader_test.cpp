@@ -135,6 +135,13 @@ TEST(ChatReplyReader, EachHostileBodyKeepsEveryRowButItsOwnBadOnes) {
         ReplyFile file(c.body);
         const auto scan = ChatReplyReader::scan(file.path, 5);
         EXPECT_EQ(scan.readable, c.readable);
+        // Held in memory (a short reply), the body reads the same.
+        const auto held = ChatReplyReader::scan(c.body);
+        EXPECT_EQ(held.readable, scan.readable);
+        EXPECT_EQ(held.mappable, scan.mappable);
+        EXPECT_EQ(held.status, scan.status);
+        EXPECT_EQ(held.count, scan.count);
+        EXPECT_EQ(held.batches.size(), scan.batches.size());
         if (!c.readable) continue;
         EXPECT_TRUE(scan.mappable);
         EXPECT_EQ(ChatReplyReader::status(scan).value("code", -1), 0);
