@@ -1,5 +1,6 @@
 #include "platform/foundation/net/NSURLRequest.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace platform {
@@ -7,6 +8,9 @@ namespace platform {
 namespace {
 std::atomic<double> g_apiDeadline{0};
 std::atomic<double> g_transferDeadline{0};
+
+// The kind's deadline a test set, or 0.
+double shortenedDeadline(URLRequestKind kind) { return (kind == URLRequestKind::API ? g_apiDeadline : g_transferDeadline).load(); }
 }  // namespace
 
 void setKindDeadlinesForTesting(double api, double transfer) {
@@ -15,8 +19,7 @@ void setKindDeadlinesForTesting(double api, double transfer) {
 }
 
 double kindDeadline(URLRequestKind kind) {
-    const double set = (kind == URLRequestKind::API ? g_apiDeadline : g_transferDeadline).load();
-    if (set > 0) return set;
+    if (const double set = shortenedDeadline(kind); set > 0) return set;
     return kind == URLRequestKind::API ? kAPIRequestDeadline : kTransferRequestDeadline;
 }
 
@@ -65,10 +68,9 @@ std::uint64_t NSURLRequest::maximumReplyLength() const {
 
 double NSURLRequest::totalDeadline() const {
     if (totalDeadline_ > 0) return totalDeadline_;
-    const double deadline = platform::kindDeadline(kind_);
-    // The kind's never cuts a longer idle time-out short; a test's shortened one holds as set.
-    const bool shortened = (kind_ == platform::URLRequestKind::API ? platform::g_apiDeadline : platform::g_transferDeadline).load() > 0;
-    return !shortened && timeoutInterval_ > deadline ? timeoutInterval_ : deadline;
+    // A test's shortened deadline holds as set; the kind's never cuts a longer idle time-out short.
+    if (const double set = platform::shortenedDeadline(kind_); set > 0) return set;
+    return std::max(platform::kindDeadline(kind_), timeoutInterval_);
 }
 
 std::shared_ptr<NSURLRequest> NSURLRequest::copy() const {
