@@ -248,9 +248,10 @@ void KLHomeController::presentPopoverAds() {
         defaults->setObject(Value(fingerprint), kHomeBootAdKey);
         defaults->synchronize();
     };
-    // The pop-up waits for its picture, whatever becomes of the download.
+    // The pop-up waits for its picture, whatever becomes of the download, and for the launch's
+    // version check when that is still under way.
     WebImageManager::sharedManager()->downloadImageWithURL(ad["image_url"].stringValue().value_or(""), WebImageRetryFailed,
-                                                           [show](const auto&...) { show(); });
+                                                           [show](const auto&...) { KLVersionUpdateManager::sharedManager()->afterCheck(show); });
 }
 
 void KLHomeController::closePopUpAds() {

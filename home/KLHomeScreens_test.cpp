@@ -522,4 +522,48 @@ TEST_F(HomeScreensTest, TheBootAdNeverPopsUpOffScreenOrBeforeTheVersionCheck) {
     EXPECT_FALSE(popUp()) << "the same ad, already seen";
 }
 
+// On a first launch the picture may come before the version check's answer: the pop-up waits
+// for that answer instead of being dropped for the launch.
+TEST_F(HomeScreensTest, TheBootAdWaitsForAVersionCheckUnderWay) {
+    peer.answer("/V3/User/getUserHomeInfo", 200,
+                Json{{"code", 0}, {"info", {{"boot_ad", {{"title", "首单"}, {"image_url", peer.url("/images/first.png")}}}}}}.dump());
+    peer.answer("/images/first.png", 404, "");
+    auto navigation = kelotest::makePlainNavigation();
+    auto home = alloc<KLHomeController>();
+    navigation->pushViewController(home, false);
+    window->setRootViewController(navigation);
+    auto popUp = [&] { return std::dynamic_pointer_cast<KLPopUpAdsController>(UIViewController_ModalPresent::modalPresentedController(navigation)); };
+    ui.settle();
+    settleHome();
+
+    struct Case {
+        const char* reply;
+        bool shows;
+    } const cases[] = {{R"({"code":0,"version":"0.0.1"})", true}, {R"({"code":3,"message":"维护中"})", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey(kHomeBootAdKey);
+        auto versions = KLVersionUpdateManager::sharedManager();
+        versions->setHasChecked(false);
+        kelotest::HeldReplies held(peer.baseURL());
+        auto& check = held.hold("/V3/Common/getVersion", c.reply);
+        const auto asked = peer.requestsTo("/images/first.png").size();
+        bool answered = false;
+        versions->checkVersion([&](const auto&) { answered = true; });
+        home->presentPopoverAds();
+        ASSERT_TRUE(runUntil([&] { return peer.requestsTo("/images/first.png").size() > asked; }));
+        kelotest::pumpMainLoop(0.2);
+        ui.settle();
+        EXPECT_FALSE(popUp()) << "the check has not answered";
+        check.release();
+        ASSERT_TRUE(held.land());
+        ASSERT_TRUE(answered);
+        ui.settle();
+        EXPECT_EQ(popUp() != nullptr, c.shows);
+        EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey(kHomeBootAdKey).isNil(), !c.shows);
+        if (popUp()) UIViewController_ModalPresent::dismissModalController(navigation, false);
+        ui.settle();
+    }
+}
+
 }  // namespace

@@ -3,10 +3,13 @@
 // A reply of code 0 becomes `currentVersion` (also one without "version": up to date) and sets
 // `hasChecked` to whether the installed version is the newest; any failure sets it NO and
 // gives nil. The update dialog sets `hasChecked` YES once the user answers it. The home
-// screen shows its pop-up advertisement only while `hasChecked` is YES. Main thread.
+// screen shows its pop-up advertisement only while `hasChecked` is YES; a reader that comes
+// while a check is under way waits for its answer (`afterCheck`), so which of two replies lands
+// first decides nothing. Main thread.
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/foundation/base/NSObject.h"
 
@@ -18,12 +21,19 @@ public:
 
     static std::shared_ptr<KLVersionUpdateManager> sharedManager();
     void checkVersion(Callback callback);
+    // Runs `then` once no check is under way: at once, or after the running check's answer has
+    // set `hasChecked` (whatever it was, a failure too).
+    void afterCheck(std::function<void()> then);
 
     bool hasChecked() const { return hasChecked_; }
     void setHasChecked(bool checked) { hasChecked_ = checked; }
     const std::shared_ptr<Version>& currentVersion() const { return currentVersion_; }
 
 private:
+    void settle();
+
     bool hasChecked_ = false;
+    int checking_ = 0;
+    std::vector<std::function<void()>> waiting_;
     std::shared_ptr<Version> currentVersion_;
 };
