@@ -465,7 +465,10 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
             if (!driver_.settle(number(0, 10))) {
                 std::string busy;
                 for (const auto& name : busyServices()) busy += (busy.empty() ? " (busy: " : ", ") + name;
-                return "still busy after " + formatCGFloat(number(0, 10)) + " s" + (busy.empty() ? "" : busy + ")");
+                std::string moving;
+                for (const auto& what : driver_.stillMoving()) moving += (moving.empty() ? " (moving: " : "; ") + what;
+                return "still busy after " + formatCGFloat(number(0, 10)) + " s" + (busy.empty() ? "" : busy + ")") +
+                       (moving.empty() ? "" : moving + ")");
             }
             return {};
         case Verb::WaitFor: {

@@ -146,6 +146,22 @@ double earliestAnimationEnd(const CALayer& layer) {
     return end;
 }
 
+// The finite animation of the subtree that ends last.
+const platform::RunningAnimation* latestFiniteAnimation(const CALayer& layer, const platform::RunningAnimation* latest) {
+    for (const auto& record : layer.runningAnimations()) {
+        if (!record->stopped && std::isfinite(record->end) && (!latest || record->end > latest->end)) latest = record.get();
+    }
+    for (const auto& sub : layer.sublayers()) latest = latestFiniteAnimation(*sub, latest);
+    if (layer.mask()) latest = latestFiniteAnimation(*layer.mask(), latest);
+    return latest;
+}
+
+void collectScrollsInMotion(const UIView& view, std::vector<std::string>& out) {
+    if (auto scroll = dynamic_cast<const UIScrollView*>(&view); scroll && (scroll->isDecelerating() || scroll->isScrollAnimating()))
+        out.push_back(view.className() + " scrolling");
+    for (const auto& sub : view.subviews()) collectScrollsInMotion(*sub, out);
+}
+
 CGPoint offsetPoint(CGPoint p, CGPoint d) { return {p.x + d.x, p.y + d.y}; }
 
 // Whether a scroll view of the subtree still moves on its own (deceleration, an animated
@@ -739,6 +755,30 @@ bool UIDriver::settle(double maxSeconds) {
         // A hair past the end, so the end itself has fired.
         advance(std::min(end, deadline) - now + 1e-6);
     }
+}
+
+std::vector<std::string> UIDriver::stillMoving() const {
+    std::vector<std::string> moving;
+    const platform::RunningAnimation* latest = nullptr;
+    for (const auto& window : UIWindow::visibleWindows()) {
+        latest = latestFiniteAnimation(*window->layer(), latest);
+        collectScrollsInMotion(*window, moving);
+    }
+    if (latest) {
+        std::string on = "a layer";
+        if (auto layer = latest->layer.lock()) {
+            // A sublayer of its own (a ring, a mask) is named by the nearest view above it.
+            for (CALayerRef l = layer; l; l = l->superlayer()) {
+                if (auto view = dynamic_cast<const UIView*>(l->owner())) {
+                    on = view->className();
+                    break;
+                }
+            }
+        }
+        const std::string key = latest->key.empty() ? std::string("an animation") : "\"" + latest->key + "\"";
+        moving.insert(moving.begin(), key + " on " + on + ", " + formatCGFloat(std::ceil(latest->end - CACurrentMediaTime())) + " s left");
+    }
+    return moving;
 }
 
 bool UIDriver::waitFor(const std::function<bool()>& predicate, double realTimeoutSeconds, double screenClockSeconds) {

@@ -193,6 +193,9 @@ public:
     void advance(double seconds);
     // True when everything settled within maxSeconds.
     bool settle(double maxSeconds = 10);
+    // What keeps the screen from settling, for a failure's message: the finite animation that
+    // ends last (its key, its view's class and the seconds left) and scroll views in motion.
+    std::vector<std::string> stillMoving() const;
     // Runs the main loop until the predicate holds; false on timeout. No virtual time passes,
     // except that a controller transition under way (one that a reply started while it waits:
     // a screen pushed, or put in another's place) plays out to its end, as on the phone: what

@@ -373,6 +373,7 @@ TEST_F(DriverTest, SettleWaitsForFiniteAnimationsWithinItsBound) {
     const double before = elapsed();
     EXPECT_FALSE(ui.settle(1)) << "the fade needs 3 s";
     EXPECT_NEAR(elapsed() - before, 1, 0.01);
+    EXPECT_EQ(ui.stillMoving(), std::vector<std::string>{"\"opacity\" on UIView, 2 s left"}) << "the fade, not the spinner";
     EXPECT_TRUE(ui.settle(5)) << "an endless spinner does not count";
 }
 
