@@ -110,11 +110,17 @@ TEST_F(KLHomeInfoTest, NoRefreshWritesTheUserAfterTheSessionEnded) {
     EXPECT_FALSE(KLAuth::isLoggedIn());
     EXPECT_FALSE(stored());
     settle();
-    // The logged-out refreshes (the home screen asks again at once) land as well.
-    const std::size_t before = sent();
+    // The logged-out refreshes (the home screen asks again at once) land as well. The forgotten
+    // refresh of the session may still reach the server meanwhile: only logged-out ones count.
+    const auto loggedOutSent = [&] {
+        std::size_t count = 0;
+        for (const auto& request : peer.requestsTo("/V3/User/getUserHomeInfo")) count += request.body.find("user_cid") == std::string::npos;
+        return count;
+    };
+    const std::size_t before = loggedOutSent();
     home()->sync();
     settle();
-    EXPECT_EQ(sent(), before + 1);
+    EXPECT_EQ(loggedOutSent(), before + 1);
     EXPECT_EQ(home()->valueForKey("drivers_count"), Value(2));  // the information is the logged-out one
     runUntilIdle();
     EXPECT_EQ(KLUser::currentUser()->userInfo(), std::nullopt);
