@@ -6,6 +6,7 @@
 #include "core/api/RequestUtils.h"
 #include "core/util/Version.h"
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/runloop/Dispatch.h"
 
 std::shared_ptr<KLVersionUpdateManager> KLVersionUpdateManager::sharedManager() {
     return platform::Singleton<KLVersionUpdateManager>::shared();
@@ -17,10 +18,13 @@ void KLVersionUpdateManager::checkVersion(Callback callback) {
     params.set("mobiletype", RequestUtils::getMobileType());
     params.set("version", RequestUtils::getVersion());
     std::weak_ptr<KLVersionUpdateManager> weak = weakSelf<KLVersionUpdateManager>();
-    ++checking_;
+    // The launch's callback runs before the group is left: an update dialog it presents is on
+    // screen before a waiter asks the flag.
+    auto checks = checkGroup();
+    dispatch_group_enter(checks);
     KLPhpClient::request(
         "/Common/getVersion", params,
-        [weak, callback](const NSErrorPtr&, const std::optional<Json>& reply) {
+        [weak, callback, checks](const NSErrorPtr&, const std::optional<Json>& reply) {
             std::shared_ptr<Version> version;
             if (reply && reply->is_object()) {
                 Json fields = Json::object();
@@ -34,30 +38,20 @@ void KLVersionUpdateManager::checkVersion(Callback callback) {
                 self->hasChecked_ = version && version->isLastVersion();
             }
             if (callback) callback(version);
-            if (auto self = weak.lock()) self->settle();
+            dispatch_group_leave(checks);
         },
-        [weak, callback](const NSErrorPtr&, const std::optional<Json>&) {
+        [weak, callback, checks](const NSErrorPtr&, const std::optional<Json>&) {
             if (auto self = weak.lock()) self->hasChecked_ = false;
             if (callback) callback(nullptr);
-            if (auto self = weak.lock()) self->settle();
+            dispatch_group_leave(checks);
         });
 }
 
 void KLVersionUpdateManager::afterCheck(std::function<void()> then) {
-    if (!then) return;
-    if (checking_ == 0) {
-        then();
-        return;
-    }
-    waiting_.push_back(std::move(then));
+    if (then) dispatch_group_notify(checkGroup(), dispatch_get_main_queue(), std::move(then));
 }
 
-// The launch's callback runs first: an update dialog it presents is on screen before a waiter
-// asks the flag.
-void KLVersionUpdateManager::settle() {
-    if (checking_ > 0) --checking_;
-    if (checking_ > 0) return;
-    auto waiting = std::move(waiting_);
-    waiting_.clear();
-    for (auto& then : waiting) then();
+const std::shared_ptr<DispatchGroup>& KLVersionUpdateManager::checkGroup() {
+    if (!checks_) checks_ = dispatch_group_create();
+    return checks_;
 }

@@ -9,10 +9,10 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "platform/foundation/base/NSObject.h"
 
+class DispatchGroup;
 class Version;
 
 class KLVersionUpdateManager : public NSObject {
@@ -21,8 +21,8 @@ public:
 
     static std::shared_ptr<KLVersionUpdateManager> sharedManager();
     void checkVersion(Callback callback);
-    // Runs `then` once no check is under way: at once, or after the running check's answer has
-    // set `hasChecked` (whatever it was, a failure too).
+    // Runs `then` on the main queue once no check is under way: at the next turn, or after the
+    // running check's answer has set `hasChecked` (whatever it was, a failure too).
     void afterCheck(std::function<void()> then);
 
     bool hasChecked() const { return hasChecked_; }
@@ -30,10 +30,10 @@ public:
     const std::shared_ptr<Version>& currentVersion() const { return currentVersion_; }
 
 private:
-    void settle();
+    const std::shared_ptr<DispatchGroup>& checkGroup();
 
     bool hasChecked_ = false;
-    int checking_ = 0;
-    std::vector<std::function<void()>> waiting_;
+    // Checks under way, from the request to the end of its answer.
+    std::shared_ptr<DispatchGroup> checks_;
     std::shared_ptr<Version> currentVersion_;
 };

@@ -463,12 +463,13 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
         case Verb::Wait: driver_.advance(step.numbers[0]); return {};
         case Verb::Settle:
             if (!driver_.settle(number(0, 10))) {
-                std::string busy;
-                for (const auto& name : busyServices()) busy += (busy.empty() ? " (busy: " : ", ") + name;
-                std::string moving;
-                for (const auto& what : driver_.stillMoving()) moving += (moving.empty() ? " (moving: " : "; ") + what;
-                return "still busy after " + formatCGFloat(number(0, 10)) + " s" + (busy.empty() ? "" : busy + ")") +
-                       (moving.empty() ? "" : moving + ")");
+                const auto listed = [](const char* label, const std::vector<std::string>& items, const char* separator) {
+                    std::string text;
+                    for (const auto& item : items) text += (text.empty() ? std::string(" (") + label + ": " : std::string(separator)) + item;
+                    return text.empty() ? text : text + ")";
+                };
+                return "still busy after " + formatCGFloat(number(0, 10)) + " s" + listed("busy", busyServices(), ", ") +
+                       listed("moving", driver_.stillMoving(), "; ");
             }
             return {};
         case Verb::WaitFor: {

@@ -135,45 +135,45 @@ void dump(const UIView& view, int depth, std::ostringstream& out) {
     for (const auto& sub : view.subviews()) dump(*sub, depth + 1, out);
 }
 
+// Every finite animation still running in the subtree.
+template <class Visit>
+void forEachFiniteAnimation(const CALayer& layer, Visit&& visit) {
+    for (const auto& record : layer.runningAnimations()) {
+        if (!record->stopped && std::isfinite(record->end)) visit(*record);
+    }
+    for (const auto& sub : layer.sublayers()) forEachFiniteAnimation(*sub, visit);
+    if (layer.mask()) forEachFiniteAnimation(*layer.mask(), visit);
+}
+
 // The earliest end of a finite animation running in the subtree (infinity when none).
 double earliestAnimationEnd(const CALayer& layer) {
     double end = INFINITY;
-    for (const auto& record : layer.runningAnimations()) {
-        if (!record->stopped && std::isfinite(record->end)) end = std::min(end, record->end);
-    }
-    for (const auto& sub : layer.sublayers()) end = std::min(end, earliestAnimationEnd(*sub));
-    if (layer.mask()) end = std::min(end, earliestAnimationEnd(*layer.mask()));
+    forEachFiniteAnimation(layer, [&](const platform::RunningAnimation& record) { end = std::min(end, record.end); });
     return end;
-}
-
-// The finite animation of the subtree that ends last.
-const platform::RunningAnimation* latestFiniteAnimation(const CALayer& layer, const platform::RunningAnimation* latest) {
-    for (const auto& record : layer.runningAnimations()) {
-        if (!record->stopped && std::isfinite(record->end) && (!latest || record->end > latest->end)) latest = record.get();
-    }
-    for (const auto& sub : layer.sublayers()) latest = latestFiniteAnimation(*sub, latest);
-    if (layer.mask()) latest = latestFiniteAnimation(*layer.mask(), latest);
-    return latest;
-}
-
-void collectScrollsInMotion(const UIView& view, std::vector<std::string>& out) {
-    if (auto scroll = dynamic_cast<const UIScrollView*>(&view); scroll && (scroll->isDecelerating() || scroll->isScrollAnimating()))
-        out.push_back(view.className() + " scrolling");
-    for (const auto& sub : view.subviews()) collectScrollsInMotion(*sub, out);
 }
 
 CGPoint offsetPoint(CGPoint p, CGPoint d) { return {p.x + d.x, p.y + d.y}; }
 
-// Whether a scroll view of the subtree still moves on its own (deceleration, an animated
-// offset), frame by frame on the run loop rather than through layer animations.
-bool scrollInMotion(const UIView& view) {
-    if (auto scroll = dynamic_cast<const UIScrollView*>(&view)) {
-        if (scroll->isDecelerating() || scroll->isScrollAnimating()) return true;
-    }
+// A scroll view that still moves on its own (deceleration, an animated offset), frame by frame
+// on the run loop rather than through layer animations.
+bool movesOnItsOwn(const UIView& view) {
+    auto scroll = dynamic_cast<const UIScrollView*>(&view);
+    return scroll && (scroll->isDecelerating() || scroll->isScrollAnimating());
+}
+
+// The first such scroll view of the subtree and on, while `visit` asks for more.
+template <class Visit>
+bool visitScrollsInMotion(const UIView& view, Visit&& visit) {
+    if (movesOnItsOwn(view) && !visit(view)) return false;
     for (const auto& sub : view.subviews()) {
-        if (scrollInMotion(*sub)) return true;
+        if (!visitScrollsInMotion(*sub, visit)) return false;
     }
-    return false;
+    return true;
+}
+
+// Whether a scroll view of the subtree still moves on its own.
+bool scrollInMotion(const UIView& view) {
+    return !visitScrollsInMotion(view, [](const UIView&) { return false; });
 }
 
 constexpr double kFrame = 1.0 / 60;
@@ -761,8 +761,13 @@ std::vector<std::string> UIDriver::stillMoving() const {
     std::vector<std::string> moving;
     const platform::RunningAnimation* latest = nullptr;
     for (const auto& window : UIWindow::visibleWindows()) {
-        latest = latestFiniteAnimation(*window->layer(), latest);
-        collectScrollsInMotion(*window, moving);
+        forEachFiniteAnimation(*window->layer(), [&](const platform::RunningAnimation& record) {
+            if (!latest || record.end > latest->end) latest = &record;
+        });
+        visitScrollsInMotion(*window, [&](const UIView& scroll) {
+            moving.push_back(scroll.className() + " scrolling");
+            return true;
+        });
     }
     if (latest) {
         std::string on = "a layer";
