@@ -2,11 +2,19 @@
 //
 //   sim cid PHONE -> VAR        the cid of the user with that phone number
 //   sim chat FROM TO TEXT       a text from FROM's user to TO's, sent as FROM sends it
+//   sim backlog FROM TO COUNT [BYTES]
+//                               COUNT texts "第i条" (each made up to BYTES bytes) from FROM's
+//                               user waiting for TO's fetch, without a push
 //   sim notice 1|2 TITLE TEXT [URL]
 //                               publishes a broadcast (1) or activity (2) notice, pushed to all
 
 #include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/foundation/base/DriverHooks.h"
@@ -17,6 +25,14 @@ namespace {
 
 using platform::DriverCommandResult;
 using ChatStepArguments = std::vector<std::string>;
+
+// A step's argument as a whole number, digits only.
+std::optional<std::int64_t> wholeNumber(const std::string& text) {
+    std::int64_t value = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || failure != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
 
 void registerChatSimulatorSteps() {
     using platform::registerDriverCommand;
@@ -31,6 +47,17 @@ void registerChatSimulatorSteps() {
         if (a.size() != 3) return DriverCommandResult::failed("usage: sim chat FROM TO TEXT");
         std::string error;
         if (!SimulatorSteps::call("/__sim/chat", Json{{"from", a[0]}, {"to", a[1]}, {"text", a[2]}}, error))
+            return DriverCommandResult::failed(error);
+        return DriverCommandResult::done();
+    });
+    registerDriverCommand("sim.backlog", "sim backlog FROM TO COUNT [BYTES]", [](const ChatStepArguments& a) {
+        const char* usage = "usage: sim backlog FROM TO COUNT [BYTES]";
+        if (a.size() != 3 && a.size() != 4) return DriverCommandResult::failed(usage);
+        const auto count = wholeNumber(a[2]);
+        const auto bytes = a.size() == 4 ? wholeNumber(a[3]) : std::optional<std::int64_t>(0);
+        if (!count || !bytes) return DriverCommandResult::failed(usage);
+        std::string error;
+        if (!SimulatorSteps::call("/__sim/backlog", Json{{"from", a[0]}, {"to", a[1]}, {"count", *count}, {"bytes", *bytes}}, error))
             return DriverCommandResult::failed(error);
         return DriverCommandResult::done();
     });

@@ -129,7 +129,8 @@ void ChatHistoryPager::readUnread(const Screen& screen, const std::optional<Land
             if (!rows) return;
             // Rows whose older neighbours are not stored yet cannot join the list's end.
             *backlog = rows->size() > kPagerWindow || (landed && landed->olderToCome && !rows->empty());
-            const std::size_t shown = *backlog ? CoreDataManager_Chat::kChatPageSize : rows->size();
+            // A long reply's newest batch is its tail: it may bring a single row.
+            const std::size_t shown = *backlog ? std::min(rows->size(), CoreDataManager_Chat::kChatPageSize) : rows->size();
             for (std::size_t i = 0; i < shown; ++i)
                 if (auto row = std::dynamic_pointer_cast<MessageInfo>((*rows)[i]))
                     found->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));

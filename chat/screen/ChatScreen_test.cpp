@@ -162,6 +162,29 @@ protected:
         for (std::size_t i = 1; i < chat->messages().size(); ++i)
             ASSERT_EQ(chat->messages()[i]->messageId, chat->messages()[i - 1]->messageId + 1) << "row " << i;
     }
+    // The list at its end, resting on its last row: the row's bottom on the bottom of what
+    // shows (within it, when the rows do not fill the screen), its top on screen unless it is
+    // taller than the screen; the last row shown.
+    void expectRestingOnTheLastRow() {
+        auto table = chat->chatContentTableView();
+        ASSERT_FALSE(chat->messages().empty());
+        const auto last = NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(chat->messages().size()) - 1, 0);
+        const CGRect rect = table->rectForRowAtIndexPath(last);
+        const CGFloat top = table->contentOffset().y + table->contentInset().top;
+        const CGFloat bottom = table->contentOffset().y + table->bounds().size.height - table->contentInset().bottom;
+        EXPECT_EQ(table->contentOffset().y, table->maximumContentOffset().y);
+        if (table->maximumContentOffset().y > table->minimumContentOffset().y) {
+            EXPECT_EQ(CGRectGetMaxY(rect), bottom);
+        } else {
+            EXPECT_LE(CGRectGetMaxY(rect), bottom);
+        }
+        if (rect.size.height <= bottom - top) {
+            EXPECT_GE(rect.origin.y, top);
+        }
+        const auto visible = table->indexPathsForVisibleRows();
+        ASSERT_FALSE(visible.empty());
+        EXPECT_EQ(visible.back(), last);
+    }
     // Counts the table's full reloads and its row updates.
     struct TableChanges {
         int reloads = 0;
@@ -670,16 +693,128 @@ TEST_F(ChatScreenTest, AChatOpenedOnTwoThousandUnreadRestsOnTheTextAPushAnnounce
     NSNotificationCenter::defaultCenter()->postNotificationName(kDataMessageReceiveNotification, nullptr);
     ASSERT_TRUE(runUntil([this] { return contents().back() == "我到北门了，白色大众。" && chat->pendingReceivedCount() == 0; }));
     ui.settle();
-    auto table = chat->chatContentTableView();
-    const auto last = NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(chat->messages().size()) - 1, 0);
-    const CGRect rect = table->rectForRowAtIndexPath(last);
-    const CGFloat top = table->contentOffset().y + table->contentInset().top;
-    const CGFloat bottom = table->contentOffset().y + table->bounds().size.height - table->contentInset().bottom;
-    EXPECT_GE(rect.origin.y, top);
-    EXPECT_EQ(CGRectGetMaxY(rect), bottom);
-    const auto visible = table->indexPathsForVisibleRows();
-    ASSERT_FALSE(visible.empty());
-    EXPECT_EQ(visible.back(), last);
+    expectRestingOnTheLastRow();
+}
+
+// Backlogs around every bound of a batch (1,000 messages, 4 MiB of text). A long reply's
+// newest batch is stored first and may bring a single row while older ones are still to come.
+// Whether the chat is open while the backlog lands or opened after it landed: every message is
+// stored once, in order; the chat rests on the newest row with a run of the newest rows (what
+// the newest batch brought, when older rows were still to come); the older rows a pull away.
+TEST_F(ChatScreenTest, ABacklogRestsOnItsNewestRowWhereverItsBatchesEnd) {
+    // "新i", or made up to `bytes` bytes.
+    auto text = [](int i, std::size_t bytes) {
+        const std::string phrase = "路上有点堵，";
+        std::string out = "新" + std::to_string(i);
+        if (bytes == 0) return out;
+        out += "：";
+        while (out.size() + phrase.size() <= bytes) out += phrase;
+        out.append(bytes - out.size(), '.');
+        return out;
+    };
+    struct Case {
+        int count;
+        std::size_t bytes;        // of each text; 0: short texts
+        std::size_t newestBatch;  // the rows of the batch stored first; 0: cut by bytes, fewer than a page
+        std::size_t shownOpen;    // the rows the open chat shows; 0: those of the newest batch
+    };
+    const Case cases[] = {
+        {1, 0, 1, 4},         // appended below the three
+        {999, 0, 999, 25},    // one batch beyond the window: its newest page
+        {1000, 0, 1000, 25},  // one full batch
+        {1001, 0, 1, 1},      // a full batch, then the newest of one
+        {1024, 0, 24, 24},    // the newest batch a row short of a page
+        {1025, 0, 25, 25},    // the newest batch a page
+        {2001, 0, 1, 1},      // two full batches before it
+        {20001, 0, 1, 1},     // twenty
+        {2000, 4000, 0, 0},   // batches cut by bytes, the newest a short tail
+    };
+    struct Landing {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        bool olderToCome = false;
+    };
+    std::vector<Landing> landed;
+    std::size_t landedRows = 0;
+    auto observer = NSNotificationCenter::defaultCenter()->addObserverForName(
+        kChatMessagesStoredNotification, nullptr, nullptr, [&](const std::shared_ptr<NSNotification>& n) {
+            const auto& info = n->userInfo();
+            landed.push_back({info[kChatStoredFirstIdKey].integerValue(), info[kChatStoredLastIdKey].integerValue(),
+                              info[kChatStoredOlderToComeKey].boolValue()});
+            landedRows += static_cast<std::size_t>(landed.back().last - landed.back().first + 1);
+        });
+    for (const Case& c : cases) {
+        for (const bool openWhileLanding : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.count) + " texts of " + (c.bytes ? std::to_string(c.bytes) + " bytes" : "a few bytes") +
+                         (openWhileLanding ? ", landing in the open chat" : ", the chat opened after they landed"));
+            landed.clear();
+            landedRows = 0;
+            storeReceived(3);
+            nlohmann::json list = nlohmann::json::array();
+            for (int i = 1; i <= c.count; ++i)
+                list.push_back({{"message", text(i, c.bytes)}, {"msg_type", 1}, {"timestamp", "20160727103500"}});
+            auto& reply = answer("V3/Chat/receiveChatMsg", {{"msg_list", std::move(list)}}).times(1);
+            const auto landedWhole = [&] { return landedRows == static_cast<std::size_t>(c.count); };
+            if (openWhileLanding) {
+                open();
+                ASSERT_TRUE(runUntil([&] { return landedWhole() && chat->pendingReceivedCount() == 0; }, 60));
+            } else {
+                // The user leaves before the reply comes; it is stored all the same.
+                reply.hold();
+                open();
+                nav->popViewControllerAnimated(false);
+                chat.reset();
+                ui.settle();
+                reply.release();
+                ASSERT_TRUE(runUntil(landedWhole, 60));
+                open();
+            }
+            ui.settle();
+
+            // Stored once each, in order, after the three read before.
+            const auto rows = storedRows(kChatKey);
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.count) + 3);
+            const std::int64_t base = rows.front()->messageId();
+            const std::int64_t newest = base + c.count + 2;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                ASSERT_EQ(rows[i]->messageId(), base + static_cast<std::int64_t>(i));
+                if (i >= 3) {
+                    ASSERT_EQ(rows[i]->content(), text(static_cast<int>(i) - 2, c.bytes));
+                }
+            }
+            // The newest batch first: the bound this case is about.
+            ASSERT_FALSE(landed.empty());
+            const auto newestBatch = static_cast<std::size_t>(landed.front().last - landed.front().first + 1);
+            EXPECT_EQ(landed.front().last, newest);
+            EXPECT_EQ(landed.front().olderToCome, newestBatch < static_cast<std::size_t>(c.count));
+            if (c.newestBatch) {
+                EXPECT_EQ(newestBatch, c.newestBatch);
+            } else {
+                EXPECT_LT(newestBatch, CoreDataManager_Chat::kChatPageSize) << "a tail cut by bytes";
+            }
+
+            // A run of the newest rows, resting on the newest.
+            const std::size_t shown = !openWhileLanding ? std::min<std::size_t>(25, rows.size())
+                                      : c.shownOpen ? c.shownOpen
+                                                    : newestBatch;
+            EXPECT_EQ(chat->messages().size(), shown);
+            expectOneRun(newest - static_cast<std::int64_t>(shown) + 1, newest);
+            ASSERT_EQ(chat->messages().back()->content, text(c.count, c.bytes));
+            expectRestingOnTheLastRow();
+            // The older rows a pull away.
+            pullAtTheTop();
+            const std::size_t pulled = std::min(shown + 25, rows.size());
+            EXPECT_EQ(chat->messages().size(), pulled);
+            expectOneRun(newest - static_cast<std::int64_t>(pulled) + 1, newest);
+
+            nav->popViewControllerAnimated(false);
+            chat.reset();
+            ui.settle();
+            CoreDataManager_Chat::deleteLocalMsgWithSessionKey(kChatKey, nullptr, nullptr);
+            ui.settle();
+        }
+    }
+    NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
 }
 
 TEST_F(ChatScreenTest, ReturnKeySendsAndNeverBreaksALine) {

@@ -51,7 +51,8 @@ void registerChatRoutes(ServerContext& context);
 // sends through it too).
 Reply sendChatMessage(ServerContext& context, const User& sender, const ChatSend& message);
 // "/__sim/cid" {"phone"} -> {"cid"}; "/__sim/chat" {"from", "to", "text"}: a text from one
-// phone's user to the other's, as that user sends it.
+// phone's user to the other's, as that user sends it; "/__sim/backlog" {"from", "to", "count",
+// "bytes"}: texts waiting for the receiver's fetch (README).
 void serveChatControl(ServerContext& context, httplib::Server& server, bool enabled);
 
 // Notices and quick phrases (ChatNotices.cpp), registered with the chat's routes and controls.

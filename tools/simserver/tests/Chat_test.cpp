@@ -223,6 +223,61 @@ TEST_F(ChatTest, ControlsNameACidAndSendAsAUser) {
               simserver::kCodeChatNotFriends);
 }
 
+// A backlog waits for its receiver's fetch, whole and in order: short texts, or texts made up to
+// a byte count (each exactly that long, its number first); no push. Each bad value is refused
+// and stores nothing.
+TEST_F(ChatTest, ABacklogWaitsForItsReceiverInOrderWithoutAPush) {
+    const std::size_t pushesBefore = driverPushes().size();
+    struct Row {
+        int count;
+        int bytes;
+    } rows[] = {{1, 0}, {3, 0}, {2, 4000}, {2, 3999}, {1, 23}, {1, 5}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.count) + " of " + std::to_string(row.bytes) + " bytes");
+        auto made = postJson(apiPort(), "/__sim/backlog",
+                             {{"from", "13800000001"}, {"to", "13800000002"}, {"count", row.count}, {"bytes", row.bytes}});
+        ASSERT_EQ(made["code"], 0) << made.dump();
+        auto got = driver.post("V3/Chat/receiveChatMsg", {{"user_cid", driverCid}, {"friend_cid", passengerCid}});
+        ASSERT_EQ(got["msg_list"].size(), static_cast<std::size_t>(row.count)) << got.dump();
+        for (int i = 0; i < row.count; ++i) {
+            const std::string text = got["msg_list"][i]["message"];
+            const std::string number = "第" + std::to_string(i + 1) + "条";
+            EXPECT_EQ(text.substr(0, number.size()), number);
+            // Below the number's own bytes the number stays whole.
+            EXPECT_EQ(text.size(), std::max<std::size_t>(number.size(), static_cast<std::size_t>(row.bytes)));
+            if (row.bytes == 0) {
+                EXPECT_EQ(text, number);
+            }
+            EXPECT_EQ(got["msg_list"][i]["msg_type"], 1);
+            EXPECT_EQ(got["msg_list"][i]["timestamp"].get<std::string>().size(), 14u);
+        }
+    }
+    auto padded = postJson(apiPort(), "/__sim/backlog", {{"from", "13800000001"}, {"to", "13800000002"}, {"count", 1}, {"bytes", 40}});
+    ASSERT_EQ(padded["code"], 0);
+    EXPECT_EQ(driver.post("V3/Chat/receiveChatMsg", {{"user_cid", driverCid}, {"friend_cid", passengerCid}})["msg_list"][0]["message"],
+              "第1条：路上有点堵，" + std::string(12, '.'));
+    EXPECT_EQ(driverPushes().size(), pushesBefore);
+
+    const Json base = {{"from", "13800000001"}, {"to", "13800000002"}, {"count", 2}};
+    auto with = [&base](const char* key, Json value) {
+        Json body = base;
+        body[key] = std::move(value);
+        return body;
+    };
+    const std::pair<Json, int> refusals[] = {
+        {with("from", "13999999999"), simserver::kCodeNoAccount},
+        {with("to", "13800000001"), simserver::kCodeNoAccount},
+        {with("count", 0), simserver::kCodeBadValue},
+        {with("count", 1000001), simserver::kCodeBadValue},
+        {with("count", "2"), simserver::kCodeBadValue},
+        {with("bytes", -1), simserver::kCodeBadValue},
+        {with("bytes", 4001), simserver::kCodeBadValue},
+        {with("bytes", 1.5), simserver::kCodeBadValue},
+    };
+    for (const auto& [body, code] : refusals) EXPECT_EQ(postJson(apiPort(), "/__sim/backlog", body)["code"], code) << body.dump();
+    EXPECT_TRUE(driver.post("V3/Chat/receiveChatMsg", {{"user_cid", driverCid}, {"friend_cid", passengerCid}})["msg_list"].empty());
+}
+
 TEST_F(ChatTest, NoticesPageNewestFirstAndArePushed) {
     for (const char* title : {"一", "二", "三"}) {
         auto made = postJson(apiPort(), "/__sim/notice", {{"type", "1"}, {"title", title}, {"text", std::string("广播") + title}});
