@@ -4,7 +4,10 @@
 
 #include "bench/BenchProgram.h"
 
+#include "platform/foundation/base/PlatformSettings.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -38,6 +41,11 @@ void listPrograms(std::FILE* out) {
 }
 
 }  // namespace
+
+void useAppResources() {
+    const char* given = std::getenv("KELO_RESOURCES");
+    platform::settings().resourcesRoot = given && *given ? given : platform::findResourcesNearExecutable();
+}
 
 benchmark::internal::Benchmark* hold(const char* program, benchmark::internal::Benchmark* benchmark) {
     programs()[program].benchmarks.emplace_back(benchmark);

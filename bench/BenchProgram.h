@@ -18,6 +18,9 @@ benchmark::internal::Benchmark* hold(const char* program, benchmark::internal::B
 int addEntry(const char* program, Entry entry);
 // What BENCHMARK_MAIN() does, for the files whose main is that.
 int defaultMain(int argc, char** argv);
+// Points the platform at the app's resources: KELO_RESOURCES when set, else the bundle beside the
+// build, found as the app finds it.
+void useAppResources();
 
 }  // namespace kelo::bench
 

@@ -56,7 +56,7 @@ struct HomeScreen {
     bool filled = false;
 
     HomeScreen() {
-        if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        kelo::bench::useAppResources();
         window = alloc<UIWindow>();
         window->initWithFrame(UIScreen::mainScreen()->bounds());
         home = alloc<BenchPassengerHome>();
@@ -70,7 +70,7 @@ struct HomeScreen {
 void HomeScrollFrame(benchmark::State& state) {
     HomeScreen screen;
     if (!screen.filled) {
-        state.SkipWithError("no home entrances (is KELO_RESOURCES set?)");
+        state.SkipWithError("no home entrances (are the resources beside the build?)");
         return;
     }
     auto table = screen.home->tableView();

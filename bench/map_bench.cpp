@@ -33,7 +33,7 @@ namespace {
 constexpr double kMapBenchLat = 39.915, kMapBenchLon = 116.404;
 
 void mapBenchResources() {
-    if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+    kelo::bench::useAppResources();
 }
 
 struct MapScreen {
@@ -132,7 +132,7 @@ void mapBenchRoute(benchmark::State& state, platform::map::GeoPoint from, platfo
         benchmark::DoNotOptimize(route);
     }
     state.counters["Steps"] = static_cast<double>(steps);
-    if (steps == 0) state.SkipWithError("no route (is KELO_RESOURCES set?)");
+    if (steps == 0) state.SkipWithError("no route (are the resources beside the build?)");
 }
 
 void RouteAcrossCity(benchmark::State& state) {

@@ -47,7 +47,7 @@ constexpr int kWorldRides = 10000;
 constexpr double kCentreLat = 39.9, kCentreLon = 116.4;
 
 void matchingBenchResources() {
-    if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+    kelo::bench::useAppResources();
 }
 
 Json benchPoint(double lat, double lon, const std::string& name) {

@@ -127,7 +127,7 @@ UIImageRef mediaBenchPhoto() {
 }
 
 void GetCroppedImage(benchmark::State& state) {
-    if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+    kelo::bench::useAppResources();
     auto cropper = alloc<PelkImageCropper>();
     cropper->initFromNib(CGRectMake(0, 0, 375, 667));
     cropper->awakeFromNib();

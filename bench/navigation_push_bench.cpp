@@ -74,7 +74,7 @@ struct PushBenchScene {
         char pattern[] = "/tmp/kelo-bench-XXXXXX";
         root = ::mkdtemp(pattern) ? pattern : "/tmp";
         platform::loadSettings({"--data-dir", root});
-        if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        kelo::bench::useAppResources();
         platform::Renderer::install();
         window = alloc<UIWindow>();
         window->initWithFrame(UIScreen::mainScreen()->bounds());

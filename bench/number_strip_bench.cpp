@@ -25,7 +25,7 @@ struct StripScreen {
     CGContextRef context;
 
     StripScreen() {
-        if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        kelo::bench::useAppResources();
         const CGRect screen = UIScreen::mainScreen()->bounds();
         window = alloc<UIWindow>();
         window->initWithFrame(screen);

@@ -67,7 +67,7 @@ struct TableScreen {
     std::vector<std::shared_ptr<UILabel>> texts;
 
     TableScreen() {
-        if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        kelo::bench::useAppResources();
         const CGRect screen = UIScreen::mainScreen()->bounds();
         window = alloc<UIWindow>();
         window->initWithFrame(screen);

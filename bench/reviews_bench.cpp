@@ -58,7 +58,7 @@ struct ReviewsScreen {
     CGContextRef context;
 
     ReviewsScreen() {
-        if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        kelo::bench::useAppResources();
         const CGRect bounds = UIScreen::mainScreen()->bounds();
         window = alloc<UIWindow>();
         window->initWithFrame(bounds);

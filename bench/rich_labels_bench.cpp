@@ -26,7 +26,7 @@ namespace {
 constexpr int kReusedLabels = 20;
 
 void richLabelsUseBundleFonts() {
-    if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+    kelo::bench::useAppResources();
 }
 
 // 60 characters: a name (the custom link), a phone number, the rest plain.

@@ -50,7 +50,7 @@ struct SceneScreen {
     CGContextRef context;
 
     SceneScreen() {
-        if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        kelo::bench::useAppResources();
         auto& net = *platform::ScriptedTransport::shared();
         net.install();
         KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);

@@ -14,7 +14,7 @@
 namespace {
 
 std::shared_ptr<UITextField> secureField(int units) {
-    if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+    kelo::bench::useAppResources();
     auto field = alloc<UITextField>();
     field->initWithFrame(CGRectMake(0, 0, 300, 40));
     field->setSecureTextEntry(true);

@@ -77,7 +77,7 @@ struct CityFeedScreen {
     CGContextRef context;
 
     CityFeedScreen() {
-        if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        kelo::bench::useAppResources();
         auto cache = ImageCache::sharedImageCache();
         auto avatar = UIImage::imageWithCGImage(platform::makeSolidImage(80, 80, {120, 160, 220, 255}), 2, UIImageOrientationUp);
         auto thumb = UIImage::imageWithCGImage(platform::makeSolidImage(240, 180, {200, 170, 120, 255}), 2, UIImageOrientationUp);

@@ -48,7 +48,7 @@ struct FriendBenchEnvironment {
         char pattern[] = "/tmp/kelo-friends-bench-XXXXXX";
         root = ::mkdtemp(pattern) ? pattern : "/tmp";
         platform::loadSettings({"--data-dir", root});
-        if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        kelo::bench::useAppResources();
         KLAuth::saveSession("me", "token-me");
     }
     ~FriendBenchEnvironment() {

@@ -68,7 +68,7 @@ struct Screen {
     std::shared_ptr<Rows> rows = alloc<Rows>();
 
     Screen() {
-        if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        kelo::bench::useAppResources();
         window = alloc<UIWindow>();
         window->initWithFrame(CGRectMake(0, 0, 375, kScreen));
         table = alloc<UITableView>();

@@ -24,7 +24,7 @@ const ValueDictionary& attributes() {
 
 void useBundleFonts() {
     // Without the bundle's fonts.conf the same pinned files are added directly.
-    if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+    kelo::bench::useAppResources();
 }
 
 void measure(benchmark::State& state, CGFloat width, bool cold) {

@@ -22,7 +22,7 @@ const ValueDictionary& attributes() {
 }
 
 void useBundleFonts() {
-    if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+    kelo::bench::useAppResources();
 }
 
 std::string unbreakable(int units) {

@@ -34,7 +34,7 @@ struct WaitingScreen {
     std::shared_ptr<KLWaitingHeaderView> header;
 
     WaitingScreen() {
-        if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        kelo::bench::useAppResources();
         window = alloc<UIWindow>();
         window->initWithFrame(UIScreen::mainScreen()->bounds());
         auto now = NSDate::date();

@@ -93,7 +93,7 @@ struct TripListScreen {
     std::shared_ptr<TripListBenchRows> rows;
 
     explicit TripListScreen(long role) : rows(alloc<TripListBenchRows>(role)) {
-        if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+        kelo::bench::useAppResources();
         auto avatar = UIImage::imageWithCGImage(platform::makeSolidImage(80, 80, {120, 160, 220, 255}), 2, UIImageOrientationUp);
         for (int i = 0; i < 20; ++i)
             ImageCache::sharedImageCache()->storeImage(avatar, "http://img.kelo.test/trip/" + std::to_string(i) + ".jpg", false);

@@ -30,7 +30,7 @@ namespace {
 constexpr CGFloat kUiKitBenchWidth = 343;
 
 void useBundleFonts() {
-    if (const char* resources = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = resources;
+    kelo::bench::useAppResources();
 }
 
 std::string mixedText(std::size_t characters) {

@@ -135,7 +135,7 @@ struct Fixture {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     Fixture() {
-        if (const char* root = std::getenv("KELO_RESOURCES")) platform::settings().resourcesRoot = root;
+        kelo::bench::useAppResources();
         surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 750, 1334);
         cr = cairo_create(surface);
         cairo_scale(cr, 2, 2);

@@ -74,7 +74,7 @@ public:
     bool isLoading() const;
     void viewDidClicked();
 
-    // Parts.
+    // Subviews.
     const std::shared_ptr<UIImageView>& mainImageView() const { return mainImageView_; }
     std::shared_ptr<UIButton> coverBtn() const { return coverBtn_.lock(); }
     std::shared_ptr<UILabel> titleLab() const { return titleLab_.lock(); }

@@ -118,7 +118,7 @@ public:
     void sendVerifiedRequest();
     void alertDissmissedBy(const std::shared_ptr<KLAlertView>& alert, long index) override;
 
-    // Parts.
+    // Subviews.
     const KLAuthenticationPhotoViewRef& drivingLicenseView() const { return drivingLicenseView_; }
     const KLAuthenticationPhotoViewRef& driverLicenseView() const { return driverLicenseView_; }
     const KLAuthenticationPhotoViewRef& carPhotoView() const { return carPhotoView_; }

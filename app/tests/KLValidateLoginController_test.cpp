@@ -214,8 +214,9 @@ TEST_F(KLValidateLoginTest, QuickLoginOfAnIncompleteAccountGoesToProfileCompleti
     answer("/User/userLoginWithCode", kLoginTestNewUser);
     tapAndWait("main", "/User/userLoginWithCode");
     EXPECT_TRUE(KLAuth::isLoggedIn());
-    EXPECT_TRUE(loginShown());
+    ASSERT_TRUE(loginShown());
     ui.settle();
+    ASSERT_TRUE(login->navigationController());
     auto stack = login->navigationController()->viewControllers();
     ASSERT_EQ(stack.size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<KLCreateAccountController>(stack.back()));
@@ -257,7 +258,9 @@ TEST_F(KLValidateLoginTest, QuickLoginClosesOnlyForANamedAccountWithAGender) {
         EXPECT_EQ(KLAuth::token(), "tk-" + cid);
         EXPECT_EQ(loginShown(), c.completes);
         if (!c.completes) continue;
-        auto stack = login->navigationController()->viewControllers();
+        auto nav = login->navigationController();
+        ASSERT_TRUE(nav) << "the login stays in its navigation";
+        auto stack = nav->viewControllers();
         ASSERT_EQ(stack.size(), 2u);
         EXPECT_TRUE(std::dynamic_pointer_cast<KLCreateAccountController>(stack.back()));
     }
@@ -288,9 +291,11 @@ TEST_F(KLValidateLoginTest, AnAgreementLinkOpensTheWebPageInsideTheLoginStack) {
     const std::string notice = login->promptTView()->text();
     EXPECT_EQ(notice, KLValidateLoginController::kPromptText);
     auto delegate = std::dynamic_pointer_cast<UITextViewDelegate>(login);
+    ASSERT_TRUE(delegate);
     auto url = NSURL::URLWithString("http://web.example/static/h5/zhuanche/hecheng_contract.html");
     EXPECT_EQ(delegate->textViewShouldInteractWithURLInRange(login->promptTView(), url, NSMakeRange(0, 1)), false);
     ui.settle();
+    ASSERT_TRUE(login->navigationController());
     auto stack = login->navigationController()->viewControllers();
     ASSERT_EQ(stack.size(), 2u);
     EXPECT_EQ(stack.front(), login);

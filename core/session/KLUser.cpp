@@ -215,8 +215,13 @@ std::shared_ptr<UserInfoEntity> KLUser::compactObject() const {
 void KLUser::setCompactObject(const std::shared_ptr<UserInfoEntity>& entity) {
     if (!entity || !userInfo_) return;
     ValueDictionary record = *userInfo_;
+    // Only what the caller changed in the record's entity counts as confirmed: the rest of the
+    // entity is the record as it was, and a fetch under way may bring fresher values of it.
     const Value form = Value::fromJson(entity->toDictionary());
-    const ValueDictionary changes = form.dictionary() ? *form.dictionary() : ValueDictionary{};
+    const auto current = compactObject();
+    const Value before = current ? Value::fromJson(current->toDictionary()) : Value();
+    const ValueDictionary changes = NSMutableDictionary_Update::changedEntries(
+        before.dictionary() ? *before.dictionary() : ValueDictionary{}, form.dictionary() ? *form.dictionary() : ValueDictionary{});
     NSMutableDictionary_Update::updateEntitiesFromDictionary(record, changes);
     mergeConfirmed(std::move(record), changes);
 }

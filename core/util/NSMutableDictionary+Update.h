@@ -11,4 +11,9 @@ namespace NSMutableDictionary_Update {
 
 void updateEntitiesFromDictionary(ValueDictionary& receiver, const ValueDictionary& dictionary);
 
+// The part of `dictionary` that would change `receiver` when merged into it as above: the keys
+// the receiver lacks or holds with another value, and of two dictionaries under one key only
+// their differing part (the key left out when nothing in it differs).
+ValueDictionary changedEntries(const ValueDictionary& receiver, const ValueDictionary& dictionary);
+
 }  // namespace NSMutableDictionary_Update

@@ -212,6 +212,37 @@ TEST_F(KLUserTest, AnOvertakenFetchIsKeptWhenTheFetchAfterTheChangeFails) {
     }
 }
 
+// An entity stored back counts only for the fields the caller changed in it: a fetch sent
+// before lands with those over it and keeps its fresher values of the rest, whichever of it and
+// the fetch the change starts (which fails) ends first.
+TEST_F(KLUserTest, AStoredEntityConfirmsOnlyWhatItChanged) {
+    const std::string older = R"({"code":0,"userinfo":{"cid":"1001","name":"张三","logourl":"a2",)"
+                              R"("driverinfo":{"allVerified":3,"carplate":"沪A12345"}}})";
+    for (const bool olderFirst : {true, false}) {
+        SCOPED_TRACE(olderFirst ? "the older lands first" : "the newer fails first");
+        logIn({{"name", "张三"}, {"logourl", "a1"}, {"driverinfo", ValueDictionary{{"allVerified", 0}, {"carplate", "沪A12345"}}}});
+        kelotest::HeldReplies held(peer.baseURL());
+        auto& first = held.hold("/V3/User/userInfoGet", older);
+        user()->sync();
+        auto& second = held.hold("/V3/User/userInfoGet", R"({"code":1,"message":"busy"})");
+        auto entity = user()->compactObject();
+        ASSERT_TRUE(entity);
+        entity->name = "赵六";
+        GlobalObj::setUserInfoEntity(entity);
+        runUntilIdle();
+        ASSERT_EQ(first.hitCount() + second.hitCount(), 2);
+        (olderFirst ? first : second).release();
+        ASSERT_TRUE(held.land());
+        (olderFirst ? second : first).release();
+        ASSERT_TRUE(held.land());
+        runUntilIdle();
+        EXPECT_EQ(user()->valueForProperty("name"), Value("赵六")) << "the change stands";
+        EXPECT_EQ(user()->valueForProperty("logourl"), Value("a2")) << "the fetch's fresher fields";
+        EXPECT_EQ(user()->driverInfo()["allVerified"].intValue(), 3);
+        KLAuth::logoutCompletion(nullptr);
+    }
+}
+
 TEST_F(KLUserTest, SyncReplacesWhileMergesKeepWhatTheyDoNotMention) {
     logIn({{"name", "张三"}, {"driverinfo", ValueDictionary{{"havecarphoto", 3}, {"car_no", "沪A12345"}}}});
     user()->refreshWithEntities({{"driverinfo", ValueDictionary{{"allVerified", 3}}}, {"gender", 1}});

@@ -1,6 +1,7 @@
 #include "tests/layers/ScreenNames.h"
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,50 @@ std::vector<std::string> ownConstant(const Constants& constants, const std::stri
     return {};
 }
 
+// The text with every comment blanked (newlines kept, so lines and columns stay), string and
+// character literals left as they are: a name in a comment opens nothing, and a comment between
+// an opener and its argument hides nothing.
+std::string withoutComments(const std::string& text) {
+    std::string out = text;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i];
+        if (c == '"' || c == '\'') {
+            if (c == '"' && i > 0 && out[i - 1] == 'R') {
+                // A raw literal ends at )delimiter".
+                const std::size_t open = out.find('(', i);
+                if (open == std::string::npos) break;
+                const std::string close = ")" + out.substr(i + 1, open - i - 1) + "\"";
+                const std::size_t end = out.find(close, open);
+                if (end == std::string::npos) break;
+                i = end + close.size() - 1;
+                continue;
+            }
+            for (++i; i < out.size() && out[i] != c && out[i] != '\n'; ++i)
+                if (out[i] == '\\') ++i;
+            continue;
+        }
+        if (c != '/' || i + 1 >= out.size() || (out[i + 1] != '/' && out[i + 1] != '*')) continue;
+        const bool block = out[i + 1] == '*';
+        std::size_t end = block ? out.find("*/", i + 2) : out.find('\n', i);
+        end = end == std::string::npos ? out.size() : (block ? end + 2 : end);
+        for (std::size_t j = i; j < end; ++j)
+            if (out[j] != '\n') out[j] = ' ';
+        i = end - 1;
+    }
+    return out;
+}
+
+bool identifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The length of an encoding prefix ("u8", "u", "U", "L") that ends just before position i.
+std::size_t encodingPrefix(const std::string& line, std::size_t i) {
+    for (const std::string prefix : {"u8", "u", "U", "L"}) {
+        const std::size_t n = prefix.size();
+        if (i >= n && line.compare(i - n, n, prefix) == 0 && (i == n || !identifierChar(line[i - n - 1]))) return n;
+    }
+    return 0;
+}
+
 struct Literal {
     std::size_t start;  // of the opening quote, in the line
     std::string text;
@@ -102,7 +147,8 @@ std::vector<Literal> literalsOf(const std::string& line) {
             i = close + 1;
             continue;
         }
-        Literal literal{i, {}};
+        // An encoded literal (u8"...") is the same name: the opener's text ends before its prefix.
+        Literal literal{i - encodingPrefix(line, i), {}};
         for (++i; i < line.size() && line[i] != '"'; ++i) {
             if (line[i] == '\\' && i + 1 < line.size()) literal.text += line[i++];
             literal.text += line[i];
@@ -123,14 +169,16 @@ std::vector<Literal> literalsOf(const std::string& line) {
 // Whether the text before a literal (or a constant) makes it an argument of a call that opens a
 // storyboard, a scene or a nib: the call's name starts with "instantiate", ends in
 // "Identifier", holds "Scene"/"scene", "Storyboard"/"storyboard" or "Nib"; or a field of a
-// KLSceneName initialiser. Earlier arguments may hold calls of their own
-// ("NSBundle::mainBundle()"), the name may be wrapped ("std::string(...)") or be an arm of a
-// "?:", and the call may start on an earlier line of the statement.
+// KLSceneName initialiser, by position or designated (".identifier = "), also a braced one
+// handed to the call. Earlier arguments may hold calls of their own ("NSBundle::mainBundle()"),
+// the name may be wrapped ("std::string(...)") or be an arm of a "?:", and the call may start on
+// an earlier line of the statement.
 bool opensByName(const std::string& before) {
     static const std::regex call(
-        R"re((\binstantiate\w*|Identifier|[Ss]cene|\w*[Ss]toryboard\w*|\w*Nib\w*)\s*\(\s*((?:[^(){};]|\([^()]*\))*,\s*)?)re"
-        R"re(([\w:]+\s*[({]\s*)?((?:[^(){};,?]|\([^()]*\))*\?\s*(?:(?:"[^"]*"|[\w:]+)\s*:\s*)?)?([\w:]+\s*[({]\s*)?$)re");
-    static const std::regex initialiser(R"re(\bKLSceneName\b[\s\w=]*\{\s*((?:[^(){};]|\([^()]*\))*,\s*)?$)re");
+        R"re((\binstantiate\w*|Identifier|[Ss]cene|\w*[Ss]toryboard\w*|\w*Nib\w*)\s*\(\s*(\{\s*)?((?:[^(){};]|\([^()]*\))*,\s*)?)re"
+        R"re((\.\w+\s*=\s*)?([\w:]+\s*[({]\s*)?((?:[^(){};,?]|\([^()]*\))*\?\s*(?:(?:"[^"]*"|[\w:]+)\s*:\s*)?)?([\w:]+\s*[({]\s*)?$)re");
+    static const std::regex initialiser(
+        R"re(\bKLSceneName\b[\s\w=]*\{\s*((?:[^(){};]|\([^()]*\))*,\s*)?(\.\w+\s*=\s*)?$)re");
     return std::regex_search(before, call) || std::regex_search(before, initialiser);
 }
 
@@ -242,7 +290,7 @@ std::vector<ForeignName> foreignNames(const std::vector<SourceText>& sources, co
     static const std::regex constant(R"re(\b((?:\w+::)*k[A-Z]\w*)\b)re");
     for (const auto& source : sources) {
         if (checkedList(source.path) || testCode(source.path)) continue;
-        std::istringstream lines(source.text);
+        std::istringstream lines(withoutComments(source.text));
         std::string line;
         // The statement's code on the lines before, where a call may start: back to the last ";"
         // (at most kStatementLines lines, so a file without one stays linear).

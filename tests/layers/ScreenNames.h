@@ -12,9 +12,11 @@
 // "address", "Pay") that are also keys of replies and records: one counts only as an argument
 // of a call that opens one by name (a function whose name starts with "instantiate", ends in
 // "Identifier", or holds "Scene"/"scene", "Storyboard"/"storyboard" or "Nib") or as a field of
-// a KLSceneName initialiser, also further down the call's statement, wrapped
-// ("std::string(...)"), as an arm of a "?:", after arguments with calls of their own, built of
-// literal pieces joined by "+", or held in a constant of the opener's own folder. The app makes no screen from a key:
+// a KLSceneName initialiser (by position or by the field's name, ".identifier = "), also further
+// down the call's statement, wrapped ("std::string(...)"), as an arm of a "?:", after arguments
+// with calls of their own, after a comment, with an encoding prefix (u8"..."), built of literal
+// pieces joined by "+", or held in a constant of the opener's own folder. Comments are read as
+// blank: a name inside one opens nothing. The app makes no screen from a key:
 // only the script hooks do (shell/routing/KLScreenCatalog.h).
 //
 // The scan reads text, not values: a name held in a local variable or an array and handed to an

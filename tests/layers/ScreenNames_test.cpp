@@ -115,6 +115,19 @@ TEST(ScreenNames, ANameOfAnotherFolderIsFoundWhereItOpensSomething) {
         {"constexpr KLSceneName kMine{\"Account\", \"address\", nullptr};",
          {"1 Account profile storyboard", "1 address profile scene"}},
         {"open(KLSceneName{\n    \"Account\",\n    \"address\"});", {"2 Account profile storyboard", "3 address profile scene"}},
+        // A scene's name given by its fields' names, in a call or in a declaration.
+        {"return push(KLScreenNames::scene({.storyboard = \"Account\", .identifier = \"address\", .className = \"\"}));",
+         {"1 Account profile storyboard", "1 address profile scene"}},
+        {"constexpr KLSceneName kMine{.storyboard = \"Account\",\n    .identifier = \"address\"};",
+         {"1 Account profile storyboard", "2 address profile scene"}},
+        // A comment between the opener and its name, on the line or across lines.
+        {"auto s = board->instantiateViewControllerWithIdentifier(/* the editor */ \"address\");", {"1 address profile scene"}},
+        {"auto s = board->instantiateViewControllerWithIdentifier(\n    /* the\n       editor */ \"address\");",
+         {"3 address profile scene"}},
+        // An encoded literal.
+        {"auto s = board->instantiateViewControllerWithIdentifier(u8\"address\");", {"1 address profile scene"}},
+        {"auto w = ScreenOpening::instantiateViewController(u8\"KLPurse\", L\"KLPurseVC\");",
+         {"1 KLPurse payment storyboard", "1 KLPurseVC payment scene"}},
         // A name built of pieces.
         {"auto c = NSClassFromString(\"KLPurse\" + std::string(\"ViewController\"));",
          {"1 KLPurseViewController payment class"}},
@@ -140,6 +153,15 @@ TEST(ScreenNames, ANameOfAnotherFolderIsFoundWhereItOpensSomething) {
         // A statement ended before the literal's: its call is not the literal's.
         {"auto s = board->instantiateViewControllerWithIdentifier(kAddressScene);\nlog(\"address\");", {}},
         {"auto s = edit ? \"address\" : \"Account\";", {}},
+        // Designated fields of what opens nothing, and a statement ended before them.
+        {"auto r = makeRequest({.path = \"address\", .method = \"Pay\"});", {}},
+        {"auto s = scene(kAddressScene);\nauto q = query({.key = \"address\"});", {}},
+        // An opener in a comment, and a name in a comment after a real opener.
+        {"/* instantiateViewControllerWithIdentifier( */ log(\"address\");", {}},
+        {"auto s = board->instantiateViewControllerWithIdentifier(kAddressScene); /* log(\"address\"); */", {}},
+        // Encoded literals that are keys or pages.
+        {"analytics->beginLogPageView(u8\"Pay\");", {}},
+        {"auto page = u8R\"(<p>KLOrderInfoGKController</p>)\";", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.homeLine);

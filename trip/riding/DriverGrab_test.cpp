@@ -461,6 +461,7 @@ TEST_F(DriverGrabTest, TheConfirmationsDayBadgeTimeAndStart) {
         EXPECT_EQ(view->dayWidth(), row.width);
         EXPECT_EQ(view->dayLabel()->frame().size.height, 20);
         if (row.colour) {
+            ASSERT_TRUE(view->dayLabel()->backgroundColor());
             EXPECT_TRUE(view->dayLabel()->backgroundColor()->isEqual(row.colour.get()));
         }
         const std::string expected = "  " + NSDate_Stringfied::stringWithFormatter(row.when, "M月d日") + "(" +

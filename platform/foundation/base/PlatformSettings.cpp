@@ -308,17 +308,6 @@ void applyFile(LoadState& st, const std::string& path, SettingsLoadResult& resul
 }
 
 // The nearest resources/ folder holding the bundle's Info.plist above the executable.
-std::string findResourcesNearExecutable() {
-    std::error_code ec;
-    fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    if (ec) return {};
-    for (; !dir.empty(); dir = dir.parent_path()) {
-        fs::path candidate = dir / "resources";
-        if (fs::exists(candidate / "Info.plist", ec)) return candidate.string();
-        if (dir == dir.root_path()) break;
-    }
-    return {};
-}
 
 std::string defaultDataRoot(const EnvironmentLookup& environment) {
     auto xdg = environment("XDG_DATA_HOME");
@@ -330,6 +319,18 @@ std::string defaultDataRoot(const EnvironmentLookup& environment) {
 }
 
 }  // namespace
+
+std::string findResourcesNearExecutable() {
+    std::error_code ec;
+    fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec) return {};
+    for (; !dir.empty(); dir = dir.parent_path()) {
+        fs::path candidate = dir / "resources";
+        if (fs::exists(candidate / "Info.plist", ec)) return candidate.string();
+        if (dir == dir.root_path()) break;
+    }
+    return {};
+}
 
 SettingsLoadResult loadSettings(const std::vector<std::string>& arguments, const EnvironmentLookup& environment) {
     SettingsLoadResult result;

@@ -113,6 +113,9 @@ SettingsLoadResult loadSettings(const std::vector<std::string>& arguments,
 SettingsLoadResult loadSettings(int argc, const char* const* argv);
 // One line per option, for --help.
 std::string settingsUsage();
+// The bundle's resources the way a run without --resources finds them: the nearest folder named
+// "resources" holding Info.plist, walking up from the executable's folder; empty when none.
+std::string findResourcesNearExecutable();
 
 // NSFoundationVersionNumber of a system version ("7.1" -> 1047.25, "8.4" -> 1144.17,
 // "9.1" and later -> 1241.14).

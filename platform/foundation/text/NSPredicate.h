@@ -83,6 +83,12 @@ public:
     bool evaluateWithObject(const KeyValueGetter& getter) const;
 
     // nullopt (and the error) when a key is refused or a form has no SQL equivalent.
+    // The text is a WHERE condition: use it as a whole WHERE clause, or AND or OR it into one.
+    // A comparison reached only through AND and OR stays bare so that an index can serve it,
+    // which leaves the text NULL (not 0) for some rows where the predicate is false: in a WHERE
+    // both reject the row. Never put it under a NOT, nor use it as a value (a selected column,
+    // a CASE, a comparison, an ORDER BY): there a NULL column's row comes out wrong, silently.
+    // To negate, negate the predicate and compile that.
     std::optional<NSPredicateSQL> sqlWhere(const NSPredicateSQLOptions& options = {},
                                            NSErrorPtr* error = nullptr) const;
 

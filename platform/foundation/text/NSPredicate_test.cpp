@@ -219,6 +219,30 @@ TEST_F(PredicateStore, RangesThroughAndUseAnIndex) {
     }
 }
 
+// The compiled text holds as a WHERE condition, and inside AND and OR, not beyond: rows 3 and
+// 4 have no lastReadMsg, so the bare comparison is NULL for them where the predicate is false.
+TEST_F(PredicateStore, TheWhereTextHoldsOnlyAsAWhereCondition) {
+    using Ids = std::vector<std::int64_t>;
+    auto p = NSPredicate::predicateWithFormat("lastReadMsg < %@", "z");
+    ASSERT_TRUE(p);
+    auto sql = p->sqlWhere();
+    ASSERT_TRUE(sql);
+    const std::string where = "(" + sql->where + ")";
+    EXPECT_EQ(evaluated(*p), (Ids{1, 2}));
+    EXPECT_EQ(run("SELECT ID FROM rows WHERE " + where + " ORDER BY ID", sql->parameters), (Ids{1, 2}));
+    EXPECT_EQ(run("SELECT ID FROM rows WHERE " + where + " AND ID > 1 ORDER BY ID", sql->parameters), (Ids{2}));
+    EXPECT_EQ(run("SELECT ID FROM rows WHERE " + where + " OR ID = 4 ORDER BY ID", sql->parameters), (Ids{1, 2, 4}));
+    // As a value it is NULL, not false, where the column is NULL...
+    EXPECT_EQ(run("SELECT ID FROM rows WHERE " + where + " IS NULL ORDER BY ID", sql->parameters), (Ids{3, 4}));
+    // ...so a NOT put around the text drops the rows the negated predicate holds for; the
+    // negated predicate compiled by itself keeps them.
+    EXPECT_EQ(run("SELECT ID FROM rows WHERE NOT " + where + " ORDER BY ID", sql->parameters), (Ids{}));
+    auto negated = NSPredicate::predicateWithFormat("NOT (lastReadMsg < %@)", "z");
+    ASSERT_TRUE(negated);
+    EXPECT_EQ(evaluated(*negated), (Ids{3, 4}));
+    EXPECT_EQ(selected(*negated), (Ids{3, 4}));
+}
+
 TEST_F(PredicateStore, HostileBoundValuesMatchNothingExtra) {
     using Ids = std::vector<std::int64_t>;
     struct Case {
