@@ -104,6 +104,13 @@ void ChatHistoryPager::readUnread(const Screen& screen, const std::optional<Land
     // rows beyond the first page at opening) are history: a pull away, not new at the bottom.
     const std::string key = screen->sessionStoreKey();
     const std::int64_t newestShown = newestRead_;
+    // Rows landing between the list's oldest and newest (a backlog's older batches, when the list
+    // was read after its newest batch) would be a gap a pull never fills: the list starts again
+    // from the newest page.
+    std::optional<std::int64_t> oldestShown;
+    for (const auto& row : messages_)
+        if (row->messageId > 0) oldestShown = std::min(oldestShown.value_or(row->messageId), row->messageId);
+    const bool between = landed && oldestShown && landed->first < newestShown && landed->last > *oldestShown;
     auto found = std::make_shared<std::vector<MessageInfoEntityRef>>();
     auto backlog = std::make_shared<bool>(false);
     auto refusal = std::make_shared<NSErrorPtr>();
@@ -112,7 +119,7 @@ void ChatHistoryPager::readUnread(const Screen& screen, const std::optional<Land
     const auto measure = ChatContentView::TextMeasure::current();
     const CGFloat reach = 2 * UIScreen::mainScreen()->bounds().size.height;
     CoreDataManager_Chat::sharedChatManager()->insertBatchObjectsInBackground(
-        [key, newestShown, found, backlog, refusal, landed, measure, reach](const std::shared_ptr<NSManagedObjectContext>& context) {
+        [key, newestShown, between, found, backlog, refusal, landed, measure, reach](const std::shared_ptr<NSManagedObjectContext>& context) {
             auto unread = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(key, std::nullopt, false,
                                                                                                     std::nullopt);
             // A batch's rows alone: a range of the index, never a pass over the whole chat.
@@ -129,6 +136,13 @@ void ChatHistoryPager::readUnread(const Screen& screen, const std::optional<Land
             if (!rows) return;
             // Rows whose older neighbours are not stored yet cannot join the list's end.
             *backlog = rows->size() > kPagerWindow || (landed && landed->olderToCome && !rows->empty());
+            if (between) {
+                rows = context->executeFetchRequest(
+                    *CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(key, std::nullopt, true, std::nullopt),
+                    refusal.get());
+                if (!rows) return;
+                *backlog = true;
+            }
             // A long reply's newest batch is its tail: it may bring a single row.
             const std::size_t shown = *backlog ? std::min(rows->size(), CoreDataManager_Chat::kChatPageSize) : rows->size();
             for (std::size_t i = 0; i < shown; ++i)
@@ -143,12 +157,12 @@ void ChatHistoryPager::readUnread(const Screen& screen, const std::optional<Land
                 filled += row->messageStyle == KLChatMessageStyleText ? measure.cellHeight(row->content) : 60;
             }
         },
-        [weakScreen, weak, found, backlog, refusal] {
+        [weakScreen, weak, found, backlog, between, refusal] {
             if (*refusal) logPagerStoreError(*refusal);
             auto screen = weakScreen.lock();
             auto me = weak.lock();
             if (!screen || !me || found->empty()) return;
-            if (*backlog && !me->newerInStore_) {
+            if (*backlog && (!me->newerInStore_ || between)) {
                 // A long backlog: its newest page as a fresh list, the rest a pull away.
                 if (auto session = screen->chatSession()) session->setPrecedMsgID(std::nullopt);
                 me->reset();

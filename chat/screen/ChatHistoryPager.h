@@ -9,7 +9,8 @@
 //   (a landed batch by its id range, through the (msgKey, messageId) index: the cost follows the
 //   batch, not the conversation) and appended when they fit the window; a longer backlog, or a
 //   batch whose older rows are still to come, shows its newest page as a fresh list (older ones
-//   by pulls). Rows off screen hold estimated heights; only rows shown are measured. While the newest rows are away they stay in the store for the way down. Unread rows
+//   by pulls); so does a batch landing between the list's rows (a backlog's older rows, when
+//   the list was read after its newest batch), which a pull would never reach. Rows off screen hold estimated heights; only rows shown are measured. While the newest rows are away they stay in the store for the way down. Unread rows
 //   below the newest row the list read from the store are history (a backlog's older rows); the
 //   user's own messages added meanwhile do not count, so received rows whose ids were taken
 //   before such a message still come in at the bottom;

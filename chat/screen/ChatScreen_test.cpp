@@ -817,6 +817,80 @@ TEST_F(ChatScreenTest, ABacklogRestsOnItsNewestRowWhereverItsBatchesEnd) {
     NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
 }
 
+// The chat opened again while a long backlog is landing, after its newest batch is stored and
+// before the older ones: the rows that land later fall between the rows it read and must not
+// leave a gap in the list (nor be lost to pulls, which go only before the first row).
+TEST_F(ChatScreenTest, AChatOpenedWhileItsBacklogLandsShowsNoGap) {
+    struct Case {
+        int count;
+        std::size_t bytes;  // of each text; 0: short texts
+    };
+    const Case cases[] = {{1001, 0}, {1024, 0}, {2001, 0}, {3001, 0}, {2000, 4000}};
+    std::size_t notices = 0;
+    std::size_t landedRows = 0;
+    std::function<void()> atFirstLanding;
+    auto observer = NSNotificationCenter::defaultCenter()->addObserverForName(
+        kChatMessagesStoredNotification, nullptr, nullptr, [&](const std::shared_ptr<NSNotification>& n) {
+            const auto& info = n->userInfo();
+            landedRows += static_cast<std::size_t>(info[kChatStoredLastIdKey].integerValue() - info[kChatStoredFirstIdKey].integerValue() + 1);
+            if (++notices == 1 && atFirstLanding) atFirstLanding();
+        });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " texts of " + (c.bytes ? std::to_string(c.bytes) + " bytes" : "a few bytes"));
+        notices = 0;
+        landedRows = 0;
+        storeReceived(3);
+        nlohmann::json list = nlohmann::json::array();
+        for (int i = 1; i <= c.count; ++i) {
+            std::string text = "新" + std::to_string(i) + "：";
+            text.resize(std::max(text.size(), c.bytes), '.');
+            list.push_back({{"message", text}, {"msg_type", 1}, {"timestamp", "20160727103500"}});
+        }
+        auto& reply = answer("V3/Chat/receiveChatMsg", {{"msg_list", std::move(list)}}).times(1);
+        // The chat asks, the user leaves before the reply comes, and comes back as its newest
+        // batch is in: the new screen reads its first page before the older batches are stored.
+        reply.hold();
+        open();
+        nav->popViewControllerAnimated(false);
+        chat.reset();
+        ui.settle();
+        atFirstLanding = [&] {
+            chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
+                UIStoryboard::storyboardWithName("CoreBusiness", nullptr)->instantiateViewControllerWithIdentifier("SPrivateChatViewController"));
+            chat->setOtherCid("C900");
+            chat->setOtherName("司机老张");
+            chat->setOtherGender(Value("1"));
+            chat->setOtherPhone("13800000900");
+            chat->view();
+            nav->pushViewController(chat, false);
+        };
+        reply.release();
+        ASSERT_TRUE(runUntil([&] { return landedRows == static_cast<std::size_t>(c.count); }, 60));
+        atFirstLanding = nullptr;
+        ui.settle();
+        ASSERT_TRUE(chat);
+
+        const auto rows = storedRows(kChatKey);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.count) + 3);
+        const std::int64_t newest = rows.back()->messageId();
+        // A run of the newest rows resting on the newest; a pull brings the ones before them.
+        const std::size_t shown = chat->messages().size();
+        ASSERT_GT(shown, 0u);
+        expectOneRun(newest - static_cast<std::int64_t>(shown) + 1, newest);
+        expectRestingOnTheLastRow();
+        pullAtTheTop();
+        EXPECT_GT(chat->messages().size(), shown);
+        expectOneRun(newest - static_cast<std::int64_t>(chat->messages().size()) + 1, newest);
+
+        nav->popViewControllerAnimated(false);
+        chat.reset();
+        ui.settle();
+        CoreDataManager_Chat::deleteLocalMsgWithSessionKey(kChatKey, nullptr, nullptr);
+        ui.settle();
+    }
+    NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
+}
+
 TEST_F(ChatScreenTest, ReturnKeySendsAndNeverBreaksALine) {
     open();
     focusInput();
