@@ -19,7 +19,9 @@
 #include "core/session/SessionGeneration.h"
 #include "map/KLMapPoint.h"
 #include "platform/foundation/net/FileLoadClient.h"
+#include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NetworkActivity.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/NSDate.h"
@@ -87,6 +89,10 @@ public:
 
     // Main thread.
     void start(const NSURLRequestPtr& request);
+    // The session that asked has ended (main thread): the load stops, the place is given up,
+    // and neither handler runs.
+    void cancel();
+    std::uint64_t generation() const { return generation_; }
 
 private:
     // What a road brings to the main thread.
@@ -106,6 +112,39 @@ private:
     LoadSuccess success_;
     Failure failure_;
     ReplyPlace place_;
+    std::shared_ptr<platform::URLLoad> load_;  // until the reply lands
+    bool ended_ = false;
+};
+
+// The chat fetches under way (main thread): those of a session that ended are cancelled when
+// the session changes (a logout, a forced one, a login).
+class ChatFetches : public NSObject {
+public:
+    static std::shared_ptr<ChatFetches> shared() { return platform::Singleton<ChatFetches>::shared(); }
+    void add(const std::shared_ptr<ChatFetch>& fetch) {
+        if (!observer_)
+            observer_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+                kAuthStateChangedNotification, nullptr, nullptr,
+                [weak = weakSelf<ChatFetches>()](const std::shared_ptr<NSNotification>&) {
+                    if (auto me = weak.lock()) me->sessionChanged();
+                });
+        fetches_.push_back(fetch);
+    }
+    void remove(const ChatFetch* fetch) {
+        std::erase_if(fetches_, [fetch](const auto& f) { return f.expired() || f.lock().get() == fetch; });
+    }
+
+private:
+    void sessionChanged() {
+        const std::uint64_t current = KLAuthSessionGeneration();
+        std::vector<std::shared_ptr<ChatFetch>> ended;
+        for (const auto& weak : fetches_)
+            if (auto fetch = weak.lock(); fetch && fetch->generation() != current) ended.push_back(fetch);
+        for (const auto& fetch : ended) fetch->cancel();
+    }
+
+    std::vector<std::weak_ptr<ChatFetch>> fetches_;
+    std::shared_ptr<NSObject> observer_;
 };
 
 void ChatFetch::start(const NSURLRequestPtr& request) {
@@ -121,7 +160,8 @@ void ChatFetch::start(const NSURLRequestPtr& request) {
         });
         return true;
     });
-    platform::startURLLoad(request, client);
+    ChatFetches::shared()->add(self<ChatFetch>());
+    load_ = platform::startURLLoad(request, client);
 }
 
 std::shared_ptr<platform::FileLoadClient> ChatFetch::fileRoad() {
@@ -138,6 +178,14 @@ std::shared_ptr<platform::FileLoadClient> ChatFetch::fileRoad() {
 }
 
 void ChatFetch::landed(const Landing& landing) {
+    if (ended_) {
+        // Cancelled while its whole reply was on its way here: what the server handed out is kept.
+        if (landing.whole && !landing.held && !landing.error) ChatReceivedReplies::shared()->take(place_.file().number);
+        return;
+    }
+    ended_ = true;
+    load_.reset();
+    ChatFetches::shared()->remove(this);
     auto http = HttpManager::sharedHttpManager();
     const NSErrorPtr refused = landing.error ? landing.error : http->replyError(landing.response, landing.length > 0);
     const bool stored = !landing.held && landing.whole && !refused;
@@ -175,6 +223,14 @@ void ChatFetch::hear(const ChatReceivedJournal::ReplyReading& reading) {
         if (scan.count > 0) session_->resetPollingMessage();
     }
     if (success_) success_(nullptr, list, ServerReply::errorEntity(status));
+}
+
+void ChatFetch::cancel() {
+    if (ended_) return;
+    ended_ = true;
+    ChatFetches::shared()->remove(this);
+    if (auto load = std::exchange(load_, nullptr)) load->cancel();
+    place_.giveUp(false);
 }
 
 }  // namespace
