@@ -1,0 +1,184 @@
+// The conversation's row in the messages tab survives any end of the app: a conversation with
+// stored messages is listed with its newest text at the next launch, whether the run ended
+// between a backlog's batches, before anything of a whole reply was stored, or with the chat
+// open; the partner's details the open chat had are on the row.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <map>
+
+#include "chat/ChatTest_test.h"
+#include "chat/screen/SPrivateChatViewController.h"
+#include "chat/session/KLChatFriendSession.h"
+#include "chat/store/ChatReceivedJournal.h"
+#include "chat/store/ChatReceivedReplies.h"
+#include "chat/store/ChatReplyReader.h"
+#include "chat/store/KLRecentChat.h"
+#include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/net/FileLoadClient.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/sqlite/SQLiteDatabase.h"
+#include "platform/foundation/values/NSData.h"
+#include "platform/services/objectdb/RLMResults.h"
+#include "platform/uikit/controllers/UIStoryboard.h"
+#include "tests/support/ExpectProblem.h"
+#include "ui/screens/KLBaseNavigationController.h"
+
+namespace {
+
+class RecentRowAtNextLaunchTest : public chattest::ChatTest {
+protected:
+    void SetUp() override {
+        ChatTest::SetUp();
+        logIn();
+    }
+
+    // "第first条" .. "第last条", a second apart from 10:00:00.
+    static nlohmann::json reply(int first, int last) {
+        nlohmann::json list = nlohmann::json::array();
+        for (int i = first; i <= last; ++i) {
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "20160727%02d%02d%02d", 10 + i / 3600 % 14, i / 60 % 60, i % 60);
+            list.push_back({{"message", "第" + std::to_string(i) + "条"}, {"msg_type", 1}, {"timestamp", stamp}});
+        }
+        return {{"msg_list", list}};
+    }
+    static bool settled() {
+        return runUntil([] { return ChatReceivedReplies::shared()->idle() || ChatReceivedReplies::shared()->stopped(); });
+    }
+    // The run ends: nothing it held in memory is left, and the next one logs in (its chat store
+    // not opened yet).
+    static void endRun() {
+        platform::resetAllSingletons();
+        platform::resetURLLoading();
+        net().reset();
+        net().install();
+        KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
+        logIn();
+    }
+    // What the messages tab lists: each row's key and text.
+    static std::map<std::string, std::string> listed() {
+        std::map<std::string, std::string> rows;
+        for (const auto& object : KLRecentChatManager::recentVisibleChatsOfFriends()->objects()) {
+            auto row = std::dynamic_pointer_cast<KLRecentChat>(object);
+            rows[row->keyPath()] = row->messageForReading();
+        }
+        return rows;
+    }
+    static std::shared_ptr<platform::SQLiteDatabase> storeFile() {
+        return platform::SQLiteDatabase::open(NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName));
+    }
+    // A whole reply of the conversation in the journal, as the fetch's own client leaves it.
+    static void landedWhole(const std::string& key, const nlohmann::json& body) {
+        auto file = ChatReceivedJournal::newReply(key, "u1", 1);
+        bool whole = false;
+        platform::FileLoadClient client(file.path, file.head, kReceiveChatMsgReplyMaximumLength,
+                                        [&whole](NSHTTPURLResponsePtr, bool w, std::uint64_t, NSErrorPtr) { whole = w; });
+        const std::string text = body.dump();
+        client.loadDidReceiveData(NSData(text.data(), text.size()));
+        client.loadDidFinish();
+        ASSERT_TRUE(whole);
+    }
+};
+
+// A backlog of 2,500 is stored newest batch first; the run ends after that batch, with the
+// older ones still to be written (here the store refuses them, which leaves the same state
+// without work under way). The next launch lists the chat with its newest text before its store
+// opens, and still after the rest is stored.
+TEST_F(RecentRowAtNextLaunchTest, AnEndAfterABacklogsFirstStoredBatchKeepsTheRow) {
+    constexpr int kBacklog = 2500;
+    // The reply's batches are 1,000, 1,000 and its newest 500.
+    const int batch = static_cast<int>(ChatReplyReader::kBatchMessages);
+    const int olderThanTheFirstBatch = (kBacklog - 1) / batch * batch;
+    CoreDataManager_Chat::sharedChatContext();
+    auto db = storeFile();
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON MessageInfo WHEN NEW.messageId <= " +
+                         std::to_string(olderThanTheFirstBatch) + " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    answer(kReceiveChatMsgPath, reply(1, kBacklog)).times(1);
+    auto session = alloc<KLChatFriendSession>();
+    session->setSenderCID("me");
+    session->setReceiverCID("u1");
+    session->loadChatMessageSuccessFailure(nullptr, nullptr);
+    session->stopPollingMessage();
+    {
+        kelotest::ExpectProblem refused("访问数据库错误");
+        kelotest::ExpectProblem saving("saving failed");
+        ASSERT_TRUE(runUntil([] { return ChatReceivedReplies::shared()->stopped(); }));
+        ui.settle();
+    }
+    ASSERT_EQ(storedRows("me_u1").size(), static_cast<std::size_t>(kBacklog - olderThanTheFirstBatch));
+    ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
+    db.reset();
+    session.reset();
+
+    endRun();
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"me_u1", "第2500条"}}));
+    CoreDataManager_Chat::sharedChatContext();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(storedRows("me_u1").size(), static_cast<std::size_t>(kBacklog));
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"me_u1", "第2500条"}})) << "older batches leave the newest text";
+}
+
+// The run ends with whole replies on disk and nothing of them stored (a crash as they landed):
+// the next launch stores them and lists the user's conversation with its newest text; another
+// user's conversation, stored too, gets no row among this user's.
+TEST_F(RecentRowAtNextLaunchTest, RepliesTheLastRunLeftAreListedWhenTheNextStoresThem) {
+    landedWhole("me_u1", reply(1, 7));
+    landedWhole("you_u1", reply(1, 3));
+    landedWhole("me_u1", reply(8, 9));
+    endRun();
+    EXPECT_TRUE(listed().empty());
+    CoreDataManager_Chat::sharedChatContext();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(storedRows("me_u1").size(), 9u);
+    ASSERT_EQ(storedRows("you_u1").size(), 3u);
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"me_u1", "第9条"}}));
+    auto row = KLRecentChatManager::recentChatWithFriend("u1");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->unreadMsgsCount(), 0);
+    EXPECT_EQ(row->lastChattingDate().timeIntervalSince1970(), kelotest::wallClock(2016, 7, 27, 10, 0, 9).timeIntervalSince1970());
+}
+
+// The chat is open when ten texts land; the app ends without the screen ever going. The next
+// launch lists the chat with its newest text and the partner the screen had.
+TEST_F(RecentRowAtNextLaunchTest, AnEndWithTheChatOpenKeepsTheRowAndThePartner) {
+    auto nav = alloc<KLBaseNavigationController>();
+    auto root = alloc<KLBaseController>();
+    root->init();
+    nav->initWithRootViewController(root);
+    window->setRootViewController(nav);
+    answer(kReceiveChatMsgPath, {{"msg_list", nlohmann::json::array()}});
+    answer("V3/User/getUserSimpleInfo", {{"code", 1}});
+    ui.settle();
+    auto chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
+        UIStoryboard::storyboardWithName("CoreBusiness", nullptr)->instantiateViewControllerWithIdentifier("SPrivateChatViewController"));
+    ASSERT_TRUE(chat);
+    chat->setOtherCid("u1");
+    chat->setOtherName("司机老张");
+    chat->setOtherGender(Value("2"));
+    chat->setOtherPhone("13800000900");
+    chat->setOtherAvatar("http://img.test/z.png");
+    nav->pushViewController(chat, false);
+    ui.settle();
+
+    answer(kReceiveChatMsgPath, reply(1, 10)).times(1);
+    advance(KLChatSession::kFirstPollInterval);
+    ui.settle();
+    ASSERT_TRUE(runUntil([&] { return chat->messages().size() == 10; }));
+
+    endRun();
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"me_u1", "第10条"}}));
+    auto row = KLRecentChatManager::recentChatWithFriend("u1");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->friendNickName(), "司机老张");
+    EXPECT_EQ(row->friendPhone(), "13800000900");
+    EXPECT_EQ(row->friendGender(), 2);
+    EXPECT_EQ(row->friendAvatarUrl(), "http://img.test/z.png");
+    EXPECT_EQ(row->unreadMsgsCount(), 0);
+}
+
+}  // namespace
