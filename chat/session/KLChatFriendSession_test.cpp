@@ -20,17 +20,19 @@
 namespace {
 
 // The next fetch of the chat gets its response and its first 20 KiB, then nothing more, as a
-// long reply that trickles in; a cancel is recorded and lets the load's client go.
+// long reply that trickles in; a cancel is recorded and lets the load's client go (unless the
+// load's end is already under way on the transport's thread: `lateEnd`).
 class TricklingTransport : public platform::URLTransport {
 public:
     class Load : public platform::URLLoad {
     public:
         void cancel() override {
             cancelled = true;
-            client.reset();
+            if (!lateEnd) client.reset();
         }
         std::shared_ptr<platform::URLLoadClient> client;
         bool cancelled = false;
+        bool lateEnd = false;
     };
 
     bool canHandleRequest(const NSURLRequest& request) override {
@@ -46,10 +48,19 @@ public:
         for (int i = 1; first.size() < 20 * 1024; ++i)
             first += R"({"message":"第)" + std::to_string(i) + R"(条","msg_type":1,"timestamp":"20160727100000"},)";
         client->loadDidReceiveData(NSData(first.data(), first.size()));
+        load->lateEnd = lateEnd;
         return load;
     }
 
+    // The rest of the body: its last message, then its end.
+    void finish() {
+        const std::string rest = R"({"message":"最后一条","msg_type":1,"timestamp":"20160727100001"}]})";
+        load->client->loadDidReceiveData(NSData(rest.data(), rest.size()));
+        load->client->loadDidFinish();
+    }
+
     std::shared_ptr<Load> load;
+    bool lateEnd = false;
 };
 
 class ChatFetchSessionEndTest : public chattest::ChatTest {
@@ -141,6 +152,30 @@ TEST_F(ChatFetchSessionEndTest, TheEndedSessionsFetchGoesAndTheNextSessionsReply
         CoreDataManager_Chat::deleteLocalMsgWithSessionKey(key, nullptr, nullptr);
         ui.settle();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The body was whole on the transport's thread as the session ended: the cancel comes too late
+// to stop it, and what the server handed out is stored all the same, without a handler.
+TEST_F(ChatFetchSessionEndTest, AReplyWholeBeforeTheCancelTookHoldIsStoredWithoutAHandler) {
+    transport->lateEnd = true;
+    bool heard = false;
+    auto old = fetch(heard);
+    ASSERT_TRUE(transport->load);
+    ui.settle();
+    KLAuth::logoutCompletion(nullptr);
+    EXPECT_TRUE(transport->load->cancelled);
+    transport->finish();
+    ASSERT_TRUE(runUntil([] { return ChatReceivedReplies::shared()->idle() && journalFiles() == 0; }));
+    const auto rows = storedRows("me_u1");
+    ASSERT_GT(rows.size(), 100u);
+    EXPECT_EQ(rows.front()->content(), "第1条");
+    EXPECT_EQ(rows.back()->content(), "最后一条");
+    EXPECT_FALSE(heard);
+    EXPECT_EQ(platform::NetworkActivity::count(), 0);
 }
 
 }  // namespace
