@@ -144,41 +144,59 @@ TEST_F(RecentRowAtNextLaunchTest, RepliesTheLastRunLeftAreListedWhenTheNextStore
 }
 
 // The chat is open when ten texts land; the app ends without the screen ever going. The next
-// launch lists the chat with its newest text and the partner the screen had.
+// launch lists the chat with its newest text and the partner the screen had: the opener's, or
+// the server's when the opener gave only the cid (a push, a link).
 TEST_F(RecentRowAtNextLaunchTest, AnEndWithTheChatOpenKeepsTheRowAndThePartner) {
-    auto nav = alloc<KLBaseNavigationController>();
-    auto root = alloc<KLBaseController>();
-    root->init();
-    nav->initWithRootViewController(root);
-    window->setRootViewController(nav);
-    answer(kReceiveChatMsgPath, {{"msg_list", nlohmann::json::array()}});
-    answer("V3/User/getUserSimpleInfo", {{"code", 1}});
-    ui.settle();
-    auto chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
-        UIStoryboard::storyboardWithName("CoreBusiness", nullptr)->instantiateViewControllerWithIdentifier("SPrivateChatViewController"));
-    ASSERT_TRUE(chat);
-    chat->setOtherCid("u1");
-    chat->setOtherName("司机老张");
-    chat->setOtherGender(Value("2"));
-    chat->setOtherPhone("13800000900");
-    chat->setOtherAvatar("http://img.test/z.png");
-    nav->pushViewController(chat, false);
-    ui.settle();
+    struct Case {
+        const char* cid;
+        bool openerGivesPartner;
+        const char* name;
+        const char* phone;
+        std::int32_t gender;
+        const char* avatar;
+    } cases[] = {{"u1", true, "司机老张", "13800000900", 2, "http://img.test/z.png"},
+                 {"u2", false, "老李", "13900000901", 1, "http://img.test/l.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cid);
+        auto nav = alloc<KLBaseNavigationController>();
+        auto root = alloc<KLBaseController>();
+        root->init();
+        nav->initWithRootViewController(root);
+        window->setRootViewController(nav);
+        answer(kReceiveChatMsgPath, {{"msg_list", nlohmann::json::array()}});
+        answer("V3/User/getUserSimpleInfo", {{"userinfo", {{"cid", c.cid}, {"name", "老李"}, {"gender", 1}, {"phone", "13900000901"},
+                                                           {"logourl", "http://img.test/l.png"}}}});
+        ui.settle();
+        auto chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
+            UIStoryboard::storyboardWithName("CoreBusiness", nullptr)->instantiateViewControllerWithIdentifier("SPrivateChatViewController"));
+        ASSERT_TRUE(chat);
+        chat->setOtherCid(c.cid);
+        if (c.openerGivesPartner) {
+            chat->setOtherName(c.name);
+            chat->setOtherGender(Value(std::to_string(c.gender)));
+            chat->setOtherPhone(c.phone);
+            chat->setOtherAvatar(c.avatar);
+        }
+        nav->pushViewController(chat, false);
+        ui.settle();
+        ASSERT_EQ(chat->otherName(), c.name);
 
-    answer(kReceiveChatMsgPath, reply(1, 10)).times(1);
-    advance(KLChatSession::kFirstPollInterval);
-    ui.settle();
-    ASSERT_TRUE(runUntil([&] { return chat->messages().size() == 10; }));
+        answer(kReceiveChatMsgPath, reply(1, 10)).times(1);
+        advance(KLChatSession::kFirstPollInterval);
+        ui.settle();
+        ASSERT_TRUE(runUntil([&] { return chat->messages().size() == 10; }));
 
-    endRun();
-    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"me_u1", "第10条"}}));
-    auto row = KLRecentChatManager::recentChatWithFriend("u1");
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->friendNickName(), "司机老张");
-    EXPECT_EQ(row->friendPhone(), "13800000900");
-    EXPECT_EQ(row->friendGender(), 2);
-    EXPECT_EQ(row->friendAvatarUrl(), "http://img.test/z.png");
-    EXPECT_EQ(row->unreadMsgsCount(), 0);
+        endRun();
+        const std::string key = std::string("me_") + c.cid;
+        EXPECT_EQ(listed()[key], "第10条");
+        auto row = KLRecentChatManager::recentChatWithFriend(c.cid);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->friendNickName(), c.name);
+        EXPECT_EQ(row->friendPhone(), c.phone);
+        EXPECT_EQ(row->friendGender(), c.gender);
+        EXPECT_EQ(row->friendAvatarUrl(), c.avatar);
+        EXPECT_EQ(row->unreadMsgsCount(), 0);
+    }
 }
 
 }  // namespace
