@@ -266,6 +266,7 @@ void SPrivateChatViewController::applyUserDetails(const std::string& avatar, con
     setTitleText();
     if (chatSession_) chatSession_->setReceiverGender(otherGenderValue());
     if (chatContentTableView_) chatContentTableView_->reloadData();
+    if (isViewLoaded()) ChatRecentRow::saveDraft(*this);
 }
 
 void SPrivateChatViewController::requestOtherUserDetails() {
@@ -286,6 +287,8 @@ void SPrivateChatViewController::viewWillAppear(bool animated) {
     UsageAnalytics::primary()->beginLogPageView(kChatPageName);
     startPollingMessage();
     resumeDraft();
+    // The row carries the partner from the opening on, however the app ends.
+    ChatRecentRow::saveDraft(*this);
 }
 
 void SPrivateChatViewController::viewDidAppear(bool animated) {

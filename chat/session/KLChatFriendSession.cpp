@@ -19,7 +19,9 @@
 #include "core/session/SessionGeneration.h"
 #include "map/KLMapPoint.h"
 #include "platform/foundation/net/FileLoadClient.h"
+#include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NetworkActivity.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/NSDate.h"
@@ -36,6 +38,199 @@ std::optional<ChatReplyReader::Scan> messagelessReply(const NSData& body) {
     auto scan = ChatReplyReader::scan(std::string_view(reinterpret_cast<const char*>(body.bytes()), body.length()));
     if (!scan.readable || !scan.mappable || !scan.batches.empty()) return std::nullopt;
     return scan;
+}
+
+// A reply's place, from its fetch's start to its end (main thread): its number in the journal,
+// its turn among the chat's replies (later replies of the chat wait for it) and the network
+// activity it counts as. At the end the whole reply is handed on, to be stored in that turn,
+// or the place is given up (its file goes), so that the replies behind it go on.
+class ReplyPlace {
+public:
+    ReplyPlace(const std::string& msgKey, const std::string& senderId, std::int64_t senderGender)
+        : file_(ChatReceivedJournal::newReply(msgKey, senderId, senderGender)), activity_(platform::NetworkActivity::begin()) {
+        ChatReceivedReplies::shared()->expect(file_.number, msgKey);
+    }
+    const ChatReceivedJournal::ReplyFile& file() const { return file_; }
+    bool taken() const { return activity_ != nullptr; }
+
+    void handOn(ChatReceivedReplies::Heard heard) {
+        if (!taken()) return;
+        activity_.reset();
+        ChatReceivedReplies::shared()->take(file_.number, std::move(heard));
+    }
+    // fileWhole: the reply's file is whole on disk (a refused reply), and goes.
+    void giveUp(bool fileWhole) {
+        if (!taken()) return;
+        activity_.reset();
+        if (fileWhole) ChatReceivedJournal::removeReply(file_.number);
+        ChatReceivedReplies::shared()->abandon(file_.number);
+    }
+
+private:
+    ChatReceivedJournal::ReplyFile file_;
+    std::shared_ptr<platform::NetworkActivity::Activity> activity_;
+};
+
+// One fetch of a chat's messages. Its reply comes by one of two roads, each starting on the
+// transport's thread and going on on the main thread: a reply in a file (the journal's, written
+// as it arrives) and a short one in memory (a poll that brings nothing: no file, no flush). Both
+// end in landed(), the one handler of the reply, on the main thread.
+class ChatFetch : public NSObject {
+public:
+    using LoadSuccess = KLChatHttpRequestsOperation::LoadSuccess;
+    using Failure = KLChatHttpRequestsOperation::Failure;
+
+    ChatFetch(KLChatFriendSessionRef session, LoadSuccess success, Failure failure)
+        : session_(std::move(session)),
+          generation_(KLAuthSessionGeneration()),
+          success_(std::move(success)),
+          failure_(std::move(failure)),
+          place_(session_->sessionStoreKey(), session_->receiverCID(), session_->receiverGender()) {}
+
+    // Main thread.
+    void start(const NSURLRequestPtr& request);
+    // The session that asked has ended (main thread): the load stops, the place is given up,
+    // and neither handler runs.
+    void cancel();
+    std::uint64_t generation() const { return generation_; }
+
+private:
+    // What a road brings to the main thread.
+    struct Landing {
+        NSHTTPURLResponsePtr response;
+        std::uint64_t length = 0;
+        NSErrorPtr error;
+        bool whole = false;
+        std::optional<ChatReplyReader::Scan> held;  // the short road's reply, read
+    };
+    std::shared_ptr<platform::FileLoadClient> fileRoad();
+    void landed(const Landing& landing);
+    void hear(const ChatReceivedJournal::ReplyReading& reading);
+
+    KLChatFriendSessionRef session_;  // kept alive until the fetch ends
+    std::uint64_t generation_;
+    LoadSuccess success_;
+    Failure failure_;
+    ReplyPlace place_;
+    std::shared_ptr<platform::URLLoad> load_;  // until the reply lands
+    bool ended_ = false;
+};
+
+// The chat fetches under way (main thread): those of a session that ended are cancelled when
+// the session changes (a logout, a forced one, a login).
+class ChatFetches : public NSObject {
+public:
+    static std::shared_ptr<ChatFetches> shared() { return platform::Singleton<ChatFetches>::shared(); }
+    void add(const std::shared_ptr<ChatFetch>& fetch) {
+        if (!observer_)
+            observer_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+                kAuthStateChangedNotification, nullptr, nullptr,
+                [weak = weakSelf<ChatFetches>()](const std::shared_ptr<NSNotification>&) {
+                    if (auto me = weak.lock()) me->sessionChanged();
+                });
+        fetches_.push_back(fetch);
+    }
+    void remove(const ChatFetch* fetch) {
+        std::erase_if(fetches_, [fetch](const auto& f) { return f.expired() || f.lock().get() == fetch; });
+    }
+
+private:
+    void sessionChanged() {
+        const std::uint64_t current = KLAuthSessionGeneration();
+        std::vector<std::shared_ptr<ChatFetch>> ended;
+        for (const auto& weak : fetches_)
+            if (auto fetch = weak.lock(); fetch && fetch->generation() != current) ended.push_back(fetch);
+        for (const auto& fetch : ended) fetch->cancel();
+    }
+
+    std::vector<std::weak_ptr<ChatFetch>> fetches_;
+    std::shared_ptr<NSObject> observer_;
+};
+
+void ChatFetch::start(const NSURLRequestPtr& request) {
+    auto client = fileRoad();
+    // Road 2, the short reply in memory. Transport thread: a body of a few bytes is read; one
+    // that brings no message is taken here, and goes on on the main thread.
+    client->holdShortBodies(kReceiveChatMsgHeldReplyLength, [me = self<ChatFetch>()](const NSHTTPURLResponsePtr& response,
+                                                                                     const NSData& body) {
+        auto scan = messagelessReply(body);
+        if (!scan) return false;
+        dispatch_async(dispatch_get_main_queue(), [me, landing = Landing{response, body.length(), nullptr, true, std::move(scan)}] {
+            me->landed(landing);
+        });
+        return true;
+    });
+    ChatFetches::shared()->add(self<ChatFetch>());
+    load_ = platform::startURLLoad(request, client);
+}
+
+std::shared_ptr<platform::FileLoadClient> ChatFetch::fileRoad() {
+    // Road 1, the reply in a file. Transport thread: the body goes to the journal as it arrives
+    // (handed out once, it is on disk the moment it is whole, before anything reads it); its
+    // end goes on on the main thread.
+    return std::make_shared<platform::FileLoadClient>(
+        place_.file().path, place_.file().head, kReceiveChatMsgReplyMaximumLength,
+        [me = self<ChatFetch>()](NSHTTPURLResponsePtr response, bool whole, std::uint64_t length, NSErrorPtr error) {
+            dispatch_async(dispatch_get_main_queue(), [me, landing = Landing{std::move(response), length, std::move(error), whole, std::nullopt}] {
+                me->landed(landing);
+            });
+        });
+}
+
+void ChatFetch::landed(const Landing& landing) {
+    if (ended_) {
+        // Cancelled while its whole reply was on its way here: what the server handed out is kept.
+        if (landing.whole && !landing.held && !landing.error) ChatReceivedReplies::shared()->take(place_.file().number);
+        return;
+    }
+    ended_ = true;
+    load_.reset();
+    ChatFetches::shared()->remove(this);
+    auto http = HttpManager::sharedHttpManager();
+    const NSErrorPtr refused = landing.error ? landing.error : http->replyError(landing.response, landing.length > 0);
+    const bool stored = !landing.held && landing.whole && !refused;
+    if (stored) {
+        place_.handOn([me = self<ChatFetch>()](const ChatReceivedJournal::ReplyReading& reading) { me->hear(reading); });
+        return;
+    }
+    // Nothing of it to store: later replies of the chat need not wait for it.
+    place_.giveUp(!landing.held && landing.whole);
+    if (!landing.whole || refused) {
+        if (failure_) failure_(nullptr, http->checkErrorWithError(refused));
+        return;
+    }
+    ChatReceivedJournal::ReplyReading reading;
+    reading.scan = *landing.held;
+    hear(reading);
+}
+
+void ChatFetch::hear(const ChatReceivedJournal::ReplyReading& reading) {
+    const auto& scan = reading.scan;
+    const ServerReply::Reading status =
+        ServerReply::read(scan.readable ? std::optional<Json>(ChatReplyReader::status(scan)) : std::nullopt, kHttpManagerRoad);
+    if (status.kind == ServerReplyKind::SessionEnded) {
+        ServerReply::endSession(status.message, kHttpManagerRoad.sessionEnd, generation_);
+        return;
+    }
+    std::shared_ptr<ChatMessageEntityInfo> list;
+    if (status.kind == ServerReplyKind::Success) {
+        if (!scan.mappable) {
+            if (failure_) failure_(nullptr, HttpManager::mappingFailure());
+            return;
+        }
+        list = alloc<ChatMessageEntityInfo>();
+        list->received = scan.count;
+        if (scan.count > 0) session_->resetPollingMessage();
+    }
+    if (success_) success_(nullptr, list, ServerReply::errorEntity(status));
+}
+
+void ChatFetch::cancel() {
+    if (ended_) return;
+    ended_ = true;
+    ChatFetches::shared()->remove(this);
+    if (auto load = std::exchange(load_, nullptr)) load->cancel();
+    place_.giveUp(false);
 }
 
 }  // namespace
@@ -84,70 +279,7 @@ void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Fai
     platform::URLResponseLimits limits = road->responseLimits();
     limits.limitsExpansion = false;
     road->setResponseLimits(limits);
-    const std::uint64_t session = KLAuthSessionGeneration();
-    auto hear = [keep, success, failure, session](const ChatReceivedJournal::ReplyReading& reading) {
-        const auto& scan = reading.scan;
-        const ServerReply::Reading status = ServerReply::read(scan.readable ? std::optional<Json>(ChatReplyReader::status(scan)) : std::nullopt,
-                                                              kHttpManagerRoad);
-        if (status.kind == ServerReplyKind::SessionEnded) {
-            ServerReply::endSession(status.message, kHttpManagerRoad.sessionEnd, session);
-            return;
-        }
-        std::shared_ptr<ChatMessageEntityInfo> list;
-        if (status.kind == ServerReplyKind::Success) {
-            if (!scan.mappable) {
-                if (failure) failure(nullptr, HttpManager::mappingFailure());
-                return;
-            }
-            list = alloc<ChatMessageEntityInfo>();
-            list->received = scan.count;
-            if (scan.count > 0) keep->resetPollingMessage();
-        }
-        if (success) success(nullptr, list, ServerReply::errorEntity(status));
-    };
-    // Counted until the reply is handed on (or the load is dropped).
-    auto activity = platform::NetworkActivity::begin();
-    // The reply goes to the journal as it arrives, off the main thread: handed out once, it is
-    // on disk the moment it is whole, before anything reads it.
-    auto file = ChatReceivedJournal::newReply(sessionStoreKey(), receiverCID(), receiverGender());
-    // Its messages go in before those of any later fetch of the chat, whichever reply ends first.
-    ChatReceivedReplies::shared()->expect(file.number, sessionStoreKey());
-    auto landed = [http, hear, failure, activity, number = file.number](const NSHTTPURLResponsePtr& response, bool whole,
-                                                                         std::uint64_t length, const NSErrorPtr& error) {
-        NSErrorPtr refused = error ? error : http->replyError(response, length > 0);
-        if (!whole || refused) {
-            if (whole) ChatReceivedJournal::removeReply(number);
-            ChatReceivedReplies::shared()->abandon(number);
-            if (failure) failure(nullptr, http->checkErrorWithError(refused));
-            return;
-        }
-        ChatReceivedReplies::shared()->take(number, hear);
-    };
-    auto client = std::make_shared<platform::FileLoadClient>(
-        file.path, file.head, kReceiveChatMsgReplyMaximumLength,
-        [landed](NSHTTPURLResponsePtr response, bool whole, std::uint64_t length, NSErrorPtr error) {
-            dispatch_async(dispatch_get_main_queue(), [landed, response, whole, length, error] { landed(response, whole, length, error); });
-        });
-    // A reply that brings nothing is heard from memory: no file, no flush.
-    client->holdShortBodies(kReceiveChatMsgHeldReplyLength, [http, hear, failure, activity, number = file.number](
-                                                                const NSHTTPURLResponsePtr& response, const NSData& body) {
-        auto scan = messagelessReply(body);
-        if (!scan) return false;
-        dispatch_async(dispatch_get_main_queue(), [http, hear, failure, activity, number, response, scan = std::move(*scan),
-                                                   length = body.length()] {
-            // Nothing to store: later replies of the chat need not wait for this one.
-            ChatReceivedReplies::shared()->abandon(number);
-            if (NSErrorPtr refused = http->replyError(response, length > 0)) {
-                if (failure) failure(nullptr, http->checkErrorWithError(refused));
-                return;
-            }
-            ChatReceivedJournal::ReplyReading reading;
-            reading.scan = scan;
-            hear(reading);
-        });
-        return true;
-    });
-    platform::startURLLoad(road, client);
+    alloc<ChatFetch>(keep, std::move(success), std::move(failure))->start(road);
 }
 
 std::optional<std::string> KLChatFriendSession::rideIdForSending() const {

@@ -12,7 +12,10 @@
 // expands, only the length bound: a reply that keeps arriving is taken however long it takes,
 // and only one that stops for longer than the idle time-out fails. A short reply that cannot
 // hold a message (a poll that brings nothing) is read in memory and costs no file and no
-// flush. The fetch counts as network activity until its reply is handed on. The reply is then
+// flush. The fetch counts as network activity until its reply is handed on. A fetch ends with
+// the login session it was sent in: when that session ends (a logout, a forced one, another
+// login) it is cancelled, its file and its place among the chat's replies go (later replies
+// are stored at once), and neither handler runs. The reply is then
 // read through once off the main thread, and the caller hears it as HttpManager's callers do (205 ends the session and neither
 // handler runs; a success that does not map fails with 102): a code-0 reply's record holds how
 // many messages it brought (`received`, its messages go to the store, not into the record),

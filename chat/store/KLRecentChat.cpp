@@ -229,6 +229,19 @@ void KLRecentChatManager::saveLastMessageOfSession(const std::string& keyPath, c
     postRecentChatDidSave();
 }
 
+void KLRecentChatManager::saveNewestStoredMessage(const std::string& keyPath, const std::string& friendCid,
+                                                  const std::string& lastReadMsg, NSDate date) {
+    auto realm = recentChatRealm();
+    if (!realm || keyPath.empty()) return;
+    realm->transactionWithBlock([&] {
+        auto row = recentChatOfKey(*realm, keyPath, std::string(), friendCid);
+        row->setValue("lastReadMsg", lastReadMsg);
+        row->setValue("lastChattingDate", Value(date));
+        realm->addOrUpdateObject(row);
+    });
+    postRecentChatDidSave();
+}
+
 void KLRecentChatManager::deleteRecentChatWithFriend(const std::string& friendCid) {
     auto realm = recentChatRealm();
     if (!realm) return;

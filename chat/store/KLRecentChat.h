@@ -5,10 +5,12 @@
 // delete them. Only rows with visible = 1 are listed and counted. Main thread only; every
 // write is one transaction; without a logged-in user's database nothing is read or written.
 //
-// Rows are written when a chat push arrives (setLastUnreadMsg), when the chat screen is left
-// (saveLeavingChat), when the app leaves the foreground with a chat open (saveDraftOfChat), and
-// after a session's own send (saveLastMessageOfSession); saveLeavingChat and
-// saveLastMessageOfSession post "recent_chat_did_save".
+// Rows are written when a chat push arrives (setLastUnreadMsg), when the chat screen opens and
+// when it is left (saveDraftOfChat, saveLeavingChat), when the app leaves the foreground with a
+// chat open (saveDraftOfChat), when received messages are stored (saveNewestStoredMessage, as
+// each batch is: so a conversation with stored messages is listed whichever way the app ends),
+// and after a session's own send (saveLastMessageOfSession); saveLeavingChat,
+// saveNewestStoredMessage and saveLastMessageOfSession post "recent_chat_did_save".
 
 #include <cstdint>
 #include <memory>
@@ -103,6 +105,11 @@ public:
     static void saveLastMessageOfSession(const std::string& keyPath, const std::string& rideId,
                                          const std::string& friendCid, const std::string& avatarUrl,
                                          const std::string& name, const std::string& lastReadMsg, NSDate date);
+    // Received messages were stored, the conversation's newest among them: the row of the key
+    // (made with the friend, and no details, when missing) takes the newest message's thumbnail
+    // and time. Details, draft, unread text and count stay.
+    static void saveNewestStoredMessage(const std::string& keyPath, const std::string& friendCid,
+                                        const std::string& lastReadMsg, NSDate date);
     // The user's own details as the server or the friend store gave them (never a link's
     // claim): every row of that user takes them; posts "recent_chat_did_save" when a row changed.
     static void setFriendDetails(const std::string& friendCid, const std::string& avatarUrl, const std::string& name,

@@ -1,0 +1,181 @@
+// A session's chat fetches end with it: at a logout, a forced logout or another user's login the
+// fetch still under way is cancelled, its reply's file and place go, and the next session's
+// replies are stored at once, not behind it.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "chat/ChatTest_test.h"
+#include "chat/session/ChatMessageEntity.h"
+#include "chat/session/KLChatFriendSession.h"
+#include "chat/store/ChatReceivedJournal.h"
+#include "chat/store/ChatReceivedReplies.h"
+#include "core/api/HttpManager.h"
+#include "core/api/ServerReply.h"
+#include "platform/foundation/net/NetworkActivity.h"
+#include "platform/foundation/storage/NSFileManager.h"
+#include "platform/foundation/values/NSData.h"
+
+namespace {
+
+// The next fetch of the chat gets its response and its first 20 KiB, then nothing more, as a
+// long reply that trickles in; a cancel is recorded and lets the load's client go (unless the
+// load's end is already under way on the transport's thread: `lateEnd`).
+class TricklingTransport : public platform::URLTransport {
+public:
+    class Load : public platform::URLLoad {
+    public:
+        void cancel() override {
+            cancelled = true;
+            if (!lateEnd) client.reset();
+        }
+        std::shared_ptr<platform::URLLoadClient> client;
+        bool cancelled = false;
+        bool lateEnd = false;
+    };
+
+    bool canHandleRequest(const NSURLRequest& request) override {
+        return !load && request.URL() && request.URL()->absoluteString().find(kReceiveChatMsgPath) != std::string::npos;
+    }
+    std::shared_ptr<platform::URLLoad> startLoad(const NSURLRequestPtr& request,
+                                                 std::shared_ptr<platform::URLLoadClient> client) override {
+        load = std::make_shared<Load>();
+        load->client = client;
+        client->loadDidReceiveResponse(std::make_shared<NSHTTPURLResponse>(
+            request->URL(), 200, platform::HTTPHeaderFields{{"Content-Type", "text/html"}}));
+        std::string first = R"({"code":0,"msg_list":[)";
+        for (int i = 1; first.size() < 20 * 1024; ++i)
+            first += R"({"message":"第)" + std::to_string(i) + R"(条","msg_type":1,"timestamp":"20160727100000"},)";
+        client->loadDidReceiveData(NSData(first.data(), first.size()));
+        load->lateEnd = lateEnd;
+        return load;
+    }
+
+    // The rest of the body: its last message, then its end.
+    void finish() {
+        const std::string rest = R"({"message":"最后一条","msg_type":1,"timestamp":"20160727100001"}]})";
+        load->client->loadDidReceiveData(NSData(rest.data(), rest.size()));
+        load->client->loadDidFinish();
+    }
+
+    std::shared_ptr<Load> load;
+    bool lateEnd = false;
+};
+
+class ChatFetchSessionEndTest : public chattest::ChatTest {
+protected:
+    void SetUp() override {
+        ChatTest::SetUp();
+        logIn();
+        platform::registerURLTransport(transport);
+    }
+    void TearDown() override {
+        platform::unregisterURLTransport(transport);
+        ChatTest::TearDown();
+    }
+
+    // The current user's session of the chat with u1; `heard` turns true when a handler runs.
+    static KLChatFriendSessionRef fetch(bool& heard) {
+        auto s = alloc<KLChatFriendSession>();
+        s->setSenderCID(KLAuth::userCid().value_or(""));
+        s->setReceiverCID("u1");
+        s->setReceiverGender(1);
+        s->loadChatMessageSuccessFailure(
+            [&heard](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>&, const ErrorEntityPtr&) { heard = true; },
+            [&heard](const HTTPRequestOperationPtr&, const NSErrorPtr&) { heard = true; });
+        s->stopPollingMessage();
+        return s;
+    }
+    static std::size_t journalFiles() {
+        auto names = NSFileManager::defaultManager()->contentsOfDirectoryAtPath(ChatReceivedJournal::folder());
+        return names ? names->size() : 0;
+    }
+
+    std::shared_ptr<TricklingTransport> transport = std::make_shared<TricklingTransport>();
+};
+
+TEST_F(ChatFetchSessionEndTest, TheEndedSessionsFetchGoesAndTheNextSessionsReplyIsStoredAtOnce) {
+    enum class End { Logout, ForcedLogout, AnotherUsersLogin };
+    struct Case {
+        End end;
+        const char* nextUser;
+    } cases[] = {{End::Logout, "me"}, {End::ForcedLogout, "me"}, {End::AnotherUsersLogin, "you"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.end));
+        logIn();
+        transport->load.reset();
+        bool oldHeard = false;
+        auto old = fetch(oldHeard);
+        ASSERT_TRUE(transport->load);
+        ui.settle();
+        ASSERT_EQ(journalFiles(), 1u) << "the trickling reply's part";
+        ASSERT_EQ(platform::NetworkActivity::count(), 1);
+
+        switch (c.end) {
+            case End::Logout:
+                KLAuth::logoutCompletion(nullptr);
+                break;
+            case End::ForcedLogout: {
+                answer("V3/User/ping", {{"code", 205}, {"message", "您的账号已在别处登录"}}).times(1);
+                HttpManager::sharedHttpManager()->httpRequestWithURL(
+                    "V3/User/ping", ValueDictionary{},
+                    [](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>&, const ErrorEntityPtr&) {},
+                    [](const HTTPRequestOperationPtr&, const NSErrorPtr&) {});
+                ui.settle();
+                advance(kHttpManagerRoad.sessionEnd.delaySeconds);
+                ui.settle();
+                ASSERT_FALSE(KLAuth::isLoggedIn());
+                break;
+            }
+            case End::AnotherUsersLogin: break;
+        }
+        logIn(c.nextUser);
+        ui.settle();
+        EXPECT_TRUE(transport->load->cancelled);
+        EXPECT_EQ(journalFiles(), 0u) << "the part goes with the load";
+        EXPECT_EQ(platform::NetworkActivity::count(), 0);
+
+        // The next session's reply of the chat goes in at once.
+        const std::string key = std::string(c.nextUser) + "_u1";
+        answer(kReceiveChatMsgPath, {{"msg_list",
+                                      {{{"message", "新的"}, {"msg_type", 1}, {"timestamp", "20160727103000"}}}}})
+            .times(1);
+        bool heard = false;
+        auto next = fetch(heard);
+        ASSERT_TRUE(runUntil([&] { return heard && ChatReceivedReplies::shared()->idle(); }));
+        const auto rows = storedRows(key);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]->content(), "新的");
+        EXPECT_FALSE(oldHeard) << "no handler of the ended session runs";
+        EXPECT_EQ(journalFiles(), 0u);
+        CoreDataManager_Chat::deleteLocalMsgWithSessionKey(key, nullptr, nullptr);
+        ui.settle();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The body was whole on the transport's thread as the session ended: the cancel comes too late
+// to stop it, and what the server handed out is stored all the same, without a handler.
+TEST_F(ChatFetchSessionEndTest, AReplyWholeBeforeTheCancelTookHoldIsStoredWithoutAHandler) {
+    transport->lateEnd = true;
+    bool heard = false;
+    auto old = fetch(heard);
+    ASSERT_TRUE(transport->load);
+    ui.settle();
+    KLAuth::logoutCompletion(nullptr);
+    EXPECT_TRUE(transport->load->cancelled);
+    transport->finish();
+    ASSERT_TRUE(runUntil([] { return ChatReceivedReplies::shared()->idle() && journalFiles() == 0; }));
+    const auto rows = storedRows("me_u1");
+    ASSERT_GT(rows.size(), 100u);
+    EXPECT_EQ(rows.front()->content(), "第1条");
+    EXPECT_EQ(rows.back()->content(), "最后一条");
+    EXPECT_FALSE(heard);
+    EXPECT_EQ(platform::NetworkActivity::count(), 0);
+}
+
+}  // namespace
