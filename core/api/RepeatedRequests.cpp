@@ -1,0 +1,204 @@
+#include "core/api/RepeatedRequests.h"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/net/NSURL.h"
+#include "platform/foundation/net/NetworkActivity.h"
+#include "platform/foundation/net/URLError.h"
+#include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/NSThread.h"
+
+namespace {
+
+// What the app sends again and again without the user asking, by the path on the API host.
+constexpr std::string_view kRepeatedPaths[] = {
+    "/V3/User/getUserSimpleInfo",      // a partner's details, on every showing of a list
+    "/V3/Message/msgGet",              // the message list, on coming to the foreground
+    "/V3/Channel/channelMsgGet",       // the channel messages, on a push asking for them
+    "/V3/Channel/channelMsgUnRead",    // the channels' unread counts
+    "/V3/Common/getVersion",           // the version check
+    "/V3/User/updateCurrentInfo",      // the position, on location updates and actions
+    "/V3/System/updateDeviceInfo",     // the device and its push token, at each launch
+    "/V3/User/lastActiveUserInfo",     // the activity report
+    "/V3/DriverTrip/driverHome",       // the home frames, on every showing of home
+    "/V3/PassengerTrip/passengerHome",
+    "/V3/Menu/getSysEventList",        // the banners, on every showing of home
+};
+
+struct Entry {
+    std::uint64_t id = 0;
+    RepeatedRequests::Waiting request;
+};
+
+class Guard : public NSObject {
+public:
+    std::mutex mutex;
+    std::size_t running = 0;
+    std::deque<Entry> waiting;
+    std::uint64_t lastId = 0;
+};
+
+std::shared_ptr<Guard> guard() { return platform::Singleton<Guard>::shared(); }
+
+void onMain(std::function<void()> work) {
+    dispatch_async(dispatch_get_main_queue(), std::move(work));
+}
+
+RepeatedRequests::Place placeOf(const std::shared_ptr<Guard>& owner);
+
+// A place given up goes to the first waiting request, started on the main thread; with none
+// waiting it is free again.
+void giveUp(const std::weak_ptr<Guard>& weak) {
+    auto g = weak.lock();
+    if (!g) return;
+    std::optional<Entry> next;
+    {
+        std::lock_guard lock(g->mutex);
+        if (g->waiting.empty()) {
+            if (g->running > 0) --g->running;
+            return;
+        }
+        next = std::move(g->waiting.front());
+        g->waiting.pop_front();
+    }
+    // The place passes on as it is: the count stays.
+    onMain([g, start = std::move(next->request.start)] {
+        if (start) start(placeOf(g));
+    });
+}
+
+RepeatedRequests::Place placeOf(const std::shared_ptr<Guard>& owner) {
+    std::weak_ptr<Guard> weak = owner;
+    return RepeatedRequests::Place(static_cast<void*>(nullptr), [weak](void*) { giveUp(weak); });
+}
+
+}  // namespace
+
+namespace RepeatedRequests {
+
+bool isRepeatedPath(std::string_view path) {
+    return std::find(std::begin(kRepeatedPaths), std::end(kRepeatedPaths), path) != std::end(kRepeatedPaths);
+}
+
+bool isRepeated(const NSURL& url) { return isRepeatedPath(url.path()); }
+
+void admit(Waiting request) {
+    auto g = guard();
+    const double timeout = request.timeout > 0 ? request.timeout : NSURLRequestDefaultTimeoutInterval;
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(g->mutex);
+        if (g->running < kAtOnce) {
+            ++g->running;
+        } else {
+            id = ++g->lastId;
+            g->waiting.push_back({id, std::move(request)});
+        }
+    }
+    if (id == 0) {
+        if (request.start) request.start(placeOf(g));
+        return;
+    }
+    std::weak_ptr<Guard> weak = g;
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, platform::secondsToNanos(timeout)), dispatch_get_main_queue(), [weak, id] {
+        auto g = weak.lock();
+        if (!g) return;
+        std::function<void()> expire;
+        {
+            std::lock_guard lock(g->mutex);
+            auto found = std::find_if(g->waiting.begin(), g->waiting.end(), [id](const Entry& e) { return e.id == id; });
+            if (found == g->waiting.end()) return;
+            expire = std::move(found->request.expire);
+            g->waiting.erase(found);
+        }
+        if (expire) expire();
+    });
+}
+
+void cancelWaiting(const void* owner) {
+    auto g = guard();
+    std::vector<std::function<void()>> cancels;
+    {
+        std::lock_guard lock(g->mutex);
+        for (auto it = g->waiting.begin(); it != g->waiting.end();) {
+            if (it->request.owner == owner) {
+                cancels.push_back(std::move(it->request.cancel));
+                it = g->waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& cancel : cancels)
+        if (cancel) cancel();
+}
+
+std::size_t running() {
+    auto g = guard();
+    std::lock_guard lock(g->mutex);
+    return g->running;
+}
+
+std::size_t waiting() {
+    auto g = guard();
+    std::lock_guard lock(g->mutex);
+    return g->waiting.size();
+}
+
+HTTPRequestOperationPtr run(const HTTPRequestManagerPtr& manager, const NSURLRequestPtr& request,
+                            HTTPRequestManager::Success success, HTTPRequestManager::Failure failure) {
+    if (!request || !request->URL() || !isRepeated(*request->URL()))
+        return manager->HTTPRequestOperationWithRequest(request, std::move(success), std::move(failure));
+    auto operation = std::make_shared<HTTPRequestOperation>(request, manager->responseSerializer());
+    // The handlers hold the place: it is given up when they are gone, once the operation has
+    // delivered its end, or when it is dropped without one.
+    struct Held {
+        Place place;
+        std::atomic<bool> expired{false};
+    };
+    auto held = std::make_shared<Held>();
+    operation->setCompletionBlockWithSuccess(
+        [held, success = std::move(success)](const HTTPRequestOperationPtr& op, Json& reply) {
+            if (success) success(op, reply);
+        },
+        [held, failure = std::move(failure)](const HTTPRequestOperationPtr& op, const NSErrorPtr& error) {
+            if (!failure) return;
+            // Never started: it ends as the transport ends a request that found no connection in time.
+            failure(op, held->expired ? platform::urlError(NSURLErrorTimedOut, op->request()->URL()) : error);
+        });
+    std::weak_ptr<HTTPRequestManager> weakManager = manager;
+    // Counted while it waits, as the operation counts itself once started.
+    auto activity = platform::NetworkActivity::begin();
+    Waiting waiting;
+    waiting.timeout = request->timeoutInterval();
+    waiting.owner = manager.get();
+    // The guard holds the operation while it waits; after that its load does.
+    waiting.start = [operation, held, weakManager, activity](Place place) {
+        auto manager = weakManager.lock();
+        if (!manager || operation->isCancelled()) return;
+        held->place = std::move(place);
+        manager->operationQueue()->addOperation(operation);
+    };
+    waiting.expire = [operation, held, activity] {
+        held->expired = true;
+        operation->cancel();
+    };
+    waiting.cancel = [operation, activity] { operation->cancel(); };
+    admit(std::move(waiting));
+    return operation;
+}
+
+HTTPRequestOperationPtr post(const HTTPRequestManagerPtr& manager, const std::string& url, const Json& form,
+                             HTTPRequestManager::Success success, HTTPRequestManager::Failure failure) {
+    NSErrorPtr error;
+    auto request = manager->requestSerializer()->requestWithMethod("POST", url, form, &error);
+    if (!request) return manager->POST(url, form, std::move(success), std::move(failure));
+    return run(manager, request, std::move(success), std::move(failure));
+}
+
+}  // namespace RepeatedRequests
