@@ -11,6 +11,7 @@
 #include "chat/store/KLRecentChat.h"
 #include "chat/store/MessageInfo.h"
 #include "core/api/HttpManager.h"
+#include "core/api/RepeatedRequests.h"
 #include "core/api/RequestUtils.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
@@ -147,7 +148,7 @@ void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Fai
         });
         return true;
     });
-    platform::startURLLoad(road, client);
+    RepeatedRequests::startLoad(road, client);
 }
 
 std::optional<std::string> KLChatFriendSession::rideIdForSending() const {

@@ -18,6 +18,7 @@ namespace {
 // What the app sends again and again without the user asking, by the path on the API host.
 constexpr std::string_view kRepeatedPaths[] = {
     "/V3/User/getUserSimpleInfo",      // a partner's details, on every showing of a list
+    "/V3/Chat/receiveChatMsg",         // the open chat's poll, every 3 to 30 s
     "/V3/Message/msgGet",              // the message list, on coming to the foreground
     "/V3/Channel/channelMsgGet",       // the channel messages, on a push asking for them
     "/V3/Channel/channelMsgUnRead",    // the channels' unread counts
@@ -191,6 +192,105 @@ HTTPRequestOperationPtr run(const HTTPRequestManagerPtr& manager, const NSURLReq
     waiting.cancel = [operation, activity] { operation->cancel(); };
     admit(std::move(waiting));
     return operation;
+}
+
+namespace {
+
+// The client's events passed on; the place goes once the end has been heard.
+class PlacedClient : public platform::URLLoadClient {
+public:
+    PlacedClient(std::shared_ptr<platform::URLLoadClient> client, Place place)
+        : client_(std::move(client)), place_(std::move(place)) {}
+
+    void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override { client_->loadDidReceiveResponse(response); }
+    void loadDidReceiveData(const NSData& chunk) override { client_->loadDidReceiveData(chunk); }
+    void loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t length) override {
+        client_->loadDidReceiveBytes(bytes, length);
+    }
+    bool loadShouldReceiveData(std::size_t length, const std::weak_ptr<platform::URLLoad>& load) override {
+        return client_->loadShouldReceiveData(length, load);
+    }
+    void loadDidFinish() override {
+        client_->loadDidFinish();
+        place_.reset();
+    }
+    void loadDidFail(const NSErrorPtr& error) override {
+        client_->loadDidFail(error);
+        place_.reset();
+    }
+
+private:
+    std::shared_ptr<platform::URLLoadClient> client_;
+    Place place_;
+};
+
+// A load that may still wait for its place.
+class WaitingLoad : public platform::URLLoad {
+public:
+    void cancel() override {
+        std::shared_ptr<platform::URLLoad> load;
+        {
+            std::lock_guard lock(mutex_);
+            cancelled_ = true;
+            load = std::move(load_);
+        }
+        if (load) load->cancel();
+    }
+    bool isOnNetwork() const override {
+        std::lock_guard lock(mutex_);
+        return load_ && load_->isOnNetwork();
+    }
+    void resumeReceiving() override {
+        std::shared_ptr<platform::URLLoad> load;
+        {
+            std::lock_guard lock(mutex_);
+            load = load_;
+        }
+        if (load) load->resumeReceiving();
+    }
+    // Starts the load unless cancelled meanwhile.
+    void start(const NSURLRequestPtr& request, std::shared_ptr<platform::URLLoadClient> client) {
+        {
+            std::lock_guard lock(mutex_);
+            if (cancelled_) return;
+        }
+        auto load = platform::startURLLoad(request, std::move(client));
+        std::lock_guard lock(mutex_);
+        if (cancelled_) {
+            if (load) load->cancel();
+            return;
+        }
+        load_ = std::move(load);
+    }
+    bool cancelled() const {
+        std::lock_guard lock(mutex_);
+        return cancelled_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    bool cancelled_ = false;
+    std::shared_ptr<platform::URLLoad> load_;
+};
+
+}  // namespace
+
+std::shared_ptr<platform::URLLoad> startLoad(const NSURLRequestPtr& request, std::shared_ptr<platform::URLLoadClient> client) {
+    if (!request || !request->URL() || !isRepeated(*request->URL())) return platform::startURLLoad(request, std::move(client));
+    auto load = std::make_shared<WaitingLoad>();
+    // Counted while it waits, as the load counts itself once started.
+    auto activity = platform::NetworkActivity::begin();
+    Waiting waiting;
+    waiting.timeout = request->timeoutInterval();
+    waiting.start = [load, request, client, activity](Place place) {
+        if (load->cancelled()) return;
+        load->start(request, std::make_shared<PlacedClient>(client, std::move(place)));
+    };
+    waiting.expire = [load, request, client, activity] {
+        if (!load->cancelled()) client->loadDidFail(platform::urlError(NSURLErrorTimedOut, request->URL()));
+    };
+    admit(std::move(waiting));
+    return load;
 }
 
 HTTPRequestOperationPtr post(const HTTPRequestManagerPtr& manager, const std::string& url, const Json& form,

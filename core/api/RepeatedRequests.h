@@ -6,7 +6,8 @@
 // six to a host, and these never hold more than kAtOnce of them.
 //
 // Which requests they are is the table in RepeatedRequests.cpp, by the path of the URL. Every
-// road to the API takes it: HttpClient::send, HttpManager and the data-control requests.
+// road to the API takes it: HttpClient::send, HttpManager, the data-control requests and the
+// loads a caller reads as they arrive (startLoad: the open chat's fetch).
 //
 // While kAtOnce are out, the next wait in the order they were made. One that waits longer than
 // its request's time-out fails as the transport would have failed it (-1001), never started;
@@ -18,6 +19,7 @@
 #include <string_view>
 
 #include "platform/foundation/net/HTTPRequestManager.h"
+#include "platform/foundation/net/URLLoading.h"
 
 class NSURL;
 
@@ -53,6 +55,12 @@ HTTPRequestOperationPtr run(const HTTPRequestManagerPtr& manager, const NSURLReq
 // The manager's form POST, as HTTPRequestManager::POST, under the guard when repeated.
 HTTPRequestOperationPtr post(const HTTPRequestManagerPtr& manager, const std::string& url, const Json& form,
                              HTTPRequestManager::Success success, HTTPRequestManager::Failure failure);
+
+// A load as platform::startURLLoad starts it, under the guard when the request is a repeated
+// one: its place is given up once its client has heard its end, or the load is dropped. A load
+// that waits past its time-out fails with -1001 unsent; cancelled while it waits, it never goes.
+std::shared_ptr<platform::URLLoad> startLoad(const NSURLRequestPtr& request,
+                                             std::shared_ptr<platform::URLLoadClient> client);
 
 // Repeated requests out, and waiting for a place.
 std::size_t running();

@@ -13,6 +13,8 @@
 #include "core/api/KLPhpClient.h"
 #include "core/api/RepeatedRequests.h"
 #include "platform/foundation/net/NSURL.h"
+#include "platform/foundation/net/URLError.h"
+#include "platform/foundation/net/URLLoading.h"
 
 namespace {
 
@@ -61,6 +63,7 @@ TEST_F(RepeatedRequestsTest, TheRepeatedKindsAreKnownByTheirPath) {
     } cases[] = {
         {"http://api.kelo.test/V3/User/getUserSimpleInfo", true},
         {"http://127.0.0.1:8080/V3/User/getUserSimpleInfo?from=list", true},
+        {"http://api.kelo.test/V3/Chat/receiveChatMsg", true},
         {"http://api.kelo.test/V3/Message/msgGet", true},
         {"http://api.kelo.test/V3/Channel/channelMsgGet", true},
         {"http://api.kelo.test/V3/Channel/channelMsgUnRead", true},
@@ -161,6 +164,58 @@ TEST_F(RepeatedRequestsTest, AWaitingRequestEndsUnsentAtItsTimeOutOrACancel) {
     runUntilIdle();
     EXPECT_EQ(reached(), (std::vector<int>{1, 3, 5}));
     EXPECT_EQ(RepeatedRequests::running(), 0u);
+}
+
+// A load the caller reads as it arrives (the open chat's poll) waits its turn as the others do.
+TEST_F(RepeatedRequestsTest, ALoadReadAsItArrivesWaitsItsTurnToo) {
+    scripted().on("POST", "*/V3/Chat/receiveChatMsg*").replyJson(200, {{"code", 0}, {"list", Json::array()}});
+    struct Heard {
+        bool done = false;
+        std::optional<NSData> body;
+        NSErrorPtr error;
+    };
+    auto load = [](Heard& heard) {
+        auto request = HttpManager::sharedHttpManager()->signedRequest("V3/Chat/receiveChatMsg", {}, 4096);
+        EXPECT_TRUE(request);
+        return RepeatedRequests::startLoad(request, std::make_shared<platform::CollectingLoadClient>(
+                                                        [&heard](NSHTTPURLResponsePtr, std::optional<NSData> body, NSErrorPtr error) {
+                                                            heard = {true, std::move(body), std::move(error)};
+                                                        }));
+    };
+    auto polls = [this] {
+        std::size_t n = 0;
+        for (const auto& r : scripted().requestLog()) n += r.url.find("receiveChatMsg") != std::string::npos;
+        return n;
+    };
+    for (int i = 1; i <= 5; i += 2) send(i);
+    Heard first, cancelled;
+    load(first);
+    load(cancelled)->cancel();
+    runUntilIdle();
+    EXPECT_EQ(polls(), 0u);
+    EXPECT_EQ(RepeatedRequests::waiting(), 2u);
+    version->release();
+    runUntilIdle();
+    EXPECT_EQ(polls(), 1u);
+    ASSERT_TRUE(first.done);
+    EXPECT_FALSE(first.error);
+    EXPECT_NE(first.body.value_or(NSData()).string().find("\"list\""), std::string::npos);
+    EXPECT_FALSE(cancelled.done);
+    EXPECT_EQ(RepeatedRequests::running(), 0u);
+
+    // Past its time-out (20 s) without a place: a timed-out failure, unsent.
+    for (int i = 7; i <= 11; i += 2) send(i);
+    Heard late;
+    load(late);
+    advance(19.75);
+    EXPECT_FALSE(late.done);
+    advance(0.5);
+    ASSERT_TRUE(late.done);
+    ASSERT_TRUE(late.error);
+    EXPECT_EQ(late.error->code(), NSURLErrorTimedOut);
+    EXPECT_EQ(polls(), 1u);
+    scripted().releaseAll();
+    runUntilIdle();
 }
 
 }  // namespace
