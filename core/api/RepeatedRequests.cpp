@@ -4,6 +4,8 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
@@ -34,6 +36,8 @@ constexpr std::string_view kRepeatedPaths[] = {
 struct Entry {
     std::uint64_t id = 0;
     RepeatedRequests::Waiting request;
+    // A waiting request is under way as far as the indicator and the scripts' waits go.
+    std::shared_ptr<platform::NetworkActivity::Activity> activity;
 };
 
 class Guard : public NSObject {
@@ -45,10 +49,6 @@ public:
 };
 
 std::shared_ptr<Guard> guard() { return platform::Singleton<Guard>::shared(); }
-
-void onMain(std::function<void()> work) {
-    dispatch_async(dispatch_get_main_queue(), std::move(work));
-}
 
 RepeatedRequests::Place placeOf(const std::shared_ptr<Guard>& owner);
 
@@ -67,8 +67,8 @@ void giveUp(const std::weak_ptr<Guard>& weak) {
         next = std::move(g->waiting.front());
         g->waiting.pop_front();
     }
-    // The place passes on as it is: the count stays.
-    onMain([g, start = std::move(next->request.start)] {
+    // The place passes on as it is: the count stays. So does the activity, until it started.
+    dispatch_async(dispatch_get_main_queue(), [g, start = std::move(next->request.start), activity = std::move(next->activity)] {
         if (start) start(placeOf(g));
     });
 }
@@ -98,7 +98,7 @@ void admit(Waiting request) {
             ++g->running;
         } else {
             id = ++g->lastId;
-            g->waiting.push_back({id, std::move(request)});
+            g->waiting.push_back({id, std::move(request), platform::NetworkActivity::begin()});
         }
     }
     if (id == 0) {
@@ -109,34 +109,34 @@ void admit(Waiting request) {
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, platform::secondsToNanos(timeout)), dispatch_get_main_queue(), [weak, id] {
         auto g = weak.lock();
         if (!g) return;
-        std::function<void()> expire;
+        std::optional<Entry> entry;
         {
             std::lock_guard lock(g->mutex);
             auto found = std::find_if(g->waiting.begin(), g->waiting.end(), [id](const Entry& e) { return e.id == id; });
             if (found == g->waiting.end()) return;
-            expire = std::move(found->request.expire);
+            entry = std::move(*found);
             g->waiting.erase(found);
         }
-        if (expire) expire();
+        if (entry->request.expire) entry->request.expire();
     });
 }
 
 void cancelWaiting(const void* owner) {
     auto g = guard();
-    std::vector<std::function<void()>> cancels;
+    std::vector<Entry> cancelled;
     {
         std::lock_guard lock(g->mutex);
         for (auto it = g->waiting.begin(); it != g->waiting.end();) {
             if (it->request.owner == owner) {
-                cancels.push_back(std::move(it->request.cancel));
+                cancelled.push_back(std::move(*it));
                 it = g->waiting.erase(it);
             } else {
                 ++it;
             }
         }
     }
-    for (auto& cancel : cancels)
-        if (cancel) cancel();
+    for (auto& entry : cancelled)
+        if (entry.request.cancel) entry.request.cancel();
 }
 
 std::size_t running() {
@@ -173,23 +173,21 @@ HTTPRequestOperationPtr run(const HTTPRequestManagerPtr& manager, const NSURLReq
             failure(op, held->expired ? platform::urlError(NSURLErrorTimedOut, op->request()->URL()) : error);
         });
     std::weak_ptr<HTTPRequestManager> weakManager = manager;
-    // Counted while it waits, as the operation counts itself once started.
-    auto activity = platform::NetworkActivity::begin();
     Waiting waiting;
     waiting.timeout = request->timeoutInterval();
     waiting.owner = manager.get();
     // The guard holds the operation while it waits; after that its load does.
-    waiting.start = [operation, held, weakManager, activity](Place place) {
+    waiting.start = [operation, held, weakManager](Place place) {
         auto manager = weakManager.lock();
         if (!manager || operation->isCancelled()) return;
         held->place = std::move(place);
         manager->operationQueue()->addOperation(operation);
     };
-    waiting.expire = [operation, held, activity] {
+    waiting.expire = [operation, held] {
         held->expired = true;
         operation->cancel();
     };
-    waiting.cancel = [operation, activity] { operation->cancel(); };
+    waiting.cancel = [operation] { operation->cancel(); };
     admit(std::move(waiting));
     return operation;
 }
@@ -278,15 +276,13 @@ private:
 std::shared_ptr<platform::URLLoad> startLoad(const NSURLRequestPtr& request, std::shared_ptr<platform::URLLoadClient> client) {
     if (!request || !request->URL() || !isRepeated(*request->URL())) return platform::startURLLoad(request, std::move(client));
     auto load = std::make_shared<WaitingLoad>();
-    // Counted while it waits, as the load counts itself once started.
-    auto activity = platform::NetworkActivity::begin();
     Waiting waiting;
     waiting.timeout = request->timeoutInterval();
-    waiting.start = [load, request, client, activity](Place place) {
+    waiting.start = [load, request, client](Place place) {
         if (load->cancelled()) return;
         load->start(request, std::make_shared<PlacedClient>(client, std::move(place)));
     };
-    waiting.expire = [load, request, client, activity] {
+    waiting.expire = [load, request, client] {
         if (!load->cancelled()) client->loadDidFail(platform::urlError(NSURLErrorTimedOut, request->URL()));
     };
     admit(std::move(waiting));
