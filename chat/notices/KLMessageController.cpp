@@ -235,8 +235,8 @@ void KLMessageController::askMissingDetails() {
         if (!chat || chat->isInvalidated() || !chat->friendNickName().empty()) continue;
         const std::string cid = chat->friendCid();
         if (cid.empty() || !askedDetails_.insert(cid).second) continue;
-        ChatPartnerLookup::lookUp(*user, cid, [cid](const std::string& avatar, const std::string& gender,
-                                                    const std::string& name, const std::string& phone) {
+        ChatPartnerLookup::lookUpWhenDue(*user, cid, [cid](const std::string& avatar, const std::string& gender,
+                                                          const std::string& name, const std::string& phone) {
             const int parsed = std::atoi(gender.c_str());
             KLRecentChatManager::setFriendDetails(cid, avatar, name, phone, parsed);
         });

@@ -9,7 +9,9 @@
 //
 // A chat row without a name the user's own records gave (a link's chat whose details never came)
 // is listed under the user's phone, else the user's id, and each time the tab shows it asks for
-// the details again (the friend store, else "V3/User/getUserSimpleInfo"), once per showing.
+// the details again (the friend store, else "V3/User/getUserSimpleInfo"), once per showing,
+// never while a request for them is out, and after a failure only once its pause has passed
+// (ChatPartnerLookup.h).
 
 #include <array>
 #include <memory>

@@ -4,11 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "chat/ChatTest_test.h"
 #include "chat/notices/KLMessageController.h"
+#include "chat/screen/ChatPartnerLookup.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/store/KLRecentChat.h"
+#include "core/api/RepeatedRequests.h"
 #include "core/session/KLAuth.h"
+#include "core/session/KLUser.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/services/objectdb/RLMResults.h"
@@ -17,6 +26,7 @@
 #include "platform/uikit/table/UITableView.h"
 #include "shell/links/KLScreenNames.h"
 #include "shell/session/KLReddotInfo.h"
+#include "tests/support/HttpPeer.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/StandIns.h"
 #include "ui/screens/KLBaseController.h"
@@ -182,7 +192,8 @@ TEST_F(MessagesTabTest, RowsOpenTheirLists) {
 
 // A chat row whose user's details never came (a link's chat, the request refused) is listed
 // under the checked phone, else the user's id, never blank; each time the tab shows it asks for
-// the details again, and once they come the row keeps them, also for the next run.
+// the details again once the pause after a refusal has passed, and once they come the row keeps
+// them, also for the next run.
 TEST_F(MessagesTabTest, ARowWithoutANameShowsTheIdAndAsksForTheDetailsAgain) {
     logIn();
     KLRecentChatManager::setLastUnreadMsg("你好", "C901", "", "");
@@ -202,23 +213,28 @@ TEST_F(MessagesTabTest, ARowWithoutANameShowsTheIdAndAsksForTheDetailsAgain) {
     ui.settle();
     EXPECT_EQ(sent("V3/User/getUserSimpleInfo").size(), 1u);
 
-    // Shown again: asked again, refused again.
+    // Shown again at once: the refusal's pause holds it back; past the pause asked again,
+    // refused again.
     auto above = alloc<KLBaseController>();
     above->init();
-    nav->pushViewController(above, false);
-    ui.settle();
-    nav->popViewControllerAnimated(false);
-    ui.settle();
+    auto showAgain = [&] {
+        nav->pushViewController(above, false);
+        ui.settle();
+        nav->popViewControllerAnimated(false);
+        ui.settle();
+    };
+    showAgain();
+    EXPECT_EQ(sent("V3/User/getUserSimpleInfo").size(), 1u);
+    advance(ChatPartnerLookup::pauseAfter(1));
+    showAgain();
     ASSERT_EQ(sent("V3/User/getUserSimpleInfo").size(), 2u);
     EXPECT_EQ(row()->nickNameLabel()->text(), "C901");
 
     // Then answered: the row takes the user's own details.
     answer("V3/User/getUserSimpleInfo",
            {{"userinfo", {{"cid", "C901"}, {"name", "老张"}, {"gender", 2}, {"phone", "13900000900"}, {"logourl", ""}}}});
-    nav->pushViewController(above, false);
-    ui.settle();
-    nav->popViewControllerAnimated(false);
-    ui.settle();
+    advance(ChatPartnerLookup::pauseAfter(2));
+    showAgain();
     ASSERT_EQ(sent("V3/User/getUserSimpleInfo").size(), 3u);
     EXPECT_EQ(row()->nickNameLabel()->text(), "老张");
     auto kept = KLRecentChatManager::recentChatWithFriend("C901");
@@ -226,11 +242,79 @@ TEST_F(MessagesTabTest, ARowWithoutANameShowsTheIdAndAsksForTheDetailsAgain) {
     EXPECT_EQ(kept->friendPhone(), "13900000900");
     EXPECT_EQ(kept->friendGender(), 2);
     // Named now: no more asking.
-    nav->pushViewController(above, false);
-    ui.settle();
-    nav->popViewControllerAnimated(false);
-    ui.settle();
+    showAgain();
     EXPECT_EQ(sent("V3/User/getUserSimpleInfo").size(), 3u);
+}
+
+// A server that never answers a partner's details, over the transport's own connections (at
+// most six to a host): the tab shown 40 times keeps one request for them out, and the user's
+// own record request reaches the server at once.
+TEST_F(MessagesTabTest, FortyShowingsAgainstAHangingServerLeaveRoomForTheUsersOwnRequests) {
+    struct Hang {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        void release() {
+            {
+                std::lock_guard lock(mutex);
+                open = true;
+            }
+            opened.notify_all();
+        }
+    };
+    auto hang = std::make_shared<Hang>();
+    kelotest::HttpPeer peer;
+    peer.route("POST", ".*/User/getUserSimpleInfo", [hang](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(hang->mutex);
+        hang->opened.wait(lock, [&] { return hang->open; });
+        res.status = 503;
+    });
+    peer.route("*", ".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"code":0,"message":""})", "text/html");
+    });
+    peer.start();
+    // Let go before the peer stops, whatever ends the test.
+    struct Release {
+        std::shared_ptr<Hang> hang;
+        ~Release() {
+            hang->release();
+            platform::resetURLLoading();
+        }
+    } release{hang};
+    net().reset();
+    KLHttpClient::setHostRecord("127.0.0.1:" + std::to_string(peer.port()), platform::Clock::wallTime() + 1e8);
+    auto count = [&](const std::string& path) {
+        std::size_t n = 0;
+        for (const auto& r : peer.requests()) n += r.path == path;
+        return n;
+    };
+
+    logIn();
+    KLRecentChatManager::setLastUnreadMsg("你好", "C901", "", "");
+    tab = std::dynamic_pointer_cast<KLMessageController>(
+        UIStoryboard::storyboardWithName(KLMessageController::kStoryboardName, nullptr)->instantiateInitialViewController());
+    ASSERT_TRUE(tab);
+    nav->pushViewController(tab, false);
+    ui.runUntilIdle();
+    auto above = alloc<KLBaseController>();
+    above->init();
+    for (int showing = 1; showing < 40; ++showing) {
+        nav->pushViewController(above, false);
+        ui.runUntilIdle();
+        nav->popViewControllerAnimated(false);
+        ui.runUntilIdle();
+    }
+    ASSERT_TRUE(runUntil([&] { return count("/V3/User/getUserSimpleInfo") >= 1; }));
+
+    const std::size_t before = count("/V3/User/userInfoGet");
+    const auto asked = std::chrono::steady_clock::now();
+    KLUser::currentUser()->sync();
+    EXPECT_TRUE(runUntil([&] { return count("/V3/User/userInfoGet") > before; }, 1.0));
+    const double delay = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    RecordProperty("record_request_delay_ms", static_cast<int>(delay * 1000));
+    RecordProperty("details_requests_at_server", static_cast<int>(count("/V3/User/getUserSimpleInfo")));
+    EXPECT_EQ(count("/V3/User/getUserSimpleInfo"), 1u);
+    EXPECT_LE(RepeatedRequests::running(), 1u);
 }
 
 // The name a row shows: the user's name, else the phone, else the id.

@@ -11,6 +11,7 @@
 #include "chat/store/KLRecentChat.h"
 #include "chat/store/MessageInfo.h"
 #include "core/api/HttpManager.h"
+#include "core/api/RepeatedRequests.h"
 #include "core/api/RequestUtils.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
@@ -161,7 +162,7 @@ void ChatFetch::start(const NSURLRequestPtr& request) {
         return true;
     });
     ChatFetches::shared()->add(self<ChatFetch>());
-    load_ = platform::startURLLoad(request, client);
+    load_ = RepeatedRequests::startLoad(request, client);
 }
 
 std::shared_ptr<platform::FileLoadClient> ChatFetch::fileRoad() {

@@ -6,6 +6,7 @@
 
 #include "core/api/KLBundleSettings.h"
 #include "core/api/NSDictionary+URLEncoding.h"
+#include "core/api/RepeatedRequests.h"
 #include "platform/foundation/base/DriverHooks.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/Singleton.h"
@@ -48,6 +49,23 @@ std::shared_ptr<CommonHeaderTable> table() {
 std::string withQuery(const std::string& url, const std::optional<ValueDictionary>& query) {
     if (!query || query->empty()) return url;
     return url + "?" + NSDictionary_URLEncoding::encodeString(*query);
+}
+
+// Starts the request on the shared session; its completion runs on the main thread, then it
+// stops counting.
+void startTask(const NSURLRequestPtr& request, HttpClient::Completion completion,
+               std::shared_ptr<platform::WorkCounter::Token> inFlight) {
+    auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
+        request, [completion = std::move(completion), inFlight](const std::optional<NSData>& data, const NSHTTPURLResponsePtr&,
+                                                                const NSErrorPtr& error) {
+            auto deliver = [&] {
+                if (completion) completion(error, error ? std::nullopt : data);
+                inFlight->close();
+            };
+            if (NSThread::isMainThread()) deliver();
+            else dispatch_sync(dispatch_get_main_queue(), deliver);
+        });
+    task->resume();
 }
 
 void sendWithBody(const std::string& url, const char* method, const std::optional<NSData>& body,
@@ -137,16 +155,23 @@ void HttpClient::send(const NSURLRequestPtr& request, const std::string& url, Co
         });
         return;
     }
-    auto inFlight = httpClientInFlight.begin();
-    auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
-        request, [completion = std::move(completion), inFlight](const std::optional<NSData>& data, const NSHTTPURLResponsePtr&,
-                                                                const NSErrorPtr& error) {
-            auto deliver = [&] {
-                if (completion) completion(error, error ? std::nullopt : data);
-                inFlight->close();
-            };
-            if (NSThread::isMainThread()) deliver();
-            else dispatch_sync(dispatch_get_main_queue(), deliver);
-        });
-    task->resume();
+    if (request->URL() && RepeatedRequests::isRepeated(*request->URL())) {
+        // Counted from now: a script waits for it while it waits for a place too.
+        auto inFlight = httpClientInFlight.begin();
+        auto shared = std::make_shared<Completion>(std::move(completion));
+        RepeatedRequests::Waiting waiting;
+        waiting.timeout = request->timeoutInterval();
+        waiting.start = [request, shared, inFlight](RepeatedRequests::Place place) {
+            startTask(request, [shared, place](const NSErrorPtr& error, const std::optional<NSData>& data) {
+                if (*shared) (*shared)(error, data);
+            }, inFlight);
+        };
+        waiting.expire = [request, shared, inFlight] {
+            if (*shared) (*shared)(platform::urlError(NSURLErrorTimedOut, request->URL()), std::nullopt);
+            inFlight->close();
+        };
+        RepeatedRequests::admit(std::move(waiting));
+        return;
+    }
+    startTask(request, std::move(completion), httpClientInFlight.begin());
 }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/ReceivedTexts.h"
+#include "core/api/RepeatedRequests.h"
 #include "core/api/RequestUtils.h"
 #include "core/session/KLAuth.h"
 #include "core/session/SessionGeneration.h"
@@ -211,10 +212,10 @@ HTTPRequestOperationPtr HttpManager::send(const std::string& path, ValueDictiona
     if (maximumReplyLength > 0) {
         NSErrorPtr error;
         if (auto request = boundedRequest(url, form, maximumReplyLength, &error))
-            return manager_->HTTPRequestOperationWithRequest(request, std::move(read), std::move(failed));
+            return RepeatedRequests::run(manager_, request, std::move(read), std::move(failed));
     }
     // A URL that does not read fails through the manager as any other.
-    return manager_->POST(url, form, std::move(read), std::move(failed));
+    return RepeatedRequests::post(manager_, url, form, std::move(read), std::move(failed));
 }
 
 NSErrorPtr HttpManager::mappingFailure() { return messageError(kReplyCodeServiceFailure, kReplyMessageServiceFailure); }
@@ -240,5 +241,6 @@ std::shared_ptr<NSObject> HttpManager::receivedDataSuccessToParser(const Json& r
 }
 
 void HttpManager::cancelAllHTTPOperations() {
+    RepeatedRequests::cancelWaiting(manager_.get());
     manager_->operationQueue()->cancelAllOperations();
 }

@@ -7,6 +7,7 @@
 #include "core/api/ErrorEntity.h"
 #include "core/api/HttpManager.h"
 #include "core/api/ReceivedTexts.h"
+#include "core/api/RepeatedRequests.h"
 #include "core/api/RequestUtils.h"
 #include "core/api/ServerReply.h"
 #include "core/session/SessionGeneration.h"
@@ -32,8 +33,8 @@ void BaseRemoteDao::getRemoteData(const std::shared_ptr<DataControlRender>& rend
     ReceivedTexts::cleanOnRead(*manager);
     // The completions hold the dao and its manager until the request has finished.
     auto self = this->self<BaseRemoteDao>();
-    manager->POST(
-        render->requestName(), Value(*render->requestParameters()).toJson(),
+    RepeatedRequests::post(
+        manager, render->requestName(), Value(*render->requestParameters()).toJson(),
         [self, manager](const HTTPRequestOperationPtr&, Json& responseObject) {
             const std::optional<Json> reply = ReceivedTexts::receivedReply(std::move(responseObject), true);
             const ServerReply::Reading reading = ServerReply::read(reply, kDataControlRoad);
