@@ -27,7 +27,7 @@ using platform::DriverCommandResult;
 using ChatStepArguments = std::vector<std::string>;
 
 // A step's argument as a whole number, digits only.
-std::optional<std::int64_t> wholeNumber(const std::string& text) {
+std::optional<std::int64_t> stepCount(const std::string& text) {
     std::int64_t value = 0;
     const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || failure != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
@@ -53,8 +53,8 @@ void registerChatSimulatorSteps() {
     registerDriverCommand("sim.backlog", "sim backlog FROM TO COUNT [BYTES]", [](const ChatStepArguments& a) {
         const char* usage = "usage: sim backlog FROM TO COUNT [BYTES]";
         if (a.size() != 3 && a.size() != 4) return DriverCommandResult::failed(usage);
-        const auto count = wholeNumber(a[2]);
-        const auto bytes = a.size() == 4 ? wholeNumber(a[3]) : std::optional<std::int64_t>(0);
+        const auto count = stepCount(a[2]);
+        const auto bytes = a.size() == 4 ? stepCount(a[3]) : std::optional<std::int64_t>(0);
         if (!count || !bytes) return DriverCommandResult::failed(usage);
         std::string error;
         if (!SimulatorSteps::call("/__sim/backlog", Json{{"from", a[0]}, {"to", a[1]}, {"count", *count}, {"bytes", *bytes}}, error))

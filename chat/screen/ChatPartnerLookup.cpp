@@ -53,7 +53,7 @@ bool fromFriendStore(const std::string& otherCid, const Apply& apply) {
     return true;
 }
 
-void landed(const std::string& otherCid, std::uint64_t session, const std::shared_ptr<UserSimpleInfo>& info) {
+void detailsLanded(const std::string& otherCid, std::uint64_t session, const std::shared_ptr<UserSimpleInfo>& info) {
     auto record = lookups();
     if (record->session != session || KLAuthSessionGeneration() != session) return;
     auto found = record->partners.find(otherCid);
@@ -84,9 +84,9 @@ void send(const std::string& userCid, const std::string& otherCid, Partner& part
         "V3/User/getUserSimpleInfo", params,
         [otherCid, session](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>& model, const ErrorEntityPtr& status) {
             const bool answered = status && status->code() == 0;
-            landed(otherCid, session, answered ? std::dynamic_pointer_cast<UserSimpleInfo>(model) : nullptr);
+            detailsLanded(otherCid, session, answered ? std::dynamic_pointer_cast<UserSimpleInfo>(model) : nullptr);
         },
-        [otherCid, session](const HTTPRequestOperationPtr&, const NSErrorPtr&) { landed(otherCid, session, nullptr); },
+        [otherCid, session](const HTTPRequestOperationPtr&, const NSErrorPtr&) { detailsLanded(otherCid, session, nullptr); },
         HttpModelClass::of<UserSimpleInfo>());
 }
 
