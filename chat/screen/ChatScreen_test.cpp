@@ -214,6 +214,8 @@ protected:
         return out;
     }
     static std::vector<std::string> toasts() { return KLNotifyViewManager::defaultManager()->shownMessages(); }
+    // Fetched messages of the chat the store has not taken yet.
+    static std::size_t pendingInStore() { return ChatReceivedReplies::shared()->pendingCount(kChatKey); }
     static platform::KeyboardController& keyboard() { return *platform::KeyboardController::shared(); }
     void focusInput() {
         ASSERT_TRUE(chat->inputToolBarView()->chatTextView()->becomeFirstResponder());
@@ -568,7 +570,7 @@ TEST_F(ChatScreenTest, ABacklogOfLongTextsLandsWithoutMeasuringRowsOffScreen) {
     const std::size_t measuredBefore = chat->rowHeights().measurements();
     answer("V3/Chat/receiveChatMsg", {{"msg_list", list}}).times(1);
     advance(3.0);
-    ASSERT_TRUE(runUntil([this] { return chat->pendingReceivedCount() == 0; }));
+    ASSERT_TRUE(runUntil([this] { return pendingInStore() == 0; }));
     ui.settle();
     NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
     ASSERT_EQ(landed.size(), 2u);
@@ -622,14 +624,14 @@ TEST_F(ChatScreenTest, ARefusedBacklogWaitsWithItsIdsAndIsWrittenInOrderAtTheNex
         ui.settle();
         // Nothing of the batch is in; all of it waits.
         EXPECT_EQ(contents(), numbered("消息", 1, 3));
-        EXPECT_EQ(chat->pendingReceivedCount(), 300u);
+        EXPECT_EQ(pendingInStore(), 300u);
         EXPECT_EQ(storedRows(kChatKey).size(), 3u);
     }
     ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
     db.reset();
     advance(3.0);
     ui.settle();
-    EXPECT_EQ(chat->pendingReceivedCount(), 0u);
+    EXPECT_EQ(pendingInStore(), 0u);
     EXPECT_EQ(contents(), numbered("新", 276, 300));
     const auto rows = storedRows(kChatKey);
     ASSERT_EQ(rows.size(), 303u);
@@ -656,7 +658,7 @@ TEST_F(ChatScreenTest, AReplyOfThirtyTwoThousandMessagesIsStoredWholeAndItsNewes
     ASSERT_GT(reply.dump().size(), platform::kAPIReplyMaximumLength);
     answer("V3/Chat/receiveChatMsg", reply).times(1);
     advance(3.0);
-    ASSERT_TRUE(runUntil([this] { return !chat->messages().empty() && chat->pendingReceivedCount() == 0; }));
+    ASSERT_TRUE(runUntil([this] { return !chat->messages().empty() && pendingInStore() == 0; }));
     ui.settle();
     std::vector<std::string> shown;
     for (const auto& text : contents()) shown.push_back(text.substr(0, text.size() - padding.size()));
@@ -685,13 +687,13 @@ TEST_F(ChatScreenTest, PushedMessageFetchesAtOnceAndClearsTheRow) {
 TEST_F(ChatScreenTest, AChatOpenedOnTwoThousandUnreadRestsOnTheTextAPushAnnounced) {
     answer("V3/Chat/receiveChatMsg", fetched(2000)).times(1);
     open();
-    ASSERT_TRUE(runUntil([this] { return !chat->messages().empty() && chat->pendingReceivedCount() == 0; }));
+    ASSERT_TRUE(runUntil([this] { return !chat->messages().empty() && pendingInStore() == 0; }));
     ui.settle();
     ASSERT_EQ(contents().back(), "新2000");
     nlohmann::json pushed{{"msg_list", {{{"message", "我到北门了，白色大众。"}, {"msg_type", 1}, {"timestamp", "20160727103600"}}}}};
     answer("V3/Chat/receiveChatMsg", pushed).times(1);
     NSNotificationCenter::defaultCenter()->postNotificationName(kDataMessageReceiveNotification, nullptr);
-    ASSERT_TRUE(runUntil([this] { return contents().back() == "我到北门了，白色大众。" && chat->pendingReceivedCount() == 0; }));
+    ASSERT_TRUE(runUntil([this] { return contents().back() == "我到北门了，白色大众。" && pendingInStore() == 0; }));
     ui.settle();
     expectRestingOnTheLastRow();
 }
@@ -757,7 +759,7 @@ TEST_F(ChatScreenTest, ABacklogRestsOnItsNewestRowWhereverItsBatchesEnd) {
             const auto landedWhole = [&] { return landedRows == static_cast<std::size_t>(c.count); };
             if (openWhileLanding) {
                 open();
-                ASSERT_TRUE(runUntil([&] { return landedWhole() && chat->pendingReceivedCount() == 0; }, 60));
+                ASSERT_TRUE(runUntil([&] { return landedWhole() && pendingInStore() == 0; }, 60));
             } else {
                 // The user leaves before the reply comes; it is stored all the same.
                 reply.hold();
@@ -1234,19 +1236,19 @@ TEST_F(ChatScreenTest, ARefusedBatchIsKeptAndWrittenAtTheNextTick) {
         kelotest::ExpectProblem saving("saving failed");
         chat->updateTableViewLastMsgIdIsHistory(reply, std::nullopt, false);
         ui.settle();
-        EXPECT_EQ(chat->pendingReceivedCount(), 1u);
+        EXPECT_EQ(pendingInStore(), 1u);
         EXPECT_TRUE(chat->messages().empty());
         // Still refused at the next tick: kept again, in order, with a newer one behind it.
         answer("V3/Chat/receiveChatMsg", fetched(1)).times(1);
         advance(3.0);
         ui.settle();
-        EXPECT_EQ(chat->pendingReceivedCount(), 2u);
+        EXPECT_EQ(pendingInStore(), 2u);
     }
     ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
     db.reset();
     advance(3.0);
     ui.settle();
-    EXPECT_EQ(chat->pendingReceivedCount(), 0u);
+    EXPECT_EQ(pendingInStore(), 0u);
     EXPECT_EQ(contents(), (std::vector<std::string>{"丢不了", "新1"}));
 }
 
@@ -1265,7 +1267,7 @@ TEST_F(ChatScreenTest, AFetchedMessageStoredAfterTheUsersOwnStillShows) {
         answer("V3/Chat/receiveChatMsg", fetched(1)).times(1);
         advance(3.0);
         ui.settle();
-        ASSERT_EQ(chat->pendingReceivedCount(), 1u);
+        ASSERT_EQ(pendingInStore(), 1u);
     }
     ASSERT_TRUE(chat->sendTextMsgMessageStyle("我到了", 1));
     ui.settle();
@@ -1274,7 +1276,7 @@ TEST_F(ChatScreenTest, AFetchedMessageStoredAfterTheUsersOwnStillShows) {
     db.reset();
     advance(3.0);
     ui.settle();
-    EXPECT_EQ(chat->pendingReceivedCount(), 0u);
+    EXPECT_EQ(pendingInStore(), 0u);
     EXPECT_EQ(contents(), (std::vector<std::string>{"我到了", "新1"}));
     const auto rows = storedRows(kChatKey);
     ASSERT_EQ(rows.size(), 2u);

@@ -365,7 +365,6 @@ bool SPrivateChatViewController::isLoadingHistory() const { return pager_->isLoa
 bool SPrivateChatViewController::gotMessages() const { return receiver_->gotMessages(); }
 const ChatRowHeights& SPrivateChatViewController::rowHeights() const { return pager_->rowHeights(); }
 bool SPrivateChatViewController::hasNewerInStore() const { return pager_->hasNewerInStore(); }
-std::size_t SPrivateChatViewController::pendingReceivedCount() const { return ChatReceivedReplies::shared()->pendingCount(sessionStoreKey()); }
 const std::string& SPrivateChatViewController::lastAcceptedText() const { return panels_->lastAcceptedText(); }
 
 // ---- The list ----
