@@ -43,6 +43,8 @@
 #include "platform/foundation/values/NSData.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
+#include "platform/host/LayoutCheck.h"
+#include "platform/host/UIDriver.h"
 #include "platform/services/objectdb/RLMResults.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
@@ -1297,6 +1299,113 @@ TEST(ChatInputToolbarTest, DeleteKeyRemovesTheLastComposedCharacter) {
         {"\xF0\x9F\x98\x84", ""},  // only the emoji
     };
     for (const auto& row : rows) EXPECT_EQ(KLChatInputToolbar::withoutLastCharacter(row.before), row.after) << row.before;
+}
+
+// Rows of the styles the chat does not show (video, image, an unknown type, none) hold
+// nothing: no text, bubble or time of theirs is on the screen, over the rows below, and no
+// touch lands in them. A message that came without a time shows under the moment it was
+// stored, and keeps it when the chat is opened again later.
+TEST_F(ChatScreenTest, WhatTheChatDoesNotShowIsNotDrawnAndAMessageWithoutATimeKeepsItsArrival) {
+    struct Row {
+        const char* text;
+        std::optional<std::int64_t> style;  // none: the reply names no type
+        const char* timestamp;              // "": the reply names no time
+        bool shown;
+    };
+    const std::vector<Row> rows = {
+        {"昨晚的消息", 1, "20160726212800", true},  {"视频内容", 6, "20160726212900", false},
+        {"第二条", 1, "20160727103000", true},      {"图片内容", 7, "20160727103100", false},
+        {"无类型内容", std::nullopt, "20160727103200", false}, {"未知内容", 42, "20160727103300", false},
+        {"第三条", 1, "20160727103400", true},      {"没有时间", 1, "", true},
+    };
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& row : rows) {
+        nlohmann::json item = {{"message", row.text}};
+        if (row.style) item["msg_type"] = *row.style;
+        if (*row.timestamp) item["timestamp"] = row.timestamp;
+        list.push_back(item);
+    }
+    answer("V3/Chat/receiveChatMsg", {{"msg_list", list}}).times(1);
+    open();
+    ASSERT_TRUE(runUntil([this] { return chat->messages().size() == 8 && pendingInStore() == 0; }));
+    ui.settle();
+
+    auto expectShown = [&](const std::vector<std::string>& tags) {
+        const auto texts = ui.visibleTexts();
+        auto count = [&](const std::string& text) { return std::count(texts.begin(), texts.end(), text); };
+        for (const auto& row : rows) EXPECT_EQ(count(row.text), row.shown ? 1 : 0) << row.text;
+        for (const auto& tag : tags) EXPECT_EQ(count(tag), 1) << tag;
+        for (const auto& text : texts) EXPECT_EQ(text.find("1970"), std::string::npos) << text;
+
+        auto table = chat->chatContentTableView();
+        std::vector<UITableViewCellRef> hidden;
+        for (std::size_t i = 0; i < chat->messages().size(); ++i) {
+            const auto style = chat->messages()[i]->messageStyle;
+            if (style == KLChatMessageStyleText) continue;
+            auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(i), 0));
+            if (!cell) continue;
+            EXPECT_FALSE(platform::UIDriver::isVisible(*cell)) << chat->messages()[i]->content;
+            for (const auto& sub : cell->contentView()->subviews())
+                EXPECT_FALSE(platform::UIDriver::isVisible(*sub)) << chat->messages()[i]->content;
+            hidden.push_back(cell);
+        }
+        // Touches over the whole list, every 7 points: none reaches a hidden row.
+        const CGRect area = platform::UIDriver::visibleScreenRect(*table);
+        for (CGFloat y = area.origin.y + 1; y < CGRectGetMaxY(area); y += 7) {
+            for (CGFloat x = area.origin.x + 1; x < CGRectGetMaxX(area); x += 7) {
+                auto hit = window->hitTest(CGPointMake(x, y), nullptr);
+                for (const auto& cell : hidden) ASSERT_FALSE(hit && hit->isDescendantOfView(cell)) << x << ", " << y;
+            }
+        }
+    };
+    expectShown({"昨天 21:28", "10:30", "10:34", "10:36"});
+    ASSERT_EQ(contents().back(), "没有时间");
+    const std::string arrived = chat->messages().back()->createTime;
+    EXPECT_EQ(arrived, CoreDataManager_Chat::millisecondsText(kelotest::wallClock(2016, 7, 27, 10, 36).timeIntervalSince1970()));
+
+    // Two hours and seven minutes on, the chat opened again: the same time, read from the store.
+    nav->popViewControllerAnimated(false);
+    ui.settle();
+    advance(2 * 3600 + 7 * 60);
+    open();
+    ASSERT_EQ(chat->messages().size(), 8u);
+    EXPECT_EQ(chat->messages().back()->createTime, arrived);
+    expectShown({"昨天 21:28", "10:30", "10:34", "10:36"});
+}
+
+// A text up to the reader's cut of 4,000 bytes is drawn whole: its bubble and label grow with
+// it, however many lines it takes. 1,333 Chinese characters are 3,999 bytes.
+TEST_F(ChatScreenTest, ATextUpToTheReadersCutIsDrawnWhole) {
+    const std::vector<int> lengths = {999, 1000, 1001, 1333};
+    auto textOf = [](int characters) {
+        std::string text;
+        for (int i = 0; i < characters; ++i) text += (i % 10 == 9) ? "。" : "好";
+        return text;
+    };
+    nlohmann::json list = nlohmann::json::array();
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        list.push_back({{"message", textOf(lengths[i])}, {"msg_type", 1}, {"timestamp", "2016072710300" + std::to_string(i)}});
+    answer("V3/Chat/receiveChatMsg", {{"msg_list", list}}).times(1);
+    open();
+    ASSERT_TRUE(runUntil([this] { return chat->messages().size() == 4 && pendingInStore() == 0; }));
+    ui.settle();
+    auto table = chat->chatContentTableView();
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        SCOPED_TRACE(std::to_string(lengths[i]) + " characters");
+        ASSERT_EQ(chat->messages()[i]->content, textOf(lengths[i]));
+        const auto path = NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(i), 0);
+        // Rows taller than the screen: their top brought to the list's top.
+        table->scrollToRowAtIndexPath(path, UITableViewScrollPositionTop, false);
+        ui.settle();
+        auto cell = std::dynamic_pointer_cast<ChatMessageTextCell>(table->cellForRowAtIndexPath(path));
+        ASSERT_TRUE(cell);
+        const auto label = cell->chatContentLabel();
+        const CGSize whole = label->sizeThatFits(CGSizeMake(label->bounds().size.width, 1e6));
+        EXPECT_GE(label->bounds().size.height, whole.height);
+        EXPECT_GE(table->rectForRowAtIndexPath(path).size.height, whole.height);
+        for (const auto& finding : platform::checkLayout())
+            EXPECT_NE(finding.kind, platform::LayoutFinding::Kind::TextCut) << finding.path << ": " << finding.detail;
+    }
 }
 
 }  // namespace
