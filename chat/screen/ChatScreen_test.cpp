@@ -26,6 +26,7 @@
 #include "chat/store/KLRecentChat.h"
 #include "chat/store/ChatReplyReader.h"
 #include "chat/store/ChatReceivedReplies.h"
+#include "core/api/SystemUtil.h"
 #include "core/location/KLLocation.h"
 #include "core/model/RideEntity.h"
 #include "core/model/SimpleUserEntity.h"
@@ -60,6 +61,8 @@
 #include "shell/links/LinkRecorder_test.h"
 #include "shell/routing/KLURLHandler.h"
 #include "tests/support/ExpectProblem.h"
+#include "ui/KLHoleGuideManager.h"
+#include "ui/KLHoleGuideView.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/screens/KLBaseNavigationController.h"
 
@@ -1138,13 +1141,27 @@ TEST_F(ChatScreenTest, BackGoesToTheMessagesTabWithoutRideElsePopsOne) {
     EXPECT_EQ(tabs->selectedIndex(), 0);
 }
 
-// The version tip floats over the window, not the chat: whatever road leaves the chat takes it
-// along, and a chat left before the tip is due never shows it.
-TEST_F(ChatScreenTest, TheVersionTipGoesWithTheChatByEveryRoad) {
+// The one-time guides float over the window, not the chat: whatever road leaves the chat takes
+// them along at once, and the screen that comes gets the next tap, and a chat left before the
+// location tip is due never shows it.
+TEST_F(ChatScreenTest, TheOneTimeGuidesGoWithTheChatByEveryRoad) {
     const std::string tip = "点击可以发送位置哦";
     auto tipShown = [&] {
         const auto texts = ui.visibleTexts();
         return std::find(texts.begin(), texts.end(), tip) != texts.end();
+    };
+    struct Guide {
+        const char* name;
+        const char* key;  // remembers that it was shown
+        bool withRide;    // the order guide points at the bar that sends the ride
+        std::function<bool()> shown;
+    };
+    const std::vector<Guide> guides = {
+        {"the location tip", kChatAppVersionKey, false, tipShown},
+        {"the order guide", "com.kelorusomi.holeguide2", true, [] {
+             auto guide = KLHoleGuideManager::defaultManager()->guideView();
+             return guide && guide->window() && platform::UIDriver::isVisible(*guide);
+         }},
     };
     struct Road {
         const char* name;
@@ -1159,17 +1176,34 @@ TEST_F(ChatScreenTest, TheVersionTipGoesWithTheChatByEveryRoad) {
              nav->pushViewController(next, false);
          }},
     };
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        NSUserDefaults::standardUserDefaults()->removeObjectForKey(kChatAppVersionKey);
-        nav->popToRootViewControllerAnimated(false);
-        ui.settle();
-        open();
-        ui.advance(1);
-        ASSERT_TRUE(tipShown());
-        road.leave();
-        ui.settle();
-        EXPECT_FALSE(tipShown());
+    auto ride = std::make_shared<RideEntity>();
+    ride->_id = 8812;
+    ride->plan_start_time = "20160727120000";
+    for (const auto& guide : guides) {
+        for (const auto& road : roads) {
+            SCOPED_TRACE(std::string(guide.name) + ", " + road.name);
+            NSUserDefaults::standardUserDefaults()->setObject(Value(SystemUtil::getCurrentVersion()), kChatAppVersionKey);
+            NSUserDefaults::standardUserDefaults()->setBool(true, "com.kelorusomi.holeguide2");
+            NSUserDefaults::standardUserDefaults()->removeObjectForKey(guide.key);
+            nav->popToRootViewControllerAnimated(false);
+            ui.settle();
+            // An order page under the chat, as when the chat is opened from one.
+            auto page = alloc<KLBaseController>();
+            page->init();
+            nav->pushViewController(page, false);
+            open("13800000900", guide.withRide ? ride : nullptr);
+            ui.advance(1);
+            ASSERT_TRUE(guide.shown());
+            road.leave();
+            ui.settle();
+            auto top = nav->topViewController();
+            ASSERT_NE(top, chat);
+            const CGRect screen = window->bounds();
+            auto hit = window->hitTest(CGPointMake(CGRectGetMidX(screen), CGRectGetMidY(screen)), nullptr);
+            EXPECT_TRUE(hit && hit->isDescendantOfView(top->view()))
+                << "the next tap is the next screen's, not " << (hit ? hit->className() : "nothing's");
+            EXPECT_FALSE(guide.shown());
+        }
     }
 
     // Left within the tip's half second: it never comes.
@@ -1376,7 +1410,7 @@ TEST_F(ChatScreenTest, WhatTheChatDoesNotShowIsNotDrawnAndAMessageWithoutATimeKe
 // A text up to the reader's cut of 4,000 bytes is drawn whole: its bubble and label grow with
 // it, however many lines it takes. 1,333 Chinese characters are 3,999 bytes.
 TEST_F(ChatScreenTest, ATextUpToTheReadersCutIsDrawnWhole) {
-    const std::vector<int> lengths = {999, 1000, 1001, 1333};
+    const std::vector<int> lengths = {999, 1000, 1001, 1279, 1333};
     auto textOf = [](int characters) {
         std::string text;
         for (int i = 0; i < characters; ++i) text += (i % 10 == 9) ? "。" : "好";
@@ -1387,7 +1421,7 @@ TEST_F(ChatScreenTest, ATextUpToTheReadersCutIsDrawnWhole) {
         list.push_back({{"message", textOf(lengths[i])}, {"msg_type", 1}, {"timestamp", "2016072710300" + std::to_string(i)}});
     answer("V3/Chat/receiveChatMsg", {{"msg_list", list}}).times(1);
     open();
-    ASSERT_TRUE(runUntil([this] { return chat->messages().size() == 4 && pendingInStore() == 0; }));
+    ASSERT_TRUE(runUntil([this] { return chat->messages().size() == 5 && pendingInStore() == 0; }));
     ui.settle();
     auto table = chat->chatContentTableView();
     for (std::size_t i = 0; i < lengths.size(); ++i) {

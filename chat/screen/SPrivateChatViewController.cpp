@@ -296,7 +296,9 @@ void SPrivateChatViewController::viewDidAppear(bool animated) {
 
 void SPrivateChatViewController::viewWillDisappear(bool animated) {
     KLBaseController::viewWillDisappear(animated);
+    // The one-time guides float over the window: they leave with the chat, by whatever road.
     if (panels_) panels_->dismissVersionTip();
+    KLHoleGuideManager::defaultManager()->dismiss();
     UsageAnalytics::primary()->endLogPageView(kChatPageName);
     stopPollingMessage();
     saveDraftAndLastMsg();
